@@ -1,0 +1,3 @@
+#include "Runtime/Allocator/BaseAllocator.h"
+
+VexelDefaultAllocator gDefaultAllocator;

@@ -1,0 +1,150 @@
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    // Function-local statics: the sink may be called during static
+    // initialisation of other units.
+    ThreadSpecificValue& ReentrancyGuard()
+    {
+        static ThreadSpecificValue guard;
+        return guard;
+    }
+
+    std::atomic<LogCallback> gLogCallback{nullptr};
+    std::atomic<bool> gLogCallbackThreaded{false};
+    std::atomic<LogPreprocessCallback> gPreprocessCallback{nullptr};
+    std::atomic<bool (*)()> gConsoleOpenQuery{nullptr};
+    std::atomic<bool> gConsoleOpen{false};
+    std::atomic<FILE*> gOpenStream{nullptr};
+    std::atomic<FILE*> gClosedStream{nullptr};
+
+    FILE* ConsoleStream()
+    {
+        if (!gConsoleOpen.load())
+        {
+            bool (*query)() = gConsoleOpenQuery.load();
+            if (query && query())
+                gConsoleOpen.store(true); // once open it stays open
+        }
+        if (gConsoleOpen.load())
+        {
+            FILE* f = gOpenStream.load();
+            return f ? f : stdout;
+        }
+        FILE* f = gClosedStream.load();
+        return f ? f : stderr;
+    }
+
+    void ConsoleVPrintf(const char* format, va_list args)
+    {
+        FILE* stream = ConsoleStream();
+        vfprintf(stream, format, args);
+        fflush(stream);
+    }
+
+    void ConsolePrintf(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        ConsoleVPrintf(format, args);
+        va_end(args);
+    }
+}
+
+LogType LogTypeForMode(int mode)
+{
+    if (mode & kScriptingException)
+        return kLogTypeException;
+    if (mode & (kError | kFatal | kAssetImportError | kScriptingError | kScriptCompileError | kStickyError))
+        return kLogTypeError;
+    if (mode & kAssert)
+        return kLogTypeAssert;
+    if (mode & (kAssetImportWarning | kScriptingWarning | kScriptCompileWarning))
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
+{
+    std::string callbackTrace;
+    std::string consoleTrace;
+    std::string fileName = file ? file : "";
+    if (LogPreprocessCallback pre = gPreprocessCallback.load())
+        pre(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
+
+    ThreadSpecificValue& guard = ReentrancyGuard();
+    if (guard.GetValue() != nullptr)
+        return;
+    guard.SetValue(reinterpret_cast<void*>(1));
+
+    LogType type = LogTypeForMode(mode);
+    if (LogCallback callback = gLogCallback.load())
+    {
+        if (gLogCallbackThreaded.load() || Thread::CurrentThreadIsMainThread())
+            callback(std::string(message), std::string(callbackTrace), type);
+    }
+
+    std::string text = message;
+    text += "\n";
+    text += consoleTrace;
+    bool hasBreak = text.find('\n') != std::string::npos;
+    long lineNumber = line;
+    if (errorNumber == 0)
+    {
+        if (hasBreak)
+            ConsolePrintf("%s \n(Filename: %s Line: %li)\n\n", text.c_str(), fileName.c_str(), lineNumber);
+        else
+            ConsolePrintf("%s (Filename: %s Line: %li)\n", text.c_str(), fileName.c_str(), lineNumber);
+    }
+    else
+    {
+        if (hasBreak)
+            ConsolePrintf("%s \n(Error: %li Filename: %s Line: %li)\n\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
+        else
+            ConsolePrintf("%s (Error: %li Filename: %s Line: %li)\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
+    }
+
+    guard.SetValue(nullptr);
+}
+
+void LogMessageWithLocation(const char* message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
+{
+    LogStringWithLocation(std::string(message ? message : ""), errorNumber, file, line, mode, objectInstanceID, identifier);
+}
+
+void PrintConsoleMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsoleVPrintf(format, args);
+    va_end(args);
+}
+
+void SetLogCallback(LogCallback callback, bool threaded)
+{
+    gLogCallbackThreaded.store(threaded);
+    gLogCallback.store(callback);
+}
+
+void SetLogPreprocessCallback(LogPreprocessCallback callback)
+{
+    gPreprocessCallback.store(callback);
+}
+
+void SetLogConsoleOpenQuery(bool (*isOpen)())
+{
+    gConsoleOpenQuery.store(isOpen);
+}
+
+void SetLogConsoleStreams(FILE* openStream, FILE* closedStream)
+{
+    gOpenStream.store(openStream);
+    gClosedStream.store(closedStream);
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// Mode bits of a log call. They classify the message (see the log types);
+// none of them changes what is printed or stops the program.
+enum LogMessageFlags
+{
+    kError = 0x1,
+    kAssert = 0x2,
+    kLog = 0x4,
+    kFatal = 0x10,
+    kAssetImportError = 0x40,
+    kAssetImportWarning = 0x80,
+    kScriptingError = 0x100,
+    kScriptingWarning = 0x200,
+    kScriptingLog = 0x400,
+    kScriptCompileError = 0x800,
+    kScriptCompileWarning = 0x1000,
+    kStickyError = 0x2000,
+    kMayIgnoreLineNumber = 0x4000,
+    kReportBug = 0x8000,
+    kScriptingException = 0x20000,
+};
+
+// What the script-side log callback receives.
+enum LogType
+{
+    kLogTypeError = 0,
+    kLogTypeAssert = 1,
+    kLogTypeWarning = 2,
+    kLogTypeLog = 3,
+    kLogTypeException = 4,
+};
+
+LogType LogTypeForMode(int mode);
+
+void LogMessageWithLocation(const char* message, int errorNumber, const char* file, int line, int mode, int objectInstanceID = 0, int identifier = 0);
+void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID = 0, int identifier = 0);
+
+// printf-style text on the console output, exactly as formatted.
+void PrintConsoleMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+typedef void (*LogCallback)(const std::string& message, const std::string& callbackTrace, LogType type);
+typedef void (*LogPreprocessCallback)(const std::string& message, std::string& callbackTrace, std::string& consoleTrace,
+                                      int errorNumber, std::string& file, int& line, int mode, int objectInstanceID);
+
+void SetLogCallback(LogCallback callback, bool threaded);
+void SetLogPreprocessCallback(LogPreprocessCallback callback);
+
+// The console stays closed until the player-settings manager exists (slot 0
+// of the manager context). The manager context answers this query once it is
+// built; until then the console is closed.
+void SetLogConsoleOpenQuery(bool (*isOpen)());
+
+// Text written while the console is closed is not thrown away: start-up
+// failures ("No mainData file was found…") happen exactly then and must
+// reach the person who started the program, so it goes to standard error.
+// Tests may redirect both streams.
+void SetLogConsoleStreams(FILE* openStream, FILE* closedStream);
+
+#define LOG_AT(msg, mode, obj) LogStringWithLocation((msg), 0, __FILE__, __LINE__, (mode), (obj), 0)
+
+#define ErrorString(msg) LOG_AT(msg, kError, 0)
+#define ErrorStringObject(msg, obj) LOG_AT(msg, kError, (obj) ? (obj)->GetInstanceID() : 0)
+#define WarningString(msg) LOG_AT(msg, kScriptingWarning, 0)
+#define WarningStringObject(msg, obj) LOG_AT(msg, kScriptingWarning, (obj) ? (obj)->GetInstanceID() : 0)
+#define LogString(msg) LOG_AT(msg, kLog, 0)
+#define FatalErrorString(msg) LOG_AT(msg, kError | kFatal | kReportBug, 0)
+// A failed internal check: the condition is logged as an error and execution
+// carries on.
+#define AssertIf(cond) do { if (cond) LOG_AT("Assertion failed: " #cond, kError, 0); } while (0)
+#define Assert(cond) do { if (!(cond)) LOG_AT("Assertion failed: " #cond, kError, 0); } while (0)
+#define AssertString(msg) LOG_AT(msg, kError, 0)

@@ -1,0 +1,59 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+
+# vexel_library(<target> [SOURCES ...] [DEPS ...])
+# A static library of one source folder. Without SOURCES it takes every .cpp
+# and .c of the folder (not subfolders). Includes are written from the
+# repository root: #include "Runtime/BaseClasses/BaseObject.h".
+function(vexel_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  endif()
+  file(GLOB _headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES} ${_headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE ${_headers})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# vexel_test(<target> [SOURCES ...] [DEPS ...] [LABELS ...] [WHOLE])
+# A GoogleTest program. Without SOURCES it takes every .cpp of the folder.
+# Each test case becomes its own ctest entry so `ctest -j` spreads them over
+# the cores; WHOLE registers the program as one entry instead (for programs
+# that may start a process-wide runtime only once). LABELS "core" puts the
+# program into the sanitizer run.
+function(vexel_test name)
+  cmake_parse_arguments(A "WHOLE" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(NOT "main" IN_LIST A_LABELS)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  set(_labels ${A_LABELS})
+  list(REMOVE_ITEM _labels main)
+  if(A_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${_labels}")
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${_labels}")
+  endif()
+  if("core" IN_LIST A_LABELS)
+    add_dependencies(vexel_core_tests ${name})
+  endif()
+endfunction()

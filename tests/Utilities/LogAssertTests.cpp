@@ -1,0 +1,142 @@
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    // Captures what the sink prints on the open and the closed console.
+    struct ConsoleCapture
+    {
+        char* openBuf = nullptr; size_t openLen = 0;
+        char* closedBuf = nullptr; size_t closedLen = 0;
+        FILE* open = open_memstream(&openBuf, &openLen);
+        FILE* closed = open_memstream(&closedBuf, &closedLen);
+        ConsoleCapture() { SetLogConsoleStreams(open, closed); }
+        ~ConsoleCapture()
+        {
+            SetLogConsoleStreams(nullptr, nullptr);
+            fclose(open); fclose(closed);
+            free(openBuf); free(closedBuf);
+        }
+        std::string Open() { fflush(open); return std::string(openBuf, openLen); }
+        std::string Closed() { fflush(closed); return std::string(closedBuf, closedLen); }
+    };
+
+    bool gPlayerSettingsExist = false;
+    bool PlayerSettingsExist() { return gPlayerSettingsExist; }
+
+    std::vector<std::pair<std::string, LogType>> gReceived;
+    void RecordingCallback(const std::string& message, const std::string&, LogType type)
+    {
+        gReceived.emplace_back(message, type);
+    }
+    void ReentrantCallback(const std::string& message, const std::string&, LogType type)
+    {
+        gReceived.emplace_back(message, type);
+        LogMessageWithLocation("nested", 0, "inner", 1, kError);
+    }
+}
+
+TEST(LogAssert, ModeClassifiesIntoLogType)
+{
+    struct { int mode; LogType type; } cases[] = {
+        {0x1, kLogTypeError}, {0x8011, kLogTypeError}, {0x4100, kLogTypeError}, {0x44, kLogTypeError},
+        {0x804, kLogTypeError}, {0x2000, kLogTypeError}, {0x2, kLogTypeAssert}, {0x4200, kLogTypeWarning},
+        {0x80, kLogTypeWarning}, {0x1000, kLogTypeWarning}, {0x4400, kLogTypeLog}, {0x4, kLogTypeLog},
+        {0x4000, kLogTypeLog}, {0x20000, kLogTypeException}, {0x20001 | 0x2 | 0x200, kLogTypeException},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.type, LogTypeForMode(c.mode)) << std::hex << c.mode;
+}
+
+TEST(LogAssert, FormatsWithAndWithoutErrorNumber)
+{
+    ConsoleCapture capture;
+    gPlayerSettingsExist = true;
+    SetLogConsoleOpenQuery(PlayerSettingsExist);
+    LogMessageWithLocation("Could not open", 0, "Runtime/Utilities/File", 281, kError);
+    LogMessageWithLocation("Disk full", 28, "Runtime/Utilities/File", 90, 0x8011);
+    EXPECT_EQ("Could not open\n \n(Filename: Runtime/Utilities/File Line: 281)\n\n"
+              "Disk full\n \n(Error: 28 Filename: Runtime/Utilities/File Line: 90)\n\n",
+              capture.Open());
+    SetLogConsoleOpenQuery(nullptr);
+}
+
+TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
+{
+    ConsoleCapture capture;
+    gPlayerSettingsExist = false;
+    SetLogConsoleOpenQuery(PlayerSettingsExist);
+    PrintConsoleMessage("No mainData file was found, quitting player!\n");
+    EXPECT_EQ("", capture.Open());
+    EXPECT_EQ("No mainData file was found, quitting player!\n", capture.Closed());
+
+    gPlayerSettingsExist = true;
+    PrintConsoleMessage("%d frames\n", 3);
+    gPlayerSettingsExist = false; // once chosen the console stays open
+    PrintConsoleMessage("still here\n");
+    EXPECT_EQ("3 frames\nstill here\n", capture.Open());
+    SetLogConsoleOpenQuery(nullptr);
+}
+
+TEST(LogAssert, ReentrantCallIsDroppedAndCallbackGetsType)
+{
+    ConsoleCapture capture;
+    gReceived.clear();
+    SetLogCallback(ReentrantCallback, false);
+    LogMessageWithLocation("outer", 0, "f", 2, 0x4200);
+    SetLogCallback(nullptr, false);
+    ASSERT_EQ(1u, gReceived.size());
+    EXPECT_EQ("outer", gReceived[0].first);
+    EXPECT_EQ(kLogTypeWarning, gReceived[0].second);
+    std::string all = capture.Open() + capture.Closed();
+    EXPECT_EQ(std::string::npos, all.find("nested"));
+    EXPECT_NE(std::string::npos, all.find("outer"));
+}
+
+TEST(LogAssert, NonThreadedCallbackSkippedOffMainThread)
+{
+    ConsoleCapture capture;
+    gReceived.clear();
+    SetLogCallback(RecordingCallback, false);
+    std::thread([] { LogMessageWithLocation("from worker", 0, "w", 1, kError); }).join();
+    EXPECT_TRUE(gReceived.empty());
+    EXPECT_NE(std::string::npos, (capture.Open() + capture.Closed()).find("from worker"));
+
+    SetLogCallback(RecordingCallback, true);
+    std::thread([] { LogMessageWithLocation("threaded", 0, "w", 1, kError); }).join();
+    SetLogCallback(nullptr, false);
+    ASSERT_EQ(1u, gReceived.size());
+    EXPECT_EQ("threaded", gReceived[0].first);
+}
+
+TEST(ThreadPrimitives, RecursiveMutexNeedsEveryUnlock)
+{
+    Mutex m;
+    m.Lock();
+    m.Lock();
+    EXPECT_FALSE(m.IsLocked()); // the owner gets false
+    m.Unlock();
+    bool otherSawLocked = false;
+    std::thread([&] { otherSawLocked = m.IsLocked(); }).join();
+    EXPECT_TRUE(otherSawLocked);
+    m.Unlock();
+    std::thread([&] { otherSawLocked = m.IsLocked(); }).join();
+    EXPECT_FALSE(otherSawLocked);
+}
+
+TEST(ThreadPrimitives, ThreadSpecificValueIsPerThread)
+{
+    ThreadSpecificValue v;
+    v.SetValue(reinterpret_cast<void*>(42));
+    void* seen = reinterpret_cast<void*>(1);
+    std::thread([&] { seen = v.GetValue(); }).join();
+    EXPECT_EQ(nullptr, seen);
+    EXPECT_EQ(reinterpret_cast<void*>(42), v.GetValue());
+}
