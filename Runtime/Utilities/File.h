@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdio>
+#include <set>
+#include <string>
+
+// A thin stdio stream with its own idea of the position. Relative paths are
+// resolved against the process-wide current directory.
+class File
+{
+public:
+    enum Permission
+    {
+        kReadPermission = 0,      // "rb"
+        kWritePermission = 1,     // "wb"
+        kReadWritePermission = 2, // "r+b"
+        kAppendPermission = 3,    // "ab"
+    };
+
+    enum Behavior
+    {
+        kNormalBehavior = 0,
+        kSilentReturnOnOpenFail = 1,
+        kRetryOnOpenFail = 2, // up to 5 attempts, 0.2 s apart
+    };
+
+    enum LockMode
+    {
+        kSharedLock = 1,    // LOCK_SH
+        kExclusiveLock = 2, // LOCK_EX
+        kUnlock = 8,        // LOCK_UN
+    };
+
+    File();
+    // Releases the path only: owners close the stream themselves first.
+    ~File();
+
+    bool Open(const std::string& path, int permission, int behavior = kNormalBehavior);
+    bool Close();
+
+    int Read(int position, void* buffer, int count);
+    bool Write(const void* buffer, int count);
+    bool Write(int position, const void* buffer, int count);
+
+    // Advisory lock on the stream's descriptor.
+    bool Lock(int lockMode, bool block);
+
+    bool IsOpen() const { return m_File != nullptr; }
+    int GetPosition() const { return m_Position; }
+    const std::string& GetPath() const { return m_Path; }
+
+private:
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    int m_Position;
+    std::string m_Path;
+    FILE* m_File;
+};
+
+bool IsAbsoluteFilePath(const std::string& path);
+std::string PathToAbsolutePath(const std::string& path);
+const std::string& GetCurrentDirectory();
+void SetCurrentDirectory(const std::string& path);
+
+bool IsFileCreated(const std::string& path);
+bool IsDirectoryCreated(const std::string& path);
+bool CreateDirectory(const std::string& path);
+bool DeleteFileOrDirectory(const std::string& path);
+bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& paths);
+bool IsFileOrFolderLocked(const std::string& path);
+int GetFileLength(const std::string& path);
+
+bool ReadStringFromFile(std::string* outData, const std::string& path);
+bool ReadFromFile(const std::string& path, void* buffer, int length);
+bool WriteBytesToFile(const void* data, int length, const std::string& path);
