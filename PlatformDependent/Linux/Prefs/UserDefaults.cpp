@@ -1,0 +1,436 @@
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kUserDefaultsFileName = "prefs";
+
+namespace
+{
+    // File layout, little-endian:
+    //   "VXPF", u32 format version, u32 entry count,
+    //   entries { u8 kind, u32 key length, key bytes, payload },
+    //   u32 FNV-1a checksum of every byte before it.
+    // Payloads: integer i64, boolean u8, float u32 bits, string u32 length + bytes.
+    const char kMagic[4] = {'V', 'X', 'P', 'F'};
+    const uint32_t kFormatVersion = 1;
+
+    uint32_t Checksum(const std::string& bytes, size_t length)
+    {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+        {
+            hash ^= static_cast<unsigned char>(bytes[i]);
+            hash *= 16777619u;
+        }
+        return hash;
+    }
+
+    void PutU32(std::string& out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+
+    void PutU64(std::string& out, uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+
+    void PutBytes(std::string& out, const std::string& s)
+    {
+        PutU32(out, static_cast<uint32_t>(s.size()));
+        out += s;
+    }
+
+    struct Reader
+    {
+        const std::string& data;
+        size_t end;
+        size_t pos = 0;
+        bool ok = true;
+
+        bool Need(size_t n)
+        {
+            if (!ok || end - pos < n)
+                ok = false;
+            return ok;
+        }
+        uint64_t Get(int bytes)
+        {
+            if (!Need(bytes))
+                return 0;
+            uint64_t v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v |= static_cast<uint64_t>(static_cast<unsigned char>(data[pos + i])) << (8 * i);
+            pos += bytes;
+            return v;
+        }
+        std::string GetBytes()
+        {
+            uint32_t length = static_cast<uint32_t>(Get(4));
+            if (!Need(length))
+                return std::string();
+            std::string s = data.substr(pos, length);
+            pos += length;
+            return s;
+        }
+    };
+
+    std::string Serialize(const std::map<std::string, UserDefaultsValue>& values)
+    {
+        std::string out(kMagic, 4);
+        PutU32(out, kFormatVersion);
+        PutU32(out, static_cast<uint32_t>(values.size()));
+        for (const auto& [key, value] : values)
+        {
+            out.push_back(static_cast<char>(value.kind));
+            PutBytes(out, key);
+            switch (value.kind)
+            {
+            case UserDefaultsValue::kInteger: PutU64(out, static_cast<uint64_t>(value.integer)); break;
+            case UserDefaultsValue::kBoolean: out.push_back(value.integer ? 1 : 0); break;
+            case UserDefaultsValue::kFloat:
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &value.number, 4);
+                PutU32(out, bits);
+                break;
+            }
+            case UserDefaultsValue::kString: PutBytes(out, value.text); break;
+            }
+        }
+        PutU32(out, Checksum(out, out.size()));
+        return out;
+    }
+
+    // Returns false (and leaves values empty) when the bytes are not a whole,
+    // intact store.
+    bool Deserialize(const std::string& data, std::map<std::string, UserDefaultsValue>& values, std::string& why)
+    {
+        values.clear();
+        if (data.size() < 16 || std::memcmp(data.data(), kMagic, 4) != 0)
+        {
+            why = "not a preferences file";
+            return false;
+        }
+        size_t body = data.size() - 4;
+        Reader trailer{data, data.size(), body};
+        if (static_cast<uint32_t>(trailer.Get(4)) != Checksum(data, body))
+        {
+            why = "checksum mismatch";
+            return false;
+        }
+        Reader r{data, body, 4};
+        uint32_t version = static_cast<uint32_t>(r.Get(4));
+        if (version != kFormatVersion)
+        {
+            why = "unknown format version " + std::to_string(version);
+            return false;
+        }
+        uint32_t count = static_cast<uint32_t>(r.Get(4));
+        for (uint32_t i = 0; i < count && r.ok; ++i)
+        {
+            UserDefaultsValue value;
+            uint8_t kind = static_cast<uint8_t>(r.Get(1));
+            std::string key = r.GetBytes();
+            switch (kind)
+            {
+            case UserDefaultsValue::kInteger: value.integer = static_cast<int64_t>(r.Get(8)); break;
+            case UserDefaultsValue::kBoolean: value.integer = r.Get(1) ? 1 : 0; break;
+            case UserDefaultsValue::kFloat:
+            {
+                uint32_t bits = static_cast<uint32_t>(r.Get(4));
+                std::memcpy(&value.number, &bits, 4);
+                break;
+            }
+            case UserDefaultsValue::kString: value.text = r.GetBytes(); break;
+            default:
+                why = "unknown value kind " + std::to_string(kind);
+                values.clear();
+                return false;
+            }
+            value.kind = static_cast<UserDefaultsValue::Kind>(kind);
+            if (r.ok)
+                values[key] = std::move(value);
+        }
+        if (!r.ok || r.pos != body)
+        {
+            why = "entry count does not match the file length";
+            values.clear();
+            return false;
+        }
+        return true;
+    }
+
+    UserDefaultsWriteFunction gWriteFunction = nullptr;
+
+    bool WriteAll(int fd, const std::string& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            ssize_t n = gWriteFunction ? gWriteFunction(fd, bytes.data() + done, bytes.size() - done)
+                                       : ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool MakeFolders(const std::string& folder)
+    {
+        for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
+        {
+            std::string part = folder.substr(0, slash);
+            if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+            if (slash == std::string::npos)
+                return true;
+        }
+    }
+
+    std::string FolderOf(const std::string& path)
+    {
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr(0, slash);
+    }
+}
+
+UserDefaults::UserDefaults(std::string filePath)
+    : m_FilePath(std::move(filePath))
+{
+}
+
+void UserDefaults::LoadIfNeeded()
+{
+    if (!m_Loaded)
+    {
+        m_Loaded = true;
+        Load();
+    }
+}
+
+void UserDefaults::Load()
+{
+    int fd = open(m_FilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno != ENOENT)
+            ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
+        return;
+    }
+    std::string data;
+    char buffer[16384];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0)
+    {
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
+            close(fd);
+            return;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+
+    std::string why;
+    if (!Deserialize(data, m_Values, why))
+    {
+        // Keep the damaged file beside the new one rather than overwrite it
+        // at the next save: it is the only copy of what the player had.
+        std::string keep = m_FilePath + ".corrupt";
+        rename(m_FilePath.c_str(), keep.c_str());
+        ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + "); starting with empty preferences, the damaged file is kept as '" + keep + "'");
+    }
+}
+
+const UserDefaultsValue* UserDefaults::ObjectForKey(const std::string& key)
+{
+    LoadIfNeeded();
+    auto it = m_Values.find(key);
+    return it == m_Values.end() ? nullptr : &it->second;
+}
+
+void UserDefaults::SetInteger(const std::string& key, int64_t value)
+{
+    LoadIfNeeded();
+    UserDefaultsValue v;
+    v.kind = UserDefaultsValue::kInteger;
+    v.integer = value;
+    m_Values[key] = std::move(v);
+    MarkChanged();
+}
+
+void UserDefaults::SetBool(const std::string& key, bool value)
+{
+    LoadIfNeeded();
+    UserDefaultsValue v;
+    v.kind = UserDefaultsValue::kBoolean;
+    v.integer = value ? 1 : 0;
+    m_Values[key] = std::move(v);
+    MarkChanged();
+}
+
+void UserDefaults::SetFloat(const std::string& key, float value)
+{
+    LoadIfNeeded();
+    UserDefaultsValue v;
+    v.kind = UserDefaultsValue::kFloat;
+    v.number = value;
+    m_Values[key] = std::move(v);
+    MarkChanged();
+}
+
+void UserDefaults::SetString(const std::string& key, const std::string& utf8)
+{
+    LoadIfNeeded();
+    UserDefaultsValue v;
+    v.kind = UserDefaultsValue::kString;
+    v.text = utf8;
+    m_Values[key] = std::move(v);
+    MarkChanged();
+}
+
+void UserDefaults::RemoveObjectForKey(const std::string& key)
+{
+    LoadIfNeeded();
+    if (m_Values.erase(key) != 0)
+        MarkChanged();
+}
+
+std::vector<std::string> UserDefaults::GetKeys()
+{
+    LoadIfNeeded();
+    std::vector<std::string> keys;
+    keys.reserve(m_Values.size());
+    for (const auto& entry : m_Values)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+bool UserDefaults::Synchronize()
+{
+    LoadIfNeeded();
+    if (!m_Dirty)
+        return true;
+
+    std::string folder = FolderOf(m_FilePath);
+    if (!MakeFolders(folder))
+    {
+        ErrorString("Could not create the player preferences folder '" + folder + "': " + strerror(errno));
+        return false;
+    }
+
+    std::string bytes = Serialize(m_Values);
+    std::string tempPath = m_FilePath + ".XXXXXX";
+    std::unique_ptr<char[]> templ(new char[tempPath.size() + 1]);
+    std::memcpy(templ.get(), tempPath.c_str(), tempPath.size() + 1);
+    int fd = mkostemp(templ.get(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(errno));
+        return false;
+    }
+    tempPath = templ.get();
+
+    // Data reaches the disk before the rename makes it the store, and the
+    // rename reaches the disk before we call the store saved.
+    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    int savedErrno = errno;
+    if (close(fd) != 0 && ok)
+    {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && rename(tempPath.c_str(), m_FilePath.c_str()) != 0)
+    {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok)
+    {
+        unlink(tempPath.c_str());
+        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(savedErrno ? savedErrno : EIO));
+        return false;
+    }
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0)
+    {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    m_Dirty = false;
+    return true;
+}
+
+std::string GetUserDefaultsFolder(const std::string& product)
+{
+    std::string base;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    // The base directory specification says relative values are invalid.
+    if (xdg && xdg[0] == '/')
+        base = xdg;
+    else
+    {
+        const char* home = getenv("HOME");
+        base = std::string(home && home[0] ? home : ".") + "/.local/share";
+    }
+    return base + "/vexel/" + product;
+}
+
+namespace
+{
+    std::string gProductName = "player";
+    std::string gFolderOverride;
+    std::unique_ptr<UserDefaults> gStandard;
+
+    void DropStandard()
+    {
+        if (gStandard)
+            gStandard->Synchronize();
+        gStandard.reset();
+    }
+}
+
+UserDefaults& GetStandardUserDefaults()
+{
+    if (!gStandard)
+    {
+        std::string folder = gFolderOverride.empty() ? GetUserDefaultsFolder(gProductName) : gFolderOverride;
+        gStandard.reset(new UserDefaults(folder + "/" + kUserDefaultsFileName));
+    }
+    return *gStandard;
+}
+
+void SetUserDefaultsProductName(const std::string& product)
+{
+    DropStandard();
+    gProductName = product;
+}
+
+void SetUserDefaultsFolder(const std::string& folder)
+{
+    DropStandard();
+    gFolderOverride = folder;
+}
+
+void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function)
+{
+    gWriteFunction = function;
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The player's user defaults: a small typed key-value store kept in one file.
+// Values live in memory; Synchronize writes the whole store to a temporary
+// file, flushes it to disk and renames it over the old file, so the file on
+// disk is always either the previous complete store or the new one.
+
+struct UserDefaultsValue
+{
+    // The stored kind plays the part of a number's type encoding: readers
+    // decide from it whether a value counts as an integer, a float or a string.
+    enum Kind : uint8_t
+    {
+        kInteger = 1,
+        kBoolean = 2,
+        kFloat = 3,
+        kString = 4,
+    };
+
+    Kind kind = kInteger;
+    int64_t integer = 0;   // kInteger, kBoolean (0 or 1)
+    float number = 0.0f;   // kFloat
+    std::string text;      // kString, UTF-8 bytes
+};
+
+class UserDefaults
+{
+public:
+    explicit UserDefaults(std::string filePath);
+
+    const std::string& GetFilePath() const { return m_FilePath; }
+
+    // nullptr when the key has no value.
+    const UserDefaultsValue* ObjectForKey(const std::string& key);
+
+    void SetInteger(const std::string& key, int64_t value);
+    void SetBool(const std::string& key, bool value);
+    void SetFloat(const std::string& key, float value);
+    void SetString(const std::string& key, const std::string& utf8);
+    void RemoveObjectForKey(const std::string& key);
+
+    // A snapshot of the keys, in the store's order.
+    std::vector<std::string> GetKeys();
+
+    // Writes the store when it changed since it was read or last written.
+    // On failure the file keeps its previous content, the error is logged,
+    // the values stay in memory and a later call tries again.
+    bool Synchronize();
+
+private:
+    void LoadIfNeeded();
+    void Load();
+    void MarkChanged() { m_Dirty = true; }
+
+    std::string m_FilePath;
+    std::map<std::string, UserDefaultsValue> m_Values;
+    bool m_Loaded = false;
+    bool m_Dirty = false;
+};
+
+// The folder the standard store lives in: $XDG_DATA_HOME/vexel/<product>/,
+// with $HOME/.local/share standing in for an unset XDG_DATA_HOME.
+std::string GetUserDefaultsFolder(const std::string& product);
+
+// The file name of the store inside its folder.
+extern const char* const kUserDefaultsFileName;
+
+// The process-wide store that the engine's preferences use. It is created on
+// first use in GetUserDefaultsFolder(product name) (product "player" unless
+// set). Changing the product or the folder synchronises and drops the current
+// store; the next use opens the store of the new place.
+UserDefaults& GetStandardUserDefaults();
+void SetUserDefaultsProductName(const std::string& product);
+void SetUserDefaultsFolder(const std::string& folder);
+
+// Test seam: the function the store writes its bytes with (default write(2)).
+typedef ssize_t (*UserDefaultsWriteFunction)(int fd, const void* data, size_t size);
+void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function);
