@@ -1,3 +1,160 @@
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cmath>
+#include <cstdio>
+#include <time.h>
 
 ThreadID Thread::ms_MainThreadID = pthread_self();
+
+Thread::Thread()
+    : m_Thread()
+    , m_HasThread(false)
+    , m_StartPriority(0)
+    , m_Processor(-1)
+    , m_UserData(nullptr)
+    , m_EntryPoint(nullptr)
+    , m_Running(0)
+    , m_QuitSignaled(0)
+    , m_Priority(kNormalPriority)
+{
+}
+
+Thread::~Thread()
+{
+    if (IsRunning() || m_HasThread)
+        ErrorString("***Thread was not cleaned up!***");
+}
+
+void* Thread::RunThreadWrapper(void* self)
+{
+    Thread* thread = static_cast<Thread*>(self);
+    void* result = thread->m_EntryPoint(thread->m_UserData);
+    __atomic_store_n(&thread->m_Running, 0, __ATOMIC_RELEASE);
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    return result;
+}
+
+void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int processor)
+{
+    m_UserData = userData;
+    m_EntryPoint = entry;
+    __atomic_store_n(&m_QuitSignaled, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_Running, 1, __ATOMIC_RELEASE);
+    m_StartPriority = 0;
+
+    pthread_attr_t attr;
+    pthread_attr_t* attrPtr = nullptr;
+    if (stackSize != 0)
+    {
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, stackSize);
+        attrPtr = &attr;
+    }
+    int rc = pthread_create(&m_Thread, attrPtr, RunThreadWrapper, this);
+    if (attrPtr)
+        pthread_attr_destroy(attrPtr);
+    if (rc != 0)
+    {
+        // Nothing runs: leave the object idle so that it is not joined.
+        LogMessageWithLocation("pthread_create(&m_Thread, attr, RunThreadWrapper, this)", rc, __FILE__, __LINE__, kError);
+        __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
+        return;
+    }
+    m_HasThread = true;
+
+    int outputPolicy;
+    sched_param param;
+    rc = pthread_getschedparam(m_Thread, &outputPolicy, &param);
+    if (rc != 0)
+        LogMessageWithLocation("pthread_getschedparam(m_Thread, &outputPolicy, &param)", rc, __FILE__, __LINE__, kError);
+    else
+        m_StartPriority = param.sched_priority;
+    m_Processor = processor;
+
+    if (m_Priority != kNormalPriority)
+    {
+        // SetPriority applies only a change; force it.
+        int wanted = m_Priority;
+        m_Priority = kNormalPriority;
+        SetPriority(wanted);
+    }
+}
+
+int Thread::PriorityForClass(int priorityClass, int startPriority, int minPriority, int maxPriority)
+{
+    switch (priorityClass)
+    {
+        case kLowPriority: return minPriority;
+        case kBelowNormalPriority: return minPriority + (startPriority - minPriority) / 2;
+        case kNormalPriority: return startPriority;
+        case kHighPriority: return maxPriority;
+        default: return minPriority;
+    }
+}
+
+void Thread::SetPriority(int priorityClass)
+{
+    if (IsRunning() && m_HasThread && priorityClass != m_Priority)
+    {
+        int policy;
+        sched_param param;
+        int rc = pthread_getschedparam(m_Thread, &policy, &param);
+        if (rc != 0)
+            LogMessageWithLocation("pthread_getschedparam(m_Thread, &policy, &param)", rc, __FILE__, __LINE__, kError);
+        param.sched_priority = PriorityForClass(priorityClass, m_StartPriority,
+                                                sched_get_priority_min(policy), sched_get_priority_max(policy));
+        rc = pthread_setschedparam(m_Thread, policy, &param);
+        if (rc != 0)
+            LogMessageWithLocation("pthread_setschedparam(m_Thread, policy, &param)", rc, __FILE__, __LINE__, kError);
+    }
+    m_Priority = priorityClass;
+}
+
+void Thread::WaitForExit(bool signalQuit)
+{
+    if (IsRunning() && signalQuit)
+        __atomic_store_n(&m_QuitSignaled, 1, __ATOMIC_RELEASE);
+    if (m_HasThread)
+    {
+        int rc = pthread_join(m_Thread, nullptr);
+        if (rc != 0)
+        {
+            char text[64];
+            snprintf(text, sizeof(text), "Error joining threads: %d", rc);
+            ErrorString(text);
+        }
+        m_HasThread = false;
+        m_Thread = pthread_t();
+    }
+    if (IsRunning())
+        ErrorString("Thread shouldn't be running anymore");
+    __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
+}
+
+bool Thread::SleepDuration(double seconds, long& wholeSeconds, long& nanoseconds)
+{
+    float asFloat = static_cast<float>(seconds);
+    if (asFloat < 0.0f)
+        asFloat -= 0.99999994f;
+    wholeSeconds = static_cast<long>(asFloat);
+    long micro = static_cast<long>((seconds - wholeSeconds) * 1000000.0);
+    nanoseconds = micro * 1000;
+    // Single-precision rounding may push the whole seconds past the value
+    // (1.99999999 -> 2): the remainder is then negative, which the kernel
+    // refuses, and a negative duration asks for no wait at all.
+    if (nanoseconds < 0)
+        nanoseconds = 0;
+    if (nanoseconds > 999999999)
+        nanoseconds = 999999999;
+    return wholeSeconds >= 0 && (wholeSeconds > 0 || nanoseconds > 0);
+}
+
+void Thread::Sleep(double seconds)
+{
+    long whole, nano;
+    if (!SleepDuration(seconds, whole, nano))
+        return;
+    timespec request{static_cast<time_t>(whole), nano};
+    nanosleep(&request, nullptr);
+}

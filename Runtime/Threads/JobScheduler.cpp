@@ -1,0 +1,168 @@
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <unistd.h>
+
+namespace
+{
+    JobScheduler* gJobScheduler = nullptr;
+}
+
+JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
+    : m_Queue(nullptr)
+    , m_GroupCount(groupCount)
+    , m_WorkerCount(workerCount > 0 ? workerCount : 0)
+    , m_Threads(nullptr)
+{
+    m_Groups = new JobGroup[m_GroupCount];
+    if (m_WorkerCount > 0)
+    {
+        m_Threads = new Thread[m_WorkerCount];
+        m_Queue = new ThreadSafeRingQueue(sizeof(JobInfo));
+        for (int i = 0; i < m_WorkerCount; ++i)
+        {
+            m_Threads[i].SetPriority(kNormalPriority);
+            m_Threads[i].Run(WorkLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+        }
+    }
+}
+
+JobScheduler::~JobScheduler()
+{
+    if (m_WorkerCount > 0)
+    {
+        // One stop marker per worker; no group counts change.
+        for (int i = 0; i < m_WorkerCount; ++i)
+            SubmitJob(0, nullptr, nullptr, nullptr);
+        while (!m_Queue->IsEmpty())
+            Thread::Sleep(0.001);
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_Threads[i].WaitForExit(true);
+        delete[] m_Threads;
+        delete m_Queue;
+    }
+    delete[] m_Groups;
+}
+
+void* JobScheduler::WorkLoop(void* self)
+{
+    JobScheduler* scheduler = static_cast<JobScheduler*>(self);
+    while (scheduler->ProcessJob(true))
+    {
+    }
+    return nullptr;
+}
+
+bool JobScheduler::ProcessJob(bool blocking)
+{
+    JobInfo job;
+    if (!m_Queue->Pop(&job, blocking))
+        return false;
+    if (job.function == nullptr)
+        return false;
+    void* value = job.function(job.userData);
+    if (job.result)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        *job.result = value;
+    }
+    if (job.group)
+    {
+        MutexAutoLock lock(job.group->lock);
+        job.group->jobsDone.fetch_add(1, std::memory_order_release);
+    }
+    return true;
+}
+
+int JobScheduler::BeginGroup()
+{
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        if (m_Groups[i].isFree)
+        {
+            m_Groups[i].jobsAdded = 0;
+            m_Groups[i].jobsDone = 0;
+            m_Groups[i].isFree = false;
+            return i;
+        }
+    }
+    ErrorString("JobScheduler: too many job groups");
+    return -1;
+}
+
+bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, void** result)
+{
+    if (static_cast<unsigned>(group) >= static_cast<unsigned>(m_GroupCount))
+    {
+        ErrorString("Invalid job group ID");
+        return false;
+    }
+    if (m_Queue == nullptr)
+    {
+        // Without workers nothing would ever take the job off a queue.
+        ErrorString("JobScheduler: no worker threads, the job was not queued");
+        return false;
+    }
+    JobInfo job = {function, userData, result, &m_Groups[group]};
+    if (function)
+    {
+        MutexAutoLock lock(m_Groups[group].lock);
+        m_Groups[group].jobsAdded.fetch_add(1, std::memory_order_relaxed);
+    }
+    return m_Queue->Push(&job, false);
+}
+
+bool JobScheduler::SubmitJobOrRun(int group, JobFunction function, void* userData, void** result)
+{
+    if (m_WorkerCount > 0)
+        return SubmitJob(group, function, userData, result);
+    void* value = function(userData);
+    if (result)
+        *result = value;
+    return true;
+}
+
+void JobScheduler::WaitForGroup(int group)
+{
+    if (static_cast<unsigned>(group) >= static_cast<unsigned>(m_GroupCount))
+    {
+        ErrorString("Invalid job group ID");
+        return;
+    }
+    JobGroup& g = m_Groups[group];
+    if (m_WorkerCount > 0)
+    {
+        // Help with whatever is queued (any group) instead of sleeping.
+        while (ProcessJob(false))
+        {
+        }
+        int added = g.jobsAdded.load(std::memory_order_acquire);
+        while (g.jobsDone.load(std::memory_order_acquire) != added)
+        {
+        }
+    }
+    g.isFree = true;
+}
+
+int GetProcessorCount()
+{
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+
+void CreateJobScheduler()
+{
+    if (gJobScheduler == nullptr)
+        gJobScheduler = new JobScheduler(GetProcessorCount() - 1, 4, -1);
+}
+
+JobScheduler& GetJobScheduler()
+{
+    return *gJobScheduler;
+}
+
+void DestroyJobScheduler()
+{
+    delete gJobScheduler;
+    gJobScheduler = nullptr;
+}

@@ -1,0 +1,46 @@
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace
+{
+    void ReportFailure(const char* verb, int error, int line)
+    {
+        char text[128];
+        snprintf(text, sizeof(text), "Failed to %s a semaphore (errno:%d)\n", verb, error);
+        LogMessageWithLocation(text, 0, __FILE__, line, kError);
+    }
+}
+
+Semaphore::Semaphore()
+{
+    if (sem_init(&m_Semaphore, 0, 0) != 0)
+        ReportFailure("open", errno, __LINE__);
+}
+
+Semaphore::~Semaphore()
+{
+    if (sem_destroy(&m_Semaphore) != 0)
+        ReportFailure("close", errno, __LINE__);
+}
+
+void Semaphore::WaitForSignal()
+{
+    // A signal handler interrupting the wait is not a failure: wait again.
+    while (sem_wait(&m_Semaphore) != 0)
+    {
+        if (errno != EINTR)
+        {
+            ReportFailure("wait on", errno, __LINE__);
+            return;
+        }
+    }
+}
+
+void Semaphore::Signal()
+{
+    if (sem_post(&m_Semaphore) != 0)
+        ReportFailure("post to", errno, __LINE__);
+}

@@ -1,0 +1,254 @@
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSafeRingQueue.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "tests/Threads/LogRecorder.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <set>
+#include <vector>
+
+TEST(ThreadSafeRingQueue, FixedQueueHoldsItsMaximum)
+{
+    ThreadSafeRingQueue q(sizeof(int), 4);
+    EXPECT_FALSE(q.IsGrowable());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(q.Push(&i, false));
+    int extra = 99;
+    EXPECT_FALSE(q.Push(&extra, false));
+    EXPECT_EQ(4, q.Count());
+    int out;
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(q.Pop(&out, false));
+        EXPECT_EQ(i, out);
+    }
+    EXPECT_FALSE(q.Pop(&out, false));
+}
+
+TEST(ThreadSafeRingQueue, GrowthKeepsOrder)
+{
+    // popped: how many elements are taken out before the fill, which puts
+    // the write index below the read index when the queue grows.
+    for (int popped : {0, 1, 10, 31})
+    {
+        ThreadSafeRingQueue q(sizeof(int));
+        EXPECT_EQ(33, q.GetCapacity());
+        int next = 0, expect = 0, out;
+        for (int i = 0; i < popped; ++i)
+            q.Push(&next, false), ++next;
+        for (int i = 0; i < popped; ++i)
+            q.Pop(&out, false), ++expect;
+        for (int i = 0; i < 32; ++i, ++next)
+            ASSERT_TRUE(q.Push(&next, false));
+        EXPECT_EQ(33, q.GetCapacity()) << popped;
+        EXPECT_EQ(32, q.Count());
+        ASSERT_TRUE(q.Push(&next, false)); // the 33rd doubles the buffer
+        ++next;
+        EXPECT_EQ(66, q.GetCapacity()) << popped;
+        EXPECT_EQ(33, q.Count());
+        for (int i = 0; i < 20; ++i)
+            q.Push(&next, false), ++next;
+        while (q.Pop(&out, false))
+            EXPECT_EQ(expect++, out) << "popped before growth: " << popped;
+        EXPECT_EQ(next, expect);
+    }
+}
+
+TEST(ThreadSafeRingQueue, BlockingProducerAndConsumer)
+{
+    ThreadSafeRingQueue q(sizeof(int), 2);
+    const int kCount = 2000;
+    Thread producer;
+    producer.Run([](void* p) -> void* {
+        for (int i = 0; i < kCount; ++i)
+            static_cast<ThreadSafeRingQueue*>(p)->Push(&i, true);
+        return nullptr;
+    }, &q);
+    int out;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ASSERT_TRUE(q.Pop(&out, true));
+        ASSERT_EQ(i, out);
+    }
+    producer.WaitForExit(true);
+    EXPECT_FALSE(producer.IsRunning());
+}
+
+TEST(Thread, PriorityClassTable)
+{
+    struct { int cls, start, min, max, expected; } cases[] = {
+        {0, 31, 15, 47, 15}, {1, 31, 15, 47, 23}, {2, 31, 15, 47, 31}, {4, 31, 15, 47, 47},
+        {3, 31, 15, 47, 15}, {1, 0, -5, 5, -3},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.expected, Thread::PriorityForClass(c.cls, c.start, c.min, c.max)) << c.cls;
+}
+
+TEST(Thread, SleepDurationTable)
+{
+    struct { double seconds; long whole, nano; bool waits; } cases[] = {
+        {0.25, 0, 250000000, true}, {1.5, 1, 500000000, true}, {0.0, 0, 0, false},
+        {-0.5, -1, 500000000, false}, {1.99999999, 2, 0, true}, {0.0000004, 0, 0, false},
+    };
+    for (auto& c : cases)
+    {
+        long whole = 7, nano = 7;
+        EXPECT_EQ(c.waits, Thread::SleepDuration(c.seconds, whole, nano)) << c.seconds;
+        EXPECT_EQ(c.whole, whole) << c.seconds;
+        EXPECT_EQ(c.nano, nano) << c.seconds;
+    }
+}
+
+TEST(Thread, RunQuitAndJoin)
+{
+    LogRecorder log;
+    {
+        Thread idle;
+        idle.WaitForExit(true); // never started: nothing to say
+    }
+    Thread t;
+    t.SetPriority(kLowPriority); // stored before Run, applied at start
+    t.Run([](void* p) -> void* {
+        Thread* self = static_cast<Thread*>(p);
+        while (!self->IsQuitSignaled())
+            Thread::Sleep(0.0005);
+        return nullptr;
+    }, &t, 0x80000);
+    EXPECT_TRUE(t.IsRunning());
+    EXPECT_EQ(kLowPriority, t.GetPriority());
+    t.WaitForExit(true);
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(log.Get().empty());
+}
+
+namespace
+{
+    void* Square(void* p)
+    {
+        intptr_t v = reinterpret_cast<intptr_t>(p);
+        return reinterpret_cast<void*>(v * v);
+    }
+
+    std::atomic<int> gRunOnWorker{0};
+    ThreadID gAddingThread;
+    void* CountThread(void*)
+    {
+        if (!Thread::EqualsCurrentThreadID(gAddingThread))
+            ++gRunOnWorker;
+        return nullptr;
+    }
+}
+
+TEST(JobScheduler, GroupsRunEveryJobAndStoreResults)
+{
+    for (int workers : {0, 3})
+    {
+        JobScheduler scheduler(workers, 4, -1);
+        const int kJobs = 200;
+        std::vector<void*> results(kJobs, nullptr);
+        int group = scheduler.BeginGroup();
+        ASSERT_EQ(0, group);
+        for (intptr_t i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJobOrRun(group, Square, reinterpret_cast<void*>(i), &results[i]));
+        scheduler.WaitForGroup(group);
+        for (intptr_t i = 0; i < kJobs; ++i)
+            EXPECT_EQ(i * i, reinterpret_cast<intptr_t>(results[i])) << workers;
+        EXPECT_EQ(0, scheduler.BeginGroup()); // the group is free again
+    }
+}
+
+TEST(JobScheduler, JobsRunOnWorkersOrOnTheAddingThread)
+{
+    gAddingThread = Thread::GetCurrentThreadID();
+    {
+        JobScheduler none(0, 4, -1);
+        gRunOnWorker = 0;
+        int g = none.BeginGroup();
+        for (int i = 0; i < 10; ++i)
+            none.SubmitJobOrRun(g, CountThread, nullptr, nullptr);
+        none.WaitForGroup(g);
+        EXPECT_EQ(0, gRunOnWorker.load());
+    }
+    {
+        JobScheduler two(2, 4, -1);
+        gRunOnWorker = 0;
+        int g = two.BeginGroup();
+        // Submitted without waiting: only the workers can take them.
+        for (int i = 0; i < 10; ++i)
+            two.SubmitJob(g, CountThread, nullptr, nullptr);
+        while (gRunOnWorker.load() < 10)
+            Thread::Sleep(0.0001);
+        two.WaitForGroup(g);
+        EXPECT_EQ(10, gRunOnWorker.load());
+    }
+}
+
+TEST(JobScheduler, FifthGroupIsRefused)
+{
+    for (int workers : {0, 2})
+    {
+        LogRecorder log;
+        JobScheduler scheduler(workers, 4, -1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(i, scheduler.BeginGroup());
+        EXPECT_EQ(-1, scheduler.BeginGroup());
+        EXPECT_EQ(1, log.CountOf("JobScheduler: too many job groups"));
+
+        void* result = nullptr;
+        bool submitted = scheduler.SubmitJobOrRun(-1, Square, reinterpret_cast<void*>(intptr_t(5)), &result);
+        scheduler.WaitForGroup(-1);
+        if (workers == 0)
+        {
+            // Without workers the job still runs at once.
+            EXPECT_TRUE(submitted);
+            EXPECT_EQ(25, reinterpret_cast<intptr_t>(result));
+        }
+        else
+        {
+            EXPECT_FALSE(submitted);
+            EXPECT_EQ(nullptr, result);
+        }
+        EXPECT_EQ(workers == 0 ? 1 : 2, log.CountOf("Invalid job group ID"));
+        for (int i = 0; i < 4; ++i)
+            scheduler.WaitForGroup(i);
+    }
+}
+
+TEST(JobScheduler, ProcessWideSchedulerHasOneWorkerFewerThanProcessors)
+{
+    CreateJobScheduler();
+    EXPECT_EQ(GetProcessorCount() - 1, GetJobScheduler().GetWorkerCount());
+    EXPECT_EQ(4, GetJobScheduler().GetGroupCount());
+    DestroyJobScheduler();
+}
+
+namespace
+{
+    struct StepClock : TimeSource
+    {
+        double now = 100.0;
+        double slept = 0.0;
+        double Now() override { return now; }
+        void Sleep(double s) override { slept += s; now += s; }
+    };
+}
+
+TEST(TimeSinceStartup, CountsFromFirstCallOnTheInstalledSource)
+{
+    StepClock clock;
+    SetTimeSource(&clock);
+    EXPECT_EQ(0.0, GetTimeSinceStartup());
+    clock.now += 1.25;
+    EXPECT_EQ(1.25, GetTimeSinceStartup());
+    SleepOnTimeSource(0.5);
+    EXPECT_EQ(0.5, clock.slept);
+    EXPECT_EQ(1.75, GetTimeSinceStartup());
+    SetTimeSource(nullptr);
+    double a = GetTimeSinceStartup();
+    double b = GetTimeSinceStartup();
+    EXPECT_LT(a, 0.1);
+    EXPECT_LE(a, b);
+}
