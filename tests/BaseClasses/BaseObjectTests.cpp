@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Utilities/DynamicBitset.h"
+#include "tests/BaseClasses/ObjectTestSupport.h"
+
+namespace
+{
+struct ObjectRegistryTest : ::testing::Test
+{
+    void SetUp() override { EnsureEngineClassesRegistered(); }
+};
+
+// Counts allocations to show that objects go back to the allocator they came from.
+struct CountingAllocator : VexelDefaultAllocator
+{
+    int live = 0;
+    void* Allocate(size_t size) override { ++live; return VexelDefaultAllocator::Allocate(size); }
+    void Deallocate(void* p) override { --live; VexelDefaultAllocator::Deallocate(p); }
+};
+} // namespace
+
+TEST_F(ObjectRegistryTest, CatalogueHasAllClassesWithTheirNamesBasesAndFlags)
+{
+    struct { int id; const char* name; int base; bool abstract; } cases[] = {
+        {0, "Object", 0, true}, {1, "GameObject", 18, false}, {2, "Component", 18, false},
+        {3, "LevelGameManager", 9, true}, {6, "GlobalGameManager", 9, true}, {8, "Behaviour", 2, true},
+        {9, "GameManager", 0, true}, {15, "EllipsoidParticleEmitter", 88, false}, {29, "Scene", 3, false},
+        {48, "Shader", 49, false}, {89, "Cubemap", 28, false}, {130, "NamedObject", 18, true},
+        {157, "LightmapSettings", 3, false}, {180, "AudioBehaviour", 8, true}, {81, "AudioListener", 180, false},
+    };
+    for (auto& c : cases)
+    {
+        const ClassRTTI* r = Object::ClassIDToRTTI(c.id);
+        ASSERT_NE(nullptr, r) << c.id;
+        EXPECT_STREQ(c.name, r->className.c_str());
+        EXPECT_EQ(c.base, Object::GetSuperClassID(c.id)) << c.name;
+        EXPECT_EQ(c.abstract, r->isAbstract) << c.name;
+        EXPECT_EQ(c.abstract, r->factory == nullptr || Object::CreateObjectFromClassID(c.id, 0, nullptr, kCreateLocked) == nullptr) << c.name;
+        EXPECT_EQ(c.id, Object::StringToClassID(c.name));
+    }
+    std::vector<SInt32> all;
+    Object::FindAllDerivedClasses(0, all, false);
+    EXPECT_EQ(78u, all.size());
+    EXPECT_EQ(nullptr, Object::ClassIDToRTTI(0)->base);
+    EXPECT_EQ(-1, Object::StringToClassID("NoSuchClass"));
+    EXPECT_EQ(-1, Object::StringToClassID(std::string("gameobject")));
+    EXPECT_STREQ("", Object::ClassIDToString(7));
+    EXPECT_EQ(200, Object::GetMaxClassID());
+}
+
+TEST_F(ObjectRegistryTest, ConcreteComponentClassesInAscendingOrder)
+{
+    std::vector<SInt32> found;
+    Object::FindAllDerivedClasses(2, found, true);
+    std::vector<SInt32> expected = {2, 4, 12, 15, 20, 23, 26, 33, 54, 59, 64, 65, 75, 76, 81,
+                                    82, 87, 92, 108, 111, 114, 124, 131, 132, 135, 136, 137, 143, 148};
+    EXPECT_EQ(expected, found);
+}
+
+TEST_F(ObjectRegistryTest, IsDerivedFromTable)
+{
+    struct { int objectClass; int query; bool expected; } cases[] = {
+        {1, 18, true}, {1, 0, true}, {1, 2, false}, {4, 8, false}, {4, 2, true}, {4, 4, true},
+        {114, 8, true}, {114, 2, true}, {82, 180, true}, {82, 8, true}, {89, 27, true}, {89, 130, true},
+        {48, 49, true}, {48, 130, true}, {29, 3, true}, {29, 6, false}, {129, 6, true}, {129, 9, true},
+        {129, 3, false}, {43, 18, true}, {43, 2, false}, {2, 199, false},
+    };
+    for (auto& c : cases)
+    {
+        Object* o = Object::CreateObjectFromClassID(c.objectClass, 0, nullptr, kCreateLocked);
+        ASSERT_NE(nullptr, o) << c.objectClass;
+        EXPECT_EQ(c.expected, Object::IsDerivedFrom(o, c.query)) << c.objectClass << " from " << c.query;
+        DestroySingleObject(o);
+    }
+}
+
+TEST_F(ObjectRegistryTest, RunTimeIDsCountDownAndSkipTheReservedRange)
+{
+    // Abstract and unknown classes give nothing and take no ID.
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(8, 0, nullptr, kCreateLocked));
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(7, 0, nullptr, kCreateLocked));
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(250, 0, nullptr, kCreateLocked));
+
+    Object* a = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    Object* b = Object::CreateObjectFromClassID(1, 0, nullptr, kCreateUnlocked);
+    EXPECT_EQ(-12, a->GetInstanceID());
+    EXPECT_EQ(-14, b->GetInstanceID());
+    EXPECT_EQ(a, FindObjectByInstanceID(-12));
+    EXPECT_EQ(b, FindObjectByInstanceIDLocked(-14));
+
+    Object::SkipReservedInstanceIDs();
+    Object* c = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    EXPECT_EQ(-10002, c->GetInstanceID());
+    Object::SkipReservedInstanceIDs();
+    Object* d = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    EXPECT_EQ(-10004, d->GetInstanceID());
+
+    DestroySingleObject(a);
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(-12));
+    EXPECT_EQ(b, FindObjectByInstanceID(-14));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(0));
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+    DestroySingleObject(d);
+    DestroySingleObject(nullptr);
+}
+
+TEST_F(ObjectRegistryTest, GivenIDsAndCreationModes)
+{
+    Object* locked = Object::CreateObjectFromClassID(18, 40, nullptr, kCreateLocked);
+    Object* loading = Object::CreateObjectFromClassID(18, 42, nullptr, kCreateOnLoadingThread);
+    EXPECT_EQ(locked, FindObjectByInstanceID(40));
+    EXPECT_EQ(42, loading->GetInstanceID());
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(42));
+
+    SInt32 ids[] = {40, 42, 0, 44};
+    LockObjectCreation();
+    Object::ZeroIDsThatAreLoaded(ids, 4);
+    Object::InsertInInstanceIDMap(loading);
+    UnlockObjectCreation();
+    EXPECT_EQ(0, ids[0]);
+    EXPECT_EQ(42, ids[1]);
+    EXPECT_EQ(44, ids[3]);
+    EXPECT_EQ(loading, FindObjectByInstanceID(42));
+
+    std::vector<SInt32> found;
+    EXPECT_EQ(2, Object::FindAllDerivedObjects(18, &found));
+    EXPECT_EQ(2, Object::FindAllDerivedObjects(18, nullptr));
+    EXPECT_EQ(0, Object::FindAllDerivedObjects(1, nullptr));
+    DestroySingleObject(locked);
+    DestroySingleObject(loading);
+    EXPECT_EQ(0u, GetInstanceIDMapSize());
+}
+
+TEST_F(ObjectRegistryTest, ObjectsReturnToTheirAllocatorAndKeepFlags)
+{
+    CountingAllocator alloc;
+    Object* o = Object::CreateObjectFromClassID(43, 0, &alloc, kCreateLocked);
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(1, alloc.live);
+    EXPECT_EQ(&alloc, o->GetAllocator());
+    o->SetHideFlags(0x1d);
+    EXPECT_EQ(13, o->GetHideFlags());
+    o->SetCollectorMarks(0x1ff);
+    EXPECT_EQ(0xff, o->GetCollectorMarks());
+    EXPECT_EQ(13, o->GetHideFlags());
+    EXPECT_FALSE(o->IsPersistent());
+    o->ClearLinks();
+    EXPECT_EQ(0, o->GetHideFlags());
+    EXPECT_STREQ("Mesh", o->GetClassName());
+    DestroySingleObject(o);
+    EXPECT_EQ(0, alloc.live);
+}
+
+TEST_F(ObjectRegistryTest, NamedObjectKeepsItsStringOnEqualName)
+{
+    Object* o = Object::CreateObjectFromClassID(21, 0, nullptr, kCreateLocked);
+    NamedObject* n = static_cast<NamedObject*>(o);
+    EXPECT_STREQ("", n->GetName());
+    n->SetName("Brick material with a long enough name to live on the heap");
+    const char* storage = n->GetNameString().data();
+    n->SetName("Brick material with a long enough name to live on the heap");
+    EXPECT_EQ(storage, n->GetNameString().data());
+    n->SetName("Other");
+    EXPECT_STREQ("Other", n->GetName());
+    EXPECT_EQ(n, dynamic_vexel_cast<NamedObject>(o));
+    EXPECT_EQ(nullptr, dynamic_vexel_cast<NamedObject>(nullptr));
+    DestroySingleObject(o);
+}
+
+namespace
+{
+int gInitCalls[2];
+void FirstInit() { ++gInitCalls[0]; }
+void SecondInit() { ++gInitCalls[1]; }
+} // namespace
+
+TEST(ObjectRegistry, SecondCallbackRegistrationLogsOnceAndWins)
+{
+    LogCapture log;
+    Object::RegisterClassCallbacks(190, &FirstInit, nullptr, nullptr);
+    Object::RegisterClassCallbacks(190, &SecondInit, nullptr, nullptr);
+    EXPECT_EQ(1u, log.Count("ClassID: 190 is already registered. ClassID's have to be unique"));
+    Object::InitializeAllClasses();
+    EXPECT_EQ(0, gInitCalls[0]);
+    EXPECT_EQ(1, gInitCalls[1]);
+}
+
+TEST(ObjectRegistry, PersistentObjectsAreForgottenByTheirFileFirst)
+{
+    EnsureEngineClassesRegistered();
+    static std::vector<std::pair<SInt32, int>> forgotten;
+    SetForgetPersistentObjectCallback([](SInt32 id, int mode) { forgotten.emplace_back(id, mode); });
+    Object* p = Object::CreateObjectFromClassID(18, 100, nullptr, kCreateLocked);
+    Object* q = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    p->SetIsPersistent(true);
+    DestroySingleObject(p);
+    DestroySingleObject(q);
+    SetForgetPersistentObjectCallback(nullptr);
+    ASSERT_EQ(1u, forgotten.size());
+    EXPECT_EQ(100, forgotten[0].first);
+    EXPECT_EQ(1, forgotten[0].second);
+}
+
+TEST(DynamicBitset, ResizeKeepsBitsFillsNewOnesAndClearsTheTail)
+{
+    DynamicBitset b(5, true);
+    EXPECT_EQ(1u, b.num_blocks());
+    EXPECT_EQ(0x1fu, b.blocks()[0]);
+    b.reset(1);
+    b.resize(40, true);
+    EXPECT_EQ(2u, b.num_blocks());
+    EXPECT_FALSE(b.test(1));
+    EXPECT_TRUE(b.test(5));
+    EXPECT_TRUE(b.test(39));
+    EXPECT_EQ(39u, b.count());
+    EXPECT_EQ(0xffu, b.blocks()[1]);
+    b.resize(33);
+    EXPECT_EQ(1u, b.blocks()[1]);
+    b.resize(64, false);
+    EXPECT_EQ(1u, b.blocks()[1]);
+    DynamicBitset c = b;
+    c.set_all(false);
+    EXPECT_EQ(0u, c.count());
+    EXPECT_EQ(32u, b.count());
+}
