@@ -22,6 +22,13 @@ public:
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+template<class TransferFunction>
+inline void AABB::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Center, "m_Center");
+    transfer.Transfer(m_Extent, "m_Extent");
+}
+
 // Box as minimum and maximum corner. The empty box has +infinity as minimum
 // and -infinity as maximum, so the first point encapsulated becomes the box.
 class BoundsMinMax

@@ -91,6 +91,18 @@ private:
 
 inline constexpr Matrix4x4f Matrix4x4f::identity(Matrix4x4f::IdentityTag{});
 
+// Field "eRC" is row R, column C: the names go row by row over the
+// column-by-column storage.
+template<class TransferFunction>
+inline void Matrix4x4f::Transfer(TransferFunction& transfer)
+{
+    static const char* const kNames[4][4] = {
+        {"e00", "e01", "e02", "e03"}, {"e10", "e11", "e12", "e13"}, {"e20", "e21", "e22", "e23"}, {"e30", "e31", "e32", "e33"}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            transfer.Transfer(Get(row, column), kNames[row][column]);
+}
+
 // out = a * b: element (r, c) of out is the sum over k of a(r, k) * b(k, c),
 // added in k order. out must be neither a nor b. The hand-written product of
 // the handset kept this contract; this plain version keeps it too.

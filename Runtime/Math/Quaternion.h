@@ -43,6 +43,15 @@ public:
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+template<class TransferFunction>
+inline void Quaternionf::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(w, "w");
+}
+
 inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
     Quaternionf r = a;

@@ -45,6 +45,13 @@ inline constexpr Vector2f Vector2f::zero(0.0F, 0.0F);
 inline constexpr Vector2f Vector2f::xAxis(1.0F, 0.0F);
 inline constexpr Vector2f Vector2f::yAxis(0.0F, 1.0F);
 
+template<class TransferFunction>
+inline void Vector2f::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+}
+
 inline Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
 inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }
 inline Vector2f operator*(const Vector2f& a, float s) { return Vector2f(a.x * s, a.y * s); }

@@ -43,6 +43,14 @@ inline constexpr Vector3f Vector3f::xAxis(1.0F, 0.0F, 0.0F);
 inline constexpr Vector3f Vector3f::yAxis(0.0F, 1.0F, 0.0F);
 inline constexpr Vector3f Vector3f::zAxis(0.0F, 0.0F, 1.0F);
 
+template<class TransferFunction>
+inline void Vector3f::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+}
+
 inline Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline Vector3f operator*(const Vector3f& a, float s) { return Vector3f(a.x * s, a.y * s, a.z * s); }

@@ -5,6 +5,9 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -347,4 +350,47 @@ TEST(Vector, OrthoNormalizeAndHelpers)
     v /= 2;
     EXPECT_FLOAT_EQ(v.y, 0.4F);
     EXPECT_TRUE(std::isinf(Vector3f::infinityVec.y));
+}
+
+namespace
+{
+// Records the fields a value type visits, in order.
+struct RecordingTransfer
+{
+    std::vector<std::pair<std::string, const float*>> fields;
+    void Transfer(float& f, const char* name, uint32_t = 0) { fields.emplace_back(name, &f); }
+    template<class T> void Transfer(T& v, const char* name, uint32_t = 0)
+    {
+        fields.emplace_back(std::string("+") + name, nullptr);
+        v.Transfer(*this);
+    }
+};
+} // namespace
+
+TEST(MathSerialize, FieldNamesAndOrder)
+{
+    Matrix4x4f m;
+    RecordingTransfer t;
+    m.Transfer(t);
+    ASSERT_EQ(t.fields.size(), 16u);
+    EXPECT_EQ(t.fields[0].first, "e00");
+    EXPECT_EQ(t.fields[1].first, "e01");
+    EXPECT_EQ(t.fields[1].second, &m.m_Data[4]);
+    EXPECT_EQ(t.fields[3].second, &m.m_Data[12]);
+    EXPECT_EQ(t.fields[4].first, "e10");
+    EXPECT_EQ(t.fields[4].second, &m.m_Data[1]);
+    EXPECT_EQ(t.fields[15].first, "e33");
+
+    Quaternionf q;
+    RecordingTransfer tq;
+    q.Transfer(tq);
+    ASSERT_EQ(tq.fields.size(), 4u);
+    EXPECT_EQ(tq.fields[3].first, "w");
+    EXPECT_EQ(tq.fields[3].second, &q.w);
+
+    Vector2f v2;
+    RecordingTransfer t2;
+    v2.Transfer(t2);
+    ASSERT_EQ(t2.fields.size(), 2u);
+    EXPECT_EQ(t2.fields[1].first, "y");
 }
