@@ -1,0 +1,293 @@
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/File.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Utilities/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    void PutBE32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+    {
+        bytes[at] = (uint8_t)(v >> 24);
+        bytes[at + 1] = (uint8_t)(v >> 16);
+        bytes[at + 2] = (uint8_t)(v >> 8);
+        bytes[at + 3] = (uint8_t)v;
+    }
+    uint32_t GetBE32(const std::vector<uint8_t>& bytes, size_t at)
+    {
+        return (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 | (uint32_t)bytes[at + 2] << 8 | bytes[at + 3];
+    }
+
+    // Opens bytes as a file held in memory, in 102400-byte blocks, at a read
+    // offset inside a larger buffer when asked.
+    struct MemoryFile
+    {
+        std::vector<uint8_t> storage;
+        std::vector<uint8_t*> blocks;
+        SerializedFile file;
+
+        bool Open(const std::vector<uint8_t>& bytes, size_t readOffset = 0, UInt32 options = 0)
+        {
+            storage.assign(readOffset, 0xEE);
+            storage.insert(storage.end(), bytes.begin(), bytes.end());
+            for (size_t at = 0; at < storage.size(); at += 102400)
+                blocks.push_back(storage.data() + at);
+            return file.OpenFromMemory(blocks.data(), storage.size(), readOffset, options);
+        }
+    };
+
+    std::vector<uint8_t> TwoObjectFile(const SerializedFileWriterSettings& settings)
+    {
+        SerializedFileWriter writer(settings);
+        uint32_t a[3] = {1, 2, 3};
+        uint32_t b[1] = {42};
+        writer.AddObjectData(7, 4, b, sizeof(b));
+        writer.AddObjectData(2, 1, a, sizeof(a));
+        ExternalFileReference ext;
+        ext.pathName = "library/vexel default resources";
+        ext.assetPath = "Assets/x";
+        ext.guid = GUID(1, 2, 3, 4);
+        ext.type = 3;
+        writer.AddExternal(ext);
+        writer.AddExternal("sharedassets0.assets");
+        return writer.Build();
+    }
+}
+
+TEST(SerializedFile, AcceptedLayoutsReadTheSameTable)
+{
+    struct Case { const char* name; UInt32 version; bool bigEndian; bool wide; size_t readOffset; };
+    const Case cases[] = {
+        {"v9", 9, false, false, 0},
+        {"v9 inside a larger cache", 9, false, false, 4000},
+        {"v9 big-endian", 9, true, false, 0},
+        {"v9 64-bit IDs", 9, false, true, 0},
+        {"v8 metadata at the end", 8, false, false, 0},
+        {"v8 big-endian 64-bit IDs", 8, true, true, 0},
+        {"v7", 7, false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SerializedFileWriterSettings settings;
+        settings.version = c.version;
+        settings.bigEndian = c.bigEndian;
+        settings.wideLocalIDs = c.wide;
+        settings.userString = "made by the tests";
+        std::vector<uint8_t> bytes = TwoObjectFile(settings);
+        MemoryFile m;
+        LogCapture log;
+        ASSERT_TRUE(m.Open(bytes, c.readOffset));
+        EXPECT_EQ(0u, log.Count());
+        SerializedFile& f = m.file;
+        EXPECT_EQ(c.bigEndian, f.ShouldSwapByteOrder());
+        EXPECT_TRUE(f.IsFromMemory());
+        EXPECT_EQ(0x100u, f.GetOptions());
+        EXPECT_EQ(c.version >= 8 ? 9 : -2, f.GetTargetPlatform());
+        EXPECT_EQ("made by the tests", f.GetUserString());
+        ASSERT_EQ(2u, f.GetObjectTable().size());
+        EXPECT_EQ(7, f.HighestLocalID());
+        EXPECT_TRUE(f.ContainsObject(2));
+        EXPECT_FALSE(f.ContainsObject(3));
+        EXPECT_EQ(4, f.StoredClassID(7));
+
+        // The entry's start points at the object's bytes within the file.
+        const ObjectTableEntry* entry = f.FindEntry(2);
+        ASSERT_NE(nullptr, entry);
+        ASSERT_EQ(12u, entry->byteSize);
+        EXPECT_EQ(0u, (c.readOffset + entry->byteStart) % 4);
+        uint32_t a[3];
+        memcpy(a, &bytes[entry->byteStart], sizeof(a));
+        EXPECT_EQ(3u, a[2]);
+
+        ASSERT_EQ(2u, f.GetExternalRefs().size());
+        const ExternalFileReference& ext = f.GetExternalRefs()[0];
+        EXPECT_EQ("library/vexel default resources", ext.pathName);
+        EXPECT_EQ("Assets/x", ext.assetPath);
+        EXPECT_EQ(GUID(1, 2, 3, 4), ext.guid);
+        EXPECT_EQ(3, ext.type);
+        EXPECT_EQ("sharedassets0.assets", f.GetExternalRefs()[1].pathName);
+    }
+}
+
+TEST(SerializedFile, OpensFromDiskThroughTheFileCache)
+{
+    char tmpl[] = "/tmp/vexel-sf-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    SerializedFileWriterSettings settings;
+    SerializedFileWriter writer(settings);
+    std::vector<uint8_t> big(40000, 0x5A);
+    writer.AddObjectData(1, 1, big.data(), big.size());
+    ASSERT_TRUE(writer.WriteToFile(dir + "/level0"));
+    SerializedFile f;
+    ResourceImage* images[kResourceImageCount] = {nullptr, new ResourceImage(dir + "/level0.streamingResourceImage", true), nullptr};
+    ASSERT_TRUE(f.OpenFromFile(dir + "/level0", images, 16384, 2, 0));
+    EXPECT_FALSE(f.IsFromMemory());
+    EXPECT_EQ(dir + "/level0", f.GetPathName());
+    EXPECT_EQ(images[1], f.GetResourceImage(kResourceImage));
+    ASSERT_NE(nullptr, f.FindEntry(1));
+    EXPECT_EQ(40000u, f.FindEntry(1)->byteSize);
+    DeleteFileOrDirectory(dir);
+}
+
+TEST(SerializedFile, RefusedHeadersAndMetadata)
+{
+    SerializedFileWriterSettings v9;
+    const std::vector<uint8_t> good = TwoObjectFile(v9);
+    // Metadata of a v9 file: "3.4.0f5\0" at 20, platform at 28, type-tree count at 32.
+    struct Case { const char* name; std::vector<uint8_t> bytes; const char* message; };
+    std::vector<Case> cases;
+    auto patched = [&](size_t at, uint32_t v) { std::vector<uint8_t> b = good; PutBE32(b, at, v); return b; };
+    cases.push_back({"version 1", patched(8, 1), nullptr});
+    cases.push_back({"version 10", patched(8, 10), nullptr});
+    cases.push_back({"metadata size all ones", patched(0, 0xFFFFFFFFu), nullptr});
+    cases.push_back({"file size differs from the data", patched(4, (uint32_t)good.size() - 1), nullptr});
+    cases.push_back({"data offset past the end", patched(12, (uint32_t)good.size() + 4), nullptr});
+    {
+        std::vector<uint8_t> b = good;
+        b[16] = 2;
+        cases.push_back({"endianness 2", b, nullptr});
+    }
+    cases.push_back({"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 19), nullptr});
+    {
+        SerializedFileWriterSettings s;
+        s.targetPlatform = 4;
+        cases.push_back({"wrong target platform", TwoObjectFile(s), "File's Build target is: 4\n"});
+    }
+    {
+        SerializedFileWriterSettings s;
+        s.engineVersion = "3.4.1f1";
+        cases.push_back({"wrong engine version", TwoObjectFile(s),
+                         "Invalid serialized file version. File: \"none\". Expected version: 3.4.0f5. Actual version: 3.4.1f1."});
+    }
+    {
+        SerializedFileWriterSettings s;
+        s.version = 6;
+        cases.push_back({"version 6 has no engine version", TwoObjectFile(s), "Expected version: 3.4.0f5. Actual version: ."});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[35] = 1; // little-endian type-tree count 1
+        cases.push_back({"type trees", b, "Serialized file contains typetree's but the target can't use them."});
+    }
+    {
+        // The header claims less metadata than there is: the parse runs out.
+        std::vector<uint8_t> b = good;
+        PutBE32(b, 0, 40);
+        cases.push_back({"truncated metadata", b, "is corrupted: its metadata ends inside the object table"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[43] = 0x7F; // object count 0x7F000002: far more than the bytes left
+        cases.push_back({"huge object count", b, "ends inside the object table"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        PutBE32(b, 0, GetBE32(b, 4)); // metadata as long as the whole file
+        cases.push_back({"metadata beyond the file", b, "ends inside the header's announced metadata size"});
+    }
+    {
+        // v8: an object may not reach into the metadata at the end.
+        SerializedFileWriterSettings s;
+        s.version = 8;
+        SerializedFileWriter w(s);
+        uint32_t v = 1;
+        w.AddObjectData(1, 1, &v, 4);
+        std::vector<uint8_t> b = w.Build();
+        size_t metadataStart = b.size() - GetBE32(b, 0);
+        // Entry size field: metadata = endianness, "3.4.0f5\0", platform, tt count, wide flag, count, then id, start, size.
+        size_t sizeField = metadataStart + 1 + 8 + 4 + 4 + 4 + 4 + 4 + 4;
+        uint32_t size = 5;
+        memcpy(&b[sizeField], &size, 4);
+        cases.push_back({"v8 object into the metadata", b, nullptr});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MemoryFile m;
+        LogCapture log;
+        EXPECT_FALSE(m.Open(c.bytes));
+        if (c.message)
+        {
+            ASSERT_EQ(1u, log.Count());
+            EXPECT_NE(std::string::npos, log.Get()[0].find(c.message)) << log.Get()[0];
+        }
+        else
+            EXPECT_EQ(0u, log.Count());
+    }
+}
+
+TEST(SerializedFile, VersionCheckExceptions)
+{
+    {
+        // No objects: any version string passes.
+        SerializedFileWriterSettings s;
+        s.engineVersion = "9.9.9";
+        SerializedFileWriter w(s);
+        MemoryFile m;
+        EXPECT_TRUE(m.Open(w.Build()));
+        EXPECT_EQ(0, m.file.HighestLocalID());
+    }
+    {
+        SerializedFileWriterSettings s;
+        s.version = 6;
+        SerializedFileWriter w(s);
+        MemoryFile m;
+        EXPECT_TRUE(m.Open(w.Build()));
+    }
+    {
+        // The built-in resources file skips the check.
+        SerializedFileWriterSettings s;
+        s.version = 6;
+        MemoryFile m;
+        EXPECT_TRUE(m.Open(TwoObjectFile(s), 0, kSerializedFileIsBuiltinResources));
+        EXPECT_EQ(0x1000100u, m.file.GetOptions());
+    }
+}
+
+TEST(SerializedFile, WideIDsKeepTheLowWord)
+{
+    SerializedFileWriterSettings s;
+    s.wideLocalIDs = true;
+    SerializedFileWriter w(s);
+    uint32_t v = 0;
+    w.AddObjectData((int64_t(1) << 32) | 5, 1, &v, 4);
+    MemoryFile m;
+    ASSERT_TRUE(m.Open(w.Build()));
+    EXPECT_TRUE(m.file.ContainsObject(5));
+}
+
+TEST(SerializedFile, DestroyedEntriesAndAppendedExternals)
+{
+    SerializedFileWriter w;
+    uint32_t v = 0;
+    w.AddObjectData(2, 1, &v, 4);
+    w.AddObjectData(4, 1, &v, 4, true);
+    w.AddObjectData(8, 1, &v, 4);
+    MemoryFile m;
+    ASSERT_TRUE(m.Open(w.Build()));
+    SerializedFile& f = m.file;
+    EXPECT_FALSE(f.ContainsObject(4)); // stored destroyed
+    EXPECT_FALSE(f.IsModified());
+    EXPECT_TRUE(f.MarkObjectDestroyed(2));
+    EXPECT_TRUE(f.IsModified());
+    EXPECT_FALSE(f.ContainsObject(2));
+    EXPECT_FALSE(f.MarkObjectDestroyed(6)); // added at its sorted place
+    ASSERT_EQ(4u, f.GetObjectTable().size());
+    EXPECT_EQ(6, f.GetObjectTable()[2].first);
+    EXPECT_EQ(1, f.GetObjectTable()[2].second.isDestroyed);
+    EXPECT_TRUE(f.ContainsObject(8));
+    EXPECT_EQ(8, f.HighestLocalID());
+
+    ExternalFileReference ref;
+    ref.pathName = "level1";
+    f.AppendExternal(ref);
+    ASSERT_EQ(1u, f.GetExternalRefs().size());
+    EXPECT_EQ("level1", f.GetExternalRefs()[0].pathName);
+}
