@@ -1,0 +1,66 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace VexelEngine
+{
+    // The managed stand-in of an engine object. The engine reads and writes the
+    // two fields directly (instance ID first, cached native pointer second), so
+    // their order is fixed by the sequential layout and checked at start-up.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Object
+    {
+        private int m_InstanceID;
+        private IntPtr m_CachedPtr;
+
+        public Object()
+        {
+        }
+
+        public int GetInstanceID()
+        {
+            return m_InstanceID;
+        }
+
+        public override int GetHashCode()
+        {
+            return m_InstanceID;
+        }
+
+        public override bool Equals(object other)
+        {
+            // Anything that is not an engine object counts as null, so a
+            // destroyed object equals it while a live one does not.
+            return CompareBaseObjects(this, other as Object);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool CompareBaseObjects(Object lhs, Object rhs);
+
+        public static bool operator ==(Object x, Object y)
+        {
+            return CompareBaseObjects(x, y);
+        }
+
+        public static bool operator !=(Object x, Object y)
+        {
+            return !CompareBaseObjects(x, y);
+        }
+
+        public static implicit operator bool(Object exists)
+        {
+            return !CompareBaseObjects(exists, null);
+        }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public override extern string ToString();
+    }
+}

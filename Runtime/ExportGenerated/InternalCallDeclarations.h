@@ -1,0 +1,12 @@
+#pragma once
+// The native side of every internal call, declared once for the table.
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// VexelEngine.Object
+ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
+MonoString* Object_Get_Custom_PropName(MonoObject* self);
+void Object_Set_Custom_PropName(MonoObject* self, MonoString* value);
+MonoString* Object_CUSTOM_ToString(MonoObject* self);
+
+// VexelEngine.ScriptableObject
+void ScriptableObject_CUSTOM_ctor(MonoObject* self);

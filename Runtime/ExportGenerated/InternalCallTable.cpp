@@ -1,0 +1,24 @@
+// The one table of internal calls; registration runs over it, and a test
+// checks it against the extern members of the compiled engine assembly in
+// both directions.
+#include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Scripting/InternalCalls.h"
+
+namespace
+{
+    const InternalCallEntry kInternalCalls[] = {
+        // VexelEngine.Object
+        {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
+        {"VexelEngine.Object::get_name", (const void*)&Object_Get_Custom_PropName},
+        {"VexelEngine.Object::set_name", (const void*)&Object_Set_Custom_PropName},
+        {"VexelEngine.Object::ToString", (const void*)&Object_CUSTOM_ToString},
+        // VexelEngine.ScriptableObject
+        {"VexelEngine.ScriptableObject::.ctor", (const void*)&ScriptableObject_CUSTOM_ctor},
+    };
+}
+
+const InternalCallEntry* GetInternalCallTable(size_t& count)
+{
+    count = sizeof(kInternalCalls) / sizeof(kInternalCalls[0]);
+    return kInternalCalls;
+}

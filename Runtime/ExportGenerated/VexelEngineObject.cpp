@@ -1,0 +1,65 @@
+// Internal calls of VexelEngine.Object and VexelEngine.ScriptableObject.
+#include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdio>
+
+ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
+{
+    // A null reference and a destroyed object are both dead; two live
+    // wrappers are equal when they stand for the same engine object.
+    const bool lhsDead = GetNativeObjectOfScriptingObject(lhs) == nullptr;
+    const bool rhsDead = GetNativeObjectOfScriptingObject(rhs) == nullptr;
+    if (lhsDead || rhsDead)
+        return lhsDead && rhsDead;
+    return GetInstanceIDOfScriptingObject(lhs) == GetInstanceIDOfScriptingObject(rhs);
+}
+
+MonoString* Object_Get_Custom_PropName(MonoObject* self)
+{
+    Object* object = GetNativeObjectOfScriptingObject(self);
+    if (object == nullptr)
+        RaiseNullException();
+    return CreateScriptingString(object->GetName());
+}
+
+void Object_Set_Custom_PropName(MonoObject* self, MonoString* value)
+{
+    Object* object = GetNativeObjectOfScriptingObject(self);
+    if (object == nullptr)
+        RaiseNullException();
+    object->SetName(MonoStringToStdString(value).c_str());
+}
+
+MonoString* Object_CUSTOM_ToString(MonoObject* self)
+{
+    Object* object = GetNativeObjectOfScriptingObject(self);
+    if (object == nullptr)
+        return CreateScriptingString("null");
+    // A script component's wrapper is its script instance, whose class is
+    // the script's class.
+    std::string type = object->GetClassID() == ClassID_MonoBehaviour
+        ? GetScriptingClassName(GetScriptingObjectClass(self))
+        : std::string("VexelEngine.") + object->GetClassName();
+    std::string text = std::string(object->GetName()) + " (" + type + ")";
+    return CreateScriptingStringFromStdString(text);
+}
+
+void ScriptableObject_CUSTOM_ctor(MonoObject* self)
+{
+    if (GetInstanceIDOfScriptingObject(self) != 0)
+        return;
+    MonoClass* klass = GetScriptingObjectClass(self);
+    std::string nameSpace = GetScriptingClassNamespace(klass);
+    std::string name = GetScriptingClassName(klass);
+    std::string message = nameSpace + (nameSpace.empty() ? "" : ".") + name
+        + " must be instantiated using the ScriptableObject.CreateInstance method instead of new " + name + ".";
+    LogStringWithLocation(message, 0, "Runtime/Mono/MonoExportUtility", 589, kError);
+    // Binding the instance to a new script-backed engine object needs the
+    // script asset of the class; until script assets exist there is none,
+    // so the instance stays unbound.
+}

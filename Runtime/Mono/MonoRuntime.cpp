@@ -1,0 +1,133 @@
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdlib>
+
+namespace
+{
+    enum RuntimeState
+    {
+        kNotStarted,
+        kRunning,
+        kCleanedUp,
+    };
+
+    RuntimeState gRuntimeState = kNotStarted;
+    MonoDomain* gRootDomain = nullptr;
+    std::vector<std::string> gPlatformAssemblyDirectories;
+
+    int IsPlatformAssemblyCallback(const char* imageName)
+    {
+        std::string path = imageName ? imageName : "";
+        bool platform = IsPlatformAssemblyPath(path);
+        if (platform)
+            PrintConsoleMessage("Platform assembly: %s (this message is harmless)\n", path.c_str());
+        else
+            PrintConsoleMessage("Non platform assembly: %s (this message is harmless)\n", path.c_str());
+        return platform ? 1 : 0;
+    }
+}
+
+std::string JoinAssemblySearchPath(const std::vector<std::string>& directories)
+{
+    std::string joined;
+    for (size_t i = 0; i < directories.size(); i++)
+    {
+        if (i != 0)
+            joined += ":";
+        joined += directories[i];
+    }
+    return joined;
+}
+
+const std::vector<std::string>& GetPlatformAssemblyDirectories()
+{
+    return gPlatformAssemblyDirectories;
+}
+
+bool IsPlatformAssemblyPath(const std::string& path)
+{
+    std::string normalized = path;
+    for (char& c : normalized)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    std::string::size_type slash = normalized.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : normalized.substr(0, slash);
+    for (const std::string& platformDirectory : gPlatformAssemblyDirectories)
+    {
+        if (directory == platformDirectory)
+            return true;
+    }
+    return false;
+}
+
+void ApplyScriptSecuritySettings()
+{
+    // This runtime has no code-access security any more, so there are no
+    // switches to turn off; the platform-assembly query is still installed
+    // for the runtime's sandboxing mode, which stays disabled.
+    mono_security_set_core_clr_platform_callback(IsPlatformAssemblyCallback);
+}
+
+bool InitializeScriptingRuntime(const std::vector<std::string>& directories, const std::string& configDirectory)
+{
+    if (gRuntimeState != kNotStarted)
+    {
+        ErrorString("The managed runtime can be started only once per process");
+        return gRuntimeState == kRunning;
+    }
+
+    for (size_t i = 0; i < directories.size(); i++)
+        PrintConsoleMessage("Mono path[%d] = '%s'\n", (int)i, directories[i].c_str());
+
+    // The class library lives with the installed runtime, so its root stays
+    // where the runtime was built to look; the data folder's assemblies are
+    // found through the search path.
+    mono_config_parse(nullptr);
+    std::string searchPath = JoinAssemblySearchPath(directories);
+    mono_set_assemblies_path(searchPath.empty() ? nullptr : searchPath.c_str());
+    gPlatformAssemblyDirectories = directories;
+    (void)configDirectory;
+
+    // Suspending threads cooperatively makes invokes slower and aborts in
+    // some object-to-text conversions.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // Managed float arithmetic is evaluated in double precision and rounded
+    // only where a value is stored; the JIT would otherwise compute floats in
+    // single precision.
+    char floatOption[] = "--optimize=-float32";
+    char* options[] = {floatOption};
+    mono_jit_parse_options(1, options);
+    // Line numbers in exception traces.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+
+    gRootDomain = mono_jit_init_version("Vexel Root Domain", "v4.0.30319");
+    if (gRootDomain == nullptr)
+        return false;
+    gRuntimeState = kRunning;
+
+    mono_thread_set_main(mono_thread_current());
+    RegisterInternalCallList();
+    return true;
+}
+
+bool IsScriptingRuntimeInitialized()
+{
+    return gRuntimeState == kRunning;
+}
+
+void CleanupScriptingRuntime()
+{
+    if (gRuntimeState != kRunning)
+        return;
+    SetLogPreprocessCallback(nullptr);
+    // Marks the runtime and its threads as shutting down, ends the thread
+    // pool and the other managed threads, then frees the root domain.
+    mono_jit_cleanup(gRootDomain);
+    gRootDomain = nullptr;
+    gRuntimeState = kCleanedUp;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Starts the embedded managed runtime: the root domain "Vexel Root Domain"
+// and the internal calls. Called once per process, before any engine object
+// exists; a runtime that was cleaned up cannot be started again.
+bool InitializeScriptingRuntime(const std::vector<std::string>& directories, const std::string& configDirectory);
+void CleanupScriptingRuntime();
+bool IsScriptingRuntimeInitialized();
+
+// The directories given to InitializeScriptingRuntime; assemblies found there
+// count as platform assemblies.
+const std::vector<std::string>& GetPlatformAssemblyDirectories();
+bool IsPlatformAssemblyPath(const std::string& path);
+
+// Script security, applied before every assembly load.
+void ApplyScriptSecuritySettings();
+
+// The runtime's assembly search path made of the directories.
+std::string JoinAssemblySearchPath(const std::vector<std::string>& directories);

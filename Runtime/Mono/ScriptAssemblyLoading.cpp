@@ -1,0 +1,44 @@
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <vector>
+
+namespace
+{
+    // The runtime keeps a pointer to symbol data for the life of the image.
+    std::vector<std::string*> gSymbolData;
+}
+
+MonoImage* LoadScriptAssemblyImage(const std::string& path)
+{
+    std::string bytes;
+    if (!ReadStringFromFile(&bytes, path) || bytes.empty())
+        return nullptr;
+
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, path.c_str());
+    if (image == nullptr || status != MONO_IMAGE_OK)
+    {
+        PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+        return nullptr;
+    }
+
+    std::string* symbols = new std::string();
+    if (ReadStringFromFile(symbols, path + ".mdb") && !symbols->empty())
+    {
+        mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
+        gSymbolData.push_back(symbols);
+    }
+    else
+        delete symbols;
+
+    MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, false);
+    if (assembly == nullptr || status != MONO_IMAGE_OK)
+    {
+        PrintConsoleMessage("Failed loading assembly '%s'\n", path.c_str());
+        return nullptr;
+    }
+    return mono_assembly_get_image(assembly);
+}

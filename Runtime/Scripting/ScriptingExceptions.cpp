@@ -1,0 +1,201 @@
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    MonoException* CreateExceptionV(MonoImage* image, const char* nameSpace, const char* className, const char* format, va_list args)
+    {
+        char buffer[kMaxScriptingExceptionMessage];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        return mono_exception_from_name_msg(image, nameSpace, className, buffer);
+    }
+
+    struct TraceEntry
+    {
+        std::string file;
+        int line;
+    };
+
+    // Reads the "(at file:line" entry that starts at `from`; npos when none.
+    std::string::size_type NextTraceEntry(const std::string& text, std::string::size_type from, TraceEntry& entry)
+    {
+        static const char kOpener[] = "(at ";
+        std::string::size_type at = text.find(kOpener, from);
+        if (at == std::string::npos)
+            return std::string::npos;
+        std::string::size_type start = at + sizeof(kOpener) - 1;
+        std::string::size_type colon = text.find(':', start);
+        if (colon == std::string::npos)
+        {
+            entry.file = text.substr(start);
+            entry.line = 0;
+            return text.size();
+        }
+        entry.file = text.substr(start, colon - start);
+        entry.line = atoi(text.c_str() + colon + 1);
+        return colon + 1;
+    }
+
+    bool IsRelative(const std::string& file)
+    {
+        return file.empty() || file[0] != '/';
+    }
+
+    std::string ClassNameOfObject(MonoObject* object)
+    {
+        return object ? mono_class_get_name(mono_object_get_class(object)) : "";
+    }
+}
+
+MonoException* CreateFormattedException(const char* nameSpace, const char* className, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoException* exception = CreateExceptionV(mono_get_corlib(), nameSpace, className, format, args);
+    va_end(args);
+    return exception;
+}
+
+void RaiseScriptingException(MonoException* exception)
+{
+    mono_raise_exception(exception);
+    abort(); // not reached: the runtime unwinds into the managed caller
+}
+
+void RaiseNullException()
+{
+    RaiseScriptingException(mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", ""));
+}
+
+void RaiseNullReferenceFormatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoException* exception = CreateExceptionV(mono_get_corlib(), "System", "NullReferenceException", format, args);
+    va_end(args);
+    RaiseScriptingException(exception);
+}
+
+void RaiseIndexOutOfRangeFormatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoException* exception = CreateExceptionV(mono_get_corlib(), "System", "IndexOutOfRangeException", format, args);
+    va_end(args);
+    RaiseScriptingException(exception);
+}
+
+void RaiseSystemException(const char* className, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoException* exception = CreateExceptionV(mono_get_corlib(), "System", className, format, args);
+    va_end(args);
+    RaiseScriptingException(exception);
+}
+
+void RaiseVexelException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoImage* engineImage = GetEngineScriptingImage();
+    MonoException* exception;
+    if (engineImage && mono_class_from_name(engineImage, "VexelEngine", "VexelException"))
+        exception = CreateExceptionV(engineImage, "VexelEngine", "VexelException", format, args);
+    else // the engine assembly is not loaded: still raise something scripts can catch
+        exception = CreateExceptionV(mono_get_corlib(), "System", "Exception", format, args);
+    va_end(args);
+    RaiseScriptingException(exception);
+}
+
+std::string PostprocessStackTrace(const std::string& stackTrace)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common == nullptr || common->postprocessStacktrace == nullptr)
+        return std::string();
+    MonoString* text = CreateScriptingStringFromStdString(stackTrace);
+    MonoBoolean strip = 1;
+    void* args[2] = {text, &strip};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(common->postprocessStacktrace, nullptr, args, &exception);
+    if (exception)
+    {
+        PrintConsoleMessage("Failed to postprocess stacktrace\n");
+        return std::string();
+    }
+    return MonoStringToStdString(reinterpret_cast<MonoString*>(result));
+}
+
+void ExtractFileAndLine(const std::string& stackTrace, std::string& file, int& line)
+{
+    TraceEntry first;
+    std::string::size_type next = NextTraceEntry(stackTrace, 0, first);
+    if (next == std::string::npos)
+    {
+        file.clear();
+        line = -1;
+        return;
+    }
+    file = first.file;
+    line = first.line;
+    const std::string& currentDirectory = GetCurrentDirectory();
+    bool insideProject = !currentDirectory.empty() && first.file.compare(0, currentDirectory.size(), currentDirectory) == 0;
+    if (insideProject || IsRelative(first.file))
+        return;
+
+    TraceEntry entry;
+    while ((next = NextTraceEntry(stackTrace, next, entry)) != std::string::npos)
+    {
+        if (IsRelative(entry.file))
+        {
+            file = entry.file;
+            line = entry.line;
+            return;
+        }
+    }
+}
+
+void LogScriptingException(ScriptingObjectPtr exception, int contextInstanceID)
+{
+    MonoString* message = nullptr;
+    MonoString* stack = nullptr;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common && common->extractStringFromException)
+    {
+        void* args[3] = {exception, &message, &stack};
+        MonoObject* secondException = nullptr;
+        mono_runtime_invoke(common->extractStringFromException, nullptr, args, &secondException);
+        if (secondException)
+        {
+            std::string text = "Couldn't extract exception string from exception (another exception of class '"
+                + ClassNameOfObject(secondException) + "' was thrown while processing the stack trace)";
+            LogStringWithLocation(text, 0, __FILE__, __LINE__, kError, contextInstanceID);
+            return;
+        }
+    }
+
+    std::string messageText = MonoStringToStdString(message);
+    std::string stackText = MonoStringToStdString(stack);
+    std::string processed;
+    std::string file;
+    int line = -1;
+    if (!stackText.empty())
+    {
+        processed = PostprocessStackTrace(stackText);
+        ExtractFileAndLine(processed, file, line);
+    }
+
+    // The log sink takes one text: the message, then the processed trace.
+    std::string entry = messageText;
+    if (!processed.empty())
+        entry += "\n" + processed;
+    LogStringWithLocation(entry, 0, file.c_str(), line, kScriptingException | kScriptingError | kLog, contextInstanceID);
+}

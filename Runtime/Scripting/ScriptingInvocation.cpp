@@ -1,0 +1,276 @@
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+namespace
+{
+    // The runtime's type codes of a method parameter.
+    enum
+    {
+        kTypeFirstPrimitive = MONO_TYPE_BOOLEAN, // 2
+        kTypeLastPrimitive = MONO_TYPE_R8, // 13
+        kTypeString = MONO_TYPE_STRING,
+        kTypeValueType = MONO_TYPE_VALUETYPE,
+        kTypeClass = MONO_TYPE_CLASS,
+        kTypeObject = MONO_TYPE_OBJECT,
+    };
+
+    // The instance ID an exception is reported against: only engine-object
+    // wrappers carry one in their first field.
+    int ContextInstanceIDOf(MonoObject* instance)
+    {
+        if (instance == nullptr)
+            return 0;
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        if (common == nullptr || common->engineObject == nullptr)
+            return 0;
+        if (!ScriptingClassIsSubclassOf(mono_object_get_class(instance), common->engineObject))
+            return 0;
+        return GetScriptingWrapperFields(instance).instanceID;
+    }
+
+    MonoObject* InvokeLogged(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, instance, arguments, &exception);
+        if (exception)
+        {
+            LogScriptingException(exception, contextInstanceID);
+            return nullptr;
+        }
+        return result;
+    }
+}
+
+ScriptingObjectPtr CallStaticMonoMethodWithException(ScriptingMethodPtr method, void** arguments, ScriptingObjectPtr* exception)
+{
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &thrown);
+    if (exception)
+        *exception = thrown;
+    if (thrown)
+    {
+        LogScriptingException(thrown, 0);
+        return nullptr;
+    }
+    return result;
+}
+
+ScriptingObjectPtr CallStaticMonoMethod(ScriptingMethodPtr method, void** arguments)
+{
+    return CallStaticMonoMethodWithException(method, arguments, nullptr);
+}
+
+ScriptingObjectPtr CallStaticMonoMethodByName(const char* className, const char* methodName, void** arguments, ScriptingObjectPtr* exception)
+{
+    if (exception)
+        *exception = nullptr;
+    static const char* const kNamespaces[] = {"VexelEngine", "VexelEditor", "VexelEditorInternal"};
+    MonoClass* klass = nullptr;
+    for (const char* nameSpace : kNamespaces)
+    {
+        if ((klass = FindClassInLoadedAssemblies(nameSpace, className)) != nullptr)
+            break;
+    }
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (method == nullptr)
+    {
+        std::string message = std::string("Couldn't call method ") + methodName + " because the class " + className + " couldn't be found.";
+        ErrorString(message);
+        return nullptr;
+    }
+    return CallStaticMonoMethodWithException(method, arguments, exception);
+}
+
+ScriptingObjectPtr CallStaticMonoMethodByName(const char* className, const char* methodName, void** arguments)
+{
+    return CallStaticMonoMethodByName(className, methodName, arguments, nullptr);
+}
+
+ScriptingMethodPtr FindMethodByName(ScriptingClassPtr klass, const char* methodName)
+{
+    for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(current, &iterator))
+        {
+            if ((mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) == 0
+                && strcmp(mono_method_get_name(method), methodName) == 0)
+                return method;
+        }
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptingMethodPtr method,
+                                                    ScriptingObjectPtr argument, int contextInstanceID)
+{
+    if (method == nullptr)
+    {
+        LogStringWithLocation("Failed to call function because it was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+        return nullptr;
+    }
+    const std::string methodName = mono_method_get_name(method);
+    const bool isStatic = (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
+    if (!isStatic)
+    {
+        if (instance == nullptr)
+        {
+            LogStringWithLocation("Failed to call function " + methodName + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            return nullptr;
+        }
+        klass = mono_object_get_class(instance);
+    }
+    else
+    {
+        instance = nullptr;
+        if (klass == nullptr)
+        {
+            LogStringWithLocation("Failed to call function " + methodName + " because the class was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            return nullptr;
+        }
+    }
+
+    MonoMethodSignature* signature = mono_method_signature(method);
+    const uint32_t parameterCount = mono_signature_get_param_count(signature);
+    const int exceptionContext = ContextInstanceIDOf(instance);
+    if (parameterCount == 0)
+        return InvokeLogged(method, instance, nullptr, exceptionContext);
+
+    if (parameterCount == 1 && argument != nullptr)
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        const int parameterCode = mono_type_get_type(parameterType);
+        MonoClass* argumentClass = mono_object_get_class(argument);
+        const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
+        void* direct = nullptr;
+        bool matches = false;
+        if (parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive)
+        {
+            matches = argumentCode == parameterCode;
+            direct = mono_object_unbox(argument);
+        }
+        else if (parameterCode == kTypeValueType)
+        {
+            matches = argumentClass == mono_class_from_mono_type(parameterType);
+            direct = mono_object_unbox(argument);
+        }
+        else if (parameterCode == kTypeClass)
+        {
+            matches = mono_class_is_subclass_of(argumentClass, mono_class_from_mono_type(parameterType), false) != 0;
+            direct = argument;
+        }
+        else if (parameterCode == kTypeString)
+        {
+            matches = argumentCode == MONO_TYPE_STRING;
+            direct = argument;
+        }
+        else if (parameterCode == kTypeObject)
+        {
+            matches = true;
+            direct = argument;
+        }
+
+        if (matches)
+        {
+            void* arguments[1] = {direct};
+            return InvokeLogged(method, instance, arguments, exceptionContext);
+        }
+
+        // Let managed reflection find a fitting overload.
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        MonoMethod* entry = nullptr;
+        void* arguments[3];
+        if (!isStatic)
+        {
+            entry = common ? common->invokeMember : nullptr;
+            arguments[0] = instance;
+        }
+        else
+        {
+            entry = common ? common->invokeStatic : nullptr;
+            arguments[0] = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+        }
+        arguments[1] = CreateScriptingStringFromStdString(methodName);
+        arguments[2] = argument;
+        if (entry == nullptr)
+        {
+            LogStringWithLocation("Failed to call function " + methodName + " because the managed invocation helper is missing", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            return nullptr;
+        }
+        return InvokeLogged(entry, nullptr, arguments, exceptionContext);
+    }
+
+    char buffer[512];
+    if (argument == nullptr)
+        snprintf(buffer, sizeof(buffer), "Calling function %s with no parameters but the function requires %d.", methodName.c_str(), (int)parameterCount);
+    else
+        snprintf(buffer, sizeof(buffer), "Calling function %s with 1 parameter but the function requires %d.", methodName.c_str(), (int)parameterCount);
+    std::string message = "Failed to call function " + methodName + " of class " + mono_class_get_name(klass) + "\n" + buffer;
+    LogStringWithLocation(message, 0, __FILE__, __LINE__, kError, contextInstanceID);
+    return nullptr;
+}
+
+ScriptingObjectPtr InvokeMethodByName(ScriptingObjectPtr instance, const char* methodName, ScriptingObjectPtr argument, int contextInstanceID)
+{
+    if (instance == nullptr)
+    {
+        LogStringWithLocation(std::string("Failed to call function ") + methodName + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+        return nullptr;
+    }
+    MonoMethod* method = FindMethodByName(mono_object_get_class(instance), methodName);
+    return InvokeMethodWithOptionalArgument(mono_object_get_class(instance), instance, method, argument, contextInstanceID);
+}
+
+ScriptingObjectPtr RunDefaultConstructorWithException(ScriptingObjectPtr object)
+{
+    MonoClass* klass = mono_object_get_class(object);
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        if (strcmp(mono_method_get_name(method), ".ctor") == 0 && mono_signature_get_param_count(mono_method_signature(method)) == 0)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, object, nullptr, &exception);
+            return exception;
+        }
+    }
+    return nullptr;
+}
+
+void RunDefaultConstructor(ScriptingObjectPtr object)
+{
+    if (MonoObject* exception = RunDefaultConstructorWithException(object))
+        LogScriptingException(exception, 0);
+}
+
+unsigned int NewScriptingObjectWithNativePointer(void* nativePointer, ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return 0;
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    unsigned int handle = mono_gchandle_new(object, false);
+    MonoMethod* constructor = mono_class_get_method_from_name(klass, ".ctor", 1);
+    if (constructor)
+    {
+        void* arguments[1] = {&nativePointer};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(constructor, object, arguments, &exception);
+        if (exception)
+            LogScriptingException(exception, 0);
+    }
+    return handle;
+}
+
+bool IsManagedBooleanTrue(ScriptingObjectPtr object)
+{
+    if (object == nullptr || mono_object_get_class(object) != mono_get_boolean_class())
+        return false;
+    return *reinterpret_cast<MonoBoolean*>(mono_object_unbox(object)) != 0;
+}

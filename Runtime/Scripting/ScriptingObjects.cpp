@@ -1,0 +1,128 @@
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Mutex.h"
+
+namespace
+{
+    // The binding handle is pinned and strong: the wrapper's address, which
+    // the engine object keeps, stays valid under the moving collector, and a
+    // bound wrapper is never collected.
+    UInt32 CreatePinnedHandle(void* managedObject)
+    {
+        return mono_gchandle_new(static_cast<MonoObject*>(managedObject), true);
+    }
+
+    void* GetHandleTarget(UInt32 handle)
+    {
+        return mono_gchandle_get_target(handle);
+    }
+
+    void FreeHandle(UInt32 handle)
+    {
+        mono_gchandle_free(handle);
+    }
+
+    void ClearCachedNativeObject(void* managedObject)
+    {
+        GetScriptingWrapperFields(static_cast<MonoObject*>(managedObject)).cachedPtr = nullptr;
+    }
+
+    const ScriptingObjectBindings kBindings = {
+        &CreatePinnedHandle,
+        &CreatePinnedHandle,
+        &GetHandleTarget,
+        &FreeHandle,
+        &ClearCachedNativeObject,
+    };
+
+    struct ObjectLock
+    {
+        ObjectLock() { LockObjectCreation(); }
+        ~ObjectLock() { UnlockObjectCreation(); }
+    };
+}
+
+void InstallScriptingObjectBindings()
+{
+    SetScriptingObjectBindings(&kBindings);
+}
+
+Object* DereferenceInstanceIDForScripting(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return FindObjectByInstanceID(instanceID);
+}
+
+ScriptingObjectPtr InstantiateScriptingWrapperForClassID(int classID)
+{
+    MonoVTable* vtable = GetScriptingVTableForClassID(classID);
+    if (vtable == nullptr)
+        return nullptr;
+    return mono_object_new_specific(vtable);
+}
+
+ScriptingObjectPtr ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object* object)
+{
+    ObjectLock lock;
+    if (void* existing = object->GetCachedScriptingObject())
+        return static_cast<MonoObject*>(existing);
+    ScriptingWrapperFields& fields = GetScriptingWrapperFields(wrapper);
+    fields.cachedPtr = object;
+    fields.instanceID = object->GetInstanceID();
+    object->SetCachedScriptingObject(wrapper);
+    return wrapper;
+}
+
+ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (void* existing = object->GetCachedScriptingObject())
+        return static_cast<MonoObject*>(existing);
+    // Script components get their wrapper (the script instance) only when
+    // their script instance is built.
+    if (object->GetClassID() == ClassID_MonoBehaviour)
+        return nullptr;
+    MonoObject* wrapper = InstantiateScriptingWrapperForClassID(object->GetClassID());
+    if (wrapper == nullptr)
+        return nullptr;
+    return ConnectScriptingWrapper(wrapper, object);
+}
+
+ScriptingObjectPtr GetOrCreateScriptingObjectForInstanceID(int instanceID)
+{
+    return GetOrCreateScriptingObject(DereferenceInstanceIDForScripting(instanceID));
+}
+
+ScriptingObjectPtr GetScriptingObjectForInstanceID(int instanceID, bool threadSafe)
+{
+    if (!threadSafe)
+        return GetOrCreateScriptingObjectForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    return GetOrCreateScriptingObject(FindObjectByInstanceIDLocked(instanceID));
+}
+
+Object* GetNativeObjectOfScriptingObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingWrapperFields& fields = GetScriptingWrapperFields(wrapper);
+    if (fields.cachedPtr != nullptr)
+        return static_cast<Object*>(fields.cachedPtr);
+    return DereferenceInstanceIDForScripting(fields.instanceID);
+}
+
+Object* ScriptingObjectToNativeOfClass(ScriptingObjectPtr wrapper, int classID)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingWrapperFields& fields = GetScriptingWrapperFields(wrapper);
+    if (fields.cachedPtr != nullptr)
+        return static_cast<Object*>(fields.cachedPtr);
+    Object* object = DereferenceInstanceIDForScripting(fields.instanceID);
+    return (object && Object::IsDerivedFrom(object, classID)) ? object : nullptr;
+}

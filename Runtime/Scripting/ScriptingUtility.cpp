@@ -1,0 +1,184 @@
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+namespace
+{
+    // Strict UTF-8 check (no overlong forms, no surrogates, nothing above
+    // U+10FFFF), done before handing text to the runtime so that bad text never
+    // reaches its converter.
+    bool IsValidUTF8(const unsigned char* s, size_t length)
+    {
+        size_t i = 0;
+        while (i < length)
+        {
+            unsigned char c = s[i];
+            if (c < 0x80)
+            {
+                i++;
+                continue;
+            }
+            int extra;
+            unsigned int code;
+            if ((c & 0xE0) == 0xC0) { extra = 1; code = c & 0x1F; }
+            else if ((c & 0xF0) == 0xE0) { extra = 2; code = c & 0x0F; }
+            else if ((c & 0xF8) == 0xF0) { extra = 3; code = c & 0x07; }
+            else return false;
+            if (i + extra >= length)
+                return false;
+            for (int k = 1; k <= extra; k++)
+            {
+                unsigned char cc = s[i + k];
+                if ((cc & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (cc & 0x3F);
+            }
+            static const unsigned int kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+            if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+            i += extra + 1;
+        }
+        return true;
+    }
+}
+
+bool CheckScriptingWrapperLayout(ScriptingClassPtr objectClass)
+{
+    if (objectClass == nullptr)
+        return false;
+    MonoClassField* instanceID = mono_class_get_field_from_name(objectClass, "m_InstanceID");
+    MonoClassField* cachedPtr = mono_class_get_field_from_name(objectClass, "m_CachedPtr");
+    const uint32_t expectedInstanceID = kScriptingObjectHeaderSize + offsetof(ScriptingWrapperFields, instanceID);
+    const uint32_t expectedCachedPtr = kScriptingObjectHeaderSize + offsetof(ScriptingWrapperFields, cachedPtr);
+    bool ok = instanceID != nullptr && cachedPtr != nullptr
+        && mono_field_get_offset(instanceID) == expectedInstanceID
+        && mono_field_get_offset(cachedPtr) == expectedCachedPtr;
+    if (!ok)
+        ErrorString("The managed Object class does not have the engine's wrapper layout (instance ID, then cached pointer, after the object header)");
+    return ok;
+}
+
+ScriptingStringPtr CreateScriptingString(const char* utf8)
+{
+    MonoDomain* domain = mono_domain_get();
+    if (utf8 == nullptr || !IsValidUTF8(reinterpret_cast<const unsigned char*>(utf8), strlen(utf8)))
+        return mono_string_new(domain, "");
+    MonoString* string = mono_string_new(domain, utf8);
+    return string ? string : mono_string_new(domain, "");
+}
+
+ScriptingStringPtr CreateScriptingStringFromCString(const char* text)
+{
+    return CreateScriptingString(text);
+}
+
+ScriptingStringPtr CreateScriptingStringFromStdString(const std::string& text)
+{
+    return CreateScriptingString(text.c_str());
+}
+
+void MonoStringToStdStringOut(std::string& out, ScriptingStringPtr string)
+{
+    out.clear();
+    if (string == nullptr)
+        return;
+    // Short ASCII text is narrowed directly, without the runtime's encoder.
+    const int length = mono_string_length(string);
+    const mono_unichar2* chars = mono_string_chars(string);
+    if (length <= 256)
+    {
+        char buffer[257];
+        bool ascii = true;
+        for (int i = 0; i < length; i++)
+        {
+            if (chars[i] >= 128)
+            {
+                ascii = false;
+                break;
+            }
+            buffer[i] = (char)chars[i];
+        }
+        if (ascii)
+        {
+            out.assign(buffer, length);
+            return;
+        }
+    }
+    char* utf8 = mono_string_to_utf8(string);
+    if (utf8)
+    {
+        out = utf8;
+        mono_free(utf8);
+    }
+}
+
+std::string MonoStringToStdString(ScriptingStringPtr string)
+{
+    std::string out;
+    MonoStringToStdStringOut(out, string);
+    return out;
+}
+
+ScriptingArrayPtr CreateScriptingArray(const void* source, int count, ScriptingClassPtr elementClass)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    if (source == nullptr || count < 0)
+        count = 0;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    if (array && count > 0)
+    {
+        int elementSize = mono_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
+        memcpy(mono_array_addr_with_size(array, elementSize, 0), source, (size_t)elementSize * count);
+    }
+    return array;
+}
+
+int GetScriptingArrayLength(ScriptingArrayPtr array)
+{
+    return array ? (int)mono_array_length(array) : 0;
+}
+
+ScriptingClassPtr GetClassOfSystemType(MonoReflectionType* type)
+{
+    if (type == nullptr)
+        return nullptr;
+    MonoType* monoType = mono_reflection_type_get_type(type);
+    return monoType ? mono_class_from_mono_type(monoType) : nullptr;
+}
+
+ScriptingObjectPtr InstantiateScriptingObject(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return mono_object_new(mono_domain_get(), klass);
+}
+
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+{
+    return object ? mono_object_get_class(object) : nullptr;
+}
+
+std::string GetScriptingClassName(ScriptingClassPtr klass)
+{
+    return klass ? mono_class_get_name(klass) : "";
+}
+
+std::string GetScriptingClassNamespace(ScriptingClassPtr klass)
+{
+    return klass ? mono_class_get_namespace(klass) : "";
+}
+
+std::string GetScriptingMethodName(ScriptingMethodPtr method)
+{
+    return method ? mono_method_get_name(method) : "";
+}
+
+bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent)
+{
+    if (klass == nullptr || parent == nullptr)
+        return false;
+    return mono_class_is_subclass_of(klass, parent, false) != 0;
+}

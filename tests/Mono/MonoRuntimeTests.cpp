@@ -1,0 +1,91 @@
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <gtest/gtest.h>
+
+TEST(MonoRuntime, RootDomainKeepsItsName)
+{
+    EXPECT_STREQ(mono_domain_get_friendly_name(mono_get_root_domain()), "Vexel Root Domain");
+    EXPECT_TRUE(IsScriptingRuntimeInitialized());
+}
+
+TEST(MonoRuntime, ManagedFloatArithmeticIsEvaluatedInDoublePrecision)
+{
+    MonoObject* result = CallTestMethod("FloatCanary", "Run", nullptr, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*static_cast<float*>(mono_object_unbox(result)), 1.0f);
+}
+
+TEST(MonoRuntime, SearchPathAndPlatformAssemblies)
+{
+    EXPECT_EQ(JoinAssemblySearchPath({"/a/Managed", "/b/Managed"}), "/a/Managed:/b/Managed");
+    EXPECT_EQ(JoinAssemblySearchPath({}), "");
+
+    const std::string managed = DeleteLastPathNameComponent(VEXEL_ENGINE_DLL);
+    ASSERT_EQ(GetPlatformAssemblyDirectories(), std::vector<std::string>{managed});
+    std::string backslashed = managed + "/Assembly-Game.dll";
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    struct Case
+    {
+        std::string path;
+        bool platform;
+    };
+    const Case cases[] = {
+        {managed + "/VexelEngine.dll", true},
+        {backslashed, true},
+        {managed + "/Sub/VexelEngine.dll", false},
+        {"/elsewhere/VexelEngine.dll", false},
+        {"VexelEngine.dll", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlatformAssemblyPath(c.path), c.platform) << c.path;
+}
+
+TEST(MonoRuntime, WrapperFieldsMatchTheManagedObjectLayout)
+{
+    MonoClass* objectClass = mono_class_from_name(EngineImage(), "VexelEngine", "Object");
+    ASSERT_NE(objectClass, nullptr);
+    EXPECT_TRUE(CheckScriptingWrapperLayout(objectClass));
+    // A derived class keeps the two fields where the engine reads them.
+    MonoClass* derived = mono_class_from_name(EngineImage(), "VexelEngine", "ScriptableObject");
+    ASSERT_NE(derived, nullptr);
+    EXPECT_TRUE(CheckScriptingWrapperLayout(derived));
+}
+
+TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
+{
+    CommonScriptingClasses table;
+    std::vector<MonoImage*> images = {EngineImage(), nullptr, TestScriptsImage()};
+    LogRecorder log;
+    FillCommonScriptingClasses(table, images, nullptr);
+
+    EXPECT_NE(table.engineObject, nullptr);
+    EXPECT_NE(table.scriptableObject, nullptr);
+    EXPECT_NE(table.serializeField, nullptr);
+    EXPECT_NE(table.serializePrivateVariables, nullptr);
+    EXPECT_NE(table.int32, nullptr);
+    EXPECT_NE(table.iEnumerator, nullptr);
+    EXPECT_NE(table.systemEnum, nullptr);
+    EXPECT_NE(table.invokeMember, nullptr);
+    EXPECT_NE(table.invokeStatic, nullptr);
+    EXPECT_NE(table.extractStackTrace, nullptr);
+    EXPECT_NE(table.extractStringFromException, nullptr);
+    EXPECT_NE(table.postprocessStacktrace, nullptr);
+
+    EXPECT_EQ(table.component, nullptr);
+    EXPECT_EQ(log.Containing("Mono Class Component couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    EXPECT_EQ(log.Containing("Mono Class AttributeHelperEngine and method GetRequiredComponents couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    // Optional classes and unreported methods stay null silently.
+    EXPECT_EQ(table.raycastHit, nullptr);
+    EXPECT_TRUE(log.Containing("RaycastHit").empty());
+    EXPECT_TRUE(log.Containing("BeginGUI").empty());
+    EXPECT_TRUE(log.Containing("CullAllTerrains").empty());
+    // "Event" is looked up twice and reported both times.
+    EXPECT_EQ(log.Containing("Mono Class Event couldn't").size(), 2u);
+    for (const LogEntry& entry : log.Entries())
+        EXPECT_EQ(entry.mode, 1) << entry.message;
+}

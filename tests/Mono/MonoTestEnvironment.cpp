@@ -1,0 +1,141 @@
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+    std::vector<MonoImage*> gImages;
+    CommonScriptingClasses gCommon;
+    std::vector<LogEntry> gEntries;
+
+    void RaiseLong()
+    {
+        char format[8000];
+        memset(format, 'x', sizeof(format) - 1);
+        format[sizeof(format) - 1] = 0;
+        RaiseVexelException("%s", format);
+    }
+    void RaiseNull() { RaiseNullException(); }
+    void RaiseVexel() { RaiseVexelException("Tag: %s is not defined!", "Enemy"); }
+    void RaiseIndex() { RaiseIndexOutOfRangeFormatted("Index %d out of bounds.", 7); }
+
+    void Record(const std::string& message, std::string&, std::string&, int, std::string& file, int& line, int mode, int instanceID)
+    {
+        gEntries.push_back({message, file, line, mode, instanceID});
+    }
+
+    class MonoEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            // Traces name the test scripts relative to this folder.
+            SetCurrentDirectory(VEXEL_TEST_SOURCE_DIR);
+            std::string managed = DeleteLastPathNameComponent(VEXEL_ENGINE_DLL);
+            ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseLong", (const void*)&RaiseLong);
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseNull", (const void*)&RaiseNull);
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseVexel", (const void*)&RaiseVexel);
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseIndex", (const void*)&RaiseIndex);
+
+            gImages.push_back(LoadScriptAssemblyImage(VEXEL_ENGINE_DLL));
+            gImages.push_back(LoadScriptAssemblyImage(VEXEL_TEST_SCRIPTS_DLL));
+            ASSERT_NE(gImages[0], nullptr);
+            ASSERT_NE(gImages[1], nullptr);
+            SetEngineScriptingImage(gImages[0]);
+            SetLoadedScriptImages(&gImages);
+            FillCommonScriptingClasses(gCommon, gImages, nullptr);
+            SetCommonScriptingClassesPtr(&gCommon);
+            SetScriptingProjectFolder(gImages);
+        }
+    };
+
+    ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new MonoEnvironment);
+}
+
+MonoImage* EngineImage()
+{
+    return gImages.empty() ? nullptr : gImages[0];
+}
+
+MonoImage* TestScriptsImage()
+{
+    return gImages.size() < 2 ? nullptr : gImages[1];
+}
+
+MonoMethod* TestMethod(const char* className, const char* methodName, int parameterCount)
+{
+    MonoClass* klass = mono_class_from_name(TestScriptsImage(), "VexelTests", className);
+    return klass ? mono_class_get_method_from_name(klass, methodName, parameterCount) : nullptr;
+}
+
+MonoObject* CallTestMethod(const char* className, const char* methodName, void** arguments, int parameterCount)
+{
+    MonoMethod* method = TestMethod(className, methodName, parameterCount);
+    EXPECT_NE(method, nullptr) << className << "." << methodName;
+    if (method == nullptr)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr) << className << "." << methodName;
+    return result;
+}
+
+std::string CallTestMethodForString(const char* className, const char* methodName, void** arguments, int parameterCount)
+{
+    return MonoStringToStdString(reinterpret_cast<MonoString*>(CallTestMethod(className, methodName, arguments, parameterCount)));
+}
+
+LogRecorder::LogRecorder()
+{
+    gEntries.clear();
+    m_Null = fopen("/dev/null", "w");
+    SetLogConsoleStreams(m_Null, m_Null);
+    SetLogPreprocessCallback(&Record);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetLogPreprocessCallback(nullptr);
+    SetLogConsoleStreams(nullptr, nullptr);
+    if (m_Null)
+        fclose(m_Null);
+}
+
+const std::vector<LogEntry>& LogRecorder::Entries() const
+{
+    return gEntries;
+}
+
+std::vector<LogEntry> LogRecorder::Containing(const std::string& text) const
+{
+    std::vector<LogEntry> found;
+    for (const LogEntry& entry : gEntries)
+    {
+        if (entry.message.find(text) != std::string::npos)
+            found.push_back(entry);
+    }
+    return found;
+}
+
+int LineOfMarker(const std::string& file, const std::string& marker)
+{
+    std::ifstream in(file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++)
+    {
+        if (line.find(marker) != std::string::npos)
+            return number;
+    }
+    return -1;
+}

@@ -1,0 +1,136 @@
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    MonoClass* TargetClass()
+    {
+        return mono_class_from_name(TestScriptsImage(), "VexelTests", "Target");
+    }
+
+    MonoObject* NewTarget()
+    {
+        return InstantiateScriptingObject(TargetClass());
+    }
+
+    template<class T>
+    T Field(MonoObject* object, const char* name)
+    {
+        T value{};
+        mono_field_get_value(object, mono_class_get_field_from_name(TargetClass(), name), &value);
+        return value;
+    }
+
+    std::string TextField(MonoObject* object)
+    {
+        return MonoStringToStdString(Field<MonoString*>(object, "text"));
+    }
+
+    MonoObject* BoxInt(int value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+    }
+
+    MonoObject* BoxFloat(float value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+    }
+}
+
+TEST(ScriptingInvocation, ArgumentIsPassedOnlyWhenItMatchesExactly)
+{
+    LogRecorder log;
+    MonoObject* target = NewTarget();
+    InvokeMethodByName(target, "SetValue", BoxFloat(2.5f), 0);
+    EXPECT_EQ(Field<float>(target, "value"), 2.5f);
+    // No numeric conversion at the call: reflection in managed code does it.
+    InvokeMethodByName(target, "SetValue", BoxInt(5), 0);
+    EXPECT_EQ(Field<float>(target, "value"), 5.0f);
+
+    InvokeMethodByName(target, "Text", reinterpret_cast<MonoObject*>(CreateScriptingString("hi")), 0);
+    EXPECT_EQ(TextField(target), "hi");
+    InvokeMethodByName(target, "Any", BoxInt(3), 0);
+    EXPECT_EQ(TextField(target), "object:3");
+    // A method without parameters ignores the argument.
+    InvokeMethodByName(target, "NoArgs", BoxInt(3), 0);
+    EXPECT_EQ(Field<int>(target, "calls"), 1);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(ScriptingInvocation, StaticMethodFallsBackToInvokeStatic)
+{
+    MonoMethod* method = mono_class_get_method_from_name(TargetClass(), "StaticFloat", 1);
+    ASSERT_NE(method, nullptr);
+    InvokeMethodWithOptionalArgument(TargetClass(), nullptr, method, BoxInt(3), 0);
+    MonoString* text = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), TargetClass()), mono_class_get_field_from_name(TargetClass(), "staticText"), &text);
+    EXPECT_EQ(MonoStringToStdString(text), "float:3");
+}
+
+TEST(ScriptingInvocation, SetupCoroutineFindsPrivateOverloadsByArgument)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    ASSERT_NE(common, nullptr);
+    MonoObject* target = NewTarget();
+    void* withValue[3] = {target, CreateScriptingString("Overloaded"), BoxInt(5)};
+    CallStaticMonoMethod(common->invokeMember, withValue);
+    EXPECT_EQ(TextField(target), "int:5");
+    void* withoutValue[3] = {target, CreateScriptingString("Overloaded"), nullptr};
+    CallStaticMonoMethod(common->invokeMember, withoutValue);
+    EXPECT_EQ(TextField(target), "none");
+}
+
+TEST(ScriptingInvocation, MismatchedCallsAreLoggedAndGiveNull)
+{
+    MonoObject* target = NewTarget();
+    struct Case
+    {
+        MonoObject* instance;
+        const char* method;
+        MonoObject* argument;
+        std::string message;
+    };
+    const Case cases[] = {
+        {target, "Two", BoxInt(1), "Failed to call function Two of class Target\nCalling function Two with 1 parameter but the function requires 2."},
+        {target, "Two", nullptr, "Failed to call function Two of class Target\nCalling function Two with no parameters but the function requires 2."},
+        {target, "Text", nullptr, "Failed to call function Text of class Target\nCalling function Text with no parameters but the function requires 1."},
+        {nullptr, "NoArgs", nullptr, "Failed to call function NoArgs because the instance was null"},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        EXPECT_EQ(InvokeMethodByName(c.instance, c.method, c.argument, 17), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << c.method;
+        EXPECT_EQ(log.Entries()[0].message, c.message);
+        EXPECT_EQ(log.Entries()[0].mode, 1);
+        EXPECT_EQ(log.Entries()[0].instanceID, 17);
+    }
+    LogRecorder log;
+    EXPECT_EQ(InvokeMethodWithOptionalArgument(TargetClass(), target, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(log.Containing("Failed to call function because it was null").size(), 1u);
+}
+
+TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
+{
+    LogRecorder log;
+    EXPECT_EQ(InvokeMethodByName(NewTarget(), "Fail", nullptr, 0), nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("InvalidOperationException: fail in target\n", 0), 0u);
+    EXPECT_EQ(log.Entries()[0].mode, 131332);
+
+    LogRecorder missing;
+    EXPECT_EQ(CallStaticMonoMethodByName("NoSuchClass", "Run", nullptr), nullptr);
+    EXPECT_EQ(missing.Containing("Couldn't call method Run because the class NoSuchClass couldn't be found.").size(), 1u);
+}
+
+TEST(ScriptingInvocation, ManagedBooleanTest)
+{
+    MonoBoolean yes = 1, no = 0;
+    EXPECT_TRUE(IsManagedBooleanTrue(mono_value_box(mono_domain_get(), mono_get_boolean_class(), &yes)));
+    EXPECT_FALSE(IsManagedBooleanTrue(mono_value_box(mono_domain_get(), mono_get_boolean_class(), &no)));
+    EXPECT_FALSE(IsManagedBooleanTrue(BoxInt(1)));
+    EXPECT_FALSE(IsManagedBooleanTrue(nullptr));
+}

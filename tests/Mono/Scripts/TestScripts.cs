@@ -1,0 +1,113 @@
+using System;
+using System.Runtime.CompilerServices;
+using VexelEngine;
+
+namespace VexelTests
+{
+    public static class FloatCanary
+    {
+        static float big = 16777216f;
+        static float one = 1f;
+
+        // Evaluated in double precision: 1; in single precision: 0.
+        public static float Run()
+        {
+            return (big + one) - big;
+        }
+    }
+
+    public static class Thrower
+    {
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void Throw()
+        {
+            throw new InvalidOperationException("thrown by a script"); // THROW-LINE
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void ThrowNested()
+        {
+            try
+            {
+                Throw();
+            }
+            catch (Exception e)
+            {
+                throw new ArgumentException("outer", e);
+            }
+        }
+
+        // Bound by the test program, not by the engine.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseLong();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseNull();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseVexel();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseIndex();
+
+        public static string CatchRaise(int which)
+        {
+            try
+            {
+                if (which == 0) RaiseLong();
+                else if (which == 1) RaiseNull();
+                else if (which == 2) RaiseVexel();
+                else RaiseIndex();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + "|" + e.Message;
+            }
+            return "no exception";
+        }
+
+        public static string ExceptionText(bool nested)
+        {
+            try
+            {
+                if (nested) ThrowNested(); else Throw();
+            }
+            catch (Exception e)
+            {
+                string message, trace;
+                StackTraceUtility.ExtractStringFromExceptionInternal(e, out message, out trace);
+                return message + "\u0001" + trace;
+            }
+            return "";
+        }
+
+        public static object MakeException(bool nested)
+        {
+            try
+            {
+                if (nested) ThrowNested(); else Throw();
+            }
+            catch (Exception e)
+            {
+                return e;
+            }
+            return null;
+        }
+    }
+
+    public class Target
+    {
+        public float value;
+        public int calls;
+        public string text;
+        public static string staticText;
+
+        private void SetValue(float v) { value = v; }
+        public void NoArgs() { calls++; }
+        public void Two(int a, int b) { calls += a + b; }
+        public void Text(string s) { text = s; }
+        public void Any(object o) { text = "object:" + o; }
+        private void Overloaded() { text = "none"; }
+        private void Overloaded(int v) { text = "int:" + v; }
+        private static void StaticText(string s) { staticText = s; }
+        private static void StaticFloat(float f) { staticText = "float:" + f; }
+        public void Fail() { throw new InvalidOperationException("fail in target"); }
+    }
+}
