@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// A layer mask: bit n stands for layer n (0..31).
+struct BitField
+{
+    uint32_t m_Bits;
+
+    BitField() : m_Bits(0) {}
+    explicit BitField(uint32_t bits) : m_Bits(bits) {}
+
+    bool Test(int layer) const { return layer >= 0 && layer < 32 && (m_Bits & (1u << layer)) != 0; }
+    operator uint32_t() const { return m_Bits; }
+    BitField& operator=(uint32_t bits) { m_Bits = bits; return *this; }
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+};
