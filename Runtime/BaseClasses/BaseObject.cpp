@@ -30,6 +30,7 @@ struct ObjectRegistry
     int immediateDestructionDisabled = 0;
     const ScriptingObjectBindings* scripting = nullptr;
     ForgetPersistentObjectCallback forgetPersistent = nullptr;
+    PersistentObjectLoader persistentLoader = nullptr;
 
     ObjectRegistry()
         : instanceIDs(0x20000)
@@ -54,6 +55,22 @@ void SetScriptingObjectBindings(const ScriptingObjectBindings* bindings)
 void SetForgetPersistentObjectCallback(ForgetPersistentObjectCallback callback)
 {
     Registry().forgetPersistent = callback;
+}
+
+void SetPersistentObjectLoader(PersistentObjectLoader loader)
+{
+    Registry().persistentLoader = loader;
+}
+
+Object* ResolveReferenceInstanceID(SInt32 instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* o = FindObjectByInstanceID(instanceID);
+    if (o != nullptr || instanceID < 0)
+        return o;
+    PersistentObjectLoader loader = Registry().persistentLoader;
+    return loader ? loader(instanceID) : nullptr;
 }
 
 Object::Object(BaseAllocator* allocator, ObjectCreationMode)
@@ -96,8 +113,12 @@ const char* Object::GetClassName() const
 
 bool Object::IsDerivedFrom(const Object* object, int classID)
 {
+    return IsDerivedFromClassID(object->GetClassID(), classID);
+}
+
+bool Object::IsDerivedFromClassID(int c, int classID)
+{
     ObjectRegistry& r = Registry();
-    int c = object->GetClassID();
     int max = r.maxClassID;
     if (classID < 0 || c < 0 || classID >= max || c >= max || r.derivedFrom.size() == 0)
         return false;

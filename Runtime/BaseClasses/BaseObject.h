@@ -124,6 +124,8 @@ public:
 
     const char* GetClassName() const;
     static bool IsDerivedFrom(const Object* object, int classID);
+    // The same probe on two class IDs: is derivedClassID classID or derived from it.
+    static bool IsDerivedFromClassID(int derivedClassID, int classID);
     bool IsDerivedFrom(int classID) const { return IsDerivedFrom(this, classID); }
 
     // Class registry.
@@ -175,6 +177,14 @@ private:
     UInt32 m_ScriptingHandle;
     void* m_ScriptingObject;
 };
+
+// The persistent manager's main-thread load of an object by its (positive)
+// instance ID; references fall back to it when the object is not in memory.
+typedef Object* (*PersistentObjectLoader)(SInt32 instanceID);
+void SetPersistentObjectLoader(PersistentObjectLoader loader);
+// What a reference yields for an ID: null for 0, the object in memory, or
+// (file IDs only) the persistent manager's load of it.
+Object* ResolveReferenceInstanceID(SInt32 instanceID);
 
 // The object lock: guards the instance-ID map and the run-time ID counter.
 void LockObjectCreation();

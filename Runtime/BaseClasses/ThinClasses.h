@@ -2,6 +2,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
 
 // A registered class without fields, standing in for a class whose own
 // implementation is not there yet. Its C++ base is the nearest implemented

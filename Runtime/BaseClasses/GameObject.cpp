@@ -1,0 +1,387 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace Vexel
+{
+namespace
+{
+const GameObjectLoadServices* gLoadServices = nullptr;
+
+bool IsObjectAvailableDefault(SInt32 id)
+{
+    return ResolveReferenceInstanceID(id) != nullptr;
+}
+} // namespace
+
+void SetGameObjectLoadServices(const GameObjectLoadServices* services)
+{
+    gLoadServices = services;
+}
+
+ActiveGameObjectLists& GetActiveGameObjectLists()
+{
+    static ActiveGameObjectLists* lists = new ActiveGameObjectLists();
+    return *lists;
+}
+
+// ---------------------------------------------------------------------------
+// Component
+
+Component::Component(BaseAllocator* allocator, ObjectCreationMode mode)
+    : EditorExtension(allocator, mode)
+{
+}
+
+Component::~Component()
+{
+    // Receivers bound to this component (animation curves) must let go of it.
+    if (NotificationManager* nm = GetNotificationManagerPtr())
+        nm->PostNotification(kOnDestroyedComponent, this);
+}
+
+const char* Component::GetName() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    return go ? go->GetName() : GetClassName();
+}
+
+void Component::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+}
+
+void Component::ClearLinks()
+{
+    Object::ClearLinks();
+    m_GameObject = nullptr;
+}
+
+bool Component::IsActive() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    return go && go->IsActive();
+}
+
+void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SendMessageAny(message, data);
+}
+
+// ---------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
+    : EditorExtension(allocator, mode)
+    , m_Component(engine_allocator<ComponentPair>(GetAllocator()))
+    , m_Layer(0)
+    , m_Tag(0)
+    , m_IsActive(false)
+    , m_IsDestroying(false)
+    , m_SupportedMessages(0)
+    , m_Name(engine_allocator<char>(GetAllocator()))
+    , m_ActiveGONode(this)
+{
+}
+
+GameObject::~GameObject()
+{
+    m_ActiveGONode.RemoveFromList();
+}
+
+void GameObject::WakeUp(int mode)
+{
+    UpdateSupportedMessages();
+    RelinkInActiveList();
+}
+
+void GameObject::ResetToDefaults()
+{
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name = name ? name : "";
+}
+
+void GameObject::ClearLinks()
+{
+    Object::ClearLinks();
+    m_Component.clear();
+}
+
+void GameObject::SetHideFlags(int flags)
+{
+    Object::SetHideFlags(flags);
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* c = m_Component[i].second.Resolve())
+            c->SetHideFlags(flags);
+}
+
+void GameObject::AddComponentInternal(Component* component)
+{
+    if (component == nullptr)
+        return;
+    m_Component.push_back(ComponentPair(component->GetClassID(), CachedPPtr<Component>(component)));
+    component->SetHideFlags(GetHideFlags());
+    component->m_GameObject = this;
+    component->WakeUp(m_IsActive ? kWakeUpActivated : kWakeUpInactive);
+    MessageData data = MessageData::Pointer(ClassID_Component, component);
+    SendMessageAny(kOnDidAddComponent, data);
+    UpdateSupportedMessages();
+}
+
+void GameObject::RemoveComponentAtIndex(int index)
+{
+    if (index < 0 || size_t(index) >= m_Component.size())
+        return;
+    Component* c = m_Component[index].second.Resolve();
+    m_Component.erase(m_Component.begin() + index);
+    if (c)
+        c->m_GameObject = nullptr;
+    UpdateSupportedMessages();
+}
+
+int GameObject::GetComponentIndex(Component* component)
+{
+    if (component == nullptr)
+        return -1;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (m_Component[i].second.Resolve() == component)
+            return int(i);
+    return -1;
+}
+
+Component* GameObject::QueryComponentByClassID(int classID)
+{
+    // The stored class ID decides; only a match is resolved.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Object::IsDerivedFromClassID(m_Component[i].first, classID))
+            return m_Component[i].second.Resolve();
+    return nullptr;
+}
+
+int GameObject::CountDerivedComponents(int classID) const
+{
+    int n = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Object::IsDerivedFromClassID(m_Component[i].first, classID))
+            ++n;
+    return n;
+}
+
+void GameObject::Activate()
+{
+    if (m_IsActive)
+        return;
+    m_IsActive = true;
+    // The count is read on every step: a woken component may add or remove others.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* c = m_Component[i].second.Resolve();
+        if (c == nullptr)
+            continue;
+        c->m_GameObject = this;
+        c->WakeUp(kWakeUpActivated);
+    }
+    RelinkInActiveList();
+}
+
+void GameObject::Deactivate(int mode)
+{
+    if (!m_IsActive)
+        return;
+    m_IsActive = false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* c = m_Component[i].second.Resolve())
+            c->Deactivate(mode);
+    m_ActiveGONode.RemoveFromList();
+}
+
+void GameObject::WillDestroyGameObject()
+{
+    m_IsDestroying = true;
+    Deactivate(kDeactivateDestroying);
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* c = m_Component[i].second.Resolve())
+            c->WillDestroyComponent();
+}
+
+void GameObject::SetLayer(UInt32 layer)
+{
+    if (layer > 31)
+    {
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
+        return;
+    }
+    m_Layer = layer;
+    MessageData empty;
+    SendMessageAny(kOnLayersChanged, empty);
+}
+
+void GameObject::SetTag(UInt16 tag)
+{
+    m_Tag = tag;
+    RelinkInActiveList();
+    MessageData empty;
+    SendMessageAny(kOnLayersChanged, empty);
+}
+
+void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    MessageHandler& mh = GetMessageHandler();
+    size_t i = 0;
+    while (i < m_Component.size())
+    {
+        int classID = m_Component[i].first;
+        if (!mh.HasMessageCallback(classID, message.messageID))
+        {
+            ++i;
+            continue;
+        }
+        Component* c = m_Component[i].second.Resolve();
+        if (c == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        SInt32 calledID = c->GetInstanceID();
+        mh.HandleMessage(c, classID, message.messageID, data);
+
+        // A handler may add or remove components. Go on after the entry just
+        // called, wherever it is now; when it left the list, the entry that
+        // moved into its place is next (neither skipped nor repeated).
+        if (i < m_Component.size() && m_Component[i].second.GetInstanceID() == calledID)
+        {
+            ++i;
+            continue;
+        }
+        for (size_t j = 0; j < m_Component.size(); ++j)
+        {
+            if (m_Component[j].second.GetInstanceID() == calledID)
+            {
+                i = j + 1;
+                break;
+            }
+        }
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageIdentifier& message)
+{
+    MessageHandler& mh = GetMessageHandler();
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        int classID = m_Component[i].first;
+        if (!mh.HasMessageCallback(classID, message.messageID))
+            continue;
+        Component* c = m_Component[i].second.Resolve();
+        if (c && mh.WillHandleMessage(c, classID, message.messageID))
+            return true;
+    }
+    return false;
+}
+
+UInt32 GameObject::GetSupportedMessages()
+{
+    if (m_SupportedMessages == 0xffffffffu)
+        return ComputeSupportedMessages();
+    return m_SupportedMessages;
+}
+
+UInt32 GameObject::ComputeSupportedMessages()
+{
+    UInt32 mask = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* c = m_Component[i].second.Resolve())
+            mask |= c->GetSupportedMessages();
+    m_SupportedMessages = mask;
+    return mask;
+}
+
+void GameObject::UpdateSupportedMessages()
+{
+    UInt32 old = m_SupportedMessages;
+    m_SupportedMessages = 0xffffffffu;
+    if (m_IsDestroying || !m_IsActive)
+        return;
+    UInt32 mask = ComputeSupportedMessages();
+    if (mask != old)
+        for (size_t i = 0; i < m_Component.size(); ++i)
+            if (Component* c = m_Component[i].second.Resolve())
+                c->SupportedMessagesDidChange(int(mask));
+}
+
+void GameObject::RelinkInActiveList()
+{
+    m_ActiveGONode.RemoveFromList();
+    if (!m_IsActive)
+        return;
+    ActiveGameObjectLists& lists = GetActiveGameObjectLists();
+    if (m_Tag != 0)
+        lists.tagged.PushBack(m_ActiveGONode);
+    else
+        lists.untagged.PushBack(m_ActiveGONode);
+}
+
+void GameObject::CheckConsistency()
+{
+    bool (*isAvailable)(SInt32) = gLoadServices && gLoadServices->IsObjectAvailable ? gLoadServices->IsObjectAvailable : &IsObjectAvailableDefault;
+
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (!isAvailable(m_Component[i].second.GetInstanceID()))
+        {
+            char buf[256];
+            std::snprintf(buf, sizeof(buf), "Component %s could not be loaded when loading game object. Cleaning up!",
+                          Object::ClassIDToString(m_Component[i].first));
+            ErrorStringObject(buf, this);
+            m_Component.erase(m_Component.begin() + i);
+        }
+        else
+            ++i;
+    }
+
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        m_Component[i].second.Resolve();
+
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* c = m_Component[i].second.Resolve();
+        if (c && c->m_GameObject.GetInstanceID() == GetInstanceID())
+        {
+            ++i;
+            continue;
+        }
+        std::string text = std::string("Failed to load component (") +
+                           (c ? c->GetClassName() : Object::ClassIDToString(m_Component[i].first)) + ")! Removing it!";
+        ErrorStringObject(text, this);
+        if (c)
+            c->SetHideFlags(13);
+        m_Component.erase(m_Component.begin() + i);
+    }
+
+    bool hasTransform = false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (m_Component[i].first == ClassID_Transform)
+            hasTransform = true;
+    if (!hasTransform)
+    {
+        ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
+        if (gLoadServices && gLoadServices->AddComponent)
+            gLoadServices->AddComponent(*this, ClassID_Transform);
+    }
+
+    UpdateSupportedMessages();
+}
+} // namespace Vexel
+
+IMPLEMENT_CLASS_NS(Vexel, Component)
+IMPLEMENT_CLASS_NS(Vexel, GameObject)

@@ -1,0 +1,155 @@
+#pragma once
+#include <utility>
+#include <vector>
+#include "Runtime/BaseClasses/CachedPPtr.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+namespace Vexel
+{
+class GameObject;
+
+// Wake-up modes used when components join or a game object becomes active.
+enum
+{
+    kWakeUpInactive = 0,
+    kWakeUpActivated = 8,
+};
+
+// Deactivation mode of a game object that is being destroyed.
+enum
+{
+    kDeactivateDestroying = 3,
+};
+
+// Something attached to at most one game object.
+class Component : public EditorExtension
+{
+    REGISTER_DERIVED_CLASS(Component, EditorExtension)
+public:
+    Component(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~Component() override;
+
+    virtual UInt32 GetSupportedMessages() { return 0; }
+    virtual void SupportedMessagesDidChange(int mask) {}
+    virtual void WillDestroyComponent() {}
+    virtual void Deactivate(int mode) {}
+
+    void WakeUp(int mode) override {}
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    void ClearLinks() override;
+
+    // Null when detached.
+    GameObject* GetGameObjectPtr() { return m_GameObject.Resolve(); }
+    GameObject& GetGameObject() { return *m_GameObject.Resolve(); }
+    const GameObject* GetGameObjectPtr() const { return const_cast<Component*>(this)->m_GameObject.Resolve(); }
+    SInt32 GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+    bool IsActive() const;
+
+    // Sends to every component of its game object; nothing when detached.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    void SendMessage(const MessageIdentifier& message, MessageData data = MessageData()) { SendMessageAny(message, data); }
+
+    // Loading sets the owner as an unresolved ID.
+    CachedPPtr<GameObject>& GetGameObjectReference() { return m_GameObject; }
+
+private:
+    friend class GameObject;
+    CachedPPtr<GameObject> m_GameObject;
+};
+
+// The two lists of active game objects: tagged ones, then untagged ones.
+struct ActiveGameObjectLists
+{
+    IntrusiveList tagged;
+    IntrusiveList untagged;
+};
+ActiveGameObjectLists& GetActiveGameObjectLists();
+
+// A named container of components.
+class GameObject : public EditorExtension
+{
+    REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
+public:
+    typedef std::pair<SInt32, CachedPPtr<Component>> ComponentPair;
+    typedef std::vector<ComponentPair, engine_allocator<ComponentPair>> Container;
+
+    GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~GameObject() override;
+
+    void WakeUp(int mode) override;
+    void CheckConsistency() override;
+    void ResetToDefaults() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void ClearLinks() override;
+    void SetHideFlags(int flags) override;
+
+    // Components.
+    void AddComponentInternal(Component* component);
+    void RemoveComponentAtIndex(int index);
+    int GetComponentIndex(Component* component);
+    int GetComponentCount() const { return int(m_Component.size()); }
+    Component& GetComponentAtIndex(int index) { return *m_Component[index].second.Resolve(); }
+    Component* GetComponentPtrAtIndex(int index) { return m_Component[index].second.Resolve(); }
+    SInt32 GetComponentClassIDAtIndex(int index) const { return m_Component[index].first; }
+    Container& GetComponentContainerInternal() { return m_Component; }
+    Component* QueryComponentByClassID(int classID);
+    int CountDerivedComponents(int classID) const;
+    template<class T>
+    T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::GetClassIDStatic())); }
+
+    // Activation and destruction.
+    bool IsActive() const { return m_IsActive; }
+    void Activate();
+    void Deactivate(int mode);
+    void WillDestroyGameObject();
+    bool IsDestroying() const { return m_IsDestroying; }
+
+    UInt32 GetLayer() const { return m_Layer; }
+    void SetLayer(UInt32 layer);
+    UInt32 GetLayerMask() const { return 1u << m_Layer; }
+    UInt16 GetTag() const { return m_Tag; }
+    void SetTag(UInt16 tag);
+    bool GetIsStatic() const { return false; }
+    void SetIsStatic(bool) {}
+
+    // Messages.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    void SendMessage(const MessageIdentifier& message, MessageData data = MessageData()) { SendMessageAny(message, data); }
+    bool WillHandleMessage(const MessageIdentifier& message);
+    UInt32 GetSupportedMessages();
+    UInt32 ComputeSupportedMessages();
+    void UpdateSupportedMessages();
+
+    void RelinkInActiveList();
+    IntrusiveListNode& GetActiveListNode() { return m_ActiveGONode; }
+
+    // Set while a file's game object is read (loading only).
+    void SetActiveFlagInternal(bool active) { m_IsActive = active; }
+
+private:
+    Container m_Component;
+    UInt32 m_Layer;
+    UInt16 m_Tag;
+    bool m_IsActive;
+    bool m_IsDestroying;
+    UInt32 m_SupportedMessages;
+    EngineString m_Name;
+    IntrusiveListNode m_ActiveGONode;
+};
+
+// What a game object's load-time repair needs from subsystems built
+// elsewhere: whether an ID names an object in memory or loadable from its
+// file, and the add-component operation (with its requirement rules).
+struct GameObjectLoadServices
+{
+    bool (*IsObjectAvailable)(SInt32 instanceID);
+    Component* (*AddComponent)(GameObject& go, int classID);
+};
+void SetGameObjectLoadServices(const GameObjectLoadServices* services);
+
+} // namespace Vexel

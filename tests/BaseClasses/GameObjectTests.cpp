@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "tests/BaseClasses/EngineTestClasses.h"
+#include "tests/BaseClasses/ObjectTestSupport.h"
+
+using Vexel::Component;
+using Vexel::GameObject;
+
+namespace
+{
+struct GameObjectTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        StartEngineCoreForTests();
+        Calls().clear();
+    }
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> c = Calls();
+        Calls().clear();
+        return c;
+    }
+};
+typedef std::vector<std::string> Strings;
+} // namespace
+
+TEST_F(GameObjectTest, ActivationWakesComponentsWithTheRightModes)
+{
+    GameObject* go = MakeGameObject("Go", false);
+    TestComponent* a = AddTestComponent<TestComponent>(go, "a");
+    TestComponent* b = AddTestComponent<TestDerivedComponent>(go, "b");
+    // Added to an inactive game object: mode 0; "OnDidAddComponent" reaches
+    // every handler, the new component included.
+    EXPECT_EQ((Strings{"a:wake0", "a:added:a", "b:wake0", "a:added:b", "b:added:b"}), TakeCalls());
+
+    go->Deactivate(1);
+    go->Activate();
+    EXPECT_EQ((Strings{"a:wake8", "b:wake8"}), TakeCalls());
+    EXPECT_EQ(go, a->GetGameObjectPtr());
+    go->Activate();
+    EXPECT_TRUE(TakeCalls().empty());
+
+    go->Deactivate(2);
+    go->Deactivate(2);
+    EXPECT_EQ((Strings{"a:deactivate2", "b:deactivate2"}), TakeCalls());
+    EXPECT_FALSE(a->IsActive());
+
+    go->Activate();
+    TestComponent* c = AddTestComponent<TestComponent>(go, "c");
+    EXPECT_EQ("c:wake8", TakeCalls()[2]);
+    EXPECT_TRUE(c->IsActive());
+
+    go->WillDestroyGameObject();
+    EXPECT_EQ((Strings{"a:deactivate3", "b:deactivate3", "c:deactivate3", "a:willDestroy", "b:willDestroy", "c:willDestroy"}), TakeCalls());
+    EXPECT_TRUE(go->IsDestroying());
+}
+
+TEST_F(GameObjectTest, LayerTagAndActiveLists)
+{
+    GameObject* go = MakeGameObject("Go", true);
+    AddTestComponent<TestComponent>(go, "a");
+    Calls().clear();
+    Vexel::ActiveGameObjectLists& lists = Vexel::GetActiveGameObjectLists();
+
+    go->SetLayer(31);
+    EXPECT_EQ(31u, go->GetLayer());
+    {
+        LogCapture log;
+        go->SetLayer(32);
+        EXPECT_EQ(1u, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    }
+    EXPECT_EQ(31u, go->GetLayer());
+    EXPECT_EQ((Strings{"a:layers"}), TakeCalls());
+
+    EXPECT_EQ(&go->GetActiveListNode(), lists.untagged.back());
+    go->SetTag(5);
+    EXPECT_EQ(&go->GetActiveListNode(), lists.tagged.back());
+    EXPECT_EQ(0u, lists.untagged.Count());
+    go->SetTag(0);
+    EXPECT_EQ(&go->GetActiveListNode(), lists.untagged.back());
+    EXPECT_EQ((Strings{"a:layers", "a:layers"}), TakeCalls());
+    go->Deactivate(0);
+    EXPECT_TRUE(lists.untagged.empty());
+    EXPECT_TRUE(lists.tagged.empty());
+    go->Activate();
+    DestroySingleObject(&go->GetComponentAtIndex(0));
+    DestroySingleObject(go);
+    EXPECT_TRUE(lists.untagged.empty());
+}
+
+TEST_F(GameObjectTest, ComponentRemovingItselfDuringSendNeitherSkipsNorRepeats)
+{
+    GameObject* go = MakeGameObject("Go", true);
+    TestComponent* a = AddTestComponent<TestComponent>(go, "a");
+    TestComponent* b = AddTestComponent<TestComponent>(go, "b");
+    AddTestComponent<TestComponent>(go, "c");
+    b->onLayersChanged = [go](TestComponent& self) { go->RemoveComponentAtIndex(go->GetComponentIndex(&self)); };
+    // "a" adds a component during the pass: it is after the current entry and is visited.
+    a->onLayersChanged = [go](TestComponent& self) {
+        self.onLayersChanged = nullptr;
+        AddTestComponent<TestComponent>(go, "d");
+    };
+    Calls().clear();
+    MessageData none;
+    go->SendMessageAny(kOnLayersChanged, none);
+    Strings calls = TakeCalls();
+    Strings layers;
+    for (const std::string& s : calls)
+        if (s.find(":layers") != std::string::npos)
+            layers.push_back(s);
+    EXPECT_EQ((Strings{"a:layers", "b:layers", "c:layers", "d:layers"}), layers);
+    EXPECT_EQ(3, go->GetComponentCount());
+    EXPECT_EQ(nullptr, b->GetGameObjectPtr());
+    EXPECT_STREQ("TestComponent", b->GetName());
+    EXPECT_STREQ("Go", a->GetName());
+    DestroySingleObject(b);
+}
+
+TEST_F(GameObjectTest, QueriesUseStoredClassIDsAndDerivedClasses)
+{
+    GameObject* go = MakeGameObject("Go", true);
+    Component* t = static_cast<Component*>(Object::CreateObjectFromClassID(ClassID_Transform, 0, nullptr, kCreateLocked));
+    Component* r = static_cast<Component*>(Object::CreateObjectFromClassID(ClassID_MeshRenderer, 0, nullptr, kCreateLocked));
+    go->AddComponentInternal(t);
+    go->AddComponentInternal(r);
+    TestComponent* d = AddTestComponent<TestDerivedComponent>(go, "d");
+    EXPECT_EQ(r, go->QueryComponentByClassID(ClassID_Renderer));
+    EXPECT_EQ(t, go->QueryComponentByClassID(ClassID_Component));
+    EXPECT_EQ(d, go->QueryComponent<TestComponent>());
+    EXPECT_EQ(nullptr, go->QueryComponentByClassID(ClassID_Behaviour));
+    EXPECT_EQ(3, go->CountDerivedComponents(ClassID_Component));
+    EXPECT_EQ(1, go->CountDerivedComponents(ClassID_TestComponent));
+    EXPECT_EQ(1, go->GetComponentIndex(r));
+    EXPECT_EQ(-1, go->GetComponentIndex(nullptr));
+
+    go->SetHideFlags(0x12);
+    EXPECT_EQ(2, r->GetHideFlags());
+    go->SetName("Renamed");
+    EXPECT_STREQ("Renamed", r->GetName());
+    r->SetName("ByComponent");
+    EXPECT_STREQ("ByComponent", go->GetName());
+}
+
+TEST_F(GameObjectTest, SupportedMessagesFollowComponentsAndActivation)
+{
+    GameObject* go = MakeGameObject("Go", false);
+    TestComponent* a = AddTestComponent<TestComponent>(go, "a");
+    a->supported = 8;
+    go->UpdateSupportedMessages();
+    EXPECT_EQ(0u, TakeCalls().size() - 2); // only the wake and added calls
+    EXPECT_EQ(8u, go->GetSupportedMessages()); // -1 is computed on read
+
+    go->Activate();
+    Calls().clear();
+    TestComponent* b = AddTestComponent<TestComponent>(go, "b");
+    b->supported = 4;
+    go->UpdateSupportedMessages();
+    Strings calls = TakeCalls();
+    EXPECT_EQ("a:supported12", calls[calls.size() - 2]);
+    EXPECT_EQ("b:supported12", calls.back());
+    go->UpdateSupportedMessages();
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+namespace
+{
+std::vector<SInt32> gAvailable;
+int gAddedClass = 0;
+bool TestIsAvailable(SInt32 id)
+{
+    for (SInt32 a : gAvailable)
+        if (a == id)
+            return true;
+    return false;
+}
+Component* TestAdd(GameObject& go, int classID)
+{
+    gAddedClass = classID;
+    Component* c = static_cast<Component*>(Object::CreateObjectFromClassID(classID, 0, nullptr, kCreateLocked));
+    go.AddComponentInternal(c);
+    return c;
+}
+} // namespace
+
+TEST_F(GameObjectTest, LoadRepairDropsBadEntriesAndAddsTheTransform)
+{
+    GameObject* go = MakeGameObject("Loaded", true);
+    GameObject* other = MakeGameObject("Other", true);
+    TestComponent* mine = AddTestComponent<TestComponent>(go, "mine");
+    TestComponent* foreign = AddTestComponent<TestComponent>(other, "foreign");
+    // As read from a file: the second entry names a component of another
+    // game object, the third one an object no file can produce.
+    GameObject::Container& list = go->GetComponentContainerInternal();
+    list.push_back(GameObject::ComponentPair(ClassID_TestComponent, CachedPPtr<Component>(foreign)));
+    CachedPPtr<Component> missing;
+    missing.SetInstanceID(4242);
+    list.push_back(GameObject::ComponentPair(ClassID_MeshFilter, missing));
+    gAvailable = {mine->GetInstanceID(), foreign->GetInstanceID()};
+    Vexel::GameObjectLoadServices services = {&TestIsAvailable, &TestAdd};
+    Vexel::SetGameObjectLoadServices(&services);
+
+    LogCapture log;
+    go->CheckConsistency();
+    Vexel::SetGameObjectLoadServices(nullptr);
+
+    EXPECT_EQ(1u, log.Count("Component MeshFilter could not be loaded when loading game object. Cleaning up!"));
+    EXPECT_EQ(1u, log.Count("Failed to load component (TestComponent)! Removing it!"));
+    EXPECT_EQ(1u, log.Count("Transform component could not be found on game object. Adding one!"));
+    EXPECT_EQ(13, foreign->GetHideFlags());
+    EXPECT_EQ(ClassID_Transform, gAddedClass);
+    ASSERT_EQ(2, go->GetComponentCount());
+    EXPECT_EQ(mine, go->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(ClassID_Transform, go->GetComponentClassIDAtIndex(1));
+}
+
+TEST_F(GameObjectTest, CachedReferenceResolvesOnceAndForgetsMissingObjects)
+{
+    GameObject* go = MakeGameObject("Target", false);
+    CachedPPtr<GameObject> ref;
+    ref.SetInstanceID(go->GetInstanceID());
+    EXPECT_FALSE(ref.IsResolved());
+    EXPECT_EQ(go->GetInstanceID(), ref.GetInstanceID());
+    EXPECT_EQ(go, ref.Resolve());
+    EXPECT_TRUE(ref.IsResolved());
+
+    CachedPPtr<GameObject> gone;
+    gone.SetInstanceID(0x24);
+    EXPECT_EQ(nullptr, gone.Resolve());
+    EXPECT_TRUE(gone.IsNull());
+    DestroySingleObject(go);
+}
