@@ -1,5 +1,8 @@
 #include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -57,6 +60,12 @@ namespace
             FillCommonScriptingClasses(gCommon, gImages, nullptr);
             SetCommonScriptingClassesPtr(&gCommon);
             SetScriptingProjectFolder(gImages);
+            ASSERT_TRUE(CheckScriptingWrapperLayout(mono_class_from_name(gImages[0], "VexelEngine", "Object")));
+
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+            InstallScriptingObjectBindings();
+            RebuildScriptingClassTable(gImages[0]);
         }
     };
 

@@ -1,0 +1,146 @@
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    MonoClass* ManagedObjectClass()
+    {
+        return mono_class_from_name(EngineImage(), "VexelEngine", "Object");
+    }
+
+    Object* NewTextAsset(const char* name)
+    {
+        Object* object = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+        if (object)
+            object->SetName(name);
+        return object;
+    }
+
+    std::string Semantics(MonoObject* wrapper)
+    {
+        void* arguments[1] = {wrapper};
+        return CallTestMethodForString("Wrappers", "Semantics", arguments, 1);
+    }
+
+    bool CallBool(const char* method, void* a, void* b)
+    {
+        void* arguments[2] = {a, b};
+        MonoObject* result = CallTestMethod("Wrappers", method, arguments, 2);
+        return result && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+}
+
+TEST(ScriptingClassTable, MapsEveryClassToItsNearestManagedAncestor)
+{
+    EXPECT_EQ(GetScriptingClassForClassID(ClassID_Object), ManagedObjectClass());
+    // No managed GameObject or TextAsset class yet: their nearest managed
+    // ancestor is Object.
+    EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("GameObject")), ManagedObjectClass());
+    EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("TextAsset")), ManagedObjectClass());
+    EXPECT_NE(GetScriptingVTableForClassID(ClassID_Object), nullptr);
+    EXPECT_EQ(GetScriptingClassForClassID(-1), nullptr);
+    EXPECT_EQ(GetScriptingClassForClassID(GetScriptingClassTableSize()), nullptr);
+
+    std::vector<SInt32> ids;
+    Object::FindAllDerivedClasses(ClassID_Object, ids, false);
+    int largest = 0;
+    for (SInt32 id : ids)
+    {
+        largest = std::max(largest, (int)id);
+        EXPECT_NE(GetScriptingClassForClassID(id), nullptr) << id;
+    }
+    EXPECT_EQ(GetScriptingClassTableSize(), largest + 1);
+}
+
+TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
+{
+    Object* object = NewTextAsset("Notes");
+    ASSERT_NE(object, nullptr);
+    const int id = object->GetInstanceID();
+    MonoObject* wrapper = GetOrCreateScriptingObject(object);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(GetOrCreateScriptingObject(object), wrapper);
+    EXPECT_EQ(GetOrCreateScriptingObjectForInstanceID(id), wrapper);
+    EXPECT_EQ(GetScriptingObjectForInstanceID(id, true), wrapper);
+    EXPECT_EQ(mono_object_get_class(wrapper), ManagedObjectClass());
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), id);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), object);
+    EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), object);
+    EXPECT_EQ(Semantics(wrapper), "False,True,False,False,live," + std::to_string(id));
+
+    // A second wrapper that is not bound still names the same object.
+    MonoObject* other = InstantiateScriptingWrapperForClassID(ClassID_Object);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ConnectScriptingWrapper(other, object), wrapper);
+    GetScriptingWrapperFields(other).instanceID = id;
+    EXPECT_TRUE(CallBool("Same", wrapper, other));
+    EXPECT_TRUE(CallBool("EqualsOther", wrapper, other));
+    EXPECT_FALSE(CallBool("EqualsOther", wrapper, CreateScriptingString("text")));
+
+    DestroySingleObject(object);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), nullptr);
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), id);
+    EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), nullptr);
+    EXPECT_EQ(Semantics(wrapper), "True,False,False,True,dead," + std::to_string(id));
+    // Two dead objects are equal, and a dead object equals anything that is
+    // not an engine object.
+    EXPECT_TRUE(CallBool("Same", wrapper, nullptr));
+    EXPECT_TRUE(CallBool("EqualsOther", wrapper, CreateScriptingString("text")));
+    void* arguments[1] = {wrapper};
+    EXPECT_EQ(CallTestMethodForString("Wrappers", "Name", arguments, 1), "NullReferenceException");
+    EXPECT_EQ(CallTestMethodForString("Wrappers", "Text", arguments, 1), "null");
+}
+
+TEST(ScriptingObjects, NameAndTextOfALiveObject)
+{
+    Object* object = NewTextAsset("Level Notes");
+    MonoObject* wrapper = GetOrCreateScriptingObject(object);
+    void* arguments[1] = {wrapper};
+    EXPECT_EQ(CallTestMethodForString("Wrappers", "Name", arguments, 1), "Level Notes");
+    EXPECT_EQ(CallTestMethodForString("Wrappers", "Text", arguments, 1), "Level Notes (VexelEngine.TextAsset)");
+    void* rename[2] = {wrapper, CreateScriptingString("Renamed \xc3\xa9")};
+    CallTestMethod("Wrappers", "Rename", rename, 2);
+    EXPECT_STREQ(object->GetName(), "Renamed \xc3\xa9");
+    DestroySingleObject(object);
+}
+
+TEST(ScriptingObjects, ConversionTestsTheClassOnlyOnTheInstanceIDPath)
+{
+    Object* object = NewTextAsset("Typed");
+    MonoObject* wrapper = GetOrCreateScriptingObject(object);
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(wrapper, Object::StringToClassID("TextAsset")), object);
+
+    MonoObject* byID = InstantiateScriptingWrapperForClassID(ClassID_Object);
+    GetScriptingWrapperFields(byID).instanceID = object->GetInstanceID();
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(byID, Object::StringToClassID("NamedObject")), object);
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(byID, Object::StringToClassID("GameObject")), nullptr);
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(nullptr, ClassID_Object), nullptr);
+    DestroySingleObject(object);
+}
+
+TEST(ScriptingObjects, ScriptComponentWithoutInstanceHasNoWrapper)
+{
+    Object* behaviour = Object::CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateLocked);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(GetOrCreateScriptingObject(behaviour), nullptr);
+    EXPECT_EQ(GetOrCreateScriptingObject(nullptr), nullptr);
+    DestroySingleObject(behaviour);
+}
+
+TEST(ScriptingObjects, ScriptableObjectMadeWithNewIsReported)
+{
+    LogRecorder log;
+    MonoObject* asset = CallTestMethod("Wrappers", "NewAsset", nullptr, 0);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+              "VexelTests.MyAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new MyAsset.");
+    EXPECT_EQ(log.Entries()[0].file, "Runtime/Mono/MonoExportUtility");
+    EXPECT_EQ(log.Entries()[0].line, 589);
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(asset), 0);
+}

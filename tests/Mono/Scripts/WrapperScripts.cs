@@ -1,0 +1,64 @@
+using System;
+using VexelEngine;
+
+namespace VexelTests
+{
+    public class MyAsset : ScriptableObject
+    {
+    }
+
+    public static class Wrappers
+    {
+        public static string Semantics(VexelEngine.Object o)
+        {
+            bool engineNull = o == null;
+            bool engineNotNull = o != null;
+            bool referenceNull = (object)o == null;
+            bool equalsNull = o.Equals(null);
+            string branch = o ? "live" : "dead";
+            return engineNull + "," + engineNotNull + "," + referenceNull + "," + equalsNull + "," + branch + "," + o.GetInstanceID();
+        }
+
+        public static bool Same(VexelEngine.Object a, VexelEngine.Object b)
+        {
+            return a == b;
+        }
+
+        public static bool EqualsOther(VexelEngine.Object a, object b)
+        {
+            return a.Equals(b);
+        }
+
+        public static int Hash(VexelEngine.Object o)
+        {
+            return o.GetHashCode();
+        }
+
+        public static string Name(VexelEngine.Object o)
+        {
+            try
+            {
+                return o.name;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name;
+            }
+        }
+
+        public static void Rename(VexelEngine.Object o, string name)
+        {
+            o.name = name;
+        }
+
+        public static string Text(VexelEngine.Object o)
+        {
+            return o.ToString();
+        }
+
+        public static object NewAsset()
+        {
+            return new MyAsset();
+        }
+    }
+}
