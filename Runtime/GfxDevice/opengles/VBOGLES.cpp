@@ -82,7 +82,9 @@ void SetupVertexArrays(const ChannelAssigns& channels, const VertexStreamData& s
     for (int t = 0; t < kVertexTargetCount; ++t)
     {
         const int source = channels.sourceForTarget[t];
-        if ((targets & VertexTargetBit(t)) && (source < 0 || (unavailableChannels & (1u << source)) || !streams.channel[source]))
+        // Stream pointers may be buffer offsets, where position sits at 0:
+        // availability comes from the mask, never from a null pointer.
+        if ((targets & VertexTargetBit(t)) && (source < 0 || source >= kVertexChannelCount || (unavailableChannels & (1u << source))))
             targets &= ~VertexTargetBit(t);
     }
     // Texture units past what the GPU has are never touched.
@@ -95,14 +97,19 @@ void SetupVertexArrays(const ChannelAssigns& channels, const VertexStreamData& s
     const unsigned posTexGen = device ? device->GetPositionTexGenMask() : 0;
     const unsigned normTexGen = device ? device->GetNormalTexGenMask() : 0;
     unsigned texGenTargets = 0;
-    const void* texGenSource[kMaxSupportedTextureUnits] = {};
-    for (int unit = 0; unit < gGraphicsCaps.maxTexUnits; ++unit)
+    int texGenSource[kMaxSupportedTextureUnits];
+    const bool havePositions = (channels.sourceMask & kVertexChannelMaskVertex) && !(unavailableChannels & kVertexChannelMaskVertex);
+    const bool haveNormals = (channels.sourceMask & kVertexChannelMaskNormal) && !(unavailableChannels & kVertexChannelMaskNormal);
+    for (int unit = 0; unit < kMaxSupportedTextureUnits; ++unit)
     {
-        if ((posTexGen & (1u << unit)) && (channels.sourceMask & kVertexChannelMaskVertex) && streams.channel[kVertexChannelVertex])
-            texGenSource[unit] = streams.channel[kVertexChannelVertex];
-        else if ((normTexGen & (1u << unit)) && (channels.sourceMask & kVertexChannelMaskNormal) && streams.channel[kVertexChannelNormal])
-            texGenSource[unit] = streams.channel[kVertexChannelNormal];
-        if (texGenSource[unit])
+        texGenSource[unit] = -1;
+        if (unit >= gGraphicsCaps.maxTexUnits)
+            continue;
+        if ((posTexGen & (1u << unit)) && havePositions)
+            texGenSource[unit] = kVertexChannelVertex;
+        else if ((normTexGen & (1u << unit)) && haveNormals)
+            texGenSource[unit] = kVertexChannelNormal;
+        if (texGenSource[unit] >= 0)
             texGenTargets |= TexCoordTargetBit(unit);
     }
     const unsigned wanted = targets | texGenTargets;
@@ -138,10 +145,10 @@ void SetupVertexArrays(const ChannelAssigns& channels, const VertexStreamData& s
     }
     for (int unit = 0; unit < gGraphicsCaps.maxTexUnits; ++unit)
     {
-        if (!texGenSource[unit])
+        if (texGenSource[unit] < 0)
             continue;
         gl.glClientActiveTexture(GL_TEXTURE0 + unit);
-        gl.glTexCoordPointer(3, GL_FLOAT, stride, texGenSource[unit]);
+        gl.glTexCoordPointer(3, GL_FLOAT, stride, streams.channel[texGenSource[unit]]);
     }
     sEnabledTargets = wanted;
 }
@@ -150,7 +157,7 @@ void SetupVertexArrays(const ChannelAssigns& channels, const VertexStreamData& s
 // GLESVBO
 
 GLESVBO::GLESVBO()
-    : m_Buffer(0), m_DataSize(0), m_Data(nullptr), m_SkipNextUpload(false)
+    : m_Buffer(0), m_DataSize(0), m_Data(nullptr), m_ChannelMask(0), m_SkipNextUpload(false)
 {
 }
 
@@ -192,6 +199,10 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& input)
     }
     m_Streams = data;
     m_Stride = m_Data ? CopyVertexStreamsInterleaved(data, m_Data) : 0;
+    m_ChannelMask = 0;
+    for (int c = 0; c < kVertexChannelCount; ++c)
+        if (data.channel[c])
+            m_ChannelMask |= 1u << c;
 
     uint8_t* base = m_ClientMemoryOnly == 1 ? m_Data : nullptr;
     int offset = 0;
@@ -284,7 +295,7 @@ void GLESVBO::DrawInternal(const ChannelAssigns& channels, const void* indices, 
     if (!skipSetup)
     {
         gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
-        SetupVertexArrays(channels, m_Streams, m_Stride, unavailableChannels);
+        SetupVertexArrays(channels, m_Streams, m_Stride, unavailableChannels | (channels.sourceMask & ~m_ChannelMask));
     }
 
     device.ApplyTextureMatrices();
@@ -343,7 +354,7 @@ void GLESVBO::MapStreamsInto(VertexStreamData& out) const
     int offset = 0;
     for (int c = 0; c < kVertexChannelCount; ++c)
     {
-        if (!m_Streams.channel[c])
+        if (!(m_ChannelMask & (1u << c)))
         {
             out.channel[c] = nullptr;
             continue;

@@ -26,6 +26,7 @@ public:
 
     unsigned GetGLBuffer() const { return m_Buffer; }
     size_t GetVertexArrayObjectCount() const { return m_VertexArrays.size(); }
+    unsigned GetChannelMask() const { return m_ChannelMask; }
 
 private:
     void DrawInternal(const ChannelAssigns& channels, const void* indices, uint32_t indexCount, bool triStrip,
@@ -38,6 +39,7 @@ private:
     int m_DataSize;
     uint8_t* m_Data;
     std::map<unsigned, unsigned> m_VertexArrays;
+    unsigned m_ChannelMask; // channels present in the streams (offset 0 is a null pointer)
     bool m_SkipNextUpload;
 };
 
