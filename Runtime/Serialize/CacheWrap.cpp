@@ -145,8 +145,23 @@ void BlockCacheReader::Seek(size_t position)
     m_Cursor = m_BlockBegin + (position - block * m_BlockSize);
 }
 
+void BlockCacheReader::SkipUnread(size_t count)
+{
+    // A failed read still counts as read: the serialized file compares the
+    // position reached with the object's size to report damaged data.
+    if (m_Block >= 0)
+        m_Cursor += count;
+    else
+        m_UnlockedPosition += count;
+}
+
 void BlockCacheReader::Skip(size_t count)
 {
+    if (m_OutOfBounds)
+    {
+        SkipUnread(count);
+        return;
+    }
     if (m_Block < 0 || count > (size_t)((uintptr_t)m_BlockEnd - (uintptr_t)m_Cursor) || m_Cursor > m_BlockEnd)
         Seek(GetPosition() + count);
     else
@@ -160,6 +175,7 @@ void BlockCacheReader::Read(void* buffer, size_t count)
     if (m_Cache == nullptr || BoundsFail(p, count))
     {
         memset(out, 0, count);
+        SkipUnread(count);
         return;
     }
     size_t done = 0;
@@ -194,6 +210,7 @@ void BlockCacheReader::ReadDirect(void* buffer, size_t count)
     if (m_Cache == nullptr || BoundsFail(p, count))
     {
         memset(out, 0, count);
+        SkipUnread(count);
         return;
     }
     size_t done = 0;

@@ -58,6 +58,7 @@ private:
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
 
     bool BoundsFail(size_t position, size_t count);
+    void SkipUnread(size_t count);
     void LockBlock(size_t block);
     void UnlockBlock();
 
