@@ -28,13 +28,13 @@ void FormatArg(std::ostringstream& out, int id, T v)
         const int n = id == kId_glLoadMatrixf ? 16 : 4;
         out << "[";
         for (int i = 0; i < n; ++i)
-            out << (i ? "," : "") << (v ? v[i] : 0.0F);
+            out << (i ? "," : "") << (v ? v[i] + 0.0F : 0.0F); // -0 prints as 0
         out << "]";
     }
     else if constexpr (std::is_pointer_v<T>)
         out << (long long)(intptr_t)v;
     else if constexpr (std::is_floating_point_v<T>)
-        out << v;
+        out << v + 0.0F;
     else
         out << (long long)v;
 }

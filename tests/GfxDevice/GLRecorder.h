@@ -19,11 +19,11 @@ inline void AppendArg(std::ostringstream& out, const FloatArg& f)
 {
     out << "[";
     for (size_t i = 0; i < f.values.size(); ++i)
-        out << (i ? "," : "") << f.values[i];
+        out << (i ? "," : "") << f.values[i] + 0.0F;
     out << "]";
 }
-inline void AppendArg(std::ostringstream& out, float v) { out << v; }
-inline void AppendArg(std::ostringstream& out, double v) { out << (float)v; }
+inline void AppendArg(std::ostringstream& out, float v) { out << v + 0.0F; }
+inline void AppendArg(std::ostringstream& out, double v) { out << (float)v + 0.0F; }
 template<class T> inline void AppendArg(std::ostringstream& out, T v) { out << (long long)v; }
 }
 
