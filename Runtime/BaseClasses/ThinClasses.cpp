@@ -7,7 +7,6 @@
 // goes away.
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
-THIN_CLASS(Transform, Vexel::Component, 2, false)
 THIN_CLASS(TimeManager, GlobalGameManager, 6, false)
 THIN_CLASS(AudioManager, GlobalGameManager, 6, false)
 THIN_CLASS(ParticleAnimator, Vexel::Component, 2, false)

@@ -1,0 +1,762 @@
+#include "Runtime/Graphics/Transform.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+IMPLEMENT_CLASS(Transform)
+IMPLEMENT_OBJECT_SERIALIZE(Transform)
+
+namespace
+{
+const float kScaleEpsilon = 0.0001F;
+const float kInverseScaleEpsilon = 0.00001F;
+const float kRotateAxisEpsilon = 0.00001F;
+const float kRadToDegrees = 57.295776F;
+const float kDegreesToRad = 0.017453294F;
+const int kMaxCachedChain = 31;
+const int kMaxPathRecursion = 2000;
+
+// Scale components too small to divide by map to 0.
+Vector3f InverseScaleSafe(const Vector3f& s)
+{
+    return Vector3f(Abs(s.x) > kInverseScaleEpsilon ? 1.0F / s.x : 0.0F,
+                    Abs(s.y) > kInverseScaleEpsilon ? 1.0F / s.y : 0.0F,
+                    Abs(s.z) > kInverseScaleEpsilon ? 1.0F / s.z : 0.0F);
+}
+
+Matrix3x3f RotationScaleMatrix(const Quaternionf& q, const Vector3f& s)
+{
+    Matrix3x3f r, scale;
+    QuaternionToMatrix3x3(q, r);
+    scale.SetScale(s);
+    return r * scale;
+}
+
+int gFindRelativePathDepth = 0;
+} // namespace
+
+const char* TransformPPtr::GetTypeString()
+{
+    static const std::string typeString = std::string("PPtr<") + Transform::GetClassStringStatic() + ">";
+    return typeString.c_str();
+}
+
+int ComputeScaleClass(const Vector3f& s)
+{
+    bool uniform = Abs(s.x - s.y) < kScaleEpsilon && Abs(s.y - s.z) < kScaleEpsilon;
+    if (uniform)
+    {
+        if (Abs(s.x - 1.0F) < kScaleEpsilon)
+            return kNoScale;
+        if (s.x > 0.0F)
+            return kUniformScale;
+        return kNonUniformScale | kNegativeScale;
+    }
+    if (s.x <= 0.0F || s.y <= 0.0F || s.z <= 0.0F)
+        return kNonUniformScale | kNegativeScale;
+    return kNonUniformScale;
+}
+
+Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode)
+    , m_LocalRotation(0.0F, 0.0F, 0.0F, 1.0F)
+    , m_LocalPosition(0.0F, 0.0F, 0.0F)
+    , m_LocalScale(1.0F, 1.0F, 1.0F)
+    , m_InternalTransformType(kNoScale)
+    , m_Children(engine_allocator<TransformPtr>(allocator))
+    , m_CachedTransformMatrix(Matrix4x4f::identity)
+    , m_CachedTransformType(kNoScale)
+    , m_HasCachedTransformMatrix(0)
+{
+}
+
+// Releases only the child list: detaching belongs to game-object destruction.
+Transform::~Transform() {}
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
+    transfer.Transfer(m_Children, "m_Children", 0x10000 | kStrongPPtrMask | 0x20 | kHiddenFieldMask);
+    transfer.Transfer(m_Father, "m_Father", 0x10000 | kClearUnmappedReferenceMask | kHiddenFieldMask);
+    RecomputeScaleFlags();
+}
+
+void Transform::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    m_LocalRotation = Quaternionf(0.0F, 0.0F, 0.0F, 1.0F);
+    m_LocalPosition = Vector3f(0.0F, 0.0F, 0.0F);
+    m_LocalScale = Vector3f(1.0F, 1.0F, 1.0F);
+    RecomputeScaleFlags();
+}
+
+void Transform::WakeUp(int mode)
+{
+    Super::WakeUp(mode);
+    ClearCacheRecursive();
+    // Right after loading the values are as stored: nobody needs telling.
+    if ((mode & 1) == 0)
+    {
+        SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
+        RecomputeScaleFlags();
+    }
+}
+
+UInt32 Transform::GetSupportedMessages()
+{
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->WillHandleMessage(kOnTransformChanged))
+        return kSupportsTransformChanged;
+    return 0;
+}
+
+void Transform::RecomputeScaleFlags()
+{
+    m_InternalTransformType = ComputeScaleClass(m_LocalScale);
+}
+
+// ---------------------------------------------------------------------------
+// Local values
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    SendTransformChanged(kPositionChanged);
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    SendTransformChanged(kRotationChanged);
+}
+
+void Transform::SetLocalRotationSafe(const Quaternionf& rotation)
+{
+    SetLocalRotation(QuaternionNormalizeSafe(rotation));
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    RecomputeScaleFlags();
+    SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
+}
+
+void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    m_LocalRotation = QuaternionNormalizeSafe(rotation);
+    m_LocalPosition = position;
+    m_LocalScale = scale;
+    RecomputeScaleFlags();
+    SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
+}
+
+Vector3f Transform::GetLocalEulerAngles() const
+{
+    return QuaternionToEuler(QuaternionNormalizeSafe(m_LocalRotation)) * kRadToDegrees;
+}
+
+void Transform::SetLocalEulerAngles(const Vector3f& degrees)
+{
+    SetLocalRotationSafe(EulerToQuaternion(degrees * kDegreesToRad));
+}
+
+void Transform::SendTransformChanged(int mask)
+{
+    m_HasCachedTransformMatrix = 0;
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go != nullptr)
+    {
+        UInt32 supported = go->GetSupportedMessages();
+        if (supported == 0xffffffffu)
+            supported = go->ComputeSupportedMessages();
+        if (supported & kSupportsTransformChanged)
+        {
+            MessageData data = MessageData::Int(mask);
+            go->SendMessageAny(kOnTransformChanged, data);
+        }
+    }
+    // Children move with their parent: their world position changes too.
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (Transform* child = m_Children[i].Resolve())
+            child->SendTransformChanged(mask | kPositionChanged);
+}
+
+void Transform::ClearCacheRecursive()
+{
+    m_HasCachedTransformMatrix = 0;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (Transform* child = m_Children[i].Resolve())
+            child->ClearCacheRecursive();
+}
+
+// ---------------------------------------------------------------------------
+// World values
+
+Vector3f Transform::GetWorldPosition() const
+{
+    Vector3f p = m_LocalPosition;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+    return p;
+}
+
+Quaternionf Transform::GetWorldRotation() const
+{
+    Quaternionf q = m_LocalRotation;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+        q = a->m_LocalRotation * q;
+    return q;
+}
+
+void Transform::GetWorldPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
+{
+    Vector3f p = m_LocalPosition;
+    Quaternionf q = m_LocalRotation;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+    {
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+        q = a->m_LocalRotation * q;
+    }
+    position = p;
+    rotation = q;
+}
+
+void Transform::SetWorldPosition(const Vector3f& position)
+{
+    Transform* father = GetParent();
+    SetLocalPosition(father != nullptr ? father->InverseTransformPoint(position) : position);
+}
+
+void Transform::SetWorldRotation(const Quaternionf& rotation)
+{
+    Transform* father = GetParent();
+    SetLocalRotationSafe(father != nullptr ? Conjugate(father->GetWorldRotation()) * rotation : rotation);
+}
+
+void Transform::SetWorldPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
+{
+    Transform* father = GetParent();
+    if (father != nullptr)
+    {
+        m_LocalPosition = father->InverseTransformPoint(position);
+        m_LocalRotation = QuaternionNormalizeSafe(Conjugate(father->GetWorldRotation()) * rotation);
+    }
+    else
+    {
+        m_LocalPosition = position;
+        m_LocalRotation = QuaternionNormalizeSafe(rotation);
+    }
+}
+
+void Transform::SetWorldPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    SetWorldPositionAndRotationWithoutNotification(position, rotation);
+    SendTransformChanged(kPositionChanged | kRotationChanged);
+}
+
+void Transform::SetWorldPositionWithoutNotification(const Vector3f& position)
+{
+    Transform* father = GetParent();
+    m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& point) const
+{
+    Vector3f p = point;
+    for (const Transform* a = this; a != nullptr; a = a->GetParent())
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+    return p;
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+{
+    const Transform* father = GetParent();
+    Vector3f p = father != nullptr ? father->InverseTransformPoint(point) : point;
+    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
+    if (m_InternalTransformType != kNoScale)
+        p = Scale(p, InverseScaleSafe(m_LocalScale));
+    return p;
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& direction) const
+{
+    return RotateVectorByQuat(GetWorldRotation(), direction);
+}
+
+Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
+{
+    return RotateVectorByQuat(Conjugate(GetWorldRotation()), direction);
+}
+
+void Transform::RotateAround(const Vector3f& worldAxis, float angle)
+{
+    Vector3f localAxis = InverseTransformDirection(worldAxis);
+    if (SqrMagnitude(localAxis) > kRotateAxisEpsilon)
+    {
+        localAxis = Normalize(localAxis);
+        m_LocalRotation = QuaternionNormalize(m_LocalRotation * AxisAngleToQuaternion(localAxis, angle));
+        SendTransformChanged(kRotationChanged);
+    }
+}
+
+void Transform::RotateAroundLocal(const Vector3f& localAxis, float angle)
+{
+    if (SqrMagnitude(localAxis) > kRotateAxisEpsilon)
+    {
+        Vector3f axis = Normalize(localAxis);
+        m_LocalRotation = QuaternionNormalize(AxisAngleToQuaternion(axis, angle) * m_LocalRotation);
+        SendTransformChanged(kRotationChanged);
+    }
+}
+
+Matrix3x3f Transform::GetWorldRotationAndScale() const
+{
+    Matrix3x3f rs = RotationScaleMatrix(m_LocalRotation, m_LocalScale);
+    if (const Transform* father = GetParent())
+        return father->GetWorldRotationAndScale() * rs;
+    return rs;
+}
+
+Vector3f Transform::GetWorldScaleLossy() const
+{
+    Matrix3x3f inverseRotation;
+    QuaternionToMatrix3x3(Conjugate(GetWorldRotation()), inverseRotation);
+    Matrix3x3f m = inverseRotation * GetWorldRotationAndScale();
+    return Vector3f(m[0], m[4], m[8]);
+}
+
+// ---------------------------------------------------------------------------
+// Matrices
+
+int Transform::CalculateLocalMatrix(Matrix4x4f& out) const
+{
+    if (m_InternalTransformType == kNoScale)
+        out.SetTR(m_LocalPosition, m_LocalRotation);
+    else
+        out.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    return m_InternalTransformType;
+}
+
+int Transform::FinalizeWorldScaleClass(int c) const
+{
+    if (c & kNonUniformScale)
+        c &= ~kUniformScale;
+    if (c & kNegativeScale)
+    {
+        // A mirror survives only an odd number of flipped axes.
+        Vector3f s = GetWorldScaleLossy();
+        int negatives = (s.x < 0.0F) + (s.y < 0.0F) + (s.z < 0.0F);
+        if ((negatives & 1) == 0)
+            c &= ~kNegativeScale;
+    }
+    return c;
+}
+
+int Transform::GetLocalToWorldMatrix(Matrix4x4f& out)
+{
+    if (m_HasCachedTransformMatrix)
+    {
+        out = m_CachedTransformMatrix;
+        return m_CachedTransformType;
+    }
+
+    // The uncached part of the chain, this transform first; built without
+    // recursion or allocation.
+    Transform* chain[kMaxCachedChain + 1];
+    int count = 0;
+    chain[count++] = this;
+    Transform* ancestor = GetParent();
+    while (ancestor != nullptr && !ancestor->m_HasCachedTransformMatrix && count < kMaxCachedChain)
+    {
+        chain[count++] = ancestor;
+        ancestor = ancestor->GetParent();
+    }
+    if (count == kMaxCachedChain && ancestor != nullptr)
+        return GetLocalToWorldMatrixDirectWalk(out);
+
+    int runningClass = ancestor != nullptr ? ancestor->m_CachedTransformType : 0;
+    for (int i = count - 1; i >= 0; --i)
+    {
+        Transform* t = chain[i];
+        Matrix4x4f local;
+        runningClass |= t->CalculateLocalMatrix(local);
+        if (Transform* father = t->GetParent())
+            MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &t->m_CachedTransformMatrix);
+        else
+            t->m_CachedTransformMatrix = local;
+        t->m_CachedTransformType = t->FinalizeWorldScaleClass(runningClass);
+        t->m_HasCachedTransformMatrix = 1;
+    }
+    out = m_CachedTransformMatrix;
+    return m_CachedTransformType;
+}
+
+int Transform::GetLocalToWorldMatrixDirectWalk(Matrix4x4f& out)
+{
+    Matrix4x4f world;
+    int c = CalculateLocalMatrix(world);
+    for (Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+    {
+        Matrix4x4f product;
+        if (a->m_HasCachedTransformMatrix)
+        {
+            MultiplyMatrices4x4(&a->m_CachedTransformMatrix, &world, &product);
+            world = product;
+            c |= a->m_CachedTransformType;
+            break;
+        }
+        Matrix4x4f local;
+        c |= a->CalculateLocalMatrix(local);
+        MultiplyMatrices4x4(&local, &world, &product);
+        world = product;
+    }
+    m_CachedTransformMatrix = world;
+    m_CachedTransformType = FinalizeWorldScaleClass(c);
+    m_HasCachedTransformMatrix = 1;
+    out = world;
+    return m_CachedTransformType;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix4x4f m;
+    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
+    if (m_InternalTransformType != kNoScale)
+    {
+        Matrix4x4f invScale;
+        invScale.SetScale(InverseScaleSafe(m_LocalScale));
+        m = invScale * m;
+    }
+    if (const Transform* father = GetParent())
+        m = m * father->GetWorldToLocalMatrix();
+    return m;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    Vector3f p;
+    Quaternionf q;
+    GetWorldPositionAndRotation(p, q);
+    Matrix4x4f m;
+    m.SetTR(p, q);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    Vector3f p;
+    Quaternionf q;
+    GetWorldPositionAndRotation(p, q);
+    Matrix4x4f m;
+    m.SetTRInverse(p, q);
+    return m;
+}
+
+int Transform::GetWorldTRMatrixAndScaleClass(Matrix4x4f& out) const
+{
+    Vector3f p = m_LocalPosition;
+    Quaternionf q = m_LocalRotation;
+    int c = m_InternalTransformType;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+    {
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+        q = a->m_LocalRotation * q;
+        c |= a->m_InternalTransformType;
+    }
+    out.SetTR(p, q);
+    return FinalizeWorldScaleClass(c);
+}
+
+int Transform::GetWorldMatrixAndUniformScale(Matrix4x4f& out, float& uniformScale) const
+{
+    int c = m_InternalTransformType;
+    Matrix4x4f m;
+    CalculateLocalMatrix(m);
+    float s = m_LocalScale.x;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+    {
+        Matrix4x4f local;
+        c |= a->CalculateLocalMatrix(local);
+        m = local * m;
+        s *= a->m_LocalScale.x;
+    }
+    c = FinalizeWorldScaleClass(c);
+    if (c & kNonUniformScale)
+    {
+        out = GetLocalToWorldMatrixNoScale();
+        uniformScale = 1.0F;
+    }
+    else
+    {
+        out = m;
+        uniformScale = s;
+    }
+    return c;
+}
+
+int Transform::GetNonUniformScaleMatrix(Matrix4x4f& out)
+{
+    Matrix4x4f world;
+    int c = GetLocalToWorldMatrix(world);
+    if (c & kNonUniformScale)
+    {
+        out = GetWorldToLocalMatrixNoScale() * world;
+        out[12] = out[13] = out[14] = 0.0F;
+    }
+    else
+        out.SetIdentity();
+    return c;
+}
+
+int Transform::GetScaleMatrixIfScaled(Matrix4x4f& out)
+{
+    Matrix4x4f world;
+    int c = GetLocalToWorldMatrix(world);
+    if (c & (kUniformScale | kNonUniformScale))
+    {
+        out = GetWorldToLocalMatrixNoScale() * world;
+        out[12] = out[13] = out[14] = 0.0F;
+    }
+    else
+        out.SetIdentity();
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// Hierarchy
+
+bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
+{
+    for (Transform* p = newParent; p != nullptr; p = p->GetParent())
+        if (p == this)
+            return false;
+
+    Vector3f worldPosition = GetWorldPosition();
+    Quaternionf worldRotation = GetWorldRotation();
+    Matrix3x3f worldRotationScale = GetWorldRotationAndScale();
+
+    if (Transform* father = GetParent())
+    {
+        TransformComList& siblings = father->m_Children;
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].Resolve() == this)
+            {
+                siblings.erase(siblings.begin() + i);
+                break;
+            }
+    }
+    if (newParent != nullptr)
+        newParent->m_Children.push_back(TransformPtr(this));
+    m_Father = newParent;
+
+    int finalMask;
+    if (keepWorldPose)
+    {
+        SetWorldRotation(worldRotation);
+        SetWorldPosition(worldPosition);
+        // The local scale that brings the new chain back to the recorded
+        // rotation-scale (diagonal only: a skew cannot be kept).
+        m_LocalScale = Vector3f(1.0F, 1.0F, 1.0F);
+        Matrix3x3f inverseRS = GetWorldRotationAndScale();
+        inverseRS.Invert();
+        Matrix3x3f m = inverseRS * worldRotationScale;
+        m_LocalScale = Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+        RecomputeScaleFlags();
+        SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);
+        finalMask = kParentChanged;
+    }
+    else
+        finalMask = kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged;
+
+    SendTransformChanged(finalMask);
+    ClearCacheRecursive();
+    return true;
+}
+
+Transform& Transform::GetRoot()
+{
+    Transform* t = this;
+    while (Transform* father = t->GetParent())
+        t = father;
+    return *t;
+}
+
+int Transform::GetDepth() const
+{
+    int depth = 0;
+    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+        ++depth;
+    return depth;
+}
+
+bool IsChildOrSelf(const Transform* transform, const Transform* ancestor)
+{
+    for (const Transform* t = transform; t != nullptr; t = t->GetParent())
+        if (t == ancestor)
+            return true;
+    return false;
+}
+
+void Transform::RemoveFromParent()
+{
+    Transform* father = GetParent();
+    if (father == nullptr)
+        return;
+    TransformComList& siblings = father->m_Children;
+    if (!siblings.empty() && siblings.back().Resolve() == this)
+    {
+        siblings.pop_back();
+        return;
+    }
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].Resolve() == this)
+        {
+            siblings.erase(siblings.begin() + i);
+            return;
+        }
+}
+
+void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
+{
+    if (Vexel::GameObject* go = GetGameObjectPtr())
+        go->SendMessageAny(message, data);
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (Transform* child = m_Children[i].Resolve())
+            child->SendMessageToHierarchy(message, data);
+}
+
+Transform* Transform::FindRelativePath(const char* path)
+{
+    // One counter for all calls: a cycle in bad data cannot recurse forever.
+    if (gFindRelativePathDepth >= kMaxPathRecursion)
+        return nullptr;
+    ++gFindRelativePathDepth;
+    Transform* result = FindRelativePathImpl(path);
+    --gFindRelativePathDepth;
+    return result;
+}
+
+Transform* Transform::FindRelativePathImpl(const char* path)
+{
+    if (path[0] == '/')
+        return FindGameObjectByPath(path);
+
+    if (path[0] == '.' && path[1] == '.')
+    {
+        if (path[2] == '/')
+        {
+            Transform* father = GetParent();
+            return father != nullptr ? father->FindRelativePath(path + 3) : nullptr;
+        }
+        if (path[2] == '\0')
+            return GetParent();
+        // Otherwise ".." starts an ordinary name.
+    }
+
+    const char* slash = std::strchr(path, '/');
+    std::string_view segment = slash != nullptr ? std::string_view(path, size_t(slash - path)) : std::string_view(path);
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        Transform* child = m_Children[i].Resolve();
+        if (child == nullptr || segment != std::string_view(child->GetName()))
+            continue;
+        // The first match decides: no backtracking to a namesake.
+        if (slash == nullptr)
+            return child;
+        return child->FindRelativePath(slash + 1);
+    }
+    return nullptr;
+}
+
+Transform* FindGameObjectByPath(const char* path)
+{
+    bool onlyRoots = false;
+    if (path[0] == '/')
+    {
+        onlyRoots = true;
+        ++path;
+    }
+    if (path[0] == '\0')
+        return nullptr;
+
+    const char* slash = std::strchr(path, '/');
+    std::string_view segment = slash != nullptr ? std::string_view(path, size_t(slash - path)) : std::string_view(path);
+
+    Vexel::ActiveGameObjectLists& lists = Vexel::GetActiveGameObjectLists();
+    IntrusiveList* both[2] = {&lists.tagged, &lists.untagged};
+    for (IntrusiveList* list : both)
+    {
+        for (IntrusiveListNode* node = list->front(); node != nullptr && node != list->end(); node = node->GetNext())
+        {
+            Vexel::GameObject* go = node->GetData<Vexel::GameObject>();
+            if (segment != std::string_view(go->GetName()))
+                continue;
+            Transform* t = go->QueryComponent<Transform>();
+            if (t == nullptr || (onlyRoots && t->GetParent() != nullptr))
+                continue;
+            if (slash == nullptr)
+                return t;
+            Transform* found = t->FindRelativePath(slash + 1);
+            if (found != nullptr)
+            {
+                Vexel::GameObject* foundGO = found->GetGameObjectPtr();
+                if (foundGO != nullptr && foundGO->IsActive())
+                    return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Load-time repair
+
+void Transform::CheckConsistency()
+{
+    Super::CheckConsistency();
+
+    float* values[3] = {m_LocalRotation.GetPtr(), m_LocalPosition.GetPtr(), m_LocalScale.GetPtr()};
+    int counts[3] = {4, 3, 3};
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < counts[v]; ++i)
+            if (!IsFinite(values[v][i]))
+                values[v][i] = 0.0F;
+    m_LocalRotation = QuaternionNormalizeSafe(m_LocalRotation);
+    // The class was computed from the unrepaired scale while reading.
+    RecomputeScaleFlags();
+
+    if (Transform* father = GetParent())
+    {
+        bool listed = false;
+        for (size_t i = 0; i < father->m_Children.size() && !listed; ++i)
+            listed = father->m_Children[i].Resolve() == this;
+        if (!listed)
+            father->m_Children.push_back(TransformPtr(this));
+    }
+
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i].Resolve();
+        if (child == nullptr)
+        {
+            LogMessageWithLocation("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kError, GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+        }
+        else if (child->GetParent() != this)
+        {
+            LogMessageWithLocation("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+        }
+        else
+            ++i;
+    }
+}
