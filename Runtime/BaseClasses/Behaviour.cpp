@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 namespace
 {
@@ -164,4 +165,14 @@ void DestroyBehaviourManagers()
     gUpdateManager = nullptr;
 }
 
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Reading stores the switch only; registration follows at wake-up.
+    transfer.TransferWithTypeString(m_Enabled, "m_Enabled", "UInt8", 0x101);
+    transfer.Align();
+}
+
 IMPLEMENT_CLASS_HAS_INIT(Behaviour)
+IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

@@ -8,6 +8,7 @@
 class Behaviour : public Vexel::Component
 {
     REGISTER_DERIVED_ABSTRACT_CLASS(Behaviour, Vexel::Component)
+    DECLARE_OBJECT_SERIALIZE(Behaviour)
 public:
     Behaviour(BaseAllocator* allocator, ObjectCreationMode mode);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 #include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace Vexel
@@ -381,6 +383,28 @@ void GameObject::CheckConsistency()
 
     UpdateSupportedMessages();
 }
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_GameObject, "m_GameObject", kComponentReferenceMetaFlags);
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Component, "m_Component", kComponentReferenceMetaFlags);
+    transfer.TransferWithTypeString(m_Layer, "m_Layer", "UInt32");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "UInt8", kHiddenFieldMask);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Component)
+IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 } // namespace Vexel
 
 IMPLEMENT_CLASS_NS(Vexel, Component)

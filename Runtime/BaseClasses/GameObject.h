@@ -11,6 +11,12 @@ namespace Vexel
 {
 class GameObject;
 
+// Meta flags of the references between a game object and its components.
+enum
+{
+    kComponentReferenceMetaFlags = 0x10061,
+};
+
 // Wake-up modes used when components join or a game object becomes active.
 enum
 {
@@ -28,6 +34,7 @@ enum
 class Component : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(Component, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(Component)
 public:
     Component(BaseAllocator* allocator, ObjectCreationMode mode);
     ~Component() override;
@@ -73,8 +80,28 @@ ActiveGameObjectLists& GetActiveGameObjectLists();
 class GameObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(GameObject)
 public:
-    typedef std::pair<SInt32, CachedPPtr<Component>> ComponentPair;
+    // One entry of the component list: the component's class ID when it was
+    // added, and the component.
+    struct ComponentPair
+    {
+        SInt32 first;
+        CachedPPtr<Component> second;
+
+        ComponentPair() : first(0) {}
+        ComponentPair(SInt32 classID, CachedPPtr<Component> component) : first(classID), second(component) {}
+
+        static const char* GetTypeString() { return "pair"; }
+        static constexpr bool MightContainPPtr() { return true; }
+        static constexpr bool AllowTransferOptimization() { return false; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferWithTypeString(first, "first", "SInt32");
+            transfer.Transfer(second, "second");
+        }
+    };
     typedef std::vector<ComponentPair, engine_allocator<ComponentPair>> Container;
 
     GameObject(BaseAllocator* allocator, ObjectCreationMode mode);

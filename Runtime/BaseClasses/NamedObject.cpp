@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include <cstring>
+#include "Runtime/Serialize/SerializeUtility.h"
 
 NamedObject::NamedObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode)
@@ -16,4 +17,12 @@ void NamedObject::SetName(const char* name)
         m_Name = name;
 }
 
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", kHiddenFieldMask);
+}
+
 IMPLEMENT_CLASS(NamedObject)
+IMPLEMENT_OBJECT_SERIALIZE(NamedObject)

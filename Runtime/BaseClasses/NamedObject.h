@@ -9,6 +9,7 @@ typedef std::basic_string<char, std::char_traits<char>, engine_allocator<char>> 
 class NamedObject : public EditorExtension
 {
     REGISTER_DERIVED_ABSTRACT_CLASS(NamedObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE(NamedObject)
 public:
     NamedObject(BaseAllocator* allocator, ObjectCreationMode mode);
 
