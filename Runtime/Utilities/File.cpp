@@ -14,6 +14,14 @@
 namespace
 {
     std::string gCurrentDirectory;
+    const PlayerFolderSource* gPlayerFolders = nullptr;
+
+    std::string ExistingOrCreated(const std::string& folder)
+    {
+        if (folder.empty())
+            return std::string();
+        return CreateDirectoryRecursive(folder) ? folder : std::string();
+    }
 
     const char* StdioMode(int permission)
     {
@@ -354,4 +362,41 @@ bool WriteBytesToFile(const void* data, int length, const std::string& path)
     bool ok = file.Write(data, length);
     file.Close();
     return ok;
+}
+
+bool CreateDirectoryRecursive(const std::string& path)
+{
+    std::string absolute = PathToAbsolutePath(path);
+    if (IsDirectoryCreated(absolute))
+        return true;
+    std::string parent = DeleteLastPathNameComponent(absolute);
+    if (!parent.empty() && parent != absolute && !IsDirectoryCreated(parent))
+        CreateDirectoryRecursive(parent);
+    CreateDirectory(absolute);
+    return IsDirectoryCreated(absolute);
+}
+
+void SetPlayerFolderSource(const PlayerFolderSource* source)
+{
+    gPlayerFolders = source;
+}
+
+std::string GetDataFolder()
+{
+    std::string bundle = (gPlayerFolders && gPlayerFolders->GetBundlePath) ? gPlayerFolders->GetBundlePath() : std::string();
+    return AppendPathName(bundle, "Data");
+}
+
+std::string GetPersistentDataPath()
+{
+    if (!gPlayerFolders || !gPlayerFolders->GetDocumentsPath)
+        return std::string();
+    return ExistingOrCreated(gPlayerFolders->GetDocumentsPath());
+}
+
+std::string GetTemporaryCachePath()
+{
+    if (!gPlayerFolders || !gPlayerFolders->GetCachesPath)
+        return std::string();
+    return ExistingOrCreated(gPlayerFolders->GetCachesPath());
 }

@@ -73,3 +73,24 @@ int GetFileLength(const std::string& path);
 bool ReadStringFromFile(std::string* outData, const std::string& path);
 bool ReadFromFile(const std::string& path, void* buffer, int length);
 bool WriteBytesToFile(const void* data, int length, const std::string& path);
+
+// Creates a folder and any missing parents; true when the folder exists afterwards.
+bool CreateDirectoryRecursive(const std::string& path);
+
+// Where the platform keeps the application and the user's folders. The
+// platform layer installs it at start-up; without it every folder is unknown
+// (empty).
+struct PlayerFolderSource
+{
+    std::string (*GetBundlePath)();
+    std::string (*GetDocumentsPath)();
+    std::string (*GetCachesPath)();
+};
+void SetPlayerFolderSource(const PlayerFolderSource* source);
+
+// The application's data folder: the bundle path joined with "Data".
+std::string GetDataFolder();
+// The user's documents and caches folders, created when missing; empty when
+// the platform has none or it cannot be created.
+std::string GetPersistentDataPath();
+std::string GetTemporaryCachePath();

@@ -142,6 +142,34 @@ TEST_F(FileTest, LockedFileIsReportedInsideFolders)
     EXPECT_FALSE(IsFileOrFolderLocked("not-there"));
 }
 
+namespace
+{
+    std::string gTestRoot;
+    std::string TestBundle() { return gTestRoot + "/App"; }
+    std::string TestDocuments() { return gTestRoot + "/home/Documents"; }
+    std::string NoFolder() { return std::string(); }
+}
+
+TEST_F(FileTest, PlayerFoldersComeFromThePlatformAndAreCreated)
+{
+    SetPlayerFolderSource(nullptr);
+    EXPECT_EQ("Data", GetDataFolder());
+    EXPECT_EQ("", GetPersistentDataPath());
+
+    gTestRoot = m_Root;
+    PlayerFolderSource source = {&TestBundle, &TestDocuments, &NoFolder};
+    SetPlayerFolderSource(&source);
+    EXPECT_EQ(m_Root + "/App/Data", GetDataFolder());
+    EXPECT_EQ(m_Root + "/home/Documents", GetPersistentDataPath());
+    EXPECT_TRUE(IsDirectoryCreated(m_Root + "/home/Documents"));
+    EXPECT_EQ("", GetTemporaryCachePath());
+
+    WriteBytesToFile("x", 1, "blocker");
+    source.GetCachesPath = [] { return gTestRoot + "/blocker/Caches"; }; // a file is in the way
+    EXPECT_EQ("", GetTemporaryCachePath());
+    SetPlayerFolderSource(nullptr);
+}
+
 TEST(PathNames, Table)
 {
     struct { std::string a, b, joined; } joins[] = {
