@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 class ColorRGBAf
 {
@@ -60,6 +61,30 @@ public:
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
+
+// Both colour forms share the type name "ColorRGBA" (see SerializeTraits.h);
+// the packed one is told apart by version 2 and its single "rgba" child.
+template<class TransferFunction>
+inline void ColorRGBAf::Transfer(TransferFunction& transfer)
+{
+    transfer.AddMetaFlag(kVectorChannelMask);
+    transfer.Transfer(r, "r", kHiddenFieldMask);
+    transfer.Transfer(g, "g", kHiddenFieldMask);
+    transfer.Transfer(b, "b", kHiddenFieldMask);
+    transfer.Transfer(a, "a", kHiddenFieldMask);
+}
+
+template<class TransferFunction>
+inline void ColorRGBA32::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.AddMetaFlag(kVectorChannelMask);
+    // One 32-bit word with r in the low byte, whatever the file's byte order.
+    uint32_t rgba = GetUInt32();
+    transfer.TransferWithTypeString(rgba, "rgba", "UInt32", kHiddenFieldMask);
+    if constexpr (TransferFunction::IsReading())
+        SetUInt32(rgba);
+}
 
 // Four bytes to four floats, each byte / 255.
 inline ColorRGBAf ConvertColor32ToColorf(const ColorRGBA32& c)

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 class Rectf
 {
@@ -28,6 +29,16 @@ public:
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
+
+template<class TransferFunction>
+inline void Rectf::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(height, "height");
+}
 
 // Replaces a by the overlap of a and b; no overlap leaves a zero width or height.
 inline void RectIntersect(Rectf& a, const Rectf& b)

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 // A layer mask: bit n stands for layer n (0..31).
-struct BitField
+class BitField
 {
+public:
     uint32_t m_Bits;
 
     BitField() : m_Bits(0) {}
@@ -15,3 +17,10 @@ struct BitField
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
+
+template<class TransferFunction>
+inline void BitField::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.TransferWithTypeString(m_Bits, "m_Bits", "UInt32", kHiddenFieldMask);
+}
