@@ -10,7 +10,6 @@
 THIN_CLASS(TimeManager, GlobalGameManager, 6, false)
 THIN_CLASS(AudioManager, GlobalGameManager, 6, false)
 THIN_CLASS(ParticleAnimator, Vexel::Component, 2, false)
-THIN_CLASS(InputManager, GlobalGameManager, 6, false)
 THIN_CLASS(EllipsoidParticleEmitter, Vexel::Component, 88, false)
 THIN_CLASS(Camera, Behaviour, 8, false)
 THIN_CLASS(Material, NamedObject, 130, false)
