@@ -7,7 +7,6 @@
 // goes away.
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
-THIN_CLASS(TimeManager, GlobalGameManager, 6, false)
 THIN_CLASS(AudioManager, GlobalGameManager, 6, false)
 THIN_CLASS(ParticleAnimator, Vexel::Component, 2, false)
 THIN_CLASS(EllipsoidParticleEmitter, Vexel::Component, 88, false)
@@ -46,7 +45,6 @@ THIN_CLASS(ParticleEmitter, Vexel::Component, 2, true)
 THIN_CLASS(Cubemap, NamedObject, 28, false)
 THIN_CLASS(GUILayer, Behaviour, 8, false)
 THIN_CLASS(ScriptMapper, GlobalGameManager, 6, false)
-THIN_CLASS(DelayedCallManager, GlobalGameManager, 6, false)
 THIN_CLASS(RenderSettings, LevelGameManager, 3, false)
 THIN_CLASS(Light, Behaviour, 8, false)
 THIN_CLASS(Animation, Behaviour, 8, false)

@@ -1,0 +1,180 @@
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+
+IMPLEMENT_CLASS(DelayedCallManager)
+
+namespace
+{
+    void DestroyOnlyThisObject(Object* object, bool)
+    {
+        DestroySingleObject(object);
+    }
+
+    DestroyObjectFunction* gDestroyFunction = &DestroyOnlyThisObject;
+}
+
+DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode)
+    , m_NextIterator(m_CallObjects.end())
+    , m_TimeStamp(0)
+{
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+}
+
+void DelayedCallManager::ScheduleCall(DelayedCall* callback, SInt32 targetInstanceID, float delay, void* userData,
+                                      float repeatRate, CleanupUserData* cleanup, int mode)
+{
+    TimeManager& time = GetTimeManager();
+    Callback c;
+    c.time = static_cast<float>((delay == 0.0f ? -1.0 : static_cast<double>(delay)) + time.GetCurTime());
+    c.frame = (mode & kWaitForNextFrame) ? time.GetFrameCount() + 1 : -1;
+    c.repeatRate = repeatRate;
+    c.repeat = repeatRate != 0.0f;
+    c.userData = userData;
+    c.call = callback;
+    c.cleanup = cleanup;
+    c.object = targetInstanceID;
+    c.mode = mode;
+    c.timeStamp = m_TimeStamp;
+    // A multimap inserts after the equal keys: ties run in scheduling order.
+    m_CallObjects.insert(std::make_pair(c.time, c));
+}
+
+void DelayedCallManager::Update(int mask)
+{
+    TimeManager& time = GetTimeManager();
+    float now = static_cast<float>(time.GetCurTime());
+    int frame = time.GetFrameCount();
+    ++m_TimeStamp;
+
+    Container::iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end() && it->first <= now)
+    {
+        m_NextIterator = it;
+        ++m_NextIterator;
+
+        Callback& c = it->second;
+        // A call scheduled during this pass waits for a later one.
+        if ((c.mode & mask) != 0 && c.timeStamp != m_TimeStamp && frame >= c.frame)
+        {
+            Object* target = FindObjectByInstanceID(c.object);
+            if (target == nullptr)
+            {
+                Callback gone = c;
+                m_CallObjects.erase(it);
+                if (gone.cleanup && gone.userData)
+                    gone.cleanup(gone.userData);
+            }
+            else if (c.repeat)
+            {
+                Callback next = c;
+                next.time += next.repeatRate;
+                if (next.mode & kWaitForNextFrame)
+                    next.frame = time.GetFrameCount() + 1;
+                m_CallObjects.erase(it);
+                // Lands after the next position when its new time is not
+                // earlier than the following record's: then this pass visits
+                // it again, so a stalled repeat catches up one period per pass.
+                m_CallObjects.insert(std::make_pair(next.time, next));
+                next.call(target, next.userData);
+            }
+            else
+            {
+                Callback once = c;
+                m_CallObjects.erase(it);
+                once.call(target, once.userData);
+                if (once.cleanup && once.userData)
+                    once.cleanup(once.userData);
+            }
+        }
+        it = m_NextIterator;
+    }
+    m_NextIterator = m_CallObjects.end();
+}
+
+template<class Match>
+void DelayedCallManager::RemoveMatching(Match&& match)
+{
+    Container::iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end())
+    {
+        if (!match(it->second))
+        {
+            ++it;
+            continue;
+        }
+        // A running pass must not be left on a removed record.
+        if (it == m_NextIterator)
+            ++m_NextIterator;
+        Callback removed = it->second;
+        it = m_CallObjects.erase(it);
+        if (removed.cleanup && removed.userData)
+            removed.cleanup(removed.userData);
+    }
+}
+
+void DelayedCallManager::CancelAllCallsForObject(SInt32 targetInstanceID)
+{
+    RemoveMatching([&](const Callback& c) { return c.object == targetInstanceID; });
+}
+
+void DelayedCallManager::CancelCallsWithCallback(SInt32 targetInstanceID, DelayedCall* callbackA, DelayedCall* callbackB)
+{
+    RemoveMatching([&](const Callback& c) {
+        return c.object == targetInstanceID && (c.call == callbackA || c.call == callbackB);
+    });
+}
+
+void DelayedCallManager::CancelCalls(SInt32 targetInstanceID, DelayedCall* callback, ShouldCancelCall* match, void* matchData)
+{
+    RemoveMatching([&](const Callback& c) {
+        return c.object == targetInstanceID && c.call == callback && (match == nullptr || match(c.userData, matchData) != 0);
+    });
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Take the queue first: a clean-up may cancel or schedule.
+    Container calls;
+    calls.swap(m_CallObjects);
+    m_NextIterator = m_CallObjects.end();
+    for (auto& entry : calls)
+    {
+        if (entry.second.cleanup && entry.second.userData)
+            entry.second.cleanup(entry.second.userData);
+    }
+}
+
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *GetDelayedCallManagerPtr();
+}
+
+namespace
+{
+    void DelayedDestroyCallback(Object* target, void*)
+    {
+        gDestroyFunction(target, false);
+    }
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    GetDelayedCallManager().ScheduleCall(&DelayedDestroyCallback, object ? object->GetInstanceID() : 0, delay,
+                                         nullptr, 0.0f, nullptr, DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
+}
+
+void SetDelayedDestroyFunction(DestroyObjectFunction* function)
+{
+    gDestroyFunction = function ? function : &DestroyOnlyThisObject;
+}

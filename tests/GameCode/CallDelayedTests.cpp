@@ -1,0 +1,204 @@
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string>& Ran()
+    {
+        static std::vector<std::string> ran;
+        return ran;
+    }
+    std::vector<std::string>& CleanedUp()
+    {
+        static std::vector<std::string> cleaned;
+        return cleaned;
+    }
+
+    // User data is a label; the call records it.
+    void Record(Object*, void* userData) { Ran().push_back(static_cast<const char*>(userData)); }
+    void Cleanup(void* userData) { CleanedUp().push_back(static_cast<const char*>(userData)); }
+
+    struct DelayedCallFixture : TimeFixture
+    {
+        DelayedCallManager* calls;
+        Object* target;
+
+        DelayedCallFixture()
+        {
+            Ran().clear();
+            CleanedUp().clear();
+            calls = static_cast<DelayedCallManager*>(
+                Object::CreateObjectFromClassID(ClassID_DelayedCallManager, 0, nullptr, kCreateLocked));
+            SetManagerInContext(ManagerContext::kDelayedCallManager, calls);
+            target = Object::CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateLocked);
+            SkipStartFrames();
+            Frame(1.0 / 3.0); // time well past 0
+        }
+        ~DelayedCallFixture()
+        {
+            DestroySingleObject(calls);
+            if (target)
+                DestroySingleObject(target);
+        }
+        void Schedule(const char* label, float delay, int mode, float repeat = 0.0f, bool cleanup = false)
+        {
+            calls->ScheduleCall(&Record, target->GetInstanceID(), delay, const_cast<char*>(label), repeat,
+                                cleanup ? &Cleanup : nullptr, mode);
+        }
+        std::vector<std::string> Pass(int mask)
+        {
+            Ran().clear();
+            calls->Update(mask);
+            return Ran();
+        }
+    };
+
+    typedef std::vector<std::string> Names;
+}
+
+TEST(DelayedCallManager, DueCallsRunByMaskInTimeThenSchedulingOrder)
+{
+    DelayedCallFixture f;
+    f.Schedule("later", 0.1f, 3);
+    f.Schedule("now-a", 0.0f, 3);  // delay 0: due at once
+    f.Schedule("now-b", 0.0f, 3);  // tie: after now-a
+    f.Schedule("end", 0.0f, 32);
+    f.Schedule("coroutine", 0.0f, 10);
+    f.Schedule("early", -5.0f, 3);
+
+    EXPECT_EQ((Names{"end"}), f.Pass(32));
+    EXPECT_EQ((Names{"early", "now-a", "now-b"}), f.Pass(1)); // flags 10 wait for the next frame
+    f.Frame(0.05);
+    EXPECT_EQ((Names{"coroutine"}), f.Pass(2));
+    EXPECT_EQ(1u, f.calls->GetQueuedCallCount());
+    f.Frame(0.06);
+    EXPECT_EQ((Names{"later"}), f.Pass(2));
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+}
+
+TEST(DelayedCallManager, CallScheduledDuringAPassWaitsForTheNext)
+{
+    DelayedCallFixture f;
+    f.calls->ScheduleCall([](Object* target, void*) {
+        Ran().push_back("outer");
+        GetDelayedCallManager().ScheduleCall(&Record, target->GetInstanceID(), 0.0f, const_cast<char*>("inner"));
+    }, f.target->GetInstanceID());
+    EXPECT_EQ((Names{"outer"}), f.Pass(2));
+    EXPECT_EQ((Names{"inner"}), f.Pass(2));
+}
+
+TEST(DelayedCallManager, NextFrameFlagHoldsACallBackOneFrame)
+{
+    DelayedCallFixture f;
+    f.Schedule("wait", 0.0f, 10);
+    EXPECT_TRUE(f.Pass(2).empty());
+    EXPECT_TRUE(f.Pass(2).empty());
+    f.Frame(0.02);
+    EXPECT_EQ((Names{"wait"}), f.Pass(2));
+}
+
+TEST(DelayedCallManager, RepeatingCallCatchesUpOnePeriodPerPass)
+{
+    DelayedCallFixture f;
+    // 0.35 s behind the clock after a stall.
+    f.Schedule("tick", -0.35f, 3, 0.1f);
+    std::vector<size_t> perPass;
+    for (int i = 0; i < 6; ++i)
+        perPass.push_back(f.Pass(2).size());
+    EXPECT_EQ((std::vector<size_t>{1, 1, 1, 1, 0, 0}), perPass);
+    EXPECT_EQ(1u, f.calls->GetQueuedCallCount());
+}
+
+TEST(DelayedCallManager, RepeatLandingAfterTheNextRecordRunsAgainInThePass)
+{
+    DelayedCallFixture f;
+    f.Schedule("tick", -0.35f, 3, 0.1f);
+    f.Schedule("other", -0.3f, 3);
+    // tick moves to -0.25, behind "other": both are visited, tick again.
+    EXPECT_EQ((Names{"tick", "other", "tick"}), f.Pass(2));
+}
+
+TEST(DelayedCallManager, NegativeRepeatRunsInEveryPass)
+{
+    DelayedCallFixture f;
+    f.Schedule("poll", 0.0f, 10, -1.0f);
+    f.Frame(0.02);
+    EXPECT_EQ((Names{"poll"}), f.Pass(2));
+    EXPECT_TRUE(f.Pass(2).empty()); // flag 8: once per frame
+    f.Frame(0.02);
+    EXPECT_EQ((Names{"poll"}), f.Pass(2));
+}
+
+TEST(DelayedCallManager, CancellingTheNextRecordFromACallbackIsSafe)
+{
+    DelayedCallFixture f;
+    f.calls->ScheduleCall([](Object* target, void*) {
+        Ran().push_back("first");
+        GetDelayedCallManager().CancelCallsWithCallback(target->GetInstanceID(), &Record);
+    }, f.target->GetInstanceID(), -2.0f);
+    f.Schedule("second", -1.0f, 3, 0.0f, true);
+    f.Schedule("third", -1.0f, 3, 0.0f, true);
+    f.calls->ScheduleCall([](Object*, void*) { Ran().push_back("fourth"); }, f.target->GetInstanceID(), -0.5f);
+
+    EXPECT_EQ((Names{"first", "fourth"}), f.Pass(2));
+    EXPECT_EQ((Names{"second", "third"}), CleanedUp());
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+}
+
+TEST(DelayedCallManager, DeadTargetIsDroppedWithItsCleanup)
+{
+    DelayedCallFixture f;
+    f.Schedule("orphan", 0.5f, 3, 0.0f, true);
+    DestroySingleObject(f.target);
+    f.target = nullptr;
+    EXPECT_TRUE(f.Pass(2).empty()); // not due yet: stays
+    EXPECT_EQ(1u, f.calls->GetQueuedCallCount());
+    f.Frame(0.3);
+    f.Frame(0.3);
+    EXPECT_TRUE(f.Pass(2).empty());
+    EXPECT_EQ((Names{"orphan"}), CleanedUp());
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+}
+
+TEST(DelayedCallManager, CancelFunctionsAndClearAll)
+{
+    DelayedCallFixture f;
+    Object* other = Object::CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateLocked);
+    f.Schedule("a", 1.0f, 3, 0.0f, true);
+    f.Schedule("b", 1.0f, 3, 0.0f, true);
+    f.calls->ScheduleCall(&Record, other->GetInstanceID(), 1.0f, const_cast<char*>("c"), 0.0f, &Cleanup);
+
+    // By match function: only "b" of the target.
+    f.calls->CancelCalls(f.target->GetInstanceID(), &Record,
+                         [](void* user, void* match) { return int(std::string(static_cast<char*>(user)) == static_cast<char*>(match)); },
+                         const_cast<char*>("b"));
+    EXPECT_EQ((Names{"b"}), CleanedUp());
+    f.calls->CancelAllCallsForObject(other->GetInstanceID());
+    EXPECT_EQ((Names{"b", "c"}), CleanedUp());
+    f.calls->ClearAll();
+    EXPECT_EQ((Names{"b", "c", "a"}), CleanedUp());
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+    DestroySingleObject(other);
+}
+
+TEST(DelayedCallManager, DestroyObjectDelayed)
+{
+    DelayedCallFixture f;
+    SInt32 id = f.target->GetInstanceID();
+    DestroyObjectDelayed(f.target, 0.1f);
+    f.calls->Update(2);
+    EXPECT_NE(nullptr, FindObjectByInstanceID(id));
+    f.Frame(0.2);
+    f.calls->Update(1); // flags 3: a fixed step may run it
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(id));
+    f.target = nullptr;
+
+    DestroyObjectDelayed(nullptr); // no target: dropped at its first pass
+    f.calls->Update(2);
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+}

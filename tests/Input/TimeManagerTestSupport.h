@@ -1,0 +1,73 @@
+#pragma once
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+
+// A clock that moves only when the test says so. Sleeping moves it by the
+// time asked for, unless it is frozen.
+struct ManualClock : TimeSource
+{
+    double now = 0.0;
+    double slept = 0.0;
+    int sleeps = 0;
+    bool frozen = false;
+    double Now() override { return now; }
+    void Sleep(double seconds) override
+    {
+        slept += seconds;
+        ++sleeps;
+        if (!frozen)
+            now += seconds;
+    }
+};
+
+// Class registry, message table and manager context, once per process, as
+// engine start-up builds them.
+inline void StartEngineCoreOnce()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GetManagerContext().InitializeClassIDs();
+    MessageHandler::InitializeMessageIDs();
+    Object::PostInitializeAllClasses();
+    MessageHandler::BuildClassForwarders();
+}
+
+// A time manager in its context slot over a manual clock, for one test.
+struct TimeFixture
+{
+    ManualClock clock;
+    TimeManager* time = nullptr;
+
+    TimeFixture()
+    {
+        StartEngineCoreOnce();
+        SetTimeSource(&clock);
+        time = static_cast<TimeManager*>(Object::CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateLocked));
+        SetManagerInContext(ManagerContext::kTimeManager, time);
+    }
+    ~TimeFixture()
+    {
+        DestroySingleObject(time);
+        SetTimeSource(nullptr);
+    }
+
+    // Real time moves by dt, then one frame.
+    void Frame(double dt)
+    {
+        clock.now += dt;
+        time->Update();
+    }
+    // The two frames after a reset that do not measure the clock.
+    void SkipStartFrames()
+    {
+        time->Update();
+        time->Update();
+    }
+};
