@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -329,6 +330,63 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, UInt32 versi
         }
     }
     return true;
+}
+
+void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 instanceID, ObjectCreationMode mode, bool persistent,
+                                    Object** object)
+{
+    auto it = Find(localID);
+    if (it == m_Object.end() || it->second.isDestroyed != 0 || m_Cache == nullptr)
+        return;
+    const ObjectTableEntry& entry = it->second;
+
+    if (*object == nullptr)
+    {
+        *object = Object::CreateObjectFromClassID(entry.classID, instanceID, &gDefaultAllocator, mode);
+        if (*object == nullptr)
+        {
+            ErrorString(Format("Could not produce class with ID %d", (int)entry.classID));
+            return;
+        }
+    }
+
+    UInt32 options = m_Options | kSerializedFileReferencesAreFileRelative;
+    if (m_SwapByteOrder)
+        options |= kSerializedFileSwapEndianess;
+    if (mode == kCreateOnLoadingThread)
+        options |= kSerializedFileLoadingThread;
+
+    (*object)->SetIsPersistent(persistent);
+
+    const size_t start = m_ReadOffset + entry.byteStart;
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(*m_Cache, start, entry.byteSize, options);
+    if (!m_SwapByteOrder)
+    {
+        transfer.SetResourceImages(m_ResourceImages);
+        (*object)->VirtualRedirectTransfer(transfer);
+    }
+    else
+    {
+        // No class reads the other byte order: such an object keeps its
+        // constructed values and the size check below reports it.
+        (*object)->VirtualRedirectTransferSwapped(transfer);
+    }
+    const size_t bytesRead = transfer.EndRead() - start;
+
+    if (bytesRead != entry.byteSize)
+    {
+        if (entry.classID == ClassID_MonoBehaviour)
+            ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
+                               "Did you #ifdef VEXEL_EDITOR a section of your serialized properties in any of your scripts?",
+                               (int)bytesRead, (int)entry.byteSize));
+        else
+            ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                               (*object)->GetClassName(), (int)bytesRead, (int)entry.byteSize));
+    }
+
+    if (m_Options & kSerializedFileIsBuiltinResources)
+        (*object)->SetHideFlags(15);
 }
 
 SerializedFile::ObjectMap::iterator SerializedFile::Find(LocalIdentifierInFileType localID)

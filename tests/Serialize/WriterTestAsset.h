@@ -1,0 +1,29 @@
+#pragma once
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+#include <string>
+#include <vector>
+
+// A class with one field of each kind the writer and reader must agree on:
+// numbers, a string, an array, a bool followed by alignment and references,
+// alone and in an array. Registered in a class ID the engine leaves free.
+enum { ClassID_WriterTestAsset = 180 };
+
+class WriterTestAsset : public Object
+{
+    REGISTER_DERIVED_CLASS(WriterTestAsset, Object)
+    DECLARE_OBJECT_SERIALIZE(WriterTestAsset)
+public:
+    WriterTestAsset(BaseAllocator* a, ObjectCreationMode m) : Object(a, m) {}
+
+    SInt32 m_Number = 0;
+    std::string m_Text;
+    std::vector<SInt32> m_Values;
+    bool m_Flag = false;
+    PPtr<Object> m_Target;
+    std::vector<PPtr<Object>> m_Links;
+};
+
+// Enters the class in the registry once per process.
+void EnsureWriterTestAssetRegistered();

@@ -1,0 +1,106 @@
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Serialize/WriterTestAsset.h"
+#include "tests/Utilities/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    class WriterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { EnsureWriterTestAssetRegistered(); }
+        void TearDown() override
+        {
+            for (Object* o : m_Made)
+                DestroySingleObject(o);
+        }
+        WriterTestAsset* Make()
+        {
+            Object* o = Object::CreateObjectFromClassID(ClassID_WriterTestAsset, 0, nullptr, kCreateLocked);
+            m_Made.push_back(o);
+            return static_cast<WriterTestAsset*>(o);
+        }
+        std::vector<Object*> m_Made;
+    };
+
+    struct Opened
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t* block;
+        SerializedFile file;
+        explicit Opened(std::vector<uint8_t> b) : bytes(std::move(b)), block(bytes.data()) {}
+        bool Open() { return file.OpenFromMemory(&block, bytes.size(), 0, 0); }
+        std::pair<SInt32, SInt32> ReferenceAt(LocalIdentifierInFileType id, size_t offset) const
+        {
+            const ObjectTableEntry* e = file.FindEntry(id);
+            std::pair<SInt32, SInt32> r;
+            memcpy(&r.first, &bytes[e->byteStart + offset], 4);
+            memcpy(&r.second, &bytes[e->byteStart + offset + 4], 4);
+            return r;
+        }
+    };
+}
+
+// Layout of a WriterTestAsset with a 5-character text and two values:
+// number 0, text 4 (4 + 5 + 3 padding), values 16, flag 28 (+3), target 32,
+// links 40 (count) then 44 and 52.
+TEST_F(WriterTest, ObjectsAreLaidOutByTheirTransferAndReferencesBecomeFileAndPathIDs)
+{
+    WriterTestAsset* a = Make();
+    WriterTestAsset* b = Make();
+    WriterTestAsset* elsewhere = Make();
+    WriterTestAsset* unknown = Make();
+    a->m_Number = 7;
+    a->m_Text = "hello";
+    a->m_Values = {1, 2};
+    a->m_Flag = true;
+    a->m_Target = PPtr<Object>(b->GetInstanceID()); // added after a
+    a->m_Links = {PPtr<Object>(elsewhere->GetInstanceID()), PPtr<Object>()};
+    b->m_Target = PPtr<Object>(unknown->GetInstanceID());
+    b->m_Links = {PPtr<Object>(a->GetInstanceID())};
+
+    SerializedFileWriter writer;
+    writer.AddExternal("sharedassets0.assets");
+    writer.AddExternalObject(elsewhere->GetInstanceID(), "sharedassets1.assets", 12);
+    ASSERT_TRUE(writer.AddObject(3, *a));
+    ASSERT_TRUE(writer.AddObject(9, *b));
+    LogCapture log;
+    Opened opened(writer.Build());
+    EXPECT_EQ(1u, log.CountContaining("refers to instance ID"));
+    ASSERT_TRUE(opened.Open());
+
+    const ObjectTableEntry* entry = opened.file.FindEntry(3);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(60u, entry->byteSize);
+    EXPECT_EQ(ClassID_WriterTestAsset, opened.file.StoredClassID(3));
+    const uint8_t* p = &opened.bytes[entry->byteStart];
+    SInt32 number, textLength;
+    memcpy(&number, p, 4);
+    memcpy(&textLength, p + 4, 4);
+    EXPECT_EQ(7, number);
+    EXPECT_EQ(5, textLength);
+    EXPECT_EQ(0, memcmp(p + 8, "hello\0\0\0", 8));
+    EXPECT_EQ(1, p[28]);
+
+    EXPECT_EQ(std::make_pair(0, 9), opened.ReferenceAt(3, 32));  // this file
+    EXPECT_EQ(std::make_pair(2, 12), opened.ReferenceAt(3, 44)); // second external
+    EXPECT_EQ(std::make_pair(0, 0), opened.ReferenceAt(3, 52));  // null
+    EXPECT_EQ(std::make_pair(0, 0), opened.ReferenceAt(9, 16));  // not written anywhere
+    EXPECT_EQ(std::make_pair(0, 3), opened.ReferenceAt(9, 28));
+    ASSERT_EQ(2u, opened.file.GetExternalRefs().size());
+    EXPECT_EQ("sharedassets1.assets", opened.file.GetExternalRefs()[1].pathName);
+}
+
+TEST_F(WriterTest, ExternalsAreListedOnceIgnoringCase)
+{
+    SerializedFileWriter writer;
+    EXPECT_EQ(1, writer.AddExternal("Level1"));
+    EXPECT_EQ(2, writer.AddExternal("mainData"));
+    EXPECT_EQ(1, writer.AddExternal("level1"));
+    EXPECT_EQ(2u, writer.GetExternals().size());
+}
