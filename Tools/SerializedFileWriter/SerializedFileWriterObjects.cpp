@@ -115,10 +115,12 @@ bool SerializedFileWriter::AddObject(LocalIdentifierInFileType localID, Object& 
     pending.classID = object.GetClassID();
     pending.bytes = cache.CopyContents();
 
+    // A class without serialized fields writes nothing and has no tree to follow.
     TypeTree tree;
-    BuildObjectTypeTree(object, tree);
+    if (!pending.bytes.empty())
+        BuildObjectTypeTree(object, tree);
     LayoutWalker walker(pending.bytes, pending.references);
-    if (!walker.Walk(tree) || walker.Position() != pending.bytes.size())
+    if (!pending.bytes.empty() && (!walker.Walk(tree) || walker.Position() != pending.bytes.size()))
     {
         ErrorString(Format("The layout of the %s written under local ID %d does not match its type tree; the object is not written.",
                            object.GetClassName(), (int)localID));
