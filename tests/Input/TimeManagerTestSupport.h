@@ -24,14 +24,16 @@ struct ManualClock : TimeSource
 };
 
 // Class registry, message table and manager context, once per process, as
-// engine start-up builds them.
-inline void StartEngineCoreOnce()
+// engine start-up builds them. registerTestClasses adds a test's own classes.
+inline void StartEngineCoreOnce(void (*registerTestClasses)() = nullptr)
 {
     static bool started = false;
     if (started)
         return;
     started = true;
     RegisterAllClasses();
+    if (registerTestClasses)
+        registerTestClasses();
     Object::InitializeAllClasses();
     GetManagerContext().InitializeClassIDs();
     MessageHandler::InitializeMessageIDs();
@@ -45,9 +47,9 @@ struct TimeFixture
     ManualClock clock;
     TimeManager* time = nullptr;
 
-    TimeFixture()
+    explicit TimeFixture(void (*registerTestClasses)() = nullptr)
     {
-        StartEngineCoreOnce();
+        StartEngineCoreOnce(registerTestClasses);
         SetTimeSource(&clock);
         time = static_cast<TimeManager*>(Object::CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateLocked));
         SetManagerInContext(ManagerContext::kTimeManager, time);

@@ -1,0 +1,260 @@
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Allocator/BlockArena.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerBroadcast.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cmath>
+
+namespace
+{
+    int gPlayerPauseState = kPlayerRunning;
+    int gTargetFrameRate = -1;
+    bool gFirstFrame = true;
+    bool gInsidePlayerLoop = false;
+
+    GameManager* ManagerInSlot(int slot)
+    {
+        return static_cast<GameManager*>(GetManagerPtrFromContext(slot));
+    }
+
+    void RunDelayedCalls(int mask)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->Update(mask);
+    }
+}
+
+void BeginPlayerFrame()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.PresentFrame();
+    hooks.ResetFrameStats();
+}
+
+int GetApplicationTargetFrameRate()
+{
+    return gTargetFrameRate;
+}
+
+void SetApplicationTargetFrameRate(int rate)
+{
+    gTargetFrameRate = rate;
+}
+
+int GetTargetFrameRate()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    int rate = gTargetFrameRate;
+    if (GetManagerPtrFromContext(ManagerContext::kQualitySettings) != nullptr)
+    {
+        int vSyncCount = hooks.GetVSyncCount();
+        if (vSyncCount > 0)
+        {
+            int refresh = hooks.GetScreenRefreshRate();
+            if (refresh <= 0)
+                refresh = 60;
+            rate = refresh / vSyncCount;
+        }
+    }
+    if (rate < 0)
+        return 1000;
+    return rate < 1000 ? rate : 1000;
+}
+
+void UpdateMouseInsideScreen()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    float x, y;
+    int width, height;
+    if (!hooks.GetMousePosition(x, y) || !hooks.GetScreenSize(width, height))
+        return;
+    bool inside = x >= 0.0f && x <= static_cast<float>(width) && y >= 0.0f && y <= static_cast<float>(height);
+    hooks.SetCursorInsideWindow(inside);
+}
+
+void RunEndOfFrameCalls()
+{
+    RunDelayedCalls(DelayedCallManager::kEndOfFrame);
+}
+
+void ResetPlayerLoopFirstFrame()
+{
+    gFirstFrame = true;
+}
+
+bool PlayerLoop()
+{
+    if (gInsidePlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return true;
+    }
+    gInsidePlayerLoop = true;
+
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    TimeManager& time = GetTimeManager();
+    GameManager* physics = ManagerInSlot(ManagerContext::kPhysicsManager);
+    GameManager* network = ManagerInSlot(ManagerContext::kNetworkManager);
+    GameManager* masterServer = ManagerInSlot(ManagerContext::kMasterServerInterface);
+
+    UpdateMouseInsideScreen();
+    if (!gFirstFrame)
+        BeginPlayerFrame();
+    gFirstFrame = false;
+    hooks.GfxBeginFrame();
+    const bool playing = IsWorldPlaying();
+
+    time.WaitForTargetFrameRate(GetTargetFrameRate());
+    time.Update();
+
+    hooks.UpdateContainerStreams();
+    // A level that finished loading is in place before this frame's scripts.
+    hooks.UpdatePreloading();
+
+    hooks.NotifyInvisible(static_cast<int16_t>(time.GetCullFrameCount() & 0xffff));
+    time.IncreaseCullFrameCount();
+    hooks.GarbageCollectRenderBuffers();
+    hooks.GarbageCollectTextMeshes();
+
+    if (playing)
+        hooks.UpdateInputAxes();
+
+    RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
+
+    if (std::fabs(time.GetTimeScale()) < 1e-6f && physics)
+        physics->PausedFrameStep();
+
+    bool firstFixedStep = true;
+    while (time.StepFixedTime())
+    {
+        // Not playing: the fixed clock still catches up, but no step runs.
+        if (!playing)
+            continue;
+        if (firstFixedStep && physics)
+            physics->BeforeFixedSteps();
+        firstFixedStep = false;
+        hooks.AudioFixedUpdate();
+        GetFixedBehaviourManager().Update();
+        hooks.AnimationUpdate();
+        if (physics)
+            physics->FixedStep();
+        RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+    }
+    if (playing && physics)
+        physics->AfterFixedSteps();
+
+    const bool hadTextFieldInput = hooks.GetTextFieldInput();
+    hooks.DispatchGUIEvents();
+    GetBehaviourManager().Update();
+    RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+
+    if (playing)
+    {
+        hooks.AnimationUpdate();
+        if (physics)
+            physics->AfterUpdatePass();
+        if (network)
+            network->NetworkUpdate();
+        if (masterServer)
+            masterServer->NetworkUpdate();
+    }
+
+    GetLateBehaviourManager().Update();
+    RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+    hooks.AudioUpdate();
+    hooks.UpdateAllParticleSystems();
+
+    if (playing && physics && hooks.IsGfxDeviceValid())
+        physics->BeforeRenderPass();
+    hooks.ProcessSceneUpdateQueue();
+    if (hooks.IsGfxDeviceValid())
+        hooks.UpdateAllSkinnedMeshes();
+
+    hooks.DeliverNativeMessages();
+    GetUpdateManager().Update();
+
+    if (hooks.IsGfxDeviceValid())
+    {
+        hooks.RenderOffscreenCameras();
+        hooks.RenderCameras();
+        hooks.SendGUIRepaintEvent();
+        RunEndOfFrameCalls();
+        hooks.ClearIntermediateRenderers();
+    }
+    else
+    {
+        LogMessageWithLocation("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0,
+                               __FILE__, __LINE__, kLog);
+    }
+
+    hooks.GfxEndFrame();
+    hooks.ScreenManagerUpdate();
+    hooks.EndInputFrame();
+    // A text field that took keyboard focus this frame leaves no key or axis
+    // state behind.
+    if (hooks.GetTextFieldInput() && !hadTextFieldInput)
+        hooks.ResetInputAxes();
+
+    gFrameArena.Reset(false);
+    gInsidePlayerLoop = false;
+    return true;
+}
+
+int GetPlayerPauseState()
+{
+    return gPlayerPauseState;
+}
+
+void StorePlayerPauseStateForShutdown()
+{
+    gPlayerPauseState = kPlayerPaused;
+}
+
+void SetPlayerPauseState(int state)
+{
+    if (state == gPlayerPauseState)
+        return;
+    // Before the global managers are loaded there is nobody to tell.
+    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
+        return;
+
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.AudioSetPause(state != kPlayerRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->NotifyPauseChanged();
+
+    if (state == kPlayerPaused)
+    {
+        hooks.SetCursorInsideWindow(false);
+        hooks.SetAllowCursorLock(false);
+        gPlayerPauseState = state;
+        BroadcastMessageToAllGameObjects(kOnApplicationPause, MessageData::Bool(true));
+    }
+    else
+    {
+        gPlayerPauseState = state;
+        BroadcastMessageToAllGameObjects(kOnApplicationPause, MessageData::Bool(false));
+    }
+}
+
+bool GetRunInBackground()
+{
+    return GetPlayerLoopHooks().GetRunInBackground();
+}
+
+void SetRunInBackground(bool run)
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    if (hooks.GetRunInBackground() == run)
+        return;
+    hooks.SetRunInBackground(run);
+    if (run)
+        SetPlayerPauseState(kPlayerRunning);
+}
