@@ -225,3 +225,38 @@ TEST(DynamicBitset, ResizeKeepsBitsFillsNewOnesAndClearsTheTail)
     EXPECT_EQ(0u, c.count());
     EXPECT_EQ(32u, b.count());
 }
+
+namespace
+{
+// A managed runtime double: handles are indexes into a table of targets.
+struct FakeScripting
+{
+    static std::vector<void*>& Handles() { static std::vector<void*> h{nullptr}; return h; }
+    static std::vector<std::string>& Log() { static std::vector<std::string> l; return l; }
+    static UInt32 Weak(void* o) { Handles().push_back(o); Log().push_back("weak"); return UInt32(Handles().size() - 1); }
+    static UInt32 Strong(void* o) { Handles().push_back(o); Log().push_back("strong"); return UInt32(Handles().size() - 1); }
+    static void* Target(UInt32 h) { return Handles()[h]; }
+    static void Free(UInt32 h) { Handles()[h] = nullptr; Log().push_back("free" + std::to_string(h)); }
+    static void Clear(void*) { Log().push_back("clear"); }
+};
+} // namespace
+
+TEST_F(ObjectRegistryTest, ManagedWrapperBindingThroughTheRuntimeSeam)
+{
+    ScriptingObjectBindings bindings = {&FakeScripting::Weak, &FakeScripting::Strong, &FakeScripting::Target,
+                                        &FakeScripting::Free, &FakeScripting::Clear};
+    SetScriptingObjectBindings(&bindings);
+    int wrapper = 0;
+    Object* o = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    EXPECT_FALSE(o->MakeScriptingReferenceWeak());
+    o->SetCachedScriptingObject(&wrapper);
+    EXPECT_EQ(1u, o->GetScriptingObjectHandle());
+    o->MakeScriptingReferenceStrong();
+    EXPECT_EQ(nullptr, o->GetCachedScriptingObject());
+    EXPECT_EQ(2u, o->GetScriptingObjectHandle());
+    EXPECT_TRUE(o->MakeScriptingReferenceWeak());
+    EXPECT_EQ(&wrapper, o->GetCachedScriptingObject());
+    DestroySingleObject(o);
+    SetScriptingObjectBindings(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"weak", "strong", "clear", "free1", "free2", "weak", "clear", "free3"}), FakeScripting::Log());
+}
