@@ -92,6 +92,12 @@ void FakeGenBuffers(GLsizei n, GLuint* out)
         out[i] = GLRecorder::current->genBuffersFails ? 0 : GLRecorder::current->nextName++;
 }
 
+void FakeGenVertexArrays(GLsizei n, GLuint* out)
+{
+    for (GLsizei i = 0; i < n; ++i)
+        out[i] = GLRecorder::current->genVertexArraysFails ? 0 : GLRecorder::current->nextName++;
+}
+
 GLenum FakeCheckFramebufferStatus(GLenum)
 {
     GLRecorder* rec = GLRecorder::current;
@@ -132,7 +138,7 @@ GLRecorder::GLRecorder(bool forward)
         SetForward<kId_glGenBuffers, decltype(table.glGenBuffers)>(&FakeGenBuffers);
         SetForward<kId_glGenFramebuffersOES, decltype(table.glGenFramebuffersOES)>(&FakeGenNames);
         SetForward<kId_glGenRenderbuffersOES, decltype(table.glGenRenderbuffersOES)>(&FakeGenNames);
-        SetForward<kId_glGenVertexArraysOES, decltype(table.glGenVertexArraysOES)>(&FakeGenNames);
+        SetForward<kId_glGenVertexArraysOES, decltype(table.glGenVertexArraysOES)>(&FakeGenVertexArrays);
         SetForward<kId_glCheckFramebufferStatusOES, decltype(table.glCheckFramebufferStatusOES)>(&FakeCheckFramebufferStatus);
     }
     gGLES = &table;

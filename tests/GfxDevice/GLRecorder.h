@@ -56,6 +56,7 @@ public:
     std::vector<GLenum> framebufferStatusSequence; // consumed first, if any
     GLuint nextName = 1;
     bool genBuffersFails = false;
+    bool genVertexArraysFails = false; // as a driver that lists the extension but refuses
 
     void Clear() { calls.clear(); }
     size_t Count(const std::string& prefix) const;

@@ -105,6 +105,20 @@ TEST(GraphicsCapsTest, ExtensionsAndStringsSetTheirFlags)
     EXPECT_TRUE(c.hasDepth24);
 }
 
+TEST(GraphicsCapsTest, ArrayObjectsNeedAWorkingEntryPoint)
+{
+    GLRecorder gl;
+    gl.strings[GL_EXTENSIONS] = "GL_OES_vertex_array_object";
+    GraphicsCaps caps;
+    DetectGraphicsCaps(caps);
+    EXPECT_TRUE(caps.hasVertexArrayObject);
+    EXPECT_EQ(gl.Count("glDeleteVertexArraysOES"), 1u); // the probe's object is not kept
+    gl.genVertexArraysFails = true;
+    DetectGraphicsCaps(caps);
+    EXPECT_FALSE(caps.hasVertexArrayObject);
+    ResetGLExtensionCache();
+}
+
 TEST(GraphicsCapsTest, ExtensionMatchIsWholeWordOnly)
 {
     GLRecorder gl;

@@ -186,6 +186,21 @@ void DetectGraphicsCaps(GraphicsCaps& caps)
     caps.supportsRenderTextureFormat[3] = false;
     caps.needsColorSwizzle = false;
     caps.hasVertexArrayObject = QueryGLExtension("GL_OES_vertex_array_object") && gl.glGenVertexArraysOES && gl.glBindVertexArrayOES && gl.glDeleteVertexArraysOES;
+    if (caps.hasVertexArrayObject)
+    {
+        // Some drivers list the extension in a GL ES 1 context but refuse to
+        // make array objects there; drawing through array object 0 would
+        // then use whatever arrays the last draw left enabled.
+        GLuint probe = 0;
+        gl.glGenVertexArraysOES(1, &probe);
+        if (probe)
+            gl.glDeleteVertexArraysOES(1, &probe);
+        else
+        {
+            caps.hasVertexArrayObject = false;
+            gl.glGetError(); // drop the error the refused call raised
+        }
+    }
     caps.hasDepth24 = QueryGLExtension("GL_OES_depth24");
     caps.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
 }

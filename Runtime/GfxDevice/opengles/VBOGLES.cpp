@@ -284,9 +284,14 @@ void GLESVBO::DrawInternal(const ChannelAssigns& channels, const void* indices, 
             gl.glBindVertexArrayOES(0);
             GLuint vao = 0;
             gl.glGenVertexArraysOES(1, &vao);
-            m_VertexArrays[channels.sourceMask] = vao;
-            sEnabledTargets = 0; // a new array object starts with every array off
-            gl.glBindVertexArrayOES(vao);
+            if (vao)
+            {
+                m_VertexArrays[channels.sourceMask] = vao;
+                sEnabledTargets = 0; // a new array object starts with every array off
+                gl.glBindVertexArrayOES(vao);
+            }
+            else
+                usedVAO = false; // refused: set the arrays up on array object 0
         }
     }
     else if (haveVAO)
