@@ -1,0 +1,99 @@
+// The settings managers stored in one serialized file by our writer and read
+// back by the player's reader, at the sizes the stored layouts have.
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <unistd.h>
+
+void InitializeClass_PlayerSettings();
+void InitializeClass_InputManager();
+void InitializeClass_TagManager();
+void InitializeClass_BuildSettings();
+void InitializeClass_QualitySettings();
+
+TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
+{
+    InitializeClass_PlayerSettings();
+    InitializeClass_InputManager();
+    InitializeClass_TagManager();
+    InitializeClass_BuildSettings();
+    InitializeClass_QualitySettings();
+    RegisterDefaultTagsAndLayers();
+    // Waking the quality settings reads the preferences: never the user's own.
+    char folder[] = "/tmp/vexel-managers-XXXXXX";
+    SetUserDefaultsFolder(mkdtemp(folder));
+
+    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    TagManager* tags = CreateObjectFromCode<TagManager>();
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    quality->ResetToDefaults();
+    player->companyName = "Vexel";
+    build->m_Version = "3.4.0f5";
+    RegisterDefaultTag(20000, "Orb");
+    input->GetAxes().assign(1, InputAxis("Jump"));
+    input->GetAxes()[0].m_PositiveButton = StringToKey("space");
+
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, *player));
+    ASSERT_TRUE(writer.AddObject(2, *input));
+    ASSERT_TRUE(writer.AddObject(3, *tags));
+    ASSERT_TRUE(writer.AddObject(11, *build));
+    ASSERT_TRUE(writer.AddObject(13, *quality));
+    std::vector<uint8_t> bytes = writer.Build();
+    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
+        DestroySingleObject(o);
+    RegisterDefaultTagsAndLayers();
+
+    uint8_t* block = bytes.data();
+    SerializedFile file;
+    ASSERT_TRUE(file.OpenFromMemory(&block, bytes.size(), 0, 0));
+    struct { int localID; int classID; UInt32 size; } entries[] = {
+        {1, ClassID_PlayerSettings, 80 + 8},   // company name "Vexel"
+        {2, ClassID_InputManager, 4 + (4 + 4) + 4 + 4 + 4 + (4 + 8) + 4 + 4 + 12 + 4 + 12}, // one axis
+        {3, ClassID_TagManager, (4 + 8 + 4) + 12 + 20 + 20 + 4 + 12 + 27 * 4},
+        {11, ClassID_BuildSettings, 4 + 8 + 12 + 4},
+        {13, ClassID_QualitySettings, 304},
+    };
+    for (auto& e : entries)
+    {
+        const ObjectTableEntry* entry = file.FindEntry(e.localID);
+        ASSERT_NE(nullptr, entry) << e.localID;
+        EXPECT_EQ(e.classID, entry->classID) << e.localID;
+        EXPECT_EQ(e.size, entry->byteSize) << e.localID;
+    }
+
+    std::vector<Object*> read;
+    for (auto& e : entries)
+    {
+        Object* o = nullptr;
+        file.ReadObjectData(e.localID, 0, kCreateLocked, false, &o);
+        ASSERT_NE(nullptr, o) << e.localID;
+        EXPECT_EQ(e.classID, o->GetClassID());
+        o->CheckConsistency();
+        o->WakeUp(0);
+        read.push_back(o);
+    }
+    EXPECT_EQ("Vexel", static_cast<PlayerSettings*>(read[0])->companyName);
+    InputManager* inputRead = static_cast<InputManager*>(read[1]);
+    inputRead->SetKeyState(StringToKey("space"), true);
+    EXPECT_TRUE(inputRead->GetButton("Jump"));
+    EXPECT_EQ(20000, StringToTag("Orb"));
+    EXPECT_EQ(0x03408005, static_cast<BuildSettings*>(read[3])->GetIntVersion());
+    EXPECT_EQ("mainData", static_cast<BuildSettings*>(read[3])->GetLevelPathName(0));
+    EXPECT_EQ(4, static_cast<QualitySettings*>(read[4])->GetLevel(4).blendWeights);
+    for (Object* o : read)
+        DestroySingleObject(o);
+    RegisterDefaultTagsAndLayers();
+    SetUserDefaultsFolder("");
+    rmdir(folder);
+}
