@@ -1,4 +1,9 @@
 #include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenManager.h"
 
 namespace
 {
@@ -6,10 +11,84 @@ namespace
     void NothingInt(int) {}
     void NothingBool(bool) {}
     bool AlwaysTrue() { return true; }
-    bool AlwaysFalse() { return false; }
-    int Zero() { return 0; }
-    bool NoMouse(float&, float&) { return false; }
-    bool NoScreen(int&, int&) { return false; }
+
+    // Input, screen and settings: the managers of this subsystem, each
+    // skipped while it does not exist.
+    void UpdateInputAxes()
+    {
+        InputManager* input = GetInputManagerPtr();
+        TimeManager* time = GetTimeManagerPtr();
+        if (input && time)
+            input->UpdateAxes(time->GetDeltaTime());
+    }
+    void EndInputFrame()
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->EndFrame();
+    }
+    void ResetInputAxes()
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->ResetInputAxes();
+    }
+    bool GetMousePosition(float& x, float& y)
+    {
+        InputManager* input = GetInputManagerPtr();
+        if (input == nullptr)
+            return false;
+        x = input->GetMousePosition()[0];
+        y = input->GetMousePosition()[1];
+        return true;
+    }
+    bool GetTextFieldInput()
+    {
+        InputManager* input = GetInputManagerPtr();
+        return input && input->GetTextFieldInput();
+    }
+    void ScreenManagerUpdate()
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->Update();
+    }
+    bool GetScreenSize(int& width, int& height)
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        if (screen == nullptr)
+            return false;
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+        return true;
+    }
+    int GetScreenRefreshRate()
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        return screen ? screen->GetCurrentResolution().refreshRate : 0;
+    }
+    void SetCursorInsideWindow(bool inside)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetCursorInsideWindow(inside);
+    }
+    void SetAllowCursorLock(bool allow)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetAllowCursorLock(allow);
+    }
+    int GetVSyncCount()
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        return quality ? quality->GetCurrent().vSyncCount : 0;
+    }
+    bool GetRunInBackground()
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings && settings->GetRunInBackground();
+    }
+    void SetRunInBackground(bool run)
+    {
+        if (PlayerSettings* settings = GetPlayerSettingsPtr())
+            settings->SetRunInBackground(run);
+    }
 
     PlayerLoopHooks MakeDefaultHooks()
     {
@@ -36,22 +115,22 @@ namespace
         h.AudioSetPause = NothingBool;
         h.UpdateContainerStreams = Nothing;
         h.UpdatePreloading = Nothing;
-        h.UpdateInputAxes = Nothing;
-        h.EndInputFrame = Nothing;
-        h.ResetInputAxes = Nothing;
-        h.GetMousePosition = NoMouse;
-        h.GetTextFieldInput = AlwaysFalse;
+        h.UpdateInputAxes = UpdateInputAxes;
+        h.EndInputFrame = EndInputFrame;
+        h.ResetInputAxes = ResetInputAxes;
+        h.GetMousePosition = GetMousePosition;
+        h.GetTextFieldInput = GetTextFieldInput;
         h.DispatchGUIEvents = Nothing;
         h.SendGUIRepaintEvent = Nothing;
         h.DeliverNativeMessages = Nothing;
-        h.ScreenManagerUpdate = Nothing;
-        h.GetScreenSize = NoScreen;
-        h.GetScreenRefreshRate = Zero;
-        h.SetCursorInsideWindow = NothingBool;
-        h.SetAllowCursorLock = NothingBool;
-        h.GetVSyncCount = Zero;
-        h.GetRunInBackground = AlwaysFalse;
-        h.SetRunInBackground = NothingBool;
+        h.ScreenManagerUpdate = ScreenManagerUpdate;
+        h.GetScreenSize = GetScreenSize;
+        h.GetScreenRefreshRate = GetScreenRefreshRate;
+        h.SetCursorInsideWindow = SetCursorInsideWindow;
+        h.SetAllowCursorLock = SetAllowCursorLock;
+        h.GetVSyncCount = GetVSyncCount;
+        h.GetRunInBackground = GetRunInBackground;
+        h.SetRunInBackground = SetRunInBackground;
         return h;
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The stages of the player loop that belong to subsystems the loop does not
-// link against. Each entry does nothing until the subsystem that owns the
-// stage installs its own function (at engine initialisation); tests install
-// recorders. The loop calls them in its fixed order; see PlayerLoop.
+// The stages of the player loop that belong to other subsystems. The input,
+// screen and settings entries reach their managers (and are skipped while a
+// manager does not exist); every other entry does nothing until the
+// subsystem that owns the stage installs its own function at engine
+// initialisation. Tests install recorders. The loop calls them in its fixed
+// order; see PlayerLoop.
 struct PlayerLoopHooks
 {
     // Graphics device.

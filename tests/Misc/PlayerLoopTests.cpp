@@ -511,3 +511,21 @@ TEST(PlayerPause, RunInBackgroundResumes)
     EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
     EXPECT_TRUE(Stages().empty());
 }
+
+TEST(PlayerLoop, DefaultStagesRunWithoutTheirManagers)
+{
+    PlayerLoopFixture f;
+    ResetPlayerLoopHooks();
+    SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+    SetManagerInContext(ManagerContext::kMasterServerInterface, nullptr);
+    LogRecorder log;
+    for (int i = 0; i < 3; ++i)
+        f.RunFrame(0.02);
+    // Scripts and delayed calls still ran; nothing was logged.
+    Trace t = f.RunFrame(0.02);
+    EXPECT_EQ((Trace{"delayed:4", "b:FixedUpdate", "delayed:1", "b:Update", "delayed:2", "b:LateUpdate", "delayed:2",
+                     "second:Update", "delayed:32"}), t);
+    EXPECT_TRUE(log.Get().empty());
+    EXPECT_FALSE(GetRunInBackground());
+}
