@@ -1,5 +1,6 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Input/TimeManager.h"
 
 IMPLEMENT_CLASS(DelayedCallManager)
@@ -62,7 +63,8 @@ void DelayedCallManager::Update(int mask)
         // A call scheduled during this pass waits for a later one.
         if ((c.mode & mask) != 0 && c.timeStamp != m_TimeStamp && frame >= c.frame)
         {
-            Object* target = FindObjectByInstanceID(c.object);
+            // A persistent target is loaded on first use.
+            Object* target = PPtr<Object>(c.object).Dereference();
             if (target == nullptr)
             {
                 Callback gone = c;

@@ -1,5 +1,9 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Threads/LogRecorder.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +180,43 @@ TEST(TimeManager, InverseDeltaTable)
     EXPECT_EQ(1.0f, CalcInvDeltaTime(1e-5f));
     EXPECT_EQ(1.0f, CalcInvDeltaTime(-0.5f));
     EXPECT_EQ(50.0f, CalcInvDeltaTime(0.02f));
+}
+
+TEST(TimeManager, SerializesItsThreeSettings)
+{
+    TimeFixture f;
+    TypeTree tree;
+    BuildObjectTypeTree(*f.time, tree);
+    EXPECT_EQ("Base", tree.m_Name);
+    EXPECT_EQ("TimeManager", tree.m_Type);
+    std::vector<std::string> fields;
+    for (const TypeTree& node : tree.m_Children)
+    {
+        fields.push_back(node.m_Type + " " + node.m_Name);
+        EXPECT_EQ(0x800, node.m_MetaFlag & 0x800) << node.m_Name;
+    }
+    EXPECT_EQ((std::vector<std::string>{"float Fixed Timestep", "float Maximum Allowed Timestep", "float m_TimeScale"}), fields);
+
+    f.time->SetFixedDeltaTime(0.04f);
+    f.time->SetMaximumTimestep(0.25f);
+    f.time->SetTimeScale(0.5f);
+    BlockMemoryCacher memory;
+    BinaryWriteTransfer writer;
+    writer.SetupWrite(memory, 0);
+    f.time->VirtualRedirectTransfer(writer);
+    writer.EndWrite();
+    EXPECT_EQ(12u, memory.GetFileLength());
+
+    TimeManager* copy = static_cast<TimeManager*>(Object::CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateLocked));
+    BinaryReadTransfer reader;
+    reader.SetupRead(memory, 0, memory.GetFileLength(), 0);
+    copy->VirtualRedirectTransfer(reader);
+    EXPECT_EQ(12u, reader.EndRead());
+    EXPECT_FALSE(reader.HasReadFailed());
+    copy->CheckConsistency();
+    copy->WakeUp(0);
+    EXPECT_EQ(0.04f, copy->GetFixedDeltaTime());
+    EXPECT_EQ(0.25f, copy->GetMaximumTimestep());
+    EXPECT_EQ(0.5f, copy->GetTimeScale());
+    DestroySingleObject(copy);
 }
