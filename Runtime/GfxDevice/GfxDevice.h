@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 class DynamicGLESVBO;
 
@@ -182,6 +183,9 @@ public:
     void SetViewMatrix(const float* matrix);
     void SetWorldMatrix(const float* matrix);
     void SetProjectionMatrix(const float* matrix);
+    void SetViewMatrix(const Matrix4x4f& matrix) { SetViewMatrix(matrix.GetPtr()); }
+    void SetWorldMatrix(const Matrix4x4f& matrix) { SetWorldMatrix(matrix.GetPtr()); }
+    void SetProjectionMatrix(const Matrix4x4f& matrix) { SetProjectionMatrix(matrix.GetPtr()); }
     const float* GetViewMatrix() const { return m_State->viewMatrix; }
     const float* GetWorldMatrix() const { return m_State->worldMatrix; }
     const float* GetProjectionMatrix() const { return m_State->projectionMatrix; }

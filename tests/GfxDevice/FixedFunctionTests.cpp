@@ -159,6 +159,11 @@ TEST_F(DeviceTest, MatricesReachGL)
     device->SetProjectionMatrix(world);
     EXPECT_EQ(gl.calls.front(), C("glMatrixMode", GL_PROJECTION));
     EXPECT_EQ(gl.calls.back(), C("glMatrixMode", GL_MODELVIEW));
+    Matrix4x4f ortho;
+    ortho.SetIdentity();
+    ortho.Get(0, 3) = 0.5F;
+    device->SetProjectionMatrix(ortho);
+    EXPECT_EQ(device->GetProjectionMatrix()[12], 0.5F);
 }
 
 TEST_F(DeviceTest, ImmediateColourIsClampedToBytes)
