@@ -73,7 +73,8 @@ extern const char* const kUserDefaultsFileName;
 // The process-wide store that the engine's preferences use. It is created on
 // first use in GetUserDefaultsFolder(product name) (product "player" unless
 // set). Changing the product or the folder synchronises and drops the current
-// store; the next use opens the store of the new place.
+// store; the next use opens the store of the new place. An empty folder goes
+// back to the product's folder (tests point the store at a folder of their own).
 UserDefaults& GetStandardUserDefaults();
 void SetUserDefaultsProductName(const std::string& product);
 void SetUserDefaultsFolder(const std::string& folder);
