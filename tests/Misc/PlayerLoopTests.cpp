@@ -529,3 +529,20 @@ TEST(PlayerLoop, DefaultStagesRunWithoutTheirManagers)
     EXPECT_TRUE(log.Get().empty());
     EXPECT_FALSE(GetRunInBackground());
 }
+
+TEST(PlayerLoop, FramesArePacedToTheTargetRate)
+{
+    PlayerLoopFixture f;
+    struct { int target; double minimumFrame; } cases[] = {
+        {-1, 1.0 / 1000 - 0.0001}, {30, 1.0 / 30 - 0.0001}, {0, 0.0},
+    };
+    for (auto& c : cases)
+    {
+        SetApplicationTargetFrameRate(c.target);
+        f.RunFrame(0.0); // sets the frame mark
+        double start = f.clock.now;
+        for (int i = 0; i < 4; ++i)
+            f.RunFrame(0.0); // frames that take no time of their own
+        EXPECT_NEAR(4 * c.minimumFrame, f.clock.now - start, 1e-9) << c.target;
+    }
+}
