@@ -1,14 +1,192 @@
 #pragma once
+#include <cstdint>
+#include <atomic>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "Runtime/Threads/Mutex.h"
 
-// The one store of persistent objects (objects that belong to serialized files).
+class Object;
+class SerializedFile;
+struct ExternalFileReference;
+
+// Maps between instance IDs and serialized object identifiers (file index,
+// local ID). Persistent IDs are positive and even: 2, 4, 6, ...
+class Remapper
+{
+public:
+    typedef std::pair<int32_t, int32_t> SerializedObjectIdentifier; // (file index, local ID)
+
+    // The instance ID of (file index, local ID), created on first request.
+    int32_t GetOrCreateInstanceID(int32_t fileIndex, int32_t localID);
+    // False (with (-1, 0)) when the ID belongs to no file.
+    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, int32_t& fileIndex, int32_t& localID) const;
+    bool IsKnown(int32_t instanceID) const;
+    void Remove(int32_t instanceID);
+
+    // A contiguous block of IDs for the objects of one file (a level): local
+    // ID l gets base + 2 l without entering the maps.
+    void PreallocateIDs(int32_t fileIndex, int32_t largestLocalID);
+    void ClearPreallocatedIDs();
+    bool IsInPreallocatedRange(int32_t instanceID) const;
+    int32_t GetPreallocatedBase() const { return m_RangeBase; }
+
+    int32_t GetHighestInstanceID() const { return m_HighestID; }
+    void SetHighestInstanceID(int32_t id) { m_HighestID = id; }
+
+private:
+    std::map<SerializedObjectIdentifier, int32_t> m_IdentifierToInstanceID;
+    std::map<int32_t, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    int32_t m_HighestID = 0;
+    int32_t m_RangeBase = 0;
+    int32_t m_RangeEnd = 0;
+    int32_t m_RangeFile = -1;
+};
+
+// The one process-wide store of persistent objects (objects that belong to
+// serialized files): names files by path and index, opens them on demand,
+// converts between file references and instance IDs, reads objects on the
+// main thread or the loading thread and hands loaded objects to the main
+// thread.
+//
+// Lock order: main lock, integration lock, object lock; main lock, memory-stream lock.
 class PersistentManager
 {
 public:
-    virtual ~PersistentManager() {}
-    // The path of the object's file; empty when the ID belongs to no file.
-    std::string PathNameOfInstanceID(int instanceID);
+    struct StreamNameSpace
+    {
+        SerializedFile* stream = nullptr;
+    };
+
+    explicit PersistentManager(int cacheSetting);
+    virtual ~PersistentManager();
+
+    virtual int32_t InsertFileReference(const ExternalFileReference& reference, bool create) = 0;
+    virtual int32_t PathNameToFileIndex(const std::string& path, bool create) = 0;
+    virtual std::string FileIndexToPathName(int32_t fileIndex) = 0;
+    virtual ExternalFileReference FileIndexToFileReference(int32_t fileIndex) = 0;
+
+    // Files and streams.
+    void SetPathRemap(const std::string& path, const std::string& replacement);
+    StreamNameSpace& GetOrOpenStream(int32_t fileIndex);
+    SerializedFile* OpenSerializedFile(const std::string& path);
+    bool LoadMemoryStream(const std::string& path, uint8_t** blocks, size_t readOffset, size_t size);
+    // The caller holds the main lock.
+    bool IsStreamOpen(const std::string& path);
+    bool IsFileLoaded(const std::string& path);
+    void UnloadFile(const std::string& path);
+    void CloseFileStreams();
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
+
+    // Instance IDs.
+    int32_t InstanceIDForPathAndLocalID(const std::string& path, int32_t localID);
+    // Relative to the file whose object is being read (top of the active-file stack).
+    int32_t FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID);
+    // Relative to the file on top of the active-file stack; appends an
+    // external to it when the object's file is not listed yet.
+    void InstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int32_t& pathID);
+    std::string PathNameOfInstanceID(int32_t instanceID);
+    void ReserveLowInstanceIDs();
+    void ForgetPersistentObject(int32_t instanceID, int mode);
+    int ClassIDOfStoredObject(const std::string& path, int32_t localID);
+
+    // The file whose objects are read or written; references convert relative to it.
+    void PushActiveFile(int32_t fileIndex);
+    void PopActiveFile();
+
+    // Loading, main thread.
+    Object* LoadAndActivateObject(int32_t instanceID);
+    bool ReloadFromDisk(Object* object);
+    void IntegrateLoadedObjects();
+    void IntegrateObjectsWithinBudget(float seconds);
+    bool HasObjectsToIntegrate();
+
+    // Loading, loading thread (LoadObject and CanLoadObject on any thread).
+    // Returns 1 when the file cannot be opened, else 0.
+    int LoadWholeFile(const std::string& path, const int32_t* localIDs, int32_t* instanceIDs, int count, bool preallocate);
+    void LoadObjectList(const int32_t* instanceIDs, int count);
+    Object* LoadObject(int32_t instanceID);
+    void AllowBudgetedIntegrationAndWait();
+    bool CanLoadObject(int32_t instanceID);
+
+    Remapper& GetRemapper() { return m_Remapper; }
+    int GetCacheSetting() const { return m_CacheSetting; }
+
+protected:
+    // Called when a new path is registered.
+    void AddStreamEntry();
+
+    // Main lock: streams, tables, remapper, path names, active-file stack.
+    Mutex m_Mutex;
+
+private:
+    struct LoadedObjectRecord
+    {
+        int32_t instanceID;
+        Object* object;
+        bool completed;
+    };
+    typedef std::list<LoadedObjectRecord> ActivationQueue;
+
+    void SetupPerFileTables(int32_t fileIndex);
+    void ClearPerFileTables(int32_t fileIndex);
+    // Reads one object into the activation queue (main lock held, file open).
+    void ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent);
+    // Zeroes IDs that are queued or in memory.
+    void ZeroQueuedAndLoadedIDs(int32_t* ids, int count);
+    ActivationQueue::iterator FindQueued(int32_t instanceID);
+    ActivationQueue::iterator AppendRecord(int32_t instanceID);
+    void EraseRecord(ActivationQueue::iterator it);
+
+    // Deques: registering a file while a stream entry is in use keeps it in place.
+    std::deque<StreamNameSpace> m_Streams;
+    std::deque<std::map<int32_t, int32_t>> m_GlobalToLocal;
+    std::deque<std::map<int32_t, int32_t>> m_LocalToGlobal;
+    Remapper m_Remapper;
+    std::vector<std::pair<std::string, std::string>> m_PathRemap;
+    int m_CacheSetting;
+    std::deque<int32_t> m_ActiveFiles;
+    std::set<std::string> m_MemoryStreams;
+    Mutex m_MemoryStreamMutex;
+
+    // Integration lock: activation queue, loading-now set, budget flag.
+    Mutex m_IntegrationMutex;
+    ActivationQueue m_ActivationQueue;
+    std::unordered_map<int32_t, ActivationQueue::iterator> m_QueuedByID;
+    std::set<int32_t> m_LoadingNow;
+    std::atomic<bool> m_AllowBudgetedIntegration{false};
+};
+
+// Names files by their path strings, compared ignoring ASCII case.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    explicit PathNamePersistentManager(int cacheSetting);
+    ~PathNamePersistentManager() override;
+
+    int32_t InsertFileReference(const ExternalFileReference& reference, bool create) override;
+    int32_t PathNameToFileIndex(const std::string& path, bool create) override;
+    std::string FileIndexToPathName(int32_t fileIndex) override;
+    ExternalFileReference FileIndexToFileReference(int32_t fileIndex) override;
+
+private:
+    std::map<std::string, int32_t> m_PathMap;
+    std::vector<std::string> m_PathNames;
 };
 
 // The single manager, or null before start-up and after shutdown.
 PersistentManager* GetPersistentManager();
+// Start-up makes the one manager (it also becomes the loader behind
+// references and the store destruction reports persistent objects to);
+// shutdown deletes it.
+void InitPersistentManager(int cacheSetting = 2);
+void CleanupPersistentManager();
+
+// The built-in resources file: read with kLoadingBuiltinResources.
+extern const char* const kBuiltinResourcesPath; // "library/vexel default resources"

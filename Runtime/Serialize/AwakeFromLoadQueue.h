@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Object;
+
+struct WakeUpItem
+{
+    int32_t instanceID;
+    int32_t classID;
+};
+
+// Wakes many objects that arrived together in an order that lets each kind
+// find what it depends on already awake: assets and managers, rigid bodies,
+// game objects and components, class 156, script components.
+class WakeUpQueue
+{
+public:
+    enum QueueKind
+    {
+        kOtherObjectsQueue = 0,
+        kRigidbodyQueue,
+        kGameObjectAndComponentQueue,
+        kClass156Queue,
+        kScriptComponentQueue,
+        kQueueCount
+    };
+
+    void Reserve(size_t count);
+    // The object must not be null.
+    void Add(Object& object);
+    // Each queue sorted by instance ID.
+    void WakeAll(int mode);
+    // Each queue in the order the objects were added.
+    void WakeAllInAddOrder(int mode);
+
+    static QueueKind QueueForClass(int classID);
+    const std::vector<WakeUpItem>& GetQueue(QueueKind kind) const { return m_Queues[kind]; }
+
+private:
+    void Wake(bool sort, int mode);
+
+    std::vector<WakeUpItem> m_Queues[kQueueCount];
+};
