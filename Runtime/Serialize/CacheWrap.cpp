@@ -116,9 +116,10 @@ void BlockCacheReader::Init(CacheBase& cache, size_t position, size_t size)
         return;
     size_t block = position / m_BlockSize;
     LockBlock(block);
-    uint8_t* clipped = m_BlockBegin + (m_RangeEnd - block * m_BlockSize);
+    // The first block ends where the range ends, so small reads past the
+    // object take the checked path.
     if (m_RangeEnd - block * m_BlockSize < (size_t)(m_BlockEnd - m_BlockBegin))
-        m_BlockEnd = clipped;
+        m_BlockEnd = m_BlockBegin + (m_RangeEnd - block * m_BlockSize);
     m_Cursor = m_BlockBegin + (position - block * m_BlockSize);
 }
 
@@ -182,7 +183,7 @@ void BlockCacheReader::Read(void* buffer, size_t count)
     while (done < count)
     {
         Seek(p + done);
-        size_t available = (size_t)(m_BlockEnd - m_Cursor);
+        size_t available = m_Cursor < m_BlockEnd ? (size_t)(m_BlockEnd - m_Cursor) : 0;
         size_t n = std::min(available, count - done);
         if (n == 0)
         {

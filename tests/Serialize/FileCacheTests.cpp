@@ -303,3 +303,32 @@ TEST(ResourceImage, LoadsWholeOrRecordsStreamingPathAndChecksRanges)
     EXPECT_EQ(64u, ref.size);
     EXPECT_EQ(dir.Path() + "/level.streamingResourceImage", ref.path);
 }
+
+TEST(MemoryCacherReadBlocks, ReadsAcrossSeparateBlocksAndStopsAtTheLength)
+{
+    std::vector<uint8_t> data = Pattern(250000);
+    // Three separate allocations, as a container's decompressed blocks are.
+    std::vector<std::vector<uint8_t>> pieces;
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < data.size(); at += 102400)
+    {
+        pieces.emplace_back(data.begin() + at, data.begin() + std::min(at + 102400, data.size()));
+        blocks.push_back(pieces.back().data());
+    }
+    MemoryCacherReadBlocks cache(blocks.data(), data.size());
+    std::vector<uint8_t> out(1000);
+    cache.DirectRead(out.data(), 102000, out.size());
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 102000, data.begin() + 103000), out);
+
+    uint8_t *b, *e;
+    cache.LockCacheBlock(2, &b, &e);
+    EXPECT_EQ(250000 - 204800, e - b);
+    cache.UnlockCacheBlock(2);
+
+    BlockCacheReader reader;
+    reader.Init(cache, 204790, 20);
+    std::vector<uint8_t> across(20);
+    reader.Read(across.data(), across.size());
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 204790, data.begin() + 204810), across);
+    EXPECT_EQ(204810u, reader.End());
+}
