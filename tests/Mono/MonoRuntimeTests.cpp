@@ -23,7 +23,7 @@ TEST(MonoRuntime, SearchPathAndPlatformAssemblies)
     EXPECT_EQ(JoinAssemblySearchPath({"/a/Managed", "/b/Managed"}), "/a/Managed:/b/Managed");
     EXPECT_EQ(JoinAssemblySearchPath({}), "");
 
-    const std::string managed = DeleteLastPathNameComponent(VEXEL_ENGINE_DLL);
+    const std::string managed = AppendPathName(TestDataFolder(), "Managed");
     ASSERT_EQ(GetPlatformAssemblyDirectories(), std::vector<std::string>{managed});
     std::string backslashed = managed + "/Assembly-Game.dll";
     for (char& c : backslashed)

@@ -1,6 +1,9 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
@@ -17,8 +20,7 @@
 
 namespace
 {
-    std::vector<MonoImage*> gImages;
-    CommonScriptingClasses gCommon;
+    std::string gDataFolder;
     std::vector<LogEntry> gEntries;
 
     void RaiseLong()
@@ -37,35 +39,63 @@ namespace
         gEntries.push_back({message, file, line, mode, instanceID});
     }
 
+    bool CopyAssembly(const std::string& from, const std::string& toFolder)
+    {
+        std::string bytes;
+        std::string name = GetLastPathNameComponent(from);
+        if (!ReadStringFromFile(&bytes, from) || !WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(toFolder, name)))
+            return false;
+        if (ReadStringFromFile(&bytes, from + ".mdb"))
+            WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(toFolder, name + ".mdb"));
+        return true;
+    }
+
+    // The test's data folder: Managed/ with the engine and test assemblies,
+    // and mainData holding the MonoManager.
     class MonoEnvironment : public ::testing::Environment
     {
     public:
         void SetUp() override
         {
-            // Traces name the test scripts relative to this folder.
-            SetCurrentDirectory(VEXEL_TEST_SOURCE_DIR);
-            std::string managed = DeleteLastPathNameComponent(VEXEL_ENGINE_DLL);
+            char folder[] = "/tmp/vexel-mono-XXXXXX";
+            ASSERT_NE(mkdtemp(folder), nullptr);
+            gDataFolder = folder;
+            const std::string managed = AppendPathName(gDataFolder, "Managed");
+            ASSERT_TRUE(CreateDirectory(managed));
+            ASSERT_TRUE(CopyAssembly(VEXEL_ENGINE_DLL, managed));
+            ASSERT_TRUE(CopyAssembly(VEXEL_TEST_SCRIPTS_DLL, managed));
+            SetCurrentDirectory(gDataFolder);
+
             ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseLong", (const void*)&RaiseLong);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseNull", (const void*)&RaiseNull);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseVexel", (const void*)&RaiseVexel);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseIndex", (const void*)&RaiseIndex);
 
-            gImages.push_back(LoadScriptAssemblyImage(VEXEL_ENGINE_DLL));
-            gImages.push_back(LoadScriptAssemblyImage(VEXEL_TEST_SCRIPTS_DLL));
-            ASSERT_NE(gImages[0], nullptr);
-            ASSERT_NE(gImages[1], nullptr);
-            SetEngineScriptingImage(gImages[0]);
-            SetLoadedScriptImages(&gImages);
-            FillCommonScriptingClasses(gCommon, gImages, nullptr);
-            SetCommonScriptingClassesPtr(&gCommon);
-            SetScriptingProjectFolder(gImages);
-            ASSERT_TRUE(CheckScriptingWrapperLayout(mono_class_from_name(gImages[0], "VexelEngine", "Object")));
-
             RegisterAllClasses();
             Object::InitializeAllClasses();
             InstallScriptingObjectBindings();
-            RebuildScriptingClassTable(gImages[0]);
+
+            // Written by our writer, read back like a global manager.
+            const std::string mainData = AppendPathName(gDataFolder, "mainData");
+            {
+                MonoManager* written = CreateObjectFromCode<MonoManager>();
+                ASSERT_NE(written, nullptr);
+                written->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-TestScripts.dll"};
+                SerializedFileWriter writer;
+                ASSERT_TRUE(writer.AddObject(1, *written));
+                ASSERT_TRUE(writer.WriteToFile(mainData));
+                DestroySingleObject(written);
+            }
+            ASSERT_EQ(GetMonoManagerPtr(), nullptr);
+            ResourceImage* images[kResourceImageCount] = {nullptr, nullptr, nullptr};
+            SerializedFile file;
+            ASSERT_TRUE(file.OpenFromFile(mainData, images, 16384, 2, 0));
+            Object* read = nullptr;
+            file.ReadObjectData(1, 0, kCreateLocked, true, &read);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(GetMonoManagerPtr(), read);
+            read->WakeUp(0);
         }
     };
 
@@ -74,12 +104,17 @@ namespace
 
 MonoImage* EngineImage()
 {
-    return gImages.empty() ? nullptr : gImages[0];
+    return GetMonoManager().GetImage(MonoManager::kEngineAssembly);
 }
 
 MonoImage* TestScriptsImage()
 {
-    return gImages.size() < 2 ? nullptr : gImages[1];
+    return GetMonoManager().GetImage(MonoManager::kFirstScriptAssembly);
+}
+
+const std::string& TestDataFolder()
+{
+    return gDataFolder;
 }
 
 MonoMethod* TestMethod(const char* className, const char* methodName, int parameterCount)

@@ -6,8 +6,10 @@
 #include <vector>
 
 // The one managed runtime of this test program, started before the first
-// test: the engine assembly (image 0) and the test scripts (image 1).
+// test through a MonoManager read from a data folder: the engine assembly
+// (image 0), an unused slot and the test scripts (image 2).
 MonoImage* EngineImage();
+const std::string& TestDataFolder();
 MonoImage* TestScriptsImage();
 MonoMethod* TestMethod(const char* className, const char* methodName, int parameterCount);
 MonoObject* CallTestMethod(const char* className, const char* methodName, void** arguments, int parameterCount);

@@ -13,7 +13,7 @@ namespace
         return CallTestMethodForString("Thrower", "CatchRaise", arguments, 1);
     }
 
-    const std::string kScripts = "Scripts/TestScripts.cs";
+    const std::string kScripts = "./tests/Mono/Scripts/TestScripts.cs";
 }
 
 TEST(ScriptingExceptions, RaisedExceptionsReachTheScriptWithTheirClassAndMessage)
@@ -65,7 +65,7 @@ TEST(ScriptingExceptions, ScriptExceptionIsLoggedWithMessageTraceAndLocation)
     LogScriptingException(exception, 42);
     ASSERT_EQ(log.Entries().size(), 1u);
     const LogEntry& entry = log.Entries()[0];
-    const int throwLine = LineOfMarker(std::string(VEXEL_TEST_SOURCE_DIR) + "/" + kScripts, "THROW-LINE");
+    const int throwLine = LineOfMarker(std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs", "THROW-LINE");
     EXPECT_EQ(entry.message.rfind("InvalidOperationException: thrown by a script\n", 0), 0u) << entry.message;
     EXPECT_NE(entry.message.find("VexelTests.Thrower.Throw () (at " + kScripts + ":" + std::to_string(throwLine) + ")"), std::string::npos) << entry.message;
     EXPECT_EQ(entry.file, kScripts);

@@ -1,0 +1,224 @@
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+    MonoManagerReloadHooks gReloadHooks = {nullptr, nullptr, nullptr};
+
+    void UnbindAllWrappers()
+    {
+        std::vector<Object*> objects;
+        Object::FindAllDerivedObjectPointers(ClassID_Object, &objects);
+        for (Object* object : objects)
+        {
+            if (object->GetCachedScriptingObject() != nullptr)
+                object->SetCachedScriptingObject(nullptr);
+        }
+    }
+}
+
+void SetMonoManagerReloadHooks(const MonoManagerReloadHooks& hooks)
+{
+    gReloadHooks = hooks;
+}
+
+MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode)
+{
+    ClearCommonScriptingClasses(m_CommonClasses);
+    RebuildScriptingClassTable(nullptr);
+    SetManagerInContext(ManagerContext::kMonoManager, this);
+}
+
+MonoManager::~MonoManager()
+{
+    if (GetCommonScriptingClassesPtr() == &m_CommonClasses)
+    {
+        SetCommonScriptingClassesPtr(nullptr);
+        SetLoadedScriptImages(nullptr);
+        SetEngineScriptingImage(nullptr);
+    }
+    ClearScriptingClassTable();
+    SetLogPreprocessCallback(nullptr);
+}
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}
+
+IMPLEMENT_CLASS(MonoManager)
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+void MonoManager::WakeUp(int mode)
+{
+    Super::WakeUp(mode);
+    AssemblyMask requested(m_AssemblyNames.size(), false);
+    for (size_t i = 0; i < m_AssemblyNames.size(); i++)
+    {
+        if (i == kEngineAssembly)
+            requested[i] = true;
+        else if (i >= kFirstScriptAssembly)
+            requested[i] = IsFileCreated(GetAssemblyPath((int)i));
+    }
+    ReloadAssemblies(requested);
+}
+
+std::string MonoManager::GetAssemblyPath(int index) const
+{
+    if (index < 0 || index >= (int)m_AssemblyNames.size())
+        return std::string();
+    return AppendPathName("Managed", m_AssemblyNames[index]);
+}
+
+MonoImage* MonoManager::GetImage(int index) const
+{
+    if (index < 0 || index >= (int)m_ScriptImages.size())
+        return nullptr;
+    return m_ScriptImages[index];
+}
+
+void MonoManager::LoadAssemblies(const AssemblyMask& requested)
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); i++)
+    {
+        if (i >= requested.size() || !requested[i])
+        {
+            if (i < m_ScriptImages.size())
+                m_ScriptImages[i] = nullptr;
+            continue;
+        }
+        if (m_ScriptImages.size() < i + 1)
+            m_ScriptImages.resize(i + 1, nullptr);
+        m_ScriptImages[i] = nullptr;
+        m_ScriptImages[i] = LoadScriptAssemblyImage(PathToAbsolutePath(GetAssemblyPath((int)i)));
+    }
+}
+
+void MonoManager::PublishTables()
+{
+    SetLoadedScriptImages(&m_ScriptImages);
+    SetCommonScriptingClassesPtr(&m_CommonClasses);
+    SetEngineScriptingImage(GetImage(kEngineAssembly));
+}
+
+int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
+{
+    if (gReloadHooks.finishLoadingAndStopThread)
+        gReloadHooks.finishLoadingAndStopThread();
+    if (!m_ScriptImages.empty())
+        ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    if (gReloadHooks.releaseAllScriptInstances)
+        gReloadHooks.releaseAllScriptInstances();
+    UnbindAllWrappers();
+
+    ApplyScriptSecuritySettings();
+    LoadAssemblies(requested);
+
+    bool failed = false;
+    for (size_t i = 0; i < requested.size() && i < m_AssemblyNames.size(); i++)
+    {
+        if (!requested[i] || GetImage((int)i) != nullptr)
+            continue;
+        std::string message = "Loading script assembly \"" + GetAssemblyPath((int)i) + "\" failed!";
+        LogStringWithLocation(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID());
+        failed = true;
+    }
+
+    mono_gc_collect(mono_gc_max_generation());
+
+    PublishTables();
+    MonoImage* engineImage = GetImage(kEngineAssembly);
+    if (engineImage != nullptr)
+    {
+        CheckScriptingWrapperLayout(mono_class_from_name(engineImage, "VexelEngine", "Object"));
+        RebuildScriptingClassTable(engineImage);
+        FillCommonScriptingClasses(m_CommonClasses, m_ScriptImages, GetScriptingClassForClassID(ClassID_MonoBehaviour));
+        SetScriptingProjectFolder(m_ScriptImages);
+        if (Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr) != 0)
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+        if (Object::FindAllDerivedObjects(ClassID_MonoScript, nullptr) != 0)
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
+        if (gReloadHooks.createGUIStateIDList)
+            gReloadHooks.createGUIStateIDList();
+        return failed ? kSomeAssemblyFailed : kAssembliesLoaded;
+    }
+
+    for (MonoImage*& image : m_ScriptImages)
+        image = nullptr;
+    RebuildScriptingClassTable(nullptr);
+    ClearCommonScriptingClasses(m_CommonClasses);
+    SetEngineScriptingImage(nullptr);
+    return kEngineAssemblyMissing;
+}
+
+int MonoManager::GetAssemblyIndexFromName(const std::string& name) const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); i++)
+    {
+        if (m_AssemblyNames[i] == name)
+            return (int)i;
+    }
+    return -1;
+}
+
+int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
+{
+    for (size_t i = 0; i < m_ScriptImages.size(); i++)
+    {
+        if (m_ScriptImages[i] == image)
+            return (int)i;
+    }
+    return -1;
+}
+
+MonoClass* MonoManager::FindClassInAssemblies(const char* nameSpace, const char* className) const
+{
+    return FindClassInImages(m_ScriptImages, nameSpace, className);
+}
+
+MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::string& nameSpace, const std::string& assemblyName)
+{
+    MonoImage* image = nullptr;
+    int index = GetAssemblyIndexFromName(assemblyName);
+    if (index != -1)
+        image = GetImage(index);
+    else
+    {
+        MonoAssemblyName* name = mono_assembly_name_new(assemblyName.c_str());
+        if (name == nullptr)
+            return nullptr;
+        MonoAssembly* assembly = mono_assembly_loaded(name);
+        mono_assembly_name_free(name);
+        mono_free(name);
+        if (assembly)
+            image = mono_assembly_get_image(assembly);
+    }
+    if (image == nullptr)
+        return nullptr;
+    return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
+}
+
+MonoManager& GetMonoManager()
+{
+    return static_cast<MonoManager&>(GetManagerFromContext(ManagerContext::kMonoManager));
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return static_cast<MonoManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
+}

@@ -1,0 +1,140 @@
+// Reload results of the MonoManager, in their own process: a failed reload
+// leaves the bridge without tables for the rest of the process.
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace
+{
+    struct Entry
+    {
+        std::string message;
+        int mode;
+        int instanceID;
+    };
+    std::vector<Entry> gEntries;
+
+    void Record(const std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int instanceID)
+    {
+        gEntries.push_back({message, mode, instanceID});
+    }
+
+    void Copy(const std::string& from, const std::string& to)
+    {
+        std::string bytes;
+        ASSERT_TRUE(ReadStringFromFile(&bytes, from));
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), (int)bytes.size(), to));
+    }
+
+    std::string ReadAll(FILE* file)
+    {
+        std::string text;
+        fflush(file);
+        rewind(file);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+}
+
+TEST(MonoManagerReload, ResultCodes)
+{
+    char folder[] = "/tmp/vexel-mono-reload-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string managed = AppendPathName(folder, "Managed");
+    ASSERT_TRUE(CreateDirectory(managed));
+    Copy(VEXEL_ENGINE_DLL, AppendPathName(managed, "VexelEngine.dll"));
+    Copy(VEXEL_TEST_SCRIPTS_DLL, AppendPathName(managed, "Assembly-TestScripts.dll"));
+    const char garbage[] = "MZ this is not an assembly image";
+    ASSERT_TRUE(WriteBytesToFile(garbage, sizeof(garbage), AppendPathName(managed, "Broken.dll")));
+    SetCurrentDirectory(folder);
+
+    FILE* console = tmpfile();
+    SetLogConsoleStreams(console, console);
+    SetLogPreprocessCallback(&Record);
+
+    ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    InstallScriptingObjectBindings();
+    MonoManager* manager = CreateObjectFromCode<MonoManager>();
+    ASSERT_EQ(GetMonoManagerPtr(), manager);
+
+    // Wake-up: index 0 always, index 1 never (its file exists), index 2 only
+    // when its file exists (it does not).
+    manager->GetAssemblyNames() = {"VexelEngine.dll", "Assembly-TestScripts.dll", "Absent.dll"};
+    manager->WakeUp(0);
+    EXPECT_NE(manager->GetImage(0), nullptr);
+    EXPECT_EQ(manager->GetImage(1), nullptr);
+    EXPECT_EQ(manager->GetImage(2), nullptr);
+    EXPECT_TRUE(gEntries.empty() || gEntries[0].message.find("Loading script assembly") == std::string::npos);
+    for (const Entry& entry : gEntries)
+        EXPECT_EQ(entry.message.find("Absent.dll"), std::string::npos) << entry.message;
+
+    struct Case
+    {
+        std::vector<std::string> names;
+        int result;
+        const char* failedPath; // the one "Loading script assembly" message, or null
+    };
+    const Case cases[] = {
+        {{"VexelEngine.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kAssembliesLoaded, nullptr},
+        {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Broken.dll"},
+        {{"Missing.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Missing.dll"},
+    };
+    for (const Case& c : cases)
+    {
+        gEntries.clear();
+        manager->GetAssemblyNames() = c.names;
+        EXPECT_EQ(manager->ReloadAssemblies({true, false, true}), c.result) << c.names[0] << " " << c.names[2];
+        // Every reload after the first is reported and still carried out.
+        int reloadMessages = 0;
+        std::vector<Entry> failures;
+        for (const Entry& entry : gEntries)
+        {
+            reloadMessages += entry.message == "Reload Assembly may not be called multiple times in the player";
+            if (entry.message.find("Loading script assembly") != std::string::npos)
+                failures.push_back(entry);
+        }
+        EXPECT_EQ(reloadMessages, 1);
+        if (c.failedPath)
+        {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].message, std::string("Loading script assembly \"") + c.failedPath + "\" failed!");
+            EXPECT_EQ(failures[0].mode, 68);
+            EXPECT_EQ(failures[0].instanceID, manager->GetInstanceID());
+        }
+        else
+            EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(manager->GetImage(1), nullptr);
+    }
+
+    // A corrupt image is named on the console.
+    EXPECT_NE(ReadAll(console).find("Failed loading assembly " + AppendPathName(managed, "Broken.dll") + "\n"), std::string::npos);
+
+    // Without the engine assembly every table stays empty.
+    for (int i = 0; i < manager->GetImageCount(); i++)
+        EXPECT_EQ(manager->GetImage(i), nullptr);
+    EXPECT_GT(GetScriptingClassTableSize(), 0);
+    for (int id = 0; id < GetScriptingClassTableSize(); id++)
+        EXPECT_EQ(GetScriptingClassForClassID(id), nullptr);
+    EXPECT_EQ(manager->GetCommonClasses().invokeMember, nullptr);
+    EXPECT_EQ(manager->GetCommonClasses().engineObject, nullptr);
+    EXPECT_EQ(manager->GetCommonClasses().int32, nullptr);
+
+    SetLogPreprocessCallback(nullptr);
+    SetLogConsoleStreams(nullptr, nullptr);
+    fclose(console);
+}
