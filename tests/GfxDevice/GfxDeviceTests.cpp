@@ -267,7 +267,9 @@ TEST_F(DeviceTest, AlphaTestOnPowerVRDropsNearZeroGreater)
         EXPECT_EQ(gl.Has(C("glEnable", GL_ALPHA_TEST)), c.enabled) << c.ref;
         EXPECT_EQ(gl.Has(C("glDisable", GL_ALPHA_TEST)), !c.enabled) << c.ref;
         if (c.enabled)
+        {
             EXPECT_TRUE(gl.Has(C("glAlphaFunc", GL_GREATER, c.ref)));
+        }
     }
     // A new reference with the same object goes through; the same pair does not.
     gl.Clear();
