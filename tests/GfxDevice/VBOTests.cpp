@@ -106,6 +106,23 @@ TEST_F(DeviceTest, MissingChannelsStayDisabledAndArraysChangeOnlyOnDemand)
     EXPECT_EQ(gl.Count("glEnableClientState") + gl.Count("glDisableClientState"), 0u) << gl.Joined();
 }
 
+TEST_F(DeviceTest, IndexRangesOutsideTheIndexDataAreRefused)
+{
+    MeshData mesh;
+    GLESVBO vbo;
+    vbo.UpdateVertexData(mesh.Data(kVertexChannelMaskVertex));
+    vbo.UpdateIndexData(mesh.Data(kVertexChannelMaskVertex));
+    struct Case { uint32_t firstByte; uint32_t count; bool drawn; };
+    const Case cases[] = { { 0, 3, true }, { 2, 2, true }, { 2, 3, false }, { 6, 1, false }, { 0xFFFFFFFEu, 2, false } };
+    for (const Case& c : cases)
+    {
+        gl.Clear();
+        vbo.DrawVBO(StandardAssigns(false), c.firstByte, c.count, false, 1, 0, 3, 0);
+        EXPECT_EQ(gl.Count("glDrawElements"), c.drawn ? 1u : 0u) << c.firstByte << " " << c.count;
+    }
+    EXPECT_TRUE(log.Contains("index range outside the index data"));
+}
+
 TEST_F(DeviceTest, VertexArrayObjectsPerSourceMask)
 {
     gGraphicsCaps.hasVertexArrayObject = true;

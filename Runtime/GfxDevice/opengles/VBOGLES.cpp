@@ -245,6 +245,14 @@ void GLESVBO::DrawVBO(const ChannelAssigns& channels, uint32_t firstIndexByte, u
 {
     if (!m_Streams.indices)
         return;
+    // The indices live in the mesh's memory: a range past its end would be
+    // read by GL.
+    const uint64_t available = uint64_t(m_Streams.indexCount) * 2;
+    if (uint64_t(firstIndexByte) + uint64_t(indexCount) * 2 > available)
+    {
+        ErrorString("Vertex buffer draw: index range outside the index data");
+        return;
+    }
     DrawInternal(channels, static_cast<const uint8_t*>(m_Streams.indices) + firstIndexByte, indexCount, triStrip, triangleCount, vertexCount, unavailableChannels);
 }
 
