@@ -52,6 +52,15 @@ namespace VexelEngine
             return !CompareBaseObjects(exists, null);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
+
+        public static void Destroy(Object obj)
+        {
+            float t = 0.0F;
+            Destroy(obj, t);
+        }
+
         public extern string name
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -2,6 +2,7 @@
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -17,6 +18,11 @@ ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
     if (lhsDead || rhsDead)
         return lhsDead && rhsDead;
     return GetInstanceIDOfScriptingObject(lhs) == GetInstanceIDOfScriptingObject(rhs);
+}
+
+void Object_CUSTOM_Destroy(MonoObject* obj, float t)
+{
+    DestroyObjectFromScripting(GetInstanceIDOfScriptingObject(obj), t);
 }
 
 MonoString* Object_Get_Custom_PropName(MonoObject* self)

@@ -1,5 +1,6 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -71,9 +73,11 @@ namespace
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseNull", (const void*)&RaiseNull);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseVexel", (const void*)&RaiseVexel);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseIndex", (const void*)&RaiseIndex);
+            RuntimeAddInternalCall("VexelTests.Operations::TagIndex", (const void*)&TagToIndexOrThrow);
 
             RegisterAllClasses();
             Object::InitializeAllClasses();
+            RegisterDefaultTagsAndLayers();
             InstallScriptingObjectBindings();
 
             // Written by our writer, read back like a global manager.

@@ -62,3 +62,32 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class Operations
+    {
+        public static void Destroy(VexelEngine.Object o, float t)
+        {
+            if (t < 0)
+                VexelEngine.Object.Destroy(o);
+            else
+                VexelEngine.Object.Destroy(o, t);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern int TagIndex(string name);
+
+        public static string TryTag(string name)
+        {
+            try
+            {
+                return TagIndex(name).ToString();
+            }
+            catch (System.Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); i++)
+    {
+        Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component && component->IsDerivedFrom(ClassID_Behaviour))
+            static_cast<Behaviour*>(component)->SetEnabled(false);
+    }
+}
+
+void DestroyObjectFromScripting(int instanceID, float delay)
+{
+    if (!IsWorldPlaying())
+    {
+        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    Object* object = DereferenceInstanceIDForScripting(instanceID);
+    if (object == nullptr)
+        return;
+
+    if (delay <= 0.0f)
+    {
+        if (object->IsDerivedFrom(ClassID_Behaviour))
+            static_cast<Behaviour*>(object)->SetEnabled(false);
+        else if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
+        {
+            DisableAllBehavioursOfGameObject(*gameObject);
+            // One level down only: grandchildren keep running until the
+            // destruction reaches them.
+            if (Transform* transform = gameObject->QueryComponent<Transform>())
+            {
+                for (int i = 0; i < transform->GetChildCount(); i++)
+                {
+                    Vexel::GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+                    if (child)
+                        DisableAllBehavioursOfGameObject(*child);
+                }
+            }
+        }
+    }
+    if (GetDelayedCallManagerPtr() == nullptr)
+    {
+        ErrorString("Destroy needs the delayed-call manager, which does not exist");
+        return;
+    }
+    DestroyObjectDelayed(object, delay);
+}
+
+int TagToIndexOrThrow(ScriptingStringPtr tagName)
+{
+    char name[kMaxScriptingExceptionMessage];
+    {
+        std::string text = MonoStringToStdString(tagName);
+        int tag = StringToTag(text);
+        if (tag != -1)
+            return tag;
+        snprintf(name, sizeof(name), "%s", text.c_str());
+    }
+    // Nothing with a destructor is alive when the exception unwinds.
+    RaiseVexelException("Tag: %s is not defined!", name);
+}
+
+bool IsEngineClassNotScript(ScriptingClassPtr klass)
+{
+    if (klass == nullptr || mono_class_get_image(klass) != GetEngineScriptingImage())
+        return false;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    MonoClass* monoBehaviour = common ? common->monoBehaviour : nullptr;
+    if (monoBehaviour && (klass == monoBehaviour || mono_class_is_subclass_of(klass, monoBehaviour, false)))
+        return false;
+    return true;
+}
+
+ScriptingObjectPtr GetOrCreateHandleTarget(unsigned int* slot, ScriptingClassPtr klass)
+{
+    if (*slot != 0)
+    {
+        if (MonoObject* target = mono_gchandle_get_target(*slot))
+            return target;
+        mono_gchandle_free(*slot);
+        *slot = 0;
+    }
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    *slot = mono_gchandle_new(object, true);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize) = slot;
+    return object;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class Object;
+namespace Vexel
+{
+class GameObject;
+}
+
+// Script-side operations on engine objects that the bindings share.
+
+// Destroys the object of the instance ID after the delay. With no delay its
+// behaviours stop at once: a behaviour itself, or every behaviour of a game
+// object and of its direct children's game objects.
+void DestroyObjectFromScripting(int instanceID, float delay);
+
+// Every behaviour component of the game object, in component order.
+void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject);
+
+// The tag number of the name; an unknown name raises "Tag: %s is not defined!".
+int TagToIndexOrThrow(ScriptingStringPtr tagName);
+
+// The class lives in the engine assembly and is not a script behaviour.
+bool IsEngineClassNotScript(ScriptingClassPtr klass);
+
+// The object of a strong handle kept in the first word of a native record;
+// when it is gone a new object of the class (no constructor) is made, held
+// by a pinned handle stored in the slot, and given the record's address as
+// its first field.
+ScriptingObjectPtr GetOrCreateHandleTarget(unsigned int* slot, ScriptingClassPtr klass);

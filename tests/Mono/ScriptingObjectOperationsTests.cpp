@@ -1,0 +1,131 @@
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void EnsureTimeAndDelayedCalls()
+    {
+        if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
+            SetManagerInContext(ManagerContext::kTimeManager, CreateObjectFromCode<TimeManager>());
+        if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
+            SetManagerInContext(ManagerContext::kDelayedCallManager, CreateObjectFromCode<DelayedCallManager>());
+    }
+
+    struct Node
+    {
+        Vexel::GameObject* gameObject;
+        Transform* transform;
+        Behaviour* behaviour;
+    };
+
+    // An active game object with a transform and one behaviour (a light).
+    Node MakeNode(const char* name, Transform* parent)
+    {
+        Node node;
+        node.gameObject = CreateObjectFromCode<Vexel::GameObject>();
+        node.gameObject->ResetToDefaults();
+        node.gameObject->SetName(name);
+        node.transform = CreateObjectFromCode<Transform>();
+        node.transform->ResetToDefaults();
+        node.gameObject->AddComponentInternal(node.transform);
+        node.behaviour = static_cast<Behaviour*>(Object::CreateObjectFromClassID(Object::StringToClassID("Light"), 0, nullptr, kCreateLocked));
+        node.gameObject->AddComponentInternal(node.behaviour);
+        node.behaviour->SetEnabled(true);
+        node.gameObject->Activate();
+        if (parent)
+            node.transform->SetParent(parent, false);
+        return node;
+    }
+
+    void ScriptDestroy(Object* object, float delay)
+    {
+        void* arguments[2] = {GetOrCreateScriptingObject(object), &delay};
+        CallTestMethod("Operations", "Destroy", arguments, 2);
+    }
+}
+
+TEST(ScriptingObjectOperations, DestroyWithoutDelayStopsBehavioursOneLevelDown)
+{
+    EnsureTimeAndDelayedCalls();
+    Node root = MakeNode("Root", nullptr);
+    Node child = MakeNode("Child", root.transform);
+    Node grandchild = MakeNode("Grandchild", child.transform);
+    MonoObject* wrapper = GetOrCreateScriptingObject(root.gameObject);
+
+    ScriptDestroy(root.gameObject, -1.0f); // Destroy(obj): no delay
+    EXPECT_FALSE(root.behaviour->GetEnabled());
+    EXPECT_FALSE(child.behaviour->GetEnabled());
+    EXPECT_TRUE(grandchild.behaviour->GetEnabled());
+    // The destruction itself is queued.
+    EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), root.gameObject);
+    GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), nullptr);
+}
+
+TEST(ScriptingObjectOperations, DestroyWithDelayLeavesBehavioursRunning)
+{
+    EnsureTimeAndDelayedCalls();
+    Node root = MakeNode("Delayed", nullptr);
+    Node child = MakeNode("DelayedChild", root.transform);
+    ScriptDestroy(root.gameObject, 2.0f);
+    EXPECT_TRUE(root.behaviour->GetEnabled());
+    EXPECT_TRUE(child.behaviour->GetEnabled());
+
+    // A behaviour destroyed without delay is disabled itself.
+    ScriptDestroy(child.behaviour, 0.0f);
+    EXPECT_FALSE(child.behaviour->GetEnabled());
+    // Null and destroyed objects are ignored.
+    ScriptDestroy(nullptr, 0.0f);
+}
+
+TEST(ScriptingObjectOperations, UnknownTagRaisesTheEngineException)
+{
+    struct Case
+    {
+        const char* name;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"Player", "6"},
+        {"Untagged", "0"},
+        {"Enemy", "VexelException: Tag: Enemy is not defined!"},
+    };
+    for (const Case& c : cases)
+    {
+        void* arguments[1] = {CreateScriptingString(c.name)};
+        EXPECT_EQ(CallTestMethodForString("Operations", "TryTag", arguments, 1), c.result) << c.name;
+    }
+}
+
+TEST(ScriptingObjectOperations, EngineClassesAreNotScripts)
+{
+    EXPECT_TRUE(IsEngineClassNotScript(mono_class_from_name(EngineImage(), "VexelEngine", "StackTraceUtility")));
+    EXPECT_FALSE(IsEngineClassNotScript(mono_class_from_name(TestScriptsImage(), "VexelTests", "MyAsset")));
+    EXPECT_FALSE(IsEngineClassNotScript(nullptr));
+}
+
+TEST(ScriptingObjectOperations, HandleTargetIsMadeOnceAndPointsBackAtItsRecord)
+{
+    struct Record
+    {
+        unsigned int slot;
+        int payload;
+    } record = {0, 5};
+    MonoClass* klass = mono_class_from_name(EngineImage(), "VexelEngine", "Object");
+    MonoObject* first = GetOrCreateHandleTarget(&record.slot, klass);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(record.slot, 0u);
+    EXPECT_EQ(*reinterpret_cast<void**>(reinterpret_cast<char*>(first) + kScriptingObjectHeaderSize), &record);
+    EXPECT_EQ(GetOrCreateHandleTarget(&record.slot, klass), first);
+    mono_gchandle_free(record.slot);
+}
