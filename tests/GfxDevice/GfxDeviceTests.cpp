@@ -457,6 +457,34 @@ TEST_F(DeviceTest, ViewportAndScissor)
     EXPECT_EQ(gl.calls, std::vector<std::string>({ C("glEnable", GL_SCISSOR_TEST), C("glScissor", 0, 0, 5, 5), C("glScissor", 1, 1, 5, 5) }));
 }
 
+namespace
+{
+uint64_t sFakeTicks = 0;
+uint64_t FakeTicks()
+{
+    sFakeTicks += 250000000; // a quarter second per reading
+    return sFakeTicks;
+}
+}
+
+TEST_F(DeviceTest, DrawsAndTheClientTimerUseTheHostClock)
+{
+    SetHostTickFunction(FakeTicks);
+    DynamicVBO& dyn = device->GetDynamicVBO();
+    void* vb;
+    void* ib;
+    ASSERT_TRUE(dyn.GetChunk(kVertexChannelMaskVertex, 3, 0, kDrawTriangleStrip, &vb, &ib));
+    dyn.ReleaseChunk(3, 0);
+    ChannelAssigns assigns;
+    assigns.Bind(kVertexChannelVertex, kVertexTargetPosition);
+    dyn.DrawChunk(assigns, 1);
+    EXPECT_EQ(device->GetStats().draw.drawTicks, 250000000u); // one reading before, one after
+    device->GetStats().SetClientTimer(true);
+    device->GetStats().SetClientTimer(false);
+    EXPECT_FLOAT_EQ(device->GetStats().clientFrameTime, 0.25F);
+    SetHostTickFunction(nullptr);
+}
+
 TEST_F(DeviceTest, StatisticsAndRefusedTextures)
 {
     device->AddDrawCallStats(10, 30, 5, 0);
