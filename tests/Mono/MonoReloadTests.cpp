@@ -121,8 +121,10 @@ TEST(MonoManagerReload, ResultCodes)
         EXPECT_EQ(manager->GetImage(1), nullptr);
     }
 
-    // A corrupt image is named on the console.
-    EXPECT_NE(ReadAll(console).find("Failed loading assembly " + AppendPathName(managed, "Broken.dll") + "\n"), std::string::npos);
+    // The start-up lists the assembly folder; a corrupt image is named.
+    const std::string consoleText = ReadAll(console);
+    EXPECT_EQ(consoleText.rfind("Mono path[0] = '" + managed + "'\n", 0), 0u) << consoleText;
+    EXPECT_NE(consoleText.find("Failed loading assembly " + AppendPathName(managed, "Broken.dll") + "\n"), std::string::npos);
 
     // Without the engine assembly every table stays empty.
     for (int i = 0; i < manager->GetImageCount(); i++)
@@ -133,6 +135,22 @@ TEST(MonoManagerReload, ResultCodes)
     EXPECT_EQ(manager->GetCommonClasses().invokeMember, nullptr);
     EXPECT_EQ(manager->GetCommonClasses().engineObject, nullptr);
     EXPECT_EQ(manager->GetCommonClasses().int32, nullptr);
+
+    // The manager's end unpublishes its tables.
+    DestroySingleObject(manager);
+    EXPECT_EQ(GetMonoManagerPtr(), nullptr);
+    EXPECT_EQ(GetCommonScriptingClassesPtr(), nullptr);
+    EXPECT_EQ(GetScriptingClassForClassID(0), nullptr);
+
+    // One runtime per process: it cannot start again after its shutdown.
+    SetLogPreprocessCallback(&Record);
+    gEntries.clear();
+    CleanupScriptingRuntime();
+    EXPECT_FALSE(IsScriptingRuntimeInitialized());
+    SetLogPreprocessCallback(&Record);
+    EXPECT_FALSE(InitializeScriptingRuntime({managed}, managed));
+    ASSERT_EQ(gEntries.size(), 1u);
+    EXPECT_EQ(gEntries[0].message, "The managed runtime can be started only once per process");
 
     SetLogPreprocessCallback(nullptr);
     SetLogConsoleStreams(nullptr, nullptr);
