@@ -220,15 +220,16 @@ TEST(BlockCacheReader, OutOfRangeReadLogsOncePerTestZeroFillsAndPoisons)
     reader.End();
     EXPECT_EQ(1u, log.Count());
 
-    // Past the data and before the range: two tests fail, two lines.
+    // Past the data and past the range: two tests fail in one call, two lines.
     log.Clear();
     BlockCacheReader second;
-    second.Init(cache, 4000, 200);
+    second.Init(cache, 4000, 50);
     std::vector<uint8_t> buf(150, 0xFF);
     second.ReadDirect(buf.data(), buf.size());
     EXPECT_EQ(std::vector<uint8_t>(150, 0), buf);
-    EXPECT_EQ(1u, log.Count()); // only the data length is exceeded
+    EXPECT_EQ(2u, log.Count());
     second.End();
+    EXPECT_EQ(2u, log.Count());
 }
 
 TEST(BlockMemoryCacher, WriteThenReadBackAcrossBlocks)

@@ -62,15 +62,19 @@ namespace
 
 TEST(SerializedFile, AcceptedLayoutsReadTheSameTable)
 {
-    struct Case { const char* name; UInt32 version; bool bigEndian; bool wide; size_t readOffset; };
+    // Files below version 7 carry no engine version, so with objects only
+    // the built-in resources file opens them.
+    struct Case { const char* name; UInt32 version; bool bigEndian; bool wide; size_t readOffset; UInt32 options; };
     const Case cases[] = {
-        {"v9", 9, false, false, 0},
-        {"v9 inside a larger cache", 9, false, false, 4000},
-        {"v9 big-endian", 9, true, false, 0},
-        {"v9 64-bit IDs", 9, false, true, 0},
-        {"v8 metadata at the end", 8, false, false, 0},
-        {"v8 big-endian 64-bit IDs", 8, true, true, 0},
-        {"v7", 7, false, false, 0},
+        {"v9", 9, false, false, 0, 0},
+        {"v9 inside a larger cache", 9, false, false, 4000, 0},
+        {"v9 big-endian", 9, true, false, 0, 0},
+        {"v9 64-bit IDs", 9, false, true, 0, 0},
+        {"v8 metadata at the end", 8, false, false, 0, 0},
+        {"v8 big-endian 64-bit IDs", 8, true, true, 0, 0},
+        {"v7", 7, false, false, 0, 0},
+        {"v5 built-in", 5, false, false, 0, kSerializedFileIsBuiltinResources},
+        {"v2 built-in big-endian", 2, true, false, 0, kSerializedFileIsBuiltinResources},
     };
     for (const Case& c : cases)
     {
@@ -83,14 +87,14 @@ TEST(SerializedFile, AcceptedLayoutsReadTheSameTable)
         std::vector<uint8_t> bytes = TwoObjectFile(settings);
         MemoryFile m;
         LogCapture log;
-        ASSERT_TRUE(m.Open(bytes, c.readOffset));
+        ASSERT_TRUE(m.Open(bytes, c.readOffset, c.options));
         EXPECT_EQ(0u, log.Count());
         SerializedFile& f = m.file;
         EXPECT_EQ(c.bigEndian, f.ShouldSwapByteOrder());
         EXPECT_TRUE(f.IsFromMemory());
-        EXPECT_EQ(0x100u, f.GetOptions());
+        EXPECT_EQ(0x100u | c.options, f.GetOptions());
         EXPECT_EQ(c.version >= 8 ? 9 : -2, f.GetTargetPlatform());
-        EXPECT_EQ("made by the tests", f.GetUserString());
+        EXPECT_EQ(c.version >= 5 ? "made by the tests" : "", f.GetUserString());
         ASSERT_EQ(2u, f.GetObjectTable().size());
         EXPECT_EQ(7, f.HighestLocalID());
         EXPECT_TRUE(f.ContainsObject(2));
@@ -109,9 +113,9 @@ TEST(SerializedFile, AcceptedLayoutsReadTheSameTable)
         ASSERT_EQ(2u, f.GetExternalRefs().size());
         const ExternalFileReference& ext = f.GetExternalRefs()[0];
         EXPECT_EQ("library/vexel default resources", ext.pathName);
-        EXPECT_EQ("Assets/x", ext.assetPath);
-        EXPECT_EQ(GUID(1, 2, 3, 4), ext.guid);
-        EXPECT_EQ(3, ext.type);
+        EXPECT_EQ(c.version >= 6 ? "Assets/x" : "", ext.assetPath);
+        EXPECT_EQ(c.version >= 5 ? GUID(1, 2, 3, 4) : GUID(), ext.guid);
+        EXPECT_EQ(c.version >= 5 ? 3 : 0, ext.type);
         EXPECT_EQ("sharedassets0.assets", f.GetExternalRefs()[1].pathName);
     }
 }
