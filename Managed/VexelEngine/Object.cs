@@ -61,6 +61,17 @@ namespace VexelEngine
             Destroy(obj, t);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            if (objects.Length > 0)
+                return objects[0];
+            return null;
+        }
+
         public extern string name
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

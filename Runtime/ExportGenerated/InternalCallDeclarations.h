@@ -5,6 +5,7 @@
 // VexelEngine.Object
 ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 void Object_CUSTOM_Destroy(MonoObject* obj, float t);
+MonoArray* Object_CUSTOM_FindObjectsOfType(MonoReflectionType* type);
 MonoString* Object_Get_Custom_PropName(MonoObject* self);
 void Object_Set_Custom_PropName(MonoObject* self, MonoString* value);
 MonoString* Object_CUSTOM_ToString(MonoObject* self);

@@ -10,6 +10,7 @@ namespace
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
         {"VexelEngine.Object::Destroy", (const void*)&Object_CUSTOM_Destroy},
+        {"VexelEngine.Object::FindObjectsOfType", (const void*)&Object_CUSTOM_FindObjectsOfType},
         {"VexelEngine.Object::get_name", (const void*)&Object_Get_Custom_PropName},
         {"VexelEngine.Object::set_name", (const void*)&Object_Set_Custom_PropName},
         {"VexelEngine.Object::ToString", (const void*)&Object_CUSTOM_ToString},

@@ -25,6 +25,11 @@ void Object_CUSTOM_Destroy(MonoObject* obj, float t)
     DestroyObjectFromScripting(GetInstanceIDOfScriptingObject(obj), t);
 }
 
+MonoArray* Object_CUSTOM_FindObjectsOfType(MonoReflectionType* type)
+{
+    return FindAllObjectsOfType(type, 1);
+}
+
 MonoString* Object_Get_Custom_PropName(MonoObject* self)
 {
     Object* object = GetNativeObjectOfScriptingObject(self);

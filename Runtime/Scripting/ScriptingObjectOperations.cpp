@@ -12,6 +12,10 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); i++)
@@ -73,6 +77,89 @@ int TagToIndexOrThrow(ScriptingStringPtr tagName)
     }
     // Nothing with a destructor is alive when the exception unwinds.
     RaiseVexelException("Tag: %s is not defined!", name);
+}
+
+namespace
+{
+    // The engine class of a managed type: the first class up its bases, in
+    // namespace VexelEngine, whose name is a registered class name.
+    int EngineClassIDOfManagedClass(MonoClass* klass)
+    {
+        for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
+        {
+            if (strcmp(mono_class_get_namespace(current), "VexelEngine") != 0)
+                continue;
+            const char* name = mono_class_get_name(current);
+            // Script-defined assets are script components to the engine.
+            if (strcmp(name, "ScriptableObject") == 0)
+                name = "MonoBehaviour";
+            int classID = Object::StringToClassID(name);
+            if (classID != -1)
+                return classID;
+        }
+        return -1;
+    }
+
+    bool IsInScene(Object* object)
+    {
+        if (object->IsPersistent())
+            return false;
+        if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
+            return gameObject->IsActive();
+        if (Vexel::Component* component = dynamic_vexel_cast<Vexel::Component>(object))
+        {
+            Vexel::GameObject* gameObject = component->GetGameObjectPtr();
+            return gameObject != nullptr && gameObject->IsActive();
+        }
+        return true;
+    }
+}
+
+ScriptingArrayPtr FindAllObjectsOfType(MonoReflectionType* type, int mode)
+{
+    MonoClass* klass = GetClassOfSystemType(type);
+    if (klass == nullptr)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    const int classID = EngineClassIDOfManagedClass(klass);
+    if (classID == -1)
+    {
+        ErrorString(std::string("FindAllObjectsOfType: The type has to be derived from VexelEngine.Object. Type is ") + mono_class_get_name(klass) + ".");
+        return nullptr;
+    }
+
+    std::vector<SInt32> ids;
+    Object::FindAllDerivedObjects(classID, &ids);
+    std::sort(ids.begin(), ids.end());
+    std::vector<MonoObject*> found;
+    found.reserve(ids.size());
+    for (SInt32 id : ids)
+    {
+        Object* object = DereferenceInstanceIDForScripting(id);
+        if (object == nullptr)
+            continue;
+        if (object->GetHideFlags() & 4)
+        {
+            if (mode != 2)
+                continue;
+        }
+        else if (mode == 1 && !IsInScene(object))
+            continue;
+        MonoObject* wrapper = GetOrCreateScriptingObject(object);
+        if (wrapper == nullptr)
+            continue;
+        if (object->GetClassID() == ClassID_MonoBehaviour && !ScriptingClassIsSubclassOf(mono_object_get_class(wrapper), klass)
+            && mono_object_get_class(wrapper) != klass)
+            continue;
+        found.push_back(wrapper);
+    }
+
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, found.size());
+    for (size_t i = 0; i < found.size(); i++)
+        mono_array_setref(array, i, found[i]);
+    return array;
 }
 
 bool IsEngineClassNotScript(ScriptingClassPtr klass)

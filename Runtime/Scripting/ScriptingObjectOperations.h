@@ -20,6 +20,13 @@ void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject);
 // The tag number of the name; an unknown name raises "Tag: %s is not defined!".
 int TagToIndexOrThrow(ScriptingStringPtr tagName);
 
+// The objects of a managed engine-object type, as a managed array of that
+// type in ascending instance-ID order. Mode 1: only objects of the scene
+// (not read from a file; active game objects, components of active game
+// objects, or neither) and without hide flag 4; mode 2: everything. Null,
+// with an error, for a type that is not an engine-object type.
+ScriptingArrayPtr FindAllObjectsOfType(MonoReflectionType* type, int mode);
+
 // The class lives in the engine assembly and is not a script behaviour.
 bool IsEngineClassNotScript(ScriptingClassPtr klass);
 

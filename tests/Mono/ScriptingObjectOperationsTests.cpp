@@ -129,3 +129,39 @@ TEST(ScriptingObjectOperations, HandleTargetIsMadeOnceAndPointsBackAtItsRecord)
     EXPECT_EQ(GetOrCreateHandleTarget(&record.slot, klass), first);
     mono_gchandle_free(record.slot);
 }
+
+TEST(ScriptingObjectOperations, FindObjectsOfTypeListsSceneObjectsInInstanceIDOrder)
+{
+    std::vector<Object*> made;
+    auto textAsset = [&](const char* name) {
+        Object* object = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+        object->SetName(name);
+        made.push_back(object);
+        return object;
+    };
+    textAsset("Find-A");
+    textAsset("Find-B");
+    textAsset("Find-Hidden")->SetHideFlags(4);
+    textAsset("Find-Persistent")->SetIsPersistent(true);
+    Vexel::GameObject* inactive = CreateObjectFromCode<Vexel::GameObject>();
+    inactive->ResetToDefaults();
+    inactive->SetName("Find-Inactive");
+    made.push_back(inactive);
+    Node active = MakeNode("Find-Active", nullptr);
+
+    LogRecorder log;
+    // Ascending instance IDs: objects made later have lower IDs. The active
+    // game object's transform and light carry its name too.
+    EXPECT_EQ(CallTestMethodForString("Finding", "SceneObjectNames", nullptr, 0), "Find-Active,Find-Active,Find-Active,Find-B,Find-A");
+    EXPECT_EQ(CallTestMethodForString("Finding", "FirstAsset", nullptr, 0), "null");
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(CallTestMethodForString("Finding", "FirstOfNonEngineType", nullptr, 0), "NullReferenceException");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "FindAllObjectsOfType: The type has to be derived from VexelEngine.Object. Type is String.");
+
+    for (Object* object : made)
+    {
+        object->SetIsPersistent(false);
+        DestroySingleObject(object);
+    }
+}

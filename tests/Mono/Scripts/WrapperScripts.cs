@@ -91,3 +91,39 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class Finding
+    {
+        public static string SceneObjectNames()
+        {
+            string names = "";
+            foreach (VexelEngine.Object o in VexelEngine.Object.FindObjectsOfType(typeof(VexelEngine.Object)))
+            {
+                if (o.name.StartsWith("Find-"))
+                    names += (names.Length == 0 ? "" : ",") + o.name;
+            }
+            return names;
+        }
+
+        public static string FirstAsset()
+        {
+            VexelEngine.Object found = VexelEngine.Object.FindObjectOfType(typeof(MyAsset));
+            return (object)found == null ? "null" : found.name;
+        }
+
+        public static string FirstOfNonEngineType()
+        {
+            try
+            {
+                VexelEngine.Object.FindObjectOfType(typeof(string));
+            }
+            catch (System.Exception e)
+            {
+                return e.GetType().Name;
+            }
+            return "no exception";
+        }
+    }
+}
