@@ -40,6 +40,8 @@
 // lives in a resource image, GetResourceImageData, GetResourceImageReference.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/CachedPPtr.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/File.h"
@@ -483,4 +484,28 @@ TEST_F(PersistentManagerTest, QueuedObjectsResolveThroughTheQueue)
     m_Manager->IntegrateLoadedObjects();
     m_Owned.push_back(FindObjectByInstanceID(one));
     EXPECT_TRUE(FindObjectByInstanceID(one));
+}
+
+TEST_F(PersistentManagerTest, OtherThreadsResolveThroughTheQueue)
+{
+    WriteAssets(Path("f"), {{1, 1, 0}});
+    int32_t id = m_Manager->InstanceIDForPathAndLocalID(Path("f"), 1);
+    Object* fromThread = nullptr;
+    std::thread other([&] { fromThread = ResolveInstanceIDAnyThread(id); });
+    other.join();
+    ASSERT_TRUE(fromThread);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr) << "read on another thread: queued, not yet in the map";
+    EXPECT_EQ(ResolveInstanceIDAnyThread(id), fromThread) << "the main thread integrates it";
+    m_Owned.push_back(fromThread);
+    EXPECT_EQ(FindObjectByInstanceID(id), fromThread);
+}
+
+// Clearing references to objects stored in no file keeps persistent ones.
+TEST_F(PersistentManagerTest, RemapClearsOnlyNonPersistentUnmappedReferences)
+{
+    RemapFunctorVectorMap::RemapTable table;
+    RemapFunctorVectorMap functor(&table, RemapFunctorVectorMap::kClearNonPersistentReferences);
+    int32_t persistent = m_Manager->InstanceIDForPathAndLocalID("somewhere", 3);
+    EXPECT_EQ(functor.GenerateInstanceID(persistent, 0), persistent);
+    EXPECT_EQ(functor.GenerateInstanceID(-20, 0), 0);
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
+#include "Runtime/BaseClasses/CachedPPtr.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Quaternion.h"
@@ -404,4 +406,121 @@ TEST(PPtrTransfer, TypeNamesAndRemapPass)
     EXPECT_EQ(list[1].GetInstanceID(), 1000);
     EXPECT_EQ(functor.seen[1].second, uint32_t(kClearUnmappedReferenceMask)) << "elements see the container's flags";
     EXPECT_EQ(writeBack.GetCurrentMetaFlags(), 0u);
+}
+
+namespace
+{
+struct CachedHolder
+{
+    int before = 0;
+    CachedPPtr<Object> ref;
+    static const char* GetTypeString() { return "CachedHolder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(before);
+        TRANSFER(ref);
+    }
+};
+} // namespace
+
+// A cached reference is transferred by its ID and never resolved by a transfer.
+TEST(PPtrTransfer, CachedReferencesStayUnresolved)
+{
+    CachedHolder holder;
+    Read(Int32s({1, 40, 7}), holder);
+    EXPECT_FALSE(holder.ref.IsResolved());
+    EXPECT_EQ(holder.ref.GetInstanceID(), 40);
+
+    holder.ref.SetInstanceID(-12);
+    EXPECT_EQ(Write(holder), Int32s({1, -12, 0}));
+    EXPECT_FALSE(holder.ref.IsResolved());
+
+    struct Plus2 : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id + 2; }
+    } functor;
+    PPtrRemapTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&functor);
+    remap.Transfer(holder, "Base");
+    EXPECT_EQ(holder.ref.GetInstanceID(), -10);
+    EXPECT_FALSE(holder.ref.IsResolved()) << "resolved again at the next use";
+
+    TypeTree tree;
+    TypeTreeBuildTransfer(tree, 0, &holder, int(sizeof(holder))).Transfer(holder, "Base");
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree, "ref")->m_Type, "PPtr<Object>");
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree, "ref.m_FileID")->m_ByteOffset, int(offsetof(CachedHolder, ref)));
+}
+
+namespace
+{
+struct ImageUser
+{
+    std::vector<UInt8> pixels;
+    std::vector<UInt8> plain;
+    int after = 0;
+    ResourceImageKind kind = kResourceImage;
+    static const char* GetTypeString() { return "ImageUser"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsReading())
+            transfer.SetActiveResourceImage(kind);
+        TRANSFER(pixels);
+        TRANSFER(plain);
+        TRANSFER(after);
+    }
+};
+} // namespace
+
+// An array that lives in a resource image: "ri_size" and "ri_offset" replace
+// the count and the elements, for the next array only.
+TEST(BinaryTransfer, ArraysFromResourceImages)
+{
+    char path[] = "/tmp/vexel_image_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::vector<uint8_t> image(256);
+    for (int i = 0; i < 256; ++i)
+        image[i] = uint8_t(i);
+    ASSERT_TRUE(WriteBytesToFile(image.data(), 256, path));
+    ResourceImage resourceImage(path, false);
+    ResourceImage* images[kResourceImageCount] = {nullptr, &resourceImage, nullptr};
+
+    auto readUser = [&](const Bytes& bytes, ImageUser& user) {
+        BlockMemoryCacher cache;
+        BinaryWriteTransfer writer;
+        writer.SetupWrite(cache, 0);
+        writer.WriteDirect(bytes.data(), bytes.size());
+        writer.EndWrite();
+        BinaryReadTransfer reader;
+        reader.SetupRead(cache, 0, bytes.size(), 0);
+        reader.SetResourceImages(images);
+        reader.Transfer(user, "Base");
+        EXPECT_FALSE(reader.HasActiveResourceImage());
+        return reader.EndRead();
+    };
+
+    LogCapture log;
+    ImageUser user;
+    Bytes stream = Concat(Int32s({4, 10}), Concat(Int32s({2}), Concat(Bytes{5, 6, 0, 0}, Int32s({7}))));
+    EXPECT_EQ(readUser(stream, user), stream.size());
+    EXPECT_EQ(user.pixels, (std::vector<UInt8>{10, 11, 12, 13}));
+    EXPECT_EQ(user.plain, (std::vector<UInt8>{5, 6})) << "the next array reads normally";
+    EXPECT_EQ(user.after, 7);
+    EXPECT_EQ(log.Count(), 0u);
+
+    ImageUser outside;
+    readUser(Concat(Int32s({4, 254}), Concat(Int32s({0}), Int32s({7}))), outside);
+    EXPECT_TRUE(outside.pixels.empty());
+    EXPECT_EQ(outside.after, 7);
+    EXPECT_EQ(log.Count(), 1u) << "a range outside the image is refused";
+
+    ImageUser missing;
+    missing.kind = kGPUResourceImage;
+    readUser(Concat(Int32s({4, 0}), Concat(Int32s({0}), Int32s({7}))), missing);
+    EXPECT_TRUE(missing.pixels.empty());
+    EXPECT_EQ(log.CountContaining("Resource image for 'MemoryStream' couldn't be loaded!"), 1u);
+    std::remove(path);
 }
