@@ -99,6 +99,12 @@ void SerializedFileWriter::ResolveReference(SInt32 instanceID, SInt32& fileID, S
     pathID = it->second.second;
 }
 
+const std::vector<size_t>* SerializedFileWriter::GetReferenceOffsets(int64_t localID) const
+{
+    auto it = m_Objects.find(localID);
+    return it == m_Objects.end() ? nullptr : &it->second.references;
+}
+
 std::vector<uint8_t> SerializedFileWriter::Build() const
 {
     const SerializedFileWriterSettings& s = m_Settings;

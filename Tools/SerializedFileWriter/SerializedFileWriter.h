@@ -54,6 +54,10 @@ public:
     int AddExternal(const std::string& pathName);
     const std::vector<ExternalFileReference>& GetExternals() const { return m_Externals; }
 
+    // Byte offsets of the references within an object added with AddObject
+    // (null for an unknown ID).
+    const std::vector<size_t>* GetReferenceOffsets(int64_t localID) const;
+
     std::vector<uint8_t> Build() const;
     bool WriteToFile(const std::string& path) const;
 
