@@ -119,7 +119,12 @@ bool SerializedFile::OpenFromFile(const std::string& path, ResourceImage* resour
     delete m_Cache;
     m_Cache = new FileCacherRead(path, blockSize, cacheSetting);
     for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = resourceImages ? resourceImages[i] : nullptr;
+    {
+        ResourceImage* image = resourceImages ? resourceImages[i] : nullptr;
+        if (m_ResourceImages[i] != image)
+            delete m_ResourceImages[i];
+        m_ResourceImages[i] = image;
+    }
     return FinishOpening(options);
 }
 
@@ -144,6 +149,8 @@ bool SerializedFile::FinishOpening(UInt32 options)
 
 bool SerializedFile::ReadHeader()
 {
+    m_Object.clear();
+    m_Externals.clear();
     const uint64_t cacheLength = m_Cache->GetFileLength();
     if (cacheLength < kSerializedFileHeaderSize || cacheLength - kSerializedFileHeaderSize < m_ReadOffset)
         return false;
