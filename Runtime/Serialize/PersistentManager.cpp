@@ -30,12 +30,19 @@ enum
 // ---------------------------------------------------------------------------
 // Remapper
 
+Remapper::Remapper()
+    : m_Pool(false, "Remapper pool", 64, 16 * 1024),
+      m_IdentifierToInstanceID(IdentifierMap::key_compare(), IdentifierMap::allocator_type(&m_Pool)),
+      m_InstanceIDToIdentifier(InstanceIDMap::key_compare(), InstanceIDMap::allocator_type(&m_Pool))
+{
+}
+
 int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
 {
     if (m_RangeFile != -1 && fileIndex == m_RangeFile)
         return m_RangeBase + 2 * localID;
     SerializedObjectIdentifier identifier(fileIndex, localID);
-    std::map<SerializedObjectIdentifier, int32_t>::iterator found = m_IdentifierToInstanceID.find(identifier);
+    IdentifierMap::iterator found = m_IdentifierToInstanceID.find(identifier);
     if (found != m_IdentifierToInstanceID.end())
         return found->second;
     m_HighestID += 2;
@@ -52,7 +59,7 @@ bool Remapper::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, int32_
         localID = (instanceID - m_RangeBase) / 2;
         return true;
     }
-    std::map<int32_t, SerializedObjectIdentifier>::const_iterator found = m_InstanceIDToIdentifier.find(instanceID);
+    InstanceIDMap::const_iterator found = m_InstanceIDToIdentifier.find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
     {
         fileIndex = -1;
@@ -72,7 +79,7 @@ bool Remapper::IsKnown(int32_t instanceID) const
 
 void Remapper::Remove(int32_t instanceID)
 {
-    std::map<int32_t, SerializedObjectIdentifier>::iterator found = m_InstanceIDToIdentifier.find(instanceID);
+    InstanceIDMap::iterator found = m_InstanceIDToIdentifier.find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
         return;
     m_IdentifierToInstanceID.erase(found->second);

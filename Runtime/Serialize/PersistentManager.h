@@ -9,11 +9,45 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Threads/Mutex.h"
 
 class Object;
 class SerializedFile;
 struct ExternalFileReference;
+
+// Map nodes of the remapper come from its own pool instead of the heap.
+template<class T>
+class RemapperPoolAllocator
+{
+public:
+    typedef T value_type;
+    explicit RemapperPoolAllocator(MemoryPool* pool) : m_Pool(pool) {}
+    template<class U>
+    RemapperPoolAllocator(const RemapperPoolAllocator<U>& other) : m_Pool(other.GetPool()) {}
+
+    T* allocate(size_t n)
+    {
+        if (n == 1 && sizeof(T) <= m_Pool->GetBlockSize())
+            return static_cast<T*>(m_Pool->Allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n == 1 && sizeof(T) <= m_Pool->GetBlockSize())
+            m_Pool->Deallocate(p);
+        else
+            ::operator delete(p);
+    }
+    MemoryPool* GetPool() const { return m_Pool; }
+    template<class U>
+    bool operator==(const RemapperPoolAllocator<U>& other) const { return m_Pool == other.GetPool(); }
+    template<class U>
+    bool operator!=(const RemapperPoolAllocator<U>& other) const { return m_Pool != other.GetPool(); }
+
+private:
+    MemoryPool* m_Pool;
+};
 
 // Maps between instance IDs and serialized object identifiers (file index,
 // local ID). Persistent IDs are positive and even: 2, 4, 6, ...
@@ -21,6 +55,10 @@ class Remapper
 {
 public:
     typedef std::pair<int32_t, int32_t> SerializedObjectIdentifier; // (file index, local ID)
+
+    Remapper();
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
 
     // The instance ID of (file index, local ID), created on first request.
     int32_t GetOrCreateInstanceID(int32_t fileIndex, int32_t localID);
@@ -40,8 +78,15 @@ public:
     void SetHighestInstanceID(int32_t id) { m_HighestID = id; }
 
 private:
-    std::map<SerializedObjectIdentifier, int32_t> m_IdentifierToInstanceID;
-    std::map<int32_t, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    typedef std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
+                     RemapperPoolAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>> IdentifierMap;
+    typedef std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
+                     RemapperPoolAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>> InstanceIDMap;
+
+    // Guarded, as all of the remapper, by the persistent manager's main lock.
+    MemoryPool m_Pool;
+    IdentifierMap m_IdentifierToInstanceID;
+    InstanceIDMap m_InstanceIDToIdentifier;
     int32_t m_HighestID = 0;
     int32_t m_RangeBase = 0;
     int32_t m_RangeEnd = 0;
