@@ -13,9 +13,10 @@ namespace
 {
 const GameObjectLoadServices* gLoadServices = nullptr;
 
+// In memory, or its file can produce it (the persistent manager's answer).
 bool IsObjectAvailableDefault(SInt32 id)
 {
-    return ResolveReferenceInstanceID(id) != nullptr;
+    return IsObjectAvailable(id);
 }
 } // namespace
 

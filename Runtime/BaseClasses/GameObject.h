@@ -170,8 +170,10 @@ private:
 };
 
 // What a game object's load-time repair needs from subsystems built
-// elsewhere: whether an ID names an object in memory or loadable from its
-// file, and the add-component operation (with its requirement rules).
+// elsewhere: the add-component operation (with its requirement rules), and
+// optionally a replacement of the availability test (by default: in memory
+// or producible by the persistent manager). Without AddComponent a missing
+// transform is reported but not added.
 struct GameObjectLoadServices
 {
     bool (*IsObjectAvailable)(SInt32 instanceID);
