@@ -509,3 +509,46 @@ TEST_F(PersistentManagerTest, RemapClearsOnlyNonPersistentUnmappedReferences)
     EXPECT_EQ(functor.GenerateInstanceID(persistent, 0), persistent);
     EXPECT_EQ(functor.GenerateInstanceID(-20, 0), 0);
 }
+
+// Files of every layout our writer makes open and load the same way.
+TEST_F(PersistentManagerTest, EveryWrittenLayoutLoads)
+{
+    struct Layout
+    {
+        const char* name;
+        UInt32 version;
+        bool bigEndian;
+        bool wideIDs;
+    };
+    const Layout layouts[] = {{"v9", 9, false, false}, {"v8", 8, false, false}, {"v9 wide", 9, false, true}, {"v8 wide", 8, false, true}};
+    for (const Layout& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        SerializedFileWriterSettings settings;
+        settings.version = layout.version;
+        settings.bigEndian = layout.bigEndian;
+        settings.wideLocalIDs = layout.wideIDs;
+        SerializedFileWriter writer(settings);
+        WriteAssets(Path(layout.name), {{3, 30, 8}, {8, 80, 3}}, writer);
+        TestAsset* three = Deref(m_Manager->InstanceIDForPathAndLocalID(Path(layout.name), 3));
+        ASSERT_TRUE(three);
+        EXPECT_EQ(three->m_Value, 30);
+        TestAsset* eight = Deref(three->m_Ref.GetInstanceID());
+        ASSERT_TRUE(eight);
+        EXPECT_EQ(eight->m_Value, 80);
+        EXPECT_EQ(eight->m_Ref.GetInstanceID(), three->GetInstanceID()) << "a cycle through the file";
+    }
+
+    // The other byte order opens, but no class reads its objects: they keep
+    // their constructed values and the size check says so.
+    SerializedFileWriterSettings swapped;
+    swapped.bigEndian = true;
+    SerializedFileWriter writer(swapped);
+    WriteAssets(Path("swapped"), {{1, 10, 0}}, writer);
+    ASSERT_TRUE(m_Manager->OpenSerializedFile(Path("swapped")));
+    LogCapture log;
+    TestAsset* asset = Deref(m_Manager->InstanceIDForPathAndLocalID(Path("swapped"), 1));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->m_Value, 0);
+    EXPECT_EQ(log.CountContaining("Mismatched serialization in the builtin class 'TestAsset'. (Read 0 bytes but expected 12 bytes)"), 1u);
+}
