@@ -22,12 +22,36 @@ struct CountingAllocator : VexelDefaultAllocator
 
 TEST_F(ObjectRegistryTest, CatalogueHasAllClassesWithTheirNamesBasesAndFlags)
 {
+    // The whole catalogue: IDs are stored in files, so none of this may drift
+    // when a class's real implementation replaces its stand-in.
     struct { int id; const char* name; int base; bool abstract; } cases[] = {
         {0, "Object", 0, true}, {1, "GameObject", 18, false}, {2, "Component", 18, false},
-        {3, "LevelGameManager", 9, true}, {6, "GlobalGameManager", 9, true}, {8, "Behaviour", 2, true},
-        {9, "GameManager", 0, true}, {15, "EllipsoidParticleEmitter", 88, false}, {29, "Scene", 3, false},
-        {48, "Shader", 49, false}, {89, "Cubemap", 28, false}, {130, "NamedObject", 18, true},
-        {157, "LightmapSettings", 3, false}, {180, "AudioBehaviour", 8, true}, {81, "AudioListener", 180, false},
+        {3, "LevelGameManager", 9, true}, {4, "Transform", 2, false}, {5, "TimeManager", 6, false},
+        {6, "GlobalGameManager", 9, true}, {8, "Behaviour", 2, true}, {9, "GameManager", 0, true},
+        {11, "AudioManager", 6, false}, {12, "ParticleAnimator", 2, false}, {13, "InputManager", 6, false},
+        {15, "EllipsoidParticleEmitter", 88, false}, {18, "EditorExtension", 0, false}, {20, "Camera", 8, false},
+        {21, "Material", 130, false}, {23, "MeshRenderer", 25, false}, {25, "Renderer", 2, true},
+        {26, "ParticleRenderer", 25, false}, {27, "Texture", 130, true}, {28, "Texture2D", 27, false},
+        {29, "Scene", 3, false}, {30, "RenderManager", 6, false}, {33, "MeshFilter", 2, false},
+        {43, "Mesh", 130, false}, {47, "QualitySettings", 6, false}, {48, "Shader", 49, false},
+        {49, "TextAsset", 130, false}, {52, "NotificationManager", 6, false}, {54, "Rigidbody", 2, false},
+        {55, "PhysicsManager", 6, false}, {56, "Collider", 2, true}, {57, "Joint", 2, true},
+        {59, "HingeJoint", 57, false}, {64, "MeshCollider", 56, false}, {65, "BoxCollider", 56, false},
+        {71, "AnimationManager", 6, false}, {74, "AnimationClip", 130, false}, {75, "ConstantForce", 8, false},
+        {76, "WorldParticleCollider", 2, false}, {78, "TagManager", 6, false}, {81, "AudioListener", 180, false},
+        {82, "AudioSource", 180, false}, {83, "AudioClip", 130, false}, {84, "RenderTexture", 27, false},
+        {87, "MeshParticleEmitter", 88, false}, {88, "ParticleEmitter", 2, true}, {89, "Cubemap", 28, false},
+        {92, "GUILayer", 8, false}, {94, "ScriptMapper", 6, false}, {98, "DelayedCallManager", 6, false},
+        {104, "RenderSettings", 3, false}, {108, "Light", 8, false}, {111, "Animation", 8, false},
+        {114, "MonoBehaviour", 8, false}, {115, "MonoScript", 49, false}, {116, "MonoManager", 6, false},
+        {124, "FlareLayer", 8, false}, {127, "HaloManager", 3, false}, {128, "Font", 130, false},
+        {129, "PlayerSettings", 6, false}, {130, "NamedObject", 18, true}, {131, "GUITexture", 133, false},
+        {132, "GUIText", 133, false}, {133, "GUIElement", 8, true}, {135, "SphereCollider", 56, false},
+        {136, "CapsuleCollider", 56, false}, {137, "SkinnedMeshRenderer", 25, false},
+        {141, "BuildSettings", 6, false}, {142, "AssetBundle", 130, false}, {143, "CharacterController", 56, false},
+        {147, "ResourceManager", 6, false}, {148, "NetworkView", 8, false}, {149, "NetworkManager", 6, false},
+        {150, "PreloadData", 130, false}, {155, "MasterServerInterface", 6, false},
+        {157, "LightmapSettings", 3, false}, {180, "AudioBehaviour", 8, true},
     };
     for (auto& c : cases)
     {
@@ -36,7 +60,13 @@ TEST_F(ObjectRegistryTest, CatalogueHasAllClassesWithTheirNamesBasesAndFlags)
         EXPECT_STREQ(c.name, r->className.c_str());
         EXPECT_EQ(c.base, Object::GetSuperClassID(c.id)) << c.name;
         EXPECT_EQ(c.abstract, r->isAbstract) << c.name;
-        EXPECT_EQ(c.abstract, r->factory == nullptr || Object::CreateObjectFromClassID(c.id, 0, nullptr, kCreateLocked) == nullptr) << c.name;
+        Object* made = Object::CreateObjectFromClassID(c.id, 0, nullptr, kCreateLocked);
+        EXPECT_EQ(c.abstract, made == nullptr) << c.name;
+        if (made)
+        {
+            EXPECT_EQ(c.id, made->GetClassID());
+            DestroySingleObject(made);
+        }
         EXPECT_EQ(c.id, Object::StringToClassID(c.name));
     }
     std::vector<SInt32> all;
