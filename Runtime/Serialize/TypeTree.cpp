@@ -110,6 +110,8 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
 void TypeTreeBuildTransfer::EndTransfer()
 {
     TypeTree* ended = m_Current;
+    if (ended == nullptr)
+        return;
     m_Current = ended->m_Father;
     if (m_Current == nullptr)
         return;
@@ -130,6 +132,8 @@ void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typ
 
 void TypeTreeBuildTransfer::EndArrayTransfer()
 {
+    if (m_Current == nullptr)
+        return;
     m_Current->m_ByteSize = -1;
     EndTransfer();
 }

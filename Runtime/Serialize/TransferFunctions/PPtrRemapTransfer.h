@@ -36,7 +36,9 @@ public:
     }
     void PopMetaFlag()
     {
-        m_MetaMaskStack.pop_back();
+        // The bottom entry stays.
+        if (m_MetaMaskStack.size() > 1)
+            m_MetaMaskStack.pop_back();
         m_CachedMetaMaskStackTop = m_MetaMaskStack.back();
     }
     uint32_t GetCurrentMetaFlags() const { return m_CachedMetaMaskStackTop; }
@@ -66,6 +68,8 @@ public:
     // Hands the ID to the functor; returns true when the answer was stored.
     bool TransferPPtr(int32_t& instanceID, void* storage)
     {
+        if (m_GenerateIDFunctor == nullptr)
+            return false;
         int32_t answer = m_GenerateIDFunctor->GenerateInstanceID(instanceID, m_CachedMetaMaskStackTop);
         if (m_ReadPPtrs)
         {
