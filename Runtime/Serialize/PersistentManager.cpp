@@ -109,15 +109,39 @@ bool Remapper::IsInPreallocatedRange(int32_t instanceID) const
 // ---------------------------------------------------------------------------
 // Files and streams
 
-PersistentManager::PersistentManager(int cacheSetting) : m_CacheSetting(cacheSetting) {}
+namespace
+{
+Object* LoadPersistentObjectHook(SInt32 instanceID);
+void ForgetPersistentObjectHook(SInt32 instanceID, int mode);
+} // namespace
+
+// The first manager made becomes the one GetPersistentManager answers, and
+// the store that references and destruction reach.
+PersistentManager::PersistentManager(int cacheSetting) : m_CacheSetting(cacheSetting)
+{
+    if (gPersistentManager == nullptr)
+    {
+        gPersistentManager = this;
+        SetPersistentObjectLoader(&LoadPersistentObjectHook);
+        SetForgetPersistentObjectCallback(&ForgetPersistentObjectHook);
+    }
+}
 
 PersistentManager::~PersistentManager()
 {
-    MutexAutoLock lock(m_Mutex);
-    for (StreamNameSpace& entry : m_Streams)
     {
-        delete entry.stream;
-        entry.stream = nullptr;
+        MutexAutoLock lock(m_Mutex);
+        for (StreamNameSpace& entry : m_Streams)
+        {
+            delete entry.stream;
+            entry.stream = nullptr;
+        }
+        if (gPersistentManager == this)
+        {
+            gPersistentManager = nullptr;
+            SetPersistentObjectLoader(nullptr);
+            SetForgetPersistentObjectCallback(nullptr);
+        }
     }
 }
 
@@ -841,20 +865,13 @@ PersistentManager* GetPersistentManager()
 
 void InitPersistentManager(int cacheSetting)
 {
-    if (gPersistentManager != nullptr)
-        return;
-    gPersistentManager = new PathNamePersistentManager(cacheSetting);
-    SetPersistentObjectLoader(&LoadPersistentObjectHook);
-    SetForgetPersistentObjectCallback(&ForgetPersistentObjectHook);
+    if (gPersistentManager == nullptr)
+        new PathNamePersistentManager(cacheSetting);
 }
 
 void CleanupPersistentManager()
 {
-    SetPersistentObjectLoader(nullptr);
-    SetForgetPersistentObjectCallback(nullptr);
-    PersistentManager* manager = gPersistentManager;
-    gPersistentManager = nullptr;
-    delete manager;
+    delete gPersistentManager;
 }
 
 Object* LoadPersistentObject(int instanceID)

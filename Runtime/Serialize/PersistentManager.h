@@ -227,9 +227,9 @@ private:
 
 // The single manager, or null before start-up and after shutdown.
 PersistentManager* GetPersistentManager();
-// Start-up makes the one manager (it also becomes the loader behind
-// references and the store destruction reports persistent objects to);
-// shutdown deletes it.
+// Start-up makes the one manager (the first PersistentManager constructed
+// becomes it, and with it the loader behind references and the store that
+// destruction reports persistent objects to); shutdown deletes it.
 void InitPersistentManager(int cacheSetting = 2);
 void CleanupPersistentManager();
 
