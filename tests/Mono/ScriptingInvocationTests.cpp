@@ -134,3 +134,36 @@ TEST(ScriptingInvocation, ManagedBooleanTest)
     EXPECT_FALSE(IsManagedBooleanTrue(BoxInt(1)));
     EXPECT_FALSE(IsManagedBooleanTrue(nullptr));
 }
+
+TEST(ScriptingInvocation, ConstructorsRunOnExistingObjects)
+{
+    MonoClass* constructed = mono_class_from_name(TestScriptsImage(), "VexelTests", "Constructed");
+    MonoClass* throwing = mono_class_from_name(TestScriptsImage(), "VexelTests", "ThrowingConstructor");
+    ASSERT_NE(constructed, nullptr);
+    ASSERT_NE(throwing, nullptr);
+
+    MonoObject* object = InstantiateScriptingObject(constructed);
+    int made = 0;
+    mono_field_get_value(object, mono_class_get_field_from_name(constructed, "made"), &made);
+    EXPECT_EQ(made, 0); // made without running a constructor
+    EXPECT_EQ(RunDefaultConstructorWithException(object), nullptr);
+    mono_field_get_value(object, mono_class_get_field_from_name(constructed, "made"), &made);
+    EXPECT_EQ(made, 1);
+
+    LogRecorder log;
+    MonoObject* failing = InstantiateScriptingObject(throwing);
+    EXPECT_NE(RunDefaultConstructorWithException(failing), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+    RunDefaultConstructor(failing);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("InvalidOperationException: constructor failed\n", 0), 0u);
+
+    int native = 0;
+    unsigned int handle = NewScriptingObjectWithNativePointer(&native, constructed);
+    ASSERT_NE(handle, 0u);
+    void* stored = nullptr;
+    mono_field_get_value(mono_gchandle_get_target(handle), mono_class_get_field_from_name(constructed, "native"), &stored);
+    EXPECT_EQ(stored, &native);
+    mono_gchandle_free(handle);
+    EXPECT_EQ(NewScriptingObjectWithNativePointer(&native, nullptr), 0u);
+}

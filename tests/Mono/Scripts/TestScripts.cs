@@ -110,4 +110,28 @@ namespace VexelTests
         private static void StaticFloat(float f) { staticText = "float:" + f; }
         public void Fail() { throw new InvalidOperationException("fail in target"); }
     }
+
+    public class Constructed
+    {
+        public int made;
+        public IntPtr native;
+
+        public Constructed()
+        {
+            made = 1;
+        }
+
+        public Constructed(IntPtr nativePointer)
+        {
+            native = nativePointer;
+        }
+    }
+
+    public class ThrowingConstructor
+    {
+        public ThrowingConstructor()
+        {
+            throw new InvalidOperationException("constructor failed");
+        }
+    }
 }
