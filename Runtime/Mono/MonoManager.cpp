@@ -104,7 +104,7 @@ void MonoManager::LoadAssemblies(const AssemblyMask& requested)
         if (m_ScriptImages.size() < i + 1)
             m_ScriptImages.resize(i + 1, nullptr);
         m_ScriptImages[i] = nullptr;
-        m_ScriptImages[i] = LoadScriptAssemblyImage(PathToAbsolutePath(GetAssemblyPath((int)i)));
+        m_ScriptImages[i] = LoadScriptAssemblyImage(GetAssemblyPath((int)i));
     }
 }
 

@@ -13,12 +13,15 @@ namespace
 
 MonoImage* LoadScriptAssemblyImage(const std::string& path)
 {
+    // The runtime names the assembly by its absolute path; messages use the
+    // path as given.
+    const std::string absolute = PathToAbsolutePath(path);
     std::string bytes;
-    if (!ReadStringFromFile(&bytes, path) || bytes.empty())
+    if (!ReadStringFromFile(&bytes, absolute) || bytes.empty())
         return nullptr;
 
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, path.c_str());
+    MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
     if (image == nullptr || status != MONO_IMAGE_OK)
     {
         PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
@@ -26,7 +29,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     }
 
     std::string* symbols = new std::string();
-    if (ReadStringFromFile(symbols, path + ".mdb") && !symbols->empty())
+    if (ReadStringFromFile(symbols, absolute + ".mdb") && !symbols->empty())
     {
         mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
         gSymbolData.push_back(symbols);
@@ -34,7 +37,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     else
         delete symbols;
 
-    MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, false);
+    MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
     if (assembly == nullptr || status != MONO_IMAGE_OK)
     {
         PrintConsoleMessage("Failed loading assembly '%s'\n", path.c_str());

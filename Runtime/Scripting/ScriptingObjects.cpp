@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -51,9 +52,7 @@ void InstallScriptingObjectBindings()
 
 Object* DereferenceInstanceIDForScripting(int instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    return FindObjectByInstanceID(instanceID);
+    return ResolveReferenceInstanceID(instanceID);
 }
 
 ScriptingObjectPtr InstantiateScriptingWrapperForClassID(int classID)
@@ -103,7 +102,9 @@ ScriptingObjectPtr GetScriptingObjectForInstanceID(int instanceID, bool threadSa
         return GetOrCreateScriptingObjectForInstanceID(instanceID);
     if (instanceID == 0)
         return nullptr;
-    return GetOrCreateScriptingObject(FindObjectByInstanceIDLocked(instanceID));
+    // In memory (under the object lock), else the persistent manager's
+    // thread-safe load.
+    return GetOrCreateScriptingObject(ResolveInstanceIDAnyThread(instanceID));
 }
 
 Object* GetNativeObjectOfScriptingObject(ScriptingObjectPtr wrapper)

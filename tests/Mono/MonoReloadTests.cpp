@@ -124,7 +124,7 @@ TEST(MonoManagerReload, ResultCodes)
     // The start-up lists the assembly folder; a corrupt image is named.
     const std::string consoleText = ReadAll(console);
     EXPECT_EQ(consoleText.rfind("Mono path[0] = '" + managed + "'\n", 0), 0u) << consoleText;
-    EXPECT_NE(consoleText.find("Failed loading assembly " + AppendPathName(managed, "Broken.dll") + "\n"), std::string::npos);
+    EXPECT_NE(consoleText.find("Failed loading assembly Managed/Broken.dll\n"), std::string::npos);
 
     // Without the engine assembly every table stays empty.
     for (int i = 0; i < manager->GetImageCount(); i++)

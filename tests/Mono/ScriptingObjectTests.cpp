@@ -3,6 +3,9 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,33 @@ TEST(ScriptingObjects, ScriptableObjectMadeWithNewIsReported)
     EXPECT_EQ(log.Entries()[0].file, "Runtime/Mono/MonoExportUtility");
     EXPECT_EQ(log.Entries()[0].line, 589);
     EXPECT_EQ(GetInstanceIDOfScriptingObject(asset), 0);
+}
+
+TEST(ScriptingObjects, UncachedWrapperLoadsItsObjectOnDemand)
+{
+    if (GetPersistentManager() == nullptr)
+        InitPersistentManager(2);
+    const std::string path = AppendPathName(TestDataFolder(), "level-wrappers");
+    {
+        Object* asset = NewTextAsset("Loaded On Demand");
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, *asset));
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DestroySingleObject(asset);
+    }
+    const int id = GetPersistentManager()->InstanceIDForPathAndLocalID(path, 1);
+    ASSERT_EQ(FindObjectByInstanceID(id), nullptr);
+
+    // A wrapper of an object that is not in memory yet, and one of the wrong class.
+    MonoObject* wrapper = InstantiateScriptingWrapperForClassID(ClassID_Object);
+    GetScriptingWrapperFields(wrapper).instanceID = id;
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(wrapper, Object::StringToClassID("GameObject")), nullptr);
+    Object* loaded = GetNativeObjectOfScriptingObject(wrapper);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetInstanceID(), id);
+    EXPECT_STREQ(loaded->GetName(), "Loaded On Demand");
+    EXPECT_EQ(ScriptingObjectToNativeOfClass(wrapper, Object::StringToClassID("TextAsset")), loaded);
+    // The engine object's own wrapper is a different, bound one.
+    EXPECT_NE(GetOrCreateScriptingObject(loaded), wrapper);
+    EXPECT_TRUE(CallBool("Same", wrapper, GetOrCreateScriptingObject(loaded)));
 }
