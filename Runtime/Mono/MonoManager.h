@@ -2,6 +2,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+// Start-up and shutdown of the runtime, the class-ID table and the calls by
+// name come with the manager's header.
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <string>
 #include <vector>
