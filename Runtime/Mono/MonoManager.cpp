@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -14,16 +15,6 @@ namespace
 {
     MonoManagerReloadHooks gReloadHooks = {nullptr, nullptr, nullptr};
 
-    void UnbindAllWrappers()
-    {
-        std::vector<Object*> objects;
-        Object::FindAllDerivedObjectPointers(ClassID_Object, &objects);
-        for (Object* object : objects)
-        {
-            if (object->GetCachedScriptingObject() != nullptr)
-                object->SetCachedScriptingObject(nullptr);
-        }
-    }
 }
 
 void SetMonoManagerReloadHooks(const MonoManagerReloadHooks& hooks)
@@ -124,7 +115,7 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
 
     if (gReloadHooks.releaseAllScriptInstances)
         gReloadHooks.releaseAllScriptInstances();
-    UnbindAllWrappers();
+    UnbindAllScriptingWrappers();
 
     ApplyScriptSecuritySettings();
     LoadAssemblies(requested);

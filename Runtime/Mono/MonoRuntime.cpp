@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdlib>
@@ -111,6 +112,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     gRuntimeState = kRunning;
 
     mono_thread_set_main(mono_thread_current());
+    InstallScriptingObjectBindings();
     RegisterInternalCallList();
     return true;
 }
@@ -125,6 +127,11 @@ void CleanupScriptingRuntime()
     if (gRuntimeState != kRunning)
         return;
     SetLogPreprocessCallback(nullptr);
+    // Engine objects outlive the runtime (the persistent manager goes after
+    // it): they let go of their wrappers while the runtime can still free the
+    // handles, and later objects have none.
+    UnbindAllScriptingWrappers();
+    RemoveScriptingObjectBindings();
     // Marks the runtime and its threads as shutting down, ends the thread
     // pool and the other managed threads, then frees the root domain.
     mono_jit_cleanup(gRootDomain);

@@ -5,6 +5,8 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <vector>
+
 namespace
 {
     // The binding handle is pinned and strong: the wrapper's address, which
@@ -48,6 +50,22 @@ namespace
 void InstallScriptingObjectBindings()
 {
     SetScriptingObjectBindings(&kBindings);
+}
+
+void RemoveScriptingObjectBindings()
+{
+    SetScriptingObjectBindings(nullptr);
+}
+
+void UnbindAllScriptingWrappers()
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(ClassID_Object, &objects);
+    for (Object* object : objects)
+    {
+        if (object->GetCachedScriptingObject() != nullptr)
+            object->SetCachedScriptingObject(nullptr);
+    }
 }
 
 Object* DereferenceInstanceIDForScripting(int instanceID)

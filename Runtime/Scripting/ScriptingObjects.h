@@ -7,8 +7,14 @@
 // handle to its one wrapper. Destroying the object clears the wrapper's
 // pointer, and the wrapper then resolves to null.
 
-// Installs the managed runtime's handle operations into the object model.
+// Installs the managed runtime's handle operations into the object model
+// (part of the runtime's start-up), and removes them at its shutdown.
 void InstallScriptingObjectBindings();
+void RemoveScriptingObjectBindings();
+
+// Every engine object lets go of its wrapper (the wrapper's pointer is
+// cleared, the handle freed).
+void UnbindAllScriptingWrappers();
 
 ScriptingObjectPtr GetOrCreateScriptingObject(Object* object);
 // A new unbound wrapper of the managed class for the class ID; null when the

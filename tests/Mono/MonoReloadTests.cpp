@@ -68,7 +68,6 @@ TEST(MonoManagerReload, ResultCodes)
     ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));
     RegisterAllClasses();
     Object::InitializeAllClasses();
-    InstallScriptingObjectBindings();
     MonoManager* manager = CreateObjectFromCode<MonoManager>();
     ASSERT_EQ(GetMonoManagerPtr(), manager);
 
@@ -143,10 +142,19 @@ TEST(MonoManagerReload, ResultCodes)
     EXPECT_EQ(GetScriptingClassForClassID(0), nullptr);
 
     // One runtime per process: it cannot start again after its shutdown.
+    // Objects outlive it and let go of their wrappers first.
+    Object* bound = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+    ASSERT_NE(bound, nullptr);
+    MonoClass* objectClass = mono_class_from_name(mono_assembly_get_image(mono_assembly_loaded(mono_assembly_name_new("VexelEngine"))), "VexelEngine", "Object");
+    ASSERT_NE(objectClass, nullptr);
+    ASSERT_EQ(ConnectScriptingWrapper(mono_object_new(mono_domain_get(), objectClass), bound) != nullptr, true);
+    ASSERT_NE(bound->GetCachedScriptingObject(), nullptr);
     SetLogPreprocessCallback(&Record);
     gEntries.clear();
     CleanupScriptingRuntime();
     EXPECT_FALSE(IsScriptingRuntimeInitialized());
+    EXPECT_EQ(bound->GetCachedScriptingObject(), nullptr);
+    DestroySingleObject(bound);
     SetLogPreprocessCallback(&Record);
     EXPECT_FALSE(InitializeScriptingRuntime({managed}, managed));
     ASSERT_EQ(gEntries.size(), 1u);

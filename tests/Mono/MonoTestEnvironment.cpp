@@ -78,7 +78,6 @@ namespace
             RegisterAllClasses();
             Object::InitializeAllClasses();
             RegisterDefaultTagsAndLayers();
-            InstallScriptingObjectBindings();
 
             // Written by our writer, read back like a global manager.
             const std::string mainData = AppendPathName(gDataFolder, "mainData");
