@@ -36,3 +36,17 @@ TEST(StackTraceUtility, BlankMessageGivesTheTypeNameAlone)
     EXPECT_EQ(text.rfind("InvalidOperationException\n", 0), 0u) << text;
     EXPECT_EQ(CallTestMethodForString("Traces", "SystemFrameOfNonString", nullptr, 0), "InvalidCastException");
 }
+
+TEST(StackTraceUtility, NullTraceIsPostprocessedToEmptyText)
+{
+    MonoClass* klass = mono_class_from_name(EngineImage(), "VexelEngine", "StackTraceUtility");
+    MonoMethod* method = mono_class_get_method_from_name(klass, "PostprocessStacktrace", 2);
+    ASSERT_NE(method, nullptr);
+    MonoBoolean strip = 1;
+    void* arguments[2] = {nullptr, &strip};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(result)), "");
+    EXPECT_NE(result, nullptr);
+}
