@@ -53,12 +53,38 @@ namespace VexelEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object Internal_CloneSingle(Object data);
+
+        public static Object Instantiate(Object original)
+        {
+            CheckNullArgument(original, "The thing you want to instantiate is null.");
+            return Internal_CloneSingle(original);
+        }
+
+        // A plain reference test: a destroyed object passes, and the engine
+        // decides what cloning it gives.
+        private static void CheckNullArgument(object arg, string message)
+        {
+            if (arg == null)
+                throw new ArgumentException(message);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Destroy(Object obj, float t);
 
         public static void Destroy(Object obj)
         {
             float t = 0.0F;
             Destroy(obj, t);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+
+        public static void DestroyImmediate(Object obj)
+        {
+            bool allowDestroyingAssets = false;
+            DestroyImmediate(obj, allowDestroyingAssets);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -79,6 +105,9 @@ namespace VexelEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public override extern string ToString();

@@ -9,7 +9,10 @@ namespace
     const InternalCallEntry kInternalCalls[] = {
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
+        {"VexelEngine.Object::Internal_CloneSingle", (const void*)&Object_CUSTOM_Internal_CloneSingle},
         {"VexelEngine.Object::Destroy", (const void*)&Object_CUSTOM_Destroy},
+        {"VexelEngine.Object::DestroyImmediate", (const void*)&Object_CUSTOM_DestroyImmediate},
+        {"VexelEngine.Object::DontDestroyOnLoad", (const void*)&Object_CUSTOM_DontDestroyOnLoad},
         {"VexelEngine.Object::FindObjectsOfType", (const void*)&Object_CUSTOM_FindObjectsOfType},
         {"VexelEngine.Object::get_name", (const void*)&Object_Get_Custom_PropName},
         {"VexelEngine.Object::set_name", (const void*)&Object_Set_Custom_PropName},

@@ -20,6 +20,46 @@ ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
     return GetInstanceIDOfScriptingObject(lhs) == GetInstanceIDOfScriptingObject(rhs);
 }
 
+MonoObject* Object_CUSTOM_Internal_CloneSingle(MonoObject* data)
+{
+    Object* original = GetNativeObjectOfScriptingObject(data);
+    if (original == nullptr)
+        RaiseNullException();
+    const ScriptingEngineObjectOperations& operations = GetScriptingEngineObjectOperations();
+    if (operations.cloneObject == nullptr)
+    {
+        ErrorString("Instantiate: objects cannot be cloned, no clone operation is installed");
+        return nullptr;
+    }
+    return GetOrCreateScriptingObject(operations.cloneObject(*original));
+}
+
+void Object_CUSTOM_DestroyImmediate(MonoObject* obj, ScriptingBool allowDestroyingAssets)
+{
+    // The flag has no effect: assets are never destroyed from here.
+    const ScriptingEngineObjectOperations& operations = GetScriptingEngineObjectOperations();
+    if (operations.destroyObjectImmediate == nullptr)
+    {
+        ErrorString("DestroyImmediate: no immediate destruction is installed");
+        return;
+    }
+    operations.destroyObjectImmediate(GetNativeObjectOfScriptingObject(obj));
+}
+
+void Object_CUSTOM_DontDestroyOnLoad(MonoObject* target)
+{
+    Object* object = GetNativeObjectOfScriptingObject(target);
+    if (object == nullptr)
+        return;
+    const ScriptingEngineObjectOperations& operations = GetScriptingEngineObjectOperations();
+    if (operations.dontDestroyOnLoad == nullptr)
+    {
+        ErrorString("DontDestroyOnLoad: level loading keeps no objects, no operation is installed");
+        return;
+    }
+    operations.dontDestroyOnLoad(*object);
+}
+
 void Object_CUSTOM_Destroy(MonoObject* obj, float t)
 {
     DestroyObjectFromScripting(GetInstanceIDOfScriptingObject(obj), t);

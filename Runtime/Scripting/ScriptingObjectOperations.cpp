@@ -16,6 +16,21 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+    ScriptingEngineObjectOperations gEngineOperations = {nullptr, nullptr, nullptr};
+}
+
+void SetScriptingEngineObjectOperations(const ScriptingEngineObjectOperations& operations)
+{
+    gEngineOperations = operations;
+}
+
+const ScriptingEngineObjectOperations& GetScriptingEngineObjectOperations()
+{
+    return gEngineOperations;
+}
+
 void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); i++)

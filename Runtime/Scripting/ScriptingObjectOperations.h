@@ -35,3 +35,19 @@ bool IsEngineClassNotScript(ScriptingClassPtr klass);
 // by a pinned handle stored in the slot, and given the record's address as
 // its first field.
 ScriptingObjectPtr GetOrCreateHandleTarget(unsigned int* slot, ScriptingClassPtr klass);
+
+// Engine operations that the Object bindings hand their work to; the
+// subsystems that own them install them. A missing one is reported when a
+// script needs it.
+struct ScriptingEngineObjectOperations
+{
+    // A copy of the object (with its game-object hierarchy), named after the
+    // original with "(Clone)" appended.
+    Object* (*cloneObject)(Object& original);
+    // Destroys the object at once; null does nothing.
+    void (*destroyObjectImmediate)(Object* object);
+    // Keeps the object when a new level is loaded.
+    void (*dontDestroyOnLoad)(Object& object);
+};
+void SetScriptingEngineObjectOperations(const ScriptingEngineObjectOperations& operations);
+const ScriptingEngineObjectOperations& GetScriptingEngineObjectOperations();

@@ -165,3 +165,54 @@ TEST(ScriptingObjectOperations, FindObjectsOfTypeListsSceneObjectsInInstanceIDOr
         DestroySingleObject(object);
     }
 }
+
+namespace
+{
+    std::vector<Object*> gImmediatelyDestroyed;
+    std::vector<Object*> gKept;
+
+    Object* CloneDouble(Object& original)
+    {
+        Object* copy = Object::CreateObjectFromClassID(original.GetClassID(), 0, nullptr, kCreateLocked);
+        copy->SetName((std::string(original.GetName()) + "(Clone)").c_str());
+        return copy;
+    }
+    void DestroyImmediateDouble(Object* object) { gImmediatelyDestroyed.push_back(object); }
+    void DontDestroyOnLoadDouble(Object& object) { gKept.push_back(&object); }
+
+    std::string CallCloning(const char* method, MonoObject* argument)
+    {
+        void* arguments[1] = {argument};
+        MonoObject* result = CallTestMethod("Cloning", method, arguments, 1);
+        return result ? MonoStringToStdString(reinterpret_cast<MonoString*>(result)) : "";
+    }
+}
+
+TEST(ScriptingObjectOperations, InstantiateDestroyImmediateAndKeepGoThroughTheEngineOperations)
+{
+    SetScriptingEngineObjectOperations({&CloneDouble, &DestroyImmediateDouble, &DontDestroyOnLoadDouble});
+    Object* sword = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+    sword->SetName("Sword");
+    Object* gone = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+    MonoObject* goneWrapper = GetOrCreateScriptingObject(gone);
+    DestroySingleObject(gone);
+
+    EXPECT_EQ(CallCloning("Clone", GetOrCreateScriptingObject(sword)), "Sword(Clone)");
+    // Null is refused in managed code; a destroyed object reaches the engine.
+    EXPECT_EQ(CallCloning("Clone", nullptr), "ArgumentException: The thing you want to instantiate is null.");
+    EXPECT_EQ(CallCloning("Clone", goneWrapper), "NullReferenceException: ");
+
+    CallCloning("DestroyNow", GetOrCreateScriptingObject(sword));
+    CallCloning("DestroyNow", goneWrapper);
+    EXPECT_EQ(gImmediatelyDestroyed, (std::vector<Object*>{sword, nullptr}));
+
+    CallCloning("Keep", nullptr);
+    CallCloning("Keep", GetOrCreateScriptingObject(sword));
+    EXPECT_EQ(gKept, std::vector<Object*>{sword});
+
+    SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr});
+    LogRecorder log;
+    EXPECT_EQ(CallCloning("Clone", GetOrCreateScriptingObject(sword)), "null");
+    EXPECT_EQ(log.Containing("no clone operation is installed").size(), 1u);
+    DestroySingleObject(sword);
+}

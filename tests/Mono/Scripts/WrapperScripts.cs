@@ -127,3 +127,32 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class Cloning
+    {
+        public static string Clone(VexelEngine.Object o)
+        {
+            try
+            {
+                VexelEngine.Object copy = VexelEngine.Object.Instantiate(o);
+                return (object)copy == null ? "null" : copy.name;
+            }
+            catch (System.Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
+        public static void DestroyNow(VexelEngine.Object o)
+        {
+            VexelEngine.Object.DestroyImmediate(o);
+        }
+
+        public static void Keep(VexelEngine.Object o)
+        {
+            VexelEngine.Object.DontDestroyOnLoad(o);
+        }
+    }
+}
