@@ -18,7 +18,7 @@
 
 namespace
 {
-    ScriptingEngineObjectOperations gEngineOperations = {nullptr, nullptr, nullptr};
+    ScriptingEngineObjectOperations gEngineOperations = {nullptr, nullptr, nullptr, nullptr};
 }
 
 void SetScriptingEngineObjectOperations(const ScriptingEngineObjectOperations& operations)
@@ -29,6 +29,16 @@ void SetScriptingEngineObjectOperations(const ScriptingEngineObjectOperations& o
 const ScriptingEngineObjectOperations& GetScriptingEngineObjectOperations()
 {
     return gEngineOperations;
+}
+
+Vexel::GameObject* CreateGameObjectForScripting(ScriptingStringPtr name)
+{
+    if (gEngineOperations.createGameObjectWithTransform == nullptr)
+    {
+        ErrorString("A game object cannot be made for a script: no creation is installed");
+        return nullptr;
+    }
+    return gEngineOperations.createGameObjectWithTransform(name ? MonoStringToStdString(name) : std::string("New Game Object"));
 }
 
 void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject)

@@ -1,6 +1,8 @@
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+#include <string>
+
 class Object;
 namespace Vexel
 {
@@ -13,6 +15,10 @@ class GameObject;
 // behaviours stop at once: a behaviour itself, or every behaviour of a game
 // object and of its direct children's game objects.
 void DestroyObjectFromScripting(int instanceID, float delay);
+
+// The game object that a script's constructor makes: named by the managed
+// name, or "New Game Object" for null; null when no creation is installed.
+Vexel::GameObject* CreateGameObjectForScripting(ScriptingStringPtr name);
 
 // Every behaviour component of the game object, in component order.
 void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject);
@@ -48,6 +54,8 @@ struct ScriptingEngineObjectOperations
     void (*destroyObjectImmediate)(Object* object);
     // Keeps the object when a new level is loaded.
     void (*dontDestroyOnLoad)(Object& object);
+    // A new active game object of that name whose one component is a Transform.
+    Vexel::GameObject* (*createGameObjectWithTransform)(const std::string& name);
 };
 void SetScriptingEngineObjectOperations(const ScriptingEngineObjectOperations& operations);
 const ScriptingEngineObjectOperations& GetScriptingEngineObjectOperations();

@@ -190,7 +190,7 @@ namespace
 
 TEST(ScriptingObjectOperations, InstantiateDestroyImmediateAndKeepGoThroughTheEngineOperations)
 {
-    SetScriptingEngineObjectOperations({&CloneDouble, &DestroyImmediateDouble, &DontDestroyOnLoadDouble});
+    SetScriptingEngineObjectOperations({&CloneDouble, &DestroyImmediateDouble, &DontDestroyOnLoadDouble, nullptr});
     Object* sword = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
     sword->SetName("Sword");
     Object* gone = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
@@ -210,9 +210,34 @@ TEST(ScriptingObjectOperations, InstantiateDestroyImmediateAndKeepGoThroughTheEn
     CallCloning("Keep", GetOrCreateScriptingObject(sword));
     EXPECT_EQ(gKept, std::vector<Object*>{sword});
 
-    SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr});
+    SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr, nullptr});
     LogRecorder log;
     EXPECT_EQ(CallCloning("Clone", GetOrCreateScriptingObject(sword)), "null");
     EXPECT_EQ(log.Containing("no clone operation is installed").size(), 1u);
     DestroySingleObject(sword);
+}
+
+namespace
+{
+    std::vector<std::string> gCreatedNames;
+    Vexel::GameObject* CreateDouble(const std::string& name)
+    {
+        gCreatedNames.push_back(name);
+        Vexel::GameObject* gameObject = CreateObjectFromCode<Vexel::GameObject>();
+        gameObject->SetName(name.c_str());
+        return gameObject;
+    }
+}
+
+TEST(ScriptingObjectOperations, GameObjectForScriptIsNamedOrGetsTheDefaultName)
+{
+    SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr, &CreateDouble});
+    Vexel::GameObject* named = CreateGameObjectForScripting(CreateScriptingString("Hero"));
+    Vexel::GameObject* unnamed = CreateGameObjectForScripting(nullptr);
+    EXPECT_EQ(gCreatedNames, (std::vector<std::string>{"Hero", "New Game Object"}));
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    DestroySingleObject(named);
+    DestroySingleObject(unnamed);
+    SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr, nullptr});
 }
