@@ -89,3 +89,18 @@ TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
     for (const LogEntry& entry : log.Entries())
         EXPECT_EQ(entry.mode, 1) << entry.message;
 }
+
+// A native function of the program itself, as native plug-ins provide them.
+extern "C" __attribute__((visibility("default"))) int VexelTestNativeAdd(int a, int b)
+{
+    return a + b;
+}
+
+TEST(MonoRuntime, ScriptsReachTheProgramsOwnNativeFunctions)
+{
+    int a = 40, b = 2;
+    void* arguments[2] = {&a, &b};
+    MonoObject* result = CallTestMethod("NativeCalls", "Add", arguments, 2);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(result)), 42);
+}

@@ -135,3 +135,17 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class NativeCalls
+    {
+        [System.Runtime.InteropServices.DllImport("__Internal")]
+        private static extern int VexelTestNativeAdd(int a, int b);
+
+        public static int Add(int a, int b)
+        {
+            return VexelTestNativeAdd(a, b);
+        }
+    }
+}
