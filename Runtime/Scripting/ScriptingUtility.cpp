@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -133,6 +134,32 @@ ScriptingArrayPtr CreateScriptingArray(const void* source, int count, ScriptingC
         int elementSize = mono_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
         memcpy(mono_array_addr_with_size(array, elementSize, 0), source, (size_t)elementSize * count);
     }
+    return array;
+}
+
+ScriptingStringToTemporaryUTF8::ScriptingStringToTemporaryUTF8(ScriptingStringPtr string)
+    : m_Text(string ? mono_string_to_utf8(string) : nullptr)
+{
+}
+
+ScriptingStringToTemporaryUTF8::~ScriptingStringToTemporaryUTF8()
+{
+    if (m_Text)
+        mono_free(m_Text);
+}
+
+void* GetScriptingArrayData(ScriptingArrayPtr array, int elementSize)
+{
+    return array ? mono_array_addr_with_size(array, elementSize, 0) : nullptr;
+}
+
+ScriptingArrayPtr CreateScriptingArrayOfObjects(Object* const* objects, int count, ScriptingClassPtr elementClass)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    for (int i = 0; i < count; i++)
+        mono_array_setref(array, i, GetOrCreateScriptingObject(objects[i]));
     return array;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class Object;
+
 #include <cstddef>
 #include <string>
 
@@ -49,10 +51,36 @@ ScriptingStringPtr CreateScriptingStringFromStdString(const std::string& text);
 std::string MonoStringToStdString(ScriptingStringPtr string);
 void MonoStringToStdStringOut(std::string& out, ScriptingStringPtr string);
 
+// A managed string as a temporary UTF-8 C string for engine calls that take
+// one (null gives ""); the runtime's copy is freed with this. An internal
+// call raises exceptions only where no such temporary is alive.
+class ScriptingStringToTemporaryUTF8
+{
+public:
+    explicit ScriptingStringToTemporaryUTF8(ScriptingStringPtr string);
+    ~ScriptingStringToTemporaryUTF8();
+    const char* c_str() const { return m_Text ? m_Text : ""; }
+
+private:
+    ScriptingStringToTemporaryUTF8(const ScriptingStringToTemporaryUTF8&) = delete;
+    ScriptingStringToTemporaryUTF8& operator=(const ScriptingStringToTemporaryUTF8&) = delete;
+    char* m_Text;
+};
+
 // A new managed array of `count` elements of the element class whose storage
 // receives count x element size bytes from `source` (empty for a null source).
 ScriptingArrayPtr CreateScriptingArray(const void* source, int count, ScriptingClassPtr elementClass);
 int GetScriptingArrayLength(ScriptingArrayPtr array);
+// The element storage of a managed array, read in place; null for null.
+void* GetScriptingArrayData(ScriptingArrayPtr array, int elementSize);
+template<class T>
+inline T* GetScriptingArrayStart(ScriptingArrayPtr array)
+{
+    return static_cast<T*>(GetScriptingArrayData(array, (int)sizeof(T)));
+}
+// A new managed array of the class holding the wrappers of the objects, in
+// their order (a null object, or one without wrapper, gives a null element).
+ScriptingArrayPtr CreateScriptingArrayOfObjects(Object* const* objects, int count, ScriptingClassPtr elementClass);
 
 // The class that a managed System.Type stands for, or null.
 ScriptingClassPtr GetClassOfSystemType(MonoReflectionType* type);

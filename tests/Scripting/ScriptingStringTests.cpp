@@ -1,4 +1,6 @@
 #include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +54,33 @@ TEST(ScriptingArrays, CopiesElementsOrMakesAnEmptyArray)
     MonoArray* empty = CreateScriptingArray(nullptr, 5, mono_get_int32_class());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(GetScriptingArrayLength(empty), 0);
+}
+
+TEST(ScriptingStrings, TemporaryUTF8Text)
+{
+    EXPECT_STREQ(ScriptingStringToTemporaryUTF8(nullptr).c_str(), "");
+    EXPECT_STREQ(ScriptingStringToTemporaryUTF8(CreateScriptingString("Fire1")).c_str(), "Fire1");
+    EXPECT_STREQ(ScriptingStringToTemporaryUTF8(CreateScriptingString("\xc3\xa9t\xc3\xa9")).c_str(), "\xc3\xa9t\xc3\xa9");
+}
+
+TEST(ScriptingArrays, ReadInPlaceAndArraysOfWrappers)
+{
+    const float values[2] = {1.5f, -2.0f};
+    MonoArray* array = CreateScriptingArray(values, 2, mono_get_single_class());
+    float* data = GetScriptingArrayStart<float>(array);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[1], -2.0f);
+    data[0] = 3.0f; // the storage itself, not a copy
+    EXPECT_EQ(mono_array_get(array, float, 0), 3.0f);
+    EXPECT_EQ(GetScriptingArrayStart<float>(nullptr), nullptr);
+
+    Object* object = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+    Object* objects[2] = {object, nullptr};
+    MonoClass* objectClass = mono_class_from_name(EngineImage(), "VexelEngine", "Object");
+    MonoArray* wrappers = CreateScriptingArrayOfObjects(objects, 2, objectClass);
+    ASSERT_EQ(GetScriptingArrayLength(wrappers), 2);
+    EXPECT_EQ(mono_array_get(wrappers, MonoObject*, 0), GetOrCreateScriptingObject(object));
+    EXPECT_EQ(mono_array_get(wrappers, MonoObject*, 1), nullptr);
+    EXPECT_EQ(mono_object_get_class(reinterpret_cast<MonoObject*>(wrappers)), mono_array_class_get(objectClass, 1));
+    DestroySingleObject(object);
 }
