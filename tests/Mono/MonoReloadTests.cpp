@@ -93,6 +93,10 @@ TEST(MonoManagerReload, ResultCodes)
         {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Broken.dll"},
         {{"Missing.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Missing.dll"},
     };
+    // A script component that exists while the assemblies are (re)loaded is
+    // reported.
+    Object* strayBehaviour = Object::CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateLocked);
+    ASSERT_NE(strayBehaviour, nullptr);
     for (const Case& c : cases)
     {
         gEntries.clear();
@@ -108,6 +112,11 @@ TEST(MonoManagerReload, ResultCodes)
                 failures.push_back(entry);
         }
         EXPECT_EQ(reloadMessages, 1);
+        const bool engineLoaded = c.result != MonoManager::kEngineAssemblyMissing;
+        int strayReports = 0;
+        for (const Entry& entry : gEntries)
+            strayReports += entry.message == "Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0";
+        EXPECT_EQ(strayReports, engineLoaded ? 1 : 0);
         if (c.failedPath)
         {
             ASSERT_EQ(failures.size(), 1u);
@@ -119,6 +128,8 @@ TEST(MonoManagerReload, ResultCodes)
             EXPECT_TRUE(failures.empty());
         EXPECT_EQ(manager->GetImage(1), nullptr);
     }
+
+    DestroySingleObject(strayBehaviour);
 
     // The start-up lists the assembly folder; a corrupt image is named.
     const std::string consoleText = ReadAll(console);
