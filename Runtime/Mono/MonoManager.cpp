@@ -137,6 +137,7 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
     if (engineImage != nullptr)
     {
         CheckScriptingWrapperLayout(mono_class_from_name(engineImage, "VexelEngine", "Object"));
+        CheckScriptingValueLayouts(engineImage, "VexelEngine");
         RebuildScriptingClassTable(engineImage);
         FillCommonScriptingClasses(m_CommonClasses, m_ScriptImages, GetScriptingClassForClassID(ClassID_MonoBehaviour));
         SetScriptingProjectFolder(m_ScriptImages);

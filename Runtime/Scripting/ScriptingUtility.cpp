@@ -61,6 +61,68 @@ bool CheckScriptingWrapperLayout(ScriptingClassPtr objectClass)
     return ok;
 }
 
+namespace
+{
+    struct ValueLayout
+    {
+        const char* className;
+        int size;
+        int fieldCount;
+        int offsets[16];
+    };
+
+    // Byte offsets of the instance fields, in declaration order, inside the
+    // unboxed value; they are the native types' offsets.
+    const ValueLayout kValueLayouts[] = {
+        {"Vector2", 8, 2, {0, 4}},
+        {"Vector3", 12, 3, {0, 4, 8}},
+        {"Vector4", 16, 4, {0, 4, 8, 12}},
+        {"Quaternion", 16, 4, {0, 4, 8, 12}},
+        {"Color", 16, 4, {0, 4, 8, 12}},
+        {"Color32", 4, 4, {0, 1, 2, 3}},
+        {"Rect", 16, 4, {0, 4, 8, 12}},
+        {"Matrix4x4", 64, 16, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60}},
+        {"Bounds", 24, 2, {0, 12}},
+        {"Ray", 24, 2, {0, 12}},
+        {"LayerMask", 4, 1, {0}},
+    };
+
+    bool MatchesLayout(MonoClass* klass, const ValueLayout& layout)
+    {
+        uint32_t alignment = 0;
+        if (!mono_class_is_valuetype(klass) || mono_class_value_size(klass, &alignment) != layout.size)
+            return false;
+        int index = 0;
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        {
+            if (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC)
+                continue;
+            // Field offsets of a value type count the boxed object's header.
+            if (index >= layout.fieldCount || (int)mono_field_get_offset(field) - (int)kScriptingObjectHeaderSize != layout.offsets[index])
+                return false;
+            index++;
+        }
+        return index == layout.fieldCount;
+    }
+}
+
+bool CheckScriptingValueLayouts(MonoImage* image, const char* nameSpace)
+{
+    if (image == nullptr)
+        return true;
+    bool ok = true;
+    for (const ValueLayout& layout : kValueLayouts)
+    {
+        MonoClass* klass = mono_class_from_name(image, nameSpace, layout.className);
+        if (klass == nullptr || MatchesLayout(klass, layout))
+            continue;
+        ErrorString(std::string("The managed value type ") + nameSpace + "." + layout.className + " does not have the engine's memory layout");
+        ok = false;
+    }
+    return ok;
+}
+
 ScriptingStringPtr CreateScriptingString(const char* utf8)
 {
     MonoDomain* domain = mono_domain_get();

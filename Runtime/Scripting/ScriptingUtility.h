@@ -43,6 +43,13 @@ inline int GetInstanceIDOfScriptingObject(ScriptingObjectPtr object)
 // a mismatch.
 bool CheckScriptingWrapperLayout(ScriptingClassPtr objectClass);
 
+// Checks the managed value types that internal calls and the field
+// serializer copy word for word against the engine's layouts (Vector2/3/4,
+// Quaternion, Color, Color32, Rect, Matrix4x4, Bounds, Ray, LayerMask) in the
+// namespace of the image; a type the image does not have is skipped. Logs
+// each mismatch and returns false when there is one.
+bool CheckScriptingValueLayouts(MonoImage* image, const char* nameSpace);
+
 // Strings. Text that is not valid UTF-8 gives an empty managed string, never null.
 ScriptingStringPtr CreateScriptingString(const char* utf8);
 ScriptingStringPtr CreateScriptingStringFromCString(const char* text);

@@ -104,3 +104,17 @@ TEST(MonoRuntime, ScriptsReachTheProgramsOwnNativeFunctions)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(*static_cast<int*>(mono_object_unbox(result)), 42);
 }
+
+TEST(MonoRuntime, SharedValueLayoutsAreCheckedAgainstTheRuntime)
+{
+    LogRecorder log;
+    EXPECT_TRUE(CheckScriptingValueLayouts(TestScriptsImage(), "VexelLayoutGood"));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(CheckScriptingValueLayouts(TestScriptsImage(), "VexelLayoutBad"));
+    ASSERT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(log.Containing("The managed value type VexelLayoutBad.Quaternion does not have the engine's memory layout").size(), 1u);
+    EXPECT_EQ(log.Containing("VexelLayoutBad.Rect").size(), 1u);
+    EXPECT_EQ(log.Containing("VexelLayoutBad.Vector2").size(), 1u);
+    // The engine assembly's own types (those it has so far) fit.
+    EXPECT_TRUE(CheckScriptingValueLayouts(EngineImage(), "VexelEngine"));
+}
