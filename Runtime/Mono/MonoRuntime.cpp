@@ -117,6 +117,20 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     return true;
 }
 
+void AttachCurrentThreadToScriptingRuntime()
+{
+    if (gRuntimeState == kRunning)
+        mono_thread_attach(gRootDomain);
+}
+
+void DetachCurrentThreadFromScriptingRuntime()
+{
+    if (gRuntimeState != kRunning)
+        return;
+    if (MonoThread* thread = mono_thread_current())
+        mono_thread_detach(thread);
+}
+
 bool IsScriptingRuntimeInitialized()
 {
     return gRuntimeState == kRunning;

@@ -9,6 +9,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
 void CleanupScriptingRuntime();
 bool IsScriptingRuntimeInitialized();
 
+// A thread other than the main thread (the loading thread) attaches before it
+// touches managed objects and detaches before it ends.
+void AttachCurrentThreadToScriptingRuntime();
+void DetachCurrentThreadFromScriptingRuntime();
+
 // The directories given to InitializeScriptingRuntime; assemblies found there
 // count as platform assemblies.
 const std::vector<std::string>& GetPlatformAssemblyDirectories();

@@ -7,7 +7,11 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
+#include "Runtime/Mono/MonoRuntime.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -175,4 +179,31 @@ TEST(ScriptingObjects, UncachedWrapperLoadsItsObjectOnDemand)
     // The engine object's own wrapper is a different, bound one.
     EXPECT_NE(GetOrCreateScriptingObject(loaded), wrapper);
     EXPECT_TRUE(CallBool("Same", wrapper, GetOrCreateScriptingObject(loaded)));
+}
+
+TEST(ScriptingObjects, LoadingThreadFindsWrappersUnderTheObjectLock)
+{
+    Object* object = NewTextAsset("Shared");
+    MonoObject* wrapper = GetOrCreateScriptingObject(object);
+    const int id = object->GetInstanceID();
+    Object* other = NewTextAsset("Unwrapped");
+    const int otherID = other->GetInstanceID();
+
+    MonoObject* seen = nullptr;
+    MonoObject* made = nullptr;
+    MonoObject* none = reinterpret_cast<MonoObject*>(1);
+    std::thread loader([&] {
+        AttachCurrentThreadToScriptingRuntime();
+        seen = GetScriptingObjectForInstanceID(id, true);
+        made = GetScriptingObjectForInstanceID(otherID, true);
+        none = GetScriptingObjectForInstanceID(0, true);
+        DetachCurrentThreadFromScriptingRuntime();
+    });
+    loader.join();
+    EXPECT_EQ(seen, wrapper);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(made, GetOrCreateScriptingObject(other));
+    EXPECT_EQ(none, nullptr);
+    DestroySingleObject(object);
+    DestroySingleObject(other);
 }
