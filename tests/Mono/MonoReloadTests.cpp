@@ -174,4 +174,5 @@ TEST(MonoManagerReload, ResultCodes)
     SetLogPreprocessCallback(nullptr);
     SetLogConsoleStreams(nullptr, nullptr);
     fclose(console);
+    DeleteFileOrDirectory(folder);
 }

@@ -100,6 +100,12 @@ namespace
             ASSERT_EQ(GetMonoManagerPtr(), read);
             read->WakeUp(0);
         }
+
+        void TearDown() override
+        {
+            // The runtime keeps its own copies of the images.
+            DeleteFileOrDirectory(gDataFolder);
+        }
     };
 
     ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new MonoEnvironment);
