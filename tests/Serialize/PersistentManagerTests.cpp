@@ -105,25 +105,25 @@ protected:
         int value;
         int32_t refLocalID;
     };
-    void WriteAssets(const std::string& path, const std::vector<AssetSpec>& specs, SerializedFileWriter& writer)
+    void WriteAssets(const std::string& path, const std::vector<AssetSpec>& entries, SerializedFileWriter& writer)
     {
         std::vector<TestAsset*> made;
         std::map<int32_t, TestAsset*> byLocal;
-        for (const AssetSpec& spec : specs)
+        for (const AssetSpec& entry : entries)
         {
             TestAsset* asset = static_cast<TestAsset*>(Object::CreateObjectFromClassID(kTestAssetClassID, 0, nullptr, kCreateLocked));
-            asset->m_Value = spec.value;
-            byLocal[spec.localID] = asset;
+            asset->m_Value = entry.value;
+            byLocal[entry.localID] = asset;
             made.push_back(asset);
         }
-        for (const AssetSpec& spec : specs)
-            if (spec.refLocalID > 0)
-                byLocal[spec.localID]->m_Ref = byLocal[spec.refLocalID];
-        for (const AssetSpec& spec : specs)
-            if (spec.refLocalID < 0)
-                byLocal[spec.localID]->m_Ref = PPtr<Object>(-spec.refLocalID); // already a registered external object
-        for (const AssetSpec& spec : specs)
-            ASSERT_TRUE(writer.AddObject(spec.localID, *byLocal[spec.localID]));
+        for (const AssetSpec& entry : entries)
+            if (entry.refLocalID > 0)
+                byLocal[entry.localID]->m_Ref = byLocal[entry.refLocalID];
+        for (const AssetSpec& entry : entries)
+            if (entry.refLocalID < 0)
+                byLocal[entry.localID]->m_Ref = PPtr<Object>(-entry.refLocalID); // already a registered external object
+        for (const AssetSpec& entry : entries)
+            ASSERT_TRUE(writer.AddObject(entry.localID, *byLocal[entry.localID]));
         ASSERT_TRUE(writer.WriteToFile(path));
         for (TestAsset* asset : made)
             DestroySingleObject(asset);

@@ -383,7 +383,7 @@ std::string GetUserDefaultsFolder(const std::string& product)
 {
     std::string base;
     const char* xdg = getenv("XDG_DATA_HOME");
-    // The base directory specification says relative values are invalid.
+    // The XDG base-directory rules treat relative values as invalid.
     if (xdg && xdg[0] == '/')
         base = xdg;
     else

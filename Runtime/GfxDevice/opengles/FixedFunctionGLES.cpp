@@ -171,11 +171,11 @@ void GfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], cons
         std::memcpy(s.matDiffuse, diffuse, sizeof(s.matDiffuse));
         gl.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     }
-    const float spec[4] = { specular[0], specular[1], specular[2], 1.0F };
-    if (Differs4(spec, s.matSpecular))
+    const float specularRGBA[4] = { specular[0], specular[1], specular[2], 1.0F };
+    if (Differs4(specularRGBA, s.matSpecular))
     {
-        std::memcpy(s.matSpecular, spec, sizeof(spec));
-        gl.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
+        std::memcpy(s.matSpecular, specularRGBA, sizeof(specularRGBA));
+        gl.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularRGBA);
     }
     const float emi[4] = { emissive[0], emissive[1], emissive[2], 1.0F };
     if (Differs4(emi, s.matEmissive))
