@@ -1,3 +1,5 @@
+#include "tests/Support/TransferTestUtility.h"
+
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -15,29 +17,8 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-Bytes WriteObject(Object& o)
-{
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    o.VirtualRedirectTransfer(writer);
-    writer.EndWrite();
-    return cache.CopyContents();
-}
-
-bool ReadObject(const Bytes& bytes, Object& o)
-{
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    writer.WriteDirect(bytes.data(), bytes.size());
-    writer.EndWrite();
-    BinaryReadTransfer reader;
-    reader.SetupRead(cache, 0, bytes.size(), 0);
-    o.VirtualRedirectTransfer(reader);
-    bool ok = !reader.HasReadFailed() && reader.EndRead() == bytes.size();
-    return ok;
-}
+using TransferTest::ReadObject;
+using TransferTest::WriteObject;
 
 template<class T>
 void Put(Bytes& b, T v)

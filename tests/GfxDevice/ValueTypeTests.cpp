@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/BitField.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "tests/Support/TransferTestUtility.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -15,27 +16,14 @@ typedef std::vector<uint8_t> Bytes;
 template<class T>
 Bytes Write(T& value)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    writer.Transfer(value, "value");
-    writer.EndWrite();
-    return cache.CopyContents();
+    return TransferTest::WriteValue(value);
 }
 
 template<class T>
 T Read(const Bytes& bytes, size_t* consumed)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    writer.WriteDirect(bytes.data(), bytes.size());
-    writer.EndWrite();
-    BinaryReadTransfer reader;
-    reader.SetupRead(cache, 0, bytes.size(), 0);
     T value;
-    reader.Transfer(value, "value");
-    *consumed = reader.EndRead();
+    *consumed = TransferTest::ReadValue(bytes, value);
     return value;
 }
 

@@ -1,3 +1,5 @@
+#include "tests/Support/TransferTestUtility.h"
+
 #include <gtest/gtest.h>
 #include <functional>
 #include <limits>
@@ -468,16 +470,7 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
 
 namespace
 {
-std::vector<uint8_t> WriteObject(Object& object, CacheBase& cache)
-{
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    object.VirtualRedirectTransfer(writer);
-    writer.EndWrite();
-    std::vector<uint8_t> bytes(cache.GetFileLength());
-    cache.DirectRead(bytes.data(), 0, bytes.size());
-    return bytes;
-}
+using TransferTest::WriteObject;
 } // namespace
 
 TEST_F(TransformTest, SerializedFormAndRoundTrip)

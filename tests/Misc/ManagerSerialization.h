@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Support/TransferTestUtility.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,28 +13,13 @@
 
 inline std::vector<uint8_t> WriteManager(Object& object)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    object.VirtualRedirectTransfer(writer);
-    writer.EndWrite();
-    return cache.CopyContents();
+    return TransferTest::WriteObject(object);
 }
 
 // True when the read used exactly the given bytes and stayed inside them.
 inline bool ReadManager(const std::vector<uint8_t>& bytes, Object& object)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    writer.WriteDirect(bytes.data(), bytes.size());
-    writer.EndWrite();
-    BinaryReadTransfer reader;
-    reader.SetupRead(cache, 0, bytes.size(), kReadingFromSerializedFile);
-    object.VirtualRedirectTransfer(reader);
-    bool failed = reader.HasReadFailed();
-    size_t end = reader.EndRead();
-    return !failed && end == bytes.size();
+    return TransferTest::ReadObject(bytes, object, kReadingFromSerializedFile);
 }
 
 inline int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at)

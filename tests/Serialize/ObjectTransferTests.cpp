@@ -1,3 +1,5 @@
+#include "tests/Support/TransferTestUtility.h"
+
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <set>
@@ -14,7 +16,7 @@ namespace
 {
 enum
 {
-    kSampleBaseClassID = 180,
+    kSampleBaseClassID = 186,
     kSampleNodeClassID = 181,
 };
 
@@ -103,16 +105,7 @@ protected:
     std::vector<Object*> m_Made;
 };
 
-std::vector<uint8_t> WriteObject(Object& object, CacheBase& cache)
-{
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    object.VirtualRedirectTransfer(writer);
-    writer.EndWrite();
-    std::vector<uint8_t> bytes(cache.GetFileLength());
-    cache.DirectRead(bytes.data(), 0, bytes.size());
-    return bytes;
-}
+using TransferTest::WriteObject;
 } // namespace
 
 TEST_F(ObjectTransferTest, TypeTreeOfAHierarchyStartsAtBase)

@@ -13,28 +13,8 @@ namespace
     // A class ID that nothing registers.
     const int kUnregisteredClassID = 199;
 
-    class ObjectReadTest : public ::testing::Test
+    class ObjectReadTest : public WriterTestAssetFixture
     {
-    protected:
-        void SetUp() override { EnsureWriterTestAssetRegistered(); }
-        void TearDown() override
-        {
-            for (Object* o : m_Made)
-                DestroySingleObject(o);
-        }
-        WriterTestAsset* Make()
-        {
-            Object* o = Object::CreateObjectFromClassID(ClassID_WriterTestAsset, 0, nullptr, kCreateLocked);
-            m_Made.push_back(o);
-            return static_cast<WriterTestAsset*>(o);
-        }
-        Object* Keep(Object* o)
-        {
-            if (o)
-                m_Made.push_back(o);
-            return o;
-        }
-        std::vector<Object*> m_Made;
     };
 
     struct Opened

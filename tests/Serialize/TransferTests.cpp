@@ -1,3 +1,5 @@
+#include "tests/Support/TransferTestUtility.h"
+
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <cstring>
@@ -46,33 +48,19 @@ struct Sample
     }
 };
 
+using TransferTest::FillCache;
+
 template<class T>
 Bytes Write(T& value, uint32_t options = 0)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, options);
-    writer.Transfer(value, "value");
-    writer.EndWrite();
-    return cache.CopyContents();
+    return TransferTest::WriteValue(value, options);
 }
 
 // Reads a value from the bytes; returns the number of bytes consumed.
 template<class T>
 size_t Read(const Bytes& bytes, T& value, bool* failed = nullptr, uint32_t options = 0)
 {
-    BlockMemoryCacher cache;
-    BinaryWriteTransfer writer;
-    writer.SetupWrite(cache, 0);
-    writer.WriteDirect(bytes.data(), bytes.size());
-    writer.EndWrite();
-
-    BinaryReadTransfer reader;
-    reader.SetupRead(cache, 0, bytes.size(), options);
-    reader.Transfer(value, "value");
-    if (failed)
-        *failed = reader.HasReadFailed();
-    return reader.EndRead();
+    return TransferTest::ReadValue(bytes, value, failed, options);
 }
 
 Bytes Int32s(std::initializer_list<int32_t> values)
@@ -490,10 +478,7 @@ TEST(BinaryTransfer, ArraysFromResourceImages)
 
     auto readUser = [&](const Bytes& bytes, ImageUser& user) {
         BlockMemoryCacher cache;
-        BinaryWriteTransfer writer;
-        writer.SetupWrite(cache, 0);
-        writer.WriteDirect(bytes.data(), bytes.size());
-        writer.EndWrite();
+        FillCache(cache, bytes);
         BinaryReadTransfer reader;
         reader.SetupRead(cache, 0, bytes.size(), 0);
         reader.SetResourceImages(images);

@@ -10,22 +10,8 @@
 
 namespace
 {
-    class WriterTest : public ::testing::Test
+    class WriterTest : public WriterTestAssetFixture
     {
-    protected:
-        void SetUp() override { EnsureWriterTestAssetRegistered(); }
-        void TearDown() override
-        {
-            for (Object* o : m_Made)
-                DestroySingleObject(o);
-        }
-        WriterTestAsset* Make()
-        {
-            Object* o = Object::CreateObjectFromClassID(ClassID_WriterTestAsset, 0, nullptr, kCreateLocked);
-            m_Made.push_back(o);
-            return static_cast<WriterTestAsset*>(o);
-        }
-        std::vector<Object*> m_Made;
     };
 
     struct Opened
