@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # engine core
-  libsparsehash-dev nettle-dev zlib1g-dev
+  libsparsehash-dev zlib1g-dev
   # managed runtime
   mono-mcs mono-devel libmono-2.0-dev
   # graphics: GLES 1.1 on Mesa, headless EGL and a windowed SDL2 host
