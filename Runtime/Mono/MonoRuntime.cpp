@@ -89,8 +89,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     // where the runtime was built to look; the data folder's assemblies are
     // found through the search path.
     mono_config_parse(nullptr);
+    // The runtime cannot take an empty search path (it splits a null text):
+    // without directories it keeps its own.
     std::string searchPath = JoinAssemblySearchPath(directories);
-    mono_set_assemblies_path(searchPath.empty() ? nullptr : searchPath.c_str());
+    if (!searchPath.empty())
+        mono_set_assemblies_path(searchPath.c_str());
     gPlatformAssemblyDirectories = directories;
     (void)configDirectory;
 

@@ -16,12 +16,17 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // The runtime names the assembly by its absolute path; messages use the
     // path as given.
     const std::string absolute = PathToAbsolutePath(path);
+    // Only a regular file is read: a folder of that name is unreadable, not
+    // an image.
     std::string bytes;
-    if (!ReadStringFromFile(&bytes, absolute) || bytes.empty())
+    if (!IsFileCreated(absolute) || !ReadStringFromFile(&bytes, absolute))
         return nullptr;
 
+    // An empty file is readable but no image; the runtime is not handed
+    // zero bytes.
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
+    MonoImage* image = bytes.empty() ? nullptr
+        : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
     if (image == nullptr || status != MONO_IMAGE_OK)
     {
         PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
@@ -29,7 +34,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     }
 
     std::string* symbols = new std::string();
-    if (ReadStringFromFile(symbols, absolute + ".mdb") && !symbols->empty())
+    if (IsFileCreated(absolute + ".mdb") && ReadStringFromFile(symbols, absolute + ".mdb") && !symbols->empty())
     {
         mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
         gSymbolData.push_back(symbols);

@@ -59,13 +59,17 @@ TEST(MonoManagerReload, ResultCodes)
     Copy(VEXEL_TEST_SCRIPTS_DLL, AppendPathName(managed, "Assembly-TestScripts.dll"));
     const char garbage[] = "MZ this is not an assembly image";
     ASSERT_TRUE(WriteBytesToFile(garbage, sizeof(garbage), AppendPathName(managed, "Broken.dll")));
+    ASSERT_TRUE(WriteBytesToFile(garbage, 0, AppendPathName(managed, "Empty.dll")));
+    ASSERT_TRUE(CreateDirectory(AppendPathName(managed, "Folder.dll")));
+    const std::string second = AppendPathName(folder, "More");
+    ASSERT_TRUE(CreateDirectory(second));
     SetCurrentDirectory(folder);
 
     FILE* console = tmpfile();
     SetLogConsoleStreams(console, console);
     SetLogPreprocessCallback(&Record);
 
-    ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));
+    ASSERT_TRUE(InitializeScriptingRuntime({managed, second}, managed));
     RegisterAllClasses();
     Object::InitializeAllClasses();
     MonoManager* manager = CreateObjectFromCode<MonoManager>();
@@ -91,6 +95,9 @@ TEST(MonoManagerReload, ResultCodes)
     const Case cases[] = {
         {{"VexelEngine.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kAssembliesLoaded, nullptr},
         {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Broken.dll"},
+        {{"VexelEngine.dll", "", "Empty.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Empty.dll"},
+        // A folder where the engine assembly should be is no file to read.
+        {{"Folder.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Folder.dll"},
         {{"Missing.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Missing.dll"},
     };
     // A script component that exists while the assemblies are (re)loaded is
@@ -131,10 +138,12 @@ TEST(MonoManagerReload, ResultCodes)
 
     DestroySingleObject(strayBehaviour);
 
-    // The start-up lists the assembly folder; a corrupt image is named.
+    // The start-up lists the assembly folders; corrupt and empty images are named.
     const std::string consoleText = ReadAll(console);
-    EXPECT_EQ(consoleText.rfind("Mono path[0] = '" + managed + "'\n", 0), 0u) << consoleText;
+    EXPECT_EQ(consoleText.rfind("Mono path[0] = '" + managed + "'\nMono path[1] = '" + second + "'\n", 0), 0u) << consoleText;
     EXPECT_NE(consoleText.find("Failed loading assembly Managed/Broken.dll\n"), std::string::npos);
+    EXPECT_NE(consoleText.find("Failed loading assembly Managed/Empty.dll\n"), std::string::npos);
+    EXPECT_EQ(consoleText.find("Failed loading assembly Managed/Folder.dll"), std::string::npos);
 
     // Without the engine assembly every table stays empty.
     for (int i = 0; i < manager->GetImageCount(); i++)
@@ -175,4 +184,20 @@ TEST(MonoManagerReload, ResultCodes)
     SetLogConsoleStreams(nullptr, nullptr);
     fclose(console);
     DeleteFileOrDirectory(folder);
+}
+
+// Its own process (the runtime starts once per process): without directories
+// the runtime keeps its own search path and starts.
+TEST(MonoRuntimeStartup, NoDirectories)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FILE* console = tmpfile();
+            SetLogConsoleStreams(console, console);
+            const bool started = InitializeScriptingRuntime({}, "");
+            const bool listed = ReadAll(console).find("Mono path") != std::string::npos;
+            exit(started && IsScriptingRuntimeInitialized() && !listed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
