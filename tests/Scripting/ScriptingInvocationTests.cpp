@@ -121,6 +121,17 @@ TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
     EXPECT_EQ(log.Entries()[0].message.rfind("InvalidOperationException: fail in target\n", 0), 0u);
     EXPECT_EQ(log.Entries()[0].mode, 131332);
 
+    // Through the reflective fallback the script's own exception is logged
+    // at the script's line, without the engine's entry frames.
+    LogRecorder reflected;
+    EXPECT_EQ(InvokeMethodByName(NewTarget(), "FailWith", BoxInt(2), 0), nullptr);
+    ASSERT_EQ(reflected.Entries().size(), 1u);
+    const LogEntry& entry = reflected.Entries()[0];
+    EXPECT_EQ(entry.message.rfind("InvalidOperationException: fail with 2\n", 0), 0u) << entry.message;
+    EXPECT_EQ(entry.message.find("SetupCoroutine"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.file, "./tests/Mono/Scripts/TestScripts.cs");
+    EXPECT_EQ(entry.line, LineOfMarker(std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs", "FAIL-WITH-LINE"));
+
     LogRecorder missing;
     EXPECT_EQ(CallStaticMonoMethodByName("NoSuchClass", "Run", nullptr), nullptr);
     EXPECT_EQ(missing.Containing("Couldn't call method Run because the class NoSuchClass couldn't be found.").size(), 1u);

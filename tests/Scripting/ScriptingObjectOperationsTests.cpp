@@ -147,7 +147,7 @@ TEST(ScriptingObjectOperations, FindObjectsOfTypeListsSceneObjectsInInstanceIDOr
     inactive->ResetToDefaults();
     inactive->SetName("Find-Inactive");
     made.push_back(inactive);
-    Node active = MakeNode("Find-Active", nullptr);
+    MakeNode("Find-Active", nullptr);
 
     LogRecorder log;
     // Ascending instance IDs: objects made later have lower IDs. The active

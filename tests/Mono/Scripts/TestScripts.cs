@@ -109,6 +109,10 @@ namespace VexelTests
         private static void StaticText(string s) { staticText = s; }
         private static void StaticFloat(float f) { staticText = "float:" + f; }
         public void Fail() { throw new InvalidOperationException("fail in target"); }
+        public void FailWith(float f)
+        {
+            throw new InvalidOperationException("fail with " + f); // FAIL-WITH-LINE
+        }
     }
 
     public class Constructed
