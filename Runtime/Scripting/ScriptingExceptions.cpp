@@ -11,11 +11,30 @@
 
 namespace
 {
+    // Drops a multi-byte character that the cut at the buffer's end split.
+    void TrimSplitUTF8Tail(char* text, size_t length)
+    {
+        size_t lead = length;
+        while (lead > 0 && length - lead < 4 && ((unsigned char)text[lead - 1] & 0xC0) == 0x80)
+            lead--;
+        if (lead == 0)
+            return;
+        const unsigned char c = (unsigned char)text[lead - 1];
+        const size_t needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length - (lead - 1) < needed)
+            text[lead - 1] = 0;
+    }
+
     MonoException* CreateExceptionV(MonoImage* image, const char* nameSpace, const char* className, const char* format, va_list args)
     {
         char buffer[kMaxScriptingExceptionMessage];
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        return mono_exception_from_name_msg(image, nameSpace, className, buffer);
+        const int written = vsnprintf(buffer, sizeof(buffer), format, args);
+        if (written >= (int)sizeof(buffer))
+            TrimSplitUTF8Tail(buffer, sizeof(buffer) - 1);
+        // The runtime makes no exception of a message that is not UTF-8;
+        // the exception is still raised, without its message.
+        MonoException* exception = mono_exception_from_name_msg(image, nameSpace, className, buffer);
+        return exception ? exception : mono_exception_from_name_msg(image, nameSpace, className, "");
     }
 
     struct TraceEntry

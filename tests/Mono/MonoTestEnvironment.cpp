@@ -32,6 +32,17 @@ namespace
         format[sizeof(format) - 1] = 0;
         RaiseVexelException("%s", format);
     }
+    // 3000 two-byte characters: the cut at 5119 bytes falls inside one.
+    void RaiseLongAccented()
+    {
+        std::string text;
+        for (int i = 0; i < 3000; i++)
+            text += "\xc3\xa9";
+        char format[8000];
+        snprintf(format, sizeof(format), "%s", text.c_str());
+        RaiseVexelException("%s", format);
+    }
+    void RaiseNotUTF8() { RaiseIndexOutOfRangeFormatted("bad \xff text %d", 1); }
     void RaiseNull() { RaiseNullException(); }
     void RaiseVexel() { RaiseVexelException("Tag: %s is not defined!", "Enemy"); }
     void RaiseIndex() { RaiseIndexOutOfRangeFormatted("Index %d out of bounds.", 7); }
@@ -73,6 +84,8 @@ namespace
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseNull", (const void*)&RaiseNull);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseVexel", (const void*)&RaiseVexel);
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseIndex", (const void*)&RaiseIndex);
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseLongAccented", (const void*)&RaiseLongAccented);
+            RuntimeAddInternalCall("VexelTests.Thrower::RaiseNotUTF8", (const void*)&RaiseNotUTF8);
             RuntimeAddInternalCall("VexelTests.Operations::TagIndex", (const void*)&TagToIndexOrThrow);
 
             RegisterAllClasses();

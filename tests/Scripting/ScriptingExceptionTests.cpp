@@ -23,6 +23,13 @@ TEST(ScriptingExceptions, RaisedExceptionsReachTheScriptWithTheirClassAndMessage
     EXPECT_EQ(RaiseAndCatch(3), "System.IndexOutOfRangeException|Index 7 out of bounds.");
     // A longer message is cut at 5119 characters.
     EXPECT_EQ(RaiseAndCatch(0), "VexelEngine.VexelException|" + std::string(5119, 'x'));
+    // The cut never leaves half a character, and text that is not UTF-8
+    // still raises the exception (without its message).
+    std::string accented;
+    for (int i = 0; i < 2559; i++)
+        accented += "\xc3\xa9";
+    EXPECT_EQ(RaiseAndCatch(4), "VexelEngine.VexelException|" + accented);
+    EXPECT_EQ(RaiseAndCatch(5), "System.IndexOutOfRangeException|");
 }
 
 TEST(ScriptingExceptions, FileAndLineExtraction)

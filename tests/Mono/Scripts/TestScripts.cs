@@ -46,6 +46,10 @@ namespace VexelTests
         public static extern void RaiseVexel();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void RaiseIndex();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseLongAccented();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseNotUTF8();
 
         public static string CatchRaise(int which)
         {
@@ -54,7 +58,9 @@ namespace VexelTests
                 if (which == 0) RaiseLong();
                 else if (which == 1) RaiseNull();
                 else if (which == 2) RaiseVexel();
-                else RaiseIndex();
+                else if (which == 3) RaiseIndex();
+                else if (which == 4) RaiseLongAccented();
+                else RaiseNotUTF8();
             }
             catch (Exception e)
             {
