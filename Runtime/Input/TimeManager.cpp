@@ -25,6 +25,20 @@ float CalcInvDeltaTime(float deltaTime)
     return 1.0f;
 }
 
+namespace
+{
+    // Every new delta of the frame clock: its inverse, and the smoothed delta
+    // that starts at the first delta after a reset.
+    void UpdateDerivedDeltas(TimeState& t)
+    {
+        t.m_InvDeltaTime = CalcInvDeltaTime(t.m_DeltaTime);
+        if (t.m_SmoothDeltaTime == 0.0f)
+            t.m_SmoothDeltaTime = t.m_DeltaTime;
+        else
+            t.m_SmoothDeltaTime = t.m_SmoothDeltaTime * 0.8f + t.m_DeltaTime * 0.2f;
+    }
+}
+
 TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode)
 {
@@ -61,6 +75,18 @@ void TimeManager::WakeUp(int mode)
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
+    // A NaN setting from a damaged file would keep the fixed-step loop from
+    // ever catching up with the frame; it falls back to the default. So does
+    // a time scale the scripts could never set, for the same reason.
+    if (std::isnan(m_FixedTime.m_DeltaTime))
+        m_FixedTime.m_DeltaTime = kDefaultFixedTimestep;
+    if (std::isnan(m_MaximumTimestep))
+        m_MaximumTimestep = kDefaultMaximumTimestep;
+    if (!(m_TimeScale < 100.0f))
+    {
+        ErrorString("Time.timeScale is out of range. Needs to be between 0.01 and 100.");
+        m_TimeScale = 1.0f;
+    }
     if (m_FixedTime.m_DeltaTime < 0.0001f)
         m_FixedTime.m_DeltaTime = 0.0001f;
     if (m_FixedTime.m_DeltaTime > 10.0f)
@@ -92,11 +118,7 @@ void TimeManager::AdvanceTo(double time)
     t.m_LastFrameTime = t.m_CurFrameTime;
     t.m_CurFrameTime = time;
     t.m_DeltaTime = time == 0.0 ? 0.02f : static_cast<float>(time - t.m_LastFrameTime);
-    t.m_InvDeltaTime = CalcInvDeltaTime(t.m_DeltaTime);
-    if (t.m_SmoothDeltaTime == 0.0f)
-        t.m_SmoothDeltaTime = t.m_DeltaTime;
-    else
-        t.m_SmoothDeltaTime = t.m_SmoothDeltaTime * 0.8f + t.m_DeltaTime * 0.2f;
+    UpdateDerivedDeltas(t);
     m_ActiveTime = t;
     // Real time and game time meet again at the next frame.
     m_ZeroTime = GetTimeSinceStartup() - t.m_CurFrameTime;
@@ -137,11 +159,7 @@ void TimeManager::Update()
         t.m_LastFrameTime = t.m_CurFrameTime;
         t.m_CurFrameTime = realTime;
         t.m_DeltaTime = static_cast<float>(elapsed);
-        t.m_InvDeltaTime = CalcInvDeltaTime(t.m_DeltaTime);
-        if (t.m_SmoothDeltaTime == 0.0f)
-            t.m_SmoothDeltaTime = t.m_DeltaTime;
-        else
-            t.m_SmoothDeltaTime = t.m_SmoothDeltaTime * 0.8f + t.m_DeltaTime * 0.2f;
+        UpdateDerivedDeltas(t);
         m_ActiveTime = t;
     }
     else

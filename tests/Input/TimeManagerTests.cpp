@@ -1,4 +1,5 @@
 #include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Support/TransferTestUtility.h"
 #include "tests/Threads/LogRecorder.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/FileCache.h"
@@ -6,6 +7,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <limits>
 
 TEST(TimeManager, StartsFromResetWithoutMeasuringTwoFrames)
 {
@@ -57,7 +60,8 @@ TEST(TimeManager, FrameClampsAndMinimumStep)
         f.time->SetTimeScale(c.scale);
         double before = f.time->GetCurTime();
         f.Frame(c.realDelta);
-        EXPECT_NEAR(c.expectAdvance, f.time->GetCurTime() - before, 1e-7) << c.scale << " " << c.realDelta;
+        // The products are single precision, widened once: exact, not near.
+        EXPECT_DOUBLE_EQ(before + c.expectAdvance, f.time->GetCurTime()) << c.scale << " " << c.realDelta;
         EXPECT_NEAR(c.expectDelta, f.time->GetDeltaTime(), 1e-6) << c.scale << " " << c.realDelta;
         EXPECT_NEAR(c.expectInverse, f.time->GetInvDeltaTime(), 1e-3) << c.scale << " " << c.realDelta;
     }
@@ -129,6 +133,44 @@ TEST(TimeManager, ConsistencyClampsSerializedSteps)
         f.time->WakeUp(0);
         EXPECT_EQ(c.expectFixed, f.time->GetFixedDeltaTime());
         EXPECT_EQ(c.expectMaximum, f.time->GetMaximumTimestep());
+    }
+}
+
+TEST(TimeManager, DamagedSettingsFallBackToDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct { float fixed, maximum, scale, expectFixed, expectMaximum, expectScale; int errors; } cases[] = {
+        {nan, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, 0},
+        {0.02f, nan, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f, 0},
+        {0.02f, 0.5f, nan, 0.02f, 0.5f, 1.0f, 1},
+        {0.02f, 0.5f, inf, 0.02f, 0.5f, 1.0f, 1},
+        {0.02f, 0.5f, 1e30f, 0.02f, 0.5f, 1.0f, 1},
+        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, -1.0f, 0}, // scripts may set it too
+    };
+    for (auto& c : cases)
+    {
+        TimeFixture f;
+        LogRecorder log;
+        TransferTest::Bytes bytes(12);
+        std::memcpy(&bytes[0], &c.fixed, 4);
+        std::memcpy(&bytes[4], &c.maximum, 4);
+        std::memcpy(&bytes[8], &c.scale, 4);
+        ASSERT_TRUE(TransferTest::ReadObject(bytes, *f.time));
+        f.time->CheckConsistency();
+        f.time->WakeUp(0);
+        EXPECT_EQ(c.expectFixed, f.time->GetFixedDeltaTime()) << c.fixed << " " << c.maximum << " " << c.scale;
+        EXPECT_EQ(c.expectMaximum, f.time->GetMaximumTimestep()) << c.fixed << " " << c.maximum << " " << c.scale;
+        EXPECT_EQ(c.expectScale, f.time->GetTimeScale()) << c.fixed << " " << c.maximum << " " << c.scale;
+        EXPECT_EQ(c.errors, log.CountOf("Time.timeScale is out of range. Needs to be between 0.01 and 100."));
+
+        // The fixed-step loop of a long frame still ends.
+        f.SkipStartFrames();
+        f.Frame(5.0);
+        int steps = 0;
+        while (f.time->StepFixedTime() && steps < 1000)
+            ++steps;
+        EXPECT_LT(steps, 1000);
     }
 }
 
