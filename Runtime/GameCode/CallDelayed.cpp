@@ -2,6 +2,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cmath>
+#include <limits>
 
 IMPLEMENT_CLASS(DelayedCallManager)
 
@@ -13,6 +17,16 @@ namespace
     }
 
     DestroyObjectFunction* gDestroyFunction = &DestroyOnlyThisObject;
+
+    // A NaN key would break the queue's order, and a pass would stop at it
+    // for good, holding back every later call. Such a call is never due.
+    float QueueTime(float time)
+    {
+        if (!std::isnan(time))
+            return time;
+        ErrorString("Delayed call time is not a number; the call will never run.");
+        return std::numeric_limits<float>::infinity();
+    }
 }
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -32,7 +46,7 @@ void DelayedCallManager::ScheduleCall(DelayedCall* callback, SInt32 targetInstan
 {
     TimeManager& time = GetTimeManager();
     Callback c;
-    c.time = static_cast<float>((delay == 0.0f ? -1.0 : static_cast<double>(delay)) + time.GetCurTime());
+    c.time = QueueTime(static_cast<float>((delay == 0.0f ? -1.0 : static_cast<double>(delay)) + time.GetCurTime()));
     c.frame = (mode & kWaitForNextFrame) ? time.GetFrameCount() + 1 : -1;
     c.repeatRate = repeatRate;
     c.repeat = repeatRate != 0.0f;
@@ -75,7 +89,7 @@ void DelayedCallManager::Update(int mask)
             else if (c.repeat)
             {
                 Callback next = c;
-                next.time += next.repeatRate;
+                next.time = QueueTime(next.time + next.repeatRate);
                 if (next.mode & kWaitForNextFrame)
                     next.frame = time.GetFrameCount() + 1;
                 m_CallObjects.erase(it);

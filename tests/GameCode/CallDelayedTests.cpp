@@ -1,8 +1,10 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,23 @@ TEST(DelayedCallManager, NegativeRepeatRunsInEveryPass)
     EXPECT_TRUE(f.Pass(2).empty()); // flag 8: once per frame
     f.Frame(0.02);
     EXPECT_EQ((Names{"poll"}), f.Pass(2));
+}
+
+TEST(DelayedCallManager, TimeThatIsNotANumberIsNeverDueAndHoldsNothingBack)
+{
+    DelayedCallFixture f;
+    LogRecorder log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    f.Schedule("never", nan, 3);
+    f.Schedule("tick", 0.0f, 3, nan); // runs once; its next time is not a number
+    f.Schedule("now", -0.5f, 3);
+    EXPECT_EQ((Names{"tick", "now"}), f.Pass(2));
+    f.Frame(0.1);
+    EXPECT_TRUE(f.Pass(2).empty());
+    f.Schedule("later", 0.0f, 3);
+    EXPECT_EQ((Names{"later"}), f.Pass(2));
+    EXPECT_EQ(2, log.CountOf("Delayed call time is not a number; the call will never run."));
+    EXPECT_EQ(2u, f.calls->GetQueuedCallCount());
 }
 
 TEST(DelayedCallManager, CancellingTheNextRecordFromACallbackIsSafe)
