@@ -37,6 +37,31 @@ Matrix3x3f RotationScaleMatrix(const Quaternionf& q, const Vector3f& s)
 }
 
 int gFindRelativePathDepth = 0;
+
+// True when following the fathers from t comes back to t. The walk ends also
+// when a loop above t does not include it.
+bool IsOwnAncestor(const Transform* t)
+{
+    const Transform* slow = t;
+    const Transform* fast = t;
+    while (fast != nullptr && fast->GetParent() != nullptr)
+    {
+        slow = slow->GetParent();
+        fast = fast->GetParent()->GetParent();
+        if (slow == fast)
+        {
+            const Transform* onLoop = slow;
+            do
+            {
+                if (onLoop == t)
+                    return true;
+                onLoop = onLoop->GetParent();
+            } while (onLoop != slow);
+            return false;
+        }
+    }
+    return false;
+}
 } // namespace
 
 const char* TransformPPtr::GetTypeString()
@@ -503,11 +528,11 @@ int Transform::GetWorldMatrixAndUniformScale(Matrix4x4f& out, float& uniformScal
     return c;
 }
 
-int Transform::GetNonUniformScaleMatrix(Matrix4x4f& out)
+int Transform::GetScaleMatrixWhen(int scaleBits, Matrix4x4f& out)
 {
     Matrix4x4f world;
     int c = GetLocalToWorldMatrix(world);
-    if (c & kNonUniformScale)
+    if (c & scaleBits)
     {
         out = GetWorldToLocalMatrixNoScale() * world;
         out[12] = out[13] = out[14] = 0.0F;
@@ -517,18 +542,14 @@ int Transform::GetNonUniformScaleMatrix(Matrix4x4f& out)
     return c;
 }
 
+int Transform::GetNonUniformScaleMatrix(Matrix4x4f& out)
+{
+    return GetScaleMatrixWhen(kNonUniformScale, out);
+}
+
 int Transform::GetScaleMatrixIfScaled(Matrix4x4f& out)
 {
-    Matrix4x4f world;
-    int c = GetLocalToWorldMatrix(world);
-    if (c & (kUniformScale | kNonUniformScale))
-    {
-        out = GetWorldToLocalMatrixNoScale() * world;
-        out[12] = out[13] = out[14] = 0.0F;
-    }
-    else
-        out.SetIdentity();
-    return c;
+    return GetScaleMatrixWhen(kUniformScale | kNonUniformScale, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -733,6 +754,15 @@ void Transform::CheckConsistency()
     m_LocalRotation = QuaternionNormalizeSafe(m_LocalRotation);
     // The class was computed from the unrepaired scale while reading.
     RecomputeScaleFlags();
+
+    // Damaged data can link fathers into a loop, and every walk up the
+    // hierarchy would then run forever: this transform becomes a root.
+    if (IsOwnAncestor(this))
+    {
+        LogMessageWithLocation("CheckConsistency: Transform is its own ancestor", 0, __FILE__, __LINE__, kError, GetInstanceID());
+        RemoveFromParent();
+        m_Father = static_cast<Transform*>(nullptr);
+    }
 
     if (Transform* father = GetParent())
     {

@@ -170,6 +170,8 @@ private:
     Transform* FindRelativePathImpl(const char* path);
     int FinalizeWorldScaleClass(int scaleClass) const;
     int GetLocalToWorldMatrixDirectWalk(Matrix4x4f& out);
+    // The scale part of the world matrix when its class has one of scaleBits, else identity.
+    int GetScaleMatrixWhen(int scaleBits, Matrix4x4f& out);
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

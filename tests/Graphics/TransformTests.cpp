@@ -468,6 +468,35 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
                                                     "CheckConsistency: Transform child has another parent"}));
 }
 
+TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
+{
+    // a -> b -> a, and c -> c, as a damaged file could link them.
+    Transform* a = Make("a", nullptr, false);
+    Transform* b = Make("b", a, false);
+    a->GetParentPtrInternal() = b;
+    b->GetChildrenInternal().push_back(Transform::TransformPtr(a));
+    Transform* c = Make("c", nullptr, false);
+    c->GetParentPtrInternal() = c;
+    c->GetChildrenInternal().push_back(Transform::TransformPtr(c));
+
+    a->CheckConsistency();
+    b->CheckConsistency();
+    c->CheckConsistency();
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(b->GetParent(), a);
+    EXPECT_EQ(b->GetChildCount(), 0);
+    ASSERT_EQ(a->GetChildCount(), 1);
+    EXPECT_EQ(&a->GetChild(0), b);
+    EXPECT_EQ(c->GetParent(), nullptr);
+    EXPECT_EQ(c->GetChildCount(), 0);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CheckConsistency: Transform is its own ancestor",
+                                                    "CheckConsistency: Transform is its own ancestor"}));
+    // Walks up the hierarchy end again.
+    b->SetLocalPosition(Vector3f(1, 2, 3));
+    ExpectVecNear(b->GetWorldPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(&b->GetRoot(), a);
+}
+
 namespace
 {
 using TransferTest::WriteObject;
