@@ -24,6 +24,12 @@ namespace
         return static_cast<GameManager*>(GetManagerPtrFromContext(slot));
     }
 
+    // Looked up at each stage: a hook runs only while its slot holds a manager.
+    GameManager* Physics()
+    {
+        return ManagerInSlot(ManagerContext::kPhysicsManager);
+    }
+
     void RunDelayedCalls(int mask)
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
@@ -100,9 +106,6 @@ bool PlayerLoop()
 
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     TimeManager& time = GetTimeManager();
-    GameManager* physics = ManagerInSlot(ManagerContext::kPhysicsManager);
-    GameManager* network = ManagerInSlot(ManagerContext::kNetworkManager);
-    GameManager* masterServer = ManagerInSlot(ManagerContext::kMasterServerInterface);
 
     UpdateMouseInsideScreen();
     if (!gFirstFrame)
@@ -128,8 +131,9 @@ bool PlayerLoop()
 
     RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
 
-    if (std::fabs(time.GetTimeScale()) < 1e-6f && physics)
-        physics->PausedFrameStep();
+    if (std::fabs(time.GetTimeScale()) < 1e-6f)
+        if (GameManager* physics = Physics())
+            physics->PausedFrameStep();
 
     bool firstFixedStep = true;
     while (time.StepFixedTime())
@@ -137,17 +141,17 @@ bool PlayerLoop()
         // Not playing: the fixed clock still catches up, but no step runs.
         if (!playing)
             continue;
-        if (firstFixedStep && physics)
+        if (GameManager* physics = Physics(); physics && firstFixedStep)
             physics->BeforeFixedSteps();
         firstFixedStep = false;
         hooks.AudioFixedUpdate();
         GetFixedBehaviourManager().Update();
         hooks.AnimationUpdate();
-        if (physics)
+        if (GameManager* physics = Physics())
             physics->FixedStep();
         RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
     }
-    if (playing && physics)
+    if (GameManager* physics = Physics(); physics && playing)
         physics->AfterFixedSteps();
 
     const bool hadTextFieldInput = hooks.GetTextFieldInput();
@@ -158,11 +162,11 @@ bool PlayerLoop()
     if (playing)
     {
         hooks.AnimationUpdate();
-        if (physics)
+        if (GameManager* physics = Physics())
             physics->AfterUpdatePass();
-        if (network)
+        if (GameManager* network = ManagerInSlot(ManagerContext::kNetworkManager))
             network->NetworkUpdate();
-        if (masterServer)
+        if (GameManager* masterServer = ManagerInSlot(ManagerContext::kMasterServerInterface))
             masterServer->NetworkUpdate();
     }
 
@@ -171,7 +175,7 @@ bool PlayerLoop()
     hooks.AudioUpdate();
     hooks.UpdateAllParticleSystems();
 
-    if (playing && physics && hooks.IsGfxDeviceValid())
+    if (GameManager* physics = Physics(); physics && playing && hooks.IsGfxDeviceValid())
         physics->BeforeRenderPass();
     hooks.ProcessSceneUpdateQueue();
     if (hooks.IsGfxDeviceValid())

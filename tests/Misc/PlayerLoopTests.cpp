@@ -129,6 +129,7 @@ namespace
     int gVSyncCount = 0;
     int gRefreshRate = 60;
     float gMouse[2] = {10.0f, 10.0f};
+    int gCullFrame = 0;
 
     void InstallRecordingHooks()
     {
@@ -139,7 +140,7 @@ namespace
         h.GfxBeginFrame = [] { Mark("GfxBeginFrame"); };
         h.GfxEndFrame = [] { Mark("GfxEndFrame"); };
         h.IsGfxDeviceValid = [] { return gDeviceValid; };
-        h.NotifyInvisible = [](int) { Mark("NotifyInvisible"); };
+        h.NotifyInvisible = [](int cullFrame) { gCullFrame = cullFrame; Mark("NotifyInvisible"); };
         h.GarbageCollectRenderBuffers = [] { Mark("GarbageCollectRenderBuffers"); };
         h.GarbageCollectTextMeshes = [] { Mark("GarbageCollectTextMeshes"); };
         h.ProcessSceneUpdateQueue = [] { Mark("ProcessSceneUpdateQueue"); };
@@ -303,6 +304,35 @@ TEST(PlayerLoop, StagesRunInFrameOrderWithLaggingFixedSteps)
     EXPECT_EQ(0, CountOf(idle, "b:FixedUpdate"));
     EXPECT_EQ(0, CountOf(idle, "physics:BeforeFixedSteps"));
     EXPECT_EQ(1, CountOf(idle, "physics:AfterFixedSteps"));
+}
+
+TEST(PlayerLoop, SceneVisibilityGetsTheLow16BitsOfTheCullFrameSigned)
+{
+    PlayerLoopFixture f;
+    struct { int countBefore; int passed; } cases[] = {
+        {0, 0}, {0x7fff, 32767}, {0x8000, -32768}, {0xffff, -1}, {0x10000, 0}, {0x18001, -32767},
+    };
+    for (auto& c : cases)
+    {
+        while (f.time->GetCullFrameCount() < c.countBefore)
+            f.time->IncreaseCullFrameCount();
+        f.RunFrame(0.0);
+        EXPECT_EQ(c.passed, gCullFrame) << c.countBefore;
+        EXPECT_EQ(c.countBefore + 1, f.time->GetCullFrameCount());
+    }
+}
+
+TEST(PlayerLoop, AManagerGoneDuringTheFrameGetsNoFurtherHooks)
+{
+    PlayerLoopFixture f;
+    f.RunStartFrames();
+    f.traced->onUpdate = [] { SetManagerInContext(ManagerContext::kPhysicsManager, nullptr); };
+    Trace t = f.RunFrame(0.02);
+    EXPECT_EQ(1, CountOf(t, "physics:AfterFixedSteps"));
+    EXPECT_EQ(0, CountOf(t, "physics:AfterUpdatePass"));
+    EXPECT_EQ(0, CountOf(t, "physics:BeforeRenderPass"));
+    EXPECT_EQ(1, CountOf(t, "network:NetworkUpdate"));
+    f.traced->onUpdate = nullptr;
 }
 
 TEST(PlayerLoop, InvalidDeviceSkipsRendering)
