@@ -310,6 +310,11 @@ TEST(Quaternion, Slerp)
     // The short way round: -q2 is the same rotation.
     ExpectRotationNear(Slerp(q1, -q2, 0.5F), AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.0F));
 
+    // Near -q1: the close form, still the short way round.
+    Quaternionf near = -AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3F);
+    ASSERT_LT(Dot(q1, near), -0.95F);
+    ExpectRotationNear(Slerp(q1, near, 0.5F), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.25F));
+
     for (float t : {0.0F, 0.3F, 1.0F})
     {
         Quaternionf r = Slerp(q1, -q1, t);
