@@ -86,6 +86,13 @@ TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
     EXPECT_EQ(ConnectScriptingWrapper(other, object), wrapper);
     GetScriptingWrapperFields(other).instanceID = id;
     EXPECT_TRUE(CallBool("Same", wrapper, other));
+    for (MonoObject* instance : {wrapper, other})
+    {
+        void* hashArguments[1] = {instance};
+        MonoObject* hash = CallTestMethod("Wrappers", "Hash", hashArguments, 1);
+        ASSERT_NE(hash, nullptr);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(hash)), id);
+    }
     EXPECT_TRUE(CallBool("EqualsOther", wrapper, other));
     EXPECT_FALSE(CallBool("EqualsOther", wrapper, CreateScriptingString("text")));
 
