@@ -234,6 +234,16 @@ TEST_F(DeviceTest, TextureMatricesLoadOnlyWhenNeeded)
     device->ApplyTextureMatrices();
     EXPECT_TRUE(gl.Has(C("glLoadIdentity")));
     EXPECT_TRUE(log.Contains("TexGen cube modes are not supported by OpenGLES!"));
+
+    // A unit bound straight after invalidation has no generation mode yet:
+    // it gets its identity matrix, and no error.
+    device->InvalidateState();
+    device->SetTexture(0, 1, kTexDim2D);
+    const size_t errorsBefore = log.Count();
+    gl.Clear();
+    device->ApplyTextureMatrices();
+    EXPECT_TRUE(gl.Has(C("glLoadIdentity")));
+    EXPECT_EQ(log.Count(), errorsBefore);
 }
 
 TEST_F(DeviceTest, SphereMapTexGenCancelsUniformWorldScale)

@@ -185,6 +185,9 @@ TEST_F(DeviceTest, ImmediateBatchesSplitAtTheirLimit)
         // A strip carries its last two vertices into the next batch so the
         // triangles across the cut are drawn: 252 + (2 + 48).
         { kPrimitiveTriangleStripDeprecated, 300, { "glDrawArrays(5,0,252)", "glDrawArrays(5,0,50)" } },
+        // An incomplete last quad is not drawn: its indices would name
+        // vertices past the batch.
+        { kPrimitiveQuads, 6, { "glDrawElements(4,6,5123," } },
         { kPrimitiveLines, 10, { "glDrawArrays(1,0,10)" } },
     };
     for (const Case& c : cases)

@@ -1,4 +1,5 @@
 #include "tests/GfxDevice/DeviceFixture.h"
+#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // Capability detection from injected GL strings and numbers
@@ -59,7 +60,17 @@ TEST(GraphicsCapsTest, TextureUnitsAreClampedToOneToEight)
 TEST(GraphicsCapsTest, MissingStringsFallBackAndNoExtensionMatches)
 {
     LogCapture log;
+    FILE* console = std::tmpfile();
+    ASSERT_NE(console, nullptr);
+    SetLogConsoleStreams(console, console);
     CapsRun run = DetectWith({}, {});
+    SetLogConsoleStreams(nullptr, nullptr);
+    std::rewind(console);
+    std::string printed;
+    for (int ch; (ch = std::fgetc(console)) != EOF;)
+        printed += (char)ch;
+    std::fclose(console);
+    EXPECT_EQ(printed, "Renderer: OpenGLES\nVendor:   POWERVR\nVersion:  MBXlite\nglGetString(GL_EXTENSIONS) - failure\n");
     EXPECT_EQ(run.caps.rendererString, "OpenGLES");
     EXPECT_EQ(run.caps.vendorString, "POWERVR");
     EXPECT_EQ(run.caps.driverVersionString, "MBXlite");

@@ -239,6 +239,11 @@ TEST_F(DeviceTest, DynamicChunkReservationAndReleaseModes)
         { kDrawIndexedTriangles, 4, 6, "glDrawElements(4,6,5123," },
         { kDrawIndexedTriangleStrip, 4, 4, "glDrawElements(5,4,5123," },
         { kDrawTriangleStrip, 0, 0, nullptr },
+        { kDrawQuads, 6, 0, "glDrawElements(4,6,5123," }, // the incomplete quad is left out
+        // Counts beyond the storage (3001 vertices, 5000 indices) are refused.
+        { kDrawTriangleStrip, 3002, 0, nullptr },
+        { kDrawIndexedTriangles, 4, 5001, nullptr },
+        { kDrawTriangleStrip, -3, 0, nullptr },
     };
     ChannelAssigns assigns;
     assigns.Bind(kVertexChannelVertex, kVertexTargetPosition);
@@ -253,6 +258,7 @@ TEST_F(DeviceTest, DynamicChunkReservationAndReleaseModes)
         else
             EXPECT_EQ(gl.Count(c.expected), 1u) << gl.Joined();
     }
+    EXPECT_TRUE(log.Contains("released more than the chunk storage holds"));
 }
 
 TEST_F(DeviceTest, QuadChunksUseTheSharedListWithinItsLimit)

@@ -94,7 +94,10 @@ void GfxDevice::ApplyTextureMatrices()
         if (!u.enabled)
             continue;
         ActivateTextureUnit(i);
-        if (u.texGen == kTexGenDisabled || u.texGen == kTexGenObject)
+        // Object-space generation feeds positions straight in, so its matrix
+        // is the unit's own. A unit not yet given a mode (invalidated, then
+        // bound directly) holds identity and is treated alike.
+        if (u.texGen != kTexGenSphereMap && u.texGen != kTexGenEyeLinear && u.texGen != kTexGenCubeReflect && u.texGen != kTexGenCubeNormal)
         {
             if (u.identityMatrix && u.identityLoaded)
                 continue;

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/MatrixGLES.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <cstring>
 
@@ -369,7 +370,7 @@ void GfxDevice::ImmediateEnd()
         AddDrawCallStats(n > 2 ? n - 2 : 0, n);
         break;
     case kPrimitiveQuads:
-        gl.glDrawElements(GL_TRIANGLES, (n / 2) * 3, GL_UNSIGNED_SHORT, imm.quadsIB);
+        gl.glDrawElements(GL_TRIANGLES, QuadIndexCount(n), GL_UNSIGNED_SHORT, imm.quadsIB);
         AddDrawCallStats(n / 2, n);
         break;
     case kPrimitiveLines:

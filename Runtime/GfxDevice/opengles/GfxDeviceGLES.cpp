@@ -271,17 +271,7 @@ ImmediateModeGLES::ImmediateModeGLES()
 {
     std::memset(&current, 0, sizeof(current));
     mode = kPrimitiveTriangles;
-    for (int q = 0; q < 256; ++q)
-    {
-        uint16_t* ib = quadsIB + q * 6;
-        const uint16_t base = uint16_t(q * 4);
-        ib[0] = base + 1;
-        ib[1] = base + 2;
-        ib[2] = base;
-        ib[3] = base + 2;
-        ib[4] = base + 3;
-        ib[5] = base;
-    }
+    FillQuadIndices(quadsIB, 256);
 }
 
 GfxDeviceState::GfxDeviceState()

@@ -184,7 +184,6 @@ void GLESVBO::DeleteVertexArrays()
 
 void GLESVBO::UpdateVertexData(const VertexBufferData& input)
 {
-    GLESFunctions& gl = *gGLES;
     VertexBufferData data = input;
     // Tangents are never used by the fixed-function pipeline.
     data.channel[kVertexChannelTangent] = nullptr;
@@ -218,19 +217,26 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& input)
     }
 
     if (m_ClientMemoryOnly != 1 && m_Data)
-    {
-        if (!m_Buffer)
-            gl.glGenBuffers(1, &m_Buffer);
-        if (m_Buffer)
-        {
-            gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
-            gl.glBufferData(GL_ARRAY_BUFFER, m_DataSize, m_Data, GL_STATIC_DRAW);
-            gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-            if (GfxDevice* device = GetGfxDevicePtr())
-                device->GetStats().AddUploadVBO(m_DataSize);
-        }
-    }
+        CreateAndUploadBuffer();
     DeleteVertexArrays();
+}
+
+void GLESVBO::CreateAndUploadBuffer()
+{
+    if (!m_Buffer)
+        gGLES->glGenBuffers(1, &m_Buffer);
+    if (m_Buffer)
+        UploadBuffer();
+}
+
+void GLESVBO::UploadBuffer()
+{
+    GLESFunctions& gl = *gGLES;
+    gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, m_DataSize, m_Data, GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->GetStats().AddUploadVBO(m_DataSize);
 }
 
 void GLESVBO::UpdateIndexData(const VertexBufferData& data)
@@ -342,22 +348,10 @@ void GLESVBO::RecreateBuffers()
 {
     if (m_ClientMemoryOnly == 1)
         return;
-    GLESFunctions& gl = *gGLES;
     // After ReleaseBuffers there is nothing to upload: such a buffer stays
     // lost until UpdateVertexData refills it.
     if (m_Data)
-    {
-        if (!m_Buffer)
-            gl.glGenBuffers(1, &m_Buffer);
-        if (m_Buffer)
-        {
-            gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
-            gl.glBufferData(GL_ARRAY_BUFFER, m_DataSize, m_Data, GL_STATIC_DRAW);
-            gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-            if (GfxDevice* device = GetGfxDevicePtr())
-                device->GetStats().AddUploadVBO(m_DataSize);
-        }
-    }
+        CreateAndUploadBuffer();
     DeleteVertexArrays();
 }
 
@@ -393,15 +387,10 @@ void GLESVBO::UnmapVertexStreams()
         m_SkipNextUpload = false;
         return;
     }
-    GLESFunctions& gl = *gGLES;
     if (m_Buffer && m_Data)
-    {
-        gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
-        gl.glBufferData(GL_ARRAY_BUFFER, m_DataSize, m_Data, GL_STATIC_DRAW);
-        if (GfxDevice* device = GetGfxDevicePtr())
-            device->GetStats().AddUploadVBO(m_DataSize);
-    }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        UploadBuffer();
+    else
+        gGLES->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 bool GLESVBO::IsVertexBufferLost() const
@@ -425,6 +414,21 @@ bool GLESVBO::GetVertexStreams(VertexStreamData& outData)
 
 // ---------------------------------------------------------------------------
 // DynamicGLESVBO
+
+void FillQuadIndices(uint16_t* indices, int quadCount)
+{
+    for (int q = 0; q < quadCount; ++q)
+    {
+        uint16_t* ib = indices + q * 6;
+        const uint16_t base = uint16_t(q * 4);
+        ib[0] = base + 1;
+        ib[1] = base + 2;
+        ib[2] = base;
+        ib[3] = base + 2;
+        ib[4] = base + 3;
+        ib[5] = base;
+    }
+}
 
 static DynamicVBOReallocFunction sDynamicRealloc = std::realloc;
 
@@ -519,8 +523,16 @@ void DynamicGLESVBO::ReleaseChunk(int actualVertices, int actualIndices)
     m_LastChunkVertices = actualVertices;
     m_LastChunkIndices = actualIndices;
     const bool needsIndices = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    if (actualVertices == 0 || (needsIndices && actualIndices == 0))
+    if (actualVertices <= 0 || (needsIndices && actualIndices <= 0))
     {
+        m_LastChunkShaderChannelMask = 0;
+        return;
+    }
+    // GL would read the counts given here from the storage: more than it
+    // holds would draw from memory past its end.
+    if (size_t(actualVertices) * size_t(m_LastChunkStride) > m_VertexCapacity || (needsIndices && size_t(actualIndices) * 2 > m_IndexCapacity))
+    {
+        ErrorString("Dynamic vertex buffer: released more than the chunk storage holds");
         m_LastChunkShaderChannelMask = 0;
         return;
     }
@@ -570,19 +582,9 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount
         if (!m_QuadsIB)
         {
             m_QuadsIB = new uint16_t[kMaxQuads * 6];
-            for (int q = 0; q < kMaxQuads; ++q)
-            {
-                uint16_t* ib = m_QuadsIB + q * 6;
-                const uint16_t base = uint16_t(q * 4);
-                ib[0] = base + 1;
-                ib[1] = base + 2;
-                ib[2] = base;
-                ib[3] = base + 2;
-                ib[4] = base + 3;
-                ib[5] = base;
-            }
+            FillQuadIndices(m_QuadsIB, kMaxQuads);
         }
-        gl.glDrawElements(GL_TRIANGLES, (m_LastChunkVertices / 2) * 3, GL_UNSIGNED_SHORT, m_QuadsIB);
+        gl.glDrawElements(GL_TRIANGLES, QuadIndexCount(m_LastChunkVertices), GL_UNSIGNED_SHORT, m_QuadsIB);
         break;
     case kDrawIndexedTriangleStrip:
         gl.glDrawElements(GL_TRIANGLE_STRIP, m_LastChunkIndices, GL_UNSIGNED_SHORT, m_IndexStorage);

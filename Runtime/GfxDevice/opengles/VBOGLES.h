@@ -32,6 +32,8 @@ private:
     void DrawInternal(const ChannelAssigns& channels, const void* indices, uint32_t indexCount, bool triStrip,
                       uint32_t triangleCount, uint32_t vertexCount, unsigned unavailableChannels);
     void DeleteVertexArrays();
+    void CreateAndUploadBuffer(); // a GL buffer when there is none, then UploadBuffer
+    void UploadBuffer();          // the CPU copy into the GL buffer
     void MapStreamsInto(VertexStreamData& outData) const;
 
     VertexStreamData m_Streams;
@@ -79,6 +81,12 @@ private:
     size_t m_IndexCapacity;
     uint16_t* m_QuadsIB;
 };
+
+// Quad index lists: quad q is the triangles (4q+1, 4q+2, 4q) and (4q+2, 4q+3, 4q).
+void FillQuadIndices(uint16_t* indices, int quadCount);
+// Indices that draw the whole quads among vertexCount vertices. An incomplete
+// last quad is left out: its indices would name vertices that do not exist.
+inline int QuadIndexCount(int vertexCount) { return vertexCount > 0 ? (vertexCount / 4) * 6 : 0; }
 
 // Number of SetupVertexArrays calls since start (for tests of the state cache).
 int GetSetupVertexArraysCallCount();
