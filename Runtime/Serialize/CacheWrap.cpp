@@ -169,16 +169,21 @@ void BlockCacheReader::Skip(size_t count)
         m_Cursor += count;
 }
 
+bool BlockCacheReader::RefusedRead(size_t position, uint8_t* out, size_t count)
+{
+    if (m_Cache != nullptr && !BoundsFail(position, count))
+        return false;
+    memset(out, 0, count);
+    SkipUnread(count);
+    return true;
+}
+
 void BlockCacheReader::Read(void* buffer, size_t count)
 {
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t p = GetPosition();
-    if (m_Cache == nullptr || BoundsFail(p, count))
-    {
-        memset(out, 0, count);
-        SkipUnread(count);
+    if (RefusedRead(p, out, count))
         return;
-    }
     size_t done = 0;
     while (done < count)
     {
@@ -208,12 +213,8 @@ void BlockCacheReader::ReadDirect(void* buffer, size_t count)
         return;
     }
     size_t p = GetPosition();
-    if (m_Cache == nullptr || BoundsFail(p, count))
-    {
-        memset(out, 0, count);
-        SkipUnread(count);
+    if (RefusedRead(p, out, count))
         return;
-    }
     size_t done = 0;
     if (p % m_BlockSize != 0)
     {

@@ -59,6 +59,8 @@ private:
 
     bool BoundsFail(size_t position, size_t count);
     void SkipUnread(size_t count);
+    // A read that fails the bounds test gives zeros and still moves on.
+    bool RefusedRead(size_t position, uint8_t* out, size_t count);
     void LockBlock(size_t block);
     void UnlockBlock();
 

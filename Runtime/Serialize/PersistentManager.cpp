@@ -458,13 +458,15 @@ void PersistentManager::EraseRecord(ActivationQueue::iterator record)
     m_ActivationQueue.erase(record);
 }
 
-void PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent)
+Object* PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent, bool markLoadingNow)
 {
     PushActiveFile(fileIndex);
     ActivationQueue::iterator record;
     {
         MutexAutoLock integrationLock(m_IntegrationMutex);
         record = AppendRecord(instanceID);
+        if (markLoadingNow)
+            m_LoadingNow.insert(instanceID);
     }
     Object* object = nullptr;
     m_Streams[fileIndex].stream->ReadObjectData(localID, instanceID, kCreateOnLoadingThread, persistent, &object);
@@ -477,6 +479,7 @@ void PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID, i
         object->WakeUpOnLoadThread();
     MutexAutoLock integrationLock(m_IntegrationMutex);
     record->completed = true;
+    return object;
 }
 
 void PersistentManager::ZeroQueuedAndLoadedIDs(int32_t* ids, int count)
@@ -602,29 +605,10 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
     int32_t fileIndex, localID;
     if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, fileIndex, localID))
         return nullptr;
-    SerializedFile* file = GetOrOpenStream(fileIndex).stream;
-    if (file == nullptr)
+    if (GetOrOpenStream(fileIndex).stream == nullptr)
         return nullptr;
-
-    PushActiveFile(fileIndex);
-    {
-        MutexAutoLock integrationLock(m_IntegrationMutex);
-        record = AppendRecord(instanceID);
-        // A bulk load under way skips it.
-        m_LoadingNow.insert(instanceID);
-    }
-    Object* object = nullptr;
-    file->ReadObjectData(localID, instanceID, kCreateOnLoadingThread, !m_Remapper.IsInPreallocatedRange(instanceID), &object);
-    PopActiveFile();
-    {
-        MutexAutoLock integrationLock(m_IntegrationMutex);
-        record->object = object;
-    }
-    if (object != nullptr)
-        object->WakeUpOnLoadThread();
-    MutexAutoLock integrationLock(m_IntegrationMutex);
-    record->completed = true;
-    return object;
+    // Marked as loading now, so that a bulk load under way skips it.
+    return ReadObjectThreaded(fileIndex, localID, instanceID, !m_Remapper.IsInPreallocatedRange(instanceID), true);
 }
 
 Object* PersistentManager::LoadAndActivateObject(int32_t instanceID)

@@ -181,8 +181,9 @@ private:
 
     void SetupPerFileTables(int32_t fileIndex);
     void ClearPerFileTables(int32_t fileIndex);
-    // Reads one object into the activation queue (main lock held, file open).
-    void ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent);
+    // Reads one object into the activation queue (main lock held, file open)
+    // and returns it (null when none was made).
+    Object* ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent, bool markLoadingNow = false);
     // Zeroes IDs that are queued or in memory.
     void ZeroQueuedAndLoadedIDs(int32_t* ids, int count);
     ActivationQueue::iterator FindQueued(int32_t instanceID);

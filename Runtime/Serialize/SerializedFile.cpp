@@ -56,8 +56,12 @@ namespace
         // truncated metadata.
         std::string ReadString()
         {
-            if (m_Failed)
+            // An empty block has no bytes to search (and maybe no pointer).
+            if (m_Failed || m_Pos >= m_Size)
+            {
+                m_Failed = true;
                 return std::string();
+            }
             const void* nul = memchr(m_Data + m_Pos, 0, m_Size - m_Pos);
             if (!nul)
             {

@@ -1,6 +1,7 @@
 // vexel-data: writes serialized files the player reads.
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace
         fprintf(stderr,
                 "usage: vexel-data managers <output file> [--version N] [--big-endian] [--wide-ids]\n"
                 "  managers   the global game managers of \"mainData\" with their default values\n"
-                "  --version  format version, 9 (default) or 5-8\n");
+                "  --version  format version, 9 (default), 8 or 7\n");
         return 2;
     }
 }
@@ -31,8 +32,10 @@ int main(int argc, char** argv)
     {
         if (strcmp(argv[i], "--version") == 0 && i + 1 < argc)
         {
+            // Below 7 a file carries no engine version, and the player refuses
+            // such a file when it holds objects.
             long v = strtol(argv[++i], nullptr, 10);
-            if (v != 9 && (v < 5 || v > 8))
+            if (v < 7 || v > 9)
                 return Usage();
             settings.version = (UInt32)v;
         }
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
         return 1;
     }
-    printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(), 17 - (int)skipped.size());
+    printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
+           ManagerContext::kGlobalManagerCount - (int)skipped.size());
     return 0;
 }

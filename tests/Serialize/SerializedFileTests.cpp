@@ -227,6 +227,43 @@ TEST(SerializedFile, RefusedHeadersAndMetadata)
     }
 }
 
+// Metadata cut short at any byte, in every layout of its items: refused with
+// one message, never read past the block.
+TEST(SerializedFile, MetadataCutAtAnyByteIsRefused)
+{
+    struct Layout { const char* name; bool bigEndian; bool wide; };
+    const Layout layouts[] = {{"little-endian", false, false}, {"big-endian 64-bit IDs", true, true}};
+    for (const Layout& layout : layouts)
+    {
+        SerializedFileWriterSettings s;
+        s.bigEndian = layout.bigEndian;
+        s.wideLocalIDs = layout.wide;
+        s.userString = "user";
+        const std::vector<uint8_t> good = TwoObjectFile(s);
+        const uint32_t metadataSize = GetBE32(good, 0);
+        for (uint32_t size = 0; size < metadataSize; ++size)
+        {
+            SCOPED_TRACE(std::string(layout.name) + ", metadata of " + std::to_string(size) + " bytes");
+            std::vector<uint8_t> b = good;
+            PutBE32(b, 0, size);
+            MemoryFile m;
+            LogCapture log;
+            EXPECT_FALSE(m.Open(b));
+            ASSERT_EQ(1u, log.Count());
+            EXPECT_NE(std::string::npos, log.Get()[0].find("is corrupted: its metadata ends inside the")) << log.Get()[0];
+        }
+    }
+
+    // A count of externals that the bytes left cannot hold.
+    SerializedFileWriterSettings v9;
+    std::vector<uint8_t> b = TwoObjectFile(v9);
+    b[87] = 0x7F; // little-endian external count at 84, after two 20-byte entries
+    MemoryFile m;
+    LogCapture log;
+    EXPECT_FALSE(m.Open(b));
+    EXPECT_EQ(1u, log.CountContaining("ends inside the externals list"));
+}
+
 TEST(SerializedFile, VersionCheckExceptions)
 {
     {

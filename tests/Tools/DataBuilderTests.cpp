@@ -2,31 +2,18 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "tests/Support/EngineClasses.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace
-{
-    void RegisterOnce()
-    {
-        static bool done = false;
-        if (!done)
-        {
-            done = true;
-            RegisterAllClasses();
-            Object::InitializeAllClasses();
-        }
-    }
-}
-
 // Every manager written is read back through the reader with its own
 // transfer function, byte for byte, in both table layouts.
 TEST(DataBuilder, GlobalManagersRoundTripInSlotOrder)
 {
-    RegisterOnce();
+    RegisterEngineClassesOnce();
     for (UInt32 version : {9u, 8u})
     {
         SCOPED_TRACE(version);

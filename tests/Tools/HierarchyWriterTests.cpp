@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Support/EngineClasses.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@
 
 namespace
 {
-    void RegisterOnce()
-    {
-        static bool done = false;
-        if (!done)
-        {
-            done = true;
-            RegisterAllClasses();
-            Object::InitializeAllClasses();
-        }
-    }
-
     template<class T>
     T* Make(int classID, std::vector<Object*>& made)
     {
@@ -36,7 +26,7 @@ namespace
 // the writer must find each of them from the type trees.
 TEST(HierarchyWriter, ReferencesOfGameObjectsAndTransformsAreFoundAndResolved)
 {
-    RegisterOnce();
+    RegisterEngineClassesOnce();
     std::vector<Object*> made;
     auto* parentGO = Make<Vexel::GameObject>(ClassID_GameObject, made);
     auto* parentT = Make<Transform>(ClassID_Transform, made);
