@@ -73,16 +73,18 @@ LogType LogTypeForMode(int mode)
 
 void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
 {
+    // The guard comes before the preprocess callback too: a callback that
+    // logs would otherwise call itself until the stack runs out.
+    ThreadSpecificValue& guard = ReentrancyGuard();
+    if (guard.GetValue() != nullptr)
+        return;
+    guard.SetValue(reinterpret_cast<void*>(1));
+
     std::string callbackTrace;
     std::string consoleTrace;
     std::string fileName = file ? file : "";
     if (LogPreprocessCallback pre = gPreprocessCallback.load())
         pre(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
-
-    ThreadSpecificValue& guard = ReentrancyGuard();
-    if (guard.GetValue() != nullptr)
-        return;
-    guard.SetValue(reinterpret_cast<void*>(1));
 
     LogType type = LogTypeForMode(mode);
     if (LogCallback callback = gLogCallback.load())

@@ -57,15 +57,50 @@ TEST(LogAssert, ModeClassifiesIntoLogType)
 
 TEST(LogAssert, FormatsWithAndWithoutErrorNumber)
 {
+    // The format is the same whichever stream the console is on; the console
+    // is left as it is, since once open it stays open for the process.
     ConsoleCapture capture;
-    gPlayerSettingsExist = true;
-    SetLogConsoleOpenQuery(PlayerSettingsExist);
     LogMessageWithLocation("Could not open", 0, "Runtime/Utilities/File", 281, kError);
     LogMessageWithLocation("Disk full", 28, "Runtime/Utilities/File", 90, 0x8011);
     EXPECT_EQ("Could not open\n \n(Filename: Runtime/Utilities/File Line: 281)\n\n"
               "Disk full\n \n(Error: 28 Filename: Runtime/Utilities/File Line: 90)\n\n",
-              capture.Open());
-    SetLogConsoleOpenQuery(nullptr);
+              capture.Open() + capture.Closed());
+}
+
+namespace
+{
+    int gPreprocessCalls = 0;
+    std::string gCallbackTrace;
+    void TracingPreprocess(const std::string& message, std::string& callbackTrace, std::string& consoleTrace,
+                           int, std::string& file, int& line, int, int)
+    {
+        ++gPreprocessCalls;
+        // Logging from here must neither recurse nor print.
+        LogMessageWithLocation("from preprocess", 0, "pre", 1, kError);
+        callbackTrace = "managed trace";
+        consoleTrace = "at Script.Update ()\n";
+        file = "Assets/Script.cs";
+        line = 7;
+    }
+    void TraceCallback(const std::string& message, const std::string& callbackTrace, LogType)
+    {
+        gCallbackTrace = callbackTrace;
+    }
+}
+
+TEST(LogAssert, PreprocessCallbackSuppliesTracesFileAndLine)
+{
+    ConsoleCapture capture;
+    gPreprocessCalls = 0;
+    SetLogPreprocessCallback(TracingPreprocess);
+    SetLogCallback(TraceCallback, true);
+    LogMessageWithLocation("Null reference", 0, "Runtime/Mono/MonoScript", 120, 0x4100);
+    SetLogCallback(nullptr, false);
+    SetLogPreprocessCallback(nullptr);
+    EXPECT_EQ(1, gPreprocessCalls);
+    EXPECT_EQ("managed trace", gCallbackTrace);
+    EXPECT_EQ("Null reference\nat Script.Update ()\n \n(Filename: Assets/Script.cs Line: 7)\n\n",
+              capture.Open() + capture.Closed());
 }
 
 TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
