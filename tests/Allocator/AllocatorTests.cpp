@@ -4,6 +4,8 @@
 #include "tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 TEST(BlockArena, SmallRequestsAreFourByteAligned)
@@ -86,6 +88,58 @@ TEST(TemporaryAllocator, BumpsThroughItsArenaAndFreesNothing)
     uint8_t* cursor = block->cursor;
     alloc.Deallocate(v.data());
     EXPECT_EQ(cursor, block->cursor);
+}
+
+namespace
+{
+    // Sends requests of more than four elements to the default allocator and
+    // owns only the blocks it handed out itself.
+    struct SmallOnlyAllocator : BaseAllocator
+    {
+        std::vector<void*> mine;
+        int released = 0;
+        void* Allocate(size_t size) override { mine.push_back(std::malloc(size)); return mine.back(); }
+        void Deallocate(void* p) override
+        {
+            ++released;
+            for (void*& m : mine)
+                if (m == p)
+                    m = nullptr;
+            std::free(p);
+        }
+        bool ShouldUseDefaultAllocator(size_t count, int) override { return count > 4; }
+        bool Owns(void* p, size_t) override
+        {
+            for (void* m : mine)
+                if (m == p)
+                    return true;
+            return false;
+        }
+    };
+}
+
+TEST(EngineAllocator, BlocksGoBackToWhereTheyCameFrom)
+{
+    SmallOnlyAllocator alloc;
+    engine_allocator<int> a(&alloc);
+    int* small = a.allocate(4);
+    EXPECT_FALSE(a.UsedDefaultAllocator());
+    EXPECT_TRUE(alloc.Owns(small, 4));
+    int* big = a.allocate(100);
+    EXPECT_TRUE(a.UsedDefaultAllocator());
+    EXPECT_FALSE(alloc.Owns(big, 100));
+    big[99] = 1;
+
+    a.deallocate(big, 100); // not its own: back to the default allocator
+    EXPECT_EQ(0, alloc.released);
+    a.deallocate(small, 4); // its own, flag or not
+    EXPECT_EQ(1, alloc.released);
+
+    // An allocator that never answers true never sets the flag.
+    engine_allocator<int> plain(&gDefaultAllocator);
+    plain.deallocate(plain.allocate(100), 100);
+    EXPECT_FALSE(plain.UsedDefaultAllocator());
+    EXPECT_EQ(&gDefaultAllocator, engine_allocator<int>(nullptr).GetAllocator());
 }
 
 TEST(MemoryPool, BlocksLeaveABubbleInAddressOrderAndReturnLifo)
