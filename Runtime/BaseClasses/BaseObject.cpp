@@ -392,34 +392,35 @@ void Object::ZeroIDsThatAreLoaded(SInt32* ids, int count)
     }
 }
 
-int Object::FindAllDerivedObjects(int classID, std::vector<SInt32>* out)
+namespace
+{
+// Walks the map in bucket order; `Take` picks what is listed of each match.
+template<class T, class Take>
+int FindAllDerived(int classID, std::vector<T>* out, Take take)
 {
     int n = 0;
-    for (InstanceIDMap::iterator it = Registry().instanceIDs.begin(); it != Registry().instanceIDs.end(); ++it)
+    InstanceIDMap& map = Registry().instanceIDs;
+    for (InstanceIDMap::iterator it = map.begin(); it != map.end(); ++it)
     {
-        if (IsDerivedFrom(it->second, classID))
+        if (Object::IsDerivedFrom(it->second, classID))
         {
             ++n;
             if (out)
-                out->push_back(it->first);
+                out->push_back(take(*it));
         }
     }
     return n;
 }
+} // namespace
+
+int Object::FindAllDerivedObjects(int classID, std::vector<SInt32>* out)
+{
+    return FindAllDerived(classID, out, [](const InstanceIDMap::value_type& e) { return e.first; });
+}
 
 int Object::FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out)
 {
-    int n = 0;
-    for (InstanceIDMap::iterator it = Registry().instanceIDs.begin(); it != Registry().instanceIDs.end(); ++it)
-    {
-        if (IsDerivedFrom(it->second, classID))
-        {
-            ++n;
-            if (out)
-                out->push_back(it->second);
-        }
-    }
-    return n;
+    return FindAllDerived(classID, out, [](const InstanceIDMap::value_type& e) { return e.second; });
 }
 
 Object* FindObjectByInstanceID(SInt32 instanceID)

@@ -20,6 +20,39 @@ struct CountingAllocator : VexelDefaultAllocator
 };
 } // namespace
 
+TEST_F(ObjectRegistryTest, RunTimeIDsCountDownAndSkipTheReservedRange)
+{
+    // Needs the process's first run-time IDs: it comes first in the file so
+    // that a run of the whole program sees them too.
+    // Abstract and unknown classes give nothing and take no ID.
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(8, 0, nullptr, kCreateLocked));
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(7, 0, nullptr, kCreateLocked));
+    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(250, 0, nullptr, kCreateLocked));
+
+    Object* a = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    Object* b = Object::CreateObjectFromClassID(1, 0, nullptr, kCreateUnlocked);
+    EXPECT_EQ(-12, a->GetInstanceID());
+    EXPECT_EQ(-14, b->GetInstanceID());
+    EXPECT_EQ(a, FindObjectByInstanceID(-12));
+    EXPECT_EQ(b, FindObjectByInstanceIDLocked(-14));
+
+    Object::SkipReservedInstanceIDs();
+    Object* c = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    EXPECT_EQ(-10002, c->GetInstanceID());
+    Object::SkipReservedInstanceIDs();
+    Object* d = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
+    EXPECT_EQ(-10004, d->GetInstanceID());
+
+    DestroySingleObject(a);
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(-12));
+    EXPECT_EQ(b, FindObjectByInstanceID(-14));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(0));
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+    DestroySingleObject(d);
+    DestroySingleObject(nullptr);
+}
+
 TEST_F(ObjectRegistryTest, CatalogueHasAllClassesWithTheirNamesBasesAndFlags)
 {
     // The whole catalogue: IDs are stored in files, so none of this may drift
@@ -103,37 +136,6 @@ TEST_F(ObjectRegistryTest, IsDerivedFromTable)
         EXPECT_EQ(c.expected, Object::IsDerivedFrom(o, c.query)) << c.objectClass << " from " << c.query;
         DestroySingleObject(o);
     }
-}
-
-TEST_F(ObjectRegistryTest, RunTimeIDsCountDownAndSkipTheReservedRange)
-{
-    // Abstract and unknown classes give nothing and take no ID.
-    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(8, 0, nullptr, kCreateLocked));
-    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(7, 0, nullptr, kCreateLocked));
-    EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(250, 0, nullptr, kCreateLocked));
-
-    Object* a = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
-    Object* b = Object::CreateObjectFromClassID(1, 0, nullptr, kCreateUnlocked);
-    EXPECT_EQ(-12, a->GetInstanceID());
-    EXPECT_EQ(-14, b->GetInstanceID());
-    EXPECT_EQ(a, FindObjectByInstanceID(-12));
-    EXPECT_EQ(b, FindObjectByInstanceIDLocked(-14));
-
-    Object::SkipReservedInstanceIDs();
-    Object* c = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
-    EXPECT_EQ(-10002, c->GetInstanceID());
-    Object::SkipReservedInstanceIDs();
-    Object* d = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
-    EXPECT_EQ(-10004, d->GetInstanceID());
-
-    DestroySingleObject(a);
-    EXPECT_EQ(nullptr, FindObjectByInstanceID(-12));
-    EXPECT_EQ(b, FindObjectByInstanceID(-14));
-    EXPECT_EQ(nullptr, FindObjectByInstanceID(0));
-    DestroySingleObject(b);
-    DestroySingleObject(c);
-    DestroySingleObject(d);
-    DestroySingleObject(nullptr);
 }
 
 TEST_F(ObjectRegistryTest, GivenIDsAndCreationModes)

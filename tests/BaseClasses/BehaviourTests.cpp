@@ -15,6 +15,8 @@ struct BehaviourTest : ::testing::Test
         go = MakeGameObject("Go", true);
         Calls().clear();
     }
+    // The update managers are process-wide: take this test's behaviours out.
+    void TearDown() override { go->Deactivate(0); }
     TestBehaviour* Add(const char* label, int queue)
     {
         TestBehaviour* b = static_cast<TestBehaviour*>(Object::CreateObjectFromClassID(ClassID_TestBehaviour, 0, nullptr, kCreateLocked));

@@ -24,6 +24,15 @@ struct GameObjectTest : ::testing::Test
     }
 };
 typedef std::vector<std::string> Strings;
+
+// Other tests of the process may leave game objects of their own in the lists.
+bool InList(const IntrusiveList& list, const GameObject* go)
+{
+    for (const IntrusiveListNode* n = list.front(); n && n != list.end(); n = n->GetNext())
+        if (n->GetOwner() == go)
+            return true;
+    return false;
+}
 } // namespace
 
 TEST_F(GameObjectTest, ActivationWakesComponentsWithTheRightModes)
@@ -36,9 +45,13 @@ TEST_F(GameObjectTest, ActivationWakesComponentsWithTheRightModes)
     EXPECT_EQ((Strings{"a:wake0", "a:added:a", "b:wake0", "a:added:b", "b:added:b"}), TakeCalls());
 
     go->Deactivate(1);
+    b->ClearLinks();
+    EXPECT_EQ(nullptr, b->GetGameObjectPtr());
     go->Activate();
     EXPECT_EQ((Strings{"a:wake8", "b:wake8"}), TakeCalls());
+    // Activation hands every component its game object again.
     EXPECT_EQ(go, a->GetGameObjectPtr());
+    EXPECT_EQ(go, b->GetGameObjectPtr());
     go->Activate();
     EXPECT_TRUE(TakeCalls().empty());
 
@@ -77,17 +90,19 @@ TEST_F(GameObjectTest, LayerTagAndActiveLists)
     EXPECT_EQ(&go->GetActiveListNode(), lists.untagged.back());
     go->SetTag(5);
     EXPECT_EQ(&go->GetActiveListNode(), lists.tagged.back());
-    EXPECT_EQ(0u, lists.untagged.Count());
+    EXPECT_FALSE(InList(lists.untagged, go));
     go->SetTag(0);
     EXPECT_EQ(&go->GetActiveListNode(), lists.untagged.back());
+    EXPECT_FALSE(InList(lists.tagged, go));
     EXPECT_EQ((Strings{"a:layers", "a:layers"}), TakeCalls());
     go->Deactivate(0);
-    EXPECT_TRUE(lists.untagged.empty());
-    EXPECT_TRUE(lists.tagged.empty());
+    EXPECT_FALSE(InList(lists.untagged, go));
+    EXPECT_FALSE(InList(lists.tagged, go));
     go->Activate();
+    size_t before = lists.untagged.Count();
     DestroySingleObject(&go->GetComponentAtIndex(0));
     DestroySingleObject(go);
-    EXPECT_TRUE(lists.untagged.empty());
+    EXPECT_EQ(before - 1, lists.untagged.Count());
 }
 
 TEST_F(GameObjectTest, ComponentRemovingItselfDuringSendNeitherSkipsNorRepeats)
