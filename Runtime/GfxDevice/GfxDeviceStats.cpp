@@ -22,7 +22,6 @@ void SetHostTickFunction(HostTickFunction func)
 GfxDeviceStats::GfxDeviceStats()
 {
     ResetFrame();
-    clearTicks = 0;
     screen.width = 64;
     screen.height = 64;
     screen.samples = 0;
@@ -38,6 +37,7 @@ void GfxDeviceStats::ResetFrame()
     std::memset(stateChanges, 0, sizeof(stateChanges));
     std::memset(redundantChanges, 0, sizeof(redundantChanges));
     std::memset(&draw, 0, sizeof(draw));
+    clearTicks = 0;
 }
 
 void GfxDeviceStats::SetClientTimer(bool start)

@@ -52,7 +52,8 @@ struct GfxDeviceStats
 
     GfxDeviceStats();
 
-    // Zeroes the per-frame counters (state changes, redundant changes, draws).
+    // Zeroes the per-frame counters (state changes, redundant changes, draws
+    // and the time spent clearing).
     void ResetFrame();
     void SetClientTimer(bool start);
     void AddTextureBind() { ++stateChanges[kStatTextureBinds]; }

@@ -507,9 +507,13 @@ TEST_F(DeviceTest, StatisticsAndRefusedTextures)
     EXPECT_EQ(s.draw.verts, 38);
     EXPECT_EQ(s.draw.drawTicks, 6u);
     EXPECT_EQ(s.screen.bytes, 49152);
+    device->GetStats().clearTicks = 7;
+    device->GetStats().renderTextureBytes = 100;
     device->GetStats().ResetFrame();
     EXPECT_EQ(s.draw.calls, 0);
+    EXPECT_EQ(s.clearTicks, 0u);
     EXPECT_EQ(s.screen.width, 64);
+    EXPECT_EQ(s.renderTextureBytes, 100); // not a per-frame count
 
     device->UploadTexture3D(1, nullptr, 4, 4, 4, 4, 1, 0);
     device->UploadTextureCube(1, nullptr, 64, 4, 4, 1, 0);
