@@ -1,6 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
 #include <cstdio>
@@ -108,6 +109,13 @@ int StringToKey(const std::string& name)
     const std::map<std::string, int>& codes = GetKeyNameTables().codes;
     auto it = codes.find(name);
     return it == codes.end() ? 0 : it->second;
+}
+
+int MouseButtonToKey(int button)
+{
+    if (button < 0 || button >= kKeyCount - kMouseButtonKeyBase)
+        return -1;
+    return kMouseButtonKeyBase + button;
 }
 
 InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -299,7 +307,21 @@ template<class TransferFunction>
 void InputManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Axes, "m_Axes", 0x800);
+    if constexpr (requires { transfer.HasReadFailed(); })
+    {
+        // A damaged store must not leave half of its axes in place of the
+        // ones in use.
+        std::vector<InputAxis> axes;
+        transfer.Transfer(axes, "m_Axes", 0x800);
+        if (transfer.HasReadFailed())
+        {
+            ErrorStringObject("The stored input axes could not be read; keeping the current ones", this);
+            return;
+        }
+        m_Axes.swap(axes);
+    }
+    else
+        transfer.Transfer(m_Axes, "m_Axes", 0x800);
 }
 
 InputManager& GetInputManager()

@@ -19,6 +19,10 @@ enum
 std::string KeyToString(int code);
 // The code of a key name, or 0 for a name that has no code.
 int StringToKey(const std::string& name);
+// The key code of a script's mouse button number (323 + button), or -1 when
+// that code would lie outside 0-529: a huge or negative number from a script
+// never reaches the key sets and reads as not pressed.
+int MouseButtonToKey(int button);
 
 // Turns raw input (keys, mouse, joysticks) into what scripts ask for: key
 // states by code, and named virtual axes.

@@ -154,8 +154,14 @@ void QualitySettings::SetCurrentIndex(int level, bool applyExpensiveChanges)
 void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChanges)
 {
     const QualitySetting& current = GetCurrent();
-    if (gTextureHooks.setAnisoLimit)
-        gTextureHooks.setAnisoLimit(current.anisotropicTextures);
+    if (gTextureHooks.setAnisoLimits)
+    {
+        // 0 switches anisotropic filtering off, 2 forces it on every texture,
+        // 1 and 3 leave each texture its own level.
+        int minAniso = current.anisotropicTextures == 2 ? 9 : 1;
+        int maxAniso = current.anisotropicTextures == 0 ? 1 : 16;
+        gTextureHooks.setAnisoLimits(minAniso, maxAniso);
+    }
     if (gTextureHooks.setMasterTextureLimit)
         gTextureHooks.setMasterTextureLimit(current.textureQuality, true);
 

@@ -75,9 +75,11 @@ QualitySettings* GetQualitySettingsPtr();
 // installs its functions; unset ones do nothing.
 struct QualityTextureHooks
 {
-    // The anisotropic setting 0..3 of the level in force.
-    void (*setAnisoLimit)(int anisotropicTextures) = nullptr;
-    // Number of top mipmap levels skipped; reload re-uploads every texture.
+    // Lowest and highest anisotropy a texture may use; the texture system
+    // re-applies its filtering when they changed.
+    void (*setAnisoLimits)(int minAniso, int maxAniso) = nullptr;
+    // Number of top mipmap levels skipped; with reload every texture uploads
+    // itself again when the limit changed.
     void (*setMasterTextureLimit)(int limit, bool reload) = nullptr;
 };
 void SetQualityTextureHooks(const QualityTextureHooks& hooks);

@@ -99,9 +99,7 @@ void ScreenManagerIPhone::SetResolution(int width, int height, bool fullScreen, 
 
 ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
 {
-    ScreenResolution r;
-    r.width = GetWidth();
-    r.height = GetHeight();
+    ScreenResolution r = ScreenManager::GetCurrentResolution();
     r.refreshRate = 60;
     return r;
 }

@@ -1,7 +1,10 @@
 #include "Runtime/Input/InputManager.h"
 #include "tests/Misc/ManagerSerialization.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+
 #include <gtest/gtest.h>
+#include <climits>
 
 void InitializeClass_InputManager();
 
@@ -196,6 +199,15 @@ TEST_F(InputTest, ButtonsByNameAcrossAxesSharingTheName)
     EXPECT_TRUE(input->GetButton("Fire2"));
     EXPECT_TRUE(input->GetButtonDown("Fire2"));
     EXPECT_FALSE(input->GetButton("Unknown"));
+
+    // Only key axes count for a press this frame; any axis counts as held.
+    InputAxis stick("Stick");
+    stick.m_Type = InputAxis::kJoystickAxis;
+    stick.m_AltNegativeButton = StringToKey("space");
+    input->GetAxes().push_back(stick);
+    input->SetKeyState(StringToKey("space"), true);
+    EXPECT_TRUE(input->GetButton("Stick"));
+    EXPECT_FALSE(input->GetButtonDown("Stick"));
 }
 
 TEST_F(InputTest, PressAndReleaseInOneFrame)
@@ -235,6 +247,11 @@ TEST_F(InputTest, KeyCodesOutsideTheTableAreIgnored)
     }
     for (int code = 0; code < kKeyCount; ++code)
         ASSERT_FALSE(input->GetKey(code)) << code;
+
+    // A script's mouse button number: 323 + button while that is a key code.
+    struct { int button, key; } buttons[] = {{0, 323}, {1, 324}, {206, 529}, {207, -1}, {-1, -1}, {INT_MAX, -1}, {INT_MIN, -1}};
+    for (auto& b : buttons)
+        EXPECT_EQ(b.key, MouseButtonToKey(b.button)) << b.button;
 }
 
 TEST_F(InputTest, ResetInputAxesKeepsTheMousePosition)
@@ -315,4 +332,27 @@ TEST_F(InputTest, AxesRoundTripWithKeysStoredByName)
     for (const TypeTree& child : axis->m_Children)
         EXPECT_EQ(order[i++], child.m_Name);
     EXPECT_EQ("string", FindTypeTreeNodeByPath(tree, "m_Axes.Array.data.positiveButton")->m_Type);
+}
+
+TEST_F(InputTest, ADamagedStoreKeepsTheAxesInUse)
+{
+    std::vector<uint8_t> bytes = WriteManager(*input);
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    std::vector<uint8_t> hugeCount = bytes;
+    PutInt32(hugeCount, 0, 0x7fffffff);
+    static std::vector<std::string> errors;
+    SetLogPreprocessCallback([](const std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int) {
+        if (mode & kError)
+            errors.push_back(message);
+    });
+    for (const std::vector<uint8_t>* bad : {&truncated, &hugeCount})
+    {
+        errors.clear();
+        EXPECT_FALSE(ReadManager(*bad, *input));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ("The stored input axes could not be read; keeping the current ones", errors.back());
+        EXPECT_EQ(17u, input->GetAxes().size());
+        EXPECT_EQ("Jump", input->GetAxes().back().GetName());
+    }
+    SetLogPreprocessCallback(nullptr);
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -28,8 +28,7 @@ TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
     InitializeClass_QualitySettings();
     RegisterDefaultTagsAndLayers();
     // Waking the quality settings reads the preferences: never the user's own.
-    char folder[] = "/tmp/vexel-managers-XXXXXX";
-    SetUserDefaultsFolder(mkdtemp(folder));
+    TestPrefsFolder prefs;
 
     PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
     InputManager* input = CreateObjectFromCode<InputManager>();
@@ -94,6 +93,4 @@ TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
     for (Object* o : read)
         DestroySingleObject(o);
     RegisterDefaultTagsAndLayers();
-    SetUserDefaultsFolder("");
-    rmdir(folder);
 }

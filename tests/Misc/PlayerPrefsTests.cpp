@@ -1,8 +1,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,19 +10,8 @@ namespace
     class PlayerPrefsTest : public ::testing::Test
     {
     protected:
-        std::string folder;
-        void SetUp() override
-        {
-            char templ[] = "/tmp/vexel-playerprefs-XXXXXX";
-            folder = mkdtemp(templ);
-            SetUserDefaultsFolder(folder);
-        }
-        void TearDown() override
-        {
-            SetUserDefaultsFolder("");
-            std::string cmd = "rm -rf '" + folder + "'";
-            (void)system(cmd.c_str());
-        }
+        TestPrefsFolder prefs;
+        const std::string& folder = prefs.Path();
     };
 }
 

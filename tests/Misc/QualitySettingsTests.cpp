@@ -1,34 +1,30 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Misc/ManagerSerialization.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 void InitializeClass_QualitySettings();
 
 namespace
 {
-    std::vector<int> gAniso;
+    std::vector<std::pair<int, int>> gAniso;
     std::vector<std::pair<int, bool>> gTextureLimit;
 
     class QualitySettingsTest : public ::testing::Test
     {
     protected:
-        std::string folder;
+        TestPrefsFolder prefs;
         QualitySettings* quality = nullptr;
         void SetUp() override
         {
-            char templ[] = "/tmp/vexel-quality-XXXXXX";
-            folder = mkdtemp(templ);
-            SetUserDefaultsFolder(folder);
             InitializeClass_QualitySettings();
             quality = CreateObjectFromCode<QualitySettings>();
             quality->ResetToDefaults();
             QualityTextureHooks hooks;
-            hooks.setAnisoLimit = [](int v) { gAniso.push_back(v); };
+            hooks.setAnisoLimits = [](int lo, int hi) { gAniso.push_back({lo, hi}); };
             hooks.setMasterTextureLimit = [](int v, bool reload) { gTextureLimit.push_back({v, reload}); };
             SetQualityTextureHooks(hooks);
             gAniso.clear();
@@ -41,9 +37,6 @@ namespace
             DestroyScreenManager();
             SetQualityTextureHooks(QualityTextureHooks());
             DestroySingleObject(quality);
-            SetUserDefaultsFolder("");
-            std::string cmd = "rm -rf '" + folder + "'";
-            (void)system(cmd.c_str());
         }
         // Whether the screen manager got a request to rebuild the display: its
         // next update stores the resolution in the preferences.
@@ -149,7 +142,9 @@ TEST_F(QualitySettingsTest, StoredValuesAreClampedToWhatTheDeviceSupports)
 
 TEST_F(QualitySettingsTest, WakeUpTakesTheStoredPreferenceClamped)
 {
-    struct { bool stored; int pref; int expected; } cases[] = {{false, 0, 2}, {true, 9, 5}, {true, -3, 0}, {true, 4, 4}};
+    // Levels 2, 5, 0 and 4 have anisotropic setting 1, 2, 0 and 2.
+    struct { bool stored; int pref; int expected; std::pair<int, int> aniso; } cases[] = {
+        {false, 0, 2, {1, 16}}, {true, 9, 5, {9, 16}}, {true, -3, 0, {1, 1}}, {true, 4, 4, {9, 16}}};
     std::vector<uint8_t> bytes = WriteManager(*quality);
     for (auto& c : cases)
     {
@@ -162,7 +157,7 @@ TEST_F(QualitySettingsTest, WakeUpTakesTheStoredPreferenceClamped)
         copy->WakeUp(0);
         EXPECT_EQ(c.expected, copy->GetCurrentIndex()) << c.pref;
         ASSERT_EQ(1u, gAniso.size());
-        EXPECT_EQ(copy->GetLevel(c.expected).anisotropicTextures, gAniso[0]);
+        EXPECT_EQ(c.aniso, gAniso[0]) << c.pref;
         ASSERT_EQ(1u, gTextureLimit.size());
         EXPECT_EQ(copy->GetLevel(c.expected).textureQuality, gTextureLimit[0].first);
         EXPECT_TRUE(gTextureLimit[0].second);
@@ -186,7 +181,7 @@ TEST_F(QualitySettingsTest, ChangingTheLevelStoresItAndRebuildsTheDisplayOnlyWhe
     // A script's set (expensive): anti-aliasing goes 0 -> 2, the display is rebuilt.
     quality->SetCurrentIndex(4, true);
     EXPECT_EQ(4, PlayerPrefs::GetInt(kGraphicsQualityPrefKey, -1));
-    EXPECT_EQ(std::vector<int>{2}, gAniso);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{9, 16}}), gAniso);
     EXPECT_TRUE(DisplayRebuildRequested());
     EXPECT_EQ(320, PlayerPrefs::GetInt("Screenmanager Resolution Width"));
     EXPECT_EQ(480, PlayerPrefs::GetInt("Screenmanager Resolution Height"));
@@ -210,4 +205,16 @@ TEST_F(QualitySettingsTest, ChangingTheLevelStoresItAndRebuildsTheDisplayOnlyWhe
     quality->SetCurrentIndex(0, false);
     quality->SetCurrentIndex(-1, false);
     EXPECT_EQ(0, quality->GetCurrentIndex());
+}
+
+TEST_F(QualitySettingsTest, AnisotropicSettingGivesTheTextureLimits)
+{
+    struct { int setting; std::pair<int, int> limits; } cases[] = {{0, {1, 1}}, {1, {1, 16}}, {2, {9, 16}}, {3, {1, 16}}};
+    for (auto& c : cases)
+    {
+        quality->GetLevel(quality->GetCurrentIndex()).anisotropicTextures = c.setting;
+        gAniso.clear();
+        quality->ApplySettings(-1, false);
+        EXPECT_EQ((std::vector<std::pair<int, int>>{c.limits}), gAniso) << c.setting;
+    }
 }

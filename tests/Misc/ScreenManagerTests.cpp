@@ -1,9 +1,8 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -15,13 +14,10 @@ namespace
     class ScreenManagerTest : public ::testing::Test
     {
     protected:
-        std::string folder;
+        TestPrefsFolder prefs;
         ScreenManagerIPhone screen;
         void SetUp() override
         {
-            char templ[] = "/tmp/vexel-screen-XXXXXX";
-            folder = mkdtemp(templ);
-            SetUserDefaultsFolder(folder);
             gWindowRects.clear();
             gIdleTimer.clear();
             ScreenManagerHooks hooks;
@@ -32,9 +28,6 @@ namespace
         void TearDown() override
         {
             SetScreenManagerHooks(ScreenManagerHooks());
-            SetUserDefaultsFolder("");
-            std::string cmd = "rm -rf '" + folder + "'";
-            (void)system(cmd.c_str());
         }
     };
 }

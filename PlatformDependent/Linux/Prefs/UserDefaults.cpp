@@ -267,44 +267,43 @@ const UserDefaultsValue* UserDefaults::ObjectForKey(const std::string& key)
     return it == m_Values.end() ? nullptr : &it->second;
 }
 
-void UserDefaults::SetInteger(const std::string& key, int64_t value)
+void UserDefaults::Store(const std::string& key, UserDefaultsValue value)
 {
     LoadIfNeeded();
+    m_Values[key] = std::move(value);
+    MarkChanged();
+}
+
+void UserDefaults::SetInteger(const std::string& key, int64_t value)
+{
     UserDefaultsValue v;
     v.kind = UserDefaultsValue::kInteger;
     v.integer = value;
-    m_Values[key] = std::move(v);
-    MarkChanged();
+    Store(key, std::move(v));
 }
 
 void UserDefaults::SetBool(const std::string& key, bool value)
 {
-    LoadIfNeeded();
     UserDefaultsValue v;
     v.kind = UserDefaultsValue::kBoolean;
     v.integer = value ? 1 : 0;
-    m_Values[key] = std::move(v);
-    MarkChanged();
+    Store(key, std::move(v));
 }
 
 void UserDefaults::SetFloat(const std::string& key, float value)
 {
-    LoadIfNeeded();
     UserDefaultsValue v;
     v.kind = UserDefaultsValue::kFloat;
     v.number = value;
-    m_Values[key] = std::move(v);
-    MarkChanged();
+    Store(key, std::move(v));
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& utf8)
 {
-    LoadIfNeeded();
     UserDefaultsValue v;
     v.kind = UserDefaultsValue::kString;
     v.text = utf8;
-    m_Values[key] = std::move(v);
-    MarkChanged();
+    Store(key, std::move(v));
 }
 
 void UserDefaults::RemoveObjectForKey(const std::string& key)
@@ -379,6 +378,22 @@ bool UserDefaults::Synchronize()
     return true;
 }
 
+namespace
+{
+    // The product name comes from the content: it names exactly one folder
+    // and never leads outside the store's base folder.
+    std::string ProductFolderName(const std::string& product)
+    {
+        std::string name = product;
+        for (char& c : name)
+            if (c == '/' || c == '\0')
+                c = '_';
+        if (name.empty() || name == "." || name == "..")
+            return "player";
+        return name;
+    }
+}
+
 std::string GetUserDefaultsFolder(const std::string& product)
 {
     std::string base;
@@ -391,7 +406,7 @@ std::string GetUserDefaultsFolder(const std::string& product)
         const char* home = getenv("HOME");
         base = std::string(home && home[0] ? home : ".") + "/.local/share";
     }
-    return base + "/vexel/" + product;
+    return base + "/vexel/" + ProductFolderName(product);
 }
 
 namespace

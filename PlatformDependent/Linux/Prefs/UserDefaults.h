@@ -55,6 +55,7 @@ public:
 private:
     void LoadIfNeeded();
     void Load();
+    void Store(const std::string& key, UserDefaultsValue value);
     void MarkChanged() { m_Dirty = true; }
 
     std::string m_FilePath;
@@ -64,7 +65,9 @@ private:
 };
 
 // The folder the standard store lives in: $XDG_DATA_HOME/vexel/<product>/,
-// with $HOME/.local/share standing in for an unset XDG_DATA_HOME.
+// with $HOME/.local/share standing in for an unset XDG_DATA_HOME. A product
+// name that is not one plain folder name ("", ".", "..", one with "/") is
+// made into one.
 std::string GetUserDefaultsFolder(const std::string& product);
 
 // The file name of the store inside its folder.

@@ -251,6 +251,11 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgDataHomeThenHome)
     EXPECT_EQ("/home/p/.local/share/vexel/Game", GetUserDefaultsFolder("Game"));
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ("/home/p/.local/share/vexel/Game", GetUserDefaultsFolder("Game"));
+    // A product name from the content stays one folder below the base.
+    struct { const char* product; const char* folder; } names[] = {
+        {"../../.config", ".._.._.config"}, {"/etc", "_etc"}, {"..", "player"}, {".", "player"}, {"", "player"}};
+    for (auto& n : names)
+        EXPECT_EQ(std::string("/home/p/.local/share/vexel/") + n.folder, GetUserDefaultsFolder(n.product)) << n.product;
     if (oldXdg.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);
 
