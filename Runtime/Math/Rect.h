@@ -41,7 +41,7 @@ inline void Rectf::Transfer(TransferFunction& transfer)
 }
 
 // Replaces a by the overlap of a and b; no overlap leaves a zero width or height.
-inline void RectIntersect(Rectf& a, const Rectf& b)
+inline void IntersectRect(Rectf& a, const Rectf& b)
 {
     float x0 = a.x > b.x ? a.x : b.x;
     float y0 = a.y > b.y ? a.y : b.y;

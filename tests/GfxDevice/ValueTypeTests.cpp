@@ -89,9 +89,9 @@ TEST(RectTest, ContainsIncludesLeftAndBottomEdgesOnly)
     EXPECT_FALSE(r.Contains(-0.01F, 5));
 
     Rectf a(0, 0, 10, 10);
-    RectIntersect(a, Rectf(5, 5, 10, 10));
+    IntersectRect(a, Rectf(5, 5, 10, 10));
     EXPECT_EQ(a, Rectf(5, 5, 5, 5));
-    RectIntersect(a, Rectf(20, 0, 1, 1));
+    IntersectRect(a, Rectf(20, 0, 1, 1));
     EXPECT_EQ(a.width, 0.0F);
 }
 
