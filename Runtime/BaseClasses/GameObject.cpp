@@ -99,8 +99,24 @@ GameObject::~GameObject()
 
 void GameObject::WakeUp(int mode)
 {
+    RepairStoredClassIDs();
     UpdateSupportedMessages();
     RelinkInActiveList();
+}
+
+void GameObject::RepairStoredClassIDs()
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* c = m_Component[i].second.Resolve();
+        if (c == nullptr || c->GetClassID() == m_Component[i].first)
+            continue;
+        char buf[256];
+        std::snprintf(buf, sizeof(buf), "Component %s of game object '%s' was stored as %s. Using its own class!",
+                      c->GetClassName(), m_Name.c_str(), Object::ClassIDToString(m_Component[i].first));
+        ErrorStringObject(buf, this);
+        m_Component[i].first = c->GetClassID();
+    }
 }
 
 void GameObject::ResetToDefaults()

@@ -159,6 +159,11 @@ public:
     void SetActiveFlagInternal(bool active) { m_IsActive = active; }
 
 private:
+    // Dispatch and queries trust the class ID stored with each component; a
+    // file whose entry names another class than the component's own would
+    // hand the component to handlers of a class it is not.
+    void RepairStoredClassIDs();
+
     Container m_Component;
     UInt32 m_Layer;
     UInt16 m_Tag;

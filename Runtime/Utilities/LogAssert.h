@@ -61,10 +61,15 @@ void SetLogConsoleStreams(FILE* openStream, FILE* closedStream);
 
 #define LOG_AT(msg, mode, obj) LogStringWithLocation((msg), 0, __FILE__, __LINE__, (mode), (obj), 0)
 
+// The instance ID a message concerns; 0 for no object. A function, so that
+// passing `this` does not compare a pointer that cannot be null.
+template<class T>
+inline int LogObjectInstanceID(const T* object) { return object ? object->GetInstanceID() : 0; }
+
 #define ErrorString(msg) LOG_AT(msg, kError, 0)
-#define ErrorStringObject(msg, obj) LOG_AT(msg, kError, (obj) ? (obj)->GetInstanceID() : 0)
+#define ErrorStringObject(msg, obj) LOG_AT(msg, kError, LogObjectInstanceID(obj))
 #define WarningString(msg) LOG_AT(msg, kScriptingWarning, 0)
-#define WarningStringObject(msg, obj) LOG_AT(msg, kScriptingWarning, (obj) ? (obj)->GetInstanceID() : 0)
+#define WarningStringObject(msg, obj) LOG_AT(msg, kScriptingWarning, LogObjectInstanceID(obj))
 #define LogString(msg) LOG_AT(msg, kLog, 0)
 #define FatalErrorString(msg) LOG_AT(msg, kError | kFatal | kReportBug, 0)
 // A failed internal check: the condition is logged as an error and execution

@@ -230,6 +230,27 @@ TEST_F(GameObjectTest, LoadRepairDropsBadEntriesAndAddsTheTransform)
     EXPECT_EQ(ClassID_Transform, go->GetComponentClassIDAtIndex(1));
 }
 
+TEST_F(GameObjectTest, WakeUpTrustsTheComponentsOwnClassOverTheStoredOne)
+{
+    // As read from a damaged file: a test component listed as a transform.
+    GameObject* go = MakeGameObject("Read", false);
+    TestComponent* c = static_cast<TestComponent*>(Object::CreateObjectFromClassID(ClassID_TestComponent, 0, nullptr, kCreateLocked));
+    c->label = "c";
+    c->GetGameObjectReference() = go;
+    go->GetComponentContainerInternal().push_back(GameObject::ComponentPair(ClassID_Transform, CachedPPtr<Component>(c)));
+    {
+        LogCapture log;
+        go->WakeUp(3);
+        EXPECT_EQ(1u, log.Count("Component TestComponent of game object 'Read' was stored as Transform. Using its own class!"));
+    }
+    EXPECT_EQ(ClassID_TestComponent, go->GetComponentClassIDAtIndex(0));
+    EXPECT_EQ(nullptr, go->QueryComponentByClassID(ClassID_Transform));
+    Calls().clear();
+    MessageData none;
+    go->SendMessageAny(kOnLayersChanged, none);
+    EXPECT_EQ((Strings{"c:layers"}), TakeCalls());
+}
+
 TEST_F(GameObjectTest, CachedReferenceResolvesOnceAndForgetsMissingObjects)
 {
     GameObject* go = MakeGameObject("Target", false);
