@@ -525,10 +525,15 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
     if (preallocate)
     {
         int32_t largest = 0;
+        int32_t smallest = 0;
         for (int j = 0; j < count; ++j)
+        {
             largest = std::max(largest, localIDs[j]);
-        // A range that would run past the largest ID cannot be handed out.
-        if (largest < 0 || largest > (INT32_MAX - m_Remapper.GetHighestInstanceID() - 2) / 2)
+            smallest = std::min(smallest, localIDs[j]);
+        }
+        // A range that would run past the largest ID cannot be handed out, and
+        // a negative local ID would land below the range, on IDs of others.
+        if (smallest < 0 || largest > (INT32_MAX - m_Remapper.GetHighestInstanceID() - 2) / 2)
         {
             ErrorString(Format("Local identifiers of '%s' are out of range", path.c_str()));
             return 1;

@@ -130,6 +130,17 @@ TEST(FileCacherRead, ShortLastBlockAndReadsOfMissingFilesAreZeroFilled)
     std::vector<uint8_t> buf(64, 0xAB);
     lost.DirectRead(buf.data(), 0, 64);
     EXPECT_EQ(std::vector<uint8_t>(64, 0), buf);
+
+    // The file shrinks: what is still there arrives, the rest reads as zeros.
+    std::string shrunk = dir.Write("shrunk", Pattern(1000));
+    FileCacherRead shortRead(shrunk, 512, 2);
+    dir.Write("shrunk", Pattern(600));
+    std::vector<uint8_t> tail(200, 0xAB);
+    shortRead.DirectRead(tail.data(), 500, 200);
+    const std::vector<uint8_t> left = Pattern(600);
+    std::vector<uint8_t> expected(left.begin() + 500, left.end());
+    expected.resize(200, 0);
+    EXPECT_EQ(expected, tail);
 }
 
 TEST(FileCacherRead, SixthFileClosesLeastRecentlyUsedAndReopensOnDemand)

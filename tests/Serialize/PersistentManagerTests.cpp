@@ -428,6 +428,27 @@ TEST_F(PersistentManagerTest, WholeFileLoadWithPreallocationThenIntegration)
     EXPECT_EQ(static_cast<TestAsset*>(FindObjectByInstanceID(112))->m_Ref.GetInstanceID(), 104);
 }
 
+// Local IDs that a preallocated range cannot hold refuse the level load
+// instead of handing out IDs that overflow or belong to other objects.
+TEST_F(PersistentManagerTest, PreallocatedLoadRefusesLocalIDsOutsideTheRange)
+{
+    const int64_t badIDs[] = {-4, 0x7FFFFFF0};
+    for (int64_t bad : badIDs)
+    {
+        SCOPED_TRACE(bad);
+        const std::string path = Path(bad < 0 ? "negative" : "huge");
+        SerializedFileWriter writer;
+        writer.AddObjectData(bad, kTestAssetClassID, "\0\0\0\0\0\0\0\0\0\0\0\0", 12);
+        WriteAssets(path, {{1, 1, 0}}, writer);
+        const int32_t highest = m_Manager->GetRemapper().GetHighestInstanceID();
+        LogCapture log;
+        EXPECT_EQ(m_Manager->LoadWholeFile(path, nullptr, nullptr, -1, true), 1);
+        EXPECT_EQ(log.CountContaining("Local identifiers of '" + path + "' are out of range"), 1u);
+        EXPECT_FALSE(m_Manager->HasObjectsToIntegrate());
+        EXPECT_EQ(m_Manager->GetRemapper().GetHighestInstanceID(), highest);
+    }
+}
+
 TEST_F(PersistentManagerTest, BudgetedIntegrationTakesOneObjectPerCallAtBudgetZero)
 {
     WriteAssets(Path("shared"), {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}});

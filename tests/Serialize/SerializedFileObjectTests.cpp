@@ -149,3 +149,39 @@ TEST_F(ObjectReadTest, BuiltinResourcesObjectsGetAllHideFlags)
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(15, read->GetHideFlags());
 }
+
+// Any byte of an object's data set to 0xFF or 0x80 (counts turned negative
+// or huge): the read ends with zeros or fewer elements, never outside the
+// data, and the object stays.
+TEST_F(ObjectReadTest, DamagedObjectDataNeverReadsOutsideIt)
+{
+    WriterTestAsset* source = Make();
+    source->m_Number = 3;
+    source->m_Text = "damaged";
+    source->m_Values = {1, 2, 3};
+    source->m_Flag = true;
+    source->m_Links = {PPtr<Object>(source), PPtr<Object>()};
+    Opened good(FileWithAsset(*source));
+    ASSERT_TRUE(good.Open());
+    const ObjectTableEntry* entry = good.file.FindEntry(1);
+    ASSERT_NE(nullptr, entry);
+    for (size_t at = entry->byteStart; at < entry->byteStart + entry->byteSize; ++at)
+    {
+        for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80)})
+        {
+            SCOPED_TRACE(std::to_string(at) + " = " + std::to_string(value));
+            Opened damaged(good.bytes);
+            damaged.bytes[at] = value;
+            ASSERT_TRUE(damaged.Open());
+            LogCapture log;
+            Object* read = nullptr;
+            damaged.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
+            Keep(read);
+            ASSERT_NE(nullptr, read);
+            const WriterTestAsset* copy = static_cast<WriterTestAsset*>(read);
+            EXPECT_LE(copy->m_Text.size(), entry->byteSize);
+            EXPECT_LE(copy->m_Values.size() * 4, entry->byteSize);
+            EXPECT_LE(copy->m_Links.size() * 8, entry->byteSize);
+        }
+    }
+}
