@@ -7,6 +7,8 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Misc/ManagerSerialization.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,49 @@ TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
     EXPECT_EQ("mainData", static_cast<BuildSettings*>(read[3])->GetLevelPathName(0));
     EXPECT_EQ(4, static_cast<QualitySettings*>(read[4])->GetLevel(4).blendWeights);
     for (Object* o : read)
+        DestroySingleObject(o);
+    RegisterDefaultTagsAndLayers();
+}
+
+TEST(GlobalManagersFile, EveryTruncatedStoreIsRejectedAndLeavesAUsableManager)
+{
+    InitializeClass_PlayerSettings();
+    InitializeClass_InputManager();
+    InitializeClass_TagManager();
+    InitializeClass_BuildSettings();
+    InitializeClass_QualitySettings();
+    RegisterDefaultTagsAndLayers();
+    TestPrefsFolder prefs;
+    // Each cut logs that the store is damaged; keep the test output readable.
+    FILE* quiet = fopen("/dev/null", "w");
+    ASSERT_NE(nullptr, quiet);
+    SetLogConsoleStreams(quiet, quiet);
+
+    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    TagManager* tags = CreateObjectFromCode<TagManager>();
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    quality->ResetToDefaults();
+    build->levels = {"Menu", "World"};
+    RegisterDefaultTag(20000, "Orb");
+    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
+    {
+        std::vector<uint8_t> bytes = WriteManager(*o);
+        for (size_t length = 0; length < bytes.size(); ++length)
+        {
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + length);
+            Object* copy = Object::CreateObjectFromClassID(o->GetClassID(), 0, nullptr, kCreateLocked);
+            ASSERT_NE(nullptr, copy);
+            EXPECT_FALSE(ReadManager(cut, *copy)) << o->GetClassName() << " cut at " << length;
+            copy->CheckConsistency();
+            copy->WakeUp(0);
+            DestroySingleObject(copy);
+        }
+    }
+    SetLogConsoleStreams(nullptr, nullptr);
+    fclose(quiet);
+    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
         DestroySingleObject(o);
     RegisterDefaultTagsAndLayers();
 }
