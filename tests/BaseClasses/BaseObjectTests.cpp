@@ -235,6 +235,26 @@ TEST(ObjectRegistry, PersistentObjectsAreForgottenByTheirFileFirst)
     EXPECT_EQ(1, forgotten[0].second);
 }
 
+TEST(ObjectRegistry, TooSmallMaxClassIDIsReportedAndItsTablesStayInBounds)
+{
+    EnsureEngineClassesRegistered();
+    {
+        LogCapture log;
+        Object::SetMaxClassID(100);
+        Object::InitializeAllClasses();
+        EXPECT_EQ(1u, log.Count("ms_MaxClassID < (--gRTTI.end ())->first + 1"));
+    }
+    Object* o = Object::CreateObjectFromClassID(ClassID_PlayerSettings, 0, nullptr, kCreateLocked);
+    EXPECT_FALSE(Object::IsDerivedFrom(o, ClassID_GlobalGameManager)); // outside the tables: no probe
+    Object::SetMaxClassID(0);
+    Object::InitializeAllClasses(); // 0 takes the largest registered ID + 1
+    EXPECT_EQ(181, Object::GetMaxClassID());
+    EXPECT_TRUE(Object::IsDerivedFrom(o, ClassID_GlobalGameManager));
+    DestroySingleObject(o);
+    Object::SetMaxClassID(200);
+    Object::InitializeAllClasses();
+}
+
 TEST(DynamicBitset, ResizeKeepsBitsFillsNewOnesAndClearsTheTail)
 {
     DynamicBitset b(5, true);

@@ -212,6 +212,12 @@ TEST(JobScheduler, FifthGroupIsRefused)
             EXPECT_EQ(nullptr, result);
         }
         EXPECT_EQ(workers == 0 ? 1 : 2, log.CountOf("Invalid job group ID"));
+        if (workers == 0)
+        {
+            // Nothing would ever take a queued job off: refused, not lost in silence.
+            EXPECT_FALSE(scheduler.SubmitJob(0, Square, nullptr, nullptr));
+            EXPECT_EQ(1, log.CountOf("JobScheduler: no worker threads, the job was not queued"));
+        }
         for (int i = 0; i < 4; ++i)
             scheduler.WaitForGroup(i);
     }
