@@ -110,8 +110,10 @@ TEST_F(GameObjectTest, ComponentRemovingItselfDuringSendNeitherSkipsNorRepeats)
     GameObject* go = MakeGameObject("Go", true);
     TestComponent* a = AddTestComponent<TestComponent>(go, "a");
     TestComponent* b = AddTestComponent<TestComponent>(go, "b");
-    AddTestComponent<TestComponent>(go, "c");
+    TestComponent* c = AddTestComponent<TestComponent>(go, "c");
     b->onLayersChanged = [go](TestComponent& self) { go->RemoveComponentAtIndex(go->GetComponentIndex(&self)); };
+    // "c" removes an entry before its own: the entries after "c" move down too.
+    c->onLayersChanged = [go, a](TestComponent&) { go->RemoveComponentAtIndex(go->GetComponentIndex(a)); };
     // "a" adds a component during the pass: it is after the current entry and is visited.
     a->onLayersChanged = [go](TestComponent& self) {
         self.onLayersChanged = nullptr;
@@ -126,10 +128,12 @@ TEST_F(GameObjectTest, ComponentRemovingItselfDuringSendNeitherSkipsNorRepeats)
         if (s.find(":layers") != std::string::npos)
             layers.push_back(s);
     EXPECT_EQ((Strings{"a:layers", "b:layers", "c:layers", "d:layers"}), layers);
-    EXPECT_EQ(3, go->GetComponentCount());
+    EXPECT_EQ(2, go->GetComponentCount());
     EXPECT_EQ(nullptr, b->GetGameObjectPtr());
     EXPECT_STREQ("TestComponent", b->GetName());
-    EXPECT_STREQ("Go", a->GetName());
+    EXPECT_STREQ("TestComponent", a->GetName());
+    EXPECT_STREQ("Go", c->GetName());
+    DestroySingleObject(a);
     DestroySingleObject(b);
 }
 
