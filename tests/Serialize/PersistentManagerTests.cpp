@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -10,6 +12,7 @@
 #include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Utilities/LogCapture.h"
@@ -426,6 +429,47 @@ TEST_F(PersistentManagerTest, WholeFileLoadWithPreallocationThenIntegration)
     EXPECT_FALSE(first->IsPersistent()) << "scene objects";
     EXPECT_EQ(first->m_Ref.GetInstanceID(), 112) << "references inside the level use the range";
     EXPECT_EQ(static_cast<TestAsset*>(FindObjectByInstanceID(112))->m_Ref.GetInstanceID(), 104);
+}
+
+// A level read on the loading thread is integrated a few objects per frame:
+// each wake-up here costs 4 ms of a scripted clock, so a 10 ms budget takes
+// three objects per call, in read order.
+TEST_F(PersistentManagerTest, BudgetedIntegrationStopsWhenTheBudgetIsSpent)
+{
+    struct WakeClock : TimeSource
+    {
+        double Now() override { return 0.004 * double(Wakes().size()); }
+        void Sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    } clock;
+    SetTimeSource(&clock);
+    WriteAssets(Path("level2"), {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}, {6, 6, 0}, {7, 7, 0}});
+    std::thread reader([&] { EXPECT_EQ(m_Manager->LoadWholeFile(Path("level2"), nullptr, nullptr, -1, true), 0); });
+    reader.join();
+
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        m_Manager->AllowBudgetedIntegrationAndWait();
+        done = true;
+    });
+    size_t most = 0;
+    while (!done)
+    {
+        size_t before = Wakes().size();
+        m_Manager->IntegrateObjectsWithinBudget(0.010f);
+        most = std::max(most, Wakes().size() - before);
+        std::this_thread::yield();
+    }
+    loader.join();
+    SetTimeSource(nullptr);
+    EXPECT_EQ(most, 3u) << "a call ends once its budget is spent";
+    ASSERT_EQ(Wakes().size(), 7u);
+    for (size_t i = 0; i < Wakes().size(); ++i)
+    {
+        EXPECT_EQ(Wakes()[i].mode, 3);
+        if (i > 0)
+            EXPECT_GT(Wakes()[i].instanceID, Wakes()[i - 1].instanceID) << "in read order";
+        m_Owned.push_back(FindObjectByInstanceID(Wakes()[i].instanceID));
+    }
 }
 
 // Local IDs that a preallocated range cannot hold refuse the level load
