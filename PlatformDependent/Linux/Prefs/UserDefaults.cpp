@@ -171,6 +171,7 @@ namespace
     }
 
     UserDefaultsWriteFunction gWriteFunction = nullptr;
+    UserDefaultsReadFunction gReadFunction = nullptr;
 
     bool WriteAll(int fd, const std::string& bytes)
     {
@@ -229,18 +230,22 @@ void UserDefaults::Load()
     if (fd < 0)
     {
         if (errno != ENOENT)
+        {
+            m_Unreadable = true;
             ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
+        }
         return;
     }
     std::string data;
     char buffer[16384];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0)
+    while ((n = gReadFunction ? gReadFunction(fd, buffer, sizeof buffer) : read(fd, buffer, sizeof buffer)) != 0)
     {
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
+            m_Unreadable = true;
             ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
             close(fd);
             return;
@@ -328,6 +333,13 @@ bool UserDefaults::Synchronize()
     LoadIfNeeded();
     if (!m_Dirty)
         return true;
+    if (m_Unreadable)
+    {
+        // What the file holds was never read: writing the store would
+        // replace it with only this session's values.
+        ErrorString("Could not write the player preferences '" + m_FilePath + "': the stored preferences could not be read, so they are not replaced");
+        return false;
+    }
 
     std::string folder = FolderOf(m_FilePath);
     if (!MakeFolders(folder))
@@ -448,4 +460,9 @@ void SetUserDefaultsFolder(const std::string& folder)
 void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function)
 {
     gWriteFunction = function;
+}
+
+void SetUserDefaultsReadFunction(UserDefaultsReadFunction function)
+{
+    gReadFunction = function;
 }

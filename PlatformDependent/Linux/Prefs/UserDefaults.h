@@ -62,6 +62,8 @@ private:
     std::map<std::string, UserDefaultsValue> m_Values;
     bool m_Loaded = false;
     bool m_Dirty = false;
+    // The file exists but could not be read: it is never written over.
+    bool m_Unreadable = false;
 };
 
 // The folder the standard store lives in: $XDG_DATA_HOME/vexel/<product>/,
@@ -85,3 +87,6 @@ void SetUserDefaultsFolder(const std::string& folder);
 // Test seam: the function the store writes its bytes with (default write(2)).
 typedef ssize_t (*UserDefaultsWriteFunction)(int fd, const void* data, size_t size);
 void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function);
+// Test seam: the function the store reads its file with (default read(2)).
+typedef ssize_t (*UserDefaultsReadFunction)(int fd, void* data, size_t size);
+void SetUserDefaultsReadFunction(UserDefaultsReadFunction function);

@@ -37,6 +37,7 @@ namespace
         {
             SetLogPreprocessCallback(nullptr);
             SetUserDefaultsWriteFunction(nullptr);
+            SetUserDefaultsReadFunction(nullptr);
             std::string cmd = "rm -rf '" + folder + "'";
             (void)system(cmd.c_str());
         }
@@ -175,6 +176,31 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedKeepsTheFileAndIsRetried)
     EXPECT_TRUE(d.Synchronize());
     UserDefaults reread(path);
     EXPECT_EQ(43, reread.ObjectForKey("level")->integer);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    {
+        UserDefaults d(path);
+        FillSample(d);
+        ASSERT_TRUE(d.Synchronize());
+    }
+    std::string before = ReadFile(path);
+
+    SetUserDefaultsReadFunction([](int, void*, size_t) -> ssize_t { errno = EIO; return -1; });
+    UserDefaults d(path);
+    EXPECT_TRUE(d.GetKeys().empty());
+    SetUserDefaultsReadFunction(nullptr);
+    ASSERT_EQ(1u, gErrors.size());
+    EXPECT_NE(std::string::npos, gErrors[0].find("Could not read the player preferences")) << gErrors[0];
+
+    d.SetInteger("level", 1);
+    EXPECT_FALSE(d.Synchronize());
+    ASSERT_EQ(2u, gErrors.size());
+    EXPECT_NE(std::string::npos, gErrors[1].find("not replaced")) << gErrors[1];
+    EXPECT_EQ(1, d.ObjectForKey("level")->integer);
+    EXPECT_EQ(before, ReadFile(path));
+    EXPECT_EQ(std::vector<std::string>{"prefs"}, FolderEntries());
 }
 
 TEST_F(UserDefaultsTest, ADamagedFileGivesAnErrorAndAnEmptyStore)
