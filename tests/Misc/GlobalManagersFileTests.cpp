@@ -12,6 +12,7 @@
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -21,26 +22,61 @@ void InitializeClass_TagManager();
 void InitializeClass_BuildSettings();
 void InitializeClass_QualitySettings();
 
-TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
+namespace
 {
-    InitializeClass_PlayerSettings();
-    InitializeClass_InputManager();
-    InitializeClass_TagManager();
-    InitializeClass_BuildSettings();
-    InitializeClass_QualitySettings();
-    RegisterDefaultTagsAndLayers();
-    // Waking the quality settings reads the preferences: never the user's own.
-    TestPrefsFolder prefs;
+    // One of each settings manager, made from code, with the process-wide tag
+    // tables and the preferences (waking the quality settings reads them)
+    // kept to the test.
+    class GlobalManagersFile : public ::testing::Test
+    {
+    protected:
+        TestPrefsFolder prefs;
+        PlayerSettings* player = nullptr;
+        InputManager* input = nullptr;
+        TagManager* tags = nullptr;
+        BuildSettings* build = nullptr;
+        QualitySettings* quality = nullptr;
 
-    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
-    InputManager* input = CreateObjectFromCode<InputManager>();
-    TagManager* tags = CreateObjectFromCode<TagManager>();
-    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
-    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
-    quality->ResetToDefaults();
+        void SetUp() override
+        {
+            InitializeClass_PlayerSettings();
+            InitializeClass_InputManager();
+            InitializeClass_TagManager();
+            InitializeClass_BuildSettings();
+            InitializeClass_QualitySettings();
+            RegisterDefaultTagsAndLayers();
+            player = CreateObjectFromCode<PlayerSettings>();
+            input = CreateObjectFromCode<InputManager>();
+            tags = CreateObjectFromCode<TagManager>();
+            build = CreateObjectFromCode<BuildSettings>();
+            quality = CreateObjectFromCode<QualitySettings>();
+            quality->ResetToDefaults();
+            RegisterDefaultTag(20000, "Orb");
+        }
+        void TearDown() override
+        {
+            DestroyManagers();
+            RegisterDefaultTagsAndLayers();
+        }
+        std::array<Object*, 5> Managers() const { return {player, input, tags, build, quality}; }
+        void DestroyManagers()
+        {
+            for (Object* o : Managers())
+                if (o)
+                    DestroySingleObject(o);
+            player = nullptr;
+            input = nullptr;
+            tags = nullptr;
+            build = nullptr;
+            quality = nullptr;
+        }
+    };
+}
+
+TEST_F(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
+{
     player->companyName = "Vexel";
     build->m_Version = "3.4.0f5";
-    RegisterDefaultTag(20000, "Orb");
     input->GetAxes().assign(1, InputAxis("Jump"));
     input->GetAxes()[0].m_PositiveButton = StringToKey("space");
 
@@ -51,8 +87,7 @@ TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
     ASSERT_TRUE(writer.AddObject(11, *build));
     ASSERT_TRUE(writer.AddObject(13, *quality));
     std::vector<uint8_t> bytes = writer.Build();
-    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
-        DestroySingleObject(o);
+    DestroyManagers();
     RegisterDefaultTagsAndLayers();
 
     uint8_t* block = bytes.data();
@@ -94,32 +129,17 @@ TEST(GlobalManagersFile, ManagersRoundTripThroughTheWriterAndTheReader)
     EXPECT_EQ(4, static_cast<QualitySettings*>(read[4])->GetLevel(4).blendWeights);
     for (Object* o : read)
         DestroySingleObject(o);
-    RegisterDefaultTagsAndLayers();
 }
 
-TEST(GlobalManagersFile, EveryTruncatedStoreIsRejectedAndLeavesAUsableManager)
+TEST_F(GlobalManagersFile, EveryTruncatedStoreIsRejectedAndLeavesAUsableManager)
 {
-    InitializeClass_PlayerSettings();
-    InitializeClass_InputManager();
-    InitializeClass_TagManager();
-    InitializeClass_BuildSettings();
-    InitializeClass_QualitySettings();
-    RegisterDefaultTagsAndLayers();
-    TestPrefsFolder prefs;
     // Each cut logs that the store is damaged; keep the test output readable.
     FILE* quiet = fopen("/dev/null", "w");
     ASSERT_NE(nullptr, quiet);
     SetLogConsoleStreams(quiet, quiet);
 
-    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
-    InputManager* input = CreateObjectFromCode<InputManager>();
-    TagManager* tags = CreateObjectFromCode<TagManager>();
-    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
-    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
-    quality->ResetToDefaults();
     build->levels = {"Menu", "World"};
-    RegisterDefaultTag(20000, "Orb");
-    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
+    for (Object* o : Managers())
     {
         std::vector<uint8_t> bytes = WriteManager(*o);
         for (size_t length = 0; length < bytes.size(); ++length)
@@ -135,7 +155,4 @@ TEST(GlobalManagersFile, EveryTruncatedStoreIsRejectedAndLeavesAUsableManager)
     }
     SetLogConsoleStreams(nullptr, nullptr);
     fclose(quiet);
-    for (Object* o : std::initializer_list<Object*>{player, input, tags, build, quality})
-        DestroySingleObject(o);
-    RegisterDefaultTagsAndLayers();
 }
