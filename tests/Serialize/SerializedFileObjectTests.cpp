@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Serialize/WriterTestAsset.h"
+#include "tests/Support/MemorySerializedFile.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,14 @@ namespace
 
     class ObjectReadTest : public WriterTestAssetFixture
     {
-    };
-
-    struct Opened
-    {
-        std::vector<uint8_t> bytes;
-        uint8_t* block;
-        SerializedFile file;
-        explicit Opened(std::vector<uint8_t> b) : bytes(std::move(b)), block(bytes.data()) {}
-        bool Open(UInt32 options = 0) { return file.OpenFromMemory(&block, bytes.size(), 0, options); }
+    protected:
+        // A new object read from the file's entry 1, destroyed after the test.
+        Object* ReadNew(SerializedFile& file)
+        {
+            Object* read = nullptr;
+            file.ReadObjectData(1, 0, kCreateLocked, true, &read);
+            return Keep(read);
+        }
     };
 
     std::vector<uint8_t> FileWithAsset(WriterTestAsset& asset, const SerializedFileWriterSettings& settings = SerializedFileWriterSettings())
@@ -44,13 +44,11 @@ TEST_F(ObjectReadTest, RoundTripCreatesAndReadsTheStoredObject)
     source->m_Text = "level one";
     source->m_Values = {3, 1, 4, 1, 5};
     source->m_Flag = true;
-    Opened f(FileWithAsset(*source));
+    MemorySerializedFile f(FileWithAsset(*source));
     ASSERT_TRUE(f.Open());
 
     LogCapture log;
-    Object* read = nullptr;
-    f.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
-    Keep(read);
+    Object* read = ReadNew(f.file);
     ASSERT_NE(nullptr, read);
     ASSERT_EQ(ClassID_WriterTestAsset, read->GetClassID());
     WriterTestAsset* copy = static_cast<WriterTestAsset*>(read);
@@ -76,7 +74,7 @@ TEST_F(ObjectReadTest, RoundTripCreatesAndReadsTheStoredObject)
 TEST_F(ObjectReadTest, MissingDestroyedAndUnproducibleEntries)
 {
     WriterTestAsset* source = Make();
-    Opened f(FileWithAsset(*source));
+    MemorySerializedFile f(FileWithAsset(*source));
     ASSERT_TRUE(f.Open());
     LogCapture log;
     Object* read = nullptr;
@@ -96,7 +94,7 @@ TEST_F(ObjectReadTest, SizeMismatchIsReportedWithItsNumbersAndTheObjectStays)
     source->m_Text = "hello";
     source->m_Flag = true;
     // number 0, text 4-16, values 16, flag 20, target 24, links count 32: 36 bytes.
-    Opened f(FileWithAsset(*source));
+    MemorySerializedFile f(FileWithAsset(*source));
     // Shorten the entry by 4 bytes: object 1's size field in the table of a
     // v9 file (after "3.4.0f5", platform, type-tree count, ID flag, count, ID, start).
     const size_t sizeField = 20 + 8 + 4 + 4 + 4 + 4 + 4 + 4;
@@ -108,9 +106,7 @@ TEST_F(ObjectReadTest, SizeMismatchIsReportedWithItsNumbersAndTheObjectStays)
     ASSERT_TRUE(f.Open());
 
     LogCapture log;
-    Object* read = nullptr;
-    f.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
-    Keep(read);
+    Object* read = ReadNew(f.file);
     ASSERT_NE(nullptr, read);
     EXPECT_EQ("hello", static_cast<WriterTestAsset*>(read)->m_Text);
     EXPECT_TRUE(static_cast<WriterTestAsset*>(read)->m_Flag);
@@ -126,13 +122,11 @@ TEST_F(ObjectReadTest, OtherByteOrderKeepsConstructedValues)
     source->m_Number = 99;
     SerializedFileWriterSettings big;
     big.bigEndian = true;
-    Opened f(FileWithAsset(*source, big));
+    MemorySerializedFile f(FileWithAsset(*source, big));
     ASSERT_TRUE(f.Open());
     EXPECT_TRUE(f.file.ShouldSwapByteOrder());
     LogCapture log;
-    Object* read = nullptr;
-    f.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
-    Keep(read);
+    Object* read = ReadNew(f.file);
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(0, static_cast<WriterTestAsset*>(read)->m_Number);
     EXPECT_EQ(1u, log.CountContaining("(Read 0 bytes but expected 28 bytes)"));
@@ -141,11 +135,9 @@ TEST_F(ObjectReadTest, OtherByteOrderKeepsConstructedValues)
 TEST_F(ObjectReadTest, BuiltinResourcesObjectsGetAllHideFlags)
 {
     WriterTestAsset* source = Make();
-    Opened f(FileWithAsset(*source));
+    MemorySerializedFile f(FileWithAsset(*source));
     ASSERT_TRUE(f.Open(kSerializedFileIsBuiltinResources));
-    Object* read = nullptr;
-    f.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
-    Keep(read);
+    Object* read = ReadNew(f.file);
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(15, read->GetHideFlags());
 }
@@ -161,7 +153,7 @@ TEST_F(ObjectReadTest, DamagedObjectDataNeverReadsOutsideIt)
     source->m_Values = {1, 2, 3};
     source->m_Flag = true;
     source->m_Links = {PPtr<Object>(source), PPtr<Object>()};
-    Opened good(FileWithAsset(*source));
+    MemorySerializedFile good(FileWithAsset(*source));
     ASSERT_TRUE(good.Open());
     const ObjectTableEntry* entry = good.file.FindEntry(1);
     ASSERT_NE(nullptr, entry);
@@ -170,13 +162,11 @@ TEST_F(ObjectReadTest, DamagedObjectDataNeverReadsOutsideIt)
         for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80)})
         {
             SCOPED_TRACE(std::to_string(at) + " = " + std::to_string(value));
-            Opened damaged(good.bytes);
+            MemorySerializedFile damaged(good.bytes);
             damaged.bytes[at] = value;
             ASSERT_TRUE(damaged.Open());
             LogCapture log;
-            Object* read = nullptr;
-            damaged.file.ReadObjectData(1, 0, kCreateLocked, true, &read);
-            Keep(read);
+            Object* read = ReadNew(damaged.file);
             ASSERT_NE(nullptr, read);
             const WriterTestAsset* copy = static_cast<WriterTestAsset*>(read);
             EXPECT_LE(copy->m_Text.size(), entry->byteSize);

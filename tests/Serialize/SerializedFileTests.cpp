@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Support/MemorySerializedFile.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,24 +24,6 @@ namespace
     {
         return (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 | (uint32_t)bytes[at + 2] << 8 | bytes[at + 3];
     }
-
-    // Opens bytes as a file held in memory, in 102400-byte blocks, at a read
-    // offset inside a larger buffer when asked.
-    struct MemoryFile
-    {
-        std::vector<uint8_t> storage;
-        std::vector<uint8_t*> blocks;
-        SerializedFile file;
-
-        bool Open(const std::vector<uint8_t>& bytes, size_t readOffset = 0, UInt32 options = 0)
-        {
-            storage.assign(readOffset, 0xEE);
-            storage.insert(storage.end(), bytes.begin(), bytes.end());
-            for (size_t at = 0; at < storage.size(); at += 102400)
-                blocks.push_back(storage.data() + at);
-            return file.OpenFromMemory(blocks.data(), storage.size(), readOffset, options);
-        }
-    };
 
     std::vector<uint8_t> TwoObjectFile(const SerializedFileWriterSettings& settings)
     {
@@ -85,9 +68,9 @@ TEST(SerializedFile, AcceptedLayoutsReadTheSameTable)
         settings.wideLocalIDs = c.wide;
         settings.userString = "made by the tests";
         std::vector<uint8_t> bytes = TwoObjectFile(settings);
-        MemoryFile m;
+        MemorySerializedFile m(bytes);
         LogCapture log;
-        ASSERT_TRUE(m.Open(bytes, c.readOffset, c.options));
+        ASSERT_TRUE(m.Open(c.options, c.readOffset));
         EXPECT_EQ(0u, log.Count());
         SerializedFile& f = m.file;
         EXPECT_EQ(c.bigEndian, f.ShouldSwapByteOrder());
@@ -214,9 +197,9 @@ TEST(SerializedFile, RefusedHeadersAndMetadata)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MemoryFile m;
+        MemorySerializedFile m(c.bytes);
         LogCapture log;
-        EXPECT_FALSE(m.Open(c.bytes));
+        EXPECT_FALSE(m.Open());
         if (c.message)
         {
             ASSERT_EQ(1u, log.Count());
@@ -246,9 +229,9 @@ TEST(SerializedFile, MetadataCutAtAnyByteIsRefused)
             SCOPED_TRACE(std::string(layout.name) + ", metadata of " + std::to_string(size) + " bytes");
             std::vector<uint8_t> b = good;
             PutBE32(b, 0, size);
-            MemoryFile m;
+            MemorySerializedFile m(b);
             LogCapture log;
-            EXPECT_FALSE(m.Open(b));
+            EXPECT_FALSE(m.Open());
             ASSERT_EQ(1u, log.Count());
             EXPECT_NE(std::string::npos, log.Get()[0].find("is corrupted: its metadata ends inside the")) << log.Get()[0];
         }
@@ -258,9 +241,9 @@ TEST(SerializedFile, MetadataCutAtAnyByteIsRefused)
     SerializedFileWriterSettings v9;
     std::vector<uint8_t> b = TwoObjectFile(v9);
     b[87] = 0x7F; // little-endian external count at 84, after two 20-byte entries
-    MemoryFile m;
+    MemorySerializedFile m(b);
     LogCapture log;
-    EXPECT_FALSE(m.Open(b));
+    EXPECT_FALSE(m.Open());
     EXPECT_EQ(1u, log.CountContaining("ends inside the externals list"));
 }
 
@@ -271,23 +254,23 @@ TEST(SerializedFile, VersionCheckExceptions)
         SerializedFileWriterSettings s;
         s.engineVersion = "9.9.9";
         SerializedFileWriter w(s);
-        MemoryFile m;
-        EXPECT_TRUE(m.Open(w.Build()));
+        MemorySerializedFile m(w.Build());
+        EXPECT_TRUE(m.Open());
         EXPECT_EQ(0, m.file.HighestLocalID());
     }
     {
         SerializedFileWriterSettings s;
         s.version = 6;
         SerializedFileWriter w(s);
-        MemoryFile m;
-        EXPECT_TRUE(m.Open(w.Build()));
+        MemorySerializedFile m(w.Build());
+        EXPECT_TRUE(m.Open());
     }
     {
         // The built-in resources file skips the check.
         SerializedFileWriterSettings s;
         s.version = 6;
-        MemoryFile m;
-        EXPECT_TRUE(m.Open(TwoObjectFile(s), 0, kSerializedFileIsBuiltinResources));
+        MemorySerializedFile m(TwoObjectFile(s));
+        EXPECT_TRUE(m.Open(kSerializedFileIsBuiltinResources));
         EXPECT_EQ(0x1000100u, m.file.GetOptions());
     }
 }
@@ -299,8 +282,8 @@ TEST(SerializedFile, WideIDsKeepTheLowWord)
     SerializedFileWriter w(s);
     uint32_t v = 0;
     w.AddObjectData((int64_t(1) << 32) | 5, 1, &v, 4);
-    MemoryFile m;
-    ASSERT_TRUE(m.Open(w.Build()));
+    MemorySerializedFile m(w.Build());
+    ASSERT_TRUE(m.Open());
     EXPECT_TRUE(m.file.ContainsObject(5));
 }
 
@@ -311,8 +294,8 @@ TEST(SerializedFile, DestroyedEntriesAndAppendedExternals)
     w.AddObjectData(2, 1, &v, 4);
     w.AddObjectData(4, 1, &v, 4, true);
     w.AddObjectData(8, 1, &v, 4);
-    MemoryFile m;
-    ASSERT_TRUE(m.Open(w.Build()));
+    MemorySerializedFile m(w.Build());
+    ASSERT_TRUE(m.Open());
     SerializedFile& f = m.file;
     EXPECT_FALSE(f.ContainsObject(4)); // stored destroyed
     EXPECT_FALSE(f.IsModified());

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "tests/Support/EngineClasses.h"
+#include "tests/Support/MemorySerializedFile.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ TEST(DataBuilder, GlobalManagersRoundTripInSlotOrder)
         settings.version = version;
         std::vector<std::string> skipped;
         std::vector<uint8_t> bytes = BuildGlobalManagersFile(settings, &skipped);
-        uint8_t* block = bytes.data();
-        SerializedFile file;
-        ASSERT_TRUE(file.OpenFromMemory(&block, bytes.size(), 0, 0));
+        MemorySerializedFile opened(bytes);
+        ASSERT_TRUE(opened.Open());
+        SerializedFile& file = opened.file;
         EXPECT_TRUE(skipped.empty()) << skipped.front();
         EXPECT_EQ(17u, file.GetObjectTable().size());
         for (const auto& entry : file.GetObjectTable())

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/EngineClasses.h"
+#include "tests/Support/MemorySerializedFile.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ TEST(HierarchyWriter, ReferencesOfGameObjectsAndTransformsAreFoundAndResolved)
     LogCapture log;
     std::vector<uint8_t> bytes = writer.Build();
     EXPECT_EQ(0u, log.Count());
-    uint8_t* block = bytes.data();
-    SerializedFile file;
-    ASSERT_TRUE(file.OpenFromMemory(&block, bytes.size(), 0, 0));
+    MemorySerializedFile opened(bytes);
+    ASSERT_TRUE(opened.Open());
+    SerializedFile& file = opened.file;
 
     // (file ID, path ID) of every reference, in transfer order.
     auto references = [&](LocalIdentifierInFileType id) {

@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Serialize/WriterTestAsset.h"
+#include "tests/Support/MemorySerializedFile.h"
 #include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,14 @@ namespace
     {
     };
 
-    struct Opened
+    std::pair<SInt32, SInt32> ReferenceAt(const MemorySerializedFile& f, LocalIdentifierInFileType id, size_t offset)
     {
-        std::vector<uint8_t> bytes;
-        uint8_t* block;
-        SerializedFile file;
-        explicit Opened(std::vector<uint8_t> b) : bytes(std::move(b)), block(bytes.data()) {}
-        bool Open() { return file.OpenFromMemory(&block, bytes.size(), 0, 0); }
-        std::pair<SInt32, SInt32> ReferenceAt(LocalIdentifierInFileType id, size_t offset) const
-        {
-            const ObjectTableEntry* e = file.FindEntry(id);
-            std::pair<SInt32, SInt32> r;
-            memcpy(&r.first, &bytes[e->byteStart + offset], 4);
-            memcpy(&r.second, &bytes[e->byteStart + offset + 4], 4);
-            return r;
-        }
-    };
+        const ObjectTableEntry* e = f.file.FindEntry(id);
+        std::pair<SInt32, SInt32> r;
+        memcpy(&r.first, &f.bytes[e->byteStart + offset], 4);
+        memcpy(&r.second, &f.bytes[e->byteStart + offset + 4], 4);
+        return r;
+    }
 }
 
 // Layout of a WriterTestAsset with a 5-character text and two values:
@@ -56,7 +49,7 @@ TEST_F(WriterTest, ObjectsAreLaidOutByTheirTransferAndReferencesBecomeFileAndPat
     ASSERT_TRUE(writer.AddObject(3, *a));
     ASSERT_TRUE(writer.AddObject(9, *b));
     LogCapture log;
-    Opened opened(writer.Build());
+    MemorySerializedFile opened(writer.Build());
     EXPECT_EQ(1u, log.CountContaining("refers to instance ID"));
     ASSERT_TRUE(opened.Open());
 
@@ -73,11 +66,11 @@ TEST_F(WriterTest, ObjectsAreLaidOutByTheirTransferAndReferencesBecomeFileAndPat
     EXPECT_EQ(0, memcmp(p + 8, "hello\0\0\0", 8));
     EXPECT_EQ(1, p[28]);
 
-    EXPECT_EQ(std::make_pair(0, 9), opened.ReferenceAt(3, 32));  // this file
-    EXPECT_EQ(std::make_pair(2, 12), opened.ReferenceAt(3, 44)); // second external
-    EXPECT_EQ(std::make_pair(0, 0), opened.ReferenceAt(3, 52));  // null
-    EXPECT_EQ(std::make_pair(0, 0), opened.ReferenceAt(9, 16));  // not written anywhere
-    EXPECT_EQ(std::make_pair(0, 3), opened.ReferenceAt(9, 28));
+    EXPECT_EQ(std::make_pair(0, 9), ReferenceAt(opened, 3, 32));  // this file
+    EXPECT_EQ(std::make_pair(2, 12), ReferenceAt(opened, 3, 44)); // second external
+    EXPECT_EQ(std::make_pair(0, 0), ReferenceAt(opened, 3, 52));  // null
+    EXPECT_EQ(std::make_pair(0, 0), ReferenceAt(opened, 9, 16));  // not written anywhere
+    EXPECT_EQ(std::make_pair(0, 3), ReferenceAt(opened, 9, 28));
     ASSERT_EQ(2u, opened.file.GetExternalRefs().size());
     EXPECT_EQ("sharedassets1.assets", opened.file.GetExternalRefs()[1].pathName);
 }
