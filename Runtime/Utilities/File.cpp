@@ -323,6 +323,14 @@ bool ReadStringFromFile(std::string* outData, const std::string& path)
     FILE* f = fopen(PathToAbsolutePath(path).c_str(), "rb");
     if (!f)
         return false;
+    // A folder opens for reading too, and its "size" from seeking to the end
+    // is a huge number on some file systems: only regular files are read.
+    struct stat info;
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        fclose(f);
+        return false;
+    }
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         size = ftell(f);

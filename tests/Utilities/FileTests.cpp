@@ -51,6 +51,10 @@ TEST_F(FileTest, WriteThenReadBackThroughRelativePaths)
     EXPECT_FALSE(ReadFromFile("a.bin", big, 64)); // file shorter than asked
     EXPECT_FALSE(ReadStringFromFile(&back, "missing.bin"));
     EXPECT_EQ(0, GetFileLength("missing.bin"));
+
+    // A folder opens for reading but is no file: refused, nothing allocated.
+    ASSERT_TRUE(CreateDirectory("folder"));
+    EXPECT_FALSE(ReadStringFromFile(&back, "folder"));
 }
 
 TEST_F(FileTest, ReadPastEndGivesWhatExistsAndSeeksOnPositionChange)
