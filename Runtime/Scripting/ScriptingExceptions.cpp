@@ -212,9 +212,5 @@ void LogScriptingException(ScriptingObjectPtr exception, int contextInstanceID)
         ExtractFileAndLine(processed, file, line);
     }
 
-    // The log sink takes one text: the message, then the processed trace.
-    std::string entry = messageText;
-    if (!processed.empty())
-        entry += "\n" + processed;
-    LogStringWithLocation(entry, 0, file.c_str(), line, kScriptingException | kScriptingError | kLog, contextInstanceID);
+    PrintLogEntry(messageText, processed, stackText, 0, file.c_str(), line, kScriptingException | kScriptingError | kLog, contextInstanceID);
 }

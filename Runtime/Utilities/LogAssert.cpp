@@ -71,7 +71,10 @@ LogType LogTypeForMode(int mode)
     return kLogTypeLog;
 }
 
-void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
+namespace
+{
+void LogEntryWithTraces(const std::string& message, const std::string& initialCallbackTrace, const std::string& initialConsoleTrace,
+                        int errorNumber, const char* file, int line, int mode, int objectInstanceID)
 {
     // The guard comes before the preprocess callback too: a callback that
     // logs would otherwise call itself until the stack runs out.
@@ -80,8 +83,8 @@ void LogStringWithLocation(const std::string& message, int errorNumber, const ch
         return;
     guard.SetValue(reinterpret_cast<void*>(1));
 
-    std::string callbackTrace;
-    std::string consoleTrace;
+    std::string callbackTrace = initialCallbackTrace;
+    std::string consoleTrace = initialConsoleTrace;
     std::string fileName = file ? file : "";
     if (LogPreprocessCallback pre = gPreprocessCallback.load())
         pre(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
@@ -114,6 +117,18 @@ void LogStringWithLocation(const std::string& message, int errorNumber, const ch
     }
 
     guard.SetValue(nullptr);
+}
+} // namespace
+
+void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
+{
+    LogEntryWithTraces(message, std::string(), std::string(), errorNumber, file, line, mode, objectInstanceID);
+}
+
+void PrintLogEntry(const std::string& message, const std::string& processedTrace, const std::string& rawTrace,
+                   int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)
+{
+    LogEntryWithTraces(message, processedTrace, processedTrace, errorNumber, file, line, mode, objectInstanceID);
 }
 
 void LogMessageWithLocation(const char* message, int errorNumber, const char* file, int line, int mode, int objectInstanceID, int identifier)

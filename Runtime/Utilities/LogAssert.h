@@ -38,6 +38,13 @@ LogType LogTypeForMode(int mode);
 void LogMessageWithLocation(const char* message, int errorNumber, const char* file, int line, int mode, int objectInstanceID = 0, int identifier = 0);
 void LogStringWithLocation(const std::string& message, int errorNumber, const char* file, int line, int mode, int objectInstanceID = 0, int identifier = 0);
 
+// A log entry that arrives with its stack traces already made (script
+// exceptions): the log callback receives the processed trace beside the
+// message, and the console prints it under the message. The raw trace is
+// carried for a preprocess callback's sake; nothing here prints it.
+void PrintLogEntry(const std::string& message, const std::string& processedTrace, const std::string& rawTrace,
+                   int errorNumber, const char* file, int line, int mode, int objectInstanceID = 0, int identifier = 0);
+
 // printf-style text on the console output, exactly as formatted.
 void PrintConsoleMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -47,9 +47,9 @@ namespace
     void RaiseVexel() { RaiseVexelException("Tag: %s is not defined!", "Enemy"); }
     void RaiseIndex() { RaiseIndexOutOfRangeFormatted("Index %d out of bounds.", 7); }
 
-    void Record(const std::string& message, std::string&, std::string&, int, std::string& file, int& line, int mode, int instanceID)
+    void Record(const std::string& message, std::string& callbackTrace, std::string&, int, std::string& file, int& line, int mode, int instanceID)
     {
-        gEntries.push_back({message, file, line, mode, instanceID});
+        gEntries.push_back({message, callbackTrace, file, line, mode, instanceID});
     }
 
     bool CopyAssembly(const std::string& from, const std::string& toFolder)

@@ -19,6 +19,7 @@ std::string CallTestMethodForString(const char* className, const char* methodNam
 struct LogEntry
 {
     std::string message;
+    std::string trace; // the stack trace handed to the log callback
     std::string file;
     int line;
     int mode;

@@ -73,8 +73,8 @@ TEST(ScriptingExceptions, ScriptExceptionIsLoggedWithMessageTraceAndLocation)
     ASSERT_EQ(log.Entries().size(), 1u);
     const LogEntry& entry = log.Entries()[0];
     const int throwLine = LineOfMarker(std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs", "THROW-LINE");
-    EXPECT_EQ(entry.message.rfind("InvalidOperationException: thrown by a script\n", 0), 0u) << entry.message;
-    EXPECT_NE(entry.message.find("VexelTests.Thrower.Throw () (at " + kScripts + ":" + std::to_string(throwLine) + ")"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.message, "InvalidOperationException: thrown by a script");
+    EXPECT_NE(entry.trace.find("VexelTests.Thrower.Throw () (at " + kScripts + ":" + std::to_string(throwLine) + ")"), std::string::npos) << entry.trace;
     EXPECT_EQ(entry.file, kScripts);
     EXPECT_EQ(entry.line, throwLine);
     EXPECT_EQ(entry.mode, 131332);

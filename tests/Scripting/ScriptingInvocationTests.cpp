@@ -118,7 +118,7 @@ TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
     LogRecorder log;
     EXPECT_EQ(InvokeMethodByName(NewTarget(), "Fail", nullptr, 0), nullptr);
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message.rfind("InvalidOperationException: fail in target\n", 0), 0u);
+    EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: fail in target");
     EXPECT_EQ(log.Entries()[0].mode, 131332);
 
     // Through the reflective fallback the script's own exception is logged
@@ -127,8 +127,9 @@ TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
     EXPECT_EQ(InvokeMethodByName(NewTarget(), "FailWith", BoxInt(2), 0), nullptr);
     ASSERT_EQ(reflected.Entries().size(), 1u);
     const LogEntry& entry = reflected.Entries()[0];
-    EXPECT_EQ(entry.message.rfind("InvalidOperationException: fail with 2\n", 0), 0u) << entry.message;
-    EXPECT_EQ(entry.message.find("SetupCoroutine"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.message, "InvalidOperationException: fail with 2");
+    EXPECT_NE(entry.trace.find("FailWith"), std::string::npos) << entry.trace;
+    EXPECT_EQ(entry.trace.find("SetupCoroutine"), std::string::npos) << entry.trace;
     EXPECT_EQ(entry.file, "./tests/Mono/Scripts/TestScripts.cs");
     EXPECT_EQ(entry.line, LineOfMarker(std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs", "FAIL-WITH-LINE"));
 
@@ -167,7 +168,7 @@ TEST(ScriptingInvocation, ConstructorsRunOnExistingObjects)
     EXPECT_TRUE(log.Entries().empty());
     RunDefaultConstructor(failing);
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message.rfind("InvalidOperationException: constructor failed\n", 0), 0u);
+    EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: constructor failed");
 
     int native = 0;
     unsigned int handle = NewScriptingObjectWithNativePointer(&native, constructed);

@@ -103,6 +103,19 @@ TEST(LogAssert, PreprocessCallbackSuppliesTracesFileAndLine)
               capture.Open() + capture.Closed());
 }
 
+TEST(LogAssert, EntryWithItsOwnTraceHandsItToTheCallbackAndPrintsItUnderTheMessage)
+{
+    ConsoleCapture capture;
+    gCallbackTrace.clear();
+    SetLogCallback(TraceCallback, true);
+    PrintLogEntry("NullReferenceException", "Script.Update () (at Assets/Script.cs:7)\n", "raw frames", 0,
+                  "Assets/Script.cs", 7, 0x20104);
+    SetLogCallback(nullptr, false);
+    EXPECT_EQ("Script.Update () (at Assets/Script.cs:7)\n", gCallbackTrace);
+    EXPECT_EQ("NullReferenceException\nScript.Update () (at Assets/Script.cs:7)\n \n(Filename: Assets/Script.cs Line: 7)\n\n",
+              capture.Open() + capture.Closed());
+}
+
 TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
 {
     ConsoleCapture capture;
