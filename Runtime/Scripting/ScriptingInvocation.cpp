@@ -151,15 +151,19 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
         void* direct = nullptr;
         bool matches = false;
+        // Only a matching argument is a boxed value: the runtime aborts when
+        // asked to unbox a reference (a string sent to a float parameter).
         if (parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive)
         {
             matches = argumentCode == parameterCode;
-            direct = mono_object_unbox(argument);
+            if (matches)
+                direct = mono_object_unbox(argument);
         }
         else if (parameterCode == kTypeValueType)
         {
             matches = argumentClass == mono_class_from_mono_type(parameterType);
-            direct = mono_object_unbox(argument);
+            if (matches)
+                direct = mono_object_unbox(argument);
         }
         else if (parameterCode == kTypeClass)
         {

@@ -179,3 +179,21 @@ TEST(ScriptingInvocation, ConstructorsRunOnExistingObjects)
     mono_gchandle_free(handle);
     EXPECT_EQ(NewScriptingObjectWithNativePointer(&native, nullptr), 0u);
 }
+
+TEST(ScriptingInvocation, ReferenceArgumentForAValueParameterGoesThroughReflection)
+{
+    // A string sent to a float or struct parameter is no boxed value: it is
+    // handed to managed reflection, whose refusal is logged like any script
+    // exception, and the engine carries on.
+    MonoObject* target = NewTarget();
+    const char* const methods[] = {"SetValue", "SetSpan"};
+    for (const char* method : methods)
+    {
+        LogRecorder log;
+        EXPECT_EQ(InvokeMethodByName(target, method, reinterpret_cast<MonoObject*>(CreateScriptingString("text")), 0), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << method;
+        EXPECT_EQ(log.Entries()[0].mode, 131332) << method;
+        EXPECT_EQ(log.Entries()[0].message.rfind("MissingMethodException", 0), 0u) << log.Entries()[0].message;
+    }
+    EXPECT_EQ(Field<float>(target, "value"), 0.0f);
+}

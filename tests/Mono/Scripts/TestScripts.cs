@@ -106,6 +106,7 @@ namespace VexelTests
         public static string staticText;
 
         private void SetValue(float v) { value = v; }
+        private void SetSpan(TimeSpan t) { value = (float)t.TotalSeconds; }
         public void NoArgs() { calls++; }
         public void Two(int a, int b) { calls += a + b; }
         public void Text(string s) { text = s; }
