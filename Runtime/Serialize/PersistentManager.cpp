@@ -39,7 +39,10 @@ Remapper::Remapper()
 
 int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
 {
-    if (m_RangeFile != -1 && fileIndex == m_RangeFile)
+    // Only local IDs the range covers get their ID by arithmetic: a reference
+    // to any other local ID of the file would land on an older object's ID
+    // (below the range) or on one handed out later (past it).
+    if (m_RangeFile != -1 && fileIndex == m_RangeFile && localID >= 0 && localID <= (m_RangeEnd - m_RangeBase) / 2)
         return m_RangeBase + 2 * localID;
     SerializedObjectIdentifier identifier(fileIndex, localID);
     IdentifierMap::iterator found = m_IdentifierToInstanceID.find(identifier);

@@ -68,7 +68,8 @@ public:
     void Remove(int32_t instanceID);
 
     // A contiguous block of IDs for the objects of one file (a level): local
-    // ID l gets base + 2 l without entering the maps.
+    // ID l (0 <= l <= largestLocalID) gets base + 2 l without entering the
+    // maps; the file's other local IDs go through the maps as usual.
     void PreallocateIDs(int32_t fileIndex, int32_t largestLocalID);
     void ClearPreallocatedIDs();
     bool IsInPreallocatedRange(int32_t instanceID) const;

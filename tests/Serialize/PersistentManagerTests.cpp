@@ -493,6 +493,47 @@ TEST_F(PersistentManagerTest, PreallocatedLoadRefusesLocalIDsOutsideTheRange)
     }
 }
 
+// A level object that refers to a local ID of its own file that the range
+// does not cover (a damaged reference, or an object left out of the level's
+// list) must not get an ID from arithmetic: below the range it would name an
+// older object, past it an object made later.
+TEST_F(PersistentManagerTest, ReferencesOutsideThePreallocatedRangeGetIDsOfTheirOwn)
+{
+    const std::string other = Path("other");
+    m_Manager->GetRemapper().SetHighestInstanceID(100);
+    const int32_t older = m_Manager->InstanceIDForPathAndLocalID(other, 1);
+    ASSERT_EQ(older, 102);
+    const int32_t pathIDs[] = {-1, 50, 0x40000000};
+    SerializedFileWriter writer;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int32_t stored[3] = {i, 0, pathIDs[i]}; // m_Value, m_Ref (file ID, path ID)
+        writer.AddObjectData(i + 1, kTestAssetClassID, stored, sizeof(stored));
+    }
+    ASSERT_TRUE(writer.WriteToFile(Path("level")));
+    const int32_t levelFile = m_Manager->PathNameToFileIndex(Path("level"), true);
+    ASSERT_EQ(m_Manager->LoadWholeFile(Path("level"), nullptr, nullptr, -1, true), 0);
+    m_Manager->IntegrateLoadedObjects();
+    const int32_t later = m_Manager->InstanceIDForPathAndLocalID(other, 2);
+
+    ASSERT_EQ(Wakes().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(pathIDs[i]);
+        TestAsset* asset = static_cast<TestAsset*>(FindObjectByInstanceID(Wakes()[i].instanceID));
+        ASSERT_TRUE(asset);
+        m_Owned.push_back(asset);
+        const int32_t ref = asset->m_Ref.GetInstanceID();
+        EXPECT_NE(ref, older);
+        EXPECT_NE(ref, later);
+        EXPECT_GT(ref, 0);
+        int32_t file = -1, local = 0;
+        ASSERT_TRUE(m_Manager->GetRemapper().InstanceIDToSerializedObjectIdentifier(ref, file, local));
+        EXPECT_EQ(file, levelFile);
+        EXPECT_EQ(local, pathIDs[i]);
+    }
+}
+
 TEST_F(PersistentManagerTest, BudgetedIntegrationTakesOneObjectPerCallAtBudgetZero)
 {
     WriteAssets(Path("shared"), {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}});
