@@ -31,10 +31,15 @@ JobScheduler::~JobScheduler()
 {
     if (m_WorkerCount > 0)
     {
-        // One stop marker per worker; no group counts change.
+        // One stop marker per worker (a record without a function); no group
+        // counts change. A worker that never started takes none of them, so
+        // the wait ends once no worker is left to empty the queue.
         for (int i = 0; i < m_WorkerCount; ++i)
-            SubmitJob(0, nullptr, nullptr, nullptr);
-        while (!m_Queue->IsEmpty())
+        {
+            JobInfo stop = {nullptr, nullptr, nullptr, &m_Groups[0]};
+            m_Queue->Push(&stop, false);
+        }
+        while (!m_Queue->IsEmpty() && AnyWorkerRunning())
             Thread::Sleep(0.001);
         for (int i = 0; i < m_WorkerCount; ++i)
             m_Threads[i].WaitForExit(true);
@@ -51,6 +56,14 @@ void* JobScheduler::WorkLoop(void* self)
     {
     }
     return nullptr;
+}
+
+bool JobScheduler::AnyWorkerRunning() const
+{
+    for (int i = 0; i < m_WorkerCount; ++i)
+        if (m_Threads[i].IsRunning())
+            return true;
+    return false;
 }
 
 bool JobScheduler::ProcessJob(bool blocking)
@@ -97,6 +110,14 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, vo
         ErrorString("Invalid job group ID");
         return false;
     }
+    if (function == nullptr)
+    {
+        // A record without a function is what stops a worker: a caller's
+        // missing function must not end one (nor hang the shutdown that
+        // counts on every worker taking its own stop marker).
+        ErrorString("JobScheduler: a job without a function was refused");
+        return false;
+    }
     if (m_Queue == nullptr)
     {
         // Without workers nothing would ever take the job off a queue.
@@ -104,7 +125,6 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, vo
         return false;
     }
     JobInfo job = {function, userData, result, &m_Groups[group]};
-    if (function)
     {
         MutexAutoLock lock(m_Groups[group].lock);
         m_Groups[group].jobsAdded.fetch_add(1, std::memory_order_relaxed);
@@ -116,6 +136,11 @@ bool JobScheduler::SubmitJobOrRun(int group, JobFunction function, void* userDat
 {
     if (m_WorkerCount > 0)
         return SubmitJob(group, function, userData, result);
+    if (function == nullptr)
+    {
+        ErrorString("JobScheduler: a job without a function was refused");
+        return false;
+    }
     void* value = function(userData);
     if (result)
         *result = value;

@@ -20,6 +20,7 @@ public:
 
     // A free group's index, or -1 (with an error) when all are in use.
     int BeginGroup();
+    // A job without a function is refused with an error.
     bool SubmitJob(int group, JobFunction function, void* userData, void** result);
     bool SubmitJobOrRun(int group, JobFunction function, void* userData, void** result);
     void WaitForGroup(int group);
@@ -44,6 +45,7 @@ private:
     };
 
     bool ProcessJob(bool blocking);
+    bool AnyWorkerRunning() const;
     static void* WorkLoop(void* self);
 
     ThreadSafeRingQueue* m_Queue;

@@ -223,6 +223,31 @@ TEST(JobScheduler, FifthGroupIsRefused)
     }
 }
 
+TEST(JobScheduler, AJobWithoutAFunctionIsRefusedAndEndsNoWorker)
+{
+    gAddingThread = Thread::GetCurrentThreadID();
+    for (int workers : {0, 1})
+    {
+        LogRecorder log;
+        JobScheduler scheduler(workers, 4, -1);
+        int g = scheduler.BeginGroup();
+        void* result = reinterpret_cast<void*>(intptr_t(7));
+        EXPECT_FALSE(scheduler.SubmitJobOrRun(g, nullptr, nullptr, &result));
+        EXPECT_EQ(7, reinterpret_cast<intptr_t>(result));
+        if (workers > 0)
+        {
+            EXPECT_FALSE(scheduler.SubmitJob(g, nullptr, nullptr, nullptr));
+            // The one worker is still there to take a real job.
+            gRunOnWorker = 0;
+            ASSERT_TRUE(scheduler.SubmitJob(g, CountThread, nullptr, nullptr));
+            while (gRunOnWorker.load() < 1)
+                Thread::Sleep(0.0001);
+        }
+        scheduler.WaitForGroup(g);
+        EXPECT_EQ(workers > 0 ? 2 : 1, log.CountOf("JobScheduler: a job without a function was refused"));
+    }
+}
+
 TEST(JobScheduler, ProcessWideSchedulerHasOneWorkerFewerThanProcessors)
 {
     CreateJobScheduler();
