@@ -1,6 +1,9 @@
 #include "Runtime/Allocator/BlockArena.h"
 
+#include <cstdio>
 #include <new>
+
+#include "Runtime/Utilities/LogAssert.h"
 
 BlockArena gFrameArena(0x20000);
 
@@ -68,6 +71,16 @@ void BlockArena::RemoveNode(BlockNode* node)
 
 void* BlockArena::Allocate(size_t size, size_t alignment)
 {
+    // A block's size is a 32-bit field: a larger block would be recorded
+    // short, and the bump past its recorded end would hand out memory beyond
+    // the buffer (and the fill arithmetic could wrap around).
+    if (size > UINT32_MAX - (alignment - 1))
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "BlockArena: a request of %zu bytes is too large", size);
+        ErrorString(text);
+        return nullptr;
+    }
     if (m_Head.next == &m_Head)
         AddBlock(size, alignment);
 

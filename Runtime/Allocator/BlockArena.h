@@ -13,7 +13,8 @@ public:
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
 
-    // alignment is a power of two.
+    // alignment is a power of two. Null (with an error) for a request that
+    // no block of a 32-bit size could hold.
     void* Allocate(size_t size, size_t alignment);
 
     // false: keep the first block (cursor back at its start) and free the rest,

@@ -44,6 +44,22 @@ TEST(BlockArena, StrictAlignmentFitsInItsOwnBlock)
     EXPECT_LE(p + 200, last->blockStart + last->blockSize);
 }
 
+TEST(BlockArena, RequestBeyondA32BitBlockIsRefused)
+{
+    LogRecorder log;
+    BlockArena arena(64);
+    arena.Allocate(8, 4);
+    const size_t tooLarge = size_t(UINT32_MAX) + 16;
+    for (size_t size : {tooLarge, SIZE_MAX})
+        EXPECT_EQ(nullptr, arena.Allocate(size, 4));
+    EXPECT_EQ(2u, log.Get().size());
+    // Nothing was added, and the block in use still hands out memory inside itself.
+    ASSERT_EQ(1, arena.GetBlockCount());
+    uint8_t* p = static_cast<uint8_t*>(arena.Allocate(8, 4));
+    const BlockArena::BlockNode* block = arena.GetLastBlock();
+    EXPECT_EQ(block->blockStart + 8, p);
+}
+
 TEST(BlockArena, ResetKeepsFirstBlockOrFreesAll)
 {
     BlockArena arena(0x20000);
