@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -773,6 +774,9 @@ void Transform::CheckConsistency()
             father->m_Children.push_back(TransformPtr(this));
     }
 
+    // A child listed twice would keep a second entry after it is detached or
+    // destroyed (those remove one entry), left pointing at a dead object.
+    std::unordered_set<Transform*> listed;
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Resolve();
@@ -784,6 +788,11 @@ void Transform::CheckConsistency()
         else if (child->GetParent() != this)
         {
             LogMessageWithLocation("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+        }
+        else if (!listed.insert(child).second)
+        {
+            LogMessageWithLocation("CheckConsistency: Transform child is listed twice", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
         else

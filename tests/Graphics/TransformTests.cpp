@@ -468,6 +468,26 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
                                                     "CheckConsistency: Transform child has another parent"}));
 }
 
+TEST_F(TransformTest, CheckConsistencyDropsAChildListedTwice)
+{
+    // Damaged data can list one child twice; detaching removes one entry, so
+    // the other would be left pointing at a transform that is not a child.
+    Transform* father = Make("father", nullptr, false);
+    Transform* child = Make("child", father, false);
+    Transform* other = Make("other", father, false);
+    father->GetChildrenInternal().push_back(Transform::TransformPtr(child));
+
+    father->CheckConsistency();
+    ASSERT_EQ(father->GetChildCount(), 2);
+    EXPECT_EQ(&father->GetChild(0), child);
+    EXPECT_EQ(&father->GetChild(1), other);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CheckConsistency: Transform child is listed twice"}));
+
+    EXPECT_TRUE(child->SetParent(nullptr, false));
+    ASSERT_EQ(father->GetChildCount(), 1);
+    EXPECT_EQ(&father->GetChild(0), other);
+}
+
 TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
 {
     // a -> b -> a, and c -> c, as a damaged file could link them.
