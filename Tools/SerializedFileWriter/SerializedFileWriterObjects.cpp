@@ -38,16 +38,19 @@ namespace
 
         bool Walk(const TypeTree& node)
         {
-            if (!WalkNode(node))
+            bool aligns = (node.m_MetaFlag & 0x4000) != 0;
+            if (!WalkNode(node, aligns))
                 return false;
-            if (node.m_MetaFlag & 0x4000)
+            if (aligns)
                 m_Position = (m_Position + 3) & ~(size_t)3;
             return m_Position <= m_Bytes.size();
         }
         size_t Position() const { return m_Position; }
 
     private:
-        bool WalkNode(const TypeTree& node)
+        // aligns: whether alignment follows the node; an empty typeless block
+        // is its count alone, without the alignment its flag announces.
+        bool WalkNode(const TypeTree& node, bool& aligns)
         {
             if (IsReferenceNode(node))
             {
@@ -68,7 +71,10 @@ namespace
                     return false;
                 const TypeTree& element = node.m_Children.back();
                 if (count == 0 && node.m_Type == "TypelessData")
-                    return true; // the count alone, no alignment
+                {
+                    aligns = false;
+                    return true;
+                }
                 if (element.m_ByteSize >= 0 && !ContainsReference(element) && element.m_Children.empty())
                 {
                     m_Position += (size_t)count * (size_t)element.m_ByteSize;

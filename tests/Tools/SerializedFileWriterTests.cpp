@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Serialize/WriterTestAsset.h"
@@ -15,6 +16,39 @@ namespace
     {
     };
 
+    // A flag not followed by alignment, a typeless block, then a reference.
+    enum { kRawBlockAssetClassID = 187 };
+    class RawBlockAsset : public Object
+    {
+    public:
+        typedef Object Super;
+        RawBlockAsset(BaseAllocator* a, ObjectCreationMode m) : Object(a, m) {}
+        int GetClassID() const override { return kRawBlockAssetClassID; }
+        DECLARE_OBJECT_SERIALIZE(RawBlockAsset)
+    public:
+        bool m_Flag = true;
+        std::vector<uint8_t> m_Image;
+        PPtr<Object> m_Target;
+    };
+
+    template<class TransferFunction>
+    void RawBlockAsset::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        TRANSFER(m_Flag);
+        unsigned size = unsigned(m_Image.size());
+        transfer.TransferTypelessData(size, "image data");
+        if constexpr (TransferFunction::IsReading())
+            m_Image.resize(size);
+        transfer.TransferTypelessDataBytes(size, m_Image.data());
+        TRANSFER(m_Target);
+    }
+
+    Object* ProduceRawBlockAsset(BaseAllocator* allocator, ObjectCreationMode mode)
+    {
+        return new (allocator->Allocate(sizeof(RawBlockAsset))) RawBlockAsset(allocator, mode);
+    }
+
     std::pair<SInt32, SInt32> ReferenceAt(const MemorySerializedFile& f, LocalIdentifierInFileType id, size_t offset)
     {
         const ObjectTableEntry* e = f.file.FindEntry(id);
@@ -24,6 +58,8 @@ namespace
         return r;
     }
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(RawBlockAsset)
 
 // Layout of a WriterTestAsset with a 5-character text and two values:
 // number 0, text 4 (4 + 5 + 3 padding), values 16, flag 28 (+3), target 32,
@@ -73,6 +109,40 @@ TEST_F(WriterTest, ObjectsAreLaidOutByTheirTransferAndReferencesBecomeFileAndPat
     EXPECT_EQ(std::make_pair(0, 3), ReferenceAt(opened, 9, 28));
     ASSERT_EQ(2u, opened.file.GetExternalRefs().size());
     EXPECT_EQ("sharedassets1.assets", opened.file.GetExternalRefs()[1].pathName);
+}
+
+// An empty typeless block is its count alone: nothing is aligned after it,
+// even where the count leaves the position unaligned. A block with bytes is
+// padded after its bytes.
+TEST_F(WriterTest, TypelessBlocksAreAlignedOnlyWhenTheyHoldBytes)
+{
+    Object::RegisterClass(kRawBlockAssetClassID, ClassID_Object, "RawBlockAsset", int(sizeof(RawBlockAsset)), &ProduceRawBlockAsset, false);
+    WriterTestAsset* target = Make();
+    struct Case
+    {
+        std::vector<uint8_t> image;
+        size_t referenceOffset; // flag 0, count 1, bytes 5
+        size_t size;
+    };
+    const Case cases[] = {{{}, 5, 13}, {{9, 8}, 8, 16}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.image.size());
+        RawBlockAsset* raw = static_cast<RawBlockAsset*>(Keep(Object::CreateObjectFromClassID(kRawBlockAssetClassID, 0, nullptr, kCreateLocked)));
+        raw->m_Image = c.image;
+        raw->m_Target = PPtr<Object>(target->GetInstanceID());
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, *raw));
+        ASSERT_TRUE(writer.AddObject(2, *target));
+        const std::vector<size_t>* offsets = writer.GetReferenceOffsets(1);
+        ASSERT_NE(nullptr, offsets);
+        EXPECT_EQ(std::vector<size_t>{c.referenceOffset}, *offsets);
+
+        MemorySerializedFile opened(writer.Build());
+        ASSERT_TRUE(opened.Open());
+        EXPECT_EQ(c.size, opened.file.FindEntry(1)->byteSize);
+        EXPECT_EQ(std::make_pair(0, 2), ReferenceAt(opened, 1, c.referenceOffset));
+    }
 }
 
 TEST_F(WriterTest, ExternalsAreListedOnceIgnoringCase)
