@@ -153,7 +153,12 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         bool matches = false;
         // Only a matching argument is a boxed value: the runtime aborts when
         // asked to unbox a reference (a string sent to a float parameter).
-        if (parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive)
+        // A ref or out parameter takes the address of a variable, which only
+        // managed reflection makes; handed the object itself, the runtime
+        // would read it as that address.
+        if (mono_type_is_byref(parameterType))
+            matches = false;
+        else if (parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive)
         {
             matches = argumentCode == parameterCode;
             if (matches)

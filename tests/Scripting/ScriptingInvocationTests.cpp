@@ -197,3 +197,28 @@ TEST(ScriptingInvocation, ReferenceArgumentForAValueParameterGoesThroughReflecti
     }
     EXPECT_EQ(Field<float>(target, "value"), 0.0f);
 }
+
+TEST(ScriptingInvocation, RefParametersAreFilledByReflection)
+{
+    // A ref parameter wants the address of a variable, not the argument
+    // itself: reflection makes one, whatever the argument's kind.
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"RefText", reinterpret_cast<MonoObject*>(CreateScriptingString("hi")), "ref:hi"},
+        {"RefAny", reinterpret_cast<MonoObject*>(CreateScriptingString("there")), "refobj:there"},
+        {"RefInt", BoxInt(4), "refint:4"},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        MonoObject* target = NewTarget();
+        InvokeMethodByName(target, c.method, c.argument, 0);
+        EXPECT_EQ(TextField(target), c.text) << c.method;
+        EXPECT_TRUE(log.Entries().empty()) << c.method;
+    }
+}

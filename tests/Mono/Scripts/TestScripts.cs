@@ -110,6 +110,9 @@ namespace VexelTests
         public void NoArgs() { calls++; }
         public void Two(int a, int b) { calls += a + b; }
         public void Text(string s) { text = s; }
+        public void RefText(ref string s) { text = "ref:" + s; }
+        public void RefAny(ref object o) { text = "refobj:" + o; }
+        public void RefInt(ref int v) { text = "refint:" + v; }
         public void Any(object o) { text = "object:" + o; }
         private void Overloaded() { text = "none"; }
         private void Overloaded(int v) { text = "int:" + v; }
