@@ -13,6 +13,8 @@ namespace
 {
 const GameObjectLoadServices* gLoadServices = nullptr;
 
+const char* const kLayerOutOfRange = "A game object can only be in one layer. The layer needs to be in the range [0...31]";
+
 // In memory, or its file can produce it (the persistent manager's answer).
 bool IsObjectAvailableDefault(SInt32 id)
 {
@@ -100,6 +102,13 @@ GameObject::~GameObject()
 void GameObject::WakeUp(int mode)
 {
     RepairStoredClassIDs();
+    // A layer is one bit of 32-bit masks; a number past them can only come
+    // from a damaged file and would shift past every mask.
+    if (m_Layer > 31)
+    {
+        ErrorStringObject(kLayerOutOfRange, this);
+        m_Layer = 0;
+    }
     UpdateSupportedMessages();
     RelinkInActiveList();
 }
@@ -237,7 +246,7 @@ void GameObject::SetLayer(UInt32 layer)
 {
     if (layer > 31)
     {
-        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
+        ErrorStringObject(kLayerOutOfRange, this);
         return;
     }
     m_Layer = layer;

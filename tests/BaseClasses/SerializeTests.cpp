@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/BaseClasses/EngineTestClasses.h"
+#include "tests/BaseClasses/ObjectTestSupport.h"
 
 using Vexel::Component;
 using Vexel::GameObject;
@@ -87,6 +88,35 @@ TEST_F(SerializeTest, GameObjectStreamFormAndRoundTrip)
     ASSERT_TRUE(ReadObject(behaviour, *b));
     EXPECT_TRUE(b->GetEnabled());
     EXPECT_FALSE(b->IsAddedToManager());
+}
+
+TEST_F(SerializeTest, AStoredLayerPastTheMasksFallsBackToTheDefaultLayer)
+{
+    GameObject* go = MakeGameObject("Layered", false);
+    go->SetLayer(31);
+    Bytes stored = WriteObject(*go);
+    // The layer follows the empty component list (count 0).
+    ASSERT_EQ(31u, stored[4]);
+    stored[4] = 40;
+    GameObject* read = CreateObjectFromCode<GameObject>();
+    ASSERT_TRUE(ReadObject(stored, *read));
+    {
+        LogCapture log;
+        read->WakeUp(3);
+        EXPECT_EQ(1u, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    }
+    EXPECT_EQ(0u, read->GetLayer());
+
+    // A layer in range is kept as stored.
+    GameObject* kept = CreateObjectFromCode<GameObject>();
+    ASSERT_TRUE(ReadObject(WriteObject(*go), *kept));
+    LogCapture quiet;
+    kept->WakeUp(3);
+    EXPECT_EQ(31u, kept->GetLayer());
+    EXPECT_TRUE(quiet.Lines().empty());
+    DestroySingleObject(read);
+    DestroySingleObject(kept);
+    DestroySingleObject(go);
 }
 
 TEST_F(SerializeTest, TypeTreesNameFieldsTypesAndFlags)
