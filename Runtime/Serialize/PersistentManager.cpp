@@ -557,8 +557,11 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
         if (instanceIDs[j] == 0)
             continue;
         {
+            // Queued already: named twice in this load (a list that repeats
+            // it, a table that lists a local ID twice). A second object under
+            // the same ID would drop the first from the map unowned.
             MutexAutoLock integrationLock(m_IntegrationMutex);
-            if (m_LoadingNow.count(instanceIDs[j]))
+            if (m_LoadingNow.count(instanceIDs[j]) || m_QueuedByID.count(instanceIDs[j]))
                 continue;
         }
         ReadObjectThreaded(fileIndex, localIDs[j], instanceIDs[j], !preallocate);
@@ -585,8 +588,9 @@ void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count)
         if (id == 0)
             continue;
         {
+            // Queued already: the list names it twice.
             MutexAutoLock integrationLock(m_IntegrationMutex);
-            if (m_LoadingNow.count(id))
+            if (m_LoadingNow.count(id) || m_QueuedByID.count(id))
                 continue;
         }
         int32_t fileIndex, localID;

@@ -592,6 +592,46 @@ TEST_F(PersistentManagerTest, QueuedObjectsResolveThroughTheQueue)
     EXPECT_TRUE(FindObjectByInstanceID(one));
 }
 
+// An ID named twice in one bulk load (a list that repeats it, or a damaged
+// object table that lists a local ID twice) is read once: a second object
+// under the same instance ID would be lost from the map when integrated.
+TEST_F(PersistentManagerTest, BulkLoadsReadAnIDNamedTwiceOnce)
+{
+    WriteAssets(Path("f"), {{1, 1, 0}, {2, 2, 0}});
+    const int32_t one = m_Manager->InstanceIDForPathAndLocalID(Path("f"), 1);
+    const int32_t listed[2] = {one, one};
+    m_Manager->LoadObjectList(listed, 2);
+    EXPECT_EQ(gLoadThreadWakes.load(), 1);
+
+    SerializedFileWriter writer;
+    writer.AddObjectData(1, kTestAssetClassID, "\0\0\0\0\0\0\0\0\0\0\0\0", 12);
+    writer.AddObjectData(2, kTestAssetClassID, "\0\0\0\0\0\0\0\0\0\0\0\0", 12);
+    std::vector<uint8_t> bytes = writer.Build();
+    // Version 9 with 20-byte entries: the second entry's local ID follows the
+    // first entry; it is made 1 too.
+    const size_t table = 20 + sizeof("3.4.0f5") + 4 + 4 + 4 + 4;
+    ASSERT_EQ(bytes[table + 20], 2);
+    bytes[table + 20] = 1;
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), Path("twice")));
+    const bool preallocate[] = {false, true};
+    for (bool pre : preallocate)
+    {
+        SCOPED_TRACE(pre);
+        gLoadThreadWakes = 0;
+        ASSERT_EQ(m_Manager->LoadWholeFile(Path("twice"), nullptr, nullptr, -1, pre), 0);
+        EXPECT_EQ(gLoadThreadWakes.load(), 1);
+    }
+
+    m_Manager->IntegrateLoadedObjects();
+    std::set<int32_t> woken;
+    for (const WakeRecord& wake : Wakes())
+    {
+        EXPECT_TRUE(woken.insert(wake.instanceID).second) << "woken once: " << wake.instanceID;
+        m_Owned.push_back(FindObjectByInstanceID(wake.instanceID));
+    }
+    EXPECT_EQ(woken.size(), 3u);
+}
+
 TEST_F(PersistentManagerTest, OtherThreadsResolveThroughTheQueue)
 {
     WriteAssets(Path("f"), {{1, 1, 0}});
