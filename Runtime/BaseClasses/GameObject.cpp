@@ -281,25 +281,39 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
             continue;
         }
         SInt32 calledID = c->GetInstanceID();
+        SInt32 nextID = i + 1 < m_Component.size() ? m_Component[i + 1].second.GetInstanceID() : 0;
         mh.HandleMessage(c, classID, message.messageID, data);
 
-        // A handler may add or remove components. Go on after the entry just
-        // called, wherever it is now; when it left the list, the entry that
-        // moved into its place is next (neither skipped nor repeated).
+        // A handler may add or remove components. Go on with the entry that
+        // followed the one just called, wherever it is now, so that removing
+        // entries (the caller's own, earlier ones, or both) neither skips nor
+        // repeats one; entries added during the send come after it.
         if (i < m_Component.size() && m_Component[i].second.GetInstanceID() == calledID)
         {
             ++i;
             continue;
         }
-        for (size_t j = 0; j < m_Component.size(); ++j)
+        if (nextID != 0)
         {
-            if (m_Component[j].second.GetInstanceID() == calledID)
+            size_t j = FindComponentEntry(nextID);
+            if (j != size_t(-1))
             {
-                i = j + 1;
-                break;
+                i = j;
+                continue;
             }
         }
+        size_t j = FindComponentEntry(calledID);
+        if (j != size_t(-1))
+            i = j + 1;
     }
+}
+
+size_t GameObject::FindComponentEntry(SInt32 instanceID) const
+{
+    for (size_t j = 0; j < m_Component.size(); ++j)
+        if (m_Component[j].second.GetInstanceID() == instanceID)
+            return j;
+    return size_t(-1);
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)

@@ -163,6 +163,8 @@ private:
     // file whose entry names another class than the component's own would
     // hand the component to handlers of a class it is not.
     void RepairStoredClassIDs();
+    // Index of the entry naming the instance ID, or size_t(-1).
+    size_t FindComponentEntry(SInt32 instanceID) const;
 
     Container m_Component;
     UInt32 m_Layer;

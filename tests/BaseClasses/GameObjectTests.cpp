@@ -137,6 +137,26 @@ TEST_F(GameObjectTest, ComponentRemovingItselfDuringSendNeitherSkipsNorRepeats)
     DestroySingleObject(b);
 }
 
+TEST_F(GameObjectTest, HandlerRemovingAnEarlierEntryAndItselfSkipsNoLaterEntry)
+{
+    GameObject* go = MakeGameObject("Go", true);
+    TestComponent* a = AddTestComponent<TestComponent>(go, "a");
+    AddTestComponent<TestComponent>(go, "b");
+    TestComponent* c = AddTestComponent<TestComponent>(go, "c");
+    AddTestComponent<TestComponent>(go, "d");
+    c->onLayersChanged = [go, a](TestComponent& self) {
+        go->RemoveComponentAtIndex(go->GetComponentIndex(a));
+        go->RemoveComponentAtIndex(go->GetComponentIndex(&self));
+    };
+    Calls().clear();
+    MessageData none;
+    go->SendMessageAny(kOnLayersChanged, none);
+    EXPECT_EQ((Strings{"a:layers", "b:layers", "c:layers", "d:layers"}), TakeCalls());
+    EXPECT_EQ(2, go->GetComponentCount());
+    DestroySingleObject(a);
+    DestroySingleObject(c);
+}
+
 TEST_F(GameObjectTest, QueriesUseStoredClassIDsAndDerivedClasses)
 {
     GameObject* go = MakeGameObject("Go", true);
