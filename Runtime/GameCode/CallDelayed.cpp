@@ -130,7 +130,13 @@ void DelayedCallManager::RemoveMatching(Match&& match)
         Callback removed = it->second;
         it = m_CallObjects.erase(it);
         if (removed.cleanup && removed.userData)
+        {
             removed.cleanup(removed.userData);
+            // The clean-up may have cancelled or cleared calls itself, the
+            // one after the removed record among them: carry on from the
+            // removed record's time, where nothing matching is left before.
+            it = m_CallObjects.lower_bound(removed.time);
+        }
     }
 }
 

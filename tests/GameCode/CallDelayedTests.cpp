@@ -169,6 +169,35 @@ TEST(DelayedCallManager, CancellingTheNextRecordFromACallbackIsSafe)
     EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
 }
 
+TEST(DelayedCallManager, ACleanupThatCancelsOrClearsCallsDuringACancelIsSafe)
+{
+    // A clean-up that releases its user data may cancel further calls of the
+    // same target (or clear the queue) while a cancel is removing records.
+    static SInt32 targetID;
+    DelayedCallFixture f;
+    targetID = f.target->GetInstanceID();
+    DelayedCallManager::CleanupUserData* cancelling = [](void* userData) {
+        CleanedUp().push_back(static_cast<const char*>(userData));
+        GetDelayedCallManager().CancelAllCallsForObject(targetID);
+    };
+    for (const char* label : {"a", "b", "c"})
+        f.calls->ScheduleCall(&Record, targetID, 1.0f, const_cast<char*>(label), 0.0f, cancelling);
+    f.calls->CancelAllCallsForObject(targetID);
+    EXPECT_EQ((Names{"a", "b", "c"}), CleanedUp());
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+
+    CleanedUp().clear();
+    DelayedCallManager::CleanupUserData* clearing = [](void* userData) {
+        CleanedUp().push_back(static_cast<const char*>(userData));
+        GetDelayedCallManager().ClearAll();
+    };
+    f.calls->ScheduleCall(&Record, targetID, 1.0f, const_cast<char*>("d"), 0.0f, clearing);
+    f.calls->ScheduleCall(&Record, targetID, 2.0f, const_cast<char*>("e"), 0.0f, &Cleanup);
+    f.calls->CancelCallsWithCallback(targetID, &Record);
+    EXPECT_EQ((Names{"d", "e"}), CleanedUp());
+    EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
+}
+
 TEST(DelayedCallManager, DeadTargetIsDroppedWithItsCleanup)
 {
     DelayedCallFixture f;
