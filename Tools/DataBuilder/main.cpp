@@ -15,7 +15,7 @@ namespace
     int Usage()
     {
         fprintf(stderr,
-                "usage: vexel-data managers <output file> [--version N] [--big-endian] [--wide-ids]\n"
+                "usage: vexel-data managers <output file> [--version N] [--wide-ids]\n"
                 "  managers   the global game managers of \"mainData\" with their default values\n"
                 "  --version  format version, 9 (default), 8 or 7\n");
         return 2;
@@ -39,8 +39,6 @@ int main(int argc, char** argv)
                 return Usage();
             settings.version = (UInt32)v;
         }
-        else if (strcmp(argv[i], "--big-endian") == 0)
-            settings.bigEndian = true;
         else if (strcmp(argv[i], "--wide-ids") == 0)
             settings.wideLocalIDs = true;
         else
