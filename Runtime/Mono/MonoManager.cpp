@@ -99,6 +99,24 @@ void MonoManager::LoadAssemblies(const AssemblyMask& requested)
     }
 }
 
+void MonoManager::RefuseMismatchedEngineAssembly()
+{
+    MonoImage* engineImage = GetImage(kEngineAssembly);
+    if (engineImage == nullptr)
+        return;
+    // The engine writes wrapper fields and value types through their native
+    // layouts: with an engine assembly built otherwise it would write past
+    // managed objects. Such an assembly counts as not loaded. Without an
+    // Object class there are no wrappers to write into.
+    MonoClass* objectClass = mono_class_from_name(engineImage, "VexelEngine", "Object");
+    const bool wrappersMatch = objectClass == nullptr || CheckScriptingWrapperLayout(objectClass);
+    const bool valuesMatch = CheckScriptingValueLayouts(engineImage, "VexelEngine");
+    if (wrappersMatch && valuesMatch)
+        return;
+    ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" does not match the engine's memory layouts; scripting stays disabled");
+    m_ScriptImages[kEngineAssembly] = nullptr;
+}
+
 void MonoManager::PublishTables()
 {
     SetLoadedScriptImages(&m_ScriptImages);
@@ -119,6 +137,7 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
 
     ApplyScriptSecuritySettings();
     LoadAssemblies(requested);
+    RefuseMismatchedEngineAssembly();
 
     bool failed = false;
     for (size_t i = 0; i < requested.size() && i < m_AssemblyNames.size(); i++)
@@ -136,8 +155,6 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
     MonoImage* engineImage = GetImage(kEngineAssembly);
     if (engineImage != nullptr)
     {
-        CheckScriptingWrapperLayout(mono_class_from_name(engineImage, "VexelEngine", "Object"));
-        CheckScriptingValueLayouts(engineImage, "VexelEngine");
         RebuildScriptingClassTable(engineImage);
         FillCommonScriptingClasses(m_CommonClasses, m_ScriptImages, GetScriptingClassForClassID(ClassID_MonoBehaviour));
         SetScriptingProjectFolder(m_ScriptImages);

@@ -61,6 +61,7 @@ public:
 private:
     void LoadAssemblies(const AssemblyMask& requested);
     void PublishTables();
+    void RefuseMismatchedEngineAssembly();
 
     // References to the project's script assets.
     std::vector<PPtr<Object>> m_Scripts;

@@ -57,6 +57,7 @@ TEST(MonoManagerReload, ResultCodes)
     ASSERT_TRUE(CreateDirectory(managed));
     Copy(VEXEL_ENGINE_DLL, AppendPathName(managed, "VexelEngine.dll"));
     Copy(VEXEL_TEST_SCRIPTS_DLL, AppendPathName(managed, "Assembly-TestScripts.dll"));
+    Copy(VEXEL_BAD_ENGINE_DLL, AppendPathName(managed, "BadEngine.dll"));
     const char garbage[] = "MZ this is not an assembly image";
     ASSERT_TRUE(WriteBytesToFile(garbage, sizeof(garbage), AppendPathName(managed, "Broken.dll")));
     ASSERT_TRUE(WriteBytesToFile(garbage, 0, AppendPathName(managed, "Empty.dll")));
@@ -96,6 +97,9 @@ TEST(MonoManagerReload, ResultCodes)
         {{"VexelEngine.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kAssembliesLoaded, nullptr},
         {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Broken.dll"},
         {{"VexelEngine.dll", "", "Empty.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Empty.dll"},
+        // An engine assembly built for other layouts would be written past
+        // its objects' ends: it is not used.
+        {{"BadEngine.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/BadEngine.dll"},
         // A folder where the engine assembly should be is no file to read.
         {{"Folder.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Folder.dll"},
         {{"Missing.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kEngineAssemblyMissing, "Managed/Missing.dll"},
@@ -124,6 +128,24 @@ TEST(MonoManagerReload, ResultCodes)
         for (const Entry& entry : gEntries)
             strayReports += entry.message == "Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0";
         EXPECT_EQ(strayReports, engineLoaded ? 1 : 0);
+        if (!engineLoaded)
+            EXPECT_EQ(GetScriptingClassForClassID(0), nullptr) << c.names[0];
+        // A mismatched engine assembly is named, with each layout it breaks.
+        std::vector<std::string> mismatches;
+        for (const Entry& entry : gEntries)
+        {
+            if (entry.message.find("does not") != std::string::npos)
+                mismatches.push_back(entry.message);
+        }
+        if (c.names[0] == "BadEngine.dll")
+        {
+            ASSERT_EQ(mismatches.size(), 3u);
+            EXPECT_EQ(mismatches[0], "The managed Object class does not have the engine's wrapper layout (instance ID, then cached pointer, after the object header)");
+            EXPECT_EQ(mismatches[1], "The managed value type VexelEngine.Vector3 does not have the engine's memory layout");
+            EXPECT_EQ(mismatches[2], "The engine assembly \"Managed/BadEngine.dll\" does not match the engine's memory layouts; scripting stays disabled");
+        }
+        else
+            EXPECT_TRUE(mismatches.empty()) << mismatches[0];
         if (c.failedPath)
         {
             ASSERT_EQ(failures.size(), 1u);
