@@ -205,20 +205,57 @@ int GameObject::CountDerivedComponents(int classID) const
     return n;
 }
 
+// Visits the entries in list order while a visit may add or remove
+// components: after each visit the walk goes on with the entry that followed
+// the visited one, wherever it is now, so removing entries (the visited one,
+// earlier ones, or both) neither skips nor repeats one; entries added during
+// the walk come after it and are visited too.
+template<class Visit>
+void GameObject::WalkComponents(Visit visit)
+{
+    size_t i = 0;
+    while (i < m_Component.size())
+    {
+        SInt32 visitedID = m_Component[i].second.GetInstanceID();
+        SInt32 nextID = i + 1 < m_Component.size() ? m_Component[i + 1].second.GetInstanceID() : 0;
+        visit(i);
+
+        // Still in place (an entry that resolved to nothing reads 0 and is
+        // passed over: a null entry has nothing to visit).
+        SInt32 nowID = i < m_Component.size() ? m_Component[i].second.GetInstanceID() : -1;
+        if (nowID == visitedID || nowID == 0)
+        {
+            ++i;
+            continue;
+        }
+        if (nextID != 0)
+        {
+            size_t j = FindComponentEntry(nextID);
+            if (j != size_t(-1))
+            {
+                i = j;
+                continue;
+            }
+        }
+        size_t j = FindComponentEntry(visitedID);
+        if (j != size_t(-1))
+            i = j + 1;
+    }
+}
+
 void GameObject::Activate()
 {
     if (m_IsActive)
         return;
     m_IsActive = true;
-    // The count is read on every step: a woken component may add or remove others.
-    for (size_t i = 0; i < m_Component.size(); ++i)
-    {
+    // A woken component may add or remove others.
+    WalkComponents([this](size_t i) {
         Component* c = m_Component[i].second.Resolve();
         if (c == nullptr)
-            continue;
+            return;
         c->m_GameObject = this;
         c->WakeUp(kWakeUpActivated);
-    }
+    });
     RelinkInActiveList();
 }
 
@@ -227,9 +264,10 @@ void GameObject::Deactivate(int mode)
     if (!m_IsActive)
         return;
     m_IsActive = false;
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    WalkComponents([this, mode](size_t i) {
         if (Component* c = m_Component[i].second.Resolve())
             c->Deactivate(mode);
+    });
     m_ActiveGONode.RemoveFromList();
 }
 
@@ -237,9 +275,10 @@ void GameObject::WillDestroyGameObject()
 {
     m_IsDestroying = true;
     Deactivate(kDeactivateDestroying);
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    WalkComponents([this](size_t i) {
         if (Component* c = m_Component[i].second.Resolve())
             c->WillDestroyComponent();
+    });
 }
 
 void GameObject::SetLayer(UInt32 layer)
@@ -265,47 +304,14 @@ void GameObject::SetTag(UInt16 tag)
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     MessageHandler& mh = GetMessageHandler();
-    size_t i = 0;
-    while (i < m_Component.size())
-    {
+    // A handler may add or remove components.
+    WalkComponents([this, &mh, &message, &data](size_t i) {
         int classID = m_Component[i].first;
         if (!mh.HasMessageCallback(classID, message.messageID))
-        {
-            ++i;
-            continue;
-        }
-        Component* c = m_Component[i].second.Resolve();
-        if (c == nullptr)
-        {
-            ++i;
-            continue;
-        }
-        SInt32 calledID = c->GetInstanceID();
-        SInt32 nextID = i + 1 < m_Component.size() ? m_Component[i + 1].second.GetInstanceID() : 0;
-        mh.HandleMessage(c, classID, message.messageID, data);
-
-        // A handler may add or remove components. Go on with the entry that
-        // followed the one just called, wherever it is now, so that removing
-        // entries (the caller's own, earlier ones, or both) neither skips nor
-        // repeats one; entries added during the send come after it.
-        if (i < m_Component.size() && m_Component[i].second.GetInstanceID() == calledID)
-        {
-            ++i;
-            continue;
-        }
-        if (nextID != 0)
-        {
-            size_t j = FindComponentEntry(nextID);
-            if (j != size_t(-1))
-            {
-                i = j;
-                continue;
-            }
-        }
-        size_t j = FindComponentEntry(calledID);
-        if (j != size_t(-1))
-            i = j + 1;
-    }
+            return;
+        if (Component* c = m_Component[i].second.Resolve())
+            mh.HandleMessage(c, classID, message.messageID, data);
+    });
 }
 
 size_t GameObject::FindComponentEntry(SInt32 instanceID) const

@@ -165,6 +165,8 @@ private:
     void RepairStoredClassIDs();
     // Index of the entry naming the instance ID, or size_t(-1).
     size_t FindComponentEntry(SInt32 instanceID) const;
+    template<class Visit>
+    void WalkComponents(Visit visit);
 
     Container m_Component;
     UInt32 m_Layer;

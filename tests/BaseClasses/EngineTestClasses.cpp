@@ -22,11 +22,15 @@ std::string Name(Object* o)
 void TestComponent::WakeUp(int mode)
 {
     Calls().push_back(label + ":wake" + std::to_string(mode));
+    if (onWakeUp)
+        onWakeUp(*this, mode);
 }
 
 void TestComponent::Deactivate(int mode)
 {
     Calls().push_back(label + ":deactivate" + std::to_string(mode));
+    if (onDeactivate)
+        onDeactivate(*this, mode);
 }
 
 void TestComponent::WillDestroyComponent()

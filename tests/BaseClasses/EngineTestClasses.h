@@ -38,6 +38,9 @@ public:
     UInt32 supported = 0;
     // Runs inside the handler of "OnLayersChanged".
     std::function<void(TestComponent&)> onLayersChanged;
+    // Run inside WakeUp and Deactivate, after the call is recorded.
+    std::function<void(TestComponent&, int mode)> onWakeUp;
+    std::function<void(TestComponent&, int mode)> onDeactivate;
 };
 
 // Registers no handler of its own.

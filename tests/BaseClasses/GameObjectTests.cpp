@@ -25,6 +25,16 @@ struct GameObjectTest : ::testing::Test
 };
 typedef std::vector<std::string> Strings;
 
+// The calls whose text holds `part`.
+Strings Only(const char* part, const Strings& calls)
+{
+    Strings kept;
+    for (const std::string& c : calls)
+        if (c.find(part) != std::string::npos)
+            kept.push_back(c);
+    return kept;
+}
+
 // Other tests of the process may leave game objects of their own in the lists.
 bool InList(const IntrusiveList& list, const GameObject* go)
 {
@@ -155,6 +165,34 @@ TEST_F(GameObjectTest, HandlerRemovingAnEarlierEntryAndItselfSkipsNoLaterEntry)
     EXPECT_EQ(2, go->GetComponentCount());
     DestroySingleObject(a);
     DestroySingleObject(c);
+}
+
+TEST_F(GameObjectTest, ComponentsRemovedDuringActivationOrDeactivationSkipNoOther)
+{
+    GameObject* go = MakeGameObject("Go", false);
+    TestComponent* a = AddTestComponent<TestComponent>(go, "a");
+    TestComponent* b = AddTestComponent<TestComponent>(go, "b");
+    AddTestComponent<TestComponent>(go, "c");
+    // "a" takes itself off when it wakes on activation.
+    a->onWakeUp = [go](TestComponent& self, int mode) {
+        if (mode == 8)
+            go->RemoveComponentAtIndex(go->GetComponentIndex(&self));
+    };
+    Calls().clear();
+    go->Activate();
+    EXPECT_EQ((Strings{"a:wake8", "b:wake8", "c:wake8"}), Only(":wake", TakeCalls()));
+
+    // "b" takes an earlier component off while it is deactivated.
+    TestComponent* d = AddTestComponent<TestComponent>(go, "d");
+    go->GetComponentContainerInternal().insert(go->GetComponentContainerInternal().begin(),
+                                               GameObject::ComponentPair(ClassID_TestComponent, CachedPPtr<Component>(a)));
+    b->onDeactivate = [go, a](TestComponent&, int) { go->RemoveComponentAtIndex(go->GetComponentIndex(a)); };
+    Calls().clear();
+    go->Deactivate(2);
+    EXPECT_EQ((Strings{"a:deactivate2", "b:deactivate2", "c:deactivate2", "d:deactivate2"}), Only(":deactivate", TakeCalls()));
+    EXPECT_EQ(3, go->GetComponentCount());
+    EXPECT_EQ(d, go->GetComponentPtrAtIndex(2));
+    DestroySingleObject(a);
 }
 
 TEST_F(GameObjectTest, QueriesUseStoredClassIDsAndDerivedClasses)
