@@ -109,7 +109,9 @@ void ScriptableObject_CUSTOM_ctor(MonoObject* self)
     std::string name = GetScriptingClassName(klass);
     std::string message = nameSpace + (nameSpace.empty() ? "" : ".") + name
         + " must be instantiated using the ScriptableObject.CreateInstance method instead of new " + name + ".";
-    LogStringWithLocation(message, 0, "Runtime/Mono/MonoExportUtility", 589, kError);
+    // A script warning, not an error: the engine repairs the misuse by
+    // binding the instance itself where the class has a script asset.
+    LogStringWithLocation(message, 0, "Runtime/Mono/MonoExportUtility", 589, kScriptingWarning);
     // Binding the instance to a new script-backed engine object needs the
     // script asset of the class; until script assets exist there is none,
     // so the instance stays unbound.

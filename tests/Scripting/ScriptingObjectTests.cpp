@@ -156,6 +156,7 @@ TEST(ScriptingObjects, ScriptableObjectMadeWithNewIsReported)
               "VexelTests.MyAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new MyAsset.");
     EXPECT_EQ(log.Entries()[0].file, "Runtime/Mono/MonoExportUtility");
     EXPECT_EQ(log.Entries()[0].line, 589);
+    EXPECT_EQ(log.Entries()[0].mode, 512);
     EXPECT_EQ(GetInstanceIDOfScriptingObject(asset), 0);
 }
 
