@@ -260,7 +260,14 @@ void UserDefaults::Load()
         // Keep the damaged file beside the new one rather than overwrite it
         // at the next save: it is the only copy of what the player had.
         std::string keep = m_FilePath + ".corrupt";
-        rename(m_FilePath.c_str(), keep.c_str());
+        if (rename(m_FilePath.c_str(), keep.c_str()) != 0)
+        {
+            // Not moved aside, the damaged file is still the only copy: the
+            // next save must not write over it.
+            m_Unreadable = true;
+            ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + ") and could not be kept as '" + keep + "': " + strerror(errno) + "; starting with empty preferences that are not saved over it");
+            return;
+        }
         ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + "); starting with empty preferences, the damaged file is kept as '" + keep + "'");
     }
 }

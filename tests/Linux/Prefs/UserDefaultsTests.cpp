@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,26 @@ TEST_F(UserDefaultsTest, ADamagedFileGivesAnErrorAndAnEmptyStore)
         UserDefaults reread(path);
         EXPECT_EQ(1u, reread.GetKeys().size()) << c.name;
     }
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver)
+{
+    // Something already holds the name the damaged copy would take.
+    ASSERT_EQ(0, mkdir((path + ".corrupt").c_str(), 0700));
+    WriteFile(path + ".corrupt/x", "x");
+    const std::string damaged = "hello, preferences";
+    WriteFile(path, damaged);
+
+    UserDefaults d(path);
+    EXPECT_TRUE(d.GetKeys().empty());
+    ASSERT_EQ(1u, gErrors.size());
+    EXPECT_NE(std::string::npos, gErrors[0].find("could not be kept")) << gErrors[0];
+
+    d.SetInteger("fresh", 1);
+    EXPECT_FALSE(d.Synchronize());
+    EXPECT_EQ(1, d.ObjectForKey("fresh")->integer);
+    EXPECT_EQ(damaged, ReadFile(path));
+    EXPECT_EQ((std::vector<std::string>{"prefs", "prefs.corrupt"}), FolderEntries());
 }
 
 TEST_F(UserDefaultsTest, MissingFileIsAnEmptyStoreAndFoldersAreMadeOnSave)
