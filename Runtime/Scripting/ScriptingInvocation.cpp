@@ -34,6 +34,32 @@ namespace
         return GetScriptingWrapperFields(instance).instanceID;
     }
 
+    // Whether the method declares type parameters of its own. The runtime
+    // cannot run such a definition without type arguments: it aborts the
+    // process. Methods found by name are definitions, never instantiations,
+    // so the metadata of their token answers. The generic-parameter table is
+    // sorted by owner.
+    bool IsGenericMethodDefinition(MonoMethod* method)
+    {
+        const uint32_t token = mono_method_get_token(method);
+        MonoImage* image = mono_class_get_image(mono_method_get_class(method));
+        if (image == nullptr || (token >> 24) != MONO_TABLE_METHOD)
+            return false;
+        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
+        const int rows = parameters ? mono_table_info_get_rows(parameters) : 0;
+        const uint32_t owner = ((token & 0xFFFFFF) << MONO_TYPEORMETHOD_BITS) | MONO_TYPEORMETHOD_METHOD;
+        int low = 0, high = rows;
+        while (low < high)
+        {
+            const int middle = low + (high - low) / 2;
+            if (mono_metadata_decode_row_col(parameters, middle, MONO_GENERICPARAM_OWNER) < owner)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < rows && mono_metadata_decode_row_col(parameters, low, MONO_GENERICPARAM_OWNER) == owner;
+    }
+
     MonoObject* InvokeLogged(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID)
     {
         MonoObject* exception = nullptr;
@@ -44,6 +70,37 @@ namespace
             return nullptr;
         }
         return result;
+    }
+}
+
+namespace
+{
+    // The call by name through SetupCoroutine's InvokeMember (instance) or
+    // InvokeStatic (the class's type object).
+    MonoObject* InvokeThroughReflection(MonoClass* klass, MonoObject* instance, bool isStatic, const std::string& methodName,
+                                        MonoObject* argument, int exceptionContext, int contextInstanceID)
+    {
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        MonoMethod* entry = nullptr;
+        void* arguments[3];
+        if (!isStatic)
+        {
+            entry = common ? common->invokeMember : nullptr;
+            arguments[0] = instance;
+        }
+        else
+        {
+            entry = common ? common->invokeStatic : nullptr;
+            arguments[0] = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+        }
+        arguments[1] = CreateScriptingStringFromStdString(methodName);
+        arguments[2] = argument;
+        if (entry == nullptr)
+        {
+            LogStringWithLocation("Failed to call function " + methodName + " because the managed invocation helper is missing", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            return nullptr;
+        }
+        return InvokeLogged(entry, nullptr, arguments, exceptionContext);
     }
 }
 
@@ -139,6 +196,10 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
     MonoMethodSignature* signature = mono_method_signature(method);
     const uint32_t parameterCount = mono_signature_get_param_count(signature);
     const int exceptionContext = ContextInstanceIDOf(instance);
+    // Managed reflection refuses a generic definition with an exception,
+    // which is logged like any other.
+    if (IsGenericMethodDefinition(method))
+        return InvokeThroughReflection(klass, instance, isStatic, methodName, argument, exceptionContext, contextInstanceID);
     if (parameterCount == 0)
         return InvokeLogged(method, instance, nullptr, exceptionContext);
 
@@ -193,27 +254,7 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         }
 
         // Let managed reflection find a fitting overload.
-        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-        MonoMethod* entry = nullptr;
-        void* arguments[3];
-        if (!isStatic)
-        {
-            entry = common ? common->invokeMember : nullptr;
-            arguments[0] = instance;
-        }
-        else
-        {
-            entry = common ? common->invokeStatic : nullptr;
-            arguments[0] = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
-        }
-        arguments[1] = CreateScriptingStringFromStdString(methodName);
-        arguments[2] = argument;
-        if (entry == nullptr)
-        {
-            LogStringWithLocation("Failed to call function " + methodName + " because the managed invocation helper is missing", 0, __FILE__, __LINE__, kError, contextInstanceID);
-            return nullptr;
-        }
-        return InvokeLogged(entry, nullptr, arguments, exceptionContext);
+        return InvokeThroughReflection(klass, instance, isStatic, methodName, argument, exceptionContext, contextInstanceID);
     }
 
     char buffer[512];

@@ -138,6 +138,30 @@ TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
     EXPECT_EQ(missing.Containing("Couldn't call method Run because the class NoSuchClass couldn't be found.").size(), 1u);
 }
 
+TEST(ScriptingInvocation, GenericMethodsAreRefusedByReflectionNotRun)
+{
+    // Without type arguments the runtime cannot run a generic method: the
+    // call goes to reflection, whose refusal is logged.
+    MonoObject* target = NewTarget();
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+    };
+    const Case cases[] = {{"Generic", nullptr}, {"Generic", BoxInt(1)}, {"GenericWith", BoxInt(2)}, {"GenericWith", nullptr}};
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        EXPECT_EQ(InvokeMethodByName(target, c.method, c.argument, 0), nullptr);
+        ASSERT_EQ(log.Entries().size(), 1u) << c.method;
+        EXPECT_EQ(log.Entries()[0].mode, 131332) << c.method << ": " << log.Entries()[0].message;
+    }
+    EXPECT_EQ(Field<int>(target, "calls"), 0);
+    // Methods of ordinary classes are not taken for generic ones.
+    InvokeMethodByName(target, "NoArgs", nullptr, 0);
+    EXPECT_EQ(Field<int>(target, "calls"), 1);
+}
+
 TEST(ScriptingInvocation, ManagedBooleanTest)
 {
     MonoBoolean yes = 1, no = 0;

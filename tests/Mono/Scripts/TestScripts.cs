@@ -108,6 +108,8 @@ namespace VexelTests
         private void SetValue(float v) { value = v; }
         private void SetSpan(TimeSpan t) { value = (float)t.TotalSeconds; }
         public void NoArgs() { calls++; }
+        public void Generic<T>() { calls += 10; }
+        public void GenericWith<T>(T value) { calls += 100; }
         public void Two(int a, int b) { calls += a + b; }
         public void Text(string s) { text = s; }
         public void RefText(ref string s) { text = "ref:" + s; }
