@@ -254,6 +254,19 @@ TEST(BinaryTransfer, TypelessSizeBeyondTheDataIsRefused)
     EXPECT_TRUE(blob.data.empty());
 }
 
+TEST(BinaryTransfer, DamagedBoolBytesReadAsTrue)
+{
+    // Any byte other than 0 is true; copying the byte itself would make a
+    // bool that is neither.
+    const Bytes stored{0, 1, 2, 0xff};
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        bool value = stored[i] == 0;
+        EXPECT_EQ(Read(Bytes{stored[i], 0, 0, 0}, value), 1u);
+        EXPECT_EQ(value, stored[i] != 0) << "byte " << int(stored[i]);
+    }
+}
+
 TEST(TypeTreeBuild, SizesFlagsIndicesAndOffsets)
 {
     Sample s;

@@ -39,6 +39,14 @@ public:
 
     template<class T>
     void TransferBasicData(T& data) { m_Cache.Read(data); }
+    // A stored byte other than 0 or 1 copied into a bool is not a valid bool:
+    // damaged data must read as true, not as an undefined value.
+    void TransferBasicData(bool& data)
+    {
+        uint8_t byte = 0;
+        m_Cache.Read(byte);
+        data = byte != 0;
+    }
     void ReadDirect(void* destination, size_t count) { m_Cache.ReadDirect(destination, count); }
     void Align() { m_Cache.Align(); }
 
@@ -76,7 +84,8 @@ void BinaryReadTransfer::TransferSTLStyleArray(Container& data, uint32_t metaFla
 {
     typedef typename Container::value_type Element;
     typedef SerializeTraits<Element> Traits;
-    constexpr bool kContiguousPlain = Traits::IsPlainData() && requires { data.data(); };
+    // Bools go one by one, through the byte check of TransferBasicData.
+    constexpr bool kContiguousPlain = Traits::IsPlainData() && !std::is_same_v<Element, bool> && requires { data.data(); };
 
     if (m_HasActiveResourceImage)
     {
