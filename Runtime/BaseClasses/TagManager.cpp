@@ -10,7 +10,7 @@ namespace
     // Field names outlive the transfer: type trees may keep pointers to them.
     const char* LayerFieldName(int index)
     {
-        static char names[kNumLayers][20];
+        static char names[kNumLayers][32];
         static bool made = false;
         if (!made)
         {

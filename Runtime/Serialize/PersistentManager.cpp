@@ -203,7 +203,7 @@ PersistentManager::StreamNameSpace& PersistentManager::GetOrOpenStream(int32_t f
     if (!IsFileCreated(absolutePath))
         return m_Streams[fileIndex];
 
-    uint32_t options = StrICmp(path, kBuiltinResourcesPath) == 0 ? kLoadingBuiltinResources : 0;
+    uint32_t options = StrICmp(path, kBuiltinResourcesPath) == 0 ? uint32_t(kLoadingBuiltinResources) : 0u;
 
     ResourceImage* images[kResourceImageCount] = {nullptr, nullptr, nullptr};
     for (int kind = 0; kind < kResourceImageCount; ++kind)

@@ -35,7 +35,9 @@ TEST_F(TagsTest, BuiltInTagsAndLayers)
     {
         EXPECT_EQ(t.tag, StringToTag(t.name)) << t.name;
         if (t.tag >= 0)
+        {
             EXPECT_EQ(t.name, TagToString(t.tag));
+        }
     }
     for (uint32_t unnamed : {4u, 8u, 19999u, 20000u})
         EXPECT_EQ("", TagToString(unnamed)) << unnamed;

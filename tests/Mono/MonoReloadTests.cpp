@@ -129,7 +129,9 @@ TEST(MonoManagerReload, ResultCodes)
             strayReports += entry.message == "Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0";
         EXPECT_EQ(strayReports, engineLoaded ? 1 : 0);
         if (!engineLoaded)
+        {
             EXPECT_EQ(GetScriptingClassForClassID(0), nullptr) << c.names[0];
+        }
         // A mismatched engine assembly is named, with each layout it breaks.
         std::vector<std::string> mismatches;
         for (const Entry& entry : gEntries)

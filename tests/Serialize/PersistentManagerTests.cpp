@@ -467,7 +467,9 @@ TEST_F(PersistentManagerTest, BudgetedIntegrationStopsWhenTheBudgetIsSpent)
     {
         EXPECT_EQ(Wakes()[i].mode, 3);
         if (i > 0)
+        {
             EXPECT_GT(Wakes()[i].instanceID, Wakes()[i - 1].instanceID) << "in read order";
+        }
         m_Owned.push_back(FindObjectByInstanceID(Wakes()[i].instanceID));
     }
 }

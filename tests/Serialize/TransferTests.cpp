@@ -50,6 +50,14 @@ struct Sample
 
 using TransferTest::FillCache;
 
+// Where a field lies in Sample (offsetof is not defined for its layout).
+template<class Member>
+int OffsetInSample(Member Sample::*member)
+{
+    Sample sample;
+    return int(reinterpret_cast<const char*>(&(sample.*member)) - reinterpret_cast<const char*>(&sample));
+}
+
 template<class T>
 Bytes Write(T& value, uint32_t options = 0)
 {
@@ -285,12 +293,12 @@ TEST(TypeTreeBuild, SizesFlagsIndicesAndOffsets)
     EXPECT_EQ(position->m_Type, "Vector3f");
     EXPECT_EQ(position->m_ByteSize, 12);
     EXPECT_EQ(position->m_Index, 1);
-    EXPECT_EQ(position->m_ByteOffset, int(offsetof(Sample, position)));
+    EXPECT_EQ(position->m_ByteOffset, OffsetInSample(&Sample::position));
     const TypeTree* y = FindTypeTreeNodeByPath(tree, "position.y");
     ASSERT_TRUE(y);
     EXPECT_EQ(y->m_Type, "float");
     EXPECT_TRUE(y->m_MetaFlag & kVectorChannelMask) << "elements inherit the vector flag";
-    EXPECT_EQ(y->m_ByteOffset, int(offsetof(Sample, position) + 4));
+    EXPECT_EQ(y->m_ByteOffset, OffsetInSample(&Sample::position) + 4);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree, "bounds")->m_ByteSize, 24);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree, "bounds.m_Extent")->m_Type, "Vector3f");
 
@@ -301,7 +309,7 @@ TEST(TypeTreeBuild, SizesFlagsIndicesAndOffsets)
     EXPECT_EQ(pathID->m_MetaFlag, int(kHiddenFieldMask | kStrongPPtrMask)) << "own flags combined with the parent's";
     EXPECT_EQ(pathID->m_ByteOffset, -1) << "a temporary lies outside the object";
     EXPECT_NE(pathID->m_DirectPtr, nullptr);
-    EXPECT_EQ(FindTypeTreeNodeByPath(tree, "target.m_FileID")->m_ByteOffset, int(offsetof(Sample, target)));
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree, "target.m_FileID")->m_ByteOffset, OffsetInSample(&Sample::target));
 
     const TypeTree* flag = FindTypeTreeNodeByPath(tree, "flag");
     EXPECT_EQ(flag->m_ByteSize, 1);
