@@ -99,7 +99,8 @@ bool PlayerLoop()
 {
     if (gInsidePlayerLoop)
     {
-        ErrorString("PlayerLoop called recursively!");
+        // Log readers match these two messages by their historical lines.
+        LogMessageWithLocation("PlayerLoop called recursively!", 0, __FILE__, 1137, kError);
         return true;
     }
     gInsidePlayerLoop = true;
@@ -195,7 +196,7 @@ bool PlayerLoop()
     else
     {
         LogMessageWithLocation("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0,
-                               __FILE__, __LINE__, kLog);
+                               __FILE__, 1466, kLog);
     }
 
     hooks.GfxEndFrame();
