@@ -1,7 +1,7 @@
 #include "Runtime/Allocator/BlockArena.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/TemporaryAllocator.h"
-#include "tests/Threads/LogRecorder.h"
+#include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -46,7 +46,7 @@ TEST(BlockArena, StrictAlignmentFitsInItsOwnBlock)
 
 TEST(BlockArena, RequestBeyondA32BitBlockIsRefused)
 {
-    LogRecorder log;
+    LogCapture log;
     BlockArena arena(64);
     arena.Allocate(8, 4);
     const size_t tooLarge = size_t(UINT32_MAX) + 16;
@@ -192,7 +192,7 @@ TEST(MemoryPool, TinyBlocksAreRaisedToHoldTheLink)
 
 TEST(MemoryPool, OversizeRequestIsNullAndLeavesFreeListAlone)
 {
-    LogRecorder log;
+    LogCapture log;
     MemoryPool pool(true, "mempoolalloc", 20, 0x8000);
     void* first = pool.Allocate(20);
     pool.Deallocate(first);

@@ -1,7 +1,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/Input/TimeManagerTestSupport.h"
-#include "tests/Threads/LogRecorder.h"
+#include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -139,7 +139,7 @@ TEST(DelayedCallManager, NegativeRepeatRunsInEveryPass)
 TEST(DelayedCallManager, TimeThatIsNotANumberIsNeverDueAndHoldsNothingBack)
 {
     DelayedCallFixture f;
-    LogRecorder log;
+    LogCapture log;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     f.Schedule("never", nan, 3);
     f.Schedule("tick", 0.0f, 3, nan); // runs once; its next time is not a number

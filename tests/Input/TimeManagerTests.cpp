@@ -1,6 +1,6 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Support/TransferTestUtility.h"
-#include "tests/Threads/LogRecorder.h"
+#include "tests/Utilities/LogCapture.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -104,7 +104,7 @@ TEST(TimeManager, PauseChangeAdvancesAFixedFrame)
 TEST(TimeManager, TimeScaleRange)
 {
     TimeFixture f;
-    LogRecorder log;
+    LogCapture log;
     f.time->SetTimeScale(100.0f);
     EXPECT_EQ(1.0f, f.time->GetTimeScale());
     EXPECT_EQ(1, log.CountOf("Time.timeScale is out of range. Needs to be between 0.01 and 100."));
@@ -151,7 +151,7 @@ TEST(TimeManager, DamagedSettingsFallBackToDefaults)
     for (auto& c : cases)
     {
         TimeFixture f;
-        LogRecorder log;
+        LogCapture log;
         TransferTest::Bytes bytes(12);
         std::memcpy(&bytes[0], &c.fixed, 4);
         std::memcpy(&bytes[4], &c.maximum, 4);

@@ -5,7 +5,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "tests/Input/TimeManagerTestSupport.h"
-#include "tests/Threads/LogRecorder.h"
+#include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -338,7 +338,7 @@ TEST(PlayerLoop, AManagerGoneDuringTheFrameGetsNoFurtherHooks)
 TEST(PlayerLoop, InvalidDeviceSkipsRendering)
 {
     PlayerLoopFixture f;
-    LogRecorder log;
+    LogCapture log;
     f.RunStartFrames();
     gDeviceValid = false;
     Trace t = f.RunFrame(0.02);
@@ -353,7 +353,7 @@ TEST(PlayerLoop, InvalidDeviceSkipsRendering)
 TEST(PlayerLoop, RecursiveCallIsRefusedAndTheFrameGoesOn)
 {
     PlayerLoopFixture f;
-    LogRecorder log;
+    LogCapture log;
     f.traced->onUpdate = [] { EXPECT_TRUE(PlayerLoop()); };
     Trace t = f.RunFrame(0.0);
     EXPECT_EQ(1, log.CountOf("PlayerLoop called recursively!"));
@@ -549,7 +549,7 @@ TEST(PlayerLoop, DefaultStagesRunWithoutTheirManagers)
     SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
     SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
     SetManagerInContext(ManagerContext::kMasterServerInterface, nullptr);
-    LogRecorder log;
+    LogCapture log;
     for (int i = 0; i < 3; ++i)
         f.RunFrame(0.02);
     // Scripts and delayed calls still ran; nothing was logged.

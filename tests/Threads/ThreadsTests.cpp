@@ -3,7 +3,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSafeRingQueue.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
-#include "tests/Threads/LogRecorder.h"
+#include "tests/Utilities/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -104,7 +104,7 @@ TEST(Thread, SleepDurationTable)
 
 TEST(Thread, RunQuitAndJoin)
 {
-    LogRecorder log;
+    LogCapture log;
     {
         Thread idle;
         idle.WaitForExit(true); // never started: nothing to say
@@ -190,7 +190,7 @@ TEST(JobScheduler, FifthGroupIsRefused)
 {
     for (int workers : {0, 2})
     {
-        LogRecorder log;
+        LogCapture log;
         JobScheduler scheduler(workers, 4, -1);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(i, scheduler.BeginGroup());
@@ -228,7 +228,7 @@ TEST(JobScheduler, AJobWithoutAFunctionIsRefusedAndEndsNoWorker)
     gAddingThread = Thread::GetCurrentThreadID();
     for (int workers : {0, 1})
     {
-        LogRecorder log;
+        LogCapture log;
         JobScheduler scheduler(workers, 4, -1);
         int g = scheduler.BeginGroup();
         void* result = reinterpret_cast<void*>(intptr_t(7));

@@ -2,17 +2,18 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
-// Records every message that reaches the log sink while it lives, and keeps
-// the console quiet.
+// Records every message that reaches the log sink while it lives, from any
+// thread, and keeps the console quiet.
 class LogCapture
 {
 public:
     LogCapture()
     {
-        Messages().clear();
+        Clear();
         m_Null = fopen("/dev/null", "w");
         SetLogConsoleStreams(m_Null, m_Null);
         SetLogCallback(&Record, true);
@@ -24,16 +25,31 @@ public:
         if (m_Null)
             fclose(m_Null);
     }
-    const std::vector<std::string>& Get() const { return Messages(); }
-    size_t Count() const { return Messages().size(); }
+    std::vector<std::string> Get() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Messages();
+    }
+    size_t Count() const { return Get().size(); }
     size_t CountContaining(const std::string& part) const
     {
         size_t n = 0;
-        for (const std::string& m : Messages())
+        for (const std::string& m : Get())
             n += m.find(part) != std::string::npos;
         return n;
     }
-    void Clear() { Messages().clear(); }
+    int CountOf(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& m : Get())
+            n += m == text;
+        return n;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Messages().clear();
+    }
 
 private:
     static std::vector<std::string>& Messages()
@@ -41,6 +57,15 @@ private:
         static std::vector<std::string> messages;
         return messages;
     }
-    static void Record(const std::string& message, const std::string&, LogType) { Messages().push_back(message); }
+    static std::mutex& Lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static void Record(const std::string& message, const std::string&, LogType)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Messages().push_back(message);
+    }
     FILE* m_Null = nullptr;
 };
