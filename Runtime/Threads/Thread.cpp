@@ -101,12 +101,18 @@ void Thread::SetPriority(int priorityClass)
         sched_param param;
         int rc = pthread_getschedparam(m_Thread, &policy, &param);
         if (rc != 0)
+        {
+            // Without the thread's policy there is nothing sound to set.
             LogMessageWithLocation("pthread_getschedparam(m_Thread, &policy, &param)", rc, __FILE__, __LINE__, kError);
-        param.sched_priority = PriorityForClass(priorityClass, m_StartPriority,
-                                                sched_get_priority_min(policy), sched_get_priority_max(policy));
-        rc = pthread_setschedparam(m_Thread, policy, &param);
-        if (rc != 0)
-            LogMessageWithLocation("pthread_setschedparam(m_Thread, policy, &param)", rc, __FILE__, __LINE__, kError);
+        }
+        else
+        {
+            param.sched_priority = PriorityForClass(priorityClass, m_StartPriority,
+                                                    sched_get_priority_min(policy), sched_get_priority_max(policy));
+            rc = pthread_setschedparam(m_Thread, policy, &param);
+            if (rc != 0)
+                LogMessageWithLocation("pthread_setschedparam(m_Thread, policy, &param)", rc, __FILE__, __LINE__, kError);
+        }
     }
     m_Priority = priorityClass;
 }
