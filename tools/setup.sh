@@ -13,8 +13,12 @@ PACKAGES=(
   mono-mcs mono-devel libmono-2.0-dev
   # graphics: GLES 1.1 on Mesa, headless EGL and a windowed SDL2 host
   libgles-dev libegl-dev libgles1 libegl1 libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
-  # images
-  libpng-dev libjpeg-dev
+  # images, fonts and compression
+  libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libminizip-dev liblzma-dev lzma-dev
+  # content, command lines and the shader-text scanner and parser
+  nlohmann-json3-dev libcli11-dev flex bison
+  # physics, audio, networking and downloads
+  libbullet-dev libopenal-dev libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
 )
 
 missing=()
