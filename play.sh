@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game.
+# Sets up, builds everything (engine, managed assemblies, data) and plays.
+# Arguments go to the player (see `build/default/vexel-player --help`); without
+# a display, run `./play.sh --headless --frames 120 --screenshot out.png`.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-if [ ! -x build/default/vexel-player ]; then
-  echo "play: the player program is not built yet; the engine and its tests are."
-  exit 1
+# Until the build makes the data folder from Content/, the player runs on
+# the global managers with their default values.
+if [ ! -f build/default/Data/mainData ]; then
+  build/default/Tools/DataBuilder/vexel-data managers build/default/Data/mainData
 fi
 exec build/default/vexel-player "$@"

@@ -33,6 +33,9 @@ ContextState sContext;
 int sRequestWidth = 960;
 int sRequestHeight = 640;
 bool sRequestHeadless = false;
+
+GfxDevice* (*sHostCreateGraphicsWindow)() = nullptr;
+void (*sHostPresentFrame)() = nullptr;
 }
 
 static void* EGLProcAddress(const char* name)
@@ -72,7 +75,7 @@ unsigned GetScreenFramebuffer()
     return sContext.framebuffer;
 }
 
-bool CreateHeadlessGLContext(int width, int height)
+bool CreateSurfacelessGLContext(int width, int height)
 {
     if (sContext.kind != kGLContextNone)
         DestroyGLContext();
@@ -81,7 +84,6 @@ bool CreateHeadlessGLContext(int width, int height)
         ErrorString("Headless GL context: invalid size");
         return false;
     }
-
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
     {
@@ -130,7 +132,14 @@ bool CreateHeadlessGLContext(int width, int height)
     sContext.context = context;
     sContext.width = width;
     sContext.height = height;
+    return true;
+}
 
+bool CreateHeadlessGLContext(int width, int height)
+{
+    if (!CreateSurfacelessGLContext(width, height))
+        return false;
+    GLESFunctions& gl = GetRealGLESFunctions();
     gl.glGenFramebuffersOES(1, &sContext.framebuffer);
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, sContext.framebuffer);
     gl.glGenRenderbuffersOES(1, &sContext.colorBuffer);
@@ -151,7 +160,7 @@ bool CreateHeadlessGLContext(int width, int height)
     return true;
 }
 
-bool CreateWindowGLContext(int width, int height, const char* title)
+bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)
 {
     if (sContext.kind != kGLContextNone)
         DestroyGLContext();
@@ -164,8 +173,12 @@ bool CreateWindowGLContext(int width, int height, const char* title)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgb565 ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgb565 ? 6 : 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
     {
         ErrorString(std::string("Window: cannot open a window: ") + SDL_GetError());
@@ -228,15 +241,66 @@ void SetGraphicsWindowRequest(int width, int height, bool headless)
     sRequestHeadless = headless;
 }
 
+void SetScreenFramebuffer(unsigned framebuffer)
+{
+    sContext.framebuffer = framebuffer;
+}
+
+void SetGLContextSize(int width, int height)
+{
+    sContext.width = width;
+    sContext.height = height;
+}
+
+bool GetWindowSizeInPoints(int& width, int& height)
+{
+    if (sContext.kind != kGLContextWindow)
+        return false;
+    SDL_GetWindowSize(sContext.window, &width, &height);
+    return true;
+}
+
+bool GetWindowDrawableSize(int& width, int& height)
+{
+    if (sContext.kind != kGLContextWindow)
+        return false;
+    SDL_GL_GetDrawableSize(sContext.window, &width, &height);
+    return true;
+}
+
+void SetWindowSizeInPoints(int width, int height)
+{
+    if (sContext.kind == kGLContextWindow)
+        SDL_SetWindowSize(sContext.window, width, height);
+}
+
+bool SwapWindowBuffers()
+{
+    if (sContext.kind != kGLContextWindow)
+        return false;
+    SDL_GL_SwapWindow(sContext.window);
+    return true;
+}
+
+void SetGraphicsHostFunctions(GfxDevice* (*createGraphicsWindow)(), void (*presentFrame)())
+{
+    sHostCreateGraphicsWindow = createGraphicsWindow;
+    sHostPresentFrame = presentFrame;
+}
+
 GfxDevice* CreateGraphicsWindow()
 {
+    if (sHostCreateGraphicsWindow)
+        return sHostCreateGraphicsWindow();
     const char* env = std::getenv("VEXEL_HEADLESS");
     const bool headless = sRequestHeadless || (env && std::strcmp(env, "1") == 0);
     bool ok = false;
-    if (!headless)
-        ok = CreateWindowGLContext(sRequestWidth, sRequestHeight, "Vexel");
-    if (!ok)
+    // A window that cannot open is a failure, not a reason to render where
+    // nobody sees it.
+    if (headless)
         ok = CreateHeadlessGLContext(sRequestWidth, sRequestHeight);
+    else
+        ok = CreateWindowGLContext(sRequestWidth, sRequestHeight, "Vexel");
     if (!ok)
         return nullptr;
     return CreateGfxDevice();
@@ -244,6 +308,11 @@ GfxDevice* CreateGraphicsWindow()
 
 void PresentFrameHook()
 {
+    if (sHostPresentFrame)
+    {
+        sHostPresentFrame();
+        return;
+    }
     if (sContext.kind == kGLContextWindow)
         SDL_GL_SwapWindow(sContext.window);
     // Headless: the frame stays in the offscreen target for read-back.

@@ -13,8 +13,12 @@ enum GLContextKind
 // Creates a headless context with a width x height RGBA8 colour and 16-bit
 // depth target, makes it current, binds the target and loads the GL table.
 bool CreateHeadlessGLContext(int width, int height);
-// Creates an SDL2 window with a GL ES 1.1 context (16-bit depth).
-bool CreateWindowGLContext(int width, int height, const char* title);
+// A headless context alone, current, with no render target: the host's
+// surface makes its own framebuffer of width x height.
+bool CreateSurfacelessGLContext(int width, int height);
+// Creates an SDL2 window with a GL ES 1.1 context (16-bit depth; 8 bits per
+// channel with alpha, or 5-6-5 without).
+bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
 void DestroyGLContext();
 
 GLContextKind GetGLContextKind();
@@ -23,10 +27,26 @@ int GetGLContextHeight();
 // The framebuffer that stands for the screen (the offscreen target when
 // headless, 0 in a window).
 unsigned GetScreenFramebuffer();
+void SetScreenFramebuffer(unsigned framebuffer);
+// The surface's size in pixels, as the host's surface sets it.
+void SetGLContextSize(int width, int height);
+
+// Window only (false otherwise): its size in points and in pixels, which
+// differ on high-density displays.
+bool GetWindowSizeInPoints(int& width, int& height);
+bool GetWindowDrawableSize(int& width, int& height);
+void SetWindowSizeInPoints(int width, int height);
+// Shows the frame drawn into the window; false headless.
+bool SwapWindowBuffers();
 
 // Entry points that the GL ES library does not export directly.
 void* GetGLProcAddress(const char* name);
 
 // What CreateGraphicsWindow makes: a window unless headless is asked for (or
-// VEXEL_HEADLESS=1 is set, or no window can be opened).
+// VEXEL_HEADLESS=1 is set). A window that cannot be opened is a failure.
 void SetGraphicsWindowRequest(int width, int height, bool headless);
+
+class GfxDevice;
+// The player host's surface replaces the plain window or target above:
+// CreateGraphicsWindow and PresentFrameHook call these when set.
+void SetGraphicsHostFunctions(GfxDevice* (*createGraphicsWindow)(), void (*presentFrame)());

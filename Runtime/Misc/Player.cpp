@@ -9,8 +9,20 @@
 #include "Runtime/Misc/PlayerBroadcast.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -262,4 +274,216 @@ void SetRunInBackground(bool run)
     hooks.SetRunInBackground(run);
     if (run)
         SetPlayerPauseState(kPlayerRunning);
+}
+
+// ---------------------------------------------------------------------------
+// Engine start-up and shutdown.
+
+namespace
+{
+    void NoService() {}
+    void DeleteGameObjectAlone(Object* gameObject) { DestroySingleObject(gameObject); }
+
+    EngineLifecycleHooks MakeDefaultLifecycleHooks()
+    {
+        EngineLifecycleHooks h;
+        h.CreateRenderBufferManager = NoService;
+        h.DeleteRenderBufferManager = NoService;
+        h.ReleaseAllRenderBuffers = NoService;
+        h.CreateGUIEventManager = NoService;
+        h.DestroyGUIEventManager = NoService;
+        h.CreateGUIClipStack = NoService;
+        h.DeleteGUIClipStack = NoService;
+        h.InitializeShaders = NoService;
+        h.CleanupShaders = NoService;
+        h.CreateDefaultShader = NoService;
+        h.InitializeBuiltinResources = NoService;
+        h.CreateIdentityTransform = NoService;
+        h.DestroyIdentityTransform = NoService;
+        h.FlushTextMeshes = NoService;
+        h.StopPreloadManager = NoService;
+        h.DestroyPreloadManager = NoService;
+        h.ShutdownInput = NoService;
+        h.CleanupScriptingRuntime = NoService;
+        h.DestroyObjectImmediate = DeleteGameObjectAlone;
+        return h;
+    }
+
+    EngineLifecycleHooks gLifecycleHooks = MakeDefaultLifecycleHooks();
+    bool gEngineGraphicsInitialized = false;
+
+    const char* const kMainData = "mainData";
+
+    // Object flag bits the destruction passes read: hide-flags value 4
+    // marks an object to keep.
+    bool IsKeepMarked(const Object* o)
+    {
+        return (o->GetHideFlags() & 4) != 0;
+    }
+
+    template<class Predicate, class Action>
+    void ForEachLiveObject(Predicate predicate, Action action)
+    {
+        // Listed afresh and looked up again: an action may delete others.
+        std::vector<SInt32> ids;
+        Object::FindAllDerivedObjects(0, &ids);
+        for (SInt32 id : ids)
+        {
+            Object* o = FindObjectByInstanceID(id);
+            if (o != nullptr && predicate(o))
+                action(o);
+        }
+    }
+}
+
+EngineLifecycleHooks& GetEngineLifecycleHooks()
+{
+    return gLifecycleHooks;
+}
+
+void ResetEngineLifecycleHooks()
+{
+    gLifecycleHooks = MakeDefaultLifecycleHooks();
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
+{
+    if (!IsFileCreated(AppendPathName(dataFolder, kMainData)))
+    {
+        PrintConsoleMessage("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    InitPersistentManager(2);
+    SetCurrentDirectory(dataFolder);
+    GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, AppendPathName(bundleFolder, "Data/vexel default resources"));
+    InitializeEngineNoGraphics();
+    std::string error = PreloadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        PrintConsoleMessage("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    Thread::ms_MainThreadID = Thread::GetCurrentThreadID();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    MessageHandler::InitializeMessageIDs();
+    GetManagerContext().InitializeClassIDs();
+    RegisterDefaultTagsAndLayers();
+    gLifecycleHooks.CreateRenderBufferManager();
+    CreateScreenManager();
+    gLifecycleHooks.CreateGUIEventManager();
+    gLifecycleHooks.CreateGUIClipStack();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gEngineGraphicsInitialized)
+        return true;
+    CreateJobScheduler();
+    gLifecycleHooks.InitializeShaders();
+    Object::PostInitializeAllClasses();
+    MessageHandler::BuildClassForwarders();
+    gLifecycleHooks.InitializeBuiltinResources();
+    gLifecycleHooks.CreateDefaultShader();
+    gEngineGraphicsInitialized = true;
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    InitializeEngineGraphics();
+    std::string error = PlayerLoadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        PrintConsoleMessage("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    gLifecycleHooks.CreateIdentityTransform();
+    return true;
+}
+
+void NotifyApplicationQuit()
+{
+    if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
+        return;
+    if (InputManager* input = GetInputManagerPtr())
+        input->QuitApplication();
+    BroadcastMessageToAllGameObjects(kOnApplicationQuit, MessageData());
+    if (GameManager* network = ManagerInSlot(ManagerContext::kNetworkManager))
+        network->ResetSession();
+    if (GameManager* masterServer = ManagerInSlot(ManagerContext::kMasterServerInterface))
+        masterServer->ResetSession();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(false);
+        screen->SetAllowCursorLock(false);
+    }
+    gLifecycleHooks.StopPreloadManager();
+}
+
+void PlayerCleanup(bool cleanupEverything, bool forceQuit)
+{
+    StorePlayerPauseStateForShutdown();
+    NotifyApplicationQuit();
+    gLifecycleHooks.DestroyPreloadManager();
+    PlayerPrefs::Synchronize();
+    CleanupEngine();
+    gLifecycleHooks.CleanupScriptingRuntime();
+    gLifecycleHooks.ShutdownInput();
+    if (GetPersistentManager() != nullptr)
+        CleanupPersistentManager();
+}
+
+void CleanupEngine()
+{
+    gLifecycleHooks.FlushTextMeshes();
+    DestroyAllObjects();
+    CleanupRegisteredMessageIdentifiers();
+    Object::CleanupAllClasses();
+    gLifecycleHooks.CleanupShaders();
+    gLifecycleHooks.DeleteRenderBufferManager();
+    gLifecycleHooks.DestroyGUIEventManager();
+    if (gEngineGraphicsInitialized)
+        DestroyJobScheduler();
+    gLifecycleHooks.DeleteGUIClipStack();
+    DestroyScreenManager();
+}
+
+void DestroyAllObjects()
+{
+    auto isGameObject = [](Object* o) { return o->IsDerivedFrom(ClassID_GameObject); };
+    auto destroyGameObject = [](Object* o) { gLifecycleHooks.DestroyObjectImmediate(o); };
+    ForEachLiveObject([&](Object* o) { return isGameObject(o) && !o->IsPersistent() && !IsKeepMarked(o); }, destroyGameObject);
+    ForEachLiveObject([&](Object* o) { return isGameObject(o) && !o->IsPersistent(); }, destroyGameObject);
+
+    gLifecycleHooks.DestroyIdentityTransform();
+    LockObjectCreation();
+    gLifecycleHooks.FlushTextMeshes();
+    gLifecycleHooks.ReleaseAllRenderBuffers();
+
+    auto isManager = [](Object* o) { return o->IsDerivedFrom(ClassID_GameManager); };
+    ForEachLiveObject([&](Object* o) { return !isManager(o) && !IsKeepMarked(o); }, Object::DeleteWithAllocator);
+    ForEachLiveObject([&](Object* o) { return !isManager(o); }, Object::DeleteWithAllocator);
+
+    ManagerContext& context = GetManagerContext();
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = context.m_Managers[slot];
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* pm = GetPersistentManager())
+            pm->ForgetPersistentObject(manager->GetInstanceID(), 0);
+        Object::DeleteWithAllocator(manager);
+        context.m_Managers[slot] = nullptr;
+    }
+    ForEachLiveObject([](Object*) { return true; }, Object::DeleteWithAllocator);
+    UnlockObjectCreation();
 }

@@ -36,3 +36,60 @@ void RunEndOfFrameCalls();
 // Process start: the next frame is the first and presents nothing. For the
 // host's restart and for tests.
 void ResetPlayerLoopFirstFrame();
+
+// ---------------------------------------------------------------------------
+// Engine start-up and shutdown.
+#include <string>
+
+class Object;
+
+// Services of subsystems that start-up and shutdown reach. Each entry does
+// nothing until the subsystem that owns it installs its function (the
+// host installs the scripting runtime's shutdown); tests install recorders.
+struct EngineLifecycleHooks
+{
+    void (*CreateRenderBufferManager)();
+    void (*DeleteRenderBufferManager)();
+    void (*ReleaseAllRenderBuffers)();
+    void (*CreateGUIEventManager)();
+    void (*DestroyGUIEventManager)();
+    void (*CreateGUIClipStack)();
+    void (*DeleteGUIClipStack)();
+    void (*InitializeShaders)();
+    void (*CleanupShaders)();
+    void (*CreateDefaultShader)();
+    void (*InitializeBuiltinResources)();
+    void (*CreateIdentityTransform)();
+    void (*DestroyIdentityTransform)();
+    void (*FlushTextMeshes)();
+    void (*StopPreloadManager)();
+    void (*DestroyPreloadManager)();
+    void (*ShutdownInput)();
+    void (*CleanupScriptingRuntime)();
+    // Destroys a game object with its components. Until the game-object
+    // destruction is installed, the object alone is deleted.
+    void (*DestroyObjectImmediate)(Object* gameObject);
+};
+
+EngineLifecycleHooks& GetEngineLifecycleHooks();
+void ResetEngineLifecycleHooks();
+
+// Start-up without graphics: no "mainData" in the data folder is reported and
+// refused; otherwise the persistent manager, the class registry and the
+// settings managers are made. The current directory becomes the data folder.
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder);
+bool InitializeEngineNoGraphics();
+// After the graphics device exists: the rendering services (once) and every
+// global manager.
+bool PlayerInitEngineGraphics();
+bool InitializeEngineGraphics();
+
+// The shutdown sequence: pauses, tells the scripts, saves the preferences,
+// destroys every object and deletes the persistent manager.
+void PlayerCleanup(bool cleanupEverything, bool forceQuit);
+// Tells the scripts the application quits, unless nothing was ever loaded.
+void NotifyApplicationQuit();
+void CleanupEngine();
+// Game objects first (unmarked ones, then the keep-marked ones), then every
+// other object, the managers last.
+void DestroyAllObjects();

@@ -1,0 +1,305 @@
+#include "Classes/AppController.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/Linux/TiltSource.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include "Runtime/Threads/TimeSinceStartup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    bool gInitializationComplete = false;
+    bool gForceAutorotation = false;
+    HostStartupHooks gStartupHooks;
+    void (*gHostLineSink)(const char*) = nullptr;
+    void (*gFrameObserver)(double) = nullptr;
+    std::chrono::steady_clock::time_point gFrameStart = std::chrono::steady_clock::now();
+
+    void PresentDeviceFrame()
+    {
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->PresentFrame();
+    }
+
+    void ResetDeviceFrameStats()
+    {
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->GetStats().ResetFrame();
+    }
+
+    void ApplyOrientationSettings()
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        ScreenManager* screen = GetScreenManagerPtr();
+        if (settings == nullptr || screen == nullptr)
+            return;
+        screen->SetOrientationAllowed(kAutorotateToPortrait, settings->allowedAutorotateToPortrait);
+        screen->SetOrientationAllowed(kAutorotateToPortraitUpsideDown, settings->allowedAutorotateToPortraitUpsideDown);
+        screen->SetOrientationAllowed(kAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeRight);
+        screen->SetOrientationAllowed(kAutorotateToLandscapeLeft, settings->allowedAutorotateToLandscapeLeft);
+        static const int kRequested[] = {kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft, kAutoRotation};
+        const int index = settings->defaultScreenOrientation;
+        screen->SetRequestedOrientation(index >= 0 && index <= 4 ? kRequested[index] : kScreenOrientationUnknown);
+    }
+
+    void OnTiltSample(const TiltSample& sample, void* user)
+    {
+        static_cast<AppController*>(user)->DidAccelerate(sample.x, sample.y, sample.z, sample.timestamp);
+    }
+}
+
+HostStartupHooks& GetHostStartupHooks()
+{
+    return gStartupHooks;
+}
+
+void SetHostLineSink(void (*sink)(const char* line))
+{
+    gHostLineSink = sink;
+}
+
+void PrintHostLine(const char* line)
+{
+    if (gHostLineSink)
+    {
+        gHostLineSink(line);
+        return;
+    }
+    fputs(line, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+bool IsApplicationInitialized()
+{
+    return gInitializationComplete;
+}
+
+void SetForceAutorotation(bool force)
+{
+    gForceAutorotation = force;
+}
+
+bool GetForceAutorotation()
+{
+    return gForceAutorotation;
+}
+
+bool InitializeApplication(const std::string& bundlePath)
+{
+    return InitializeApplicationWithDataFolder(AppendPathName(bundlePath, "Data"), bundlePath);
+}
+
+bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const std::string& bundlePath)
+{
+    const std::string managedFolder = AppendPathName(dataFolder, "Managed");
+    const std::vector<std::string> assemblyFolders = {managedFolder};
+
+    if (!InitializeScriptingRuntime(assemblyFolders, managedFolder))
+    {
+        PrintConsoleMessage("   mono intialization failed\n");
+        return false;
+    }
+    GetEngineLifecycleHooks().CleanupScriptingRuntime = CleanupScriptingRuntime;
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+    {
+        PrintConsoleMessage("   engine intialization failed\n");
+        return false;
+    }
+
+    ApplyOrientationSettings();
+
+    InstallHostGraphicsWindow();
+    if (!InitializeGfxDevice())
+    {
+        PrintConsoleMessage("   gfx device intialization failed\n");
+        return false;
+    }
+    PlayerLoopHooks& loop = GetPlayerLoopHooks();
+    loop.PresentFrame = PresentDeviceFrame;
+    loop.ResetFrameStats = ResetDeviceFrameStats;
+
+    if (!PlayerInitEngineGraphics())
+    {
+        PrintConsoleMessage("   gfx intialization failed\n");
+        return false;
+    }
+
+    if (gStartupHooks.InitializeInput)
+        gStartupHooks.InitializeInput();
+    // A first level that cannot be loaded leaves the player running on the
+    // global managers.
+    if (gStartupHooks.PlayerLoadFirstLevel)
+        (void)gStartupHooks.PlayerLoadFirstLevel();
+    GetGfxDevice().GetStats().SetClientTimer(true);
+    gInitializationComplete = true;
+    return true;
+}
+
+bool RunPlayerFrame()
+{
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return true;
+    PlayerLoop();
+    if (gFrameObserver)
+        gFrameObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - gFrameStart).count());
+    InputManager* input = GetInputManagerPtr();
+    if (input && input->ShouldQuit())
+    {
+        ShutdownPlayer();
+        return false;
+    }
+    return true;
+}
+
+void SetPlayerFrameObserver(void (*observer)(double frameSeconds))
+{
+    gFrameObserver = observer;
+}
+
+void UpdateInputState()
+{
+    gFrameStart = std::chrono::steady_clock::now();
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    // Touches are aged here once the touch layer exists.
+}
+
+void ShutdownPlayer()
+{
+    PlayerCleanup(true, true);
+    gInitializationComplete = false;
+}
+
+void SetPlayerPaused(bool paused)
+{
+    SetPlayerPauseState(paused ? kPlayerPaused : kPlayerRunning);
+    PlayerPrefs::Synchronize();
+}
+
+void FeedAccelerometerSample(float x, float y, float z, double timestamp)
+{
+    // The touch and tilt layer's SetAcceleration receives these once it exists.
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)timestamp;
+}
+
+AppController::AppController(TiltSource* tilt)
+    : m_Tilt(tilt)
+{
+}
+
+bool AppController::DidFinishLaunching(const std::string& dataFolder, const std::string& bundlePath)
+{
+    PrintHostLine("-> applicationDidFinishLaunching()");
+    if (!InitializeApplicationWithDataFolder(dataFolder, bundlePath))
+        return false;
+    ProbeGLExtensions();
+    RegisterAccelerometer();
+    if (gStartupHooks.CreateKeyboardDelegate)
+        gStartupHooks.CreateKeyboardDelegate();
+    Repaint();
+    Repaint();
+    return !m_Quit;
+}
+
+bool AppController::Repaint()
+{
+    if (m_Quit)
+        return false;
+    UpdateInputState();
+    if (m_Tilt)
+        m_Tilt->Poll(GetTimeSinceStartup());
+    if (!RunPlayerFrame())
+    {
+        m_Quit = true;
+        return false;
+    }
+    UpdateInterfaceOrientation();
+    if (m_Quit)
+        return false;
+
+    const bool delivering = m_AccelerometerSampleReceived && m_Tilt && m_Tilt->HasDelegate();
+    if (!delivering && m_AccelerometerWatchdog <= 0)
+    {
+        PrintHostLine("-> force accelerometer registration");
+        RegisterAccelerometer();
+        m_AccelerometerWatchdog = 90;
+    }
+    --m_AccelerometerWatchdog;
+    return true;
+}
+
+void AppController::RegisterAccelerometer()
+{
+    if (m_Tilt == nullptr)
+        return;
+    m_Tilt->SetDelegate(nullptr, nullptr);
+    m_Tilt->SetUpdateInterval(1.0 / 60.0);
+    m_Tilt->SetDelegate(OnTiltSample, this);
+}
+
+void AppController::DidAccelerate(float x, float y, float z, double timestamp)
+{
+    FeedAccelerometerSample(x, y, z, timestamp);
+    m_AccelerometerSampleReceived = true;
+}
+
+void AppController::WillResignActive()
+{
+    PrintHostLine("-> applicationDidResignActive()");
+    SetPlayerPaused(true);
+    m_PausedByHost = true;
+}
+
+void AppController::DidBecomeActive()
+{
+    PrintHostLine("-> applicationDidBecomeActive()");
+    if (m_PausedByHost)
+        SetPlayerPaused(false);
+    m_PausedByHost = false;
+}
+
+void AppController::DidEnterBackground()
+{
+    PrintHostLine("-> applicationDidEnterBackground()");
+}
+
+void AppController::WillEnterForeground()
+{
+    PrintHostLine("-> applicationWillEnterForeground()");
+}
+
+void AppController::DidReceiveMemoryWarning()
+{
+    PrintHostLine("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void AppController::WillTerminate()
+{
+    if (m_Quit)
+        return;
+    PrintHostLine("-> applicationWillTerminate()");
+    ShutdownPlayer();
+    m_Quit = true;
+}
+
+void AppController::Dealloc()
+{
+    DestroyGraphicsWindow();
+}

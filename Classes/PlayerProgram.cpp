@@ -1,0 +1,294 @@
+#include "Classes/PlayerProgram.h"
+#include "Classes/AppController.h"
+#include "Classes/PlayerScreenshot.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/Linux/WindowEvents.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // --fixed-step: game time moves by exactly the step each frame, whatever
+    // the frame took, so a run renders the same frames every time.
+    class FixedStepClock : public TimeSource
+    {
+    public:
+        explicit FixedStepClock(double step) : m_Step(step) {}
+        double Now() override { return m_Now; }
+        // Frame-rate pacing waits on this clock; waiting moves nothing.
+        void Sleep(double) override {}
+        void Advance() { m_Now += m_Step; }
+
+    private:
+        double m_Step;
+        double m_Now = 0.0;
+    };
+
+    struct RunState
+    {
+        int frameLimit = 0; // 0: no limit
+        std::vector<double> frameTimes;
+        FixedStepClock* clock = nullptr;
+        std::string screenshotPath;
+        bool screenshotPending = false;
+        bool screenshotWritten = false;
+        FILE* log = nullptr;
+    };
+    RunState gRun;
+
+    // --log: everything printed goes to the log file as well.
+    struct TeeCookie
+    {
+        FILE* console;
+        FILE* copy;
+    };
+
+    ssize_t TeeWrite(void* cookie, const char* data, size_t size)
+    {
+        TeeCookie* tee = static_cast<TeeCookie*>(cookie);
+        fwrite(data, 1, size, tee->console);
+        fflush(tee->console);
+        if (tee->copy)
+        {
+            fwrite(data, 1, size, tee->copy);
+            fflush(tee->copy);
+        }
+        return ssize_t(size);
+    }
+
+    FILE* OpenTee(FILE* console, FILE* copy)
+    {
+        cookie_io_functions_t functions = {};
+        functions.write = TeeWrite;
+        FILE* stream = fopencookie(new TeeCookie{console, copy}, "w", functions);
+        if (stream)
+            setvbuf(stream, nullptr, _IOLBF, 0);
+        return stream;
+    }
+
+    void PrintToConsoleAndLog(const char* line)
+    {
+        printf("%s\n", line);
+        fflush(stdout);
+        if (gRun.log)
+        {
+            fprintf(gRun.log, "%s\n", line);
+            fflush(gRun.log);
+        }
+    }
+
+    bool IsScreenshotPending()
+    {
+        return gRun.screenshotPending;
+    }
+
+    void CaptureScreenshotNow()
+    {
+        gRun.screenshotPending = false;
+        const GLSurface& surface = GetMainGLSurface();
+        const int width = int(surface.width);
+        const int height = int(surface.height);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        gGLES->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gGLES->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // GL's rows run bottom to top, an image's top to bottom.
+        std::vector<uint8_t> flipped(pixels.size());
+        const size_t row = size_t(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(pixels.data() + size_t(height - 1 - y) * row, row, flipped.data() + size_t(y) * row);
+        gRun.screenshotWritten = WritePlayerScreenshotPNG(gRun.screenshotPath, width, height, flipped.data());
+        if (!gRun.screenshotWritten)
+            ErrorString("Could not write the screenshot " + gRun.screenshotPath);
+    }
+
+    void OnFrameDone(double seconds)
+    {
+        gRun.frameTimes.push_back(seconds);
+        if (gRun.frameLimit > 0 && int(gRun.frameTimes.size()) == gRun.frameLimit)
+        {
+            if (!gRun.screenshotPath.empty())
+            {
+                // The last frame is presented now, not by a next frame.
+                gRun.screenshotPending = true;
+                PresentSurface();
+            }
+            // The scripts' own quit path: the host shuts down after this frame.
+            if (InputManager* input = GetInputManagerPtr())
+                input->QuitApplication();
+        }
+        if (gRun.clock)
+            gRun.clock->Advance();
+    }
+
+    void PrintFrameReport()
+    {
+        std::vector<double> times = gRun.frameTimes;
+        if (times.empty())
+            return;
+        double sum = 0.0;
+        for (double t : times)
+            sum += t;
+        std::sort(times.begin(), times.end());
+        const size_t index = size_t(std::ceil(0.99 * double(times.size()))) - 1;
+        char line[160];
+        snprintf(line, sizeof(line), "frames: %zu, frame time (input, loop, present): mean %.3f ms, 99th percentile %.3f ms",
+                 times.size(), 1000.0 * sum / double(times.size()), 1000.0 * times[index]);
+        PrintToConsoleAndLog(line);
+    }
+
+    std::string ExecutableFolder()
+    {
+        std::error_code error;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return ".";
+        return exe.parent_path().string();
+    }
+
+    std::string Absolute(const std::string& path)
+    {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        return error ? path : absolute.lexically_normal().string();
+    }
+
+    void OnResign(void* user) { static_cast<AppController*>(user)->WillResignActive(); }
+    void OnActive(void* user) { static_cast<AppController*>(user)->DidBecomeActive(); }
+    void OnBackground(void* user) { static_cast<AppController*>(user)->DidEnterBackground(); }
+    void OnForeground(void* user) { static_cast<AppController*>(user)->WillEnterForeground(); }
+    void OnTerminate(void* user) { static_cast<AppController*>(user)->WillTerminate(); }
+}
+
+int RunPlayerProgram(int argc, char** argv)
+{
+    CLI::App app("Runs the game from a data folder.", "vexel-player");
+    std::string dataFolder;
+    bool headless = false;
+    int frames = 0;
+    double fixedStep = 0.0;
+    std::string screenshot;
+    std::string size = "480x320";
+    std::string logPath;
+    app.add_option("--data", dataFolder, "data folder (default: Data beside the program)");
+    app.add_flag("--headless", headless, "render offscreen, without a display");
+    app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")->check(CLI::PositiveNumber);
+    app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")->check(CLI::PositiveNumber);
+    app.add_option("--screenshot", screenshot, "write the last frame to FILE.png (with --frames)");
+    app.add_option("--size", size, "window size in points, WxH (default 480x320)");
+    app.add_option("--log", logPath, "copy everything printed to FILE");
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : 2;
+    }
+
+    int width = 0, height = 0;
+    char extra = 0;
+    if (sscanf(size.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0 || width > 16384 ||
+        height > 16384)
+    {
+        fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", size.c_str());
+        return 2;
+    }
+    if (!screenshot.empty() && frames == 0)
+    {
+        fprintf(stderr, "vexel-player: --screenshot needs --frames N (the frame to capture)\n");
+        return 2;
+    }
+    if (!headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    {
+        fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                        "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n");
+        return 1;
+    }
+
+    // Start-up makes the data folder the current directory: paths given
+    // relative to where the program was started are fixed first.
+    dataFolder = Absolute(dataFolder.empty() ? ExecutableFolder() + "/Data" : dataFolder);
+    const std::string bundleFolder = std::filesystem::path(dataFolder).parent_path().string();
+    if (!screenshot.empty())
+        gRun.screenshotPath = Absolute(screenshot);
+    if (!logPath.empty())
+    {
+        gRun.log = fopen(Absolute(logPath).c_str(), "w");
+        if (gRun.log == nullptr)
+        {
+            fprintf(stderr, "vexel-player: cannot write the log file %s\n", logPath.c_str());
+            return 2;
+        }
+        SetLogConsoleStreams(OpenTee(stdout, gRun.log), OpenTee(stderr, gRun.log));
+    }
+    SetHostLineSink(PrintToConsoleAndLog);
+
+    gRun.frameLimit = frames;
+    FixedStepClock clock(fixedStep);
+    if (fixedStep > 0.0)
+    {
+        gRun.clock = &clock;
+        SetTimeSource(&clock);
+    }
+    SetPlayerFrameObserver(OnFrameDone);
+    ScreenshotHooks shots;
+    shots.IsScreenshotPending = IsScreenshotPending;
+    shots.CaptureScreenshotNow = CaptureScreenshotNow;
+    SetScreenshotHooks(shots);
+    SetMainScreenRequest(width, height, headless);
+
+    SilentTiltSource silent;
+    KeyboardTiltSource keyboard;
+    TiltSource* tilt = headless ? static_cast<TiltSource*>(&silent) : static_cast<TiltSource*>(&keyboard);
+    AppController controller(tilt);
+    if (!controller.DidFinishLaunching(dataFolder, bundleFolder) && !controller.HasQuit())
+        return 1;
+
+    WindowEventSink events;
+    events.WillResignActive = OnResign;
+    events.DidBecomeActive = OnActive;
+    events.DidEnterBackground = OnBackground;
+    events.WillEnterForeground = OnForeground;
+    events.WillTerminate = OnTerminate;
+    events.user = &controller;
+    const double kFrameInterval = 1.0 / 30.0;
+    while (!controller.HasQuit())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!headless)
+            PumpWindowEvents(events);
+        if (controller.HasQuit() || !controller.Repaint())
+            break;
+        if (!headless)
+        {
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double wait = DisplayTimerWait(kFrameInterval, 0.0, elapsed);
+            if (wait > 0.0)
+                Thread::Sleep(wait);
+        }
+    }
+
+    if (frames > 0)
+        PrintFrameReport();
+    controller.Dealloc();
+    SetTimeSource(nullptr);
+    if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
+        return 1;
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The host's drawing surface: the window (or the headless view), its GL
+// context, the framebuffer the engine draws into, presentation, and the
+// interface orientation when the engine rather than the system turns the view.
+
+class GfxDevice;
+
+struct GLSurface
+{
+    unsigned colorFormat = 0;  // GL_RGBA8_OES or GL_RGB565_OES
+    unsigned depthFormat = 0;  // GL_DEPTH_COMPONENT16_OES; 0 for none
+    unsigned framebuffer = 0;
+    unsigned colorRenderbuffer = 0;
+    unsigned depthRenderbuffer = 0;
+    int samples = 0;
+    unsigned msaaFramebuffer = 0;
+    unsigned msaaColorRenderbuffer = 0;
+    unsigned msaaDepthRenderbuffer = 0;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+GLSurface& GetMainGLSurface();
+
+// What the window is made as: the main screen's size in points (portrait or
+// landscape as given) and whether it is a window or a headless view.
+void SetMainScreenRequest(int width, int height, bool headless);
+
+// Window, view, context and surface. False when there is no context or the
+// surface has no complete framebuffer.
+bool CreateSurfaceAndContext(int& width, int& height, int& api);
+// The framebuffer and its buffers at the view's current size. False when the
+// colour storage was refused or the framebuffer is incomplete.
+bool CreateFramebufferForView(GLSurface& surface);
+void CreateDepthAndMultisampleBuffers(GLSurface& surface);
+void DestroySurfaceBuffers(GLSurface& surface);
+
+// The surface, context and device for engine start-up (installed as the
+// platform's CreateGraphicsWindow); null on failure.
+GfxDevice* CreateGraphicsWindowForHost();
+// Installs the two functions above as the platform's window and present.
+void InstallHostGraphicsWindow();
+// Buffers, context and window go (the delegate's dealloc).
+void DestroyGraphicsWindow();
+
+void ProbeGLExtensions();
+void PresentSurface();
+bool ResolveMSAAToFramebuffer(unsigned targetFramebuffer, unsigned colorTexture, unsigned colorRenderbuffer,
+                              unsigned depthTexture, unsigned depthRenderbuffer);
+// After every frame: turns the view to the orientation the screen manager
+// asks for.
+void UpdateInterfaceOrientation();
+
+// The view controller's autorotation questions, with the system's
+// interface orientations 1 to 4.
+bool ShouldAutorotateToInterfaceOrientation(int interfaceOrientation);
+void WillRotateToInterfaceOrientation(int interfaceOrientation);
+void DidRotateFromInterfaceOrientation(int fromInterfaceOrientation);
+
+float GetContentScale();
+void SetContentScale(float scale);
+int GetSurfaceSamples();
+int GetCurrentInterfaceOrientation();
+// The view's bounds in points for the current orientation.
+void GetViewBounds(int& width, int& height);
+
+// Screenshots taken at present: the screenshot service installs these.
+struct ScreenshotHooks
+{
+    bool (*IsScreenshotPending)() = nullptr;
+    void (*CaptureScreenshotNow)() = nullptr;
+};
+void SetScreenshotHooks(const ScreenshotHooks& hooks);

@@ -1,0 +1,133 @@
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    const int kPreloadSlots[] = {
+        ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kBuildSettings,
+        ManagerContext::kRenderManager, ManagerContext::kQualitySettings,
+    };
+
+    std::string Format(const char* format, int slot)
+    {
+        char buffer[96];
+        snprintf(buffer, sizeof(buffer), format, slot);
+        return buffer;
+    }
+
+    Object* LoadManagerObject(const std::string& path, int slot)
+    {
+        PersistentManager* pm = GetPersistentManager();
+        if (pm == nullptr)
+            return nullptr;
+        return ResolveReferenceInstanceID(pm->InstanceIDForPathAndLocalID(path, slot + 1));
+    }
+}
+
+std::string PreloadGlobalManagers(const std::string& path)
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot : kPreloadSlots)
+    {
+        Object* manager = LoadManagerObject(path, slot);
+        SetManagerInContext(slot, manager);
+        if (manager == nullptr || !manager->IsDerivedFrom(context.m_ManagerClassIDs[slot]))
+        {
+            SetManagerInContext(slot, nullptr);
+            return Format("Could not preload global game manager #%i", slot);
+        }
+        // The quality settings read "VexelGraphicsQuality" from the
+        // preferences when they wake, and the preferences live under the
+        // product's name.
+        if (slot == ManagerContext::kPlayerSettings)
+            SetUserDefaultsProductName(static_cast<PlayerSettings*>(manager)->productName);
+    }
+    return std::string();
+}
+
+std::string PlayerLoadGlobalManagers(const std::string& path)
+{
+    ManagerContext& context = GetManagerContext();
+    PersistentManager* pm = GetPersistentManager();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID == -1)
+        {
+            SetManagerInContext(slot, nullptr);
+            continue;
+        }
+        const int stored = pm ? pm->ClassIDOfStoredObject(path, slot + 1) : -1;
+        if (stored == -1 || !Object::IsDerivedFromClassID(stored, ClassID_GlobalGameManager))
+        {
+            SetManagerInContext(slot, CreateDefaultManager(classID));
+            continue;
+        }
+        Object* manager = LoadManagerObject(path, slot);
+        if (manager == nullptr || !manager->IsDerivedFrom(classID))
+            return Format("Could not load global game manager #%i\n", slot);
+        SetManagerInContext(slot, manager);
+    }
+
+    std::string error = ValidateManagerContext();
+    if (!error.empty())
+        return "PlayerLoadGlobalManagers: " + error + "\n";
+    if (pm)
+        pm->ReserveLowInstanceIDs();
+    return std::string();
+}
+
+std::string ValidateManagerContext()
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjectPointers(ClassID_GameManager, &managers);
+
+    ManagerContext& context = GetManagerContext();
+    std::string error;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        SetManagerInContext(slot, nullptr);
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        Object* found = nullptr;
+        int count = 0;
+        for (Object* manager : managers)
+        {
+            if (manager->IsDerivedFrom(classID))
+            {
+                found = manager;
+                ++count;
+            }
+        }
+        if (count == 1)
+            SetManagerInContext(slot, FindObjectByInstanceID(found->GetInstanceID()));
+        else if (slot < ManagerContext::kGlobalManagerCount)
+        {
+            const char* name = Object::ClassIDToString(classID);
+            error += count == 0 ? " Missing " : " Too many instances of ";
+            error += name ? name : "";
+        }
+    }
+    return error;
+}
+
+Object* CreateDefaultManager(int classID)
+{
+    Object* manager = Object::CreateObjectFromClassID(classID, 0, nullptr, kCreateLocked);
+    if (manager == nullptr)
+        return nullptr;
+    manager->ResetToDefaults();
+    manager->WakeUp(0);
+    const char* name = Object::ClassIDToString(classID);
+    manager->SetName(name ? name : "");
+    return manager;
+}

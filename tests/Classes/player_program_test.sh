@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs vexel-player headless as a person would: on a data folder with the
+# global managers, and on a folder without "mainData".
+# usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <scratch folder>
+set -uo pipefail
+player=$1 data_tool=$2 managed=$3 scratch=$4
+fail() { echo "FAILED: $*"; exit 1; }
+
+rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty"
+cp -r "$managed" "$scratch/data/Managed"
+"$data_tool" managers "$scratch/data/mainData" >/dev/null || fail "vexel-data could not write mainData"
+
+# A folder without mainData: the two lines, status 1.
+out=$("$player" --headless --data "$scratch/empty" 2>&1); status=$?
+[ $status -eq 1 ] || fail "empty folder: exit status $status, expected 1"
+grep -qx "No mainData file was found, quitting player!" <<<"$out" || fail "empty folder: no mainData line in: $out"
+grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
+
+# The global managers alone: 120 frames, the report, a 480x320 picture, the log.
+out=$(cd "$scratch" && "$player" --headless --data data --frames 120 --fixed-step 0.016666667 \
+      --screenshot out.png --log player.log 2>&1); status=$?
+[ $status -eq 0 ] || fail "data folder: exit status $status: $out"
+grep -q "^frames: 120, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
+  || fail "data folder: no frame-time report in: $out"
+[ -f "$scratch/out.png" ] || fail "no screenshot written"
+size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
+[ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"
+grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
+grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
+
+# --frames 3 runs three frames; no display and no --headless says how to run headless.
+out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "--frames 3: $out"
+grep -q "^frames: 3," <<<"$out" || fail "--frames 3 did not run three frames: $out"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$player" --data "$scratch/data" 2>&1); status=$?
+[ $status -eq 1 ] || fail "no display: exit status $status, expected 1"
+grep -q -- "--headless" <<<"$out" || fail "no display: does not say how to run headless: $out"
+echo "vexel-player: all cases passed"
