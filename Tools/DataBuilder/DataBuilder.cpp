@@ -11,6 +11,10 @@ std::vector<uint8_t> BuildGlobalManagersFile(const SerializedFileWriterSettings&
         const char* name = GetManagerContextSlotClassName(slot);
         int classID = Object::StringToClassID(name);
         Object* manager = classID >= 0 ? Object::CreateObjectFromClassID(classID, 0, &gDefaultAllocator, kCreateLocked) : nullptr;
+        // Construction alone leaves some managers' settings unset (zero
+        // quality levels); their defaults are what ResetToDefaults gives.
+        if (manager)
+            manager->ResetToDefaults();
         if (manager == nullptr || !writer.AddObject(slot + 1, *manager))
         {
             if (skipped)
