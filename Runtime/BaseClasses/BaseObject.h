@@ -19,6 +19,7 @@ class TypeTreeBuildTransfer;
 class BinaryWriteTransfer;
 class BinaryReadTransfer;
 class PPtrRemapTransfer;
+class TextReadTransfer;
 
 // How an object is being made; passed on to the factory and the constructor.
 enum ObjectCreationMode
@@ -101,6 +102,8 @@ public:
     virtual void VirtualRedirectTransferSwapped(BinaryReadTransfer&) {}
     virtual void VirtualRedirectTransfer(BinaryReadTransfer&) {}
     virtual void VirtualRedirectTransfer(PPtrRemapTransfer&) {}
+    // Readable content (the data builder); a class without fields reads nothing.
+    virtual void VirtualRedirectTransfer(TextReadTransfer&) {}
 
     // Object has no serialized fields; derived transfer functions start here.
     template<class TransferFunction>
@@ -321,6 +324,7 @@ public:                                                                 \
     void VirtualRedirectTransfer(BinaryWriteTransfer& t) override;      \
     void VirtualRedirectTransfer(BinaryReadTransfer& t) override;       \
     void VirtualRedirectTransfer(PPtrRemapTransfer& t) override;        \
+    void VirtualRedirectTransfer(TextReadTransfer& t) override;         \
     template<class TransferFunction>                                    \
     void Transfer(TransferFunction& transfer);                          \
                                                                         \

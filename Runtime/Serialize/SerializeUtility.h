@@ -1,5 +1,5 @@
 #pragma once
-// What a class's transfer function needs: the four transfer classes and the
+// What a class's transfer function needs: the five transfer classes and the
 // macros that connect a class to them.
 //
 //   class Foo : public Bar {
@@ -25,10 +25,10 @@
 // holds no references (the reference pass skips it), and
 // DECLARE_SERIALIZE_OPTIMIZE_TRANSFER that its memory is exactly its
 // serialized bytes (arrays of it move as one block). Instantiate its Transfer
-// for the four transfer classes with INSTANTIATE_TEMPLATE_TRANSFER(TypeName)
+// for the five transfer classes with INSTANTIATE_TEMPLATE_TRANSFER(TypeName)
 // or define it in a header.
 //
-// Transfer function surface (all four classes):
+// Transfer function surface (all five classes):
 //   Transfer(field, "name", metaFlags)      one field of any supported type
 //   TransferWithTypeString(field, "name", "SInt32", flags)  primitive under an explicit type name
 //   Align()                                 pad to a multiple of 4
@@ -46,6 +46,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TextReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
@@ -55,9 +56,10 @@
     template void TYPE::Transfer(TypeTreeBuildTransfer& transfer);             \
     template void TYPE::Transfer(BinaryWriteTransfer& transfer);               \
     template void TYPE::Transfer(BinaryReadTransfer& transfer);                \
-    template void TYPE::Transfer(PPtrRemapTransfer& transfer);
+    template void TYPE::Transfer(PPtrRemapTransfer& transfer);                 \
+    template void TYPE::Transfer(TextReadTransfer& transfer);
 
-// The four entry points of Object: the type tree gets the root node "Base"
+// The five entry points of Object: the type tree gets the root node "Base"
 // of the registered class name; the others run the transfer function directly.
 #define IMPLEMENT_OBJECT_SERIALIZE(TYPE)                                        \
     void TYPE::VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer)        \
@@ -75,6 +77,10 @@
         this->Transfer(transfer);                                              \
     }                                                                          \
     void TYPE::VirtualRedirectTransfer(PPtrRemapTransfer& transfer)            \
+    {                                                                          \
+        this->Transfer(transfer);                                              \
+    }                                                                          \
+    void TYPE::VirtualRedirectTransfer(TextReadTransfer& transfer)             \
     {                                                                          \
         this->Transfer(transfer);                                              \
     }                                                                          \

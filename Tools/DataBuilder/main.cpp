@@ -1,63 +1,75 @@
-// vexel-data: writes serialized files the player reads.
+// vexel-data: writes the serialized files the player reads.
+#include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
-    int Usage()
+    int WriteManagers(const std::string& output, unsigned version, bool wideIDs)
     {
-        fprintf(stderr,
-                "usage: vexel-data managers <output file> [--version N] [--wide-ids]\n"
-                "  managers   the global game managers of \"mainData\" with their default values\n"
-                "  --version  format version, 9 (default), 8 or 7\n");
-        return 2;
+        SerializedFileWriterSettings settings;
+        settings.version = version;
+        settings.wideLocalIDs = wideIDs;
+        std::vector<std::string> skipped;
+        std::vector<uint8_t> bytes = BuildGlobalManagersFile(settings, &skipped);
+        for (const std::string& name : skipped)
+            fprintf(stderr, "vexel-data: no %s written (class not available)\n", name.c_str());
+        if (!WriteBytesToFile(bytes.data(), (int)bytes.size(), output))
+        {
+            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            return 1;
+        }
+        printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
+               ManagerContext::kGlobalManagerCount - (int)skipped.size());
+        return 0;
     }
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || strcmp(argv[1], "managers") != 0)
-        return Usage();
-    std::string output = argv[2];
-    SerializedFileWriterSettings settings;
-    for (int i = 3; i < argc; ++i)
-    {
-        if (strcmp(argv[i], "--version") == 0 && i + 1 < argc)
-        {
-            // Below 7 a file carries no engine version, and the player refuses
-            // such a file when it holds objects.
-            long v = strtol(argv[++i], nullptr, 10);
-            if (v < 7 || v > 9)
-                return Usage();
-            settings.version = (UInt32)v;
-        }
-        else if (strcmp(argv[i], "--wide-ids") == 0)
-            settings.wideLocalIDs = true;
-        else
-            return Usage();
-    }
+    CLI::App app("vexel-data: writes the serialized files the player reads");
+    app.require_subcommand(1);
+
+    std::string managersOutput;
+    unsigned version = kSerializedFileLatestVersion;
+    bool wideIDs = false;
+    CLI::App* managers = app.add_subcommand("managers", "the global game managers of \"mainData\" with their default values");
+    managers->add_option("output", managersOutput, "file to write")->required();
+    // Below 7 a file carries no engine version, and the player refuses such
+    // a file when it holds objects.
+    managers->add_option("--version", version, "format version, 9 (default), 8 or 7")->check(CLI::Range(7, 9));
+    managers->add_flag("--wide-ids", wideIDs, "8-byte local IDs in the object table");
+
+    DataBuildOptions options;
+    std::string display;
+    CLI::App* build = app.add_subcommand("build", "the data folder from the readable content");
+    build->add_option("--content", options.contentDir, "content folder (one .json per output file)")->required();
+    build->add_option("--out", options.outDir, "data folder to write")->required();
+    build->add_option("--jobs", options.jobs, "threads that read the content")->check(CLI::Range(1, 64));
+    build->add_option("--only", options.only, "build only these outputs (by name, e.g. mainData)");
+    build->add_option("--depfile", options.depfile, "write the files read, for the build system");
+    build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
+
+    CLI11_PARSE(app, argc, argv);
 
     RegisterAllClasses();
     Object::InitializeAllClasses();
 
-    std::vector<std::string> skipped;
-    std::vector<uint8_t> bytes = BuildGlobalManagersFile(settings, &skipped);
-    for (const std::string& name : skipped)
-        fprintf(stderr, "vexel-data: no %s written (class not available)\n", name.c_str());
-    if (!WriteBytesToFile(bytes.data(), (int)bytes.size(), output))
-    {
-        fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
-        return 1;
-    }
-    printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
-           ManagerContext::kGlobalManagerCount - (int)skipped.size());
-    return 0;
+    if (*managers)
+        return WriteManagers(managersOutput, version, wideIDs);
+
+    std::vector<std::string> errors;
+    bool ok = RunDataBuild(options, errors);
+    for (const std::string& e : errors)
+        fprintf(stderr, "%s\n", e.c_str());
+    if (!ok)
+        fprintf(stderr, "vexel-data: %zu error(s); nothing written to %s\n", errors.size(), options.outDir.c_str());
+    return ok ? 0 : 1;
 }

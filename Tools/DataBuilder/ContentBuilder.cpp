@@ -1,0 +1,564 @@
+#include "Tools/DataBuilder/ContentBuilder.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tools/DataBuilder/ContentImporter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    const char kContentExtension[] = ".json";
+
+    // The global manager slot whose class this is, or -1.
+    int GlobalManagerSlotOfClass(int classID)
+    {
+        const char* name = Object::ClassIDToString(classID);
+        for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        {
+            if (name != nullptr && strcmp(name, GetManagerContextSlotClassName(slot)) == 0)
+                return slot;
+        }
+        return -1;
+    }
+
+    bool IsMainData(const std::string& name) { return name == "mainData"; }
+
+    std::string LastPathComponent(const std::string& path)
+    {
+        size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    bool ReadWholeFile(const std::string& path, std::string& text)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream s;
+        s << in.rdbuf();
+        text = s.str();
+        return true;
+    }
+
+    // Errors the engine logs while an object is read belong to that object.
+    std::mutex gObjectLogLock;
+    std::vector<std::string>* gObjectLog = nullptr;
+
+    void RecordObjectLog(const std::string& message, const std::string&, LogType type)
+    {
+        if (type != kLogTypeError && type != kLogTypeAssert && type != kLogTypeException)
+            return;
+        std::lock_guard<std::mutex> lock(gObjectLogLock);
+        if (gObjectLog)
+            gObjectLog->push_back(message);
+    }
+
+    class ScopedObjectLog
+    {
+    public:
+        explicit ScopedObjectLog(std::vector<std::string>& into)
+        {
+            {
+                std::lock_guard<std::mutex> lock(gObjectLogLock);
+                gObjectLog = &into;
+            }
+            SetLogCallback(&RecordObjectLog, true);
+        }
+        ~ScopedObjectLog()
+        {
+            SetLogCallback(nullptr, false);
+            std::lock_guard<std::mutex> lock(gObjectLogLock);
+            gObjectLog = nullptr;
+        }
+    };
+
+    std::string FirstLine(const std::string& message)
+    {
+        size_t end = message.find('\n');
+        return end == std::string::npos ? message : message.substr(0, end);
+    }
+}
+
+ContentBuilder::ContentBuilder(const std::string& contentDir, const std::string& displayDir)
+    : m_ContentDir(contentDir), m_DisplayDir(displayDir.empty() ? contentDir : displayDir)
+{
+}
+
+void ContentBuilder::AddDocumentText(const std::string& name, const std::string& text)
+{
+    auto document = std::make_unique<ContentDocument>();
+    document->name = name;
+    document->displayPath = m_DisplayDir.empty() ? name + kContentExtension : m_DisplayDir + "/" + name + kContentExtension;
+    Parse(*document, text);
+    m_Documents[name] = std::move(document);
+}
+
+std::vector<std::string> ContentBuilder::ListOutputs() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(m_ContentDir, ec))
+    {
+        std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && file.size() > strlen(kContentExtension) &&
+            file.compare(file.size() - strlen(kContentExtension), std::string::npos, kContentExtension) == 0)
+            names.push_back(file.substr(0, file.size() - strlen(kContentExtension)));
+    }
+    for (const auto& document : m_Documents)
+    {
+        if (document.second->path.empty() && std::find(names.begin(), names.end(), document.first) == names.end())
+            names.push_back(document.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ContentBuilder::Preload(const std::vector<std::string>& names, int jobs)
+{
+    // Files are read and parsed in parallel; classes are looked up and
+    // objects made on the calling thread only.
+    std::vector<std::unique_ptr<ContentDocument>> made;
+    std::vector<std::string> texts;
+    for (const std::string& name : names)
+    {
+        if (m_Documents.count(name))
+            continue;
+        auto document = std::make_unique<ContentDocument>();
+        document->name = name;
+        document->path = m_ContentDir + "/" + name + kContentExtension;
+        document->displayPath = m_DisplayDir + "/" + name + kContentExtension;
+        made.push_back(std::move(document));
+    }
+    std::vector<bool> readable(made.size(), false);
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i = next++; i < made.size(); i = next++)
+        {
+            std::string text;
+            readable[i] = ReadWholeFile(made[i]->path, text);
+            int line = 0;
+            std::string error;
+            if (readable[i] && !ParseTextDocument(text.data(), text.data() + text.size(), made[i]->root, line, error))
+                made[i]->errors.push_back(made[i]->displayPath + ":" + std::to_string(line) + ": " + error);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::max(1, jobs) && t < (int)made.size(); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        if (!readable[i])
+            continue; // loaded (and reported) on first use
+        ContentDocument& document = *made[i];
+        m_Dependencies.push_back(document.path);
+        document.parsed = true;
+        if (document.errors.empty())
+            Validate(document);
+        m_Documents[document.name] = std::move(made[i]);
+    }
+}
+
+ContentDocument* ContentBuilder::GetDocument(const std::string& name)
+{
+    auto it = m_Documents.find(name);
+    if (it != m_Documents.end())
+        return it->second.get();
+    std::string path = m_ContentDir + "/" + name + kContentExtension;
+    std::string text;
+    if (!ReadWholeFile(path, text))
+        return nullptr;
+    auto document = std::make_unique<ContentDocument>();
+    document->name = name;
+    document->path = path;
+    document->displayPath = m_DisplayDir + "/" + name + kContentExtension;
+    m_Dependencies.push_back(path);
+    Parse(*document, text);
+    ContentDocument* result = document.get();
+    m_Documents[name] = std::move(document);
+    return result;
+}
+
+void ContentBuilder::Parse(ContentDocument& document, const std::string& text)
+{
+    int line = 0;
+    std::string error;
+    document.parsed = true;
+    if (!ParseTextDocument(text.data(), text.data() + text.size(), document.root, line, error))
+    {
+        document.errors.push_back(document.displayPath + ":" + std::to_string(line) + ": " + error);
+        return;
+    }
+    Validate(document);
+}
+
+void ContentBuilder::Validate(ContentDocument& document)
+{
+    auto fail = [&](int line, const std::string& message) {
+        document.errors.push_back(document.displayPath + ":" + std::to_string(line) + ": " + message);
+    };
+    if (document.root.kind != TextValue::kArray)
+    {
+        fail(document.root.line, "expected an array of objects");
+        return;
+    }
+    for (TextValue& value : document.root.elements)
+    {
+        if (value.kind != TextValue::kObject)
+        {
+            fail(value.line, std::string("expected an object, found ") + value.KindName());
+            continue;
+        }
+        TextMember* classMember = value.FindMember("class");
+        TextMember* idMember = value.FindMember("id");
+        if (classMember == nullptr)
+        {
+            fail(value.line, "missing \"class\"");
+            continue;
+        }
+        classMember->visited = true;
+        const TextValue& className = classMember->value;
+        if (className.kind != TextValue::kString)
+        {
+            fail(className.line, "\"class\" must be a class name");
+            continue;
+        }
+        int classID = Object::StringToClassID(className.text);
+        if (classID < 0)
+        {
+            fail(className.line, "unknown class \"" + className.text + "\"");
+            continue;
+        }
+        const ClassRTTI* rtti = Object::ClassIDToRTTI(classID);
+        if (rtti == nullptr || rtti->isAbstract)
+        {
+            fail(className.line, "class " + className.text + " is abstract");
+            continue;
+        }
+        if (idMember == nullptr)
+        {
+            fail(value.line, className.text + ": missing \"id\"");
+            continue;
+        }
+        idMember->visited = true;
+        const TextValue& id = idMember->value;
+        if (id.kind != TextValue::kUnsigned || id.unsignedInteger == 0 || id.unsignedInteger > 0x7fffffff)
+        {
+            fail(id.line, className.text + ": \"id\" must be a local ID from 1 to 2147483647");
+            continue;
+        }
+        int64_t localID = (int64_t)id.unsignedInteger;
+        auto previous = document.byLocalID.find(localID);
+        if (previous != document.byLocalID.end())
+        {
+            const ContentDocument::Entry& first = document.entries[previous->second];
+            fail(id.line, className.text + " " + std::to_string(localID) + ": local ID " + std::to_string(localID) + " is already used by the " +
+                              Object::ClassIDToString(first.classID) + " on line " + std::to_string(first.value->line));
+            continue;
+        }
+        // The player finds the global managers of "mainData" at their slots'
+        // local IDs; anywhere else they would be loaded as a second manager.
+        int slot = GlobalManagerSlotOfClass(classID);
+        if (slot >= 0 && (!IsMainData(document.name) || localID != slot + 1))
+        {
+            fail(id.line, className.text + " " + std::to_string(localID) + ": a global manager belongs in mainData under local ID " +
+                              std::to_string(slot + 1));
+            continue;
+        }
+        if (slot < 0 && IsMainData(document.name) && localID <= ManagerContext::kGlobalManagerCount)
+        {
+            fail(id.line, className.text + " " + std::to_string(localID) + ": local ID " + std::to_string(localID) + " of mainData belongs to the " +
+                              GetManagerContextSlotClassName((int)localID - 1));
+            continue;
+        }
+        document.byLocalID[localID] = document.entries.size();
+        document.entries.push_back(ContentDocument::Entry{&value, classID, localID});
+    }
+}
+
+// References of the output being built: objects of the same file by their
+// instance IDs, objects of other files by stand-in IDs that the writer turns
+// into (file ID, path ID).
+class ContentBuilder::Resolver : public TextReferenceResolver
+{
+public:
+    Resolver(ContentBuilder& builder, const std::string& output, const std::map<int64_t, Object*>& objects, SerializedFileWriter& writer)
+        : m_Builder(builder), m_Output(output), m_Objects(objects), m_Writer(writer)
+    {
+    }
+
+    bool Resolve(const std::string& file, int64_t localID, int32_t& instanceID, std::string& error) override
+    {
+        std::string name = LastPathComponent(file);
+        if (file.empty() || name == m_Output)
+        {
+            auto it = m_Objects.find(localID);
+            if (it == m_Objects.end())
+            {
+                error = "dangling reference: no object with local ID " + std::to_string(localID) + " in this file";
+                return false;
+            }
+            instanceID = it->second->GetInstanceID();
+            return true;
+        }
+        ContentDocument* other = m_Builder.GetDocument(name);
+        if (other == nullptr)
+        {
+            error = "dangling reference: no content file for \"" + file + "\"";
+            return false;
+        }
+        bool present = other->byLocalID.count(localID) != 0 ||
+                       (IsMainData(name) && localID >= 1 && localID <= ManagerContext::kGlobalManagerCount);
+        if (!present)
+        {
+            error = "dangling reference: no object with local ID " + std::to_string(localID) + " in " + file;
+            return false;
+        }
+        auto key = std::make_pair(file, localID);
+        auto it = m_External.find(key);
+        if (it != m_External.end())
+        {
+            instanceID = it->second;
+            return true;
+        }
+        // Even positive IDs (references keep the low bit as a mark): made
+        // objects get negative ones, and the builder loads nothing from files.
+        instanceID = 1000000 + 2 * (int32_t)m_External.size();
+        m_External[key] = instanceID;
+        m_Writer.AddExternalObject(instanceID, file, localID);
+        return true;
+    }
+
+private:
+    ContentBuilder& m_Builder;
+    std::string m_Output;
+    const std::map<int64_t, Object*>& m_Objects;
+    SerializedFileWriter& m_Writer;
+    std::map<std::pair<std::string, int64_t>, int32_t> m_External;
+};
+
+bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& bytes, std::vector<std::string>& errors,
+                                 const SerializedFileWriterSettings& settings)
+{
+    bytes.clear();
+    size_t errorsBefore = errors.size();
+    ContentDocument* document = GetDocument(name);
+    if (document == nullptr)
+    {
+        errors.push_back(m_DisplayDir + "/" + name + kContentExtension + ": cannot be read");
+        return false;
+    }
+    errors.insert(errors.end(), document->errors.begin(), document->errors.end());
+
+    RegisterContentImporters();
+    SerializedFileWriter writer(settings);
+    std::map<int64_t, Object*> objects;
+    std::vector<Object*> made;
+    auto make = [&](int classID) {
+        Object* object = Object::CreateObjectFromClassID(classID, 0, &gDefaultAllocator, kCreateLocked);
+        if (object)
+        {
+            made.push_back(object);
+            object->ResetToDefaults();
+        }
+        return object;
+    };
+
+    // Every object exists before any is read, so references may point
+    // forward.
+    if (IsMainData(name))
+    {
+        for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        {
+            if (document->byLocalID.count(slot + 1))
+                continue;
+            int classID = Object::StringToClassID(GetManagerContextSlotClassName(slot));
+            if (Object* manager = classID >= 0 ? make(classID) : nullptr)
+                objects[slot + 1] = manager;
+        }
+    }
+    std::map<Object*, const ContentDocument::Entry*> entryOf;
+    for (const ContentDocument::Entry& entry : document->entries)
+    {
+        Object* object = make(entry.classID);
+        if (object == nullptr)
+        {
+            errors.push_back(document->displayPath + ":" + std::to_string(entry.value->line) + ": " + Object::ClassIDToString(entry.classID) +
+                             " " + std::to_string(entry.localID) + ": the class cannot be made");
+            continue;
+        }
+        objects[entry.localID] = object;
+        entryOf[object] = &entry;
+    }
+
+    Resolver resolver(*this, name, objects, writer);
+    for (const auto& pair : objects)
+    {
+        Object* object = pair.second;
+        auto found = entryOf.find(object);
+        if (found != entryOf.end())
+        {
+            const ContentDocument::Entry& entry = *found->second;
+            TextValue& value = *entry.value;
+            std::vector<TextReadError> objectErrors;
+            std::vector<std::string> logged;
+            {
+                ScopedObjectLog capture(logged);
+                if (TextMember* import = value.FindMember("import"))
+                {
+                    import->visited = true;
+                    ContentImporterFunction importer = FindContentImporter(entry.classID);
+                    if (import->value.kind != TextValue::kObject)
+                        objectErrors.push_back(TextReadError{import->value.line, ".import", "expected an object of import settings"});
+                    else if (importer == nullptr)
+                        objectErrors.push_back(TextReadError{import->value.line, ".import", std::string("no importer for ") + object->GetClassName()});
+                    else
+                    {
+                        ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
+                        size_t before = objectErrors.size();
+                        if (!importer(*object, context) && objectErrors.size() == before)
+                            context.Error("the import failed");
+                        for (const TextMember& setting : import->value.members)
+                        {
+                            if (!setting.visited)
+                                objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
+                        }
+                    }
+                }
+                TextReadTransfer transfer(value, &resolver);
+                object->VirtualRedirectTransfer(transfer);
+                transfer.ReportUnvisitedMembers();
+                objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
+            }
+            for (const std::string& message : logged)
+                objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
+            std::string prefix = std::string(object->GetClassName()) + " " + std::to_string(entry.localID);
+            for (const TextReadError& e : objectErrors)
+                errors.push_back(document->displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
+        }
+        if (errors.size() == errorsBefore && !writer.AddObject(pair.first, *object))
+            errors.push_back(document->displayPath + ": " + object->GetClassName() + " " + std::to_string(pair.first) + ": the object's layout cannot be written");
+    }
+
+    if (errors.size() == errorsBefore)
+    {
+        std::vector<std::string> logged;
+        {
+            ScopedObjectLog capture(logged);
+            bytes = writer.Build();
+        }
+        for (const std::string& message : logged)
+            errors.push_back(document->displayPath + ": " + FirstLine(message));
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DestroySingleObject(*it);
+    if (errors.size() != errorsBefore)
+        bytes.clear();
+    return errors.size() == errorsBefore;
+}
+
+namespace
+{
+    std::string EscapeDepfilePath(const std::string& path)
+    {
+        std::string out;
+        for (char c : path)
+        {
+            if (c == ' ' || c == '#' || c == '\\')
+                out += '\\';
+            else if (c == '$')
+                out += '$';
+            out += c;
+        }
+        return out;
+    }
+}
+
+bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors)
+{
+    ContentBuilder builder(options.contentDir, options.displayDir);
+    std::vector<std::string> names = options.only.empty() ? builder.ListOutputs() : options.only;
+    if (names.empty())
+    {
+        errors.push_back(options.contentDir + ": no content files");
+        return false;
+    }
+    builder.Preload(names, options.jobs);
+
+    std::error_code ec;
+    fs::create_directories(options.outDir, ec);
+    std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, final)
+    std::vector<std::string> progress;
+    for (const std::string& name : names)
+    {
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> fileErrors;
+        if (!builder.BuildOutput(name, bytes, fileErrors))
+        {
+            errors.insert(errors.end(), fileErrors.begin(), fileErrors.end());
+            continue;
+        }
+        std::string final = options.outDir + "/" + name;
+        std::string temporary = final + ".tmp" + std::to_string(getpid());
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        out.close();
+        if (!out)
+        {
+            errors.push_back(temporary + ": cannot be written");
+            fs::remove(temporary, ec);
+            continue;
+        }
+        temporaries.emplace_back(temporary, final);
+        progress.push_back(final + " (" + std::to_string(bytes.size()) + " bytes)");
+    }
+    if (!errors.empty())
+    {
+        for (const auto& t : temporaries)
+            fs::remove(t.first, ec);
+        return false;
+    }
+    for (size_t i = 0; i < temporaries.size(); ++i)
+    {
+        fs::rename(temporaries[i].first, temporaries[i].second, ec);
+        if (ec)
+        {
+            errors.push_back(temporaries[i].second + ": cannot be written: " + ec.message());
+            return false;
+        }
+        printf("vexel-data: wrote %s\n", progress[i].c_str());
+    }
+    if (!options.depfile.empty())
+    {
+        std::ofstream dep(options.depfile, std::ios::trunc);
+        for (size_t i = 0; i < temporaries.size(); ++i)
+            dep << (i ? " " : "") << EscapeDepfilePath(fs::absolute(temporaries[i].second).string());
+        dep << ":";
+        std::vector<std::string> deps = builder.GetDependencies();
+        std::sort(deps.begin(), deps.end());
+        deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
+        for (const std::string& d : deps)
+            dep << " \\\n  " << EscapeDepfilePath(fs::absolute(d).string());
+        dep << "\n";
+        if (!dep)
+        {
+            errors.push_back(options.depfile + ": cannot be written");
+            return false;
+        }
+    }
+    fflush(stdout);
+    return true;
+}

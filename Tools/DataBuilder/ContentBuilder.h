@@ -1,0 +1,105 @@
+#pragma once
+#include "Runtime/Serialize/TransferFunctions/TextReadTransfer.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Readable content and the data folder made from it.
+//
+// Every "<name>.json" of the content folder becomes the serialized file
+// "<name>" of the data folder: "mainData.json" makes "mainData",
+// "sharedassets0.assets.json" makes "sharedassets0.assets". A content file is
+// an array of objects:
+//
+//   [
+//     {"class": "GameObject", "id": 20, "m_Name": "Spinner",
+//      "m_Component": [{"first": 4, "second": {"ref": 21}}]},
+//     {"class": "Transform", "id": 21, "m_GameObject": {"ref": 20},
+//      "m_LocalPosition": {"x": 0, "y": 1, "z": 0}}
+//   ]
+//
+// "class" names a registered class, "id" is the object's local ID in its
+// file, "import" asks an importer (ContentImporter.h) for the fields. Every
+// other key is a field under its serialized name, read by the class's own
+// transfer function; a field left out keeps the value the class resets to.
+// A reference is {"ref": localID} within the file, {"file": "sharedassets0.assets",
+// "ref": 3} to an object of another file, or null.
+//
+// "mainData" holds the global game managers at the local IDs of their
+// context slots (1 to 17); a manager the content does not list is written
+// with its default values. Level 0's objects follow them.
+
+// One content file, parsed.
+struct ContentDocument
+{
+    struct Entry
+    {
+        TextValue* value = nullptr;
+        int classID = -1;
+        int64_t localID = 0;
+    };
+
+    std::string name;        // the output's name ("mainData")
+    std::string displayPath; // how messages name the file ("Content/mainData.json")
+    std::string path;        // where it was read from (empty for text given in memory)
+    bool parsed = false;
+    TextValue root;
+    std::vector<Entry> entries;           // valid objects, in file order
+    std::map<int64_t, size_t> byLocalID;  // local ID -> entry
+    std::vector<std::string> errors;      // "file:line: message"
+};
+
+class ContentBuilder
+{
+public:
+    // Content is read from contentDir; messages name files under displayDir
+    // ("Content" gives "Content/mainData.json"); empty uses contentDir.
+    ContentBuilder(const std::string& contentDir, const std::string& displayDir = std::string());
+
+    // Text given directly (tests): the content file of that output.
+    void AddDocumentText(const std::string& name, const std::string& text);
+
+    // The outputs the content folder holds, by name, sorted.
+    std::vector<std::string> ListOutputs() const;
+
+    // Parses the named content files on up to `jobs` threads (the rest load
+    // on first use).
+    void Preload(const std::vector<std::string>& names, int jobs);
+
+    // Builds one output. Errors are "file:line: Class id .path: message";
+    // the bytes are meaningful only without errors.
+    bool BuildOutput(const std::string& name, std::vector<uint8_t>& bytes, std::vector<std::string>& errors,
+                     const SerializedFileWriterSettings& settings = SerializedFileWriterSettings());
+
+    // Every file read so far (content files, importers' sources).
+    const std::vector<std::string>& GetDependencies() const { return m_Dependencies; }
+
+private:
+    class Resolver;
+    ContentDocument* GetDocument(const std::string& name);
+    void Parse(ContentDocument& document, const std::string& text);
+    void Validate(ContentDocument& document);
+
+    std::string m_ContentDir;
+    std::string m_DisplayDir;
+    std::map<std::string, std::unique_ptr<ContentDocument>> m_Documents;
+    std::vector<std::string> m_Dependencies;
+};
+
+struct DataBuildOptions
+{
+    std::string contentDir;
+    std::string displayDir;       // see ContentBuilder
+    std::string outDir;
+    std::vector<std::string> only; // outputs to build; empty: all
+    std::string depfile;          // written after a successful run when set
+    int jobs = 1;
+};
+
+// Builds the outputs into temporary files and renames them into outDir only
+// when every output was built: on any error nothing in outDir changes.
+// Prints a line per file written; errors go to `errors`.
+bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors);

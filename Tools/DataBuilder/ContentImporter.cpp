@@ -1,0 +1,77 @@
+#include "Tools/DataBuilder/ContentImporter.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+
+#include <map>
+
+namespace
+{
+    std::map<int, ContentImporterFunction>& Importers()
+    {
+        static std::map<int, ContentImporterFunction> importers;
+        return importers;
+    }
+}
+
+ContentImportContext::ContentImportContext(TextValue& settings, const std::string& contentDir, std::vector<std::string>& dependencies,
+                                           std::vector<TextReadError>& errors)
+    : m_Settings(settings), m_ContentDir(contentDir), m_Dependencies(dependencies), m_Errors(errors)
+{
+}
+
+const TextValue* ContentImportContext::Setting(const char* name)
+{
+    TextMember* member = m_Settings.FindMember(name);
+    if (member == nullptr)
+        return nullptr;
+    member->visited = true;
+    return &member->value;
+}
+
+std::string ContentImportContext::SourcePath(const std::string& relativePath)
+{
+    std::string path = m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
+    m_Dependencies.push_back(path);
+    return path;
+}
+
+void ContentImportContext::Error(const std::string& message)
+{
+    Error(m_Settings, message);
+}
+
+void ContentImportContext::Error(const TextValue& at, const std::string& message)
+{
+    TextReadError e;
+    e.line = at.line;
+    e.path = ".import";
+    e.message = message;
+    m_Errors.push_back(std::move(e));
+}
+
+void RegisterContentImporter(int classID, ContentImporterFunction importer)
+{
+    Importers()[classID] = importer;
+}
+
+ContentImporterFunction FindContentImporter(int classID)
+{
+    for (int id = classID; id >= 0; id = Object::GetSuperClassID(id))
+    {
+        auto it = Importers().find(id);
+        if (it != Importers().end())
+            return it->second;
+        if (id == ClassID_Object)
+            break;
+    }
+    return nullptr;
+}
+
+void RegisterContentImporters()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // One line per importer, e.g.
+    //   RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
+}
