@@ -19,6 +19,21 @@ namespace
         {"VexelEngine.Object::ToString", (const void*)&Object_CUSTOM_ToString},
         // VexelEngine.ScriptableObject
         {"VexelEngine.ScriptableObject::.ctor", (const void*)&ScriptableObject_CUSTOM_ctor},
+        // VexelEngine.Quaternion
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Inverse", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Inverse},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Slerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Slerp},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Lerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Lerp},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_AngleAxis", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_FromToRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_LookRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_LookRotation},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad},
+        // VexelEngine.Matrix4x4
+        {"VexelEngine.Matrix4x4::INTERNAL_CALL_Inverse", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse},
+        {"VexelEngine.Matrix4x4::INTERNAL_CALL_Transpose", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose},
+        {"VexelEngine.Matrix4x4::INTERNAL_CALL_TRS", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_TRS},
+        // VexelEngine.Time
+        {"VexelEngine.Time::get_deltaTime", (const void*)&Time_Get_Custom_PropDeltaTime},
     };
 }
 

@@ -85,6 +85,7 @@ namespace
         {"Bounds", 24, 2, {0, 12}},
         {"Ray", 24, 2, {0, 12}},
         {"LayerMask", 4, 1, {0}},
+        {"BoneWeight", 32, 8, {0, 4, 8, 12, 16, 20, 24, 28}},
     };
 
     bool MatchesLayout(MonoClass* klass, const ValueLayout& layout)

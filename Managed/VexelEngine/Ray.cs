@@ -1,0 +1,27 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace VexelEngine
+{
+    // An origin and a unit direction (zero when the given one is too short).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Ray
+    {
+        private Vector3 m_Origin;
+        private Vector3 m_Direction;
+
+        public Ray(Vector3 origin, Vector3 direction)
+        {
+            m_Origin = origin;
+            m_Direction = direction.normalized;
+        }
+
+        public Vector3 origin { get { return m_Origin; } }
+        public Vector3 direction { get { return m_Direction; } }
+
+        public override string ToString()
+        {
+            return String.Format("Origin: {0}, Dir: {1}", m_Origin, m_Direction);
+        }
+    }
+}
