@@ -2,14 +2,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-
-// The shader compiler's error list (owned by the shader system; the device
-// only appends to it).
-struct ShaderErrors
-{
-    std::vector<std::string> errors;
-    void AddShaderError(const std::string& message) { errors.push_back(message); }
-};
+#include "Runtime/GfxDevice/ShaderErrors.h"
 
 // Turns a shader property name into its property ID. The material system
 // supplies the real one; until then names are numbered in order of first use.

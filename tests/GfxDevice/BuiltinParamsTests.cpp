@@ -89,11 +89,12 @@ TEST(GpuProgramTest, ProgramTextsAreRecognisedAndReported)
         EXPECT_EQ(CreateGpuProgram(c.text, errors), nullptr);
         if (c.error)
         {
-            ASSERT_EQ(errors.errors.size(), 1u) << c.text;
-            EXPECT_EQ(errors.errors[0], c.error);
+            ASSERT_EQ(errors.size(), 1u) << c.text;
+            EXPECT_EQ(errors.GetErrors().begin()->message, c.error);
+            EXPECT_EQ(errors.GetErrors().begin()->line, -1);
         }
         else
-            EXPECT_TRUE(errors.errors.empty()) << c.text;
+            EXPECT_TRUE(errors.empty()) << c.text;
     }
     GpuProgramCacheStats stats = GetGpuProgramCacheStats();
     EXPECT_EQ(stats.misses, 9);
@@ -101,7 +102,7 @@ TEST(GpuProgramTest, ProgramTextsAreRecognisedAndReported)
     // The same text again is a cached (null) entry: reported once only.
     ShaderErrors again;
     EXPECT_EQ(CreateGpuProgram("", again), nullptr);
-    EXPECT_TRUE(again.errors.empty());
+    EXPECT_TRUE(again.empty());
     EXPECT_EQ(GetGpuProgramCacheStats().misses, 9);
     EXPECT_FALSE(GpuProgramsSupported());
     ClearGpuProgramCache();
