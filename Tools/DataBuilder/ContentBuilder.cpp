@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -71,16 +72,22 @@ namespace
         {
             {
                 std::lock_guard<std::mutex> lock(gObjectLogLock);
+                m_Previous = gObjectLog;
                 gObjectLog = &into;
             }
             SetLogCallback(&RecordObjectLog, true);
         }
+        // An object read inside another's read gives the outer one back its log.
         ~ScopedObjectLog()
         {
-            SetLogCallback(nullptr, false);
+            if (m_Previous == nullptr)
+                SetLogCallback(nullptr, false);
             std::lock_guard<std::mutex> lock(gObjectLogLock);
-            gObjectLog = nullptr;
+            gObjectLog = m_Previous;
         }
+
+    private:
+        std::vector<std::string>* m_Previous = nullptr;
     };
 
     std::string FirstLine(const std::string& message)
@@ -295,8 +302,9 @@ void ContentBuilder::Validate(ContentDocument& document)
 class ContentBuilder::Resolver : public TextReferenceResolver
 {
 public:
-    Resolver(ContentBuilder& builder, const std::string& output, const std::map<int64_t, Object*>& objects, SerializedFileWriter& writer)
-        : m_Builder(builder), m_Output(output), m_Objects(objects), m_Writer(writer)
+    Resolver(ContentBuilder& builder, const std::string& output, const std::map<int64_t, Object*>& objects, SerializedFileWriter& writer,
+             std::function<void(Object*)> readFirst)
+        : m_Builder(builder), m_Output(output), m_Objects(objects), m_Writer(writer), m_ReadFirst(std::move(readFirst))
     {
     }
 
@@ -311,6 +319,7 @@ public:
                 error = "dangling reference: no object with local ID " + std::to_string(localID) + " in this file";
                 return false;
             }
+            m_ReadFirst(it->second);
             instanceID = it->second->GetInstanceID();
             return true;
         }
@@ -347,6 +356,7 @@ private:
     std::string m_Output;
     const std::map<int64_t, Object*>& m_Objects;
     SerializedFileWriter& m_Writer;
+    std::function<void(Object*)> m_ReadFirst;
     std::map<std::pair<std::string, int64_t>, int32_t> m_External;
 };
 
@@ -404,53 +414,78 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
         entryOf[object] = &entry;
     }
 
-    Resolver resolver(*this, name, objects, writer);
-    for (const auto& pair : objects)
-    {
-        Object* object = pair.second;
+    // Objects are read in local ID order, except that a reference to an
+    // object of the file not read yet reads that object first: a script
+    // component needs its script read before its fields can be walked.
+    enum ReadState { kUnread, kReading, kRead };
+    std::map<Object*, ReadState> state;
+    std::function<void(Object*)> readObject;
+    Resolver resolver(*this, name, objects, writer, [&](Object* target) {
+        if (state[target] == kUnread)
+            readObject(target);
+    });
+    readObject = [&](Object* object) {
+        state[object] = kReading;
         auto found = entryOf.find(object);
-        if (found != entryOf.end())
+        if (found == entryOf.end())
         {
-            const ContentDocument::Entry& entry = *found->second;
-            TextValue& value = *entry.value;
-            std::vector<TextReadError> objectErrors;
-            std::vector<std::string> logged;
+            state[object] = kRead;
+            return;
+        }
+        const ContentDocument::Entry& entry = *found->second;
+        TextValue& value = *entry.value;
+        std::vector<TextReadError> objectErrors;
+        std::vector<std::string> logged;
+        {
+            ScopedObjectLog capture(logged);
+            if (TextMember* import = value.FindMember("import"))
             {
-                ScopedObjectLog capture(logged);
-                if (TextMember* import = value.FindMember("import"))
+                import->visited = true;
+                ContentImporterFunction importer = FindContentImporter(entry.classID);
+                if (import->value.kind != TextValue::kObject)
+                    objectErrors.push_back(TextReadError{import->value.line, ".import", "expected an object of import settings"});
+                else if (importer == nullptr)
+                    objectErrors.push_back(TextReadError{import->value.line, ".import", std::string("no importer for ") + object->GetClassName()});
+                else
                 {
-                    import->visited = true;
-                    ContentImporterFunction importer = FindContentImporter(entry.classID);
-                    if (import->value.kind != TextValue::kObject)
-                        objectErrors.push_back(TextReadError{import->value.line, ".import", "expected an object of import settings"});
-                    else if (importer == nullptr)
-                        objectErrors.push_back(TextReadError{import->value.line, ".import", std::string("no importer for ") + object->GetClassName()});
-                    else
+                    ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
+                    size_t before = objectErrors.size();
+                    if (!importer(*object, context) && objectErrors.size() == before)
+                        context.Error("the import failed");
+                    for (const TextMember& setting : import->value.members)
                     {
-                        ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
-                        size_t before = objectErrors.size();
-                        if (!importer(*object, context) && objectErrors.size() == before)
-                            context.Error("the import failed");
-                        for (const TextMember& setting : import->value.members)
-                        {
-                            if (!setting.visited)
-                                objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
-                        }
+                        if (!setting.visited)
+                            objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
                     }
                 }
-                TextReadTransfer transfer(value, &resolver);
-                object->VirtualRedirectTransfer(transfer);
-                transfer.ReportUnvisitedMembers();
-                objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
             }
-            for (const std::string& message : logged)
-                objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
-            std::string prefix = std::string(object->GetClassName()) + " " + std::to_string(entry.localID);
-            for (const TextReadError& e : objectErrors)
-                errors.push_back(document->displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
+            TextReadTransfer transfer(value, &resolver);
+            object->VirtualRedirectTransfer(transfer);
+            transfer.ReportUnvisitedMembers();
+            objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
         }
-        if (errors.size() == errorsBefore && !writer.AddObject(pair.first, *object))
-            errors.push_back(document->displayPath + ": " + object->GetClassName() + " " + std::to_string(pair.first) + ": the object's layout cannot be written");
+        for (const std::string& message : logged)
+            objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
+        // Without its script instance a script component is written without
+        // its fields, and the player's read of it stops after the name: the
+        // record would be short for the class the script names.
+        if (object->IsScriptInstance() && object->GetCachedScriptingObject() == nullptr)
+            objectErrors.push_back(TextReadError{value.line, std::string(),
+                                                 "no script instance (the script is missing, abstract or not a MonoBehaviour); the component would lose its fields"});
+        std::string prefix = std::string(object->GetClassName()) + " " + std::to_string(entry.localID);
+        for (const TextReadError& e : objectErrors)
+            errors.push_back(document->displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
+        state[object] = kRead;
+    };
+    for (const auto& pair : objects)
+    {
+        if (state[pair.second] == kUnread)
+            readObject(pair.second);
+    }
+    for (const auto& pair : objects)
+    {
+        if (errors.size() == errorsBefore && !writer.AddObject(pair.first, *pair.second))
+            errors.push_back(document->displayPath + ": " + pair.second->GetClassName() + " " + std::to_string(pair.first) + ": the object's layout cannot be written");
     }
 
     if (errors.size() == errorsBefore)
