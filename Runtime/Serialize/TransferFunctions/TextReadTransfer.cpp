@@ -147,7 +147,6 @@ namespace
             member.key = value;
             member.keyLine = m_Counter.lastTokenLine;
             object->members.push_back(std::move(member));
-            m_PendingKey = true;
             return true;
         }
         bool end_object() override
@@ -170,6 +169,8 @@ namespace
             // The library's text starts with its own error tag; keep what it says.
             std::string what = ex.what();
             size_t at = what.find("syntax error");
+            // The offending character was the last one read (or the text ended).
+            m_ErrorAtCurrentLine = true;
             return Fail(at == std::string::npos ? what : what.substr(at));
         }
 
@@ -190,7 +191,6 @@ namespace
             else
             {
                 v = &m_Open.back()->members.back().value;
-                m_PendingKey = false;
             }
             v->kind = kind;
             v->line = m_Counter.lastTokenLine;
@@ -201,7 +201,7 @@ namespace
             if (error.empty())
             {
                 error = message;
-                errorLine = m_Counter.lastTokenLine;
+                errorLine = m_ErrorAtCurrentLine ? m_Counter.line : m_Counter.lastTokenLine;
             }
             return false;
         }
@@ -211,7 +211,7 @@ namespace
         // Open arrays and objects. Elements are added only to the innermost
         // one, so pointers to the outer ones stay valid.
         std::vector<TextValue*> m_Open;
-        bool m_PendingKey = false;
+        bool m_ErrorAtCurrentLine = false;
     };
 }
 
