@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/ThinClasses.h"
+#include "Runtime/Graphics/Texture.h"
 
 // Classes whose real implementation lives elsewhere and has not arrived yet.
 // They carry no fields; each is registered with its real ID, name, base and
@@ -15,8 +16,6 @@ THIN_CLASS(Material, NamedObject, 130, false)
 THIN_CLASS(MeshRenderer, Vexel::Component, 25, false)
 THIN_CLASS(Renderer, Vexel::Component, 2, true)
 THIN_CLASS(ParticleRenderer, Vexel::Component, 25, false)
-THIN_CLASS(Texture, NamedObject, 130, true)
-THIN_CLASS(Texture2D, NamedObject, 27, false)
 THIN_CLASS(Scene, LevelGameManager, 3, false)
 THIN_CLASS(RenderManager, GlobalGameManager, 6, false)
 THIN_CLASS(MeshFilter, Vexel::Component, 2, false)
@@ -37,10 +36,9 @@ THIN_CLASS(WorldParticleCollider, Vexel::Component, 2, false)
 THIN_CLASS(AudioListener, Behaviour, 180, false)
 THIN_CLASS(AudioSource, Behaviour, 180, false)
 THIN_CLASS(AudioClip, NamedObject, 130, false)
-THIN_CLASS(RenderTexture, NamedObject, 27, false)
+THIN_CLASS(RenderTexture, Texture, 27, false)
 THIN_CLASS(MeshParticleEmitter, Vexel::Component, 88, false)
 THIN_CLASS(ParticleEmitter, Vexel::Component, 2, true)
-THIN_CLASS(Cubemap, NamedObject, 28, false)
 THIN_CLASS(GUILayer, Behaviour, 8, false)
 THIN_CLASS(ScriptMapper, GlobalGameManager, 6, false)
 THIN_CLASS(RenderSettings, LevelGameManager, 3, false)

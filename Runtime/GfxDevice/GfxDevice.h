@@ -13,6 +13,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class DynamicGLESVBO;
+struct RenderSurface;
 
 enum { kMaxSupportedTextureUnits = 8, kMaxSupportedVertexLights = 8 };
 
@@ -179,6 +180,25 @@ public:
     bool IsTexture(int texture) const;
     int CreateTextureID();
 
+    // Texture upload (TexturesGLES): levels packed finest first; the device
+    // skips min(skipMipLevels, mipCount - 1) top levels. uploadFlags are ignored here.
+    void UploadTexture2D(int texture, int dimension, const uint8_t* data, int width, int height, int format, int mipCount, int uploadFlags, int skipMipLevels);
+    void UploadTextureSubData2D(int texture, const uint8_t* data, int mipLevel, int x, int y, int width, int height, int format);
+    // filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp.
+    void SetTextureParams(int texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMap);
+
+    // Render surfaces (RenderTextureGLES); null with 0 bytes when refused.
+    RenderSurface* CreateRenderColorSurface(int textureID, int width, int height, bool isPowerOfTwo, bool isCube, bool mipMap, int colorFormat, int& outBytes);
+    RenderSurface* CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat, bool isPowerOfTwo, int& outBytes);
+    void DestroyRenderSurface(RenderSurface*& surface, int bytes);
+    // Null and null return to the screen; false when nothing changed.
+    bool SetRenderTargets(RenderSurface* color, RenderSurface* depth, int level);
+    RenderSurface* GetActiveRenderColorSurface() const { return m_ActiveColorSurface; }
+    RenderSurface* GetActiveRenderDepthSurface() const { return m_ActiveDepthSurface; }
+    int GetCurrentTargetFormat();
+    void GrabIntoRenderSurface(RenderSurface* color, RenderSurface* depth, int x, int y, int width, int height);
+    void AfterRenderTargetChange() {}
+
     // Transforms (16 floats, column-major)
     void SetViewMatrix(const float* matrix);
     void SetWorldMatrix(const float* matrix);
@@ -259,7 +279,17 @@ private:
     bool m_UsesOpenGLTextureCoords;
     bool m_UsesHalfTexelOffset;
     bool m_CurrentTargetHasColor;
+    RenderSurface* m_ActiveColorSurface = nullptr;
+    RenderSurface* m_ActiveDepthSurface = nullptr;
+    int m_ActiveRenderLevel = -1;
+    int m_DefaultFramebuffer = -1; // read once, on the first switch
 };
+
+// The format a texture format uploads as on this device (TexturesGLES):
+// unsupported compressed formats are decompressed to RGBA32.
+int SelectUploadFormat(int format, bool& compressed, bool& decompress);
+// Smallest power of two not below v; 0 for 0.
+int NextPowerOfTwo(unsigned v);
 
 // Runs capability detection into gGraphicsCaps, then builds the device. The
 // GL context must be current.

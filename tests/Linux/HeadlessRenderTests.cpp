@@ -104,7 +104,9 @@ TEST_F(HeadlessRenderTest, CapabilitiesDetectedOnTheSoftwareRenderer)
     EXPECT_FALSE(caps.hasVertexArrayObject);
     EXPECT_TRUE(caps.hasDepth24);
     EXPECT_FALSE(caps.isPowerVR);
-    EXPECT_TRUE(caps.supportsTextureFormat[10]);  // DXT1
+    // DXT1 is listed, but this driver's GL ES 1 context refuses the format
+    // on upload: detection probes it and reports it missing.
+    EXPECT_FALSE(caps.supportsTextureFormat[10]);
     EXPECT_FALSE(caps.supportsTextureFormat[11]); // full S3TC is not offered
     EXPECT_TRUE(caps.supportsTextureFormat[34]);  // ETC1
     EXPECT_FALSE(caps.supportsTextureFormat[30]); // PVRTC

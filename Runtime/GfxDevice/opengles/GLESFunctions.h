@@ -22,6 +22,8 @@
     X(glColor4f, decltype(&::glColor4f)) \
     X(glColorMask, decltype(&::glColorMask)) \
     X(glColorPointer, decltype(&::glColorPointer)) \
+    X(glCompressedTexImage2D, decltype(&::glCompressedTexImage2D)) \
+    X(glCopyTexSubImage2D, decltype(&::glCopyTexSubImage2D)) \
     X(glCullFace, decltype(&::glCullFace)) \
     X(glDeleteBuffers, decltype(&::glDeleteBuffers)) \
     X(glDeleteTextures, decltype(&::glDeleteTextures)) \
@@ -64,7 +66,9 @@
     X(glTexEnvfv, decltype(&::glTexEnvfv)) \
     X(glTexEnvi, decltype(&::glTexEnvi)) \
     X(glTexImage2D, decltype(&::glTexImage2D)) \
+    X(glTexParameterf, decltype(&::glTexParameterf)) \
     X(glTexParameteri, decltype(&::glTexParameteri)) \
+    X(glTexSubImage2D, decltype(&::glTexSubImage2D)) \
     X(glVertexPointer, decltype(&::glVertexPointer)) \
     X(glViewport, decltype(&::glViewport))
 
@@ -80,6 +84,7 @@
     X(glDeleteRenderbuffersOES, PFNGLDELETERENDERBUFFERSOESPROC) \
     X(glRenderbufferStorageOES, PFNGLRENDERBUFFERSTORAGEOESPROC) \
     X(glGenerateMipmapOES, PFNGLGENERATEMIPMAPOESPROC) \
+    X(glGetRenderbufferParameterivOES, PFNGLGETRENDERBUFFERPARAMETERIVOESPROC) \
     X(glGenVertexArraysOES, PFNGLGENVERTEXARRAYSOESPROC) \
     X(glBindVertexArrayOES, PFNGLBINDVERTEXARRAYOESPROC) \
     X(glDeleteVertexArraysOES, PFNGLDELETEVERTEXARRAYSOESPROC)

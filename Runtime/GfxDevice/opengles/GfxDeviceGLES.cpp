@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <cmath>
 #include <cstring>
@@ -100,6 +101,45 @@ static void ProbeRenderTextureFormats(GraphicsCaps& caps)
     gl.glDeleteTextures(1, &tex);
 }
 
+// A compressed format can be listed by its extension yet refused by the
+// context (llvmpipe lists the S3TC extensions in a GL ES 1 context and then
+// rejects their formats): a texture of it would stay empty. Each listed
+// format uploads one small level to prove it.
+static void ProbeCompressedTextureFormats(GraphicsCaps& caps)
+{
+    GLESFunctions& gl = *gGLES;
+    if (!gl.glCompressedTexImage2D)
+        return;
+    struct Probe { int format; GLenum internal; };
+    static const Probe kProbes[] = {
+        { 10, 0x83F0 }, { 11, 0x83F2 }, { 12, 0x83F3 },
+        { 30, GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG }, { 31, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG },
+        { 32, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG }, { 33, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG },
+        { 34, GL_ETC1_RGB8_OES },
+    };
+    GLuint tex = 0;
+    for (const Probe& p : kProbes)
+    {
+        if (!caps.supportsTextureFormat[p.format])
+            continue;
+        if (tex == 0)
+            gl.glGenTextures(1, &tex);
+        while (gl.glGetError() != GL_NO_ERROR)
+        {
+        }
+        static const uint8_t zeros[64] = {};
+        gl.glBindTexture(GL_TEXTURE_2D, tex);
+        gl.glCompressedTexImage2D(GL_TEXTURE_2D, 0, p.internal, 8, 8, 0, ComputeImageSize(8, 8, p.format), zeros);
+        if (gl.glGetError() != GL_NO_ERROR)
+            caps.supportsTextureFormat[p.format] = false;
+    }
+    if (tex != 0)
+    {
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glDeleteTextures(1, &tex);
+    }
+}
+
 void DetectGraphicsCaps(GraphicsCaps& caps)
 {
     GLESFunctions& gl = *gGLES;
@@ -179,6 +219,7 @@ void DetectGraphicsCaps(GraphicsCaps& caps)
     caps.supportsTextureFormat[36] = atc;
     caps.supportsRenderTextureFormat[0] = true;
 
+    ProbeCompressedTextureFormats(caps);
     ProbeRenderTextureFormats(caps);
 
     caps.supportsRenderTextureFormat[1] = false;
