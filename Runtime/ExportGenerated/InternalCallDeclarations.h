@@ -1,6 +1,7 @@
 #pragma once
 // The native side of every internal call, declared once for the table.
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -36,3 +37,41 @@ Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_TRS(const Vector3f& pos, const Quatern
 
 // VexelEngine.Time
 float Time_Get_Custom_PropDeltaTime();
+
+// VexelEngine.DeviceUtils, VexelEngine.DeviceSettings
+void DeviceUtils_CUSTOM_Vibrate();
+int DeviceSettings_Get_Custom_PropGeneration();
+MonoString* DeviceSettings_Get_Custom_PropModel();
+int DeviceSettings_Get_Custom_PropInternetReachability();
+
+// VexelEngine.DeviceKeyboard. The constructor's argument record arrives by
+// value, laid out as the managed one (two string references, five ints).
+struct DeviceKeyboardConstructorArguments
+{
+    MonoString* text;
+    MonoString* placeholder;
+    int keyboardType;
+    int autocorrection;
+    int multiline;
+    int secure;
+    int alert;
+};
+void DeviceKeyboard_Set_Custom_PropAutorotateToPortrait(ScriptingBool value);
+void DeviceKeyboard_Set_Custom_PropAutorotateToPortraitUpsideDown(ScriptingBool value);
+void DeviceKeyboard_Set_Custom_PropAutorotateToLandscapeLeft(ScriptingBool value);
+void DeviceKeyboard_Set_Custom_PropAutorotateToLandscapeRight(ScriptingBool value);
+void DeviceKeyboard_CUSTOM_DeviceKeyboard_InternalConstructorHelper(MonoObject* self, DeviceKeyboardConstructorArguments arguments);
+MonoString* DeviceKeyboard_Get_Custom_PropText(MonoObject* self);
+void DeviceKeyboard_Set_Custom_PropText(MonoObject* self, MonoString* value);
+ScriptingBool DeviceKeyboard_Get_Custom_PropDone(MonoObject* self);
+void DeviceKeyboard_Set_Custom_PropActive(MonoObject* self, ScriptingBool value);
+void DeviceKeyboard_CUSTOM_Destroy(MonoObject* self);
+
+// VexelEngine.Gizmos
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawLine(const Vector3f& from, const Vector3f& to);
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawSphere(const Vector3f& center, float radius);
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireCube(const Vector3f& center, const Vector3f& size);
+void Gizmos_CUSTOM_INTERNAL_set_color(const ColorRGBAf& value);
+
+// VexelEngine.VexelLogWriter
+void VexelLogWriter_CUSTOM_WriteStringToVexelLog(MonoString* text);

@@ -34,6 +34,29 @@ namespace
         {"VexelEngine.Matrix4x4::INTERNAL_CALL_TRS", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_TRS},
         // VexelEngine.Time
         {"VexelEngine.Time::get_deltaTime", (const void*)&Time_Get_Custom_PropDeltaTime},
+        // VexelEngine.DeviceUtils, VexelEngine.DeviceSettings
+        {"VexelEngine.DeviceUtils::Vibrate", (const void*)&DeviceUtils_CUSTOM_Vibrate},
+        {"VexelEngine.DeviceSettings::get_generation", (const void*)&DeviceSettings_Get_Custom_PropGeneration},
+        {"VexelEngine.DeviceSettings::get_model", (const void*)&DeviceSettings_Get_Custom_PropModel},
+        {"VexelEngine.DeviceSettings::get_internetReachability", (const void*)&DeviceSettings_Get_Custom_PropInternetReachability},
+        // VexelEngine.DeviceKeyboard
+        {"VexelEngine.DeviceKeyboard::set_autorotateToPortrait", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToPortrait},
+        {"VexelEngine.DeviceKeyboard::set_autorotateToPortraitUpsideDown", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToPortraitUpsideDown},
+        {"VexelEngine.DeviceKeyboard::set_autorotateToLandscapeLeft", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToLandscapeLeft},
+        {"VexelEngine.DeviceKeyboard::set_autorotateToLandscapeRight", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToLandscapeRight},
+        {"VexelEngine.DeviceKeyboard::DeviceKeyboard_InternalConstructorHelper", (const void*)&DeviceKeyboard_CUSTOM_DeviceKeyboard_InternalConstructorHelper},
+        {"VexelEngine.DeviceKeyboard::get_text", (const void*)&DeviceKeyboard_Get_Custom_PropText},
+        {"VexelEngine.DeviceKeyboard::set_text", (const void*)&DeviceKeyboard_Set_Custom_PropText},
+        {"VexelEngine.DeviceKeyboard::get_done", (const void*)&DeviceKeyboard_Get_Custom_PropDone},
+        {"VexelEngine.DeviceKeyboard::set_active", (const void*)&DeviceKeyboard_Set_Custom_PropActive},
+        {"VexelEngine.DeviceKeyboard::Destroy", (const void*)&DeviceKeyboard_CUSTOM_Destroy},
+        // VexelEngine.Gizmos
+        {"VexelEngine.Gizmos::INTERNAL_CALL_DrawLine", (const void*)&Gizmos_CUSTOM_INTERNAL_CALL_DrawLine},
+        {"VexelEngine.Gizmos::INTERNAL_CALL_DrawSphere", (const void*)&Gizmos_CUSTOM_INTERNAL_CALL_DrawSphere},
+        {"VexelEngine.Gizmos::INTERNAL_CALL_DrawWireCube", (const void*)&Gizmos_CUSTOM_INTERNAL_CALL_DrawWireCube},
+        {"VexelEngine.Gizmos::INTERNAL_set_color", (const void*)&Gizmos_CUSTOM_INTERNAL_set_color},
+        // VexelEngine.VexelLogWriter
+        {"VexelEngine.VexelLogWriter::WriteStringToVexelLog", (const void*)&VexelLogWriter_CUSTOM_WriteStringToVexelLog},
     };
 }
 

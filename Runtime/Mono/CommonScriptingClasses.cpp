@@ -78,7 +78,7 @@ namespace
         {&CommonScriptingClasses::waitForFixedUpdate, "WaitForFixedUpdate", false},
         {&CommonScriptingClasses::waitForEndOfFrame, "WaitForEndOfFrame", false},
         {&CommonScriptingClasses::www, "WWW", true},
-        {&CommonScriptingClasses::iPhoneKeyboard, "iPhoneKeyboard", false},
+        {&CommonScriptingClasses::deviceKeyboard, "DeviceKeyboard", false},
         {&CommonScriptingClasses::mesh, "Mesh", true},
         {&CommonScriptingClasses::coroutine, "Coroutine", false},
         {&CommonScriptingClasses::collision, "Collision", true},

@@ -44,7 +44,7 @@ struct CommonScriptingClasses
     MonoClass* waitForFixedUpdate;
     MonoClass* waitForEndOfFrame;
     MonoClass* www;
-    MonoClass* iPhoneKeyboard;
+    MonoClass* deviceKeyboard;
     MonoClass* mesh;
     MonoClass* coroutine;
     MonoClass* collision;

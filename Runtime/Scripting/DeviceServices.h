@@ -1,0 +1,56 @@
+#pragma once
+#include <string>
+
+// What the device bindings need of the platform: device answers, vibration
+// and the on-screen keyboard. The platform layer installs its own; until one
+// is installed the defaults answer as a device without these features would
+// (no vibration, generation 0, empty model, not reachable, no keyboard).
+
+struct OnScreenKeyboardOptions
+{
+    std::string text;
+    int keyboardType = 0;
+    bool autocorrection = false;
+    bool multiline = false;
+    bool secure = false;
+    bool alert = false;
+    std::string placeholder;
+};
+
+// One shown keyboard, owned by the managed keyboard object that opened it;
+// deleted on the main thread.
+class OnScreenKeyboard
+{
+public:
+    virtual ~OnScreenKeyboard() {}
+    virtual std::string GetText() = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual bool IsDone() = 0;
+    // Shows the keyboard again with its options, or hides it.
+    virtual void SetActive(bool active) = 0;
+};
+
+class DeviceServices
+{
+public:
+    virtual ~DeviceServices() {}
+    virtual void Vibrate() {}
+    virtual int GetDeviceGeneration() { return 0; }
+    virtual std::string GetDeviceModel() { return std::string(); }
+    // 0 not reachable, 1 through the carrier data network, 2 through a local network.
+    virtual int GetInternetReachability() { return 0; }
+    // Creates and shows a keyboard; null when the device has none.
+    virtual OnScreenKeyboard* CreateOnScreenKeyboard(const OnScreenKeyboardOptions&) { return nullptr; }
+    // Orientation 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right.
+    virtual void SetKeyboardAutorotateTo(int /*orientation*/, bool /*enabled*/) {}
+};
+
+DeviceServices& GetDeviceServices();
+// Not owned; null restores the defaults.
+void SetDeviceServices(DeviceServices* services);
+
+// Keyboards are deleted on the main thread only: one released elsewhere
+// (the runtime's finalizer thread collecting its managed object) waits here
+// until the main thread next calls ReleasePendingOnScreenKeyboards.
+void DeleteOnScreenKeyboardOnMainThread(OnScreenKeyboard* keyboard);
+void ReleasePendingOnScreenKeyboards();
