@@ -339,7 +339,7 @@ bool HasSerializePrivateVariables(ScriptingClassPtr klass, const CommonScripting
     return found;
 }
 
-int GetClassIDOfScriptingClass(ScriptingClassPtr klass)
+bool IsEngineObjectReferenceClass(ScriptingClassPtr klass)
 {
     for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
     {
@@ -349,11 +349,10 @@ int GetClassIDOfScriptingClass(ScriptingClassPtr klass)
         // Script-defined assets are script components to the engine.
         if (strcmp(name, "ScriptableObject") == 0)
             name = "MonoBehaviour";
-        int classID = Object::StringToClassID(name);
-        if (classID != -1)
-            return classID;
+        if (Object::StringToClassID(name) != -1)
+            return true;
     }
-    return -1;
+    return false;
 }
 
 template<class TransferFunction>
@@ -421,7 +420,7 @@ void ScriptFieldTransferContext::Transfer(TransferFunction& transfer)
             MonoClass* fieldClass = mono_class_from_mono_type(type);
             if (fieldClass == nullptr)
                 break;
-            if (GetClassIDOfScriptingClass(fieldClass) != -1)
+            if (IsEngineObjectReferenceClass(fieldClass))
             {
                 TransferReferenceField(instance, field, fieldClass, name, transfer);
                 break;

@@ -64,10 +64,10 @@ inline void TransferScriptFields(ScriptFieldTransferContext& context, TransferFu
 
 bool HasSerializePrivateVariables(ScriptingClassPtr klass, const CommonScriptingClasses& commonClasses);
 
-// The engine class that a managed class stands for: the first class up its
-// bases in namespace VexelEngine whose name is a registered class
-// ("ScriptableObject" counts as "MonoBehaviour"); -1 when there is none.
-int GetClassIDOfScriptingClass(ScriptingClassPtr klass);
+// Whether fields of the class are references to engine objects: the class
+// or one of its bases in namespace VexelEngine is a registered engine class
+// ("ScriptableObject" counting as "MonoBehaviour").
+bool IsEngineObjectReferenceClass(ScriptingClassPtr klass);
 
 // One array or list field (T[] or List<T>) of a class level: the field walk
 // hands every such field over. A list is carried as its backing array

@@ -602,7 +602,7 @@ namespace
             }
             return false;
         case MONO_TYPE_CLASS:
-            if (GetClassIDOfScriptingClass(element) != -1)
+            if (IsEngineObjectReferenceClass(element))
             {
                 TransferReferenceArray(resolved, name, metaFlags, transfer);
                 return true;

@@ -7,6 +7,8 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 #include "tests/Support/TransferTestUtility.h"
 
@@ -94,12 +96,18 @@ namespace
         size_t end;
     };
 
-    ReadResult Read(const Bytes& bytes, MonoObject* object, uint32_t options = 0)
+    ReadResult Read(const Bytes& bytes, MonoObject* object, uint32_t options = 0, ResourceImage* image = nullptr)
     {
         BlockMemoryCacher cache;
         TransferTest::FillCache(cache, bytes);
         BinaryReadTransfer reader;
         reader.SetupRead(cache, 0, bytes.size(), options);
+        if (image != nullptr)
+        {
+            ResourceImage* images[kResourceImageCount] = {nullptr, image, nullptr};
+            reader.SetResourceImages(images);
+            reader.SetActiveResourceImage(kResourceImage);
+        }
         ScriptFieldTransferContext context = Context(object);
         TransferScriptFields(context, reader);
         bool failed = reader.HasReadFailed();
@@ -652,4 +660,54 @@ TEST(ScriptFields, RemapRewritesFieldsAndArraysWhenWritingBack)
     DestroySingleObject(a.object);
     DestroySingleObject(b.object);
     DestroySingleObject(c.object);
+}
+
+TEST(ScriptFields, ReferenceTypeNamesOfAnyLength)
+{
+    const std::string name = "ScriptWithAVeryLongNameThatGoesOnAndOnPastTheLengthThatAFixedBufferOfOneHundredAndTwentyEightBytesWouldHaveHeldForTheTypeNameOfAReferenceNode";
+    ASSERT_GT(name.size(), 128u);
+    EXPECT_EQ(Tree(New("LongNames")),
+              "Base MonoBehaviour 0\n"
+              "  one PPtr<$" + name + "> 800\n"
+              "    m_FileID SInt32 801 4\n"
+              "    m_PathID SInt32 801 4\n"
+              "  many vector 800\n"
+              "    Array Array 800 array\n"
+              "      size SInt32 800 4\n"
+              "      data PPtr<$" + name + "> 800\n"
+              "        m_FileID SInt32 801 4\n"
+              "        m_PathID SInt32 801 4\n");
+}
+
+TEST(ScriptFields, PendingResourceImageReadsOnlyWithinTheImage)
+{
+    LogRecorder log;
+    const std::string path = AppendPathName(TestDataFolder(), "fields.resource");
+    const Bytes imageBytes = Concat({Int32(99), Int32(1), Int32(2), Int32(3)});
+    ASSERT_TRUE(WriteBytesToFile(imageBytes.data(), int(imageBytes.size()), path));
+    ResourceImage image(path, false);
+
+    // ri_size 3 and ri_offset 4 in place of the count and the elements.
+    MonoObject* ints = New("IntArray");
+    ReadResult inside = Read(Concat({Int32(3), Int32(4)}), ints, 0, &image);
+    EXPECT_FALSE(inside.failed);
+    EXPECT_EQ(inside.end, 8u);
+    EXPECT_EQ(Describe("DescribeInts", ints), "[1,2,3]");
+
+    // A range past the image's end is refused with a message; the field is empty.
+    ReadResult outside = Read(Concat({Int32(3), Int32(8)}), ints, 0, &image);
+    EXPECT_EQ(outside.end, 8u);
+    EXPECT_EQ(Describe("DescribeInts", ints), "[]");
+    EXPECT_EQ(log.Containing("lies outside the image").size(), 1u);
+    ReadResult huge = Read(Concat({Int32(0x40000000), Int32(0)}), ints, 0, &image);
+    EXPECT_EQ(huge.end, 8u);
+    EXPECT_EQ(Describe("DescribeInts", ints), "[]");
+    EXPECT_EQ(log.Containing("lies outside the image").size(), 2u);
+
+    // An array of nested objects takes the two numbers and stays as it was.
+    MonoObject* items = MakeCount("MakeItems", 2);
+    ReadResult nested = Read(Concat({Int32(2), Int32(0)}), items, 0, &image);
+    EXPECT_FALSE(nested.failed);
+    EXPECT_EQ(nested.end, 8u);
+    EXPECT_EQ(Describe("DescribeItems", items), "10:made;20:made;");
 }

@@ -222,6 +222,16 @@ namespace VexelTests
         public OnScriptableObject[] scripts;
     }
 
+    public class ScriptWithAVeryLongNameThatGoesOnAndOnPastTheLengthThatAFixedBufferOfOneHundredAndTwentyEightBytesWouldHaveHeldForTheTypeNameOfAReferenceNode : ScriptableObject
+    {
+    }
+
+    public class LongNames
+    {
+        public ScriptWithAVeryLongNameThatGoesOnAndOnPastTheLengthThatAFixedBufferOfOneHundredAndTwentyEightBytesWouldHaveHeldForTheTypeNameOfAReferenceNode one;
+        public ScriptWithAVeryLongNameThatGoesOnAndOnPastTheLengthThatAFixedBufferOfOneHundredAndTwentyEightBytesWouldHaveHeldForTheTypeNameOfAReferenceNode[] many;
+    }
+
     public static class Fields
     {
         static string F(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
