@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
+#include "Tools/DataBuilder/ContentScripting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,6 +198,27 @@ ContentDocument* ContentBuilder::GetDocument(const std::string& name)
     ContentDocument* result = document.get();
     m_Documents[name] = std::move(document);
     return result;
+}
+
+std::vector<std::string> ContentBuilder::GetScriptAssemblyNames()
+{
+    std::vector<std::string> names;
+    if (ContentDocument* mainData = GetDocument("mainData"))
+    {
+        for (const ContentDocument::Entry& entry : mainData->entries)
+        {
+            if (entry.classID != ClassID_MonoManager)
+                continue;
+            if (const TextValue* list = entry.value->Find("m_AssemblyNames"); list && list->kind == TextValue::kArray)
+            {
+                for (const TextValue& name : list->elements)
+                    names.push_back(name.kind == TextValue::kString ? name.text : std::string());
+            }
+        }
+    }
+    if (names.empty())
+        names.push_back("VexelEngine.dll");
+    return names;
 }
 
 void ContentBuilder::Parse(ContentDocument& document, const std::string& text)
@@ -532,6 +554,9 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         return false;
     }
     builder.Preload(names, options.jobs);
+    if (ContentNeedsScripting(builder, names) &&
+        !StartContentScripting(fs::absolute(options.outDir).string(), builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
+        return false;
 
     std::error_code ec;
     fs::create_directories(options.outDir, ec);

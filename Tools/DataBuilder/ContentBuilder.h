@@ -74,8 +74,15 @@ public:
     bool BuildOutput(const std::string& name, std::vector<uint8_t>& bytes, std::vector<std::string>& errors,
                      const SerializedFileWriterSettings& settings = SerializedFileWriterSettings());
 
-    // Every file read so far (content files, importers' sources).
+    // Every file read so far (content files, importers' sources, assemblies).
     const std::vector<std::string>& GetDependencies() const { return m_Dependencies; }
+    std::vector<std::string>& GetDependencies() { return m_Dependencies; }
+
+    // The content file of an output, read on first use; null when there is none.
+    ContentDocument* FindDocument(const std::string& name) { return GetDocument(name); }
+    // The assemblies "mainData"'s MonoManager names ("m_AssemblyNames"), or
+    // the engine's assembly alone.
+    std::vector<std::string> GetScriptAssemblyNames();
 
 private:
     class Resolver;
