@@ -325,8 +325,9 @@ class ContentBuilder::Resolver : public TextReferenceResolver
 {
 public:
     Resolver(ContentBuilder& builder, const std::string& output, const std::map<int64_t, Object*>& objects, SerializedFileWriter& writer,
-             std::function<void(Object*)> readFirst)
-        : m_Builder(builder), m_Output(output), m_Objects(objects), m_Writer(writer), m_ReadFirst(std::move(readFirst))
+             std::function<void(Object*)> readFirst, std::function<Object*(ContentDocument&, const ContentDocument::Entry&)> readExternal)
+        : m_Builder(builder), m_Output(output), m_Objects(objects), m_Writer(writer), m_ReadFirst(std::move(readFirst)),
+          m_ReadExternal(std::move(readExternal))
     {
     }
 
@@ -351,8 +352,8 @@ public:
             error = "dangling reference: no content file for \"" + file + "\"";
             return false;
         }
-        bool present = other->byLocalID.count(localID) != 0 ||
-                       (IsMainData(name) && localID >= 1 && localID <= ManagerContext::kGlobalManagerCount);
+        auto target = other->byLocalID.find(localID);
+        bool present = target != other->byLocalID.end() || (IsMainData(name) && localID >= 1 && localID <= ManagerContext::kGlobalManagerCount);
         if (!present)
         {
             error = "dangling reference: no object with local ID " + std::to_string(localID) + " in " + file;
@@ -365,9 +366,19 @@ public:
             instanceID = it->second;
             return true;
         }
-        // Even positive IDs (references keep the low bit as a mark): made
-        // objects get negative ones, and the builder loads nothing from files.
-        instanceID = 1000000 + 2 * (int32_t)m_External.size();
+        // A script component needs its script asset itself, wherever it is
+        // stored: the asset is made and read from its own file.
+        Object* external = nullptr;
+        if (target != other->byLocalID.end() && m_ReadExternal)
+        {
+            const ContentDocument::Entry& entry = other->entries[target->second];
+            if (Object::IsDerivedFromClassID(entry.classID, ClassID_MonoScript))
+                external = m_ReadExternal(*other, entry);
+        }
+        // Otherwise even positive stand-in IDs (references keep the low bit
+        // as a mark): made objects get negative ones, and the builder loads
+        // nothing from files.
+        instanceID = external ? external->GetInstanceID() : 1000000 + 2 * (int32_t)m_External.size();
         m_External[key] = instanceID;
         m_Writer.AddExternalObject(instanceID, file, localID);
         return true;
@@ -379,8 +390,60 @@ private:
     const std::map<int64_t, Object*>& m_Objects;
     SerializedFileWriter& m_Writer;
     std::function<void(Object*)> m_ReadFirst;
+    std::function<Object*(ContentDocument&, const ContentDocument::Entry&)> m_ReadExternal;
     std::map<std::pair<std::string, int64_t>, int32_t> m_External;
 };
+
+void ContentBuilder::ReadContentObject(const ContentDocument& document, const ContentDocument::Entry& entry, Object& object,
+                                       TextReferenceResolver& resolver, std::vector<std::string>& errors)
+{
+    TextValue& value = *entry.value;
+    std::vector<TextReadError> objectErrors;
+    std::vector<std::string> logged;
+    {
+        ScopedObjectLog capture(logged);
+        if (TextMember* import = value.FindMember("import"))
+        {
+            import->visited = true;
+            ContentImporterFunction importer = FindContentImporter(entry.classID);
+            if (import->value.kind != TextValue::kObject)
+                objectErrors.push_back(TextReadError{import->value.line, ".import", "expected an object of import settings"});
+            else if (importer == nullptr)
+                objectErrors.push_back(TextReadError{import->value.line, ".import", std::string("no importer for ") + object.GetClassName()});
+            else
+            {
+                ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
+                size_t before = objectErrors.size();
+                if (!importer(object, context) && objectErrors.size() == before)
+                    context.Error("the import failed");
+                for (const TextMember& setting : import->value.members)
+                {
+                    if (!setting.visited)
+                        objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
+                }
+            }
+        }
+        TextReadTransfer transfer(value, &resolver);
+        object.VirtualRedirectTransfer(transfer);
+        transfer.ReportUnvisitedMembers();
+        objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
+        // A script asset finds its class right after its read, as the loader
+        // has it do; script components read later need that class.
+        if (object.IsDerivedFrom(ClassID_MonoScript))
+            object.WakeUpOnLoadThread();
+    }
+    for (const std::string& message : logged)
+        objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
+    // Without its script instance a script component is written without
+    // its fields, and the player's read of it stops after the name: the
+    // record would be short for the class the script names.
+    if (object.IsScriptInstance() && object.GetCachedScriptingObject() == nullptr)
+        objectErrors.push_back(TextReadError{value.line, std::string(),
+                                             "no script instance (the script is missing, abstract or not a MonoBehaviour); the component would lose its fields"});
+    std::string prefix = std::string(object.GetClassName()) + " " + std::to_string(entry.localID);
+    for (const TextReadError& e : objectErrors)
+        errors.push_back(document.displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
+}
 
 bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& bytes, std::vector<std::string>& errors,
                                  const SerializedFileWriterSettings& settings)
@@ -442,10 +505,26 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
     enum ReadState { kUnread, kReading, kRead };
     std::map<Object*, ReadState> state;
     std::function<void(Object*)> readObject;
+    // Script assets of other files hold no references.
+    class NoReferences : public TextReferenceResolver
+    {
+    public:
+        bool Resolve(const std::string&, int64_t, int32_t&, std::string& error) override
+        {
+            error = "a script asset refers to no other object";
+            return false;
+        }
+    } noReferences;
+    auto readExternal = [&](ContentDocument& other, const ContentDocument::Entry& entry) -> Object* {
+        Object* external = make(entry.classID);
+        if (external)
+            ReadContentObject(other, entry, *external, noReferences, errors);
+        return external;
+    };
     Resolver resolver(*this, name, objects, writer, [&](Object* target) {
         if (state[target] == kUnread)
             readObject(target);
-    });
+    }, readExternal);
     readObject = [&](Object* object) {
         state[object] = kReading;
         auto found = entryOf.find(object);
@@ -454,49 +533,7 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
             state[object] = kRead;
             return;
         }
-        const ContentDocument::Entry& entry = *found->second;
-        TextValue& value = *entry.value;
-        std::vector<TextReadError> objectErrors;
-        std::vector<std::string> logged;
-        {
-            ScopedObjectLog capture(logged);
-            if (TextMember* import = value.FindMember("import"))
-            {
-                import->visited = true;
-                ContentImporterFunction importer = FindContentImporter(entry.classID);
-                if (import->value.kind != TextValue::kObject)
-                    objectErrors.push_back(TextReadError{import->value.line, ".import", "expected an object of import settings"});
-                else if (importer == nullptr)
-                    objectErrors.push_back(TextReadError{import->value.line, ".import", std::string("no importer for ") + object->GetClassName()});
-                else
-                {
-                    ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
-                    size_t before = objectErrors.size();
-                    if (!importer(*object, context) && objectErrors.size() == before)
-                        context.Error("the import failed");
-                    for (const TextMember& setting : import->value.members)
-                    {
-                        if (!setting.visited)
-                            objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
-                    }
-                }
-            }
-            TextReadTransfer transfer(value, &resolver);
-            object->VirtualRedirectTransfer(transfer);
-            transfer.ReportUnvisitedMembers();
-            objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
-        }
-        for (const std::string& message : logged)
-            objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
-        // Without its script instance a script component is written without
-        // its fields, and the player's read of it stops after the name: the
-        // record would be short for the class the script names.
-        if (object->IsScriptInstance() && object->GetCachedScriptingObject() == nullptr)
-            objectErrors.push_back(TextReadError{value.line, std::string(),
-                                                 "no script instance (the script is missing, abstract or not a MonoBehaviour); the component would lose its fields"});
-        std::string prefix = std::string(object->GetClassName()) + " " + std::to_string(entry.localID);
-        for (const TextReadError& e : objectErrors)
-            errors.push_back(document->displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
+        ReadContentObject(*document, *found->second, *object, resolver, errors);
         state[object] = kRead;
     };
     for (const auto& pair : objects)

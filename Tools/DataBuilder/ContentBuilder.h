@@ -32,6 +32,8 @@
 // context slots (1 to 17); a manager the content does not list is written
 // with its default values. Level 0's objects follow them.
 
+class Object;
+
 // One content file, parsed.
 struct ContentDocument
 {
@@ -89,6 +91,10 @@ private:
     ContentDocument* GetDocument(const std::string& name);
     void Parse(ContentDocument& document, const std::string& text);
     void Validate(ContentDocument& document);
+    // Import, then the text read, then the checks of the object as read;
+    // problems become errors of the object's file and line.
+    void ReadContentObject(const ContentDocument& document, const ContentDocument::Entry& entry, Object& object, TextReferenceResolver& resolver,
+                           std::vector<std::string>& errors);
 
     std::string m_ContentDir;
     std::string m_DisplayDir;
