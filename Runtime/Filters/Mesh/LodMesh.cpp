@@ -188,13 +188,10 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kHiddenFieldMask);
 
     if constexpr (TransferFunction::IsReading())
-        ValidateAfterRead();
+        CheckConsistency();
 }
 
-// A stored mesh is drawn, skinned and cooked straight from its arrays: what
-// disagrees with the vertex count or the index buffer is dropped here, so no
-// later step reads outside an array. A consistent mesh is left as it is.
-void Mesh::ValidateAfterRead()
+void Mesh::CheckConsistency()
 {
     const size_t vc = m_Vertices.size();
     auto checkChannel = [&](auto& channel, const char* name) {

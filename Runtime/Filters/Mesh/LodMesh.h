@@ -113,6 +113,11 @@ public:
 
     void WakeUp(int mode) override;
     void WakeUpOnLoadThread() override;
+    // A stored mesh is drawn, skinned and cooked straight from its arrays:
+    // channels that disagree with the vertex count are dropped and submeshes
+    // that reach outside the index buffer or the vertices are emptied, each
+    // with an error. Runs after every read; a consistent mesh is untouched.
+    void CheckConsistency() override;
     bool IgnoreReferencesInAssetCollection() override { return true; }
     int GetRuntimeMemorySize() const override { return 0; }
 
@@ -232,7 +237,6 @@ private:
     void RecalculateSubMeshBounds(SubMesh& submesh);
     UInt32 ReadIndex(UInt32 byteOffset) const;
     bool AnyIndexAtOrAbove(UInt32 vertexCount) const;
-    void ValidateAfterRead();
     template<class TransferFunction>
     void TransferGeometry(TransferFunction& transfer, bool intoMesh);
 

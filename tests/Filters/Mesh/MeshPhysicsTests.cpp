@@ -1,0 +1,139 @@
+#include "tests/Filters/Mesh/MeshFixture.h"
+
+#include <cstring>
+
+namespace
+{
+// Records what reaches the physics kit; a "mesh" is the index of its cook.
+class RecordingCooker : public PhysicsMeshCooker
+{
+public:
+    struct Cook
+    {
+        bool convex;
+        PhysicsMeshDesc desc;
+        std::vector<Vector3f> points;
+        std::vector<UInt32> triangles;
+    };
+    std::vector<Cook> cooks;
+    int created = 0;
+    int released = 0;
+
+    bool CookTriangleMesh(const PhysicsMeshDesc& desc, MemoryStream& stream) override { return Record(false, desc, stream); }
+    bool CookConvexMesh(const PhysicsMeshDesc& desc, MemoryStream& stream) override { return Record(true, desc, stream); }
+    PhysicsMesh* CreateTriangleMesh(MemoryStream& stream) override { return Create(stream); }
+    PhysicsMesh* CreateConvexMesh(MemoryStream& stream) override { return Create(stream); }
+    void ReleaseTriangleMesh(PhysicsMesh*) override { ++released; }
+    void ReleaseConvexMesh(PhysicsMesh*) override { ++released; }
+
+private:
+    bool Record(bool convex, const PhysicsMeshDesc& desc, MemoryStream& stream)
+    {
+        Cook cook{ convex, desc, {}, {} };
+        const Vector3f* p = static_cast<const Vector3f*>(desc.points);
+        cook.points.assign(p, p + desc.numVertices);
+        const UInt32* t = static_cast<const UInt32*>(desc.triangles);
+        cook.triangles.assign(t, t + desc.numTriangles * 3);
+        cooks.push_back(cook);
+        stream.bytes.assign(4, uint8_t(cooks.size()));
+        return true;
+    }
+    PhysicsMesh* Create(MemoryStream& stream)
+    {
+        ++created;
+        return stream.bytes.empty() ? nullptr : reinterpret_cast<PhysicsMesh*>(uintptr_t(stream.bytes[0]));
+    }
+};
+
+class MeshPhysicsTest : public MeshTest
+{
+protected:
+    RecordingCooker cooker;
+    void SetUp() override { SetPhysicsMeshCooker(&cooker); }
+    void TearDown() override
+    {
+        MeshTest::TearDown();
+        SetPhysicsMeshCooker(nullptr);
+    }
+};
+} // namespace
+
+TEST_F(MeshPhysicsTest, OneTriangleIsCookedAsTwo)
+{
+    Mesh& m = NewMesh();
+    const Vector3f p[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+    const UInt32 t[3] = { 0, 1, 2 };
+    ASSERT_TRUE(m.SetVertices(p, 3));
+    ASSERT_TRUE(m.SetTriangles(t, 3, 0, false));
+    MemoryStream stream;
+    ASSERT_TRUE(m.CookMesh(false, Matrix4x4f::identity, 1, stream));
+    ASSERT_EQ(cooker.cooks.size(), 1u);
+    const RecordingCooker::Cook& cook = cooker.cooks[0];
+    EXPECT_EQ(cook.desc.numTriangles, 2u);
+    EXPECT_EQ(cook.triangles, (std::vector<UInt32>{ 0, 1, 2, 0, 1, 2 }));
+    EXPECT_EQ(cook.desc.numVertices, 3u);
+    EXPECT_EQ(cook.desc.pointStrideBytes, 12u);
+    EXPECT_EQ(cook.desc.triangleStrideBytes, 12u);
+    EXPECT_EQ(cook.desc.flags, 0u);
+}
+
+TEST_F(MeshPhysicsTest, ScaleFlagsTransformPointsWithoutTranslation)
+{
+    Mesh& m = Quad();
+    Matrix4x4f matrix;
+    matrix.SetTRS(Vector3f(10, 0, 0), Quaternionf::identity(), Vector3f(2, 3, 1));
+    MemoryStream stream;
+    ASSERT_TRUE(m.CookMesh(true, matrix, kCookScaledNonUniform | kCookMirrored, stream));
+    ASSERT_TRUE(m.CookMesh(true, matrix, 1, stream));
+    ASSERT_EQ(cooker.cooks.size(), 2u);
+    EXPECT_EQ(cooker.cooks[0].points[2], Vector3f(2, 3, 0));
+    EXPECT_EQ(cooker.cooks[0].desc.flags, unsigned(kPhysicsMeshComputeConvex | kPhysicsMeshFlipNormals));
+    EXPECT_EQ(cooker.cooks[1].points[2], Vector3f(1, 1, 0)) << "unscaled: the mesh's own positions";
+    EXPECT_EQ(cooker.cooks[1].desc.flags, unsigned(kPhysicsMeshComputeConvex));
+    EXPECT_EQ(cooker.cooks[0].desc.numTriangles, 2u);
+}
+
+TEST_F(MeshPhysicsTest, EditsAfterASharedMeshMarkItDirtyAndNeverRecook)
+{
+    Mesh& m = Quad();
+    PhysicsMesh* shared = m.GetSharedTriangleMesh();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(m.IsCollisionMeshDirty());
+    const std::vector<Vector3f> moved = Line(4);
+    ASSERT_TRUE(m.SetVertices(moved.data(), 4));
+    EXPECT_TRUE(m.IsCollisionMeshDirty());
+    EXPECT_EQ(m.GetSharedTriangleMesh(), shared);
+    EXPECT_EQ(cooker.cooks.size(), 1u);
+}
+
+TEST_F(MeshPhysicsTest, LoadThreadCooksAndWakeUpMakesTheSharedMeshes)
+{
+    Mesh& m = Quad();
+    m.SetMeshUsageFlags(kMeshBuildConvexOnLoad | kMeshBuildTriangleMeshOnLoad);
+    m.WakeUpOnLoadThread();
+    ASSERT_EQ(cooker.cooks.size(), 2u);
+    EXPECT_FALSE(cooker.cooks[0].convex);
+    EXPECT_TRUE(cooker.cooks[1].convex);
+    EXPECT_EQ(cooker.created, 0);
+    m.WakeUp(3);
+    EXPECT_EQ(cooker.created, 2);
+    EXPECT_FALSE(m.IsCollisionMeshDirty()) << "a load wake-up keeps the shared meshes clean";
+    EXPECT_NE(m.GetSharedConvexMesh(), nullptr);
+    EXPECT_EQ(cooker.cooks.size(), 2u);
+    m.WakeUp(4);
+    EXPECT_TRUE(m.IsCollisionMeshDirty());
+}
+
+TEST_F(MeshPhysicsTest, CollisionDataBeyondThePositionsIsRefused)
+{
+    Mesh& m = Quad();
+    MemoryStream stream;
+    m.SetCollisionVertexCount(5);
+    EXPECT_FALSE(m.CookMesh(false, Matrix4x4f::identity, 1, stream)) << "more collision vertices than positions";
+    m.SetCollisionVertexCount(3);
+    EXPECT_FALSE(m.CookMesh(false, Matrix4x4f::identity, 1, stream)) << "index 3 is past the collision vertices";
+    m.GetCollisionTrianglesForWriting().resize(2);
+    EXPECT_FALSE(m.CookMesh(false, Matrix4x4f::identity, 1, stream)) << "fewer than 3 indices";
+    EXPECT_TRUE(cooker.cooks.empty());
+    EXPECT_EQ(m.GetSharedConvexMesh(), nullptr);
+}
