@@ -68,7 +68,7 @@ namespace SerializeDetail
     };
 VEXEL_VALUE_TYPE_INFO_(Vector2f, "Vector2f", 0, true)
 VEXEL_VALUE_TYPE_INFO_(Vector3f, "Vector3f", kVectorChannelMask, true)
-VEXEL_VALUE_TYPE_INFO_(Vector4f, "Vector4f", kVectorChannelMask, true)
+VEXEL_VALUE_TYPE_INFO_(Vector4f, "Vector4f", 0, true)
 VEXEL_VALUE_TYPE_INFO_(Quaternionf, "Quaternionf", kVectorChannelMask, true)
 VEXEL_VALUE_TYPE_INFO_(Matrix3x3f, "Matrix3x3f", 0, false)
 VEXEL_VALUE_TYPE_INFO_(Matrix4x4f, "Matrix4x4f", 0, false)

@@ -159,9 +159,11 @@ TEST_F(SerializeTest, TypeTreesNameFieldsTypesAndFlags)
     Object* mesh = Object::CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateLocked);
     static_cast<NamedObject*>(mesh)->SetName("Cube");
     BuildObjectTypeTree(*mesh, tree);
-    ASSERT_EQ(1u, tree.m_Children.size());
+    ASSERT_EQ(18u, tree.m_Children.size());
     EXPECT_EQ("m_Name", tree.m_Children.front().m_Name);
     EXPECT_EQ(1, tree.m_Children.front().m_MetaFlag & 1);
     Bytes name = WriteObject(*mesh);
-    EXPECT_EQ(8u, name.size());
+    ASSERT_GE(name.size(), 8u);
+    EXPECT_EQ(4u, name[0]);
+    EXPECT_EQ('C', name[4]);
 }

@@ -42,6 +42,24 @@ void ResizeRepeatingLast(MeshArray<T>& channel, size_t count)
         channel.resize(count, last);
     }
 }
+// Tangents are plain Vector4f in memory and in the file; in the type tree
+// their node carries the vector-channel flag, as the position node does.
+struct TangentTypeTreeNode
+{
+    float x, y, z, w;
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr uint32_t GetNodeFlags() { return kVectorChannelMask; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
 } // namespace
 
 void LogMeshSubMeshOutOfBounds()
@@ -131,7 +149,13 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool intoMesh)
         transfer.Transfer(m_BindPose, "m_BindPose", kHiddenFieldMask);
         transfer.Transfer(m_UV, "m_UV", kHiddenFieldMask);
         transfer.Transfer(m_UV1, "m_UV1", kHiddenFieldMask);
-        transfer.Transfer(m_Tangents, "m_Tangents", kHiddenFieldMask);
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            std::vector<TangentTypeTreeNode> tangents;
+            transfer.Transfer(tangents, "m_Tangents", kHiddenFieldMask);
+        }
+        else
+            transfer.Transfer(m_Tangents, "m_Tangents", kHiddenFieldMask);
         transfer.Transfer(m_Normals, "m_Normals", kHiddenFieldMask);
         return;
     }

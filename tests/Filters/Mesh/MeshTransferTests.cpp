@@ -157,6 +157,10 @@ TEST_F(MeshTest, TypeTreeNamesTheStoredFields)
                                                 "m_CompressedMesh", "m_LocalAABB", "m_Colors", "m_CollisionTriangles",
                                                 "m_CollisionVertexCount", "m_MeshUsageFlags" };
     EXPECT_EQ(names, expected);
+    const TypeTree* tangent = FindTypeTreeNodeByPath(tree, "m_Tangents.Array.data");
+    ASSERT_NE(tangent, nullptr);
+    EXPECT_EQ(tangent->m_Type, "Vector4f");
+    EXPECT_EQ(tangent->m_MetaFlag & kVectorChannelMask, uint32_t(kVectorChannelMask));
 }
 
 TEST_F(MeshTest, CompressedRoundTripStaysWithinQuantisation)
