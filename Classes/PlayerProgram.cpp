@@ -1,10 +1,11 @@
 #include "Classes/PlayerProgram.h"
 #include "Classes/AppController.h"
-#include "Classes/PlayerScreenshot.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
@@ -106,12 +107,9 @@ namespace
         std::vector<uint8_t> pixels(size_t(width) * height * 4);
         gGLES->glPixelStorei(GL_PACK_ALIGNMENT, 1);
         gGLES->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        // GL's rows run bottom to top, an image's top to bottom.
-        std::vector<uint8_t> flipped(pixels.size());
-        const size_t row = size_t(width) * 4;
-        for (int y = 0; y < height; ++y)
-            std::copy_n(pixels.data() + size_t(height - 1 - y) * row, row, flipped.data() + size_t(y) * row);
-        gRun.screenshotWritten = WritePlayerScreenshotPNG(gRun.screenshotPath, width, height, flipped.data());
+        // GL's rows run bottom to top, as the PNG writer expects them.
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        gRun.screenshotWritten = WriteImageToPNGFile(image, gRun.screenshotPath);
         if (!gRun.screenshotWritten)
             ErrorString("Could not write the screenshot " + gRun.screenshotPath);
     }
