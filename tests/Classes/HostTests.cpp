@@ -1,0 +1,249 @@
+// The player host on the headless surface: display-buffer formats,
+// orientation changes, the application's activity events and the tilt
+// watchdog.
+#include "Classes/AppController.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/TiltSource.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Utilities/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    void RecordLine(const char* line) { Lines().push_back(line); }
+
+    int gFrames = 0;
+
+    // The managers a frame and a pause need, over a manual clock.
+    struct HostFixture : ::testing::Test
+    {
+        TestPrefsFolder prefs;
+        TimeFixture* time = nullptr;
+        PlayerSettings* settings = nullptr;
+        BuildSettings* build = nullptr;
+        InputManager* input = nullptr;
+        bool shutDown = false; // the player's shutdown destroyed every object
+
+        void SetUp() override
+        {
+            time = new TimeFixture();
+            settings = CreateObjectFromCode<PlayerSettings>();
+            build = CreateObjectFromCode<BuildSettings>();
+            input = CreateObjectFromCode<InputManager>();
+            SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+            SetManagerInContext(ManagerContext::kBuildSettings, build);
+            SetManagerInContext(ManagerContext::kInputManager, input);
+            CreateScreenManager();
+            ResetPlayerLoopHooks();
+            ResetPlayerLoopFirstFrame();
+            SetApplicationTargetFrameRate(0);
+            GetPlayerLoopHooks().GfxBeginFrame = [] { ++gFrames; };
+            gFrames = 0;
+            Lines().clear();
+            SetHostLineSink(RecordLine);
+        }
+        void TearDown() override
+        {
+            if (GetPlayerPauseState() != kPlayerRunning)
+                SetPlayerPauseState(kPlayerRunning);
+            if (GfxDevice* device = GetGfxDevicePtr())
+            {
+                SetGfxDevice(nullptr);
+                delete device;
+            }
+            DestroyGraphicsWindow();
+            SetHostLineSink(nullptr);
+            ResetPlayerLoopHooks();
+            DestroyScreenManager();
+            if (shutDown)
+            {
+                SetTimeSource(nullptr);
+                return;
+            }
+            for (Object* o : std::vector<Object*>{settings, build, input})
+                DestroySingleObject(o);
+            delete time;
+        }
+
+        GfxDevice* MakeSurface(int width, int height)
+        {
+            SetMainScreenRequest(width, height, true);
+            GfxDevice* device = CreateGraphicsWindowForHost();
+            SetGfxDevice(device);
+            return device;
+        }
+
+        int CountLines(const std::string& text) const
+        {
+            int n = 0;
+            for (const std::string& l : Lines())
+                n += l == text;
+            return n;
+        }
+    };
+
+    // Delivers a level device whenever polled with a delegate.
+    struct ScriptedTilt : TiltSource
+    {
+        int delivered = 0;
+        void Poll(double now) override
+        {
+            if (!HasDelegate())
+                return;
+            TiltSample s;
+            s.timestamp = now;
+            ++delivered;
+            Deliver(s);
+        }
+    };
+}
+
+TEST_F(HostFixture, SurfaceFollowsTheDisplayBufferSetting)
+{
+    struct { bool use32Bit; unsigned format; int expectedRed; int expectedAlpha; } cases[] = {
+        // 0.5 becomes 16 of 31 in five bits, read back as 132 of 255.
+        {false, GL_RGB565_OES, 132, 255},
+        {true, GL_RGBA8_OES, 128, 128},
+    };
+    for (auto& c : cases)
+    {
+        settings->use32BitDisplayBuffer = c.use32Bit;
+        GfxDevice* device = MakeSurface(32, 16);
+        ASSERT_NE(nullptr, device);
+        EXPECT_EQ(c.format, GetMainGLSurface().colorFormat);
+        EXPECT_NE(0u, GetScreenFramebuffer());
+        EXPECT_EQ(32, GetScreenManager().GetWidth());
+        EXPECT_EQ(16, GetScreenManager().GetHeight());
+        device->SetViewport(0, 0, 32, 16);
+        const float color[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        device->Clear(kGfxClearColor, color, 1.0f, 0);
+        uint8_t pixel[4] = {};
+        device->ReadPixels(4, 4, 1, 1, pixel);
+        EXPECT_EQ(c.expectedRed, pixel[0]) << c.use32Bit;
+        EXPECT_EQ(c.expectedAlpha, pixel[3]) << c.use32Bit;
+        SetGfxDevice(nullptr);
+        delete device;
+        DestroyGraphicsWindow();
+    }
+}
+
+TEST_F(HostFixture, RefusedColourStorageFailsTheSurface)
+{
+    LogCapture log;
+    // Past any renderbuffer size the GL offers.
+    EXPECT_EQ(nullptr, MakeSurface(100000, 16));
+    EXPECT_EQ(0u, GetMainGLSurface().framebuffer);
+}
+
+TEST_F(HostFixture, LandscapeRequestOnAPortraitSurfaceSwapsRebuildsAndRunsTwoFrames)
+{
+    ASSERT_NE(nullptr, MakeSurface(320, 480));
+    const unsigned before = GetMainGLSurface().colorRenderbuffer;
+    GetScreenManager().SetRequestedOrientation(kLandscapeLeft);
+    UpdateInterfaceOrientation();
+    EXPECT_EQ(2, gFrames);
+    EXPECT_EQ(480.0f, GetMainGLSurface().width);
+    EXPECT_EQ(320.0f, GetMainGLSurface().height);
+    EXPECT_EQ(480, GetScreenManager().GetWidth());
+    EXPECT_EQ(kLandscapeLeft, GetScreenManager().GetScreenOrientation());
+    EXPECT_EQ(kLandscapeLeft, GetCurrentInterfaceOrientation());
+    EXPECT_NE(0u, GetMainGLSurface().framebuffer);
+    (void)before;
+    // Asked again: nothing to do.
+    UpdateInterfaceOrientation();
+    EXPECT_EQ(2, gFrames);
+    // Upside-down portrait from landscape rebuilds again; landscape to
+    // landscape would only turn the view.
+    GetScreenManager().SetRequestedOrientation(kLandscapeRight);
+    UpdateInterfaceOrientation();
+    EXPECT_EQ(2, gFrames);
+    EXPECT_EQ(kLandscapeRight, GetCurrentInterfaceOrientation());
+}
+
+TEST_F(HostFixture, ActivityEventsPauseAndResumeAndSaveThePreferences)
+{
+    AppController controller(nullptr);
+    controller.DidBecomeActive(); // without having resigned: nothing
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+
+    PlayerPrefs::SetInt("level", 3);
+    controller.WillResignActive();
+    EXPECT_EQ(kPlayerPaused, GetPlayerPauseState());
+    bool saved = false;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(prefs.Path()))
+        saved |= entry.is_regular_file();
+    EXPECT_TRUE(saved);
+
+    // Paused: frames are asked for but none runs.
+    controller.Repaint();
+    EXPECT_EQ(0, gFrames);
+    controller.DidBecomeActive();
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+    controller.DidEnterBackground();
+    controller.WillEnterForeground();
+    controller.DidReceiveMemoryWarning();
+    EXPECT_EQ((std::vector<std::string>{"-> applicationDidBecomeActive()", "-> applicationDidResignActive()",
+                                        "-> force accelerometer registration", "-> applicationDidBecomeActive()",
+                                        "-> applicationDidEnterBackground()", "-> applicationWillEnterForeground()",
+                                        "WARNING -> applicationDidReceiveMemoryWarning()"}),
+              Lines());
+}
+
+TEST_F(HostFixture, SilentTiltIsRegisteredAgainEveryNinetyFrames)
+{
+    SilentTiltSource silent;
+    AppController controller(&silent);
+    std::vector<int> forced;
+    for (int frame = 1; frame <= 181; ++frame)
+    {
+        size_t before = Lines().size();
+        ASSERT_TRUE(controller.Repaint());
+        if (Lines().size() > before && Lines().back() == "-> force accelerometer registration")
+            forced.push_back(frame);
+    }
+    EXPECT_EQ((std::vector<int>{1, 91, 181}), forced);
+    EXPECT_EQ(181, gFrames);
+
+    Lines().clear();
+    ScriptedTilt tilt;
+    AppController delivering(&tilt);
+    for (int frame = 1; frame <= 100; ++frame)
+        delivering.Repaint();
+    EXPECT_EQ(1, CountLines("-> force accelerometer registration"));
+    EXPECT_EQ(99, tilt.delivered);
+}
+
+TEST_F(HostFixture, AScriptQuitEndsTheFrameLoop)
+{
+    AppController controller(nullptr);
+    ASSERT_TRUE(controller.Repaint());
+    input->QuitApplication();
+    // The frame runs, then the host shuts the player down.
+    EXPECT_FALSE(controller.Repaint());
+    EXPECT_TRUE(controller.HasQuit());
+    EXPECT_EQ(2, gFrames);
+    EXPECT_FALSE(controller.Repaint());
+    // Last in the file: the shutdown took the class registry down too (ctest
+    // runs each test in a process of its own).
+    shutDown = true;
+}
