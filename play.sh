@@ -7,9 +7,4 @@ cd "$(dirname "$0")"
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-# Until the build makes the data folder from Content/, the player runs on
-# the global managers with their default values.
-if [ ! -f build/default/Data/mainData ]; then
-  build/default/Tools/DataBuilder/vexel-data managers build/default/Data/mainData
-fi
 exec build/default/vexel-player "$@"

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -282,7 +283,7 @@ void SetRunInBackground(bool run)
 namespace
 {
     void NoService() {}
-    void DeleteGameObjectAlone(Object* gameObject) { DestroySingleObject(gameObject); }
+    void DestroyGameObjectImmediate(Object* gameObject) { DestroyObjectImmediate(gameObject); }
 
     EngineLifecycleHooks MakeDefaultLifecycleHooks()
     {
@@ -305,7 +306,7 @@ namespace
         h.DestroyPreloadManager = NoService;
         h.ShutdownInput = NoService;
         h.CleanupScriptingRuntime = NoService;
-        h.DestroyObjectImmediate = DeleteGameObjectAlone;
+        h.DestroyObjectImmediate = DestroyGameObjectImmediate;
         return h;
     }
 

@@ -43,9 +43,10 @@ void ResetPlayerLoopFirstFrame();
 
 class Object;
 
-// Services of subsystems that start-up and shutdown reach. Each entry does
-// nothing until the subsystem that owns it installs its function (the
-// host installs the scripting runtime's shutdown); tests install recorders.
+// Services of subsystems that start-up and shutdown reach. Each entry but the
+// game-object destruction does nothing until the subsystem that owns it
+// installs its function (the host installs the scripting runtime's
+// shutdown); tests install recorders.
 struct EngineLifecycleHooks
 {
     void (*CreateRenderBufferManager)();
@@ -66,8 +67,7 @@ struct EngineLifecycleHooks
     void (*DestroyPreloadManager)();
     void (*ShutdownInput)();
     void (*CleanupScriptingRuntime)();
-    // Destroys a game object with its components. Until the game-object
-    // destruction is installed, the object alone is deleted.
+    // Destroys a game object with its hierarchy (DestroyObjectImmediate).
     void (*DestroyObjectImmediate)(Object* gameObject);
 };
 

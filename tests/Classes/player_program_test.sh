@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs vexel-player headless as a person would: on a data folder with the
-# global managers, and on a folder without "mainData".
-# usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <scratch folder>
+# Runs vexel-player headless as a person would: on the data folder the build
+# made, on one with the global managers alone, and on a folder without
+# "mainData".
+# usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <built data folder> <scratch folder>
 set -uo pipefail
-player=$1 data_tool=$2 managed=$3 scratch=$4
+player=$1 data_tool=$2 managed=$3 built=$4 scratch=$5
 fail() { echo "FAILED: $*"; exit 1; }
 
 rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty"
@@ -16,8 +17,8 @@ out=$("$player" --headless --data "$scratch/empty" 2>&1); status=$?
 grep -qx "No mainData file was found, quitting player!" <<<"$out" || fail "empty folder: no mainData line in: $out"
 grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
 
-# The global managers alone: 120 frames, the report, a 480x320 picture, the log.
-out=$(cd "$scratch" && "$player" --headless --data data --frames 120 --fixed-step 0.016666667 \
+# The built data: 120 frames, the report, a 480x320 picture, the log.
+out=$(cd "$scratch" && "$player" --headless --data "$built" --frames 120 --fixed-step 0.016666667 \
       --screenshot out.png --log player.log 2>&1); status=$?
 [ $status -eq 0 ] || fail "data folder: exit status $status: $out"
 grep -q "^frames: 120, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
@@ -28,6 +29,8 @@ size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
 grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
 
+# The global managers alone, with their default values.
+out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "global managers alone: $out"
 # --frames 3 runs three frames; no display and no --headless says how to run headless.
 out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "--frames 3: $out"
 grep -q "^frames: 3," <<<"$out" || fail "--frames 3 did not run three frames: $out"
