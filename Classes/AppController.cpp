@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GameObjectUtilityScripting.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -113,6 +115,8 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
         return false;
     }
     GetEngineLifecycleHooks().CleanupScriptingRuntime = CleanupScriptingRuntime;
+    InstallGameObjectUtility();
+    InstallObjectOperationsForScripting();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -302,6 +303,11 @@ void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>
 Vexel::Component* ProduceComponentForLoadRepair(Vexel::GameObject& gameObject, int classID)
 {
     return ProduceComponent(gameObject, classID, nullptr, nullptr);
+}
+
+void DestroyForShutdown(Object* gameObject)
+{
+    DestroyObjectImmediate(gameObject, false);
 }
 } // namespace
 
@@ -777,4 +783,5 @@ void InstallGameObjectUtility()
 {
     static const Vexel::GameObjectLoadServices services = {nullptr, &ProduceComponentForLoadRepair};
     Vexel::SetGameObjectLoadServices(&services);
+    GetEngineLifecycleHooks().DestroyObjectImmediate = &DestroyForShutdown;
 }

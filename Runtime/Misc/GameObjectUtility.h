@@ -127,6 +127,7 @@ std::string GetObjectDescription(Object* object);
 Object* DynamicCastToMonoBehaviour(Object* object);
 
 // ---------------------------------------------------------------------------
-// Installs these operations where the object model reaches them: the repair
-// of a game object loaded without a Transform.
+// Installs these operations where others reach them: the repair of a game
+// object loaded without a Transform, and shutdown's destruction of game
+// objects. Once, at start-up.
 void InstallGameObjectUtility();

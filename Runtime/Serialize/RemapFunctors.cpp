@@ -26,9 +26,9 @@ int32_t RemapFunctorVectorMap::GenerateInstanceID(int32_t oldInstanceID, uint32_
         return 0;
     if (metaFlags & kRemapKeepReferenceMask)
         return oldInstanceID;
-    RemapTable::const_iterator found = std::lower_bound(m_Table->begin(), m_Table->end(), oldInstanceID,
+    const std::pair<int32_t, int32_t>* found = std::lower_bound(m_Begin, m_End, oldInstanceID,
         [](const std::pair<int32_t, int32_t>& entry, int32_t id) { return entry.first < id; });
-    if (found != m_Table->end() && found->first == oldInstanceID)
+    if (found != m_End && found->first == oldInstanceID)
         return found->second;
     if (metaFlags & kClearUnmappedReferenceMask)
         return 0;

@@ -31,11 +31,16 @@ public:
         kClearFlaggedReferences = 0x4,
     };
 
-    RemapFunctorVectorMap(const RemapTable* table, uint32_t flags) : m_Table(table), m_Flags(flags) {}
+    RemapFunctorVectorMap(const RemapTable* table, uint32_t flags)
+        : m_Begin(table->data()), m_End(table->data() + table->size()), m_Flags(flags) {}
+    // The same over any sorted run of pairs (a table in temporary memory).
+    RemapFunctorVectorMap(const std::pair<int32_t, int32_t>* begin, const std::pair<int32_t, int32_t>* end, uint32_t flags)
+        : m_Begin(begin), m_End(end), m_Flags(flags) {}
     int32_t GenerateInstanceID(int32_t oldInstanceID, uint32_t metaFlags) override;
 
 private:
-    const RemapTable* m_Table;
+    const std::pair<int32_t, int32_t>* m_Begin;
+    const std::pair<int32_t, int32_t>* m_End;
     uint32_t m_Flags;
 };
 

@@ -68,6 +68,13 @@ void TraceBehaviour::RegisterWithUpdateManagers()
 {
     GetBehaviourManager().AddBehaviour(m_Node, 0);
 }
+template<class TransferFunction>
+void TraceBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(label, "label");
+}
+IMPLEMENT_OBJECT_SERIALIZE(TraceBehaviour)
 IMPLEMENT_CLASS_HAS_INIT(TraceBehaviour)
 
 void StartEngineForComponentTests()

@@ -48,6 +48,7 @@ public:
 class TraceBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(TraceBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(TraceBehaviour)
 public:
     TraceBehaviour(BaseAllocator* a, ObjectCreationMode m) : Behaviour(a, m), m_Node(this) {}
     void Update() override;
