@@ -86,6 +86,9 @@ namespace
         {"Ray", 24, 2, {0, 12}},
         {"LayerMask", 4, 1, {0}},
         {"BoneWeight", 32, 8, {0, 4, 8, 12, 16, 20, 24, 28}},
+        // point, normal, face index, distance, barycentric (u, v), collider
+        // reference (pointer-aligned: 48 bytes with 64-bit references)
+        {"RaycastHit", 48, 6, {0, 12, 24, 28, 32, 40}},
     };
 
     bool MatchesLayout(MonoClass* klass, const ValueLayout& layout)

@@ -46,7 +46,7 @@ bool CheckScriptingWrapperLayout(ScriptingClassPtr objectClass);
 // Checks the managed value types that internal calls and the field
 // serializer copy word for word against the engine's layouts (Vector2/3/4,
 // Quaternion, Color, Color32, Rect, Matrix4x4, Bounds, Ray, LayerMask,
-// BoneWeight) in the
+// BoneWeight, RaycastHit) in the
 // namespace of the image; a type the image does not have is skipped. Logs
 // each mismatch and returns false when there is one.
 bool CheckScriptingValueLayouts(MonoImage* image, const char* nameSpace);

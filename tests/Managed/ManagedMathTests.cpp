@@ -551,7 +551,7 @@ TEST(ManagedMath, LookRotationOfAZeroForwardLogsAndGivesTheIdentity)
 TEST(ManagedMath, EveryValueTypeSharedWithTheEngineHasItsLayout)
 {
     // The start-up check skips types the image lacks: make sure none is missing.
-    for (const char* name : {"Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect", "Bounds", "Ray", "BoneWeight"})
+    for (const char* name : {"Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect", "Bounds", "Ray", "BoneWeight", "RaycastHit"})
         EXPECT_NE(mono_class_from_name(EngineImage(), "VexelEngine", name), nullptr) << name;
     LogRecorder log;
     EXPECT_TRUE(CheckScriptingValueLayouts(EngineImage(), "VexelEngine"));

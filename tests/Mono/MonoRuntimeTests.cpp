@@ -76,12 +76,13 @@ TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
     EXPECT_NE(table.extractStringFromException, nullptr);
     EXPECT_NE(table.postprocessStacktrace, nullptr);
 
-    EXPECT_EQ(table.component, nullptr);
-    EXPECT_EQ(log.Containing("Mono Class Component couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    EXPECT_NE(table.component, nullptr);
+    EXPECT_EQ(table.camera, nullptr);
+    EXPECT_EQ(log.Containing("Mono Class Camera couldn't be found! This might lead to random crashes later on!").size(), 1u);
     EXPECT_EQ(log.Containing("Mono Class AttributeHelperEngine and method GetRequiredComponents couldn't be found! This might lead to random crashes later on!").size(), 1u);
     // Optional classes and unreported methods stay null silently.
-    EXPECT_EQ(table.raycastHit, nullptr);
-    EXPECT_TRUE(log.Containing("RaycastHit").empty());
+    EXPECT_EQ(table.animationState, nullptr);
+    EXPECT_TRUE(log.Containing("AnimationState").empty());
     EXPECT_TRUE(log.Containing("BeginGUI").empty());
     EXPECT_TRUE(log.Containing("CullAllTerrains").empty());
     // "Event" is looked up twice and reported both times.

@@ -187,6 +187,20 @@ namespace VexelTests
             Check("ray direction normalized", Same(new Ray(Vector3.zero, new Vector3(0f, 0f, 5f)).direction, 0f, 0f, 1f));
             Check("ray zero direction", Same(new Ray(Vector3.zero, Vector3.zero).direction, 0f, 0f, 0f));
 
+            EdgeOffsets offsets = new EdgeOffsets();
+            Check("offsets start at zero", offsets.left == 0 && offsets.right == 0 && offsets.top == 0 && offsets.bottom == 0);
+            offsets.left = 1; offsets.right = 2; offsets.top = 3; offsets.bottom = 4;
+            Check("offsets add", Same(offsets.Add(new Rect(10f, 10f, 100f, 100f)), 9f, 7f, 103f, 107f));
+            Check("offsets remove", Same(offsets.Remove(new Rect(10f, 10f, 100f, 100f)), 11f, 13f, 97f, 93f));
+            Check("offsets sums", offsets.horizontal == 3 && offsets.vertical == 7);
+            int applied = 0;
+            int seenLeft = 0;
+            Action apply = delegate { applied++; seenLeft = offsets.left; };
+            typeof(EdgeOffsets).GetField("m_ApplyToOwnerCache", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).SetValue(offsets, apply);
+            offsets.left = 5; offsets.right = 6; offsets.top = 7; offsets.bottom = 8;
+            Check("each setter applies to the owner after storing", applied == 4 && seenLeft == 5);
+            Check("a hit without collider", new RaycastHit().collider == null);
+
             return string.Join("\n", failures.ToArray());
         }
     }
