@@ -298,7 +298,7 @@ state_command
     | TK_ZWRITE on_off { ctx->Current().zWrite = $2 != 0; }
     | TK_SEPARATESPECULAR on_off { ctx->Current().separateSpecular = $2 != 0; }
     | TK_ZTEST TK_CMPFUNC { ctx->Current().zTest = $2; }
-    | TK_ZTEST TK_OFF { ctx->Current().zTest = kCompareOff; }
+    | TK_ZTEST TK_OFF { ctx->Current().zTest = kFuncDisabled; }
     | TK_COLORMATERIAL TK_COLMATMODE { ctx->Current().colorMaterial = $2; }
     | TK_COLORMASK TK_MASK { ctx->Current().colorMask = $2; }
     | TK_COLORMASK TK_OFF { ctx->Current().colorMask = 0; }
@@ -307,7 +307,7 @@ state_command
             ctx->Current().alphaTest = $2;
             ctx->Current().alphaTestValue = $3;
         }
-    | TK_ALPHATEST TK_OFF { ctx->Current().alphaTest = kCompareOff; }
+    | TK_ALPHATEST TK_OFF { ctx->Current().alphaTest = kFuncDisabled; }
     | TK_CULL TK_FACE { ctx->Current().culling = $2; }
     | TK_CULL TK_OFF { ctx->Current().culling = kCullOff; }
     | TK_BLEND TK_BLENDFACTOR TK_BLENDFACTOR

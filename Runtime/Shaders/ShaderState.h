@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderChannels.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -33,18 +34,8 @@ struct ColorVal
     }
 };
 
-// Numbering shared by the shader text, its state and the device.
-enum ShaderBlendFactor
-{
-    kBlendZero = 0, kBlendOne, kBlendDstColor, kBlendSrcColor, kBlendOneMinusDstColor, kBlendSrcAlpha,
-    kBlendOneMinusSrcColor, kBlendDstAlpha, kBlendOneMinusDstAlpha, kBlendSrcAlphaSaturate, kBlendOneMinusSrcAlpha
-};
-enum ShaderCompareFunction
-{
-    kCompareOff = 0, kCompareNever, kCompareLess, kCompareEqual, kCompareLEqual, kCompareGreater,
-    kCompareNotEqual, kCompareGEqual, kCompareAlways
-};
-enum ShaderCullMode { kCullOff = 0, kCullFront, kCullBack };
+// Blend factors, compare functions and cull modes use the device's
+// numbering (BlendMode, CompareFunction, CullMode), which shader text shares.
 
 // Fixed-function render state as shader text describes it. The parser keeps
 // a stack of these, one per enclosing Category, SubShader and Pass block.
@@ -76,3 +67,50 @@ struct ShaderState
     // The state outside every block of a shader text.
     void SetRootDefaults();
 };
+
+struct DeviceBlendState;
+struct DeviceDepthState;
+struct DeviceRasterState;
+namespace Shading
+{
+    class PropertySheet;
+}
+
+// A pass's state ready for the device: blending, depth and rasterization as
+// shared device objects, the rest as values resolved against the material's
+// sheet each time the pass is set.
+struct CompiledShaderState
+{
+    const DeviceBlendState* blendState;
+    const DeviceDepthState* depthState;
+    const DeviceRasterState* rasterState;
+    FloatVal alphaTestValue;
+    FloatVal shininess;
+    uint8_t lighting;
+    uint8_t alphaToMask;
+    ColorVal color, matDiffuse, matAmbient, matSpecular, matEmission;
+    uint8_t separateSpecular;
+    FloatVal fogStart, fogEnd, fogDensity;
+    ColorVal fogColor;
+    int fogMode;
+    int colorMaterial;
+    // Program lists never become usable on this device: a pass that asks for
+    // one records the failure here, which makes it unsupported.
+    uint8_t programFailed;
+    uint8_t usesShadowKeywords;
+
+    CompiledShaderState();
+    void InitFromShaderState(const ShaderState& state);
+    // Fog, lighting, material, colour, blend, depth, raster, in that order.
+    void Apply(const Shading::PropertySheet* sheet) const;
+    bool IsSupported() const;
+    bool UsesShadowKeywords() const { return usesShadowKeywords != 0; }
+};
+
+namespace Shading
+{
+    // The scene's fog mode, which a pass with fog mode -1 follows (kept by
+    // the render settings).
+    void SetGlobalFogMode(int mode);
+    int GetGlobalFogMode();
+}

@@ -127,7 +127,7 @@ TEST(ShaderErrorsTest, OrderedByLineThenMessageWithoutDuplicates)
 TEST(ShaderStateTest, RootDefaultsFollowTheRenderSettingsFog)
 {
     ShaderState s;
-    EXPECT_EQ(s.zTest, kCompareLEqual);
+    EXPECT_EQ(s.zTest, kFuncLEqual);
     EXPECT_EQ(s.culling, kCullBack);
     EXPECT_TRUE(s.zWrite);
     EXPECT_EQ(s.colorMask, 15);

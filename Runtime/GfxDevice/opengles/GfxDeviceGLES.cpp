@@ -25,10 +25,12 @@ bool QueryGLExtension(const char* name)
 {
     if (!sExtensionsRead)
     {
+        // Only a real string is cached: asked before a context exists, the
+        // driver answers null, and caching that would fail every later query.
         const GLubyte* ext = gGLES->glGetString(GL_EXTENSIONS);
         sHaveExtensions = ext != nullptr;
         sExtensions = ext ? reinterpret_cast<const char*>(ext) : "";
-        sExtensionsRead = true;
+        sExtensionsRead = ext != nullptr;
     }
     if (!sHaveExtensions || !name || !*name || std::strchr(name, ' '))
         return false;
