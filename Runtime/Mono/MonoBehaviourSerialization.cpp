@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Managed objects are held only in locals and in records on the stack while
@@ -186,6 +187,18 @@ namespace
         else
             return false;
     }
+
+    // Readable content names only some fields and leaves the others as they
+    // are; a value that goes through a local therefore starts from the
+    // field's own, as it does for a write. The binary read replaces it all.
+    template<class TransferFunction>
+    constexpr bool StartsFromFieldValue()
+    {
+        if constexpr (TransferFunction::IsReading())
+            return !std::is_same_v<TransferFunction, BinaryReadTransfer>;
+        else
+            return TransferFunction::IsWriting();
+    }
 }
 
 // A reference to an engine object as the transfers see it.
@@ -257,7 +270,7 @@ namespace
     void TransferStringField(MonoObject* instance, MonoClassField* field, const char* name, TransferFunction& transfer)
     {
         std::string text;
-        if constexpr (!TransferFunction::IsReading())
+        if constexpr (StartsFromFieldValue<TransferFunction>())
         {
             if (instance != nullptr)
                 text = MonoStringToStdString(reinterpret_cast<MonoString*>(GetObjectField(instance, field)));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Arrays move between managed memory and a temporary native vector of the
@@ -26,13 +27,57 @@
 // counts and lengths are checked by the reader there, as for every array.
 // As in the field walk, managed objects are held only on the stack.
 
+// A managed bool element: one byte named "UInt8" in streams and type trees,
+// true or false in readable content. Stored bytes other than 0 read as true.
+struct ScriptBoolElement
+{
+    unsigned char value = 0;
+};
+
+template<>
+struct SerializeTraits<ScriptBoolElement>
+{
+    typedef ScriptBoolElement value_type;
+    static const char* GetTypeString(const value_type* = nullptr) { return "UInt8"; }
+    static constexpr uint32_t GetNodeFlags() { return 0; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool IsPlainData() { return true; }
+    static constexpr int GetMinimumSerializedSize() { return 1; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        bool flag = data.value != 0;
+        transfer.TransferBasicData(flag);
+        data.value = flag ? 1 : 0;
+    }
+};
+
+// A bool array aligns after its elements, as a byte array does.
+struct ScriptBoolVector : std::vector<ScriptBoolElement>
+{
+};
+
+template<>
+struct SerializeTraits<ScriptBoolVector> : SerializeTraitsArrayBase<ScriptBoolVector>
+{
+    typedef ScriptBoolVector value_type;
+    static const char* GetTypeString(const value_type* = nullptr) { return "vector"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferFlags);
+        transfer.Align();
+    }
+};
+
 namespace
 {
     const uint32_t kTypeSerializable = 0x2000;
 
     static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Quaternionf) == 16);
     static_assert(sizeof(Matrix4x4f) == 64 && sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4);
-    static_assert(sizeof(Rectf) == 16 && sizeof(BitField) == 4);
+    static_assert(sizeof(Rectf) == 16 && sizeof(BitField) == 4 && sizeof(ScriptBoolElement) == 1);
 
     // Where the managed array of a field lies, and its count.
     struct ResolvedArrayField
@@ -184,6 +229,18 @@ namespace
             return false;
     }
 
+    // Readable content names only some fields and leaves the others as they
+    // are; a value that goes through a local therefore starts from the
+    // field's own, as it does for a write. The binary read replaces it all.
+    template<class TransferFunction>
+    constexpr bool StartsFromFieldValue()
+    {
+        if constexpr (TransferFunction::IsReading())
+            return !std::is_same_v<TransferFunction, BinaryReadTransfer>;
+        else
+            return TransferFunction::IsWriting();
+    }
+
     // A read that failed (a count or length the data cannot hold) leaves the
     // array empty rather than partly filled.
     template<class TransferFunction, class Vector>
@@ -199,13 +256,25 @@ namespace
     // Arrays of plain elements (numbers, bools, the engine value types):
     // element bytes are the engine type's bytes. Stored bool bytes other than
     // 0 become true, as a single bool field reads them.
-    template<class EngineT, class TransferFunction>
+    template<class EngineT, class TransferFunction, class Vector = std::vector<EngineT>>
     void TransferPlainElementArray(const ResolvedArrayField& resolved, const char* name, uint32_t metaFlags, bool isBool, TransferFunction& transfer)
     {
-        std::vector<EngineT> values;
+        Vector values;
+        if constexpr (StartsFromFieldValue<TransferFunction>())
+        {
+            MonoArray* array = GetArray(resolved);
+            int count = ElementCount(resolved, array);
+            if (count > 0)
+            {
+                values.resize(size_t(count));
+                memcpy(static_cast<void*>(values.data()), mono_array_addr_with_size(array, int(sizeof(EngineT)), 0), size_t(count) * sizeof(EngineT));
+            }
+        }
+        // The type tree describes the empty vector; the remap pass has
+        // nothing to do for plain elements.
+        transfer.Transfer(values, name, metaFlags);
         if constexpr (TransferFunction::IsReading())
         {
-            transfer.Transfer(values, name, metaFlags);
             DropPartialRead(transfer, values);
             if (resolved.holder == nullptr)
                 return;
@@ -225,31 +294,23 @@ namespace
             }
             StoreArray(resolved, array, int(values.size()));
         }
-        else
-        {
-            if constexpr (TransferFunction::IsWriting())
-            {
-                MonoArray* array = GetArray(resolved);
-                int count = ElementCount(resolved, array);
-                if (count > 0)
-                {
-                    values.resize(size_t(count));
-                    memcpy(static_cast<void*>(values.data()), mono_array_addr_with_size(array, int(sizeof(EngineT)), 0), size_t(count) * sizeof(EngineT));
-                }
-            }
-            // The type tree describes the empty vector; the remap pass has
-            // nothing to do for plain elements.
-            transfer.Transfer(values, name, metaFlags);
-        }
     }
 
     template<class TransferFunction>
     void TransferStringArray(const ResolvedArrayField& resolved, const char* name, uint32_t metaFlags, TransferFunction& transfer)
     {
         std::vector<std::string> values;
+        if constexpr (StartsFromFieldValue<TransferFunction>())
+        {
+            MonoArray* array = GetArray(resolved);
+            int count = ElementCount(resolved, array);
+            values.resize(size_t(count));
+            for (int i = 0; i < count; ++i)
+                values[size_t(i)] = MonoStringToStdString(reinterpret_cast<MonoString*>(GetArrayObject(array, i)));
+        }
+        transfer.Transfer(values, name, metaFlags);
         if constexpr (TransferFunction::IsReading())
         {
-            transfer.Transfer(values, name, metaFlags);
             DropPartialRead(transfer, values);
             if (resolved.holder == nullptr)
                 return;
@@ -259,18 +320,6 @@ namespace
             for (size_t i = 0; i < values.size(); ++i)
                 SetArrayObject(array, int(i), reinterpret_cast<MonoObject*>(CreateScriptingStringFromStdString(values[i])));
             StoreArray(resolved, array, int(values.size()));
-        }
-        else
-        {
-            if constexpr (TransferFunction::IsWriting())
-            {
-                MonoArray* array = GetArray(resolved);
-                int count = ElementCount(resolved, array);
-                values.resize(size_t(count));
-                for (int i = 0; i < count; ++i)
-                    values[size_t(i)] = MonoStringToStdString(reinterpret_cast<MonoString*>(GetArrayObject(array, i)));
-            }
-            transfer.Transfer(values, name, metaFlags);
         }
     }
 }
@@ -466,7 +515,7 @@ namespace
             MonoArray* array = nullptr;
             int count = 0;
             std::vector<ScriptArrayReference> references;
-            if constexpr (!TransferFunction::IsReading())
+            if constexpr (!TransferFunction::IsReading() || StartsFromFieldValue<TransferFunction>())
             {
                 array = GetArray(resolved);
                 count = ElementCount(resolved, array);
@@ -555,7 +604,10 @@ namespace
         auto plain = [&]<class EngineT>(uint32_t flags, bool isBool) {
             if (elementSize != int(sizeof(EngineT)))
                 return false;
-            TransferPlainElementArray<EngineT>(resolved, name, flags, isBool, transfer);
+            if constexpr (std::is_same_v<EngineT, ScriptBoolElement>)
+                TransferPlainElementArray<EngineT, TransferFunction, ScriptBoolVector>(resolved, name, flags, isBool, transfer);
+            else
+                TransferPlainElementArray<EngineT>(resolved, name, flags, isBool, transfer);
             return true;
         };
         switch (resolved.elementType)
@@ -570,7 +622,7 @@ namespace
             TransferStringArray(resolved, name, metaFlags, transfer);
             return true;
         case MONO_TYPE_BOOLEAN:
-            return plain.template operator()<unsigned char>(kScriptByteFieldMetaFlags, true);
+            return plain.template operator()<ScriptBoolElement>(kScriptByteFieldMetaFlags, true);
         case MONO_TYPE_VALUETYPE:
             if (element == common.vector3)
                 return plain.template operator()<Vector3f>(metaFlags, false);

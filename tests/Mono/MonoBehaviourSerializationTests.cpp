@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/TransferFunctions/TextReadTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -28,23 +29,20 @@ namespace
         return klass;
     }
 
-    // The manager's table, with the value types, the style and the curve
-    // pointed at the test scripts' stand-ins.
+    // The manager's table, with the classes the engine module does not have
+    // yet pointed at the test scripts' stand-ins.
     const CommonScriptingClasses& Table()
     {
         static const CommonScriptingClasses table = [] {
             CommonScriptingClasses t = GetMonoManager().GetCommonClasses();
-            t.vector2 = FixtureClass("Vector2");
-            t.vector3 = FixtureClass("Vector3");
-            t.vector4 = FixtureClass("Vector4");
-            t.quaternion = FixtureClass("Quaternion");
-            t.matrix4x4 = FixtureClass("Matrix4x4");
-            t.color = FixtureClass("Color");
-            t.color32 = FixtureClass("Color32");
-            t.rect = FixtureClass("Rect");
-            t.layerMask = FixtureClass("LayerMask");
-            t.guiStyle = FixtureClass("GUIStyle");
-            t.animationCurve = FixtureClass("AnimationCurve");
+            EXPECT_NE(t.vector3, nullptr);
+            EXPECT_NE(t.matrix4x4, nullptr);
+            if (t.layerMask == nullptr)
+                t.layerMask = FixtureClass("LayerMask");
+            if (t.guiStyle == nullptr)
+                t.guiStyle = FixtureClass("GUIStyle");
+            if (t.animationCurve == nullptr)
+                t.animationCurve = FixtureClass("AnimationCurve");
             return t;
         }();
         return table;
@@ -710,4 +708,58 @@ TEST(ScriptFields, PendingResourceImageReadsOnlyWithinTheImage)
     EXPECT_FALSE(nested.failed);
     EXPECT_EQ(nested.end, 8u);
     EXPECT_EQ(Describe("DescribeItems", items), "10:made;20:made;");
+}
+
+namespace
+{
+    class LocalIDs : public TextReferenceResolver
+    {
+    public:
+        std::map<int64_t, int32_t> ids;
+        bool Resolve(const std::string& file, int64_t localID, int32_t& instanceID, std::string& error) override
+        {
+            auto found = ids.find(localID);
+            if (!file.empty() || found == ids.end())
+            {
+                error = "no such object";
+                return false;
+            }
+            instanceID = found->second;
+            return true;
+        }
+    };
+}
+
+TEST(ScriptFields, ReadableContentSetsTheFieldsItNamesAndKeepsTheRest)
+{
+    EngineObject a = NewEngineObject();
+    MonoObject* kinds = Make("MakeAllKinds");
+    const std::string text = R"({"number": 12, "flag": false, "text": "new", "v3": {"x": 7, "y": 8, "z": 9},
+        "target": {"ref": 1}, "item": {"value": 3}, "ints": [4, 5], "floats": [], "bools": [false, true],
+        "targets": [null, {"ref": 1}], "items": [{"value": 6, "label": "six"}]})";
+    TextValue document;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(ParseTextDocument(text.data(), text.data() + text.size(), document, line, error)) << error;
+    LocalIDs resolver;
+    resolver.ids[1] = a.object->GetInstanceID();
+    TextReadTransfer transfer(document, &resolver, 0);
+    ScriptFieldTransferContext context = Context(kinds);
+    TransferScriptFields(context, transfer);
+    transfer.ReportUnvisitedMembers();
+    EXPECT_FALSE(transfer.HasErrors()) << (transfer.HasErrors() ? transfer.GetErrors()[0].message : "");
+    EXPECT_EQ(Describe("DescribeAllKinds", kinds),
+              "False 200 C 12 Z 1.5 0.33333333333333331 new v2=1,2 v3=7,8,9 v4=6,9 q=1 m=1,2,5,16 color=0.25,1 color32=1234 "
+              "rect=10,30 mask=257 item=3:inner ints=[4,5] floats=[] bytes=[9,8,7,6,5] bools=[False,True] "
+              "texts=[one,,three] vectors=2:2 matrices=1:7 colors32=2:255 byteEnums=[B,C] intEnums=[Y] targets=2 "
+              "items=6:six; itemList=2:made;");
+    MonoArray* targets = nullptr;
+    mono_field_get_value(kinds, mono_class_get_field_from_name(FixtureClass("AllKinds"), "targets"), &targets);
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(mono_array_get(targets, MonoObject*, 0), nullptr);
+    EXPECT_EQ(mono_array_get(targets, MonoObject*, 1), a.wrapper);
+    MonoObject* target = nullptr;
+    mono_field_get_value(kinds, mono_class_get_field_from_name(FixtureClass("AllKinds"), "target"), &target);
+    EXPECT_EQ(target, a.wrapper);
+    DestroySingleObject(a.object);
 }

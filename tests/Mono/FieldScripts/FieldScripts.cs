@@ -4,28 +4,13 @@ using System.Globalization;
 using System.Text;
 using VexelEngine;
 
-// Scripts whose fields the field serializer walks in the tests. The value
-// types stand in for the engine's own (same layouts); the tests point the
-// common class table at them.
+// Scripts whose fields the field serializer walks in the tests. Classes the
+// engine module does not have yet are stood in for here (same layouts), and
+// the tests point the common class table at them.
 namespace VexelTests
 {
-    public struct Vector2 { public float x, y; }
-    public struct Vector3
-    {
-        public float x, y, z;
-        public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
-    }
-    public struct Vector4 { public float x, y, z, w; }
-    public struct Quaternion { public float x, y, z, w; }
-    public struct Matrix4x4
-    {
-        public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
-    }
-    public struct Color { public float r, g, b, a; }
-    public struct Color32 { public byte r, g, b, a; }
-    public struct Rect { public float x, y, width, height; }
+    // The engine has no layer mask yet: a stand-in with its layout.
     public struct LayerMask { public int m_Mask; }
-    public struct Bounds { public Vector3 center, extents; }
 
     public enum ByteEnum : byte { A, B, C }
     public enum IntEnum { X, Y, Z = 70000 }
