@@ -1,6 +1,8 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Tools/DataBuilder/ContentScripting.h"
@@ -423,8 +425,21 @@ void ContentBuilder::ReadContentObject(const ContentDocument& document, const Co
                 }
             }
         }
+        // The object's own image underneath, so a field the text leaves out
+        // keeps its value also where the class transfers through a local.
+        BlockMemoryCacher image;
+        {
+            BinaryWriteTransfer write;
+            write.SetupWrite(image, kNoTransferOptions);
+            object.VirtualRedirectTransfer(write);
+            write.EndWrite();
+        }
+        BinaryReadTransfer underlay;
+        underlay.SetupRead(image, 0, image.GetFileLength(), kNoTransferOptions);
         TextReadTransfer transfer(value, &resolver);
+        transfer.SetUnderlay(&underlay);
         object.VirtualRedirectTransfer(transfer);
+        underlay.EndRead();
         transfer.ReportUnvisitedMembers();
         objectErrors.insert(objectErrors.end(), transfer.GetErrors().begin(), transfer.GetErrors().end());
         // A script asset finds its class right after its read, as the loader

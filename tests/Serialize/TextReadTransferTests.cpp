@@ -1,3 +1,4 @@
+#include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,68 @@ TEST(TextReadTransfer, MalformedTextAndRepeatedKeysFailWithTheirLine)
         EXPECT_EQ(c.second, line) << error;
         EXPECT_FALSE(error.empty());
     }
+}
+
+namespace
+{
+    // A field kept under another form than it is stored, filled only when
+    // writing, as several engine classes do (key names, tag lists).
+    struct KeyHolder
+    {
+        int code = 5;
+        int other = 1;
+        DECLARE_SERIALIZE_NO_PPTR(KeyHolder)
+    };
+    template<class TransferFunction>
+    void KeyHolder::Transfer(TransferFunction& transfer)
+    {
+        std::string key;
+        if (transfer.IsWriting())
+            key = std::to_string(code);
+        transfer.Transfer(key, "key");
+        if (transfer.IsReading())
+            code = atoi(key.c_str());
+        transfer.Align();
+        TRANSFER(other);
+    }
+
+    void ReadOver(KeyHolder& holder, const char* text, bool withUnderlay)
+    {
+        BlockMemoryCacher image;
+        BinaryWriteTransfer write;
+        write.SetupWrite(image, 0);
+        holder.Transfer(write);
+        write.EndWrite();
+        BinaryReadTransfer underlay;
+        underlay.SetupRead(image, 0, image.GetFileLength(), 0);
+        TextValue root;
+        int line;
+        std::string error;
+        ASSERT_TRUE(ParseTextDocument(text, text + strlen(text), root, line, error));
+        TextReadTransfer transfer(root, nullptr);
+        if (withUnderlay)
+            transfer.SetUnderlay(&underlay);
+        holder.Transfer(transfer);
+        EXPECT_FALSE(transfer.HasErrors());
+        EXPECT_FALSE(underlay.HasReadFailed());
+    }
+}
+
+// With the object's own image underneath, a field transferred through a
+// local keeps its value when the text leaves it out; without, it is lost.
+TEST(TextReadTransfer, TheObjectsImageKeepsFieldsReadThroughLocals)
+{
+    KeyHolder kept;
+    ReadOver(kept, "{\"other\": 3}", true);
+    EXPECT_EQ(5, kept.code);
+    EXPECT_EQ(3, kept.other);
+
+    KeyHolder named;
+    ReadOver(named, "{\"key\": \"7\"}", true);
+    EXPECT_EQ(7, named.code);
+    EXPECT_EQ(1, named.other);
+
+    KeyHolder lost;
+    ReadOver(lost, "{}", false);
+    EXPECT_EQ(0, lost.code);
 }

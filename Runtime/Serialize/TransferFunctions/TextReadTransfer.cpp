@@ -406,9 +406,15 @@ bool TextReadTransfer::TransferPPtr(int32_t& instanceID, void*)
     return false;
 }
 
-void TextReadTransfer::TransferTypelessData(unsigned int& size, const char* name, uint32_t)
+void TextReadTransfer::TransferTypelessData(unsigned int& size, const char* name, uint32_t metaFlags)
 {
     m_TypelessBytes = nullptr;
+    m_UnderlayTypelessSize = 0;
+    if (m_Underlay != nullptr && m_Depth == 0)
+    {
+        m_Underlay->TransferTypelessData(m_UnderlayTypelessSize, name, metaFlags);
+        size = m_UnderlayTypelessSize;
+    }
     if (!EnterMember(name))
         return;
     if (ExpectArray())
@@ -433,6 +439,11 @@ void TextReadTransfer::TransferTypelessDataBytes(unsigned int size, void* data)
 {
     const TextValue* bytes = m_TypelessBytes;
     m_TypelessBytes = nullptr;
+    if (m_Underlay != nullptr && m_Depth == 0)
+    {
+        // The object's own bytes, kept when the text names none.
+        m_Underlay->TransferTypelessDataBytes(m_UnderlayTypelessSize, bytes == nullptr && size == m_UnderlayTypelessSize ? data : nullptr);
+    }
     if (bytes == nullptr || data == nullptr)
         return;
     unsigned char* out = static_cast<unsigned char*>(data);

@@ -5,13 +5,18 @@
 #include <type_traits>
 #include <vector>
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 // Readable content: a parsed text document (JSON) and the transfer that walks
 // an object's own transfer function over one of its objects. Fields are
 // matched by their serialized names; a field the text leaves out keeps the
 // value the object had, so an object reset to its defaults gets exactly the
-// fields the text names. Every value keeps the line it was written on, and a
+// fields the text names. Classes that transfer a field through a local (and
+// fill it from the object only when writing) need the object's own stream
+// underneath: with SetUnderlay, every field of the object's top level is
+// first read from the object's binary image, then from the text when the
+// text names it. Every value keeps the line it was written on, and a
 // problem is reported with that line and the field's path, never by stopping:
 // the caller decides, from the error list, whether the object is used.
 
@@ -97,7 +102,11 @@ public:
 
     template<class T>
     void TransferBasicData(T& data);
-    void Align() {}
+    void Align()
+    {
+        if (m_Underlay != nullptr && m_Depth == 0)
+            m_Underlay->Align();
+    }
 
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t metaFlags = 0);
@@ -111,6 +120,10 @@ public:
     // Raw bytes: an array of numbers 0-255. Absent, the size and bytes stay.
     void TransferTypelessData(unsigned int& size, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessDataBytes(unsigned int size, void* data);
+
+    // The object's own bytes (a binary write of it), read in step with the
+    // object's top-level fields. Must outlive the transfer.
+    void SetUnderlay(BinaryReadTransfer* underlay) { m_Underlay = underlay; }
 
     // Records a problem at the value being read (or the given line).
     void AddError(const std::string& message);
@@ -161,14 +174,23 @@ private:
     // Values already reported as "expected an object": one message each.
     std::vector<const TextValue*> m_NotObjects;
     const TextValue* m_TypelessBytes = nullptr;
+    BinaryReadTransfer* m_Underlay = nullptr;
+    unsigned int m_UnderlayTypelessSize = 0;
+    // Fields entered below the object's top level: the underlay has already
+    // given the whole top-level value.
+    int m_Depth = 0;
 };
 
 template<class T>
 void TextReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
 {
+    if (m_Underlay != nullptr && m_Depth == 0)
+        m_Underlay->Transfer(data, name, metaFlags);
     if (!EnterMember(name))
         return;
+    ++m_Depth;
     TransferValue(data);
+    --m_Depth;
     Leave();
 }
 
