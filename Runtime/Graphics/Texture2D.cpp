@@ -122,13 +122,20 @@ void Texture2D::Transfer(TransferFunction& transfer)
     TRANSFER(m_TextureSettings);
     TRANSFER(m_LightmapFormat);
 
-    unsigned int size = 0;
-    if constexpr (!TransferFunction::IsReading())
-        size = m_TexData ? unsigned(m_CompleteImageSize) * unsigned(std::max(m_ImageCount, 0)) : 0;
+    // Readable content may leave the bytes out (an importer filled them): a
+    // size the transfer did not touch keeps the pixels the object has.
+    const unsigned int kSizeNotGiven = 0xFFFFFFFFu;
+    unsigned int size = m_TexData ? unsigned(m_CompleteImageSize) * unsigned(std::max(m_ImageCount, 0)) : 0;
+    if constexpr (TransferFunction::IsReading())
+        size = kSizeNotGiven;
     transfer.TransferTypelessData(size, "image data");
     if constexpr (TransferFunction::IsReading())
     {
-        DeleteTextureAndData();
+        const bool bytesGiven = size != kSizeNotGiven;
+        if (!bytesGiven)
+            size = m_TexData ? unsigned(m_CompleteImageSize) * unsigned(std::max(m_ImageCount, 0)) : 0;
+        else
+            DeleteTextureAndData();
         // The stored sizes are checked as InitTexture checks them: a damaged
         // record must not leave a data block that uploads read past.
         const int64_t imageBytes = ImageBytesFor(m_Width, m_Height, m_TextureFormat, m_MipMap);
@@ -137,14 +144,17 @@ void Texture2D::Transfer(TransferFunction& transfer)
         if (!consistent && !(size == 0 && m_CompleteImageSize == 0))
         {
             ErrorStringObject(std::string("Texture '") + GetName() + "' has image data that does not match its size and format; its pixels are dropped", this);
-            transfer.TransferTypelessDataBytes(size, nullptr);
+            if (bytesGiven)
+                transfer.TransferTypelessDataBytes(size, nullptr);
+            else
+                DeleteTextureAndData();
             m_CompleteImageSize = 0;
             m_Width = std::clamp(m_Width, 0, kMaxTextureSide);
             m_Height = std::clamp(m_Height, 0, kMaxTextureSide);
             if (!IsValidTextureFormat(m_TextureFormat))
                 m_TextureFormat = kTexFormatARGB32;
         }
-        else if (size > 0)
+        else if (bytesGiven && size > 0)
         {
             m_TexData = static_cast<uint8_t*>(std::malloc(size_t(size) + size_t(GetBytesFromTextureFormat(m_TextureFormat))));
             transfer.TransferTypelessDataBytes(size, m_TexData);

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/DataBuilder/TextureImporter.h"
 
 #include <map>
 
@@ -74,4 +75,5 @@ void RegisterContentImporters()
     done = true;
     // One line per importer, e.g.
     //   RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
+    RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
 }

@@ -1,0 +1,14 @@
+#pragma once
+class Object;
+class ContentImportContext;
+
+// PNG or JPEG source → Texture2D. Settings of the "import" object:
+//   "source"   the image file, relative to the content folder (required)
+//   "format"   "RGBA32", "ARGB32", "RGB24", "RGB565", "ARGB4444" or "Alpha8"
+//              (default: the decoder's own, ARGB32 for PNG and RGB24 for JPEG)
+//   "mipmaps"  bool, a full mip chain built by halving (default false)
+//   "filter"   "point", "bilinear" or "trilinear" (default bilinear)
+//   "wrap"     "repeat" or "clamp" (default repeat)
+//   "aniso"    anisotropy level, 0-16 (default 1)
+//   "readable" bool: the pixels stay in memory after upload (default true)
+bool ImportTexture(Object& object, ContentImportContext& context);
