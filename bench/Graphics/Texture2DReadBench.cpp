@@ -7,10 +7,12 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/EngineClasses.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -24,36 +26,41 @@ const std::string& TexturePath()
     {
         RegisterEngineClassesOnce();
         InitPersistentManager(2);
-        path = "/tmp/vexel_bench_texture_" + std::to_string(getpid());
+        path = "/tmp/vexel_bench_texture_" + std::to_string(getpid()) + ".assets";
         Texture2D* t = CreateTexture2DObject(4);
         t->InitTexture(kSide, kSide, kTexFormatRGBA32, 0, 1);
         for (int i = 0; i < t->GetCompleteImageSize(); ++i)
             t->GetRawImageData()[i] = uint8_t(i * 31);
         SerializedFileWriter writer;
-        writer.AddObject(1, *t);
-        writer.WriteToFile(path);
+        if (!writer.AddObject(1, *t) || !writer.WriteToFile(path))
+            std::fprintf(stderr, "could not write %s\n", path.c_str());
         DestroySingleObject(t);
         std::atexit([] { std::remove(TexturePath().c_str()); });
     }
     return path;
 }
 
+// Each iteration reads the object again from its file (the first iteration
+// of the first run loads it).
 void BM_Texture2DThroughPersistentManager(benchmark::State& state)
 {
     const std::string& path = TexturePath();
     PersistentManager* pm = GetPersistentManager();
+    const int32_t id = pm->InstanceIDForPathAndLocalID(path, 1);
+    Texture2D* t = dynamic_vexel_cast<Texture2D>(PPtr<Object>(id).Dereference());
+    if (!t || !t->GetRawImageData())
+    {
+        state.SkipWithError("texture did not load");
+        return;
+    }
     for (auto _ : state)
     {
-        const int32_t id = pm->InstanceIDForPathAndLocalID(path, 1);
-        Object* o = PPtr<Object>(id).Dereference();
-        Texture2D* t = dynamic_vexel_cast<Texture2D>(o);
-        if (!t || !t->GetRawImageData())
+        if (!pm->ReloadFromDisk(t) || !t->GetRawImageData())
         {
-            state.SkipWithError("texture did not load");
+            state.SkipWithError("texture did not reload");
             break;
         }
         benchmark::DoNotOptimize(t->GetRawImageData()[kSide]);
-        DestroySingleObject(o);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
@@ -67,8 +74,9 @@ void BM_FreadAndMemcpy(benchmark::State& state)
     for (auto _ : state)
     {
         FILE* f = std::fopen(path.c_str(), "rb");
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
-        std::fclose(f);
+        const size_t n = f ? std::fread(buffer.data(), 1, buffer.size(), f) : 0;
+        if (f)
+            std::fclose(f);
         uint8_t* copy = static_cast<uint8_t*>(std::malloc(bytes));
         std::memcpy(copy, buffer.data(), std::min(n, bytes));
         benchmark::DoNotOptimize(copy[kSide]);
