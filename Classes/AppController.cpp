@@ -1,6 +1,7 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -39,6 +40,11 @@ namespace
     {
         if (GfxDevice* device = GetGfxDevicePtr())
             device->GetStats().ResetFrame();
+    }
+
+    void DeliverNativeMessages()
+    {
+        GetNativeMessageQueue().DeliverAll();
     }
 
     void ApplyOrientationSettings()
@@ -135,6 +141,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     PlayerLoopHooks& loop = GetPlayerLoopHooks();
     loop.PresentFrame = PresentDeviceFrame;
     loop.ResetFrameStats = ResetDeviceFrameStats;
+    loop.DeliverNativeMessages = DeliverNativeMessages;
 
     if (!PlayerInitEngineGraphics())
     {
