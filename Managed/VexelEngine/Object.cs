@@ -61,6 +61,20 @@ namespace VexelEngine
             return Internal_CloneSingle(original);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+
+        private static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+        }
+
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            CheckNullArgument(original, "The object you want to instantiate is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
         // A plain reference test: a destroyed object passes, and the engine
         // decides what cloning it gives.
         private static void CheckNullArgument(object arg, string message)

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/DeviceServices.h"
 
 // VexelEngine.Object
 ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
@@ -35,8 +36,6 @@ Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse(const Matrix4x4f& m);
 Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose(const Matrix4x4f& m);
 Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_TRS(const Vector3f& pos, const Quaternionf& q, const Vector3f& s);
 
-// VexelEngine.Time
-float Time_Get_Custom_PropDeltaTime();
 
 // VexelEngine.DeviceUtils, VexelEngine.DeviceSettings
 void DeviceUtils_CUSTOM_Vibrate();
@@ -75,3 +74,122 @@ void Gizmos_CUSTOM_INTERNAL_set_color(const ColorRGBAf& value);
 
 // VexelEngine.VexelLogWriter
 void VexelLogWriter_CUSTOM_WriteStringToVexelLog(MonoString* text);
+
+// VexelEngine.Transform
+void Transform_CUSTOM_INTERNAL_get_position(MonoObject* self, Vector3f& value);
+void Transform_CUSTOM_INTERNAL_set_position(MonoObject* self, const Vector3f& value);
+void Transform_CUSTOM_INTERNAL_get_localPosition(MonoObject* self, Vector3f& value);
+void Transform_CUSTOM_INTERNAL_set_localPosition(MonoObject* self, const Vector3f& value);
+void Transform_CUSTOM_INTERNAL_get_rotation(MonoObject* self, Quaternionf& value);
+void Transform_CUSTOM_INTERNAL_set_rotation(MonoObject* self, const Quaternionf& value);
+void Transform_CUSTOM_INTERNAL_get_localRotation(MonoObject* self, Quaternionf& value);
+void Transform_CUSTOM_INTERNAL_set_localRotation(MonoObject* self, const Quaternionf& value);
+void Transform_CUSTOM_INTERNAL_get_localEulerAngles(MonoObject* self, Vector3f& value);
+void Transform_CUSTOM_INTERNAL_set_localEulerAngles(MonoObject* self, const Vector3f& value);
+void Transform_CUSTOM_INTERNAL_get_localScale(MonoObject* self, Vector3f& value);
+void Transform_CUSTOM_INTERNAL_set_localScale(MonoObject* self, const Vector3f& value);
+void Transform_CUSTOM_INTERNAL_get_lossyScale(MonoObject* self, Vector3f& value);
+void Transform_CUSTOM_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f& value);
+void Transform_CUSTOM_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f& value);
+Vector3f Transform_CUSTOM_INTERNAL_CALL_TransformDirection(MonoObject* self, const Vector3f& direction);
+Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection(MonoObject* self, const Vector3f& direction);
+Vector3f Transform_CUSTOM_INTERNAL_CALL_TransformPoint(MonoObject* self, const Vector3f& position);
+Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const Vector3f& position);
+void Transform_CUSTOM_INTERNAL_CALL_RotateAround(MonoObject* self, const Vector3f& axis, float angle);
+void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(MonoObject* self, const Vector3f& axis, float angle);
+void Transform_CUSTOM_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f& worldPosition, const Vector3f& worldUp);
+MonoObject* Transform_Get_Custom_PropParent(MonoObject* self);
+void Transform_Set_Custom_PropParent(MonoObject* self, MonoObject* parent);
+MonoObject* Transform_Get_Custom_PropRoot(MonoObject* self);
+int Transform_Get_Custom_PropChildCount(MonoObject* self);
+int Transform_CUSTOM_GetChildCount(MonoObject* self);
+MonoObject* Transform_CUSTOM_GetChild(MonoObject* self, int index);
+void Transform_CUSTOM_DetachChildren(MonoObject* self);
+ScriptingBool Transform_CUSTOM_IsChildOf(MonoObject* self, MonoObject* parent);
+MonoObject* Transform_CUSTOM_Find(MonoObject* self, MonoString* name);
+
+// VexelEngine.Component, VexelEngine.GameObject, VexelEngine.Object at a position
+MonoObject* Component_Get_Custom_PropGameObject(MonoObject* self);
+MonoObject* Component_Get_Custom_PropTransform(MonoObject* self);
+MonoObject* Component_Get_Custom_PropRigidbody(MonoObject* self);
+MonoObject* Component_Get_Custom_PropLight(MonoObject* self);
+MonoObject* Component_Get_Custom_PropRenderer(MonoObject* self);
+MonoObject* Component_Get_Custom_PropAudio(MonoObject* self);
+MonoObject* Component_Get_Custom_PropGuiText(MonoObject* self);
+MonoObject* Component_Get_Custom_PropGuiTexture(MonoObject* self);
+MonoObject* Component_Get_Custom_PropCollider(MonoObject* self);
+MonoObject* Component_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type);
+MonoArray* Component_CUSTOM_GetComponents(MonoObject* self, MonoReflectionType* type);
+ScriptingBool Component_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+ScriptingBool Component_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* name);
+MonoObject* GameObject_CUSTOM_Find(MonoString* name);
+MonoObject* GameObject_CUSTOM_FindGameObjectWithTag(MonoString* tag);
+MonoArray* GameObject_CUSTOM_FindGameObjectsWithTag(MonoString* tag);
+MonoString* GameObject_Get_Custom_PropTag(MonoObject* self);
+void GameObject_Set_Custom_PropTag(MonoObject* self, MonoString* tag);
+ScriptingBool GameObject_CUSTOM_CompareTag(MonoObject* self, MonoString* tag);
+int GameObject_Get_Custom_PropLayer(MonoObject* self);
+void GameObject_Set_Custom_PropLayer(MonoObject* self, int layer);
+ScriptingBool GameObject_Get_Custom_PropActive(MonoObject* self);
+void GameObject_Set_Custom_PropActive(MonoObject* self, ScriptingBool value);
+ScriptingBool GameObject_Get_Custom_PropIsStatic(MonoObject* self);
+void GameObject_Set_Custom_PropIsStatic(MonoObject* self, ScriptingBool);
+MonoObject* GameObject_Get_Custom_PropTransform(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropRigidbody(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropCamera(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropLight(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropAnimation(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropConstantForce(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropRenderer(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropAudio(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropGuiText(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropNetworkView(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropGuiElement(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropGuiTexture(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropCollider(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropHingeJoint(MonoObject* self);
+MonoObject* GameObject_Get_Custom_PropParticleEmitter(MonoObject* self);
+MonoObject* GameObject_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type);
+MonoObject* GameObject_CUSTOM_GetComponentByName(MonoObject* self, MonoString* type);
+MonoArray* GameObject_CUSTOM_GetComponents(MonoObject* self, MonoReflectionType* type);
+MonoArray* GameObject_CUSTOM_GetComponentsWithCorrectReturnType(MonoObject* self, MonoReflectionType* type);
+MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, MonoReflectionType* componentType);
+MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* className);
+ScriptingBool GameObject_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+ScriptingBool GameObject_CUSTOM_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+ScriptingBool GameObject_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+void GameObject_CUSTOM_PlayAnimation(MonoObject* /*self*/, MonoObject* /*animation*/);
+void GameObject_CUSTOM_StopAnimation(MonoObject* /*self*/);
+MonoObject* Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f& pos, const Quaternionf& rot);
+
+// VexelEngine.Time
+float Time_Get_Custom_PropTime();
+float Time_Get_Custom_PropDeltaTime();
+float Time_Get_Custom_PropSmoothDeltaTime();
+float Time_Get_Custom_PropTimeScale();
+void Time_Set_Custom_PropTimeScale(float value);
+float Time_Get_Custom_PropRealtimeSinceStartup();
+
+// VexelEngine.Random
+float Random_Get_Custom_PropValue();
+float Random_CUSTOM_Range(float min, float max);
+int Random_CUSTOM_RandomRangeInt(int min, int max);
+Vector3f Random_Get_Custom_PropInsideUnitSphere();
+
+// VexelEngine.Behaviour, VexelEngine.Input
+void Behaviour_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value);
+Vector3f Input_Get_Custom_PropMousePosition();
+ScriptingBool Input_CUSTOM_GetMouseButton(int button);
+ScriptingBool Input_CUSTOM_GetMouseButtonDown(int button);
+ScriptingBool Input_CUSTOM_GetMouseButtonUp(int button);
+ScriptingBool Input_CUSTOM_GetButton(MonoString* buttonName);
+ScriptingBool Input_CUSTOM_GetButtonDown(MonoString* buttonName);
+float Input_CUSTOM_GetAxis(MonoString* axisName);
+MonoString* Input_Get_Custom_PropInputString();
+Vector3f Input_Get_Custom_PropAcceleration();
+int Input_Get_Custom_PropTouchCount();
+TouchRecord Input_CUSTOM_GetTouch(int index);
+
+// VexelEngine.Debug
+void Debug_CUSTOM_Internal_Log(int level, MonoString* msg, MonoObject* obj);

@@ -219,7 +219,9 @@ void TimeManager::WaitForTargetFrameRate(int targetFrameRate)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale < 100.0f)
+    // Negative (and NaN) scales are refused like those of 100 and more: the
+    // message gives the range, and a negative scale would run time backwards.
+    if (scale >= 0.0f && scale < 100.0f)
         m_TimeScale = scale;
     else
         ErrorString("Time.timeScale is out of range. Needs to be between 0.01 and 100.");

@@ -1,10 +1,14 @@
 #pragma once
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
 #include <string>
 
-// What the device bindings need of the platform: device answers, vibration
-// and the on-screen keyboard. The platform layer installs its own; until one
+// What the device bindings need of the platform: device answers, vibration,
+// the on-screen keyboard, touches and tilt. The platform layer installs its own; until one
 // is installed the defaults answer as a device without these features would
-// (no vibration, generation 0, empty model, not reachable, no keyboard).
+// (no vibration, generation 0, empty model, not reachable, no keyboard, no
+// touches, no tilt).
 
 struct OnScreenKeyboardOptions
 {
@@ -16,6 +20,18 @@ struct OnScreenKeyboardOptions
     bool alert = false;
     std::string placeholder;
 };
+
+// The public part of one touch, as scripts receive it: 32 bytes.
+struct TouchRecord
+{
+    int32_t fingerId;
+    float positionX, positionY;
+    float deltaX, deltaY; // zero when the touch did not move this frame
+    float timeDelta;
+    int32_t tapCount;
+    int32_t phase; // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+};
+static_assert(sizeof(TouchRecord) == 32, "scripts copy the touch record as it lies in memory");
 
 // One shown keyboard, owned by the managed keyboard object that opened it;
 // deleted on the main thread.
@@ -43,6 +59,12 @@ public:
     virtual OnScreenKeyboard* CreateOnScreenKeyboard(const OnScreenKeyboardOptions&) { return nullptr; }
     // Orientation 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right.
     virtual void SetKeyboardAutorotateTo(int /*orientation*/, bool /*enabled*/) {}
+
+    // Touches of the current input frame and the last accelerometer vector.
+    virtual int GetActiveTouchCount() { return 0; }
+    // False when the index is out of range.
+    virtual bool GetActiveTouch(int /*index*/, TouchRecord& /*touch*/) { return false; }
+    virtual Vector3f GetAcceleration() { return Vector3f(0.0F, 0.0F, 0.0F); }
 };
 
 DeviceServices& GetDeviceServices();

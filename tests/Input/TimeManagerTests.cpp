@@ -108,12 +108,19 @@ TEST(TimeManager, TimeScaleRange)
     f.time->SetTimeScale(100.0f);
     EXPECT_EQ(1.0f, f.time->GetTimeScale());
     EXPECT_EQ(1, log.CountOf("Time.timeScale is out of range. Needs to be between 0.01 and 100."));
-    for (float scale : {99.9f, 0.0f, -1.0f})
+    for (float scale : {99.9f, 0.0f})
     {
         f.time->SetTimeScale(scale);
         EXPECT_EQ(scale, f.time->GetTimeScale());
     }
-    EXPECT_EQ(1u, log.Get().size());
+    // Below 0 is outside the range the message names: refused the same way.
+    for (float scale : {-1.0f, -0.0001f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        f.time->SetTimeScale(scale);
+        EXPECT_EQ(0.0f, f.time->GetTimeScale());
+    }
+    EXPECT_EQ(4, log.CountOf("Time.timeScale is out of range. Needs to be between 0.01 and 100."));
+    EXPECT_EQ(4u, log.Get().size());
 }
 
 TEST(TimeManager, ConsistencyClampsSerializedSteps)

@@ -77,8 +77,8 @@ TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
     EXPECT_NE(table.postprocessStacktrace, nullptr);
 
     EXPECT_NE(table.component, nullptr);
-    EXPECT_EQ(table.camera, nullptr);
-    EXPECT_EQ(log.Containing("Mono Class Camera couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    EXPECT_EQ(table.resolution, nullptr);
+    EXPECT_EQ(log.Containing("Mono Class Resolution couldn't be found! This might lead to random crashes later on!").size(), 1u);
     EXPECT_EQ(log.Containing("Mono Class AttributeHelperEngine and method GetRequiredComponents couldn't be found! This might lead to random crashes later on!").size(), 1u);
     // Optional classes and unreported methods stay null silently.
     EXPECT_EQ(table.animationState, nullptr);

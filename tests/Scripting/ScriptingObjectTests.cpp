@@ -45,9 +45,10 @@ namespace
 TEST(ScriptingClassTable, MapsEveryClassToItsNearestManagedAncestor)
 {
     EXPECT_EQ(GetScriptingClassForClassID(ClassID_Object), ManagedObjectClass());
-    // No managed GameObject or TextAsset class yet: their nearest managed
+    EXPECT_STREQ(mono_class_get_name(GetScriptingClassForClassID(Object::StringToClassID("GameObject"))), "GameObject");
+    // No managed TextAsset or TimeManager class: their nearest managed
     // ancestor is Object.
-    EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("GameObject")), ManagedObjectClass());
+    EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("TimeManager")), ManagedObjectClass());
     EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("TextAsset")), ManagedObjectClass());
     EXPECT_NE(GetScriptingVTableForClassID(ClassID_Object), nullptr);
     EXPECT_EQ(GetScriptingClassForClassID(-1), nullptr);

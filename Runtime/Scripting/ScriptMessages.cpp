@@ -1,0 +1,84 @@
+#include "Runtime/Scripting/ScriptMessages.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+
+#include <vector>
+
+namespace
+{
+    ScriptMessageCall gScriptMessageCall = nullptr;
+
+    Transform* TransformOf(Vexel::GameObject& gameObject)
+    {
+        return gameObject.QueryComponent<Transform>();
+    }
+}
+
+void SetScriptMessageCall(ScriptMessageCall call)
+{
+    gScriptMessageCall = call;
+}
+
+bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
+{
+    if (!gameObject.IsActive() || gScriptMessageCall == nullptr)
+        return false;
+    // A receiver may add or remove components: gather the script
+    // components first and call those that are still alive.
+    std::vector<SInt32> receivers;
+    for (int i = 0; i < gameObject.GetComponentCount(); i++)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) == ClassID_MonoBehaviour)
+        {
+            if (Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i))
+                receivers.push_back(component->GetInstanceID());
+        }
+    }
+    bool received = false;
+    for (SInt32 instanceID : receivers)
+    {
+        Vexel::Component* component = dynamic_cast<Vexel::Component*>(FindObjectByInstanceID(instanceID));
+        if (component != nullptr && gScriptMessageCall(*component, methodName, value))
+            received = true;
+    }
+    return received;
+}
+
+bool SendMessageUpwardsFromGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
+{
+    std::vector<SInt32> chain;
+    for (Transform* t = TransformOf(gameObject); t != nullptr; t = t->GetParent())
+        chain.push_back(t->GetGameObjectInstanceID());
+    if (chain.empty())
+        chain.push_back(gameObject.GetInstanceID());
+    bool received = false;
+    for (SInt32 instanceID : chain)
+    {
+        Vexel::GameObject* go = dynamic_cast<Vexel::GameObject*>(FindObjectByInstanceID(instanceID));
+        if (go != nullptr && SendMessageToGameObject(*go, methodName, value))
+            received = true;
+    }
+    return received;
+}
+
+bool BroadcastMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
+{
+    const SInt32 selfID = gameObject.GetInstanceID();
+    bool received = SendMessageToGameObject(gameObject, methodName, value);
+    // The receiver may have destroyed the object or changed its children.
+    Vexel::GameObject* self = dynamic_cast<Vexel::GameObject*>(FindObjectByInstanceID(selfID));
+    Transform* transform = self ? TransformOf(*self) : nullptr;
+    if (transform == nullptr)
+        return received;
+    std::vector<SInt32> children;
+    for (int i = 0; i < transform->GetChildCount(); i++)
+        children.push_back(transform->GetChild(i).GetGameObjectInstanceID());
+    for (SInt32 childID : children)
+    {
+        Vexel::GameObject* child = dynamic_cast<Vexel::GameObject*>(FindObjectByInstanceID(childID));
+        if (child != nullptr && BroadcastMessageToGameObject(*child, methodName, value))
+            received = true;
+    }
+    return received;
+}

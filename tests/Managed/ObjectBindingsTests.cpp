@@ -1,0 +1,169 @@
+// Scripts that build, search, tag, clone and destroy game objects, move
+// transforms, read the clock, input and random numbers, and log.
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/ExportGenerated/ScriptRandom.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Scripting/DeviceServices.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    void StartEngineObjectsOnce()
+    {
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        // The test environment registered the classes already.
+        GetManagerContext().InitializeClassIDs();
+        MessageHandler::InitializeMessageIDs();
+        Object::PostInitializeAllClasses();
+        MessageHandler::BuildClassForwarders();
+        InstallObjectOperationsForScripting();
+    }
+
+    class ObjectBindings : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { StartEngineObjectsOnce(); }
+    };
+
+    std::string RunFixture(const char* method)
+    {
+        return CallTestMethodForString("ObjectFixtures", method, nullptr, 0);
+    }
+}
+
+TEST_F(ObjectBindings, ScriptsBuildSearchCloneAndDestroyHierarchies)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Hierarchy"), "");
+}
+
+TEST_F(ObjectBindings, TagsAndLayers)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Tags"), "");
+    // -1 and 32 each get the range error and change nothing.
+    EXPECT_EQ(log.Containing("A game object can only be in one layer. The layer needs to be in the range [0...31]").size(), 2u);
+}
+
+TEST_F(ObjectBindings, TransformsMoveAndTurnAsTheEngineDoes)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Transforms"), "");
+}
+
+TEST_F(ObjectBindings, DebugLogsAtThreeLevels)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Log"), "NullReferenceException: Object reference not set to an instance of an object");
+    ASSERT_EQ(log.Entries().size(), 4u);
+    const char* messages[] = {"Null", "(1.0, 2.0, 3.0)", "careful", "broken"};
+    const int modes[] = {0x4400, 0x4400, 0x4200, 0x4100};
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(log.Entries()[i].message, messages[i]);
+        EXPECT_EQ(log.Entries()[i].mode, modes[i]);
+        EXPECT_EQ(log.Entries()[i].file, "Runtime/ExportGenerated/iPhonePlayer-armv6/VexelEngineDebug");
+        EXPECT_EQ(log.Entries()[i].line, 34);
+    }
+}
+
+TEST_F(ObjectBindings, TimeScaleRefusesNegativeValuesAndKeepsZero)
+{
+    TimeFixture time;
+    time.clock.now = 2.0;
+    time.time->SetTimeScale(1.0F);
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Clock"), "0|0.02|1|1|1|0");
+    EXPECT_EQ(log.Containing("Time.timeScale is out of range. Needs to be between 0.01 and 100.").size(), 2u);
+}
+
+TEST_F(ObjectBindings, RandomNumbersFollowTheSeededSequence)
+{
+    GetScriptRandom().SetSeed(1234);
+    Rand reference(1234);
+    // Check the generator itself against the seed formula once.
+    EXPECT_EQ(reference.y, 1234U * 1812433253U + 1U);
+    EXPECT_EQ(reference.w, 1234U * 1790253981U + 1900727103U);
+
+    std::vector<int32_t> expected;
+    expected.push_back(5);                                  // (5, 5) draws nothing
+    reference.Get();
+    expected.push_back(0);                                  // (0, 1) draws and gives 0
+    expected.push_back(10 + (int)(reference.Get() % 10U));  // [10, 20)
+    expected.push_back(20 - (int)(reference.Get() % 10U));  // (10, 20]
+    auto bits = [](float f) { int32_t b; memcpy(&b, &f, 4); return b; };
+    const uint32_t scaleBits = 0x34000001U;
+    float scale;
+    memcpy(&scale, &scaleBits, 4);
+    auto fraction = [&]() { return (float)(reference.Get() & 0x7FFFFFU) * scale; };
+    expected.push_back(bits(fraction()));
+    float t = fraction();
+    expected.push_back(bits((1.0F - t) * 2.0F + t * 2.0F)); // (2, 2) still draws
+    t = fraction();
+    expected.push_back(bits((1.0F - t) * 7.0F + t * -3.0F));
+    t = fraction();
+    const float z = (1.0F - t) * 1.0F + t * -1.0F;
+    t = fraction();
+    const float angle = (1.0F - t) * 6.2831855F + t * 0.0F;
+    const float r = std::sqrt(1.0F - z * z);
+    const float s = std::pow(fraction(), 0.33333334F);
+    expected.push_back(bits(r * std::cos(angle) * s));
+    expected.push_back(bits(r * std::sin(angle) * s));
+    expected.push_back(bits(z * s));
+
+    MonoArray* draws = reinterpret_cast<MonoArray*>(CallTestMethod("ObjectFixtures", "Draws", nullptr, 0));
+    ASSERT_NE(draws, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(draws), (int)expected.size());
+    const int32_t* values = GetScriptingArrayStart<int32_t>(draws);
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(values[i], expected[i]) << "draw " << i;
+    // The largest 23-bit value scales to exactly 1.
+    EXPECT_EQ((float)0x7FFFFF * scale, 1.0F);
+}
+
+TEST_F(ObjectBindings, MouseButtonsOutsideTheKeyCodesAreNeverPressed)
+{
+    InputManager* input = static_cast<InputManager*>(Object::CreateObjectFromClassID(ClassID_InputManager, 0, nullptr, kCreateLocked));
+    SetManagerInContext(ManagerContext::kInputManager, input);
+    input->SetKeyState(323, true);
+    input->SetMousePosition(3.0F, 4.0F);
+    EXPECT_EQ(RunFixture("Mouse"), "True|True|False|False|False|False|False|(3.0, 4.0, 0.0)||False|0");
+    SetManagerInContext(ManagerContext::kInputManager, nullptr);
+    DestroySingleObject(input);
+}
+
+namespace
+{
+    class OneTouchDevice : public DeviceServices
+    {
+    public:
+        int GetActiveTouchCount() override { return 1; }
+        bool GetActiveTouch(int index, TouchRecord& touch) override
+        {
+            if (index != 0)
+                return false;
+            touch = {7, 10.5F, 20.0F, 0.0F, 0.0F, 0.1F, 1, 2};
+            return true;
+        }
+        Vector3f GetAcceleration() override { return Vector3f(0.0F, 0.0F, -1.0F); }
+    };
+}
+
+TEST_F(ObjectBindings, TouchesAndTiltComeFromTheDevice)
+{
+    OneTouchDevice device;
+    SetDeviceServices(&device);
+    EXPECT_EQ(RunFixture("Touches"), "1|7|10.5,20|0|Stationary|-1|VexelException: Index out of bounds.");
+    SetDeviceServices(nullptr);
+}
