@@ -14,6 +14,7 @@ void TextureBinding::Set(int name, int dimension, int texGen, bool identity, con
 TextureStage::TextureStage()
 {
     texturePropertyName = -1;
+    matrixName = -1;
     texGen = -1;
     colorCombiner = 0;
     alphaCombiner = 0;

@@ -23,6 +23,7 @@ struct TextureBinding
 struct TextureStage
 {
     int texturePropertyName;
+    int matrixName;          // property whose matrix the stage reads, -1 none
     int texGen;              // -1: the property's own mode
     uint32_t colorCombiner;
     uint32_t alphaCombiner;

@@ -20,28 +20,54 @@ int VertexChannelsStride(unsigned mask)
 
 ChannelAssigns::ChannelAssigns()
 {
-    for (int i = 0; i < kVertexTargetCount; ++i)
+    for (int i = 0; i < kChannelAssignTargetCount; ++i)
         sourceForTarget[i] = -1;
     targetMask = 0;
     sourceMask = 0;
     cacheable = true;
 }
 
+bool ChannelAssigns::IsStandardBinding(int channel, int target)
+{
+    static const int kStandardTarget[6] = { 1, 3, 2, 5, 6, 7 };
+    return channel >= 0 && channel < 6 && kStandardTarget[channel] == target;
+}
+
 void ChannelAssigns::Bind(int channel, int target)
 {
-    sourceForTarget[target] = (int8_t)channel;
-    targetMask |= VertexTargetBit(target);
-    sourceMask |= 1u << channel;
+    if (target < 0 || target >= kChannelAssignTargetCount)
+        return;
+    sourceForTarget[target] = channel;
+    targetMask |= 1u << target;
+    // A channel outside 0..31 (an unlisted name) has no bit to set.
+    if (channel >= 0 && channel < 32)
+        sourceMask |= 1u << channel;
+    if (cacheable)
+        cacheable = IsStandardBinding(channel, target);
 }
 
 void ChannelAssigns::Unbind(int target)
 {
+    if (target < 0 || target >= kChannelAssignTargetCount)
+        return;
     sourceForTarget[target] = -1;
-    targetMask &= ~VertexTargetBit(target);
-    sourceMask = 0;
-    for (int t = 0; t < kVertexTargetCount; ++t)
-        if (sourceForTarget[t] >= 0)
-            sourceMask |= 1u << sourceForTarget[t];
+    targetMask &= ~(1u << target);
+    RecomputeDirectFlag();
+}
+
+void ChannelAssigns::RecomputeDirectFlag()
+{
+    cacheable = true;
+    for (int t = 0; t < kChannelAssignTargetCount; ++t)
+        if ((targetMask & (1u << t)) && !IsStandardBinding(sourceForTarget[t], t))
+            cacheable = false;
+}
+
+void ChannelAssigns::MergeFrom(const ChannelAssigns& other)
+{
+    for (int t = 0; t < kChannelAssignTargetCount; ++t)
+        if (other.targetMask & (1u << t))
+            Bind(other.sourceForTarget[t], t);
 }
 
 VertexBufferData::VertexBufferData()

@@ -40,12 +40,17 @@ enum VertexTarget
 inline unsigned VertexTargetBit(int target) { return 1u << target; }
 inline unsigned TexCoordTargetBit(int unit) { return 32u << unit; }
 
-// Which vertex channel feeds each target of a pass (built by the shader-pass
-// code): source per target (-1 none), the mask of used targets, the mask of
-// channels the pass reads, and whether vertex array objects may be cached.
+// Which mesh channel feeds each vertex target of a pass: the channel per
+// target (-1 none) for all 29 targets (the GL draw paths read the first 13),
+// the mask of bound targets, the mask of channels ever bound (unbinding never
+// clears a channel bit), and the direct flag: 1 while every binding is the
+// standard one (channel 0 to target 1, 1 to 3, 2 to 2, 3 to 5, 4 to 6, 5 to
+// 7). Vertex buffers reuse their vertex-array set-ups by direct flag and
+// channel mask, so `cacheable` is that flag.
+enum { kChannelAssignTargetCount = 29 };
 struct ChannelAssigns
 {
-    int8_t sourceForTarget[kVertexTargetCount];
+    int sourceForTarget[kChannelAssignTargetCount];
     unsigned targetMask;
     unsigned sourceMask;
     bool cacheable;
@@ -53,7 +58,12 @@ struct ChannelAssigns
     ChannelAssigns();
     void Bind(int channel, int target);
     void Unbind(int target);
+    // Binds, in ascending target order, every target that other has bound.
+    void MergeFrom(const ChannelAssigns& other);
+    void RecomputeDirectFlag();
+    bool IsDirectlyWired() const { return cacheable; }
     int GetSourceForTarget(int target) const { return sourceForTarget[target]; }
+    static bool IsStandardBinding(int channel, int target);
 };
 
 // What a mesh hands to a vertex buffer: tightly packed channels.

@@ -8,6 +8,8 @@
 
 namespace Shading
 {
+    void InstallShaderStageResolver(bool install);
+
     namespace
     {
         PropertySheet* gGlobalProperties = nullptr;
@@ -108,6 +110,23 @@ namespace Shading
         property.texelSizeValue = nullptr;
         CreateTextureVectors(id, property);
         return m_TexEnvs.insert(std::make_pair(id, property)).first->second;
+    }
+
+    void PropertySheet::SetTexEnv(int id, TexEnv* env)
+    {
+        TexEnvs::iterator it = m_TexEnvs.find(id);
+        if (it != m_TexEnvs.end())
+        {
+            delete it->second.texEnv;
+            it->second.texEnv = env;
+            return;
+        }
+        TextureProperty property;
+        property.texEnv = env;
+        property.scaleOffsetValue = nullptr;
+        property.texelSizeValue = nullptr;
+        CreateTextureVectors(id, property);
+        m_TexEnvs.insert(std::make_pair(id, property));
     }
 
     void PropertySheet::UpdateTextureVectors(TextureProperty& property, Texture* texture)
@@ -420,10 +439,12 @@ namespace Shading
         gGlobalProperties = new PropertySheet();
         for (int i = 0; i < 6; ++i)
             GetDefaultTexEnv(i);
+        InstallShaderStageResolver(true);
     }
 
     void CleanupShading()
     {
+        InstallShaderStageResolver(false);
         PropertySheet* global = gGlobalProperties;
         gGlobalProperties = nullptr;
         delete global;

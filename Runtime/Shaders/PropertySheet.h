@@ -4,6 +4,13 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/TexEnv.h"
 
+// The device passes property sheets through without looking inside.
+class ShaderPropertySheet
+{
+protected:
+    ~ShaderPropertySheet() = default;
+};
+
 namespace Shading
 {
     // A sheet's record of one texture property: the environment it owns and
@@ -19,7 +26,7 @@ namespace Shading
 
     // Current values of shader properties, keyed by property ID. Maps keep
     // entries at stable addresses, which the texture records point into.
-    class PropertySheet
+    class PropertySheet : public ShaderPropertySheet
     {
     public:
         typedef std::map<int, float> Floats;
@@ -39,6 +46,9 @@ namespace Shading
 
         TextureProperty& GetOrCreateTextureProperty(int id);
         TexEnv* SetTexture(int id, Texture* texture);
+        // Puts an environment (owned from now on) in place of the property's
+        // own, freeing the one it replaces, and gives it its two vectors.
+        void SetTexEnv(int id, TexEnv* env);
         TexEnv* SetTextureWithPlacement(int id, Texture* texture, float scaleX, float scaleY, float offsetX,
                                         float offsetY, float pivotX, float pivotY, float rotation);
         void SetTextureScale(int id, float x, float y);

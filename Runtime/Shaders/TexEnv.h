@@ -53,6 +53,12 @@ namespace Shading
         void SetMatrix(const Matrix4x4f& matrix);
         void ResetMatrix();
         void SetTexGen(int mode) { m_TexGen = mode; }
+        // A stage that names a matrix property reads its matrix from it.
+        void SetMatrixProperty(int id)
+        {
+            m_MatrixProperty.index = id;
+            m_IdentityMatrix = false;
+        }
         // Stores the rotation and recomputes, clearing the identity flag for a
         // real rotation (the sheet's placement setters use this).
         void SetRotationNoFastPath(float degrees);
