@@ -410,7 +410,7 @@ void TextReadTransfer::TransferTypelessData(unsigned int& size, const char* name
 {
     m_TypelessBytes = nullptr;
     m_UnderlayTypelessSize = 0;
-    if (m_Underlay != nullptr && m_Depth == 0)
+    if (UnderlayActive())
     {
         m_Underlay->TransferTypelessData(m_UnderlayTypelessSize, name, metaFlags);
         size = m_UnderlayTypelessSize;
@@ -439,7 +439,7 @@ void TextReadTransfer::TransferTypelessDataBytes(unsigned int size, void* data)
 {
     const TextValue* bytes = m_TypelessBytes;
     m_TypelessBytes = nullptr;
-    if (m_Underlay != nullptr && m_Depth == 0)
+    if (m_Underlay != nullptr && m_Depth == 0 && m_UnderlayTypelessSize != 0)
     {
         // The object's own bytes, kept when the text names none.
         m_Underlay->TransferTypelessDataBytes(m_UnderlayTypelessSize, bytes == nullptr && size == m_UnderlayTypelessSize ? data : nullptr);

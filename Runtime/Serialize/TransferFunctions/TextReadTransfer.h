@@ -104,7 +104,7 @@ public:
     void TransferBasicData(T& data);
     void Align()
     {
-        if (m_Underlay != nullptr && m_Depth == 0)
+        if (UnderlayActive())
             m_Underlay->Align();
     }
 
@@ -146,6 +146,17 @@ private:
             return false;
     }
 
+    // The image ends where the fields that existed when it was written end: a
+    // script component's fields appear only once the read set its script,
+    // and they start from the instance's own values instead.
+    bool UnderlayActive()
+    {
+        if (m_Underlay == nullptr || m_Depth != 0)
+            return false;
+        if (m_Underlay->GetCachedReader().GetBytesLeft() == 0 || m_Underlay->HasReadFailed())
+            m_Underlay = nullptr;
+        return m_Underlay != nullptr;
+    }
     // The value being read, whatever its type.
     template<class T>
     void TransferValue(T& data);
@@ -184,7 +195,7 @@ private:
 template<class T>
 void TextReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
 {
-    if (m_Underlay != nullptr && m_Depth == 0)
+    if (UnderlayActive())
         m_Underlay->Transfer(data, name, metaFlags);
     if (!EnterMember(name))
         return;
