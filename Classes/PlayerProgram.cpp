@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,17 +115,21 @@ namespace
             ErrorString("Could not write the screenshot " + gRun.screenshotPath);
     }
 
+    void TakePendingScreenshot()
+    {
+        if (gRun.screenshotPath.empty() || gRun.screenshotWritten)
+            return;
+        gRun.screenshotPending = true;
+        PresentSurface();
+    }
+
     void OnFrameDone(double seconds)
     {
         gRun.frameTimes.push_back(seconds);
         if (gRun.frameLimit > 0 && int(gRun.frameTimes.size()) == gRun.frameLimit)
         {
-            if (!gRun.screenshotPath.empty())
-            {
-                // The last frame is presented now, not by a next frame.
-                gRun.screenshotPending = true;
-                PresentSurface();
-            }
+            // The last frame is presented now, not by a next frame.
+            TakePendingScreenshot();
             // The scripts' own quit path: the host shuts down after this frame.
             if (InputManager* input = GetInputManagerPtr())
                 input->QuitApplication();
@@ -144,7 +149,7 @@ namespace
         std::sort(times.begin(), times.end());
         const size_t index = size_t(std::ceil(0.99 * double(times.size()))) - 1;
         char line[160];
-        snprintf(line, sizeof(line), "frames: %zu, frame time (input, loop, present): mean %.3f ms, 99th percentile %.3f ms",
+        snprintf(line, sizeof(line), "frames: %zu, frame time (input, loop, present): mean %.4f ms, 99th percentile %.4f ms",
                  times.size(), 1000.0 * sum / double(times.size()), 1000.0 * times[index]);
         PrintToConsoleAndLog(line);
     }
@@ -169,7 +174,17 @@ namespace
     void OnActive(void* user) { static_cast<AppController*>(user)->DidBecomeActive(); }
     void OnBackground(void* user) { static_cast<AppController*>(user)->DidEnterBackground(); }
     void OnForeground(void* user) { static_cast<AppController*>(user)->WillEnterForeground(); }
-    void OnTerminate(void* user) { static_cast<AppController*>(user)->WillTerminate(); }
+    void OnTerminate(void* user)
+    {
+        // Closing the window ends the run: its last frame is the screenshot.
+        TakePendingScreenshot();
+        static_cast<AppController*>(user)->WillTerminate();
+    }
+
+    // Headless there is no window to close: an interrupt ends the run the
+    // same way.
+    volatile sig_atomic_t gInterrupted = 0;
+    void OnInterrupt(int) { gInterrupted = 1; }
 }
 
 int RunPlayerProgram(int argc, char** argv)
@@ -186,7 +201,7 @@ int RunPlayerProgram(int argc, char** argv)
     app.add_flag("--headless", headless, "render offscreen, without a display");
     app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")->check(CLI::PositiveNumber);
     app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")->check(CLI::PositiveNumber);
-    app.add_option("--screenshot", screenshot, "write the last frame to FILE.png (with --frames)");
+    app.add_option("--screenshot", screenshot, "write the last frame to FILE.png");
     app.add_option("--size", size, "window size in points, WxH (default 480x320)");
     app.add_option("--log", logPath, "copy everything printed to FILE");
     try
@@ -205,11 +220,6 @@ int RunPlayerProgram(int argc, char** argv)
         height > 16384)
     {
         fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", size.c_str());
-        return 2;
-    }
-    if (!screenshot.empty() && frames == 0)
-    {
-        fprintf(stderr, "vexel-player: --screenshot needs --frames N (the frame to capture)\n");
         return 2;
     }
     if (!headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
@@ -266,9 +276,19 @@ int RunPlayerProgram(int argc, char** argv)
     events.WillTerminate = OnTerminate;
     events.user = &controller;
     const double kFrameInterval = 1.0 / 30.0;
+    if (headless)
+    {
+        signal(SIGINT, OnInterrupt);
+        signal(SIGTERM, OnInterrupt);
+    }
     while (!controller.HasQuit())
     {
         const auto start = std::chrono::steady_clock::now();
+        if (gInterrupted)
+        {
+            OnTerminate(&controller);
+            break;
+        }
         if (!headless)
             PumpWindowEvents(events);
         if (controller.HasQuit() || !controller.Repaint())
