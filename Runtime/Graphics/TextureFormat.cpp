@@ -223,6 +223,14 @@ void Expand565(uint16_t c, int out[3])
     out[2] = ((c << 3) & 0xf8) | ((c >> 2) & 0x7);
 }
 
+// Interpolation between two endpoints with an 8-bit weight (k/n of 255,
+// rounded down) and a flooring shift: the driver's own arithmetic, which the
+// decoded pixels must match to the byte.
+inline int Lerp8(int a, int b, int weight)
+{
+    return a + (((b - a) * weight) >> 8);
+}
+
 // The colour part of every DXT block: DXT1 alone has the three-colour mode.
 void DecodeDXTColors(const uint8_t* b, bool allowThreeColor, uint8_t out[16][4])
 {
@@ -236,12 +244,12 @@ void DecodeDXTColors(const uint8_t* b, bool allowThreeColor, uint8_t out[16][4])
     {
         if (four)
         {
-            col[2][c] = (col[0][c] * 2 + col[1][c]) / 3;
-            col[3][c] = (col[0][c] + col[1][c] * 2) / 3;
+            col[2][c] = Lerp8(col[0][c], col[1][c], 85);
+            col[3][c] = Lerp8(col[0][c], col[1][c], 170);
         }
         else
         {
-            col[2][c] = (col[0][c] + col[1][c]) / 2;
+            col[2][c] = (col[0][c] + col[1][c] + 1) >> 1;
             col[3][c] = 0;
         }
     }
@@ -274,12 +282,12 @@ void DecodeDXT5Alpha(const uint8_t* b, uint8_t out[16][4])
     if (a0 > a1)
     {
         for (int i = 1; i < 7; ++i)
-            a[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+            a[i + 1] = Lerp8(a0, a1, i * 255 / 7);
     }
     else
     {
         for (int i = 1; i < 5; ++i)
-            a[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+            a[i + 1] = Lerp8(a0, a1, i * 255 / 5);
         a[6] = 0;
         a[7] = 255;
     }

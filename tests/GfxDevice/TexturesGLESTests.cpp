@@ -176,6 +176,19 @@ TEST_F(TextureUploadTest, SupportedCompressedFormatsGoStraightToGL)
     EXPECT_EQ(1u, gl.Count("glCompressedTexImage2D(3553,0,36196,4,4,0,8,"));
 }
 
+TEST_F(TextureUploadTest, SubRectanglesUploadInTheUploadFormat)
+{
+    const uint8_t argb[8] = { 40, 10, 20, 30, 80, 50, 60, 70 };
+    device->UploadTextureSubData2D(5, argb, 1, 3, 4, 2, 1, kTexFormatARGB32);
+    EXPECT_EQ(1u, gl.Count(C("glTexSubImage2D", GL_TEXTURE_2D, 1, 3, 4, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE).substr(0, 40)));
+    EXPECT_TRUE(gl.Has(C("glBindTexture", GL_TEXTURE_2D, 5)));
+    gl.Clear();
+    // Compressed rectangles are not updated in place.
+    const uint8_t dxt[8] = {};
+    device->UploadTextureSubData2D(5, dxt, 0, 0, 0, 4, 4, kTexFormatDXT1);
+    EXPECT_EQ(0u, gl.Count("glTexSubImage2D"));
+}
+
 TEST_F(TextureUploadTest, SetTextureParamsFilters)
 {
     gGraphicsCaps.hasAnisoFilter = true;

@@ -174,7 +174,7 @@ TEST(TextureFormat, DxtDecodesColoursAndAlpha)
     ASSERT_TRUE(DecodeCompressedImage(kTexFormatDXT1, 4, 4, dxt1, 4, 4, out));
     EXPECT_EQ((std::vector<uint8_t>{ 255, 0, 0, 255 }), std::vector<uint8_t>(out, out + 4));
     EXPECT_EQ((std::vector<uint8_t>{ 0, 0, 255, 255 }), std::vector<uint8_t>(out + 4, out + 8));
-    EXPECT_EQ((std::vector<uint8_t>{ 170, 0, 85, 255 }), std::vector<uint8_t>(out + 8, out + 12));
+    EXPECT_EQ((std::vector<uint8_t>{ 170, 0, 84, 255 }), std::vector<uint8_t>(out + 8, out + 12)); // the driver's 85/256 step
     // DXT5: alpha endpoints 255 and 0, first pixel index 1 (= 0), the rest 0 (= 255).
     uint8_t dxt5[16] = { 255, 0, 1, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0 };
     ASSERT_TRUE(DecodeCompressedImage(kTexFormatDXT5, 4, 4, dxt5, 4, 4, out));
