@@ -167,3 +167,36 @@ TEST_F(ObjectBindings, TouchesAndTiltComeFromTheDevice)
     EXPECT_EQ(RunFixture("Touches"), "1|7|10.5,20|0|Stationary|-1|VexelException: Index out of bounds.");
     SetDeviceServices(nullptr);
 }
+
+namespace
+{
+    std::string Required(const char* className)
+    {
+        void* arguments[1] = {className ? mono_string_new(mono_domain_get(), className) : nullptr};
+        return CallTestMethodForString("AttributeFixtures", "Required", arguments, 1);
+    }
+
+    bool EditorScript(const char* className)
+    {
+        void* arguments[1] = {mono_string_new(mono_domain_get(), className)};
+        MonoObject* result = CallTestMethod("AttributeFixtures", "EditorScript", arguments, 1);
+        return result && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+}
+
+TEST(AttributeHelperEngine, RequiredComponentsKeepTheDirectFormWithItsNulls)
+{
+    EXPECT_EQ(Required("RequiresOne"), "Transform,-,-");
+    // Below the direct subclass only the non-null types count, own first.
+    EXPECT_EQ(Required("RequiresOneDeeper"), "Transform,Transform");
+    EXPECT_EQ(Required("RequiresTwo"), "Camera,Light");
+    EXPECT_EQ(Required("FakeScriptBase"), "null");
+    EXPECT_EQ(Required(nullptr), "null");
+}
+
+TEST(AttributeHelperEngine, EditModeIsInheritedFromABaseClass)
+{
+    EXPECT_TRUE(EditorScript("EditModeBase"));
+    EXPECT_TRUE(EditorScript("EditModeChild"));
+    EXPECT_FALSE(EditorScript("RequiresOne"));
+}

@@ -79,7 +79,7 @@ TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
     EXPECT_NE(table.component, nullptr);
     EXPECT_EQ(table.resolution, nullptr);
     EXPECT_EQ(log.Containing("Mono Class Resolution couldn't be found! This might lead to random crashes later on!").size(), 1u);
-    EXPECT_EQ(log.Containing("Mono Class AttributeHelperEngine and method GetRequiredComponents couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    EXPECT_EQ(log.Containing("Mono Class GUIUtility and method Internal_GetKeyboardControl couldn't be found! This might lead to random crashes later on!").size(), 1u);
     // Optional classes and unreported methods stay null silently.
     EXPECT_EQ(table.animationState, nullptr);
     EXPECT_TRUE(log.Containing("AnimationState").empty());

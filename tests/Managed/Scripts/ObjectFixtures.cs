@@ -270,3 +270,64 @@ namespace VexelTests
         }
     }
 }
+
+#pragma warning disable 0436
+namespace VexelEngine
+{
+    // The attribute walks stop at the script base class by its full name;
+    // this stand-in lets the tests build script-like classes on it.
+    public class MonoBehaviour
+    {
+    }
+}
+
+namespace VexelTests
+{
+    public class FakeScriptBase : VexelEngine.MonoBehaviour { }
+
+    [RequireComponent(typeof(Transform))]
+    public class RequiresOne : VexelEngine.MonoBehaviour { }
+
+    [RequireComponent(typeof(Transform))]
+    public class RequiresOneDeeper : RequiresOne { }
+
+    [RequireComponent(typeof(Camera))]
+    [RequireComponent(typeof(Light))]
+    public class RequiresTwo : FakeScriptBase { }
+
+    [ExecuteInEditMode]
+    public class EditModeBase : FakeScriptBase { }
+
+
+    public class EditModeChild : EditModeBase { }
+
+    public static class AttributeFixtures
+    {
+        static string Names(Type[] types)
+        {
+            if (types == null)
+                return "null";
+            string[] names = new string[types.Length];
+            for (int i = 0; i < types.Length; i++)
+                names[i] = types[i] == null ? "-" : types[i].Name;
+            return string.Join(",", names);
+        }
+
+        // The helper is internal to the engine module, as the engine calls it.
+        static object Call(string method, Type klass)
+        {
+            Type helper = typeof(VexelEngine.Object).Assembly.GetType("VexelEngine.AttributeHelperEngine");
+            return helper.GetMethod(method).Invoke(null, new object[] { klass });
+        }
+
+        public static string Required(string className)
+        {
+            return Names((Type[])Call("GetRequiredComponents", className == null ? null : Type.GetType("VexelTests." + className)));
+        }
+
+        public static bool EditorScript(string className)
+        {
+            return (bool)Call("CheckIsEditorScript", Type.GetType("VexelTests." + className));
+        }
+    }
+}
