@@ -193,3 +193,44 @@ TouchRecord Input_CUSTOM_GetTouch(int index);
 
 // VexelEngine.Debug
 void Debug_CUSTOM_Internal_Log(int level, MonoString* msg, MonoObject* obj);
+
+// VexelEngine.Application
+void Application_CUSTOM_Quit();
+void Application_CUSTOM_CancelQuit();
+int Application_Get_Custom_PropLoadedLevel();
+MonoString* Application_Get_Custom_PropLoadedLevelName();
+ScriptingBool Application_Get_Custom_PropIsLoadingLevel();
+int Application_Get_Custom_PropLevelCount();
+ScriptingBool Application_CUSTOM_CanStreamedLevelBeLoaded(int levelIndex);
+ScriptingBool Application_CUSTOM_CanStreamedLevelBeLoadedByName(MonoString* levelName);
+float Application_CUSTOM_GetStreamProgressForLevel(int levelIndex);
+float Application_CUSTOM_GetStreamProgressForLevelByName(MonoString*);
+int Application_Get_Custom_PropStreamedBytes();
+void Application_CUSTOM_DontDestroyOnLoad(MonoObject* mono);
+ScriptingBool Application_Get_Custom_PropIsPlaying();
+ScriptingBool Application_Get_Custom_PropIsEditor();
+ScriptingBool Application_Get_Custom_PropIsWebPlayer();
+ScriptingBool Application_Get_Custom_PropWebSecurityEnabled();
+int Application_Get_Custom_PropPlatform();
+ScriptingBool Application_Get_Custom_PropRunInBackground();
+void Application_Set_Custom_PropRunInBackground(ScriptingBool value);
+int Application_Get_Custom_PropTargetFrameRate();
+void Application_Set_Custom_PropTargetFrameRate(int value);
+int Application_Get_Custom_PropBackgroundLoadingPriority();
+void Application_Set_Custom_PropBackgroundLoadingPriority(int value);
+MonoString* Application_Get_Custom_PropDataPath();
+MonoString* Application_Get_Custom_PropPersistentDataPath();
+MonoString* Application_Get_Custom_PropTemporaryCachePath();
+MonoString* Application_Get_Custom_PropAbsoluteURL();
+MonoString* Application_Get_Custom_PropSrcValue();
+MonoString* Application_Get_Custom_PropWebSecurityHostUrl();
+MonoString* Application_Get_Custom_PropVexelVersion();
+int Application_CUSTOM_GetBuildVexelVersion();
+int Application_CUSTOM_GetNumericVexelVersion(MonoString* version);
+int Application_Get_Custom_PropInternetReachability();
+int Application_Get_Custom_PropSystemLanguage();
+void Application_CUSTOM_OpenURL(MonoString* url);
+void Application_CUSTOM_CaptureScreenshot(MonoString* filename);
+void Application_CUSTOM_Internal_ExternalCall(MonoString* script);
+void Application_CUSTOM_SetLogCallbackDefined(ScriptingBool defined, ScriptingBool threaded);
+void Application_CUSTOM_CommitSuicide(int mode);

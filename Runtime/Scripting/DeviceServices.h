@@ -60,6 +60,14 @@ public:
     // Orientation 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right.
     virtual void SetKeyboardAutorotateTo(int /*orientation*/, bool /*enabled*/) {}
 
+    // The language number of the system; 40 when unknown.
+    virtual int GetSystemLanguage() { return 40; }
+    // Asks the system to open the URL.
+    virtual void OpenURL(const std::string& /*url*/) {}
+    // The file the host writes as a PNG at its next present, in the user's
+    // documents folder.
+    virtual void RequestScreenshot(const std::string& /*path*/) {}
+
     // Touches of the current input frame and the last accelerometer vector.
     virtual int GetActiveTouchCount() { return 0; }
     // False when the index is out of range.

@@ -6,7 +6,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/ExportGenerated/ScriptRandom.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Scripting/DeviceServices.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -199,4 +202,77 @@ TEST(AttributeHelperEngine, EditModeIsInheritedFromABaseClass)
     EXPECT_TRUE(EditorScript("EditModeBase"));
     EXPECT_TRUE(EditorScript("EditModeChild"));
     EXPECT_FALSE(EditorScript("RequiresOne"));
+}
+
+TEST_F(ObjectBindings, ExternalCallsAreOnlyLogged)
+{
+    LogRecorder log;
+    CallTestMethod("ApplicationFixtures", "Calls", nullptr, 0);
+    std::vector<LogEntry> calls = log.Containing("External Call: ");
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].message, "External Call: f();");
+    EXPECT_EQ(calls[1].message, "External Call: g();");
+    EXPECT_EQ(calls[2].message, "External Call: ");
+    EXPECT_EQ(calls[3].message, "External Call: h();");
+    EXPECT_EQ(calls[4].message, "External Call: k(1, \"a\\\"b\\nc\", null, 2.5, \"x\", new Array(3, 4), \"True\");");
+    EXPECT_EQ(calls[0].file, "Runtime/ExportGenerated/iPhonePlayer-armv6/VexelEngineApplication");
+    EXPECT_EQ(calls[0].line, 239);
+    EXPECT_EQ(calls[0].mode, 4);
+}
+
+TEST_F(ObjectBindings, LevelQueriesFollowTheBuildSettings)
+{
+    BuildSettings* settings = static_cast<BuildSettings*>(Object::CreateObjectFromClassID(ClassID_BuildSettings, 0, nullptr, kCreateLocked));
+    settings->levels = {"Assets/Menu.scene", "Assets/Game.scene"};
+    SetManagerInContext(ManagerContext::kBuildSettings, settings);
+    EXPECT_EQ(CallTestMethodForString("ApplicationFixtures", "Levels", nullptr, 0),
+              "2|False|False|True|True|False|0|1|1|0|Menu|HandsetPlayer|False|3.4.0f5|Unknown");
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
+    DestroySingleObject(settings);
+}
+
+TEST_F(ObjectBindings, RunInBackgroundResumesAPausedPlayer)
+{
+    BuildSettings* settings = static_cast<BuildSettings*>(Object::CreateObjectFromClassID(ClassID_BuildSettings, 0, nullptr, kCreateLocked));
+    PlayerSettings* player = static_cast<PlayerSettings*>(Object::CreateObjectFromClassID(ClassID_PlayerSettings, 0, nullptr, kCreateLocked));
+    SetManagerInContext(ManagerContext::kBuildSettings, settings);
+    SetManagerInContext(ManagerContext::kPlayerSettings, player);
+    bool on = false;
+    void* arguments[1] = {&on};
+    CallTestMethod("ApplicationFixtures", "RunInBackground", arguments, 1);
+    SetPlayerPauseState(kPlayerPaused);
+    ASSERT_EQ(GetPlayerPauseState(), kPlayerPaused);
+    // Storing the same value does nothing.
+    CallTestMethod("ApplicationFixtures", "RunInBackground", arguments, 1);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+    on = true;
+    CallTestMethod("ApplicationFixtures", "RunInBackground", arguments, 1);
+    EXPECT_TRUE(player->GetRunInBackground());
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
+    DestroySingleObject(player);
+    DestroySingleObject(settings);
+}
+
+TEST_F(ObjectBindings, TheLogCallbackIsCalledWhileOneIsRegistered)
+{
+    LogRecorder log;
+    EXPECT_EQ(CallTestMethodForString("ApplicationFixtures", "LogCallbackOnThenOff", nullptr, 0), "first|Log,second|Warning");
+    EXPECT_EQ(log.Containing("third").size(), 1u);
+}
+
+TEST_F(ObjectBindings, QuitSetsAndCancelQuitClearsTheRequest)
+{
+    InputManager* input = static_cast<InputManager*>(Object::CreateObjectFromClassID(ClassID_InputManager, 0, nullptr, kCreateLocked));
+    SetManagerInContext(ManagerContext::kInputManager, input);
+    bool cancel = false;
+    void* arguments[1] = {&cancel};
+    CallTestMethod("ApplicationFixtures", "Quit", arguments, 1);
+    EXPECT_TRUE(input->ShouldQuit());
+    cancel = true;
+    CallTestMethod("ApplicationFixtures", "Quit", arguments, 1);
+    EXPECT_FALSE(input->ShouldQuit());
+    SetManagerInContext(ManagerContext::kInputManager, nullptr);
+    DestroySingleObject(input);
 }

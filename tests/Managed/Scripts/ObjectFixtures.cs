@@ -331,3 +331,58 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class ApplicationFixtures
+    {
+        static List<string> seen = new List<string>();
+
+        static void Handler(string condition, string stackTrace, LogType type)
+        {
+            seen.Add(condition + "|" + type);
+        }
+
+        public static void Calls()
+        {
+            Application.ExternalEval("f()");
+            Application.ExternalEval("g();");
+            Application.ExternalEval("");
+            Application.ExternalCall("h");
+            Application.ExternalCall("k", 1, "a\"b\nc", null, 2.5f, 'x', new int[] { 3, 4 }, true);
+        }
+
+        public static string Levels()
+        {
+            return Application.levelCount + "|" + Application.CanStreamedLevelBeLoaded(-1) + "|" + Application.CanStreamedLevelBeLoaded(2)
+                + "|" + Application.CanStreamedLevelBeLoaded(1) + "|" + Application.CanStreamedLevelBeLoaded("menu") + "|"
+                + Application.CanStreamedLevelBeLoaded("Nowhere") + "|" + Application.GetStreamProgressForLevel(5) + "|"
+                + Application.GetStreamProgressForLevel(0) + "|" + Application.GetStreamProgressForLevel("Nowhere") + "|"
+                + Application.loadedLevel + "|" + Application.loadedLevelName + "|" + Application.platform + "|" + Application.isEditor
+                + "|" + Application.vexelVersion + "|" + Application.systemLanguage;
+        }
+
+        public static void RunInBackground(bool on)
+        {
+            Application.runInBackground = on;
+        }
+
+        public static string LogCallbackOnThenOff()
+        {
+            seen.Clear();
+            Application.RegisterLogCallback(Handler);
+            Debug.Log("first");
+            Debug.LogWarning("second");
+            Application.RegisterLogCallback(null);
+            Debug.Log("third");
+            return string.Join(",", seen.ToArray());
+        }
+
+        public static void Quit(bool cancel)
+        {
+            Application.Quit();
+            if (cancel)
+                Application.CancelQuit();
+        }
+    }
+}
