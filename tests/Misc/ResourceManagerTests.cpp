@@ -1,0 +1,179 @@
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/CreatePrimitive.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Allocator/BlockArena.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Misc/GameObjectUtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+namespace
+{
+struct BuiltinResources : ::testing::Test
+{
+    std::string folder;
+    void SetUp() override
+    {
+        StartEngineForComponentTests();
+        char path[] = "/tmp/vexel-builtins-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(path));
+        folder = path;
+        InitPersistentManager();
+        const std::string file = AppendPathName(folder, "vexel default resources");
+        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, file);
+
+        // A font, a material and a texture under one name; no sphere mesh.
+        Object* font = Object::CreateObjectFromClassID(ClassID_Font, 0, nullptr, kCreateLocked);
+        Object* fontMaterial = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+        Object* diffuse = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+        Object* halo = Object::CreateObjectFromClassID(ClassID_Shader, 0, nullptr, kCreateLocked);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(10102, *font));
+        ASSERT_TRUE(writer.AddObject(10100, *fontMaterial));
+        ASSERT_TRUE(writer.AddObject(10302, *diffuse));
+        ASSERT_TRUE(writer.AddObject(105, *halo));
+        ASSERT_TRUE(writer.WriteToFile(file));
+        for (Object* o : {font, fontMaterial, diffuse, halo})
+            DestroySingleObject(o);
+        GetBuiltinResourceManager().InitializeResources();
+    }
+    void TearDown() override
+    {
+        CleanupPersistentManager();
+        DeleteFileOrDirectory(folder);
+    }
+};
+} // namespace
+
+TEST_F(BuiltinResources, TheTableIsSortedByNameThenClass)
+{
+    const std::vector<BuiltinResourceManager::Resource>& resources = GetBuiltinResourceManager().GetResources();
+    ASSERT_EQ(110u, resources.size());
+    for (size_t i = 1; i < resources.size(); ++i)
+    {
+        int order = std::string(resources[i - 1].name).compare(resources[i].name);
+        EXPECT_TRUE(order < 0 || (order == 0 && resources[i - 1].classID < resources[i].classID)) << resources[i].name;
+    }
+    for (const BuiltinResourceManager::Resource& resource : resources)
+        EXPECT_NE(-1, resource.classID) << resource.name;
+}
+
+TEST_F(BuiltinResources, ResourcesResolveByNameAndClass)
+{
+    LineLog log;
+    Object* font = GetBuiltinFont("Arial.ttf");
+    Object* material = GetBuiltinMaterial("Arial.ttf");
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(ClassID_Font, font->GetClassID());
+    EXPECT_EQ(ClassID_Material, material->GetClassID());
+    EXPECT_EQ(font, GetBuiltinFont("Arial.ttf"));
+    EXPECT_NE(nullptr, GetBuiltinShader("Internal-Halo.shader"));
+    EXPECT_NE(nullptr, GetBuiltinMaterial("Default-Diffuse.mat"));
+    // Everything read from the file gets the four hide flags.
+    EXPECT_EQ(15, font->GetHideFlags());
+
+    // Names are case-sensitive; a pair not in the table is no error.
+    EXPECT_EQ(nullptr, GetBuiltinShader("internal-halo.shader"));
+    EXPECT_EQ(nullptr, GetBuiltinMaterial("Normal-Diffuse.shader"));
+    EXPECT_TRUE(log.Lines().empty());
+
+    // A listed object the file lacks.
+    EXPECT_EQ(nullptr, GetBuiltinMesh("New-Sphere.fbx"));
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("The resource New-Sphere.fbx could not be loaded from the resource file!", log.Lines()[0].message);
+    EXPECT_EQ(692, log.Lines()[0].line);
+}
+
+TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)
+{
+    StartEngineForComponentTests();
+    ResourceManager* manager = CreateObjectFromCode<ResourceManager>();
+    Object* a = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+    Object* b = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+    manager->GetContainer().insert({"ui/button", PPtr<Object>(a)});
+    manager->GetContainer().insert({"ui/button", PPtr<Object>(b)});
+    ResourceManager::Range range = manager->GetPathRange("UI/Button");
+    ASSERT_EQ(2, std::distance(range.first, range.second));
+    EXPECT_EQ(a->GetInstanceID(), range.first->second.GetInstanceID());
+    EXPECT_EQ(b->GetInstanceID(), std::next(range.first)->second.GetInstanceID());
+    range = manager->GetPathRange("ui/none");
+    EXPECT_EQ(range.first, range.second);
+    EXPECT_TRUE(manager->IgnoreReferencesInAssetCollection());
+    for (Object* o : {static_cast<Object*>(manager), a, b})
+        DestroySingleObject(o);
+}
+
+TEST_F(BuiltinResources, PrimitivesCarryTheirComponentsMeshAndMaterial)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    GetPrimitiveServices().SetSharedMesh = [](Vexel::Component& filter, SInt32 id) {
+        calls.push_back(std::string(filter.GetClassName()) + ":mesh:" + std::to_string(id));
+    };
+    GetPrimitiveServices().SetMaterial = [](Vexel::Component& renderer, int slot, SInt32 id) {
+        calls.push_back(std::string(renderer.GetClassName()) + ":material" + std::to_string(slot) + ":" + std::to_string(id));
+    };
+    LineLog log;
+    Vexel::GameObject* cube = CreatePrimitive(3);
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Cube", cube->GetName());
+    EXPECT_TRUE(cube->IsActive());
+    EXPECT_EQ((std::vector<std::string>{"Transform", "MeshFilter", "BoxCollider", "MeshRenderer"}), ComponentNames(*cube));
+    Object* diffuse = GetBuiltinMaterial("Default-Diffuse.mat");
+    ASSERT_NE(nullptr, diffuse);
+    // The file has no cube mesh: the reference stays empty, with the message.
+    EXPECT_EQ((std::vector<std::string>{"MeshFilter:mesh:0", "MeshRenderer:material0:" + std::to_string(diffuse->GetInstanceID())}), calls);
+    EXPECT_EQ(1u, log.Lines().size());
+
+    Vexel::GameObject* cylinder = CreatePrimitive(2);
+    ASSERT_NE(nullptr, cylinder);
+    EXPECT_NE(nullptr, cylinder->QueryComponentByClassID(ClassID_CapsuleCollider));
+    size_t before = GetInstanceIDMapSize();
+    EXPECT_EQ(nullptr, CreatePrimitive(5));
+    EXPECT_EQ(nullptr, CreatePrimitive(-1));
+    EXPECT_EQ(before, GetInstanceIDMapSize());
+    DestroyObjectImmediate(cube);
+    DestroyObjectImmediate(cylinder);
+    GetPrimitiveServices() = PrimitiveServices{};
+}
+
+TEST(AssetBundle, KeptByTheCollectorAndRoundTripsItsContainer)
+{
+    StartEngineForComponentTests();
+    AssetBundle* bundle = CreateObjectFromCode<AssetBundle>();
+    EXPECT_EQ(4, bundle->GetHideFlags());
+    EXPECT_TRUE(bundle->IgnoreReferencesInAssetCollection());
+    Object* material = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+    bundle->m_PreloadTable.push_back(PPtr<Object>(material));
+    AssetInfo info;
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    info.asset = material;
+    bundle->m_Container.insert({"paint", info});
+    bundle->m_Container.insert({"paint", AssetInfo()});
+    bundle->m_MainAsset = info;
+    AssetBundleScriptInfo script;
+    script.className = "Enemy";
+    script.hash = 7;
+    bundle->m_ScriptCompatibility.push_back(script);
+
+    // Through the clone, which writes and reads the object's own transfer.
+    AssetBundle* copy = dynamic_vexel_cast<AssetBundle>(CloneObject(*bundle));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2u, copy->m_Container.size());
+    EXPECT_EQ(material->GetInstanceID(), copy->m_Container.begin()->second.asset.GetInstanceID());
+    EXPECT_EQ(0, std::next(copy->m_Container.begin())->second.asset.GetInstanceID());
+    EXPECT_EQ(1, copy->m_MainAsset.preloadSize);
+    ASSERT_EQ(1u, copy->m_ScriptCompatibility.size());
+    EXPECT_EQ("Enemy", copy->m_ScriptCompatibility[0].className);
+    EXPECT_EQ(7u, copy->m_ScriptCompatibility[0].hash);
+    ASSERT_EQ(1u, copy->m_PreloadTable.size());
+    for (Object* o : {static_cast<Object*>(bundle), static_cast<Object*>(copy), material})
+        DestroySingleObject(o);
+    gFrameArena.Reset(false);
+}
