@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/DataBuilder/TextureImporter.h"
+#include "Tools/DataBuilder/MeshContentImporter.h"
 
 #include <map>
 
@@ -76,4 +77,5 @@ void RegisterContentImporters()
     // One line per importer, e.g.
     //   RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
     RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
+    RegisterContentImporter(ClassID_Mesh, &ImportMesh);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -187,19 +188,21 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", kHiddenFieldMask);
     transfer.Align();
 
+    // Only the binary stream holds the compressed form; readable content
+    // always gives the plain arrays, whatever compression it asks for.
     const bool compressed = m_MeshCompression != 0;
-    constexpr bool kStreaming = TransferFunction::IsReading() || TransferFunction::IsWriting();
-    TransferGeometry(transfer, !(kStreaming && compressed));
+    constexpr bool kBinary = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, BinaryWriteTransfer>;
+    TransferGeometry(transfer, !(kBinary && compressed));
     transfer.Align();
 
     CompressedMesh record;
-    if constexpr (TransferFunction::IsWriting())
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
     {
         if (compressed)
             CompressMesh(record, *this, m_MeshCompression);
     }
     transfer.Transfer(record, "m_CompressedMesh", kHiddenFieldMask);
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
     {
         if (compressed)
             DecompressMesh(record, *this);
