@@ -188,21 +188,22 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", kHiddenFieldMask);
     transfer.Align();
 
-    // Only the binary stream holds the compressed form; readable content
-    // always gives the plain arrays, whatever compression it asks for.
+    // A compressed mesh keeps its geometry in the compressed record. Readable
+    // content reads over the object's own stored image, so it sees the same
+    // form: fields it leaves out come from the record.
     const bool compressed = m_MeshCompression != 0;
-    constexpr bool kBinary = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, BinaryWriteTransfer>;
-    TransferGeometry(transfer, !(kBinary && compressed));
+    constexpr bool kStreaming = TransferFunction::IsReading() || TransferFunction::IsWriting();
+    TransferGeometry(transfer, !(kStreaming && compressed));
     transfer.Align();
 
     CompressedMesh record;
-    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+    if constexpr (TransferFunction::IsWriting())
     {
         if (compressed)
             CompressMesh(record, *this, m_MeshCompression);
     }
     transfer.Transfer(record, "m_CompressedMesh", kHiddenFieldMask);
-    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    if constexpr (TransferFunction::IsReading())
     {
         if (compressed)
             DecompressMesh(record, *this);
