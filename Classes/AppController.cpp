@@ -186,7 +186,8 @@ void UpdateInputState()
     gFrameStart = std::chrono::steady_clock::now();
     if (GetPlayerPauseState() != kPlayerRunning)
         return;
-    // Touches are aged here once the touch layer exists.
+    if (gStartupHooks.AgeTouches)
+        gStartupHooks.AgeTouches();
 }
 
 void ShutdownPlayer()
@@ -203,11 +204,8 @@ void SetPlayerPaused(bool paused)
 
 void FeedAccelerometerSample(float x, float y, float z, double timestamp)
 {
-    // The touch and tilt layer's SetAcceleration receives these once it exists.
-    (void)x;
-    (void)y;
-    (void)z;
-    (void)timestamp;
+    if (gStartupHooks.SetAcceleration)
+        gStartupHooks.SetAcceleration(x, y, z, timestamp);
 }
 
 AppController::AppController(TiltSource* tilt)

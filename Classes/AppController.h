@@ -42,6 +42,10 @@ struct HostStartupHooks
     void (*InitializeInput)() = nullptr;
     bool (*PlayerLoadFirstLevel)() = nullptr;
     void (*CreateKeyboardDelegate)() = nullptr;
+    // The touch and tilt layer: touches age before each frame, tilt samples
+    // become the input's acceleration.
+    void (*AgeTouches)() = nullptr;
+    void (*SetAcceleration)(float x, float y, float z, double timestamp) = nullptr;
 };
 HostStartupHooks& GetHostStartupHooks();
 

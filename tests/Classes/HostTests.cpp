@@ -5,6 +5,7 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Input/InputManager.h"
@@ -18,6 +19,7 @@
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Utilities/LogCapture.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,7 @@ namespace
     void RecordLine(const char* line) { Lines().push_back(line); }
 
     int gFrames = 0;
+    int gSamples = 0;
 
     // The managers a frame and a pause need, over a manual clock.
     struct HostFixture : ::testing::Test
@@ -59,6 +62,8 @@ namespace
             SetApplicationTargetFrameRate(0);
             GetPlayerLoopHooks().GfxBeginFrame = [] { ++gFrames; };
             gFrames = 0;
+            gSamples = 0;
+            GetHostStartupHooks().SetAcceleration = [](float, float, float, double) { ++gSamples; };
             Lines().clear();
             SetHostLineSink(RecordLine);
         }
@@ -73,6 +78,7 @@ namespace
             }
             DestroyGraphicsWindow();
             SetHostLineSink(nullptr);
+            GetHostStartupHooks() = HostStartupHooks();
             ResetPlayerLoopHooks();
             DestroyScreenManager();
             if (shutDown)
@@ -209,6 +215,45 @@ TEST_F(HostFixture, ActivityEventsPauseAndResumeAndSaveThePreferences)
               Lines());
 }
 
+TEST(DisplayTimer, AFrameIsAskedForEveryThirtiethOfASecond)
+{
+    struct { double frame; double wait; } cases[] = {
+        {0.010, 1.0 / 30.0 - 0.010},
+        {0.0335, 0.0},   // late by less than 1 ms: the next frame at once
+        {0.050, 0.001},  // later: a 1 ms pause
+    };
+    for (auto& c : cases)
+        EXPECT_NEAR(c.wait, DisplayTimerWait(1.0 / 30.0, 1.0, 1.0 + c.frame), 1e-12) << c.frame;
+}
+
+TEST(WindowEvents, FocusMinimiseAndCloseReachTheDelegate)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video on this machine";
+    static std::vector<std::string> heard;
+    heard.clear();
+    WindowEventSink sink;
+    sink.WillResignActive = [](void*) { heard.push_back("resign"); };
+    sink.DidBecomeActive = [](void*) { heard.push_back("active"); };
+    sink.DidEnterBackground = [](void*) { heard.push_back("background"); };
+    sink.WillEnterForeground = [](void*) { heard.push_back("foreground"); };
+    sink.WillTerminate = [](void*) { heard.push_back("terminate"); };
+    for (Uint8 e : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
+    {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = e;
+        SDL_PushEvent(&event);
+    }
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    PumpWindowEvents(sink);
+    EXPECT_EQ((std::vector<std::string>{"resign", "background", "foreground", "active", "terminate"}), heard);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(HostFixture, SilentTiltIsRegisteredAgainEveryNinetyFrames)
 {
     SilentTiltSource silent;
@@ -231,6 +276,7 @@ TEST_F(HostFixture, SilentTiltIsRegisteredAgainEveryNinetyFrames)
         delivering.Repaint();
     EXPECT_EQ(1, CountLines("-> force accelerometer registration"));
     EXPECT_EQ(99, tilt.delivered);
+    EXPECT_EQ(99, gSamples);
 }
 
 TEST_F(HostFixture, AScriptQuitEndsTheFrameLoop)
@@ -243,7 +289,7 @@ TEST_F(HostFixture, AScriptQuitEndsTheFrameLoop)
     EXPECT_TRUE(controller.HasQuit());
     EXPECT_EQ(2, gFrames);
     EXPECT_FALSE(controller.Repaint());
-    // Last in the file: the shutdown took the class registry down too (ctest
+    // Last of its suite: the shutdown took the class registry down too (ctest
     // runs each test in a process of its own).
     shutDown = true;
 }
