@@ -13,7 +13,8 @@
 #include <vector>
 
 // Textures on the real (llvmpipe) GL of the headless context: the GPU's own
-// decoders are the oracle for ours, and uploaded textures are drawn and read back.
+// ETC decoder is the oracle for ours (DXT: CompressedDecoderOracleTests, its
+// GL ES 1 context refuses DXT), and uploaded textures are drawn and read back.
 namespace
 {
 const int kSize = 128;
@@ -136,22 +137,6 @@ TEST_F(TextureRenderTest, EtcDecoderMatchesTheGPU)
     std::vector<uint8_t> ours(8 * 8 * 4);
     ASSERT_TRUE(DecodeCompressedImage(kTexFormatETC_RGB4, 8, 8, blocks.data(), 8, 8, ours.data()));
     EXPECT_EQ(GPUDecode(GL_ETC1_RGB8_OES, blocks, 8, 8), ours);
-}
-
-TEST_F(TextureRenderTest, DxtDecoderMatchesTheGPU)
-{
-    if (!gGraphicsCaps.supportsTextureFormat[kTexFormatDXT1])
-        GTEST_SKIP() << "this GL refuses DXT1 uploads"; // llvmpipe lists the extension in GL ES 1 but refuses the format
-    // Four-colour (c0 > c1) and three-colour blocks with mixed codes.
-    const std::vector<uint8_t> blocks = {
-        0x3C, 0xE7, 0x82, 0x21, 0x1B, 0xE4, 0x93, 0x6C,
-        0x82, 0x21, 0x3C, 0xE7, 0xFF, 0x55, 0xAA, 0x1E,
-        0x1F, 0xF8, 0xE0, 0x07, 0x27, 0x72, 0xD8, 0x8D,
-        0x00, 0x00, 0xFF, 0xFF, 0xE4, 0xE4, 0x1B, 0x1B,
-    };
-    std::vector<uint8_t> ours(8 * 8 * 4);
-    ASSERT_TRUE(DecodeCompressedImage(kTexFormatDXT1, 8, 8, blocks.data(), 8, 8, ours.data()));
-    EXPECT_EQ(GPUDecode(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, blocks, 8, 8), ours);
 }
 
 TEST_F(TextureRenderTest, NonPowerOfTwoTextureDrawsScaledAndPixelExact)
