@@ -57,8 +57,11 @@ bool StartContentScripting(const std::string& dataDir, const std::vector<std::st
     }
     for (size_t i = 0; i < assemblyNames.size(); ++i)
     {
-        if (i != MonoManager::kUnusedAssembly && !assemblyNames[i].empty())
-            dependencies.push_back(AppendPathName(managed, assemblyNames[i]));
+        // Only files that exist: a missing one would make every build rerun
+        // the step, and the player skips it as the builder did.
+        std::string path = AppendPathName(managed, assemblyNames[i]);
+        if (i != MonoManager::kUnusedAssembly && !assemblyNames[i].empty() && IsFileCreated(path))
+            dependencies.push_back(path);
     }
     if (manager->GetImage(MonoManager::kEngineAssembly) == nullptr)
     {
