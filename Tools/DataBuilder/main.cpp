@@ -57,7 +57,15 @@ int main(int argc, char** argv)
     build->add_option("--depfile", options.depfile, "write the files read, for the build system");
     build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
 
-    CLI11_PARSE(app, argc, argv);
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        // Help is a success; any mistake on the command line is exit status 1.
+        return app.exit(e) == 0 ? 0 : 1;
+    }
 
     RegisterAllClasses();
     Object::InitializeAllClasses();
