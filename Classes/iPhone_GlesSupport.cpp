@@ -16,6 +16,7 @@ namespace
     GLSurface gSurface;
     float gContentScale = 1.0f;
     bool gHasDiscard = false;
+    PFNGLDISCARDFRAMEBUFFEREXTPROC gDiscardFramebuffer = nullptr;
     bool gHasMultisample = false;
     bool gSurfaceCreated = false;
     bool gRotationInProgress = false;
@@ -146,6 +147,7 @@ void SetScreenshotHooks(const ScreenshotHooks& hooks)
 void ProbeGLExtensions()
 {
     gHasDiscard = QueryGLExtension("GL_EXT_discard_framebuffer");
+    gDiscardFramebuffer = gHasDiscard ? reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(GetGLProcAddress("glDiscardFramebufferEXT")) : nullptr;
     gHasMultisample = QueryGLExtension("GL_APPLE_framebuffer_multisample");
 }
 
@@ -337,6 +339,22 @@ void PresentSurface()
         GLES_CHK(GL().glBindFramebufferOES(GL_FRAMEBUFFER_OES, gSurface.framebuffer));
         if (gScreenshotHooks.CaptureScreenshotNow)
             gScreenshotHooks.CaptureScreenshotNow();
+        GLES_CHK(GL().glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previous)));
+    }
+    // Depth and stencil are not needed after the frame: telling the GL saves
+    // it from keeping them.
+    if (gDiscardFramebuffer)
+    {
+        const bool window = GetGLContextKind() == kGLContextWindow;
+        GLenum attachments[2];
+        int count = 0;
+        if (gSurface.depthFormat)
+            attachments[count++] = window ? GL_DEPTH_EXT : GL_DEPTH_ATTACHMENT_OES;
+        attachments[count++] = window ? GL_STENCIL_EXT : GL_STENCIL_ATTACHMENT_OES;
+        GLint previous = 0;
+        GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+        GLES_CHK(GL().glBindFramebufferOES(GL_FRAMEBUFFER_OES, gSurface.framebuffer));
+        GLES_CHK(gDiscardFramebuffer(GL_FRAMEBUFFER_OES, count, attachments));
         GLES_CHK(GL().glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previous)));
     }
     // Headless there is nobody to show the frame to: it stays in the
