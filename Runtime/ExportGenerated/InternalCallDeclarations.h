@@ -234,3 +234,16 @@ void Application_CUSTOM_CaptureScreenshot(MonoString* filename);
 void Application_CUSTOM_Internal_ExternalCall(MonoString* script);
 void Application_CUSTOM_SetLogCallbackDefined(ScriptingBool defined, ScriptingBool threaded);
 void Application_CUSTOM_CommitSuicide(int mode);
+
+// VexelEngine.MonoBehaviour
+void MonoBehaviour_CUSTOM_ctor(MonoObject* self);
+void MonoBehaviour_CUSTOM_Invoke(MonoObject* self, MonoString* methodName, float time);
+void MonoBehaviour_CUSTOM_InvokeRepeating(MonoObject* self, MonoString* methodName, float time, float repeatRate);
+void MonoBehaviour_CUSTOM_CancelInvoke(MonoObject* self, MonoString* methodName);
+MonoObject* MonoBehaviour_CUSTOM_StartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* value);
+MonoObject* MonoBehaviour_CUSTOM_StartCoroutine_Auto(MonoObject* self, MonoObject* routine);
+void MonoBehaviour_CUSTOM_StopCoroutine(MonoObject* self, MonoString* methodName);
+
+// VexelEngine.Coroutine and VexelEngine.AsyncOperation
+void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self);
+void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self);

@@ -208,6 +208,17 @@ namespace
         {"VexelEngine.Application::Internal_ExternalCall", (const void*)&Application_CUSTOM_Internal_ExternalCall},
         {"VexelEngine.Application::SetLogCallbackDefined", (const void*)&Application_CUSTOM_SetLogCallbackDefined},
         {"VexelEngine.Application::CommitSuicide", (const void*)&Application_CUSTOM_CommitSuicide},
+        // VexelEngine.MonoBehaviour
+        {"VexelEngine.MonoBehaviour::.ctor", (const void*)&MonoBehaviour_CUSTOM_ctor},
+        {"VexelEngine.MonoBehaviour::Invoke", (const void*)&MonoBehaviour_CUSTOM_Invoke},
+        {"VexelEngine.MonoBehaviour::InvokeRepeating", (const void*)&MonoBehaviour_CUSTOM_InvokeRepeating},
+        {"VexelEngine.MonoBehaviour::CancelInvoke", (const void*)&MonoBehaviour_CUSTOM_CancelInvoke},
+        {"VexelEngine.MonoBehaviour::StartCoroutine", (const void*)&MonoBehaviour_CUSTOM_StartCoroutine},
+        {"VexelEngine.MonoBehaviour::StartCoroutine_Auto", (const void*)&MonoBehaviour_CUSTOM_StartCoroutine_Auto},
+        {"VexelEngine.MonoBehaviour::StopCoroutine", (const void*)&MonoBehaviour_CUSTOM_StopCoroutine},
+        // VexelEngine.Coroutine, VexelEngine.AsyncOperation
+        {"VexelEngine.Coroutine::ReleaseCoroutine", (const void*)&Coroutine_CUSTOM_ReleaseCoroutine},
+        {"VexelEngine.AsyncOperation::InternalDestroy", (const void*)&AsyncOperation_CUSTOM_InternalDestroy},
     };
 }
 

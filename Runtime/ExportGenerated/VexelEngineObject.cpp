@@ -1,5 +1,6 @@
 // Internal calls of VexelEngine.Object and VexelEngine.ScriptableObject.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectOperations.h"
@@ -102,17 +103,7 @@ MonoString* Object_CUSTOM_ToString(MonoObject* self)
 
 void ScriptableObject_CUSTOM_ctor(MonoObject* self)
 {
-    if (GetInstanceIDOfScriptingObject(self) != 0)
-        return;
-    MonoClass* klass = GetScriptingObjectClass(self);
-    std::string nameSpace = GetScriptingClassNamespace(klass);
-    std::string name = GetScriptingClassName(klass);
-    std::string message = nameSpace + (nameSpace.empty() ? "" : ".") + name
-        + " must be instantiated using the ScriptableObject.CreateInstance method instead of new " + name + ".";
-    // A script warning, not an error: the engine repairs the misuse by
-    // binding the instance itself where the class has a script asset.
-    LogStringWithLocation(message, 0, "Runtime/Mono/MonoExportUtility", 589, kScriptingWarning);
-    // Binding the instance to a new script-backed engine object needs the
-    // script asset of the class; until script assets exist there is none,
-    // so the instance stays unbound.
+    // The engine made and bound instances it creates before their
+    // constructor runs; "new" in a script gets a script-backed object here.
+    CreateScriptableObjectForManagedInstance(self);
 }

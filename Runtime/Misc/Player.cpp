@@ -130,6 +130,7 @@ bool PlayerLoop()
 
     time.WaitForTargetFrameRate(GetTargetFrameRate());
     time.Update();
+    hooks.ProcessScriptReleases();
 
     hooks.UpdateContainerStreams();
     // A level that finished loading is in place before this frame's scripts.

@@ -122,6 +122,7 @@ namespace
         h.GetTextFieldInput = GetTextFieldInput;
         h.DispatchGUIEvents = Nothing;
         h.SendGUIRepaintEvent = Nothing;
+        h.ProcessScriptReleases = Nothing;
         h.DeliverNativeMessages = Nothing;
         h.ScreenManagerUpdate = ScreenManagerUpdate;
         h.GetScreenSize = GetScreenSize;

@@ -47,6 +47,9 @@ struct PlayerLoopHooks
     void (*DispatchGUIEvents)();
     void (*SendGUIRepaintEvent)();
 
+    // Engine data that managed finalizers gave back, released on this thread.
+    void (*ProcessScriptReleases)();
+
     // Native code's queued script messages.
     void (*DeliverNativeMessages)();
 

@@ -34,32 +34,6 @@ namespace
         return GetScriptingWrapperFields(instance).instanceID;
     }
 
-    // Whether the method declares type parameters of its own. The runtime
-    // cannot run such a definition without type arguments: it aborts the
-    // process. Methods found by name are definitions, never instantiations,
-    // so the metadata of their token answers. The generic-parameter table is
-    // sorted by owner.
-    bool IsGenericMethodDefinition(MonoMethod* method)
-    {
-        const uint32_t token = mono_method_get_token(method);
-        MonoImage* image = mono_class_get_image(mono_method_get_class(method));
-        if (image == nullptr || (token >> 24) != MONO_TABLE_METHOD)
-            return false;
-        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
-        const int rows = parameters ? mono_table_info_get_rows(parameters) : 0;
-        const uint32_t owner = ((token & 0xFFFFFF) << MONO_TYPEORMETHOD_BITS) | MONO_TYPEORMETHOD_METHOD;
-        int low = 0, high = rows;
-        while (low < high)
-        {
-            const int middle = low + (high - low) / 2;
-            if (mono_metadata_decode_row_col(parameters, middle, MONO_GENERICPARAM_OWNER) < owner)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low < rows && mono_metadata_decode_row_col(parameters, low, MONO_GENERICPARAM_OWNER) == owner;
-    }
-
     MonoObject* InvokeLogged(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID)
     {
         MonoObject* exception = nullptr;
@@ -102,6 +76,32 @@ namespace
         }
         return InvokeLogged(entry, nullptr, arguments, exceptionContext);
     }
+}
+
+// Whether the method declares type parameters of its own. The runtime
+// cannot run such a definition without type arguments: it aborts the
+// process. Methods found by name are definitions, never instantiations,
+// so the metadata of their token answers. The generic-parameter table is
+// sorted by owner.
+bool IsGenericMethodDefinition(MonoMethod* method)
+{
+    const uint32_t token = mono_method_get_token(method);
+    MonoImage* image = mono_class_get_image(mono_method_get_class(method));
+    if (image == nullptr || (token >> 24) != MONO_TABLE_METHOD)
+        return false;
+    const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
+    const int rows = parameters ? mono_table_info_get_rows(parameters) : 0;
+    const uint32_t owner = ((token & 0xFFFFFF) << MONO_TYPEORMETHOD_BITS) | MONO_TYPEORMETHOD_METHOD;
+    int low = 0, high = rows;
+    while (low < high)
+    {
+        const int middle = low + (high - low) / 2;
+        if (mono_metadata_decode_row_col(parameters, middle, MONO_GENERICPARAM_OWNER) < owner)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < rows && mono_metadata_decode_row_col(parameters, low, MONO_GENERICPARAM_OWNER) == owner;
 }
 
 ScriptingObjectPtr CallStaticMonoMethodWithException(ScriptingMethodPtr method, void** arguments, ScriptingObjectPtr* exception)

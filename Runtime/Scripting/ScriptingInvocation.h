@@ -36,3 +36,7 @@ void RunDefaultConstructor(ScriptingObjectPtr object);
 unsigned int NewScriptingObjectWithNativePointer(void* nativePointer, ScriptingClassPtr klass);
 
 bool IsManagedBooleanTrue(ScriptingObjectPtr object);
+
+// Whether the method declares type parameters of its own: the runtime aborts
+// the process when asked to run such a definition without type arguments.
+bool IsGenericMethodDefinition(ScriptingMethodPtr method);

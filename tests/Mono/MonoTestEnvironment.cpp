@@ -1,5 +1,7 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -88,8 +90,14 @@ namespace
             RuntimeAddInternalCall("VexelTests.Thrower::RaiseNotUTF8", (const void*)&RaiseNotUTF8);
             RuntimeAddInternalCall("VexelTests.Operations::TagIndex", (const void*)&TagToIndexOrThrow);
 
+            // The engine's start-up order: classes, manager slots, message
+            // numbers, the classes' handlers, then the dispatch tables.
             RegisterAllClasses();
             Object::InitializeAllClasses();
+            GetManagerContext().InitializeClassIDs();
+            MessageHandler::InitializeMessageIDs();
+            Object::PostInitializeAllClasses();
+            MessageHandler::BuildClassForwarders();
             RegisterDefaultTagsAndLayers();
 
             // Written by our writer, read back like a global manager.

@@ -152,9 +152,11 @@ TEST(ScriptingObjects, ScriptableObjectMadeWithNewIsReported)
     LogRecorder log;
     MonoObject* asset = CallTestMethod("Wrappers", "NewAsset", nullptr, 0);
     ASSERT_NE(asset, nullptr);
-    ASSERT_EQ(log.Entries().size(), 1u);
+    ASSERT_EQ(log.Entries().size(), 2u);
     EXPECT_EQ(log.Entries()[0].message,
               "VexelTests.MyAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new MyAsset.");
+    // Without a script asset for its class the instance stays unbound.
+    EXPECT_EQ(log.Entries()[1].message, "Instance of MyAsset couldn't be created because there is no script with that name.");
     EXPECT_EQ(log.Entries()[0].file, "Runtime/Mono/MonoExportUtility");
     EXPECT_EQ(log.Entries()[0].line, 589);
     EXPECT_EQ(log.Entries()[0].mode, 512);

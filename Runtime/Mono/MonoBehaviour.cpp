@@ -1,0 +1,980 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptMessages.h"
+#include "Runtime/Scripting/ScriptingReleaseQueue.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    MonoBehaviourServices gServices = {};
+
+    // Delayed-call flags of wake-up work: every pass, also the start-up one.
+    const int kWakeUpCallMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate
+        | DelayedCallManager::kRunStartupFrame;
+    const int kInvokeCallMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate;
+    const int kCameraClassID = 20;
+
+    enum
+    {
+        kTypeFirstPrimitive = MONO_TYPE_BOOLEAN,
+        kTypeLastPrimitive = MONO_TYPE_R8,
+    };
+
+    // SendMessage and its relatives, for one script component.
+    bool CallScriptMessage(Vexel::Component& component, const char* methodName, ScriptingObjectPtr value)
+    {
+        if (component.GetClassID() != ClassID_MonoBehaviour)
+            return false;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        ScriptingMethodPtr method = behaviour.FindMethod(methodName);
+        if (method == nullptr)
+            return false;
+        behaviour.InvokeMethodOrCoroutineChecked(method, value);
+        return true;
+    }
+
+    void DelayedAwake(Object* object, void*)
+    {
+        static_cast<MonoBehaviour*>(object)->CallAwake();
+    }
+
+    void DelayedStart(Object* object, void*)
+    {
+        static_cast<MonoBehaviour*>(object)->CallStartOnce();
+    }
+
+    void DelayedInvoke(Object* object, void* userData)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetInstance() != nullptr)
+            behaviour->CallNamedMethodWithoutArguments(static_cast<const char*>(userData));
+    }
+
+    void FreeInvokeName(void* userData)
+    {
+        free(userData);
+    }
+
+    int MatchInvokeName(void* userData, void* name)
+    {
+        return strcmp(static_cast<const char*>(userData), static_cast<const char*>(name)) == 0;
+    }
+
+    bool IsCoroutineStartSlot(const MonoScript::MethodCache* cache)
+    {
+        return cache && ((*cache)[MonoScript::kCoroutineStart] || (*cache)[MonoScript::kCoroutineMain]);
+    }
+
+    int ParameterCount(MonoMethod* method)
+    {
+        return (int)mono_signature_get_param_count(mono_method_signature(method));
+    }
+
+    MonoType* FirstParameterType(MonoMethod* method)
+    {
+        void* iterator = nullptr;
+        return mono_signature_get_params(mono_method_signature(method), &iterator);
+    }
+
+    Object* CameraOf(MonoBehaviour& behaviour)
+    {
+        Vexel::GameObject* go = behaviour.GetGameObjectPtr();
+        return go ? go->QueryComponentByClassID(kCameraClassID) : nullptr;
+    }
+}
+
+void SetMonoBehaviourServices(const MonoBehaviourServices& services)
+{
+    gServices = services;
+}
+
+const MonoBehaviourServices& GetMonoBehaviourServices()
+{
+    return gServices;
+}
+
+MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Behaviour(allocator, mode)
+    , m_Class(nullptr)
+    , m_MethodCache(nullptr)
+    , m_DirectEntryCache(nullptr)
+    , m_MethodMap(nullptr)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_GUINode(this)
+    , m_RenderObjectNode(this)
+    , m_GUIIDListHandle(0)
+    , m_GUIIDList(nullptr)
+    , m_ScriptType(MonoScript::kScriptTypeNotInitialized)
+    , m_AwakeCalled(false)
+    , m_StartCalled(false)
+    , m_UseGUILayout(true)
+    , m_Destroying(false)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    LockObjectCreation();
+    ReleaseScriptInstance();
+    StopAllCoroutines();
+    UnlockObjectCreation();
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+}
+
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script", kRemapKeepReferenceMask | 0x20);
+    transfer.Transfer(m_Name, "m_Name", kHiddenFieldMask);
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        SetScript(script);
+    else if constexpr (TransferFunction::IsRemappingPPtrs())
+    {
+        if (transfer.IsWritingBack())
+            SetScript(script);
+    }
+    // The script instance's own fields follow, walked by its class.
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (GetInstance() != nullptr && m_Class != nullptr && common != nullptr)
+    {
+        ScriptFieldTransferContext context = MakeScriptFieldTransferContext(GetInstance(), m_Class, *common);
+        TransferScriptFields(context, transfer);
+    }
+}
+
+IMPLEMENT_CLASS_HAS_INIT(MonoBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
+void MonoBehaviour::InitializeClass()
+{
+    MessageHandler::RegisterAllMessagesHandler(ClassID_MonoBehaviour, &MonoBehaviour::HandleScriptMessage,
+                                               &MonoBehaviour::CanHandleScriptMessage);
+    GetPlayerLoopHooks().ProcessScriptReleases = &ProcessMainThreadReleases;
+    SetScriptMessageCall(&CallScriptMessage);
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    ProcessMainThreadReleases();
+}
+
+// ---------------------------------------------------------------------------
+// Script and instance
+
+MonoScript* MonoBehaviour::GetScript() const
+{
+    return dynamic_vexel_cast<MonoScript>(m_Script.Dereference());
+}
+
+bool MonoBehaviour::IsInstanceLive() const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    return instance != nullptr && GetScriptingWrapperFields(instance).cachedPtr != nullptr;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetCachedMethod(int index) const
+{
+    if (m_MethodCache == nullptr || index < 0 || index >= (int)m_MethodCache->size())
+        return nullptr;
+    return (*m_MethodCache)[index];
+}
+
+ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr || m_MethodMap == nullptr || name == nullptr)
+        return nullptr;
+    MonoScript::MethodMap::const_iterator it = m_MethodMap->find(name);
+    return it == m_MethodMap->end() ? nullptr : it->second;
+}
+
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    MonoScript* script = GetScript();
+    return script ? script->GetScriptClassName() : std::string();
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    MonoScript* script = GetScript();
+    return script ? script->GetScriptFullClassName() : std::string();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GetGameObjectPtr() != nullptr)
+        return Super::GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Super::SetName(name);
+    else
+        m_Name = name ? name : "";
+}
+
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr existing)
+{
+    if (script == m_Script)
+    {
+        if (IsWorldPlaying() && script.IsNull())
+            LogStringWithLocation("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__, kScriptingWarning, GetInstanceID());
+        return;
+    }
+    m_Script = script;
+    const bool added = IsAddedToManager();
+    if (added)
+        UnregisterFromUpdateManagers();
+    RebuildScriptInstance(existing);
+    if (added)
+        RegisterWithUpdateManagers();
+}
+
+void MonoBehaviour::RebuildScriptInstance(ScriptingObjectPtr existing)
+{
+    ReleaseScriptInstance();
+    MonoScript* script = dynamic_vexel_cast<MonoScript>(ResolveInstanceIDAnyThread(m_Script.GetInstanceID()));
+    int type = MonoScript::kScriptTypeNotInitialized;
+    if (script != nullptr)
+    {
+        m_Class = script->GetClass();
+        type = script->GetScriptType();
+    }
+
+    if (IsWorldPlaying())
+    {
+        std::string message;
+        if (script == nullptr)
+            message = "The referenced script on this Behaviour is missing!";
+        else if (type == MonoScript::kScriptTypeClassNotFound)
+            message = std::string("The class defined in script file named '") + script->GetName() + "' does not match the file name!";
+        else if (type == MonoScript::kScriptTypeNothingDerived)
+            message = "The class defined in the script is not derived from MonoBehaviour or ScriptableObject!";
+        else if (type == MonoScript::kScriptTypeClassIsAbstract)
+            message = "The class in script file named '" + script->GetScriptClassName() + "' is abstract. Change script to be not abstract!";
+        else if (type == MonoScript::kScriptTypeNotInitialized)
+            message = "The class in script file named '" + script->GetScriptClassName() + "' is not yet initialized!";
+        if (!message.empty())
+            LogStringWithLocation(message, 0, __FILE__, __LINE__, kScriptingWarning, GetInstanceID());
+    }
+
+    m_ScriptType = type;
+    if (type != MonoScript::kScriptTypeMonoBehaviourDerived && type != MonoScript::kScriptTypeScriptableObjectDerived
+        && type != MonoScript::kScriptTypeEditorScriptableObjectDerived)
+        return;
+
+    if (existing != nullptr)
+        ConnectScriptingWrapper(existing, this);
+    else
+    {
+        ScriptingObjectPtr instance = InstantiateScriptingObject(m_Class);
+        if (instance == nullptr)
+            return;
+        ConnectScriptingWrapper(instance, this);
+        if (ScriptingObjectPtr exception = RunDefaultConstructorWithException(instance))
+            LogScriptingException(exception, GetInstanceIDOfScriptingObject(instance));
+    }
+    m_MethodCache = &script->GetMethodCache();
+    m_DirectEntryCache = &script->GetDirectEntryCache();
+    m_MethodMap = &script->GetMethodMap();
+}
+
+void MonoBehaviour::ReleaseScriptInstance()
+{
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        ScriptingWrapperFields& fields = GetScriptingWrapperFields(instance);
+        fields.instanceID = 0;
+        fields.cachedPtr = nullptr;
+        SetCachedScriptingObject(nullptr);
+    }
+    if (m_GUIIDListHandle != 0)
+    {
+        // The managed list's native-pointer field must not outlive the record.
+        if (MonoObject* list = mono_gchandle_get_target(m_GUIIDListHandle))
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + kScriptingObjectHeaderSize) = nullptr;
+        mono_gchandle_free(m_GUIIDListHandle);
+        m_GUIIDListHandle = 0;
+    }
+    m_Class = nullptr;
+    m_MethodCache = nullptr;
+    m_DirectEntryCache = nullptr;
+    m_MethodMap = nullptr;
+    m_ScriptType = MonoScript::kScriptTypeNotInitialized;
+}
+
+void MonoBehaviour::ReleaseScriptInstanceAndCancelCalls()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelAllCallsForObject(GetInstanceID());
+    StopAllCoroutines();
+    ReleaseScriptInstance();
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+ScriptingObjectPtr MonoBehaviour::CallDirect(ScriptingMethodPtr method, MonoScript::DirectEntry entry)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return nullptr;
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr result;
+    if (entry.thunk == nullptr && IsGenericMethodDefinition(method))
+        // Managed reflection refuses it with an exception (the runtime would abort).
+        return InvokeMethodWithOptionalArgument(m_Class, instance, method, nullptr, GetInstanceID());
+    result = CallMethodDirect(method, entry, instance, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+        return nullptr;
+    }
+    return result;
+}
+
+void MonoBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    CallDirect(method, MonoScript::DirectEntry());
+}
+
+void MonoBehaviour::CallMethodIfAvailable(int index)
+{
+    ScriptingMethodPtr method = GetCachedMethod(index);
+    if (method == nullptr || !IsActive())
+        return;
+    CallDirect(method, (*m_DirectEntryCache)[index]);
+}
+
+bool MonoBehaviour::CallNamedMethodWithoutArguments(const char* name)
+{
+    if (m_Class == nullptr || name == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindInstanceMethodWithoutParameters(m_Class, name);
+    if (method == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    if (m_AwakeCalled || GetInstance() == nullptr || !IsActive())
+        return;
+    m_AwakeCalled = true;
+    CallMethodIfAvailable(MonoScript::kAwake);
+}
+
+void MonoBehaviour::CallStartOnce()
+{
+    if (m_StartCalled || GetInstance() == nullptr)
+        return;
+    m_StartCalled = true;
+    // "Main" before "Start"; either may become a coroutine.
+    if (ScriptingMethodPtr main = GetCachedMethod(MonoScript::kCoroutineMain))
+        InvokeMethodOrCoroutineChecked(main, (*m_DirectEntryCache)[MonoScript::kCoroutineMain], nullptr);
+    if (ScriptingMethodPtr start = GetCachedMethod(MonoScript::kCoroutineStart))
+        InvokeMethodOrCoroutineChecked(start, (*m_DirectEntryCache)[MonoScript::kCoroutineStart], nullptr);
+}
+
+void MonoBehaviour::Update()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    CallMethodIfAvailable(MonoScript::kUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    CallMethodIfAvailable(MonoScript::kFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    CallMethodIfAvailable(MonoScript::kLateUpdate);
+}
+
+void MonoBehaviour::RenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    CallMethodIfAvailable(MonoScript::kRenderObject);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartOnce();
+    ScriptingMethodPtr method = GetCachedMethod(MonoScript::kRenderImageFilter);
+    if (method == nullptr || GetInstance() == nullptr)
+        return;
+    void* arguments[2] = {GetOrCreateScriptingObject(source), GetOrCreateScriptingObject(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, GetInstance(), arguments, &exception);
+    if (exception)
+        LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+}
+
+void MonoBehaviour::LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const
+{
+    const char* name = mono_method_get_name(method);
+    char detail[512];
+    if (hadArgument)
+        snprintf(detail, sizeof(detail), "Calling function %s with 1 parameter but the function requires %d.", name, required);
+    else
+        snprintf(detail, sizeof(detail), "Calling function %s with no parameters but the function requires %d.", name, required);
+    std::string message = std::string("Failed to call function ") + name + " of class " + GetScriptClassName() + "\n" + detail;
+    LogStringWithLocation(message, 0, __FILE__, __LINE__, kError, GetInstanceID());
+}
+
+CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    return InvokeMethodOrCoroutineChecked(method, GetDirectEntryForMethod(nullptr), argument);
+}
+
+CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, MonoScript::DirectEntry entry, ScriptingObjectPtr argument)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return nullptr;
+    const int parameters = ParameterCount(method);
+    ScriptingObjectPtr result = nullptr;
+    if (parameters == 0)
+    {
+        result = CallDirect(method, entry);
+    }
+    else if (parameters == 1 && argument != nullptr)
+    {
+        MonoType* parameterType = FirstParameterType(method);
+        const int parameterCode = mono_type_get_type(parameterType);
+        MonoClass* argumentClass = mono_object_get_class(argument);
+        const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        void* direct = nullptr;
+        bool matches = false;
+        if (mono_type_is_byref(parameterType) || IsGenericMethodDefinition(method))
+            matches = false;
+        else if (parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive)
+        {
+            if (argumentCode == parameterCode)
+            {
+                matches = true;
+                direct = mono_object_unbox(argument);
+            }
+            else
+            {
+                // The numeric conversions a script message allows.
+                MonoObject* converted = nullptr;
+                MonoDomain* domain = mono_domain_get();
+                const bool fromInt = argumentCode == MONO_TYPE_I4;
+                const bool fromFloat = argumentCode == MONO_TYPE_R4;
+                const bool fromDouble = argumentCode == MONO_TYPE_R8;
+                double value = 0.0;
+                if (fromInt)
+                    value = *static_cast<int32_t*>(mono_object_unbox(argument));
+                else if (fromFloat)
+                    value = *static_cast<float*>(mono_object_unbox(argument));
+                else if (fromDouble)
+                    value = *static_cast<double*>(mono_object_unbox(argument));
+                if (parameterCode == MONO_TYPE_I4 && (fromFloat || fromDouble) && common && common->int32)
+                {
+                    // Toward zero; values beyond the int range saturate.
+                    int32_t truncated = std::isnan(value) ? 0
+                        : value >= 2147483647.0 ? INT32_MAX : value <= -2147483648.0 ? INT32_MIN : (int32_t)value;
+                    converted = mono_value_box(domain, common->int32, &truncated);
+                }
+                else if (parameterCode == MONO_TYPE_R4 && (fromInt || fromDouble) && common && common->floatSingle)
+                {
+                    float single = (float)value;
+                    converted = mono_value_box(domain, common->floatSingle, &single);
+                }
+                else if (parameterCode == MONO_TYPE_R8 && (fromInt || fromFloat) && common && common->floatDouble)
+                    converted = mono_value_box(domain, common->floatDouble, &value);
+                if (converted != nullptr)
+                {
+                    matches = true;
+                    direct = mono_object_unbox(converted);
+                }
+            }
+        }
+        else if (parameterCode == MONO_TYPE_VALUETYPE)
+        {
+            matches = argumentClass == mono_class_from_mono_type(parameterType);
+            if (matches)
+                direct = mono_object_unbox(argument);
+        }
+        else if (parameterCode == MONO_TYPE_CLASS)
+        {
+            matches = mono_class_is_subclass_of(argumentClass, mono_class_from_mono_type(parameterType), false) != 0;
+            direct = argument;
+        }
+        else if (parameterCode == MONO_TYPE_STRING)
+        {
+            matches = argumentCode == MONO_TYPE_STRING;
+            direct = argument;
+        }
+        else if (parameterCode == MONO_TYPE_OBJECT)
+        {
+            matches = true;
+            direct = argument;
+        }
+
+        MonoObject* exception = nullptr;
+        if (matches)
+        {
+            void* arguments[1] = {direct};
+            result = mono_runtime_invoke(method, instance, arguments, &exception);
+        }
+        else if (common != nullptr && common->invokeMember != nullptr)
+        {
+            void* arguments[3] = {instance, CreateScriptingString(mono_method_get_name(method)), argument};
+            result = mono_runtime_invoke(common->invokeMember, nullptr, arguments, &exception);
+        }
+        else
+        {
+            LogStringWithLocation(std::string("Failed to call function ") + mono_method_get_name(method) + " because the managed invocation helper is missing",
+                                  0, __FILE__, __LINE__, kError, GetInstanceID());
+            return nullptr;
+        }
+        if (exception != nullptr)
+        {
+            LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+            return nullptr;
+        }
+    }
+    else
+    {
+        LogCallFailure(method, argument != nullptr, parameters);
+        return nullptr;
+    }
+    if (result == nullptr)
+        return nullptr;
+    return CreateCoroutine(result, method);
+}
+
+bool MonoBehaviour::CallDisableForScriptableObject()
+{
+    if (GetInstance() == nullptr || m_Script.IsNull())
+        return true;
+    if (m_ScriptType == MonoScript::kScriptTypeScriptableObjectDerived || m_ScriptType == MonoScript::kScriptTypeEditorScriptableObjectDerived)
+    {
+        CallMethod(GetCachedMethod(MonoScript::kOnDisable));
+        if (IsInstanceLive())
+            CallMethod(GetCachedMethod(MonoScript::kOnDisableINTERNAL));
+    }
+    return IsInstanceLive();
+}
+
+bool MonoBehaviour::CallOnGUI(const void* nativeEvent, size_t eventSize, bool layout, bool secondFlag, bool lastInPass, int skin)
+{
+    ScriptingMethodPtr onGUI = GetCachedMethod(MonoScript::kGUI);
+    if (GetInstance() == nullptr || onGUI == nullptr)
+        return false;
+    CallStartOnce();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common == nullptr || GetInstance() == nullptr)
+        return false;
+
+    // The component's control-ID list, made on first use and again when the
+    // managed side lost it.
+    MonoObject* idList = m_GUIIDListHandle ? mono_gchandle_get_target(m_GUIIDListHandle) : nullptr;
+    if (m_GUIIDListHandle != 0
+        && (idList == nullptr || *reinterpret_cast<void**>(reinterpret_cast<char*>(idList) + kScriptingObjectHeaderSize) == nullptr))
+    {
+        mono_gchandle_free(m_GUIIDListHandle);
+        m_GUIIDListHandle = 0;
+        idList = nullptr;
+        if (dynamic_vexel_cast<MonoBehaviour>(FindObjectByInstanceID(GetInstanceID())) != this)
+            ErrorString("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this");
+        ErrorString(std::string("GUI ID List is invalid. Recreating GUI ID List: ") + GetName() + " class: " + GetScriptClassName());
+    }
+    if (m_GUIIDListHandle == 0 && common->idList != nullptr)
+    {
+        m_GUIIDListHandle = NewScriptingObjectWithNativePointer(&m_GUIIDList, common->idList);
+        idList = m_GUIIDListHandle ? mono_gchandle_get_target(m_GUIIDListHandle) : nullptr;
+    }
+
+    MonoObject* event = nullptr;
+    if (common->event2 != nullptr)
+    {
+        event = mono_object_new(mono_domain_get(), common->event2);
+        const size_t room = (size_t)mono_class_instance_size(common->event2) - kScriptingObjectHeaderSize;
+        if (nativeEvent != nullptr)
+            memcpy(reinterpret_cast<char*>(event) + kScriptingObjectHeaderSize, nativeEvent, eventSize < room ? eventSize : room);
+    }
+    if (common->beginGUI != nullptr)
+    {
+        int skinValue = skin;
+        int instanceID = GetInstanceID();
+        MonoBoolean layoutFlag = layout;
+        void* arguments[5] = {event, &skinValue, &instanceID, &layoutFlag, idList};
+        CallStaticMonoMethod(common->beginGUI, arguments);
+    }
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(onGUI, GetInstance(), nullptr, &exception);
+    if (exception != nullptr)
+    {
+        void* arguments[1] = {exception};
+        MonoObject* handled = CallStaticMonoMethodByName("GUIUtility", "EndGUIFromException", arguments);
+        if (!IsManagedBooleanTrue(handled))
+            LogScriptingException(exception, GetInstanceID());
+        return false;
+    }
+    if (common->endGUI != nullptr)
+    {
+        MonoBoolean second = secondFlag;
+        MonoBoolean last = lastInPass;
+        void* arguments[3] = {&second, &last, idList};
+        CallStaticMonoMethod(common->endGUI, arguments);
+    }
+    // The managed event's type field (its first word) says "used".
+    return event != nullptr && *reinterpret_cast<int*>(reinterpret_cast<char*>(event) + kScriptingObjectHeaderSize) == 12;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void MonoBehaviour::ResetFromContext()
+{
+    Super::ResetFromContext();
+    if (!IsWorldPlaying())
+        CallNamedMethodWithoutArguments("Reset");
+}
+
+void MonoBehaviour::WakeUp(int mode)
+{
+    if (Vexel::GameObject* go = GetGameObjectPtr())
+        go->UpdateSupportedMessages();
+    Super::WakeUp(mode);
+
+    if (IsInstanceLive() && !m_AwakeCalled)
+    {
+        if (IsActive())
+        {
+            if (mode & (4 | 8))
+                CallAwake();
+            else if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+                calls->ScheduleCall(&DelayedAwake, GetInstanceID(), -1000.0f, nullptr, 0.0f, nullptr, kWakeUpCallMode);
+        }
+        else if (m_ScriptType == MonoScript::kScriptTypeScriptableObjectDerived || m_ScriptType == MonoScript::kScriptTypeEditorScriptableObjectDerived)
+        {
+            // A scriptable object has no game object to wait for.
+            m_AwakeCalled = true;
+            CallMethod(GetCachedMethod(MonoScript::kOnEnable));
+            CallMethod(GetCachedMethod(MonoScript::kAwake));
+        }
+    }
+
+    if ((mode & 1) == 0 && IsInstanceLive() && GetCachedMethod(MonoScript::kValidateProperties) != nullptr
+        && !(m_ScriptType == MonoScript::kScriptTypeMonoBehaviourDerived && GetGameObjectPtr() == nullptr))
+        CallMethod(GetCachedMethod(MonoScript::kValidateProperties));
+}
+
+void MonoBehaviour::RegisterWithUpdateManagers()
+{
+    if (GetInstance() == nullptr)
+        return;
+    if (IsCoroutineStartSlot(m_MethodCache))
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->ScheduleCall(&DelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr, kWakeUpCallMode);
+    }
+    if (!IsInstanceLive())
+        return;
+
+    MonoScript* script = GetScript();
+    const int order = script ? script->GetExecutionOrder() : 0;
+    if (GetCachedMethod(MonoScript::kUpdate))
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetCachedMethod(MonoScript::kFixedUpdate))
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetCachedMethod(MonoScript::kLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetCachedMethod(MonoScript::kRenderObject) && gServices.addToRenderObjectList)
+        gServices.addToRenderObjectList(m_RenderObjectNode);
+
+    if (GetCachedMethod(MonoScript::kOnEnable))
+    {
+        CallAwake();
+        if (!IsInstanceLive() || !GetEnabled())
+            return;
+        CallMethodIfAvailable(MonoScript::kOnEnable);
+        if (!IsInstanceLive() || !GetEnabled())
+            return;
+    }
+
+    if (GetCachedMethod(MonoScript::kRenderImageFilter) && gServices.addImageFilter)
+    {
+        if (Object* camera = CameraOf(*this))
+            gServices.addImageFilter(*camera, *this, GetGameObject().GetComponentIndex(this));
+    }
+    if (GetCachedMethod(MonoScript::kGUI) && gServices.addToGUIList)
+        gServices.addToGUIList(m_GUINode);
+}
+
+void MonoBehaviour::UnregisterFromUpdateManagers()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+    if (GetInstance() == nullptr)
+        return;
+    if (GetCachedMethod(MonoScript::kRenderImageFilter) && gServices.removeImageFilter)
+    {
+        if (Object* camera = CameraOf(*this))
+            gServices.removeImageFilter(*camera, *this);
+    }
+    if (IsInstanceLive() && m_AwakeCalled)
+    {
+        CallMethod(GetCachedMethod(MonoScript::kOnDisable));
+        CallMethod(GetCachedMethod(MonoScript::kOnDisableINTERNAL));
+    }
+    if (IsCoroutineStartSlot(m_MethodCache))
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->CancelCallsWithCallback(GetInstanceID(), &DelayedStart);
+    }
+}
+
+void MonoBehaviour::Deactivate(int mode)
+{
+    if (mode != 1)
+        StopAllCoroutines();
+    Super::Deactivate(mode);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_Destroying)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_Destroying = true;
+    if (GetInstance() == nullptr || !m_AwakeCalled)
+        return;
+    if (m_ScriptType == MonoScript::kScriptTypeScriptableObjectDerived || m_ScriptType == MonoScript::kScriptTypeEditorScriptableObjectDerived)
+    {
+        CallMethod(GetCachedMethod(MonoScript::kOnDisable));
+        if (IsInstanceLive())
+            CallMethod(GetCachedMethod(MonoScript::kOnDisableINTERNAL));
+    }
+    if (IsInstanceLive())
+        CallMethod(GetCachedMethod(MonoScript::kOnDestroy));
+}
+
+UInt32 MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    UInt32 mask = 0;
+    if (GetCachedMethod(MonoScript::kMessageCount + kOnCollisionStay.messageID))
+        mask |= 1;
+    if (GetCachedMethod(MonoScript::kMessageCount + kOnCollisionEnter.messageID)
+        || GetCachedMethod(MonoScript::kMessageCount + kOnCollisionExit.messageID))
+        mask |= 2;
+    if (GetCachedMethod(MonoScript::kMessageCount + kOnWillRenderObject.messageID))
+        mask |= 16;
+    return mask;
+}
+
+// ---------------------------------------------------------------------------
+// Engine messages
+
+bool MonoBehaviour::CanHandleScriptMessage(void* receiver, int messageIndex, MessageData&)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(receiver);
+    return self.GetInstance() != nullptr && self.GetCachedMethod(MonoScript::kMessageCount + messageIndex) != nullptr;
+}
+
+void MonoBehaviour::HandleScriptMessage(void* receiver, int messageIndex, MessageData& data)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(receiver);
+    ScriptingMethodPtr method = self.GetCachedMethod(MonoScript::kMessageCount + messageIndex);
+    if (self.GetInstance() == nullptr || method == nullptr)
+        return;
+    const MessageHandler& handler = GetMessageHandler();
+    if (!self.GetEnabled() && messageIndex < handler.GetMessageCount()
+        && (handler.CopyMessageIdentifier(messageIndex).options & MessageIdentifier::kDontSendToDisabled))
+        return;
+
+    void* arguments[1] = {nullptr};
+    if (ParameterCount(method) == 1)
+    {
+        MonoType* parameterType = FirstParameterType(method);
+        const int parameterCode = mono_type_get_type(parameterType);
+        if ((parameterCode >= kTypeFirstPrimitive && parameterCode <= kTypeLastPrimitive) || data.type == kMessageParamInt)
+            arguments[0] = &data.data;
+        else if (data.type == kMessageParamCollision)
+            arguments[0] = gServices.convertCollision ? gServices.convertCollision(data.GetPointer<void>()) : nullptr;
+        else if (data.type == kMessageParamControllerColliderHit)
+        {
+            MonoObject* object = data.GetPointer<MonoObject>();
+            MonoClass* parameterClass = mono_class_from_mono_type(parameterType);
+            if (object != nullptr && !mono_class_is_subclass_of(mono_object_get_class(object), parameterClass, false))
+            {
+                LogStringWithLocation(std::string(mono_method_get_name(method)) + " couldn't be called because the expected parameter "
+                                          + mono_class_get_name(mono_object_get_class(object)) + " doesn't match " + mono_class_get_name(parameterClass) + ".",
+                                      0, __FILE__, __LINE__, kError, self.GetInstanceID());
+                return;
+            }
+            arguments[0] = object;
+        }
+        else
+            arguments[0] = GetOrCreateScriptingObject(data.GetPointer<Object>());
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, self.GetInstance(), arguments, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, GetInstanceIDOfScriptingObject(self.GetInstance()));
+        return;
+    }
+    if (result != nullptr)
+        self.CreateCoroutine(result, method);
+}
+
+// ---------------------------------------------------------------------------
+// Messages by name and invocations
+
+bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    if (!gameObject.IsActive() || methodName == nullptr)
+        return false;
+    // Keep the game object's ID: a script may destroy it during the call.
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool found = false;
+    for (int i = 0;; i++)
+    {
+        Vexel::GameObject* go = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(gameObjectID));
+        if (go == nullptr || i >= go->GetComponentCount())
+            break;
+        Vexel::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->GetClassID() != ClassID_MonoBehaviour)
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        if (behaviour->GetInstance() == nullptr)
+            continue;
+        ScriptingMethodPtr method = behaviour->FindMethod(methodName);
+        if (method == nullptr)
+            continue;
+        found = true;
+        behaviour->InvokeMethodOrCoroutineChecked(method, argument);
+    }
+    return found;
+}
+
+void ScheduleInvoke(MonoBehaviour* behaviour, const char* methodName, float delay, float repeatRate)
+{
+    if (methodName == nullptr)
+        RaiseNullException();
+    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
+        RaiseVexelException("Invoke repeat rate has to be larger than 0.00001F)");
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (calls == nullptr)
+        return;
+    calls->ScheduleCall(&DelayedInvoke, behaviour ? behaviour->GetInstanceID() : 0, delay, strdup(methodName), repeatRate,
+                        &FreeInvokeName, kInvokeCallMode);
+}
+
+void CancelInvokeByName(MonoBehaviour* behaviour, const char* methodName)
+{
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (calls == nullptr || methodName == nullptr)
+        return;
+    calls->CancelCalls(behaviour ? behaviour->GetInstanceID() : 0, &DelayedInvoke, &MatchInvokeName, const_cast<char*>(methodName));
+}
+
+// ---------------------------------------------------------------------------
+// Scriptable objects
+
+MonoScript* GetScriptForScriptableObjectClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+    {
+        ErrorString("Instance couldn't be created because type was null.");
+        return nullptr;
+    }
+    const std::string name = mono_class_get_name(klass);
+    MonoScript* script = FindScriptByClass(klass);
+    if (script == nullptr)
+    {
+        ErrorString("Instance of " + name + " couldn't be created because there is no script with that name.");
+        return nullptr;
+    }
+    const int type = script->GetScriptType();
+    if (type != MonoScript::kScriptTypeScriptableObjectDerived && type != MonoScript::kScriptTypeEditorScriptableObjectDerived)
+    {
+        ErrorString("Instance of " + name + " couldn't be created. The the script class needs to derive from ScriptableObject.");
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        ErrorString("Instance of " + name + " couldn't be created. All script needs to successfully compile first!");
+        return nullptr;
+    }
+    return script;
+}
+
+void CreateScriptableObjectForManagedInstance(ScriptingObjectPtr instance)
+{
+    if (instance == nullptr || GetInstanceIDOfScriptingObject(instance) != 0)
+        return;
+    MonoClass* klass = mono_object_get_class(instance);
+    const std::string nameSpace = mono_class_get_namespace(klass);
+    const std::string name = mono_class_get_name(klass);
+    const std::string message = nameSpace + (nameSpace.empty() ? "" : ".") + name
+        + " must be instantiated using the ScriptableObject.CreateInstance method instead of new " + name + ".";
+    // A script warning: the engine repairs the misuse by binding the instance
+    // to a new script-backed object.
+    LogStringWithLocation(message, 0, "Runtime/Mono/MonoExportUtility", 589, kScriptingWarning);
+    MonoScript* script = GetScriptForScriptableObjectClass(klass);
+    if (script == nullptr)
+        return;
+    MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+    if (behaviour == nullptr)
+        return;
+    behaviour->SetScript(PPtr<MonoScript>(script), instance);
+    behaviour->ResetToDefaults();
+    behaviour->ResetFromContext();
+    behaviour->WakeUp(4);
+}

@@ -1,0 +1,317 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "tests/Mono/ScriptComponentFixture.h"
+
+namespace
+{
+    MonoObject* BoxInt(int value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+    }
+
+    MonoObject* BoxFloat(float value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+    }
+
+    MonoObject* BoxDouble(double value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_double_class(), &value);
+    }
+
+    MonoObject* CallOn(MonoObject* instance, const char* method, void** arguments, int count)
+    {
+        MonoMethod* m = mono_class_get_method_from_name(mono_object_get_class(instance), method, count);
+        EXPECT_NE(m, nullptr) << method;
+        MonoObject* exception = nullptr;
+        MonoObject* result = m ? mono_runtime_invoke(m, instance, arguments, &exception) : nullptr;
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+}
+
+TEST(ScriptAssets, MethodCacheFollowsTheScriptMessageRules)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+
+    MonoScript* plain = f.Script("LifeCycle");
+    EXPECT_EQ(plain->GetScriptType(), MonoScript::kScriptTypeMonoBehaviourDerived);
+    // A plain Start fills both its slots.
+    EXPECT_NE(plain->GetMethodCache()[MonoScript::kStart], nullptr);
+    EXPECT_NE(plain->GetMethodCache()[MonoScript::kCoroutineStart], nullptr);
+    EXPECT_NE(plain->GetDirectEntryCache()[MonoScript::kUpdate].thunk, nullptr);
+
+    MonoScript* coroutine = f.Script("CoroutineStart");
+    EXPECT_EQ(coroutine->GetMethodCache()[MonoScript::kStart], nullptr);
+    EXPECT_NE(coroutine->GetMethodCache()[MonoScript::kCoroutineStart], nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+
+    MonoScript* withParameter = f.Script("UpdateWithParameter");
+    EXPECT_EQ(withParameter->GetMethodCache()[MonoScript::kUpdate], nullptr);
+    ASSERT_EQ(log.Containing("Script error: Update() can not take parameters.").size(), 1u);
+    const LogEntry& entry = log.Containing("Script error: Update()")[0];
+    EXPECT_EQ(entry.mode, 2052);
+    EXPECT_EQ(entry.instanceID, withParameter->GetInstanceID());
+
+    // The derived Awake(int) hides the base Awake() and is rejected.
+    MonoScript* derived = f.Script("DerivedAwake");
+    EXPECT_EQ(derived->GetMethodCache()[MonoScript::kAwake], nullptr);
+    EXPECT_EQ(log.Containing("Script error: Awake() can not take parameters.").size(), 1u);
+
+    MonoScript* badCoroutine = f.Script("BadCoroutineUpdate");
+    EXPECT_EQ(badCoroutine->GetMethodCache()[MonoScript::kUpdate], nullptr);
+    EXPECT_EQ(log.Containing("Script error: Update() can not be a coroutine.").size(), 1u);
+
+    // Engine messages land at 19 + their number, checked by parameter.
+    MonoScript* receiver = f.Script("MessageReceiver");
+    EXPECT_NE(receiver->GetMethodCache()[MonoScript::kMessageCount + kOnApplicationPause.messageID], nullptr);
+    EXPECT_NE(receiver->GetMethodCache()[MonoScript::kMessageCount + kOnLevelWasLoaded.messageID], nullptr);
+}
+
+TEST(ScriptAssets, ScriptTypesByBaseClassAndEditorFlag)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    struct Case
+    {
+        const char* className;
+        bool editor;
+        int type;
+    };
+    const Case cases[] = {
+        {"LifeCycle", false, MonoScript::kScriptTypeMonoBehaviourDerived},
+        {"PlainAsset", false, MonoScript::kScriptTypeScriptableObjectDerived},
+        {"PlainAsset", true, MonoScript::kScriptTypeEditorScriptableObjectDerived},
+        {"LifeCycle", true, MonoScript::kScriptTypeNothingDerived},
+        {"NotAScript", false, MonoScript::kScriptTypeNothingDerived},
+        {"AbstractBehaviour", false, MonoScript::kScriptTypeClassIsAbstract},
+        {"NoSuchClass", false, MonoScript::kScriptTypeClassNotFound},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.Script(c.className, 0, c.editor)->GetScriptType(), c.type) << c.className << " editor " << c.editor;
+}
+
+TEST(ScriptAssets, FindScriptByClassNameIgnoresNamespaces)
+{
+    ScriptComponentFixture f;
+    MonoScript* script = f.Script("Receiver");
+    AddScriptToManager(*script);
+    EXPECT_EQ(FindScriptByClassName("Receiver"), script);
+    EXPECT_EQ(FindScriptByClassName("VexelTests.Receiver"), nullptr);
+    EXPECT_EQ(FindScriptByClass(script->GetClass()), script);
+    EXPECT_EQ(script->GetScriptFullClassName(), "VexelTests.Receiver");
+    // A script that goes away leaves the list on the next walk.
+    const size_t before = GetMonoManager().GetScripts().size();
+    MonoScript* gone = f.Script("PlainAsset");
+    AddScriptToManager(*gone);
+    DestroySingleObject(gone);
+    EXPECT_EQ(FindScriptByClassName("PlainAsset"), nullptr);
+    EXPECT_EQ(GetMonoManager().GetScripts().size(), before);
+}
+
+TEST(ScriptAssets, TextAssetKeepsOnlyAsciiOfInvalidText)
+{
+    TextAsset* text = CreateObjectFromCode<TextAsset>();
+    text->SetScript("caf\xc3\xa9");
+    EXPECT_EQ(text->GetScript(), "caf\xc3\xa9");
+    text->SetScript("a\xff" "b\x7f" "c");
+    EXPECT_EQ(text->GetScript(), "abc");
+    text->SetScript("a\xff", true);
+    EXPECT_EQ(text->GetScript(), "a\xff");
+    DestroySingleObject(text);
+}
+
+TEST(ScriptComponents, MessagesArriveInLifeCycleOrder)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("player");
+    MonoBehaviour* behaviour = f.AddScript(*go, "LifeCycle");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Awake,OnEnable");
+
+    f.Frame(0.0);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Main,Start,FixedUpdate,Update,LateUpdate");
+    f.Frame(0.02);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "FixedUpdate,Update,LateUpdate");
+
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "OnDisable");
+    f.Frame(0.02);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "OnEnable");
+
+    go->Deactivate(Vexel::kDeactivateDestroying);
+    behaviour->WillDestroyComponent();
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "OnDisable,OnDestroy");
+    EXPECT_TRUE(log.Entries().empty());
+    behaviour->WillDestroyComponent();
+    EXPECT_EQ(log.Containing("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour").size(), 1u);
+}
+
+TEST(ScriptComponents, UpdateQueuesFollowExecutionOrder)
+{
+    ScriptComponentFixture f;
+    Vexel::GameObject* go = f.GameObject("ordered");
+    const char* labels[] = {"late", "early", "middle"};
+    const int orders[] = {10, -5, 0};
+    for (int i = 0; i < 3; i++)
+    {
+        MonoBehaviour* behaviour = f.AddScript(*go, f.Script("Ordered", orders[i]));
+        ScriptComponentFixture::SetField(behaviour->GetInstance(), "label", reinterpret_cast<MonoObject*>(CreateScriptingString(labels[i])));
+    }
+    f.Frame(0.0);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "early,middle,late");
+}
+
+TEST(ScriptComponents, ScriptExceptionIsLoggedAndTheFrameGoesOn)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("thrower");
+    MonoBehaviour* thrower = f.AddScript(*go, "ThrowingUpdate");
+    f.AddScript(*go, "LifeCycle");
+    ScriptComponentFixture::TakeJournal();
+    f.Frame(0.0);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Main,Start,FixedUpdate,Update1,Update,LateUpdate");
+    std::vector<LogEntry> thrown = log.Containing("first frame fails");
+    ASSERT_EQ(thrown.size(), 1u);
+    EXPECT_EQ(thrown[0].instanceID, thrower->GetInstanceID());
+    f.Frame(0.02);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "FixedUpdate,Update2,Update,LateUpdate");
+}
+
+TEST(ScriptComponents, MissingOrUnusableScriptLeavesNoInstance)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("broken");
+    MonoScript* abstractScript = f.Script("AbstractBehaviour");
+    MonoBehaviour* behaviour = f.AddScript(*go, abstractScript);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(log.Containing("The class in script file named 'AbstractBehaviour' is abstract. Change script to be not abstract!").size(), 1u);
+    MonoBehaviour* missing = f.AddScript(*go, static_cast<MonoScript*>(nullptr));
+    EXPECT_EQ(missing->GetInstance(), nullptr);
+    f.Frame(0.0);
+    EXPECT_EQ(GetOrCreateScriptingObject(missing), nullptr);
+}
+
+TEST(ScriptComponents, CallByNameConvertsNumbers)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("receiver");
+    f.AddScript(*go, "Receiver");
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* journal;
+    };
+    const Case cases[] = {
+        {"TakeFloat", BoxInt(3), "float:3"},
+        {"TakeInt", BoxFloat(2.9f), "int:2"},
+        {"TakeInt", BoxFloat(-2.9f), "int:-2"},
+        {"TakeInt", BoxDouble(7.99), "int:7"},
+        {"TakeDouble", BoxInt(-4), "double:-4"},
+        {"TakeString", reinterpret_cast<MonoObject*>(CreateScriptingString("hi")), "string:hi"},
+        // No conversion from int to long: managed reflection does it.
+        {"TakeVector", BoxInt(5), "long:5"},
+        {"Ping", BoxInt(1), "Ping"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(SendScriptMessageToGameObject(*go, c.method, c.argument)) << c.method;
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), c.journal) << c.method;
+    }
+    EXPECT_TRUE(log.Entries().empty());
+
+    EXPECT_TRUE(SendScriptMessageToGameObject(*go, "Two", BoxInt(1)));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+    ASSERT_EQ(log.Containing("Calling function Two with 1 parameter but the function requires 2.").size(), 1u);
+    EXPECT_EQ(log.Containing("Failed to call function Two of class Receiver\n").size(), 1u);
+
+    EXPECT_FALSE(SendScriptMessageToGameObject(*go, "NoSuchMethod", nullptr));
+    go->Deactivate(0);
+    EXPECT_FALSE(SendScriptMessageToGameObject(*go, "Ping", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+}
+
+TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("invoker");
+    MonoBehaviour* behaviour = f.AddScript(*go, "Receiver");
+    MonoObject* instance = behaviour->GetInstance();
+    f.Frame(0.0);
+
+    float delay = 0.05f;
+    void* one[1] = {&delay};
+    CallOn(instance, "InvokePing", one, 1);
+    f.Frame(0.02);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+    f.Frame(0.04);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Ping");
+    f.Frame(0.1);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+
+    float start = 0.05f, rate = 0.1f;
+    void* two[2] = {&start, &rate};
+    CallOn(instance, "InvokeRepeat", two, 2);
+    f.Frame(0.02);
+    f.Frame(0.1);
+    f.Frame(0.1);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Repeat,Repeat");
+    void* name[1] = {CreateScriptingString("Repeat")};
+    CallOn(instance, "Cancel", name, 1);
+    f.Frame(0.1);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+
+    struct Case
+    {
+        MonoString* name;
+        float rate;
+        const char* result;
+    };
+    const Case cases[] = {
+        {CreateScriptingString("Repeat"), 0.000001f, "VexelException:Invoke repeat rate has to be larger than 0.00001F)"},
+        {CreateScriptingString("Repeat"), -1.0f, "VexelException:Invoke repeat rate has to be larger than 0.00001F)"},
+        {nullptr, 0.0f, "NullReferenceException:"},
+        {CreateScriptingString("Repeat"), 0.0f, "ok"},
+    };
+    for (const Case& c : cases)
+    {
+        void* arguments[2] = {c.name, const_cast<float*>(&c.rate)};
+        EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(CallOn(instance, "TryInvoke", arguments, 2))), c.result);
+    }
+    // Repeat rate 0 is a one-shot call.
+    f.Frame(0.02);
+    f.Frame(0.02);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Repeat");
+    void* none[1] = {nullptr};
+    CallOn(instance, "Cancel", none, 1);
+}
+
+TEST(ScriptComponents, EngineMessagesReachScriptsAndOptionFourSkipsDisabled)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    Vexel::GameObject* go = f.GameObject("listener");
+    MonoBehaviour* behaviour = f.AddScript(*go, "MessageReceiver");
+    go->SendMessage(kOnApplicationPause, MessageData::Bool(true));
+    go->SendMessage(kOnLevelWasLoaded, MessageData::Int(3));
+    go->SendMessage(kOnWillRenderObject);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "pause:True,level:3,willRender");
+    behaviour->SetEnabled(false);
+    go->SendMessage(kOnApplicationPause, MessageData::Bool(false));
+    go->SendMessage(kOnWillRenderObject);
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "pause:False");
+    EXPECT_EQ(behaviour->GetSupportedMessages(), 16u);
+    EXPECT_TRUE(log.Entries().empty());
+}

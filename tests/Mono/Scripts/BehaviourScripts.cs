@@ -1,0 +1,136 @@
+using System;
+using System.Collections;
+using System.Text;
+using VexelEngine;
+
+namespace VexelTests
+{
+    // What the script components of the tests did, in order.
+    public static class Journal
+    {
+        static StringBuilder s_Text = new StringBuilder();
+
+        public static void Add(string entry)
+        {
+            if (s_Text.Length > 0)
+                s_Text.Append(',');
+            s_Text.Append(entry);
+        }
+
+        public static string Take()
+        {
+            string text = s_Text.ToString();
+            s_Text.Length = 0;
+            return text;
+        }
+    }
+
+    public class LifeCycle : MonoBehaviour
+    {
+        void Awake() { Journal.Add("Awake"); }
+        void OnEnable() { Journal.Add("OnEnable"); }
+        void Main() { Journal.Add("Main"); }
+        void Start() { Journal.Add("Start"); }
+        void Update() { Journal.Add("Update"); }
+        void LateUpdate() { Journal.Add("LateUpdate"); }
+        void FixedUpdate() { Journal.Add("FixedUpdate"); }
+        void OnDisable() { Journal.Add("OnDisable"); }
+        void OnDestroy() { Journal.Add("OnDestroy"); }
+    }
+
+    // Joins the Update queue only; the test sets the order through the asset.
+    public class Ordered : MonoBehaviour
+    {
+        public string label;
+        void Update() { Journal.Add(label); }
+    }
+
+    public class ThrowingUpdate : MonoBehaviour
+    {
+        int m_Count;
+        void Update()
+        {
+            m_Count++;
+            Journal.Add("Update" + m_Count);
+            if (m_Count == 1)
+                throw new InvalidOperationException("first frame fails");
+        }
+    }
+
+    public class CoroutineStart : MonoBehaviour
+    {
+        IEnumerator Start()
+        {
+            Journal.Add("Start0");
+            yield return null;
+            Journal.Add("Start1");
+        }
+    }
+
+    public class UpdateWithParameter : MonoBehaviour
+    {
+        void Update(int x) { Journal.Add("never"); }
+    }
+
+    public class BaseAwake : MonoBehaviour
+    {
+        void Awake() { Journal.Add("BaseAwake"); }
+    }
+
+    public class DerivedAwake : BaseAwake
+    {
+        void Awake(int x) { Journal.Add("DerivedAwake"); }
+    }
+
+    public class PlainAsset : ScriptableObject
+    {
+    }
+
+    public abstract class AbstractBehaviour : MonoBehaviour
+    {
+    }
+
+    public class NotAScript
+    {
+    }
+
+    public class BadCoroutineUpdate : MonoBehaviour
+    {
+        IEnumerator Update() { yield return null; }
+    }
+
+    public class Receiver : MonoBehaviour
+    {
+        public void TakeFloat(float f) { Journal.Add("float:" + f.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        public void TakeInt(int i) { Journal.Add("int:" + i); }
+        public void TakeDouble(double d) { Journal.Add("double:" + d.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        public void TakeString(string s) { Journal.Add("string:" + s); }
+        public void TakeVector(long v) { Journal.Add("long:" + v); }
+        public void Two(int a, int b) { Journal.Add("two"); }
+        public void Ping() { Journal.Add("Ping"); }
+        public void Repeat() { Journal.Add("Repeat"); }
+
+        public void InvokePing(float delay) { Invoke("Ping", delay); }
+        public void InvokeRepeat(float delay, float rate) { InvokeRepeating("Repeat", delay, rate); }
+        public void Cancel(string name) { CancelInvoke(name); }
+        public string TryInvoke(string name, float rate)
+        {
+            try
+            {
+                InvokeRepeating(name, 0.0f, rate);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+    }
+
+    public class MessageReceiver : MonoBehaviour
+    {
+        void OnApplicationPause(bool paused) { Journal.Add("pause:" + paused); }
+        void OnLevelWasLoaded(int level) { Journal.Add("level:" + level); }
+        void OnWillRenderObject() { Journal.Add("willRender"); }
+    }
+}
