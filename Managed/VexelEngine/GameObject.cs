@@ -4,6 +4,15 @@ using System.Runtime.CompilerServices;
 
 namespace VexelEngine
 {
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4
+    }
+
     // A node of the scene: a name, a tag, a layer, an active flag and its
     // components.
     public sealed class GameObject : Object
@@ -27,6 +36,9 @@ namespace VexelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_CreateGameObject(GameObject mono, string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject CreatePrimitive(PrimitiveType type);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Find(string name);

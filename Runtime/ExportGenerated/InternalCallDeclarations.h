@@ -123,6 +123,7 @@ MonoArray* Component_CUSTOM_GetComponents(MonoObject* self, MonoReflectionType* 
 ScriptingBool Component_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
 ScriptingBool Component_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
 void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* name);
+MonoObject* GameObject_CUSTOM_CreatePrimitive(int type);
 MonoObject* GameObject_CUSTOM_Find(MonoString* name);
 MonoObject* GameObject_CUSTOM_FindGameObjectWithTag(MonoString* tag);
 MonoArray* GameObject_CUSTOM_FindGameObjectsWithTag(MonoString* tag);

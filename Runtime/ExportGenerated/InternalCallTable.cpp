@@ -102,6 +102,7 @@ namespace
         {"VexelEngine.Component::SendMessage", (const void*)&Component_CUSTOM_SendMessage},
         {"VexelEngine.Component::BroadcastMessage", (const void*)&Component_CUSTOM_BroadcastMessage},
         {"VexelEngine.GameObject::Internal_CreateGameObject", (const void*)&GameObject_CUSTOM_Internal_CreateGameObject},
+        {"VexelEngine.GameObject::CreatePrimitive", (const void*)&GameObject_CUSTOM_CreatePrimitive},
         {"VexelEngine.GameObject::Find", (const void*)&GameObject_CUSTOM_Find},
         {"VexelEngine.GameObject::FindGameObjectWithTag", (const void*)&GameObject_CUSTOM_FindGameObjectWithTag},
         {"VexelEngine.GameObject::FindGameObjectsWithTag", (const void*)&GameObject_CUSTOM_FindGameObjectsWithTag},

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
@@ -192,6 +193,11 @@ void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* n
 {
     if (Vexel::GameObject* gameObject = CreateGameObjectForScripting(name))
         ConnectScriptingWrapper(mono, gameObject);
+}
+
+MonoObject* GameObject_CUSTOM_CreatePrimitive(int type)
+{
+    return GetOrCreateScriptingObject(CreatePrimitive(type));
 }
 
 MonoObject* GameObject_CUSTOM_Find(MonoString* name)

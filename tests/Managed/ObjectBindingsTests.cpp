@@ -276,3 +276,9 @@ TEST_F(ObjectBindings, QuitSetsAndCancelQuitClearsTheRequest)
     SetManagerInContext(ManagerContext::kInputManager, nullptr);
     DestroySingleObject(input);
 }
+
+TEST_F(ObjectBindings, PrimitivesAreMadeByType)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("Primitives"), "Cube|True|True");
+}

@@ -251,6 +251,14 @@ namespace VexelTests
             return values.ToArray();
         }
 
+        public static string Primitives()
+        {
+            GameObject cube = GameObject.CreatePrimitive(PrimitiveType.Cube);
+            string seen = cube.name + "|" + (cube.transform != null) + "|" + (GameObject.CreatePrimitive((PrimitiveType)7) == null);
+            Object.DestroyImmediate(cube);
+            return seen;
+        }
+
         public static string Mouse()
         {
             return Input.GetMouseButton(0) + "|" + Input.GetMouseButtonDown(0) + "|" + Input.GetMouseButtonUp(1) + "|"
