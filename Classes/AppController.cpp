@@ -7,6 +7,8 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Scripting/LevelLoadingScripting.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -123,6 +125,9 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     GetEngineLifecycleHooks().CleanupScriptingRuntime = CleanupScriptingRuntime;
     InstallGameObjectUtility();
     InstallObjectOperationsForScripting();
+    InstallLevelLoading();
+    InstallLevelLoadingForScripting();
+    gStartupHooks.PlayerLoadFirstLevel = &PlayerLoadFirstLevel;
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {

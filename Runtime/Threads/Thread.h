@@ -28,6 +28,9 @@ public:
     void Run(EntryFunction entry, void* userData, uint32_t stackSize = 0, int processor = -1);
     // Optionally raises the quit flag, then joins.
     void WaitForExit(bool signalQuit = true);
+    // Raises the quit flag without waiting: a thread that needs its caller's
+    // help to finish (a hand-off) can be stopped without a deadlock.
+    void SignalQuit() { __atomic_store_n(&m_QuitSignaled, 1, __ATOMIC_RELEASE); }
     // Stored in every case, applied when the thread runs (at once, or by Run).
     void SetPriority(int priorityClass);
     int GetPriority() const { return m_Priority; }

@@ -46,6 +46,11 @@ void TraceComponent::InitializeClass()
             TraceComponent& c = *static_cast<TraceComponent*>(receiver);
             Trace().push_back(c.label + ":moved" + std::to_string(data.GetInt()));
         }, kMessageParamInt);
+    MessageHandler::RegisterMessageCallback(ClassID_TraceComponent, kOnLevelWasLoaded,
+        [](void* receiver, int, MessageData& data) {
+            TraceComponent& c = *static_cast<TraceComponent*>(receiver);
+            Trace().push_back(c.label + ":levelLoaded" + std::to_string(data.GetInt()));
+        }, kMessageParamInt);
 }
 
 template<class TransferFunction>

@@ -21,8 +21,9 @@ enum
 // What the trace classes saw, in order ("label:event").
 std::vector<std::string>& Trace();
 
-// Records deactivation, the destruction warning, its destructor and every
-// "OnTransformChanged" ("label:moved<mask>"); a test may act inside them.
+// Records deactivation, the destruction warning, its destructor, every
+// "OnTransformChanged" ("label:moved<mask>") and "OnLevelWasLoaded"
+// ("label:levelLoaded<index>"); a test may act inside them.
 class TraceComponent : public Vexel::Component
 {
     REGISTER_DERIVED_CLASS(TraceComponent, Vexel::Component)

@@ -1,0 +1,400 @@
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerBroadcast.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapFunctors.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace
+{
+struct LevelState
+{
+    int loadedLevel = -1;
+    std::set<SInt32> keepOnLoad;
+};
+
+LevelState& State()
+{
+    static LevelState state;
+    return state;
+}
+
+const int kKeepMark = 4;
+
+// The level messages belong to the units that own them in the engine's
+// history; log readers match them by those paths and lines.
+std::string SiblingUnit(const char* fileName)
+{
+    std::string path = __FILE__;
+    size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + fileName;
+}
+
+void LogFromUnit(const std::string& text, const char* unit, int line)
+{
+    std::string file = SiblingUnit(unit);
+    LogStringWithLocation(text, 0, file.c_str(), line, kError);
+}
+
+template<class Hook, class... Args>
+void Call(Hook hook, Args&&... args)
+{
+    if (hook != nullptr)
+        hook(std::forward<Args>(args)...);
+}
+
+void DestroyLevelManagers()
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        Object* manager = context.m_Managers[slot];
+        if (manager != nullptr && manager->IsDerivedFrom(ClassID_LevelGameManager))
+        {
+            SetManagerInContext(slot, nullptr);
+            DestroySingleObject(manager);
+        }
+    }
+}
+
+GameManager* PhysicsManager()
+{
+    return dynamic_vexel_cast<GameManager>(GetManagerPtrFromContext(ManagerContext::kPhysicsManager));
+}
+
+void UnloadLevelFileUnlessInMemory(const std::string& levelPath)
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm != nullptr && !pm->IsFileLoaded(levelPath))
+        pm->UnloadFile(levelPath);
+}
+
+void RunDelayedCallsOfLevelLoad()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->Update(16);
+}
+
+void ApplyQualitySettings()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
+
+void AfterLevelLoadCleanup()
+{
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    Call(hooks.FlushTextMeshes);
+    Call(hooks.ReleaseAllRenderTextures);
+    Call(hooks.InvalidateDeviceState);
+    Call(hooks.CollectManagedGarbage);
+    Call(hooks.UpdateAllParticleSystems);
+    Call(hooks.ProcessSceneUpdateQueue);
+    if (GameManager* physics = PhysicsManager())
+        physics->WakeUp(0);
+    RunDelayedCallsOfLevelLoad();
+}
+
+void IntegrateLoadedLevel(const std::string& levelPath, const std::vector<SInt32>& managerIDs)
+{
+    ResetManagerContextFromLoaded(managerIDs);
+    if (PersistentManager* pm = GetPersistentManager())
+        pm->IntegrateLoadedObjects();
+    UnloadLevelFileUnlessInMemory(levelPath);
+    ValidateManagerContext();
+    Call(GetLevelLoadingHooks().GarbageCollectSharedAssets, true);
+    AfterLevelLoadCleanup();
+    ApplyQualitySettings();
+}
+
+void UpdatePreloadingOfFrame()
+{
+    GetPreloadManager().UpdatePreloading();
+}
+
+void InitializeBuiltinResources()
+{
+    GetBuiltinResourceManager().InitializeResources();
+}
+} // namespace
+
+LevelLoadingHooks& GetLevelLoadingHooks()
+{
+    static LevelLoadingHooks hooks = {};
+    return hooks;
+}
+
+int GetLoadedLevel()
+{
+    return State().loadedLevel;
+}
+
+void DontDestroyOnLoad(Object& object)
+{
+    State().keepOnLoad.insert(object.GetInstanceID());
+}
+
+bool IsKeptOnLoad(SInt32 instanceID)
+{
+    return State().keepOnLoad.count(instanceID) != 0;
+}
+
+bool PlayerLoadFirstLevel()
+{
+    State().keepOnLoad.clear();
+    State().loadedLevel = 0;
+    ResetManagerContextFromLoaded(std::vector<SInt32>());
+
+    PreloadManager& preload = GetPreloadManager();
+    PreloadLevelOperation* operation = preload.LoadLevelAsync("mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
+    preload.WaitForAllOperations();
+    bool done = operation->IsDone();
+    operation->Release();
+
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetClocks();
+    return done;
+}
+
+void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector<SInt32>& managerIDs)
+{
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    Call(hooks.CloseKeyboard);
+
+    // What a kept object references survives with it.
+    std::set<int32_t> kept;
+    for (SInt32 id : State().keepOnLoad)
+        if (Object* object = FindObjectByInstanceID(id))
+            CollectReferencedObjects(*object, kept);
+
+    std::vector<SInt32> marked;
+    std::vector<SInt32> deactivated;
+    for (int32_t id : kept)
+    {
+        Object* object = FindObjectByInstanceID(id);
+        if (object == nullptr)
+            continue;
+        if ((object->GetHideFlags() & kKeepMark) == 0)
+        {
+            // The object's own flag only: a game object would pass it on to
+            // components that may carry the mark of their own.
+            object->Object::SetHideFlags(object->GetHideFlags() | kKeepMark);
+            marked.push_back(id);
+        }
+        Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            deactivated.push_back(id);
+            gameObject->Deactivate(1);
+        }
+    }
+
+    DestroyWorld();
+
+    for (SInt32 id : marked)
+        if (Object* object = FindObjectByInstanceID(id))
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kKeepMark);
+
+    State().loadedLevel = levelIndex;
+    IntegrateLoadedLevel(levelPath, managerIDs);
+
+    for (SInt32 id : deactivated)
+    {
+        Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->Activate();
+    }
+
+    BroadcastMessageToAllGameObjects(kOnLevelWasLoaded, MessageData::Int(levelIndex));
+    Call(hooks.ReseedParticles);
+}
+
+void DestroyWorld()
+{
+    Call(GetLevelLoadingHooks().FlushCuller);
+
+    std::vector<SInt32> gameObjects;
+    Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
+    for (SInt32 id : gameObjects)
+    {
+        // Children went with their parents.
+        Object* object = FindObjectByInstanceID(id);
+        if (object == nullptr || object->IsPersistent() || (object->GetHideFlags() & kKeepMark) != 0)
+            continue;
+        DestroyObjectImmediate(object);
+    }
+    DestroyLevelManagers();
+    if (GameManager* physics = PhysicsManager())
+        physics->AfterLevelLoaded();
+}
+
+void CompleteAdditiveLoad(const std::string& levelPath, const std::vector<SInt32>& loadedIDs)
+{
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    Object* loadedSettings = nullptr;
+    for (SInt32 id : loadedIDs)
+    {
+        Object* object = FindObjectByInstanceID(id);
+        if (object != nullptr && object->GetClassID() == ClassID_LightmapSettings)
+        {
+            loadedSettings = object;
+            break;
+        }
+    }
+    if (loadedSettings != nullptr)
+    {
+        Object* running = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+        if (running == loadedSettings)
+            running = nullptr;
+        int added = hooks.GetLightmapCount ? hooks.GetLightmapCount(*loadedSettings) : 0;
+        if (added > 0 && running != nullptr)
+        {
+            int shift = hooks.GetLightmapCount ? hooks.GetLightmapCount(*running) : 0;
+            if (shift > 0)
+            {
+                for (SInt32 id : loadedIDs)
+                {
+                    Object* object = FindObjectByInstanceID(id);
+                    if (object == nullptr)
+                        continue;
+                    int index = 0;
+                    // 254 and 255 mean no lightmap.
+                    if (hooks.GetRendererLightmapIndex && hooks.GetRendererLightmapIndex(*object, index))
+                    {
+                        if (index >= 0 && index <= 253 && hooks.SetRendererLightmapIndex)
+                            hooks.SetRendererLightmapIndex(*object, index + shift);
+                    }
+                    else if (hooks.IsTerrainScript && hooks.IsTerrainScript(*object))
+                    {
+                        if (Vexel::Component* component = dynamic_vexel_cast<Vexel::Component>(object))
+                            component->SendMessage(kShiftLightmapIndex, MessageData::Int(shift));
+                    }
+                }
+            }
+            Call(hooks.AppendLightmaps, *running, *loadedSettings);
+        }
+        DestroySingleObject(loadedSettings);
+    }
+    UnloadLevelFileUnlessInMemory(levelPath);
+}
+
+void SetUpMainData(const std::vector<SInt32>& managerIDs)
+{
+    DestroyLevelManagers();
+    ResetManagerContextFromLoaded(managerIDs);
+    if (PersistentManager* pm = GetPersistentManager())
+        pm->IntegrateLoadedObjects();
+    UnloadLevelFileUnlessInMemory("mainData");
+    if (GameManager* physics = PhysicsManager())
+        physics->WakeUp(0);
+    RunDelayedCallsOfLevelLoad();
+    ApplyQualitySettings();
+}
+
+void ResetManagerContextFromLoaded(const std::vector<SInt32>& managerIDs)
+{
+    for (SInt32 id : managerIDs)
+        if (dynamic_vexel_cast<GameManager>(ResolveReferenceInstanceID(id)) == nullptr)
+            LogFromUnit("manager == NULL", "SaveAndLoadHelper.cpp", 370);
+
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjectPointers(ClassID_GameManager, &managers);
+    std::map<int, std::vector<Object*>> byClass;
+    for (Object* manager : managers)
+        byClass[manager->GetClassID()].push_back(manager);
+
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        SetManagerInContext(slot, nullptr);
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        std::map<int, std::vector<Object*>>::iterator found = byClass.find(classID);
+        if (found == byClass.end() || found->second.empty())
+        {
+            SetManagerInContext(slot, CreateDefaultManager(classID));
+            continue;
+        }
+        if (found->second.size() > 1)
+        {
+            const char* name = Object::ClassIDToString(classID);
+            LogFromUnit(std::string("Multiple managers are loaded of type: ") + (name ? name : ""), "SaveAndLoadHelper.cpp", 398);
+        }
+        SetManagerInContext(slot, found->second.front());
+    }
+}
+
+bool IsStreamedLevelLoaded(const std::string& name)
+{
+    PersistentManager* pm = GetPersistentManager();
+    return pm != nullptr && pm->IsFileLoaded("BuildPlayer-" + name);
+}
+
+bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, std::string& preloadPath, int& outIndex)
+{
+    levelPath.clear();
+    preloadPath.clear();
+    outIndex = -1;
+    if (index == -1)
+    {
+        if (IsStreamedLevelLoaded(name))
+        {
+            levelPath = "BuildPlayer-" + name;
+            preloadPath = "BuildPlayer-" + name + ".sharedAssets";
+            return true;
+        }
+        BuildSettings* settings = GetBuildSettingsPtr();
+        index = settings ? settings->GetLevelIndex(name) : -1;
+    }
+    BuildSettings* settings = GetBuildSettingsPtr();
+    std::string path = settings && index >= 0 ? settings->GetLevelPathName(index) : std::string();
+    if (!path.empty() && IsFileCreated(path))
+    {
+        levelPath = path;
+        outIndex = index;
+        char shared[64];
+        std::snprintf(shared, sizeof(shared), "sharedassets%d.assets", index);
+        preloadPath = shared;
+        return true;
+    }
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
+                  name.c_str(), index);
+    LogFromUnit(text, "Player.cpp", 238);
+    return false;
+}
+
+void InstallLevelLoading()
+{
+    PreloadManagerServices& services = GetPreloadManagerServices();
+    services.LevelSwitch = &LevelSwitch;
+    services.CompleteAdditiveLoad = &CompleteAdditiveLoad;
+    services.SetUpMainData = &SetUpMainData;
+    GetLevelLoadingHooks().GarbageCollectSharedAssets = &GarbageCollectSharedAssets;
+    GetPlayerLoopHooks().UpdatePreloading = &UpdatePreloadingOfFrame;
+    EngineLifecycleHooks& lifecycle = GetEngineLifecycleHooks();
+    lifecycle.StopPreloadManager = &StopPreloadManager;
+    lifecycle.DestroyPreloadManager = &DestroyPreloadManager;
+    lifecycle.InitializeBuiltinResources = &InitializeBuiltinResources;
+}

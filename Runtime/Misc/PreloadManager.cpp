@@ -1,0 +1,380 @@
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// PreloadData
+
+PreloadData::PreloadData(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+
+template<class TransferFunction>
+void PreloadData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Assets, "m_Assets");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(PreloadData)
+IMPLEMENT_CLASS(PreloadData)
+
+// ---------------------------------------------------------------------------
+// Operations
+
+PreloadManagerOperation::PreloadManagerOperation() : m_Priority(0), m_Done(false), m_Progress(0.0F) {}
+
+PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& preloadPath, int levelIndex, int mode,
+                                             bool mustCompleteNextFrame)
+    : m_LevelIndex(levelIndex)
+    , m_LevelPath(levelPath)
+    , m_PreloadPath(preloadPath)
+    , m_Mode(mode)
+    , m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+}
+
+void PreloadLevelOperation::Perform()
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr)
+    {
+        SetProgress(0.9F);
+        return;
+    }
+
+    if (!m_PreloadPath.empty())
+    {
+        SInt32 id = pm->InstanceIDForPathAndLocalID(m_PreloadPath, 1);
+        Object* object = FindObjectByInstanceIDLocked(id);
+        if (object == nullptr)
+            object = pm->LoadObject(id);
+        if (PreloadData* preload = dynamic_vexel_cast<PreloadData>(object))
+        {
+            for (const PPtr<Object>& asset : preload->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
+        }
+    }
+    if (!m_PreloadList.empty())
+        pm->LoadObjectList(m_PreloadList.data(), int(m_PreloadList.size()));
+
+    if (m_LevelPath.empty())
+    {
+        pm->AllowBudgetedIntegrationAndWait();
+        SetProgress(1.0F);
+        SetDone();
+        return;
+    }
+
+    if (!m_PreloadPath.empty())
+        pm->LoadWholeFile(m_PreloadPath, nullptr, nullptr, -1, false);
+    pm->AllowBudgetedIntegrationAndWait();
+
+    // The level managers lead the file; global managers among them come from
+    // the main data once and are never read again.
+    std::vector<int32_t> readList;
+    size_t managerCount = 0;
+    pm->Lock();
+    if (SerializedFile* file = pm->OpenSerializedFile(m_LevelPath))
+    {
+        std::vector<LocalIdentifierInFileType> localIDs;
+        file->ListLocalIDs(localIDs);
+        size_t position = 0;
+        for (; position < localIDs.size(); ++position)
+        {
+            int classID = file->StoredClassID(localIDs[position]);
+            if (Object::IsDerivedFromClassID(classID, ClassID_LevelGameManager))
+            {
+                if (m_Mode != kLoadLevelAdditive || classID == ClassID_LightmapSettings)
+                    readList.push_back(int32_t(localIDs[position]));
+            }
+            else if (!Object::IsDerivedFromClassID(classID, ClassID_GlobalGameManager))
+                break;
+        }
+        managerCount = readList.size();
+        for (; position < localIDs.size(); ++position)
+            readList.push_back(int32_t(localIDs[position]));
+    }
+    pm->Unlock();
+
+    m_LoadedIDs.assign(readList.size(), 0);
+    if (!readList.empty())
+        pm->LoadWholeFile(m_LevelPath, readList.data(), m_LoadedIDs.data(), int(readList.size()), true);
+    m_ManagerIDs.assign(m_LoadedIDs.begin(), m_LoadedIDs.begin() + std::min(managerCount, m_LoadedIDs.size()));
+    SetProgress(0.9F);
+}
+
+void PreloadLevelOperation::IntegrateMainThread()
+{
+    PreloadManagerServices& services = GetPreloadManagerServices();
+    if (services.UploadLoadedTextures)
+        services.UploadLoadedTextures();
+    switch (m_Mode)
+    {
+        case kLoadLevel:
+            if (services.LevelSwitch)
+                services.LevelSwitch(m_LevelIndex, m_LevelPath, m_ManagerIDs);
+            break;
+        case kLoadLevelAdditive:
+            if (PersistentManager* pm = GetPersistentManager())
+                pm->IntegrateLoadedObjects();
+            if (services.CompleteAdditiveLoad)
+                services.CompleteAdditiveLoad(m_LevelPath, m_LoadedIDs);
+            break;
+        case kLoadMainData:
+            if (services.SetUpMainData)
+                services.SetUpMainData(m_ManagerIDs);
+            break;
+        default:
+            break;
+    }
+    SetProgress(1.0F);
+    SetDone();
+}
+
+// ---------------------------------------------------------------------------
+// Manager
+
+namespace
+{
+PreloadManager* gPreloadManager = nullptr;
+
+bool StartThread(Thread& thread, Thread::EntryFunction entry, void* userData)
+{
+    thread.Run(entry, userData, 0x80000, 1);
+    return thread.IsRunning();
+}
+} // namespace
+
+PreloadManagerServices& GetPreloadManagerServices()
+{
+    static PreloadManagerServices services = {};
+    return services;
+}
+
+PreloadManager::PreloadManager()
+    : m_Current(nullptr), m_Waiting(nullptr), m_ScriptingDomain(nullptr), m_ThreadStarter(&StartThread), m_ThreadStartFailed(false), m_Stopping(false)
+{
+    m_Thread.SetPriority(2);
+}
+
+PreloadManager::~PreloadManager()
+{
+    StopLoadingThread();
+}
+
+PreloadLevelOperation* PreloadManager::LoadLevelAsync(const std::string& levelPath, const std::string& preloadPath, int levelIndex,
+                                                      int mode, bool mustCompleteNextFrame)
+{
+    PreloadLevelOperation* operation = new PreloadLevelOperation(levelPath, preloadPath, levelIndex, mode, mustCompleteNextFrame);
+    QueueOperation(operation);
+    return operation;
+}
+
+void PreloadManager::QueueOperation(PreloadManagerOperation* operation)
+{
+    MutexAutoLock lock(m_QueueLock);
+    operation->Retain();
+    m_Queue.push_back(operation);
+}
+
+void* PreloadManager::LoadingThreadEntry(void* self)
+{
+    static_cast<PreloadManager*>(self)->LoadingThreadLoop();
+    return nullptr;
+}
+
+void PreloadManager::LoadingThreadLoop()
+{
+    PreloadManagerServices& services = GetPreloadManagerServices();
+    if (services.AttachThreadToScripting && m_ScriptingDomain)
+        services.AttachThreadToScripting(m_ScriptingDomain);
+    m_ScriptingDomain = nullptr;
+
+    while (!m_Thread.IsQuitSignaled())
+    {
+        m_QueueLock.Lock();
+        if (m_Queue.empty())
+        {
+            m_QueueLock.Unlock();
+            Thread::Sleep(0.1);
+            continue;
+        }
+        // The first of the highest priority: equal ones keep their order.
+        size_t best = 0;
+        for (size_t i = 1; i < m_Queue.size(); ++i)
+            if (m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority())
+                best = i;
+        m_Current = m_Queue[best];
+        m_Queue.erase(m_Queue.begin() + best);
+        m_QueueLock.Unlock();
+
+        m_LoadingLock.Lock();
+        m_Current->Perform();
+        if (m_Current->HasMainThreadWork())
+        {
+            m_Waiting.store(m_Current, std::memory_order_seq_cst);
+            m_HandOff.WaitForSignal();
+        }
+        m_QueueLock.Lock();
+        m_Completed.push_back(m_Current);
+        m_Current = nullptr;
+        m_QueueLock.Unlock();
+        m_LoadingLock.Unlock();
+    }
+
+    if (services.DetachThreadFromScripting)
+        services.DetachThreadFromScripting();
+}
+
+float PreloadManager::GetIntegrationBudget(int priorityClass)
+{
+    switch (priorityClass)
+    {
+        case 0: return 0.002F;
+        case 1: return 0.004F;
+        case 2: return 0.010F;
+        case 4: return 0.050F;
+        default: return 0.004F;
+    }
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        MutexAutoLock lock(m_QueueLock);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+        if (m_Current)
+            mustComplete = m_Current->MustCompleteNextFrame() || mustComplete;
+    }
+    if (mustComplete)
+        WaitForAllOperations();
+    else
+        StepPreloading();
+}
+
+void PreloadManager::StepPreloading()
+{
+    PreloadManagerServices& services = GetPreloadManagerServices();
+    if (!m_Thread.IsRunning() && !m_Stopping)
+    {
+        bool queued;
+        {
+            MutexAutoLock lock(m_QueueLock);
+            queued = !m_Queue.empty();
+        }
+        if (queued)
+        {
+            m_ScriptingDomain = services.GetScriptingDomain ? services.GetScriptingDomain() : nullptr;
+            m_Thread.SetPriority(1);
+            m_ThreadStartFailed = !m_ThreadStarter(m_Thread, &LoadingThreadEntry, this);
+        }
+    }
+
+    if (services.UploadLoadedTextures)
+        services.UploadLoadedTextures();
+    if (PersistentManager* pm = GetPersistentManager())
+        pm->IntegrateObjectsWithinBudget(GetIntegrationBudget(m_Thread.GetPriority()));
+
+    if (PreloadManagerOperation* waiting = m_Waiting.exchange(nullptr, std::memory_order_seq_cst))
+    {
+        waiting->IntegrateMainThread();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_HandOff.Signal();
+    }
+    FinishCompletedOperations();
+}
+
+void PreloadManager::FinishCompletedOperations()
+{
+    std::vector<PreloadManagerOperation*> completed;
+    {
+        MutexAutoLock lock(m_QueueLock);
+        completed.swap(m_Completed);
+    }
+    for (PreloadManagerOperation* operation : completed)
+    {
+        operation->InvokeCoroutine();
+        operation->Release();
+    }
+}
+
+void PreloadManager::WaitForAllOperations()
+{
+    while (HasPendingOperations())
+    {
+        StepPreloading();
+        // Without a loading thread nothing queued can ever finish: waiting on
+        // would hang the player. The work stays queued for a later start.
+        if (m_ThreadStartFailed && !m_Thread.IsRunning())
+        {
+            ErrorString("The loading thread could not be started: the queued loads stay waiting");
+            return;
+        }
+        PersistentManager* pm = GetPersistentManager();
+        if (pm == nullptr || !pm->HasObjectsToIntegrate())
+            Thread::Sleep(0.02);
+    }
+}
+
+bool PreloadManager::HasPendingOperations()
+{
+    if (m_LoadingLock.IsLocked())
+        return true;
+    MutexAutoLock lock(m_QueueLock);
+    return m_Current != nullptr || !m_Queue.empty();
+}
+
+void PreloadManager::StopLoadingThread()
+{
+    m_Stopping = true;
+    m_Thread.SignalQuit();
+    // A thread waiting for its operation's main-thread step is released by
+    // running the step here.
+    while (m_Thread.IsRunning())
+    {
+        StepPreloading();
+        Thread::Sleep(0.01);
+    }
+    m_Thread.WaitForExit(true);
+    FinishCompletedOperations();
+
+    MutexAutoLock lock(m_QueueLock);
+    for (PreloadManagerOperation* operation : m_Queue)
+    {
+        operation->CleanupCoroutine();
+        operation->Release();
+    }
+    m_Queue.clear();
+    m_Completed.clear();
+    m_ScriptingDomain = nullptr;
+    m_Stopping = false;
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (gPreloadManager == nullptr)
+        gPreloadManager = new PreloadManager();
+    return *gPreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return gPreloadManager;
+}
+
+void StopPreloadManager()
+{
+    if (gPreloadManager)
+        gPreloadManager->StopLoadingThread();
+}
+
+void DestroyPreloadManager()
+{
+    delete gPreloadManager;
+    gPreloadManager = nullptr;
+}

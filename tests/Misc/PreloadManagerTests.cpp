@@ -1,0 +1,206 @@
+#include "Runtime/Misc/PreloadManager.h"
+#include "tests/Utilities/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef std::vector<std::string> Strings;
+
+std::mutex gOrderLock;
+Strings gOrder;
+
+void Record(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(gOrderLock);
+    gOrder.push_back(what);
+}
+
+Strings Order()
+{
+    std::lock_guard<std::mutex> lock(gOrderLock);
+    return gOrder;
+}
+
+// Records its loading-thread step; a blocking one holds the thread until
+// released, so that others queue behind it.
+class TestOperation : public PreloadManagerOperation
+{
+public:
+    TestOperation(std::string name, int priority, bool mustComplete = false, bool block = false)
+        : m_Name(std::move(name)), m_MustComplete(mustComplete), m_Block(block)
+    {
+        SetPriority(priority);
+    }
+    void Perform() override
+    {
+        started = true;
+        while (m_Block && !released)
+            Thread::Sleep(0.001);
+        Record(m_Name);
+        SetProgress(1.0F);
+        SetDone();
+    }
+    bool MustCompleteNextFrame() override { return m_MustComplete; }
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+
+private:
+    std::string m_Name;
+    bool m_MustComplete;
+    bool m_Block;
+};
+
+struct Preloading : ::testing::Test
+{
+    PreloadManager* manager = nullptr;
+    void SetUp() override
+    {
+        gOrder.clear();
+        manager = new PreloadManager();
+    }
+    void TearDown() override { delete manager; }
+
+    // Starts the thread on a blocking operation and waits until it runs it.
+    TestOperation* Block()
+    {
+        TestOperation* blocker = new TestOperation("blocker", 0, false, true);
+        manager->QueueOperation(blocker);
+        manager->StepPreloading();
+        while (!blocker->started)
+            Thread::Sleep(0.001);
+        return blocker;
+    }
+};
+
+int gResumed = 0;
+int gCleaned = 0;
+void Resume(Object*, void*) { ++gResumed; }
+void Clean(void*) { ++gCleaned; }
+} // namespace
+
+TEST_F(Preloading, HigherPrioritiesRunFirstAndEqualOnesInQueueOrder)
+{
+    TestOperation* blocker = Block();
+    TestOperation* low = new TestOperation("0", 0);
+    TestOperation* first = new TestOperation("5a", 5);
+    TestOperation* second = new TestOperation("5b", 5);
+    for (TestOperation* operation : {low, first, second})
+        manager->QueueOperation(operation);
+    EXPECT_TRUE(manager->HasPendingOperations());
+    blocker->released = true;
+    manager->WaitForAllOperations();
+    EXPECT_EQ((Strings{"blocker", "5a", "5b", "0"}), Order());
+    EXPECT_FALSE(manager->HasPendingOperations());
+    // The manager lets go of finished operations in the next step.
+    manager->StepPreloading();
+    for (TestOperation* operation : {blocker, low, first, second})
+    {
+        EXPECT_TRUE(operation->IsDone());
+        // Only the creator's reference is left.
+        EXPECT_EQ(1, operation->GetReferenceCount());
+        operation->Release();
+    }
+}
+
+TEST_F(Preloading, AMustCompleteOperationMakesOneUpdateFinishTheQueue)
+{
+    TestOperation* blocker = Block();
+    TestOperation* background = new TestOperation("background", 0);
+    TestOperation* urgent = new TestOperation("urgent", 0, true);
+    manager->QueueOperation(background);
+    manager->QueueOperation(urgent);
+    blocker->released = true;
+    manager->UpdatePreloading();
+    EXPECT_FALSE(manager->HasPendingOperations());
+    EXPECT_EQ((Strings{"blocker", "background", "urgent"}), Order());
+    for (TestOperation* operation : {blocker, background, urgent})
+    {
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+}
+
+TEST_F(Preloading, ALevelIsDoneOnlyAfterItsMainThreadStep)
+{
+    static float progressInSwitch = -1.0F;
+    static bool doneInSwitch = true;
+    static PreloadLevelOperation* current = nullptr;
+    PreloadManagerServices saved = GetPreloadManagerServices();
+    GetPreloadManagerServices().LevelSwitch = [](int index, const std::string& path, const std::vector<SInt32>&) {
+        progressInSwitch = current->GetProgress();
+        doneInSwitch = current->IsDone();
+        Record(path + ":" + std::to_string(index));
+    };
+    current = manager->LoadLevelAsync("level3", "sharedassets3.assets", 3, PreloadLevelOperation::kLoadLevel, false);
+    EXPECT_EQ(0.0F, current->GetProgress());
+    EXPECT_EQ(2, current->GetReferenceCount());
+    manager->WaitForAllOperations();
+    EXPECT_EQ(0.9F, progressInSwitch);
+    EXPECT_FALSE(doneInSwitch);
+    EXPECT_EQ(1.0F, current->GetProgress());
+    EXPECT_TRUE(current->IsDone());
+    EXPECT_EQ((Strings{"level3:3"}), Order());
+    current->Release();
+    GetPreloadManagerServices() = saved;
+}
+
+TEST_F(Preloading, StoppingDropsQueuedCoroutinesWithoutResumingThem)
+{
+    gResumed = gCleaned = 0;
+    // No thread runs: the operation is still queued when the manager stops.
+    manager->SetThreadStarterForTests([](Thread&, Thread::EntryFunction, void*) { return false; });
+    TestOperation* queued = new TestOperation("queued", 0);
+    queued->SetCoroutineCallback(&Resume, nullptr, nullptr, &Clean);
+    manager->QueueOperation(queued);
+    manager->StepPreloading();
+    manager->StopLoadingThread();
+    EXPECT_EQ(0, gResumed);
+    EXPECT_EQ(1, gCleaned);
+    EXPECT_FALSE(manager->HasPendingOperations());
+    EXPECT_FALSE(queued->IsDone());
+    EXPECT_EQ(1, queued->GetReferenceCount());
+    queued->Release();
+}
+
+TEST_F(Preloading, IntegrationSliceFollowsTheThreadPriority)
+{
+    struct Row
+    {
+        int priorityClass;
+        float seconds;
+    } rows[] = {{0, 0.002F}, {1, 0.004F}, {2, 0.010F}, {4, 0.050F}, {3, 0.004F}, {-1, 0.004F}};
+    for (const Row& row : rows)
+        EXPECT_EQ(row.seconds, PreloadManager::GetIntegrationBudget(row.priorityClass)) << row.priorityClass;
+
+    // Starting the thread sets the class to below normal; scripts may raise it.
+    EXPECT_EQ(2, manager->GetThreadPriority());
+    TestOperation* operation = new TestOperation("one", 0);
+    manager->QueueOperation(operation);
+    manager->StepPreloading();
+    EXPECT_EQ(1, manager->GetThreadPriority());
+    manager->SetThreadPriority(4);
+    EXPECT_EQ(4, manager->GetThreadPriority());
+    manager->WaitForAllOperations();
+    operation->Release();
+}
+
+TEST_F(Preloading, ALoadingThreadThatCannotStartEndsTheWait)
+{
+    manager->SetThreadStarterForTests([](Thread&, Thread::EntryFunction, void*) { return false; });
+    TestOperation* operation = new TestOperation("never", 0, true);
+    manager->QueueOperation(operation);
+    LogCapture log;
+    manager->UpdatePreloading();
+    EXPECT_EQ(1u, log.CountContaining("The loading thread could not be started"));
+    EXPECT_TRUE(manager->HasPendingOperations());
+    EXPECT_FALSE(operation->IsDone());
+    manager->StopLoadingThread();
+    EXPECT_FALSE(manager->HasPendingOperations());
+    operation->Release();
+}
