@@ -110,6 +110,10 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
          "Content/level0.json:1: TimeManager 8: a global manager belongs in mainData under local ID 8"},
         {"object on a manager's slot", "mainData.json", "[{\"class\": \"GameObject\", \"id\": 2}]",
          "Content/mainData.json:1: GameObject 2: local ID 2 of mainData belongs to the InputManager"},
+        // An error the engine logs while it reads the object is the object's.
+        {"engine error during the read", "sharedassets1.assets.json",
+         "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"Texture2D\", \"id\": 2, \"m_Name\": \"T\", \"m_Width\": 4, \"m_Height\": 4, \"m_CompleteImageSize\": 64, \"m_ImageCount\": 1}]",
+         "Content/sharedassets1.assets.json:2: Texture2D 2: Texture 'T' has image data that does not match its size and format"},
         {"malformed text", "level0.json", "[\n{\"class\": \"GameObject\",\n \"id\": 4,,}]", "Content/level0.json:3: syntax error"},
         {"not an array", "level0.json", "{\"class\": \"GameObject\", \"id\": 4}", "Content/level0.json:1: expected an array of objects"},
     };
