@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -153,6 +154,11 @@ void ProbeGLExtensions()
 
 bool CreateSurfaceAndContext(int& width, int& height, int& api)
 {
+    // The size asked for is what the player sees: a landscape game's main
+    // screen is the portrait one it turns from on its first frame.
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen && IsLandscape(screen->GetRequestedOrientation()) && gScreenWidth > gScreenHeight)
+        std::swap(gScreenWidth, gScreenHeight);
     gCurrentOrientation = kPortrait;
     gViewWidth = gScreenWidth;
     gViewHeight = gScreenHeight;

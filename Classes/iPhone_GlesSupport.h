@@ -22,8 +22,9 @@ struct GLSurface
 
 GLSurface& GetMainGLSurface();
 
-// What the window is made as: the main screen's size in points (portrait or
-// landscape as given) and whether it is a window or a headless view.
+// What the window is made as: the size in points the player sees and whether
+// it is a window or a headless view. When the data asks for a landscape
+// orientation, a wide size is the main screen turned on its side.
 void SetMainScreenRequest(int width, int height, bool headless);
 
 // Window, view, context and surface. False when there is no context or the

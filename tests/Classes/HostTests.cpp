@@ -186,6 +186,17 @@ TEST_F(HostFixture, LandscapeRequestOnAPortraitSurfaceSwapsRebuildsAndRunsTwoFra
     EXPECT_EQ(kLandscapeRight, GetCurrentInterfaceOrientation());
 }
 
+TEST_F(HostFixture, AWideSizeForALandscapeGameIsWhatTheFirstFrameShows)
+{
+    GetScreenManager().SetRequestedOrientation(kLandscapeRight);
+    ASSERT_NE(nullptr, MakeSurface(480, 320));
+    EXPECT_EQ(320.0f, GetMainGLSurface().width); // the portrait main screen
+    UpdateInterfaceOrientation();
+    EXPECT_EQ(480.0f, GetMainGLSurface().width);
+    EXPECT_EQ(320.0f, GetMainGLSurface().height);
+    EXPECT_EQ(2, gFrames);
+}
+
 TEST_F(HostFixture, ActivityEventsPauseAndResumeAndSaveThePreferences)
 {
     AppController controller(nullptr);
