@@ -217,8 +217,60 @@ namespace VexelTests
         public ScriptWithAVeryLongNameThatGoesOnAndOnPastTheLengthThatAFixedBufferOfOneHundredAndTwentyEightBytesWouldHaveHeldForTheTypeNameOfAReferenceNode[] many;
     }
 
+    // Script components.
+    public class ExampleBehaviour : MonoBehaviour
+    {
+        public int a;
+        public bool b;
+        public string s;
+        public Vector3 v;
+    }
+
+    public class TargetBehaviour : MonoBehaviour
+    {
+        public int mark;
+    }
+
+    public class PointerBehaviour : MonoBehaviour
+    {
+        public TargetBehaviour other;
+        public List<TargetBehaviour> others;
+    }
+
+    // The script component tests' fixture takes what their scripts logged.
+    public static class Journal
+    {
+        public static string Take() { return ""; }
+    }
+
     public static class Fields
     {
+        public static void SetExample(ExampleBehaviour e)
+        {
+            e.a = 7;
+            e.b = true;
+            e.s = "ab";
+            e.v = new Vector3(1, 2, 3);
+        }
+
+        public static string DescribeExampleBehaviour(ExampleBehaviour e)
+        {
+            return e.a + " " + e.b + " " + (e.s == null ? "null" : "'" + e.s + "'") + " " + F(e.v.x) + "," + F(e.v.y) + "," + F(e.v.z);
+        }
+
+        public static void Link(PointerBehaviour p, TargetBehaviour t)
+        {
+            p.other = t;
+            p.others = new List<TargetBehaviour>();
+            p.others.Add(null);
+            p.others.Add(t);
+        }
+
+        public static bool PointsAt(PointerBehaviour p, TargetBehaviour t)
+        {
+            return ReferenceEquals(p.other, t) && p.others.Count == 2 && ReferenceEquals(p.others[0], null) && ReferenceEquals(p.others[1], t);
+        }
+
         static string F(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
 
         public static Example MakeExample()

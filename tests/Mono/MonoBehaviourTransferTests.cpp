@@ -1,0 +1,191 @@
+#include "Runtime/Allocator/BlockArena.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tools/DataBuilder/ContentBuilder.h"
+#include "tests/Mono/ScriptComponentFixture.h"
+#include "tests/Support/TransferTestUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// Script components carry their script's fields after "m_Script" and
+// "m_Name", through the same walk in every transfer kind.
+
+using TransferTest::Bytes;
+
+namespace
+{
+    std::string CallForString(const char* method, MonoObject* object)
+    {
+        void* arguments[1] = {object};
+        return CallTestMethodForString("Fields", method, arguments, 1);
+    }
+
+    bool CallForBool(const char* method, MonoObject* first, MonoObject* second)
+    {
+        void* arguments[2] = {first, second};
+        MonoObject* result = CallTestMethod("Fields", method, arguments, 2);
+        return result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+
+    void Call(const char* method, MonoObject* first, MonoObject* second = nullptr)
+    {
+        void* arguments[2] = {first, second};
+        CallTestMethod("Fields", method, arguments, second ? 2 : 1);
+    }
+
+    Bytes Int32(int32_t value)
+    {
+        Bytes bytes(4);
+        memcpy(bytes.data(), &value, 4);
+        return bytes;
+    }
+
+    Bytes Float(float value)
+    {
+        Bytes bytes(4);
+        memcpy(bytes.data(), &value, 4);
+        return bytes;
+    }
+
+    Bytes Concat(std::initializer_list<Bytes> parts)
+    {
+        Bytes all;
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
+
+    // The stream of a component without its script's fields: its game
+    // object, m_Enabled (aligned), m_Script and an empty m_Name.
+    Bytes ComponentHeader(Object* gameObject, Object* script)
+    {
+        return Concat({Int32(gameObject ? gameObject->GetInstanceID() : 0), Int32(0), {1, 0, 0, 0},
+                       Int32(script->GetInstanceID()), Int32(0), Int32(0)});
+    }
+}
+
+TEST(ScriptComponentFields, TheFourFieldExampleFollowsScriptAndName)
+{
+    ScriptComponentFixture fixture;
+    MonoScript* script = fixture.Script("ExampleBehaviour");
+    MonoBehaviour* behaviour = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    Call("SetExample", behaviour->GetInstance());
+
+    Bytes bytes = TransferTest::WriteObject(*behaviour);
+    const Bytes header = ComponentHeader(nullptr, script);
+    const Bytes fields = Concat({Int32(7), {1, 0, 0, 0}, Int32(2), {'a', 'b', 0, 0}, Float(1), Float(2), Float(3)});
+    ASSERT_EQ(fields.size(), 28u);
+    EXPECT_EQ(bytes, Concat({header, fields}));
+
+    MonoBehaviour* read = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+    ASSERT_TRUE(TransferTest::ReadObject(bytes, *read));
+    ASSERT_NE(read->GetInstance(), nullptr);
+    EXPECT_EQ(CallForString("DescribeExampleBehaviour", read->GetInstance()), "7 True 'ab' 1,2,3");
+
+    TypeTree tree;
+    BuildObjectTypeTree(*read, tree);
+    std::string names;
+    for (const TypeTree& child : tree.m_Children)
+        names += child.m_Name + ":" + child.m_Type + Format(":%x ", unsigned(child.m_MetaFlag));
+    // After the behaviour's own fields.
+    ASSERT_NE(names.find("m_Script:"), std::string::npos);
+    EXPECT_EQ(names.substr(names.find("m_Script:")), "m_Script:PPtr<MonoScript>:22 m_Name:string:c001 a:int:800 b:UInt8:4900 s:string:8800 v:Vector3f:2800 ");
+}
+
+TEST(ScriptComponentFields, AMissingScriptStopsTheReadAfterTheName)
+{
+    LogRecorder log;
+    ScriptComponentFixture fixture;
+    MonoScript* script = fixture.Script("ExampleBehaviour");
+    MonoBehaviour* behaviour = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    Call("SetExample", behaviour->GetInstance());
+    Bytes bytes = TransferTest::WriteObject(*behaviour);
+
+    // The script's class is gone when the data is read.
+    script->SetClassName("NoSuchBehaviour");
+    script->Rebuild();
+    MonoBehaviour* read = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+    BlockMemoryCacher cache;
+    TransferTest::FillCache(cache, bytes);
+    BinaryReadTransfer reader;
+    reader.SetupRead(cache, 0, bytes.size(), 0);
+    read->VirtualRedirectTransfer(reader);
+    EXPECT_FALSE(reader.HasReadFailed());
+    // The fields are left unread, for the reader's size check to report.
+    EXPECT_EQ(reader.EndRead(), ComponentHeader(nullptr, script).size());
+    EXPECT_EQ(read->GetInstance(), nullptr);
+
+    TypeTree tree;
+    BuildObjectTypeTree(*read, tree);
+    ASSERT_EQ(tree.m_Children.size(), 4u);
+    EXPECT_EQ(tree.m_Children.back().m_Name, "m_Name");
+}
+
+TEST(ScriptComponentFields, CloningPointsTheCopyAtTheCopiedSibling)
+{
+    ScriptComponentFixture fixture;
+    Vexel::GameObject* go = fixture.GameObject("Pair");
+    Transform* transform = CreateObjectFromCode<Transform>();
+    go->AddComponentInternal(transform);
+    MonoBehaviour* pointer = fixture.AddScript(*go, "PointerBehaviour");
+    MonoBehaviour* target = fixture.AddScript(*go, "TargetBehaviour");
+    ASSERT_NE(pointer->GetInstance(), nullptr);
+    ASSERT_NE(target->GetInstance(), nullptr);
+    Call("Link", pointer->GetInstance(), target->GetInstance());
+
+    Vexel::GameObject* copy = DynamicCastToGameObject(CloneObject(*go));
+    ASSERT_NE(copy, nullptr);
+    fixture.Keep(copy);
+    ASSERT_EQ(copy->GetComponentCount(), 3);
+    MonoBehaviour* copyPointer = dynamic_vexel_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(1));
+    MonoBehaviour* copyTarget = dynamic_vexel_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(2));
+    ASSERT_NE(copyPointer, nullptr);
+    ASSERT_NE(copyTarget, nullptr);
+    ASSERT_NE(copyTarget, target);
+    EXPECT_TRUE(CallForBool("PointsAt", copyPointer->GetInstance(), copyTarget->GetInstance()));
+    // The original still points at its own sibling.
+    EXPECT_TRUE(CallForBool("PointsAt", pointer->GetInstance(), target->GetInstance()));
+    gFrameArena.Reset(false);
+}
+
+TEST(ScriptComponentFields, ContentBuiltByTheDataBuilderReadsBackInThePlayer)
+{
+    const bool ownManager = GetPersistentManager() == nullptr;
+    if (ownManager)
+        InitPersistentManager(2);
+    ContentBuilder builder(TestDataFolder(), "Content");
+    builder.AddDocumentText("sharedassets0.assets", R"([
+  {"class": "MonoScript", "id": 1, "m_Name": "ExampleBehaviour", "m_ClassName": "ExampleBehaviour",
+   "m_Namespace": "VexelTests", "m_AssemblyName": "Assembly-TestScripts.dll"},
+  {"class": "MonoBehaviour", "id": 2, "m_Script": {"ref": 1}, "a": 7, "b": true, "s": "ab", "v": {"x": 1, "y": 2, "z": 3}}
+])");
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(builder.BuildOutput("sharedassets0.assets", bytes, errors)) << (errors.empty() ? "" : errors[0]);
+    const std::string path = AppendPathName(TestDataFolder(), "sharedassets0.assets");
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), path));
+
+    const int32_t id = GetPersistentManager()->InstanceIDForPathAndLocalID(path, 2);
+    MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(PPtr<Object>(id).Dereference());
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(CallForString("DescribeExampleBehaviour", behaviour->GetInstance()), "7 True 'ab' 1,2,3");
+
+    Object* script = behaviour->GetScript();
+    DestroySingleObject(behaviour);
+    DestroySingleObject(script);
+    if (ownManager)
+        CleanupPersistentManager();
+}
