@@ -9,6 +9,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -352,22 +353,6 @@ bool HasSerializePrivateVariables(ScriptingClassPtr klass, const CommonScripting
     return found;
 }
 
-bool IsEngineObjectReferenceClass(ScriptingClassPtr klass)
-{
-    for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
-    {
-        if (strcmp(mono_class_get_namespace(current), "VexelEngine") != 0)
-            continue;
-        const char* name = mono_class_get_name(current);
-        // Script-defined assets are script components to the engine.
-        if (strcmp(name, "ScriptableObject") == 0)
-            name = "MonoBehaviour";
-        if (Object::StringToClassID(name) != -1)
-            return true;
-    }
-    return false;
-}
-
 template<class TransferFunction>
 void ScriptFieldTransferContext::Transfer(TransferFunction& transfer)
 {
@@ -433,7 +418,7 @@ void ScriptFieldTransferContext::Transfer(TransferFunction& transfer)
             MonoClass* fieldClass = mono_class_from_mono_type(type);
             if (fieldClass == nullptr)
                 break;
-            if (IsEngineObjectReferenceClass(fieldClass))
+            if (GetClassIDOfScriptingClass(fieldClass) != -1)
             {
                 TransferReferenceField(instance, field, fieldClass, name, transfer);
                 break;

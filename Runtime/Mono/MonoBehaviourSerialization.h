@@ -64,11 +64,6 @@ inline void TransferScriptFields(ScriptFieldTransferContext& context, TransferFu
 
 bool HasSerializePrivateVariables(ScriptingClassPtr klass, const CommonScriptingClasses& commonClasses);
 
-// Whether fields of the class are references to engine objects: the class
-// or one of its bases in namespace VexelEngine is a registered engine class
-// ("ScriptableObject" counting as "MonoBehaviour").
-bool IsEngineObjectReferenceClass(ScriptingClassPtr klass);
-
 // One array or list field (T[] or List<T>) of a class level: the field walk
 // hands every such field over. A list is carried as its backing array
 // limited to its count, so both give the same stream and type tree.

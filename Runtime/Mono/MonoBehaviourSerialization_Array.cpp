@@ -9,6 +9,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -654,7 +655,7 @@ namespace
             }
             return false;
         case MONO_TYPE_CLASS:
-            if (IsEngineObjectReferenceClass(element))
+            if (GetClassIDOfScriptingClass(element) != -1)
             {
                 TransferReferenceArray(resolved, name, metaFlags, transfer);
                 return true;
