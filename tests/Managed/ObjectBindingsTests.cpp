@@ -7,7 +7,9 @@
 #include "Runtime/ExportGenerated/ScriptRandom.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Scripting/DeviceServices.h"
@@ -281,4 +283,14 @@ TEST_F(ObjectBindings, PrimitivesAreMadeByType)
 {
     LogRecorder log;
     EXPECT_EQ(RunFixture("Primitives"), "Cube|True|True");
+}
+
+TEST_F(ObjectBindings, ATagNumberWithoutANameRaisesOnRead)
+{
+    Vexel::GameObject* gameObject = CreateGameObject("Odd", "Transform", nullptr);
+    ASSERT_NE(gameObject, nullptr);
+    gameObject->SetTag(20000);
+    void* arguments[1] = {GetOrCreateScriptingObject(gameObject)};
+    EXPECT_EQ(CallTestMethodForString("ObjectFixtures", "ReadTag", arguments, 1), "VexelException: GameObject has undefined tag!");
+    DestroyObjectImmediate(gameObject);
 }

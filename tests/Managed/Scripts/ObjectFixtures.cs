@@ -146,6 +146,11 @@ namespace VexelTests
             return Done();
         }
 
+        public static string ReadTag(GameObject go)
+        {
+            return Raised(delegate { string tag = go.tag; });
+        }
+
         public static string Transforms()
         {
             failures = new List<string>();
