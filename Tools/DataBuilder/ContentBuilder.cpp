@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -477,7 +478,16 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
     SerializedFileWriter writer(settings);
     std::map<int64_t, Object*> objects;
     std::vector<Object*> made;
+    // Some managers enter themselves in the manager context when made; the
+    // context is put back afterwards so that it never names a destroyed one.
+    ManagerContext savedContext = GetManagerContext();
+    Object* scriptingManager = IsScriptingRuntimeInitialized() ? GetManagerPtrFromContext(ManagerContext::kMonoManager) : nullptr;
     auto make = [&](int classID) {
+        // One script manager per process: a second one would reset the
+        // runtime's class tables. The content's is read into the one that
+        // loaded the assemblies (with the same assembly list).
+        if (classID == ClassID_MonoManager && scriptingManager != nullptr)
+            return scriptingManager;
         Object* object = Object::CreateObjectFromClassID(classID, 0, &gDefaultAllocator, kCreateLocked);
         if (object)
         {
@@ -574,6 +584,7 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroySingleObject(*it);
+    GetManagerContext() = savedContext;
     if (errors.size() != errorsBefore)
         bytes.clear();
     return errors.size() == errorsBefore;
