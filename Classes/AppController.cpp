@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
@@ -127,7 +128,6 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallObjectOperationsForScripting();
     InstallLevelLoading();
     InstallLevelLoadingForScripting();
-    gStartupHooks.PlayerLoadFirstLevel = &PlayerLoadFirstLevel;
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {
@@ -158,8 +158,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
         gStartupHooks.InitializeInput();
     // A first level that cannot be loaded leaves the player running on the
     // global managers.
-    if (gStartupHooks.PlayerLoadFirstLevel)
-        (void)gStartupHooks.PlayerLoadFirstLevel();
+    (void)PlayerLoadFirstLevel();
     GetGfxDevice().GetStats().SetClientTimer(true);
     gInitializationComplete = true;
     return true;

@@ -35,12 +35,10 @@ void SetHostLineSink(void (*sink)(const char* line));
 class TiltSource;
 
 // Subsystems the host starts that do not exist yet install these; unset
-// entries do nothing (a first level that is not loaded leaves the player on
-// its global managers).
+// entries do nothing.
 struct HostStartupHooks
 {
     void (*InitializeInput)() = nullptr;
-    bool (*PlayerLoadFirstLevel)() = nullptr;
     void (*CreateKeyboardDelegate)() = nullptr;
     // The touch and tilt layer: touches age before each frame, tilt samples
     // become the input's acceleration.

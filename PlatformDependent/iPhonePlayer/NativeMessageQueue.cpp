@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
@@ -12,15 +13,10 @@ namespace
 {
     int gConversionDepth = 0;
 
-    bool NoReceiver(Vexel::GameObject&, const char*, ScriptingObjectPtr)
-    {
-        return false;
-    }
-
     NativeMessageDelivery MakeDefaultDelivery()
     {
         NativeMessageDelivery d;
-        d.SendScriptMessageToGameObject = NoReceiver;
+        d.SendScriptMessageToGameObject = ::SendScriptMessageToGameObject;
         d.ConvertArgument = MessageArgumentToScriptingObject;
         return d;
     }

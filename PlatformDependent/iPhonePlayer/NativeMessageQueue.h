@@ -83,8 +83,8 @@ void QueueScriptMessage(const char* objectName, const char* methodName, const ch
 // deeper than ten levels.
 ScriptingObjectPtr MessageArgumentToScriptingObject(const MessageArgument& argument);
 
-// How a delivered message reaches the scripts and how its argument is made
-// managed. The script components install their send; tests install doubles.
+// How a delivered message reaches the scripts (the script components' send)
+// and how its argument is made managed. Tests install doubles.
 struct NativeMessageDelivery
 {
     // True when a script component of the game object took the message.
