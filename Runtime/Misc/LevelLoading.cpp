@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Player.h"
@@ -391,6 +392,7 @@ void InstallLevelLoading()
     services.LevelSwitch = &LevelSwitch;
     services.CompleteAdditiveLoad = &CompleteAdditiveLoad;
     services.SetUpMainData = &SetUpMainData;
+    services.UploadLoadedTextures = &Texture2D::UploadLoadedTextureQueue;
     GetLevelLoadingHooks().GarbageCollectSharedAssets = &GarbageCollectSharedAssets;
     GetPlayerLoopHooks().UpdatePreloading = &UpdatePreloadingOfFrame;
     EngineLifecycleHooks& lifecycle = GetEngineLifecycleHooks();

@@ -56,6 +56,7 @@ void DestroyWorld();
 bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, std::string& preloadPath, int& outIndex);
 bool IsStreamedLevelLoaded(const std::string& name);
 
-// Connects level loading to the preload manager, the player loop's preload
+// Connects level loading to the preload manager (with the upload of the
+// textures it read), the player loop's preload
 // step, start-up's built-in resources and shutdown. Once, at start-up.
 void InstallLevelLoading();
