@@ -405,28 +405,44 @@ void MonoBehaviour::CallStartOnce()
         InvokeMethodOrCoroutineChecked(start, (*m_DirectEntryCache)[MonoScript::kCoroutineStart], nullptr);
 }
 
+// The per-frame calls: a queued component always has its method, and most
+// methods return nothing, so their direct entry is called right here.
+inline void MonoBehaviour::CallFrameMethod(int index)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if (!m_StartCalled)
+        CallStartOnce();
+    if (m_DirectEntryCache == nullptr || (size_t)index >= m_DirectEntryCache->size())
+        return;
+    const MonoScript::DirectEntry& entry = (*m_DirectEntryCache)[index];
+    if (entry.thunk == nullptr || entry.returnsObject || GetInstance() != instance)
+    {
+        CallMethodIfAvailable(index);
+        return;
+    }
+    if (!IsActive())
+        return;
+    MonoException* exception = nullptr;
+    reinterpret_cast<void (*)(MonoObject*, MonoException**)>(entry.thunk)(instance, &exception);
+    if (exception != nullptr)
+        LogScriptingException(reinterpret_cast<MonoObject*>(exception), GetInstanceIDOfScriptingObject(GetInstance()));
+}
+
 void MonoBehaviour::Update()
 {
-    if (GetInstance() == nullptr)
-        return;
-    CallStartOnce();
-    CallMethodIfAvailable(MonoScript::kUpdate);
+    CallFrameMethod(MonoScript::kUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    if (GetInstance() == nullptr)
-        return;
-    CallStartOnce();
-    CallMethodIfAvailable(MonoScript::kFixedUpdate);
+    CallFrameMethod(MonoScript::kFixedUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    if (GetInstance() == nullptr)
-        return;
-    CallStartOnce();
-    CallMethodIfAvailable(MonoScript::kLateUpdate);
+    CallFrameMethod(MonoScript::kLateUpdate);
 }
 
 void MonoBehaviour::RenderObject()

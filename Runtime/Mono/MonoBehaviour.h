@@ -93,6 +93,7 @@ private:
     CoroutineRecord* StartCoroutineRecord(ScriptingObjectPtr enumerator, ScriptingMethodPtr method, ScriptingMethodPtr moveNext,
                                           ScriptingMethodPtr current);
     ScriptingObjectPtr CallDirect(ScriptingMethodPtr method, MonoScript::DirectEntry entry);
+    void CallFrameMethod(int index);
     ScriptingObjectPtr WrapCoroutine(CoroutineRecord* record);
     void LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const;
 

@@ -1,0 +1,137 @@
+// The Update pass over N script components with an empty Update, per
+// behaviour, against N calls of the same method through its raw unmanaged
+// thunk. The pass should stay within twice the raw call.
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+    MonoScript* gScript = nullptr;
+
+    bool CopyFile(const std::string& from, const std::string& folder)
+    {
+        std::string bytes;
+        return ReadStringFromFile(&bytes, from)
+            && WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(folder, GetLastPathNameComponent(from)));
+    }
+
+    bool StartRuntime()
+    {
+        char folder[] = "/tmp/vexel-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return false;
+        const std::string managed = AppendPathName(folder, "Managed");
+        if (!CreateDirectory(managed) || !CopyFile(VEXEL_ENGINE_DLL, managed) || !CopyFile(VEXEL_BENCH_SCRIPTS_DLL, managed))
+            return false;
+        SetCurrentDirectory(folder);
+        if (!InitializeScriptingRuntime({managed}, managed))
+            return false;
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        GetManagerContext().InitializeClassIDs();
+        MessageHandler::InitializeMessageIDs();
+        Object::PostInitializeAllClasses();
+        MessageHandler::BuildClassForwarders();
+
+        MonoManager* manager = CreateObjectFromCode<MonoManager>();
+        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
+        manager->WakeUp(0);
+        gScript = CreateObjectFromCode<MonoScript>();
+        gScript->SetClassName("EmptyUpdate");
+        gScript->SetNameSpace("VexelBench");
+        gScript->SetAssemblyName("Assembly-BenchScripts.dll");
+        gScript->Rebuild();
+        return gScript->GetMethodCache()[MonoScript::kUpdate] != nullptr;
+    }
+
+    struct Population
+    {
+        Vexel::GameObject* go;
+        std::vector<MonoBehaviour*> behaviours;
+
+        explicit Population(int count)
+        {
+            go = CreateObjectFromCode<Vexel::GameObject>();
+            go->ResetToDefaults();
+            go->Activate();
+            for (int i = 0; i < count; i++)
+            {
+                MonoBehaviour* behaviour = CreateObjectFromCode<MonoBehaviour>();
+                behaviour->SetScript(PPtr<MonoScript>(gScript));
+                go->AddComponentInternal(behaviour);
+                behaviours.push_back(behaviour);
+            }
+        }
+        ~Population()
+        {
+            while (go->GetComponentCount() > 0)
+            {
+                Object* component = go->GetComponentPtrAtIndex(0);
+                go->RemoveComponentAtIndex(0);
+                DestroySingleObject(component);
+            }
+            DestroySingleObject(go);
+        }
+    };
+
+    void BM_BehaviourManagerUpdate(benchmark::State& state)
+    {
+        Population population((int)state.range(0));
+        // The first pass moves the joined behaviours in and runs Start.
+        GetBehaviourManager().Update();
+        for (auto _ : state)
+            GetBehaviourManager().Update();
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+
+    void BM_RawThunkCalls(benchmark::State& state)
+    {
+        Population population((int)state.range(0));
+        typedef void (*Thunk)(MonoObject*, MonoException**);
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gScript->GetMethodCache()[MonoScript::kUpdate]));
+        std::vector<MonoObject*> instances;
+        for (MonoBehaviour* behaviour : population.behaviours)
+            instances.push_back(behaviour->GetInstance());
+        for (auto _ : state)
+        {
+            for (MonoObject* instance : instances)
+            {
+                MonoException* exception = nullptr;
+                thunk(instance, &exception);
+                benchmark::DoNotOptimize(exception);
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+}
+
+BENCHMARK(BM_BehaviourManagerUpdate)->Arg(16)->Arg(256)->Arg(2048);
+BENCHMARK(BM_RawThunkCalls)->Arg(16)->Arg(256)->Arg(2048);
+
+int main(int argc, char** argv)
+{
+    if (!StartRuntime())
+    {
+        fprintf(stderr, "bench_BehaviourUpdate: the managed runtime or the bench script did not load\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+using VexelEngine;
+
+namespace VexelBench
+{
+    public class EmptyUpdate : MonoBehaviour
+    {
+        void Update()
+        {
+        }
+    }
+}
