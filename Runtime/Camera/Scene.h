@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class BaseRenderer;
+struct SceneNode;
+
+// Slot flags.
+enum
+{
+    kSceneSlotRemoving = 2,
+    kSceneSlotTransformChanged = 4,
+    kSceneSlotBoundsChanged = 8,
+};
+
+// What the render loop draws a visible renderer with; exists while the
+// renderer counts as visible.
+struct SceneSlot
+{
+    Matrix4x4f worldMatrix;
+    float inverseScale = 1.0F;
+    AABB localAABB;
+    SceneNode* node = nullptr;
+    uint16_t flags = 0;
+    int16_t visibilityStamp = 0;
+    uint16_t wantsOnWillRenderObject = 0;
+    int16_t transformType = 0;
+};
+
+// A drawable's entry in the culling scene. The list link is owned by the node
+// itself; unlinked means the renderer is not in the scene.
+struct SceneNode
+{
+    AABB worldAABB;
+    SceneSlot* slot = nullptr;
+    BaseRenderer* renderer = nullptr;
+    int layer = 0;
+    IntrusiveListNode link;
+    int pvsIndex = -1;
+
+    SceneNode() : link(this) {}
+};
+
+namespace Vexel
+{
+// The renderers eligible for drawing.
+class Scene
+{
+public:
+    Scene() = default;
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void AddRenderer(BaseRenderer& renderer);
+    void UpdateRendererBounds(SceneNode& node);
+    void UpdateRendererLayer(SceneNode& node);
+    // The caller reports the renderer invisible itself when it held a slot.
+    void RemoveRenderer(SceneNode& node);
+
+    // Gives the node a slot (the renderer became visible) or refreshes it.
+    SceneSlot& AcquireSlot(SceneNode& node, int stamp);
+    void ReleaseSlot(SceneNode& node);
+    void ReleaseAllSlots();
+
+    IntrusiveList& GetDynamicList() { return m_DynamicList; }
+    int GetRendererCount() const;
+
+private:
+    IntrusiveList m_DynamicList;
+    IntrusiveList m_StaticList;
+};
+} // namespace Vexel
+
+Vexel::Scene& GetScene();

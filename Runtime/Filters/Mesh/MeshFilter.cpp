@@ -1,0 +1,53 @@
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+
+MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Vexel::Component(allocator, mode)
+{
+}
+
+void MeshFilter::InitializeClass()
+{
+    MessageHandler::RegisterMessageCallback(ClassID_MeshFilter, kOnDidAddComponent,
+        [](void* receiver, int, MessageData&) { static_cast<MeshFilter*>(static_cast<Object*>(receiver))->AssignMeshToRenderers(); },
+        ClassID_Component);
+}
+
+void MeshFilter::WakeUp(int mode)
+{
+    Vexel::Component::WakeUp(mode);
+    AssignMeshToRenderers();
+}
+
+void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>())
+        renderer->SetSharedMesh(m_Mesh);
+}
+
+void MeshFilter::AssignMeshToRenderers()
+{
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>())
+        if (renderer->GetSharedMesh() != m_Mesh)
+            renderer->SetSharedMesh(m_Mesh);
+}
+
+template<class TransferFunction>
+void MeshFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Mesh, "m_Mesh", 0x802);
+}
+
+IMPLEMENT_CLASS_HAS_INIT(MeshFilter)
+IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
