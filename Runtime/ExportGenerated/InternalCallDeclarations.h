@@ -248,3 +248,7 @@ void MonoBehaviour_CUSTOM_StopCoroutine(MonoObject* self, MonoString* methodName
 // VexelEngine.Coroutine and VexelEngine.AsyncOperation
 void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self);
 void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self);
+
+// VexelEngine.TextAsset
+MonoString* TextAsset_Get_Custom_PropText(MonoObject* self);
+MonoArray* TextAsset_Get_Custom_PropBytes(MonoObject* self);

@@ -220,6 +220,9 @@ namespace
         // VexelEngine.Coroutine, VexelEngine.AsyncOperation
         {"VexelEngine.Coroutine::ReleaseCoroutine", (const void*)&Coroutine_CUSTOM_ReleaseCoroutine},
         {"VexelEngine.AsyncOperation::InternalDestroy", (const void*)&AsyncOperation_CUSTOM_InternalDestroy},
+        // VexelEngine.TextAsset
+        {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
+        {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},
     };
 }
 

@@ -1,10 +1,17 @@
-// Internal calls of the device classes, the gizmos and the console log
-// writer.
+// Internal calls of the device classes, the gizmos, text assets and the
+// console log writer.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/DeviceServices.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingReleaseQueue.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
 
 namespace
 {
@@ -18,9 +25,6 @@ namespace
     {
         if (self == nullptr)
             return nullptr;
-        // Keyboards released by the finalizer thread are freed at the next
-        // keyboard call on the main thread.
-        ReleasePendingOnScreenKeyboards();
         OnScreenKeyboard* keyboard = nullptr;
         if (MonoClassField* field = KeyboardField(self))
             mono_field_get_value(self, field, &keyboard);
@@ -142,4 +146,23 @@ void VexelLogWriter_CUSTOM_WriteStringToVexelLog(MonoString* text)
         return;
     ScriptingStringToTemporaryUTF8 utf8(text);
     PrintConsoleMessage("%s", utf8.c_str());
+}
+
+MonoString* TextAsset_Get_Custom_PropText(MonoObject* self)
+{
+    TextAsset* asset = ScriptingObjectToNative<TextAsset>(self);
+    if (asset == nullptr)
+        RaiseNullException();
+    // Up to the first NUL byte.
+    return CreateScriptingString(asset->GetScript().c_str());
+}
+
+MonoArray* TextAsset_Get_Custom_PropBytes(MonoObject* self)
+{
+    TextAsset* asset = ScriptingObjectToNative<TextAsset>(self);
+    if (asset == nullptr)
+        RaiseNullException();
+    const std::string& script = asset->GetScript();
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    return CreateScriptingArray(script.data(), (int)script.size(), common ? common->byte : nullptr);
 }

@@ -1,8 +1,6 @@
 #include "Runtime/Scripting/DeviceServices.h"
+#include "Runtime/Scripting/ScriptingReleaseQueue.h"
 #include "Runtime/Threads/Thread.h"
-
-#include <mutex>
-#include <vector>
 
 namespace
 {
@@ -22,8 +20,10 @@ void SetDeviceServices(DeviceServices* services)
 
 namespace
 {
-    std::mutex gPendingKeyboardsMutex;
-    std::vector<OnScreenKeyboard*> gPendingKeyboards;
+    void DeleteKeyboard(void* keyboard)
+    {
+        delete static_cast<OnScreenKeyboard*>(keyboard);
+    }
 }
 
 void DeleteOnScreenKeyboardOnMainThread(OnScreenKeyboard* keyboard)
@@ -31,21 +31,7 @@ void DeleteOnScreenKeyboardOnMainThread(OnScreenKeyboard* keyboard)
     if (keyboard == nullptr)
         return;
     if (Thread::CurrentThreadIsMainThread())
-    {
         delete keyboard;
-        return;
-    }
-    std::lock_guard<std::mutex> lock(gPendingKeyboardsMutex);
-    gPendingKeyboards.push_back(keyboard);
-}
-
-void ReleasePendingOnScreenKeyboards()
-{
-    std::vector<OnScreenKeyboard*> pending;
-    {
-        std::lock_guard<std::mutex> lock(gPendingKeyboardsMutex);
-        pending.swap(gPendingKeyboards);
-    }
-    for (OnScreenKeyboard* keyboard : pending)
-        delete keyboard;
+    else
+        QueueMainThreadRelease(&DeleteKeyboard, keyboard);
 }

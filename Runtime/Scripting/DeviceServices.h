@@ -80,7 +80,6 @@ DeviceServices& GetDeviceServices();
 void SetDeviceServices(DeviceServices* services);
 
 // Keyboards are deleted on the main thread only: one released elsewhere
-// (the runtime's finalizer thread collecting its managed object) waits here
-// until the main thread next calls ReleasePendingOnScreenKeyboards.
+// (the runtime's finalizer thread collecting its managed object) goes to the
+// main-thread release queue, which the player loop runs each frame.
 void DeleteOnScreenKeyboardOnMainThread(OnScreenKeyboard* keyboard);
-void ReleasePendingOnScreenKeyboards();

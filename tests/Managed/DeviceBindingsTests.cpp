@@ -1,5 +1,9 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/Scripting/DeviceServices.h"
+#include "Runtime/Scripting/ScriptingReleaseQueue.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -132,7 +136,7 @@ TEST(DeviceKeyboardRelease, AKeyboardReleasedOffTheMainThreadIsDeletedOnIt)
     std::thread finalizer([&record] { DeleteOnScreenKeyboardOnMainThread(new FakeKeyboard(record)); });
     finalizer.join();
     EXPECT_FALSE(record.deleted);
-    ReleasePendingOnScreenKeyboards();
+    ProcessMainThreadReleases();
     EXPECT_TRUE(record.deleted);
 }
 
@@ -154,4 +158,17 @@ TEST(VexelLogWriter, ConsoleOutputReachesTheEngineLogAfterInit)
     size_t read = fread(buffer, 1, sizeof(buffer) - 1, console);
     fclose(console);
     EXPECT_EQ(std::string(buffer, read), "text|c");
+}
+
+TEST(TextAssetBindings, TextStopsAtTheFirstNulWhileBytesKeepEverything)
+{
+    TextAsset* asset = static_cast<TextAsset*>(Object::CreateObjectFromClassID(ClassID_TextAsset, 0, nullptr, kCreateLocked));
+    ASSERT_NE(asset, nullptr);
+    asset->SetScript(std::string("abc\0def", 7), true);
+    void* arguments[1] = {GetOrCreateScriptingObject(asset)};
+    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "abc|7|0");
+    // Bytes that are not UTF-8 read as an empty string.
+    asset->SetScript(std::string("\xff\xfe\x00\x01", 4), true);
+    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "|4|1");
+    DestroySingleObject(asset);
 }

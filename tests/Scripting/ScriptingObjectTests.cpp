@@ -46,10 +46,9 @@ TEST(ScriptingClassTable, MapsEveryClassToItsNearestManagedAncestor)
 {
     EXPECT_EQ(GetScriptingClassForClassID(ClassID_Object), ManagedObjectClass());
     EXPECT_STREQ(mono_class_get_name(GetScriptingClassForClassID(Object::StringToClassID("GameObject"))), "GameObject");
-    // No managed TextAsset or TimeManager class: their nearest managed
-    // ancestor is Object.
+    EXPECT_STREQ(mono_class_get_name(GetScriptingClassForClassID(Object::StringToClassID("TextAsset"))), "TextAsset");
+    // No managed TimeManager class: its nearest managed ancestor is Object.
     EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("TimeManager")), ManagedObjectClass());
-    EXPECT_EQ(GetScriptingClassForClassID(Object::StringToClassID("TextAsset")), ManagedObjectClass());
     EXPECT_NE(GetScriptingVTableForClassID(ClassID_Object), nullptr);
     EXPECT_EQ(GetScriptingClassForClassID(-1), nullptr);
     EXPECT_EQ(GetScriptingClassForClassID(GetScriptingClassTableSize()), nullptr);
@@ -75,7 +74,7 @@ TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
     EXPECT_EQ(GetOrCreateScriptingObject(object), wrapper);
     EXPECT_EQ(GetOrCreateScriptingObjectForInstanceID(id), wrapper);
     EXPECT_EQ(GetScriptingObjectForInstanceID(id, true), wrapper);
-    EXPECT_EQ(mono_object_get_class(wrapper), ManagedObjectClass());
+    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "TextAsset");
     EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), id);
     EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), object);
     EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), object);

@@ -63,3 +63,15 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class TextAssetFixtures
+    {
+        public static string Read(TextAsset asset)
+        {
+            byte[] bytes = asset.bytes;
+            return asset.text + "|" + bytes.Length + "|" + (bytes.Length > 3 ? bytes[3] : -1);
+        }
+    }
+}
