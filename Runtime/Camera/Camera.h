@@ -1,0 +1,159 @@
+#pragma once
+#include <vector>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/BitField.h"
+
+struct SceneSlot;
+class Texture;
+
+enum CameraClearFlags
+{
+    kCameraClearSky = 1,
+    kCameraClearColor = 2,
+    kCameraClearDepth = 3,
+    kCameraClearNone = 4,
+};
+
+enum RenderingPath
+{
+    kRenderingPathPlayerSettings = -1,
+    kRenderingPathVertexLit = 0,
+    kRenderingPathForward = 1,
+    kRenderingPathPrePass = 2,
+};
+
+enum
+{
+    kRenderFlagFinishIfDisabled = 1,
+    kRenderFlagSetTarget = 2,
+};
+
+// Whole pixels of a pixel rectangle.
+struct PixelRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+
+// The component that looks at the scene: projection, the part of the screen
+// or texture it draws into, what it clears, which layers it sees and its
+// place in the drawing order.
+class Camera : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(Camera, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(Camera)
+public:
+    typedef std::vector<SceneSlot*> CullResults;
+
+    Camera(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~Camera() override;
+
+    static void InitializeClass();
+    static void CleanupClass() {}
+
+    void WakeUp(int mode) override;
+    void CheckConsistency() override;
+    void ResetToDefaults() override;
+    void RegisterWithUpdateManagers() override;
+    void UnregisterFromUpdateManagers() override;
+
+    void Cull();
+    void Render(int flags);
+
+    bool HasValidView() const;
+    Rectf GetPixelRect() const;
+    Rectf GetRenderRectangle() const;
+    void RecomputeAspect();
+
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    Matrix4x4f GetClipToWorldMatrix() const;
+    void CalculateProjectionMatrix(float nearPlane, Matrix4x4f& out) const;
+    Vector3f GetPosition() const;
+
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& p) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const { return ScreenToViewportPoint(WorldToScreenPoint(p)); }
+    Vector3f ScreenToWorldPoint(const Vector3f& p) const;
+
+    int GetRenderingPath() const;
+    // What the clear of flags asks the device for: 1 colour, 2 depth, 4 stencil.
+    static unsigned GetClearMask(int clearFlags, bool hasSkybox);
+    static int UpgradeClearFlags(UInt32 flags);
+
+    // Data
+    int GetClearFlags() const { return int(m_ClearFlags); }
+    void SetClearFlags(int flags) { m_ClearFlags = UInt32(flags); }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& c) { m_BackGroundColor = c; }
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& r) { m_NormalizedViewPortRect = r; SetProjectionDirty(); }
+    UInt32 GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(UInt32 mask) { m_CullingMask.m_Bits = mask; }
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth) { m_Depth = depth; }
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float n) { m_NearClip = n; SetProjectionDirty(); }
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float f) { m_FarClip = f; SetProjectionDirty(); }
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float fov) { m_FieldOfView = fov; SetProjectionDirty(); }
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool o) { m_Orthographic = o; SetProjectionDirty(); }
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float s) { m_OrthographicSize = s; SetProjectionDirty(); }
+    float GetAspect() const { return m_Aspect; }
+    int GetRenderingPathField() const { return m_RenderingPath; }
+    void SetRenderingPathField(int path) { m_RenderingPath = path; }
+    PPtr<Texture> GetTargetTexture() const { return m_TargetTexture; }
+    void SetTargetTexture(PPtr<Texture> t) { m_TargetTexture = t; }
+    // The target texture when it resolves to a render texture, else null.
+    Texture* GetResolvedTargetTexture() const;
+    const CullResults& GetCullResults() const { return m_CullResults; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+private:
+    void SetProjectionDirty() { m_ProjectionDirty = m_WorldToClipDirty = true; }
+    void SetupRender(int flags);
+    void ClearCamera(bool hasSkybox);
+
+    CullResults m_CullResults;
+    UInt32 m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    BitField m_CullingMask;
+    float m_Depth;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    float m_OrthographicSize;
+    float m_FieldOfView;
+    float m_NearClip;
+    float m_FarClip;
+    int m_RenderingPath;
+    float m_LayerCullDistances[32];
+    float m_Aspect;
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable bool m_ViewDirty;
+    mutable bool m_ProjectionDirty;
+    mutable bool m_WorldToClipDirty;
+    bool m_Orthographic;
+    PPtr<Texture> m_TargetTexture;
+    Texture* m_CurrentTarget;
+};
+
+// The scene drawing of a camera render; until the render loop exists, a
+// test or the host installs it. Null draws nothing.
+typedef void (*CameraRenderLoopHook)(Camera& camera, const Camera::CullResults& results);
+void SetCameraRenderLoopHook(CameraRenderLoopHook hook);
+// The sky material of the render settings; null without one.
+typedef bool (*CameraHasSkyboxHook)();
+void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);
