@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -47,7 +48,7 @@ namespace
         std::vector<double> frameTimes;
         FixedStepClock* clock = nullptr;
         std::string screenshotPath;
-        bool screenshotPending = false;
+        bool screenshotQueued = false;
         bool screenshotWritten = false;
         FILE* log = nullptr;
     };
@@ -94,32 +95,34 @@ namespace
         }
     }
 
-    bool IsScreenshotPending()
+    // The screenshot service reads the window the host made.
+    void SurfaceRect(float& x, float& y, float& width, float& height)
     {
-        return gRun.screenshotPending;
-    }
-
-    void CaptureScreenshotNow()
-    {
-        gRun.screenshotPending = false;
         const GLSurface& surface = GetMainGLSurface();
-        const int width = int(surface.width);
-        const int height = int(surface.height);
-        std::vector<uint8_t> pixels(size_t(width) * height * 4);
-        gGLES->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gGLES->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        // GL's rows run bottom to top, as the PNG writer expects them.
-        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-        gRun.screenshotWritten = WriteImageToPNGFile(image, gRun.screenshotPath);
-        if (!gRun.screenshotWritten)
-            ErrorString("Could not write the screenshot " + gRun.screenshotPath);
+        x = 0.0f;
+        y = 0.0f;
+        width = surface.width;
+        height = surface.height;
+    }
+    const ScreenshotSource kSurfaceScreenshots = {SurfaceRect, nullptr};
+
+    void CaptureAtPresent()
+    {
+        const bool ours = gRun.screenshotQueued;
+        gRun.screenshotQueued = false;
+        const bool written = CaptureScreenshotNow();
+        if (ours)
+            gRun.screenshotWritten = written;
     }
 
+    // --screenshot goes through the scripts' screenshot path: a request a
+    // script made in the last frame is replaced by it.
     void TakePendingScreenshot()
     {
         if (gRun.screenshotPath.empty() || gRun.screenshotWritten)
             return;
-        gRun.screenshotPending = true;
+        QueueScreenshotPath(gRun.screenshotPath);
+        gRun.screenshotQueued = true;
         PresentSurface();
     }
 
@@ -257,8 +260,9 @@ int RunPlayerProgram(int argc, char** argv)
     SetPlayerFrameObserver(OnFrameDone);
     ScreenshotHooks shots;
     shots.IsScreenshotPending = IsScreenshotPending;
-    shots.CaptureScreenshotNow = CaptureScreenshotNow;
+    shots.CaptureScreenshotNow = CaptureAtPresent;
     SetScreenshotHooks(shots);
+    SetScreenshotSource(&kSurfaceScreenshots);
     SetMainScreenRequest(width, height, headless);
 
     SilentTiltSource silent;

@@ -1,5 +1,6 @@
 // Internal calls of VexelEngine.Application.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -194,8 +195,8 @@ void Application_CUSTOM_OpenURL(MonoString* url)
 
 void Application_CUSTOM_CaptureScreenshot(MonoString* filename)
 {
-    // The documents folder as the platform reports it, not created here.
-    GetDeviceServices().RequestScreenshot(AppendPathName(GetPersistentDataPath(), MonoStringToStdString(filename)));
+    // Taken by the host when the frame is presented, in the documents folder.
+    QueueScreenshot(MonoStringToStdString(filename));
 }
 
 void Application_CUSTOM_Internal_ExternalCall(MonoString* script)

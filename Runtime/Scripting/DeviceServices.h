@@ -64,9 +64,6 @@ public:
     virtual int GetSystemLanguage() { return 40; }
     // Asks the system to open the URL.
     virtual void OpenURL(const std::string& /*url*/) {}
-    // The file the host writes as a PNG at its next present, in the user's
-    // documents folder.
-    virtual void RequestScreenshot(const std::string& /*path*/) {}
 
     // Touches of the current input frame and the last accelerometer vector.
     virtual int GetActiveTouchCount() { return 0; }

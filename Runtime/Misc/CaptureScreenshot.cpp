@@ -1,0 +1,95 @@
+#include "Runtime/Misc/CaptureScreenshot.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::unique_ptr<std::string> gPendingPath;
+const ScreenshotSource* gSource = nullptr;
+
+void DefaultWindowRect(float& x, float& y, float& width, float& height)
+{
+    x = 0.0f;
+    y = 0.0f;
+    ScreenManager* screen = GetScreenManagerPtr();
+    width = screen ? float(screen->GetWidth()) : 0.0f;
+    height = screen ? float(screen->GetHeight()) : 0.0f;
+}
+
+bool DefaultReadPixels(int x, int y, int width, int height, uint8_t* rgba)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    return device && device->ReadPixels(x, y, width, height, rgba);
+}
+
+bool WriteScreenshot(const std::string& path, Image& image)
+{
+    // The alpha of the framebuffer means nothing on screen.
+    Image rgb;
+    rgb.Reformat(image, image.GetWidth(), image.GetHeight(), kTexFormatRGB24, kImageBlitCopy);
+    std::vector<uint8_t> png;
+    if (!rgb.IsValid() || !ConvertImageToPNGBuffer(rgb, png))
+        return false;
+    return WriteBytesToFile(png.data(), int(png.size()), path);
+}
+} // namespace
+
+void QueueScreenshot(const std::string& fileName)
+{
+    QueueScreenshotPath(AppendPathName(GetPersistentDataPath(), fileName));
+}
+
+void QueueScreenshotPath(const std::string& path)
+{
+    gPendingPath = std::make_unique<std::string>(path);
+}
+
+bool IsScreenshotPending()
+{
+    return gPendingPath != nullptr;
+}
+
+bool CaptureScreenshotNow()
+{
+    if (!gPendingPath)
+        return false;
+    std::unique_ptr<std::string> path = std::move(gPendingPath);
+
+    float fx = 0, fy = 0, fw = 0, fh = 0;
+    (gSource && gSource->getWindowRect ? gSource->getWindowRect : DefaultWindowRect)(fx, fy, fw, fh);
+    const int x = int(fx), y = int(fy), width = int(fw), height = int(fh);
+
+    std::unique_ptr<Image> image;
+    bool read = false;
+    if (width > 0 && height > 0)
+    {
+        image = std::make_unique<Image>(width, height, kTexFormatRGBA32);
+        if (image->IsValid())
+            read = (gSource && gSource->readPixels ? gSource->readPixels : DefaultReadPixels)(x, y, width, height,
+                                                                                           image->GetImageData());
+    }
+    if (!read)
+    {
+        ErrorString("Failed to capture screen shot");
+        return false;
+    }
+    if (!WriteScreenshot(*path, *image))
+    {
+        ErrorString("Failed to store screen shot");
+        return false;
+    }
+    return true;
+}
+
+void SetScreenshotSource(const ScreenshotSource* source)
+{
+    gSource = source;
+}
