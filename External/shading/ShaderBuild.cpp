@@ -156,11 +156,12 @@ IntShader* BuildIntShader(const ParserShader& parsed, ShaderErrors& errors)
     return shader;
 }
 
-IntShader* CompileShader(const char* text, size_t length, ParserShader*& parsed, ShaderErrors& errors)
+IntShader* CompileShader(const char* text, size_t length, ParserShader*& parsed, ShaderErrors& errors,
+                         std::string* shaderName)
 {
     errors.Clear();
     const int renderer = GetGfxDevicePtr() ? GetGfxDevice().GetRenderer() : kShaderRendererThisDevice;
-    parsed = ParseShaderText(text, length, renderer, errors);
+    parsed = ParseShaderText(text, length, renderer, errors, shaderName);
     if (!parsed || errors.HasErrors())
         return nullptr;
     IntShader* shader = BuildIntShader(*parsed, errors);

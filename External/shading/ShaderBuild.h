@@ -10,7 +10,10 @@ class ShaderErrors;
 // "Fallback Off", the warning "No subshaders can run on this graphics card"
 // is recorded). The parse result, possibly non-null when building failed,
 // goes to the caller, who deletes it.
-Shading::IntShader* CompileShader(const char* text, size_t length, Shading::ParserShader*& parsed, ShaderErrors& errors);
+// `shaderName`, when given, receives the name the text declared ("" when the
+// parse did not reach it).
+Shading::IntShader* CompileShader(const char* text, size_t length, Shading::ParserShader*& parsed, ShaderErrors& errors,
+                                  std::string* shaderName = nullptr);
 
 Shading::IntShader* BuildIntShader(const Shading::ParserShader& parsed, ShaderErrors& errors);
 Shading::SubShader* BuildSubShader(const Shading::ParserSubShader& parsed, std::vector<int>& usedShaders,

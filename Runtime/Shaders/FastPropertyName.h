@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // A shader property name as one 32-bit ID. Bits 31-30 tag the device's
 // built-in vectors (0x40000000), matrices (0x80000000) and textures
@@ -11,6 +12,12 @@ struct FastPropertyName
 
     FastPropertyName() : index(-1) {}
     explicit FastPropertyName(const char* name) : index(-1) { Init(name); }
+    static FastPropertyName FromIndex(int id)
+    {
+        FastPropertyName n;
+        n.index = id;
+        return n;
+    }
 
     // Never fails: an unknown name is registered.
     void Init(const char* name);
@@ -25,6 +32,22 @@ struct FastPropertyName
     bool operator==(const FastPropertyName& o) const { return index == o.index; }
     bool operator!=(const FastPropertyName& o) const { return index != o.index; }
     bool operator<(const FastPropertyName& o) const { return index < o.index; }
+
+    // Stored as its name ("name"), never as the ID: reading registers the name.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        std::string name = TransferFunction::IsReading() ? std::string() : std::string(GetName());
+        transfer.Transfer(name, "name");
+        if (TransferFunction::IsReading())
+        {
+            index = -1;
+            Init(name.c_str());
+        }
+    }
 };
 
 enum

@@ -84,6 +84,8 @@ namespace Shading
             return false;
         if (m_Combiners)
             return true;
+        if (!GetGfxDevicePtr())
+            return true; // judged by its state alone until a device can build its stages
         m_Combiners = GetGfxDevice().CreateTextureCombiners((int)m_Stages.size(), m_Stages.data(), sheet);
         return m_Combiners != nullptr;
     }

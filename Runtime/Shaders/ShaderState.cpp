@@ -78,7 +78,7 @@ CompiledShaderState::CompiledShaderState()
     : blendState(nullptr), depthState(nullptr), rasterState(nullptr), alphaTestValue(FloatVal::Constant(0)),
       shininess(FloatVal::Constant(0)), lighting(0), alphaToMask(0), separateSpecular(0),
       fogStart(FloatVal::Constant(0)), fogEnd(FloatVal::Constant(1)), fogDensity(FloatVal::Constant(1)), fogMode(0),
-      colorMaterial(0), programFailed(0), usesShadowKeywords(0)
+      colorMaterial(0), programFailed(0), usesShadowKeywords(0), deviceObjectsOwner(nullptr)
 {
     color = matDiffuse = matAmbient = matSpecular = matEmission = ColorVal::Constant(0, 0, 0, 1);
     fogColor = ColorVal::Constant(0, 0, 0, 0);
@@ -103,31 +103,47 @@ void CompiledShaderState::InitFromShaderState(const ShaderState& state)
     fogMode = state.fogMode;
     colorMaterial = state.colorMaterial;
 
+    blendDesc = GfxBlendState();
+    blendDesc.srcBlend = state.srcBlend;
+    blendDesc.dstBlend = state.destBlend;
+    blendDesc.srcBlendAlpha = state.srcBlendAlpha;
+    blendDesc.dstBlendAlpha = state.destBlendAlpha;
+    blendDesc.renderTargetWriteMask = (uint8_t)state.colorMask;
+    blendDesc.alphaTest = state.alphaTest;
+    blendDesc.flag = state.alphaToMask;
+
+    depthDesc = GfxDepthState();
+    depthDesc.depthWrite = state.zWrite;
+    depthDesc.depthFunc = state.zTest;
+
+    rasterDesc = GfxRasterState();
+    rasterDesc.cullMode = state.culling;
+    rasterDesc.depthBias = (int)state.offsetUnits; // truncation, as the text's units are whole steps
+    rasterDesc.slopeScaledDepthBias = state.offsetFactor;
+
+    // Shaders are also made where no device exists (the data builder, tests
+    // of the object model): the device objects then wait for first use.
+    blendState = nullptr;
+    depthState = nullptr;
+    rasterState = nullptr;
+    if (GetGfxDevicePtr())
+        CreateDeviceStates();
+}
+
+void CompiledShaderState::CreateDeviceStates()
+{
     GfxDevice& device = GetGfxDevice();
-    GfxBlendState blend;
-    blend.srcBlend = state.srcBlend;
-    blend.dstBlend = state.destBlend;
-    blend.srcBlendAlpha = state.srcBlendAlpha;
-    blend.dstBlendAlpha = state.destBlendAlpha;
-    blend.renderTargetWriteMask = (uint8_t)state.colorMask;
-    blend.alphaTest = state.alphaTest;
-    blend.flag = state.alphaToMask;
-    blendState = device.CreateBlendState(blend);
-
-    GfxDepthState depth;
-    depth.depthWrite = state.zWrite;
-    depth.depthFunc = state.zTest;
-    depthState = device.CreateDepthState(depth);
-
-    GfxRasterState raster;
-    raster.cullMode = state.culling;
-    raster.depthBias = (int)state.offsetUnits; // truncation, as the text's units are whole steps
-    raster.slopeScaledDepthBias = state.offsetFactor;
-    rasterState = device.CreateRasterState(raster);
+    blendState = device.CreateBlendState(blendDesc);
+    depthState = device.CreateDepthState(depthDesc);
+    rasterState = device.CreateRasterState(rasterDesc);
+    deviceObjectsOwner = &device;
 }
 
 void CompiledShaderState::Apply(const Shading::PropertySheet* sheet) const
 {
+    // Objects of a device that has since been replaced are made again.
+    if (!blendState || deviceObjectsOwner != GetGfxDevicePtr())
+        const_cast<CompiledShaderState*>(this)->CreateDeviceStates();
     GfxDevice& device = GetGfxDevice();
     int mode = fogMode == -1 ? Shading::GetGlobalFogMode() : fogMode;
     if (mode == 0)
@@ -164,9 +180,7 @@ bool CompiledShaderState::IsSupported() const
 {
     if (programFailed)
         return false;
-    if (!blendState)
-        return true;
-    const GfxBlendState& b = blendState->sourceState;
+    const GfxBlendState& b = blendDesc;
     if (b.srcBlend == kBlendSrcColor || b.srcBlend == kBlendOneMinusSrcColor || b.dstBlend == kBlendDstColor ||
         b.dstBlend == kBlendOneMinusDstColor)
     {

@@ -98,6 +98,12 @@ struct CompiledShaderState
     // one records the failure here, which makes it unsupported.
     uint8_t programFailed;
     uint8_t usesShadowKeywords;
+    // The descriptors the device objects are made from; kept so that a state
+    // compiled before the device existed gets its objects on first use.
+    GfxBlendState blendDesc;
+    GfxDepthState depthDesc;
+    GfxRasterState rasterDesc;
+    const void* deviceObjectsOwner; // the device the objects above came from
 
     CompiledShaderState();
     void InitFromShaderState(const ShaderState& state);
@@ -105,6 +111,9 @@ struct CompiledShaderState
     void Apply(const Shading::PropertySheet* sheet) const;
     bool IsSupported() const;
     bool UsesShadowKeywords() const { return usesShadowKeywords != 0; }
+
+private:
+    void CreateDeviceStates();
 };
 
 namespace Shading

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/DataBuilder/ShaderImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Tools/DataBuilder/MeshContentImporter.h"
 
@@ -78,4 +79,5 @@ void RegisterContentImporters()
     //   RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
     RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
     RegisterContentImporter(ClassID_Mesh, &ImportMesh);
+    RegisterContentImporter(ClassID_Shader, &ImportShader);
 }
