@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -128,6 +129,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallObjectOperationsForScripting();
     InstallLevelLoading();
     InstallLevelLoadingForScripting();
+    InstallShaderLifecycle();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {

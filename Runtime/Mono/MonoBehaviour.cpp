@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -178,6 +179,8 @@ void MonoBehaviour::InitializeClass()
                                                &MonoBehaviour::CanHandleScriptMessage);
     GetPlayerLoopHooks().ProcessScriptReleases = &ProcessMainThreadReleases;
     SetScriptMessageCall(&CallScriptMessage);
+    // Adding script components (and their required components) goes through these.
+    InstallScriptComponentServices();
 }
 
 void MonoBehaviour::CleanupClass()

@@ -2,6 +2,7 @@
 #include "External/shading/ShaderBuild.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -192,4 +193,13 @@ template<class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+}
+
+void InstallShaderLifecycle()
+{
+    EngineLifecycleHooks& hooks = GetEngineLifecycleHooks();
+    hooks.InitializeShaders = &Shading::InitShading;
+    hooks.CreateDefaultShader = [] { Shader::GetDefaultShaderObject(); };
+    hooks.CleanupShaders = &Shading::CleanupShading;
+    hooks.FlushTextMeshes = &TextMeshGenerator2::Flush;
 }

@@ -53,3 +53,7 @@ private:
     std::string m_ParsedName;
     bool m_ParsePending;
 };
+
+// The shader system's part of engine start-up and shutdown (set-up before the
+// classes, the default shader with the built-ins, the text-mesh flushes).
+void InstallShaderLifecycle();

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -314,4 +315,15 @@ TEST(ScriptComponents, EngineMessagesReachScriptsAndOptionFourSkipsDisabled)
     EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "pause:False");
     EXPECT_EQ(behaviour->GetSupportedMessages(), 16u);
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(ScriptComponents, AddingAScriptComponentAddsWhatItRequires)
+{
+    ScriptComponentFixture f;
+    Vexel::GameObject* go = f.GameObject("Requiring");
+    std::string error;
+    Vexel::Component* added = AddComponent(*go, ClassID_MonoBehaviour, f.Script("NeedsRigidbody"), &error);
+    ASSERT_TRUE(added) << error;
+    EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetScriptClassName(), "NeedsRigidbody");
+    EXPECT_TRUE(go->QueryComponentByClassID(ClassID_Rigidbody));
 }

@@ -133,4 +133,10 @@ namespace VexelTests
         void OnLevelWasLoaded(int level) { Journal.Add("level:" + level); }
         void OnWillRenderObject() { Journal.Add("willRender"); }
     }
+
+    // Added through the component code: its requirement comes first.
+    [RequireComponent(typeof(Rigidbody))]
+    public class NeedsRigidbody : MonoBehaviour
+    {
+    }
 }
