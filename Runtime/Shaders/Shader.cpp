@@ -62,13 +62,13 @@ void Shader::InitializeClass()
     GetPlayerLoopHooks().GarbageCollectTextMeshes = &TextMeshGenerator2::GarbageCollect;
 }
 
+// The shader system itself (registries, global sheet) and the text-mesh cache
+// are torn down by the engine's shutdown steps (InstallShaderLifecycle).
 void Shader::CleanupClass()
 {
-    TextMeshGenerator2::Flush();
     delete gDefaultShaderObject;
     gDefaultShaderObject = nullptr;
     gDefaultShader = nullptr;
-    CleanupShading();
 }
 
 IntShader* Shader::GetDefaultShaderObject()
