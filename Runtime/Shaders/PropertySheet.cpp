@@ -184,7 +184,7 @@ namespace Shading
         env.SetOffset(offsetX, offsetY);
         env.SetScale(scaleX, scaleY);
         env.SetPivot(pivotX, pivotY);
-        env.SetRotationNoFastPath(rotation);
+        env.SetRotation(rotation);
         UpdateTextureVectors(property, texture);
         CheckDimension(id, env, texture);
         return &env;
@@ -231,7 +231,7 @@ namespace Shading
 
     void PropertySheet::SetTextureRotation(int id, float degrees)
     {
-        GetOrCreateTextureProperty(id).texEnv->SetRotationNoFastPath(degrees);
+        GetOrCreateTextureProperty(id).texEnv->SetRotation(degrees);
     }
 
     const float* PropertySheet::FindFloat(int id) const

@@ -169,11 +169,6 @@ namespace Shading
         ComputeTextureMatrix();
     }
 
-    void TexEnv::SetRotationNoFastPath(float degrees)
-    {
-        SetRotation(degrees);
-    }
-
     void TexEnv::SetPivot(float x, float y)
     {
         m_PivotX = x;

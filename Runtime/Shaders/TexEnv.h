@@ -59,9 +59,6 @@ namespace Shading
             m_MatrixProperty.index = id;
             m_IdentityMatrix = false;
         }
-        // Stores the rotation and recomputes, clearing the identity flag for a
-        // real rotation (the sheet's placement setters use this).
-        void SetRotationNoFastPath(float degrees);
 
         void PrepareStage(int propertyID, const PropertySheet* sheet, TextureStageSetup& stage);
 
