@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Dynamics/Kit/PhysicsKit.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct RecordingErrors : public KitErrorStream
+    {
+        std::vector<std::string> errors;
+        void ReportError(int, const char* message, const char*, int) override { errors.push_back(message); }
+        bool ReportAssertViolation(const char* message, const char*, int) override
+        {
+            errors.push_back(message);
+            return true;
+        }
+        void Print(const char*) override {}
+    };
+
+    struct ContactLog : public KitContactReport
+    {
+        std::vector<uint32_t> events;
+        std::vector<KitContactPair> pairs;
+        void OnContactNotify(const KitContactPair& pair, uint32_t e) override
+        {
+            events.push_back(e);
+            pairs.push_back(pair);
+        }
+    };
+
+    struct TriggerLog : public KitTriggerReport
+    {
+        std::vector<int> statuses;
+        std::vector<PhysicsShape*> others;
+        void OnTrigger(PhysicsShape&, PhysicsShape& other, int status) override
+        {
+            statuses.push_back(status);
+            others.push_back(&other);
+        }
+    };
+
+    class PhysicsKit : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            sdk = CreatePhysicsSDK(kPhysicsKitVersion, &errors);
+            ASSERT_NE(sdk, nullptr);
+            sdk->SetParameter(kKitSkinWidth, 0.01F);
+            scene = sdk->CreateScene();
+            scene->SetGravity(Vector3f(0, -9.81F, 0));
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                {
+                    const uint32_t t[] = {0, 6, 14};
+                    scene->SetActorGroupPairFlags(i, j, t[i] | t[j]);
+                }
+            scene->SetContactReport(&contacts);
+            scene->SetTriggerReport(&triggers);
+        }
+        void TearDown() override { ReleasePhysicsSDK(sdk); }
+
+        PhysicsActor* Body(const Vector3f& position, int group = 2, float mass = 1.0F)
+        {
+            KitBodyDesc body;
+            body.mass = mass;
+            KitActorDesc desc;
+            desc.body = &body;
+            desc.globalPose.position = position;
+            desc.group = group;
+            return scene->CreateActor(desc);
+        }
+        PhysicsActor* Static(const Vector3f& position)
+        {
+            KitActorDesc desc;
+            desc.globalPose.position = position;
+            return scene->CreateActor(desc);
+        }
+        static PhysicsShape* Box(PhysicsActor* a, const Vector3f& half, int layer = 0, uint32_t flags = 0)
+        {
+            KitShapeDesc s;
+            s.type = kKitBoxShape;
+            s.boxHalfExtents = half;
+            s.group = layer;
+            s.flags = flags;
+            return a->CreateShape(s);
+        }
+        static PhysicsShape* Sphere(PhysicsActor* a, float radius, int layer = 0)
+        {
+            KitShapeDesc s;
+            s.type = kKitSphereShape;
+            s.radius = radius;
+            s.group = layer;
+            return a->CreateShape(s);
+        }
+        void Step(int count = 1, float dt = 0.02F)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                scene->Simulate(dt);
+                scene->FlushStream();
+                scene->FetchResults();
+            }
+        }
+        // A sphere of radius 0.5 just touching a 10 x 2 x 10 static box whose
+        // top is at y = 0.
+        PhysicsActor* RestingSphere(int group)
+        {
+            Box(Static(Vector3f(0, -1, 0)), Vector3f(5, 1, 5));
+            PhysicsActor* ball = Body(Vector3f(0, 0.5F, 0), group);
+            Sphere(ball, 0.5F);
+            ball->UpdateMassFromShapes(0.0F, 1.0F);
+            return ball;
+        }
+
+        RecordingErrors errors;
+        ContactLog contacts;
+        TriggerLog triggers;
+        PhysicsSDK* sdk = nullptr;
+        PhysicsScene* scene = nullptr;
+    };
+}
+
+TEST_F(PhysicsKit, ParametersReturnAsSet)
+{
+    const int parameters[] = {kKitSkinWidth, kKitDefaultSleepLinearVelocitySquared, kKitDefaultSleepAngularVelocitySquared,
+                              kKitBounceThreshold, kKitMaxAngularVelocity, kKitContinuousCollision, kKitCCDEpsilon,
+                              kKitImprovedSpringSolver};
+    float value = 0.25F;
+    for (int p : parameters)
+    {
+        sdk->SetParameter(p, value);
+        EXPECT_EQ(sdk->GetParameter(p), value) << p;
+        value += 1.5F;
+    }
+    scene->SetGravity(Vector3f(1, -2, 3));
+    EXPECT_EQ(scene->GetGravity(), Vector3f(1, -2, 3));
+    scene->SetGroupCollisionFlag(3, 7, false);
+    EXPECT_FALSE(scene->GetGroupCollisionFlag(7, 3));
+    EXPECT_TRUE(scene->GetGroupCollisionFlag(3, 3));
+
+    PhysicsActor* a = Body(Vector3f(1, 2, 3));
+    a->SetMass(2.5F);
+    a->SetLinearDamping(0.3F);
+    a->SetAngularDamping(7.0F);
+    a->SetMassSpaceInertiaTensor(Vector3f(1, 2, 3));
+    a->SetLinearVelocity(Vector3f(4, 5, 6));
+    a->RaiseBodyFlag(kKitBodyDisableGravity | kKitBodyFrozenPositionX);
+    a->SetGroup(1);
+    EXPECT_EQ(a->GetMass(), 2.5F);
+    EXPECT_EQ(a->GetLinearDamping(), 0.3F);
+    EXPECT_EQ(a->GetAngularDamping(), 7.0F);
+    EXPECT_EQ(a->GetMassSpaceInertiaTensor(), Vector3f(1, 2, 3));
+    EXPECT_EQ(a->GetLinearVelocity(), Vector3f(4, 5, 6));
+    EXPECT_EQ(a->GetBodyFlags(), uint32_t(kKitBodyDisableGravity | kKitBodyFrozenPositionX));
+    EXPECT_EQ(a->GetGroup(), 1);
+    EXPECT_EQ(a->GetGlobalPose().position, Vector3f(1, 2, 3));
+    EXPECT_TRUE(errors.errors.empty());
+}
+
+TEST_F(PhysicsKit, FreeBodyMovesVelocityTimesStepAtAnySubStepCount)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    for (float dt : {0.001F, 0.005F, 0.0051F, 0.02F, 1.0F / 30.0F, 0.1F})
+    {
+        PhysicsActor* a = Body(Vector3f(0, 0, 0));
+        Sphere(a, 0.1F);
+        a->SetAngularDamping(0.0F);
+        a->SetLinearVelocity(Vector3f(1, 2, -3));
+        scene->Simulate(dt);
+        scene->FetchResults();
+        const Vector3f p = a->GetGlobalPose().position;
+        EXPECT_NEAR(p.x, 1.0F * dt, 1e-5F) << dt;
+        EXPECT_NEAR(p.y, 2.0F * dt, 1e-5F) << dt;
+        EXPECT_NEAR(p.z, -3.0F * dt, 1e-5F) << dt;
+        scene->ReleaseActor(*a);
+    }
+}
+
+TEST_F(PhysicsKit, SphereOnThickBoxReportsStartTouchThenEndWhenLifted)
+{
+    PhysicsActor* ball = RestingSphere(2);
+    Step();
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events[0], uint32_t(kKitContactStart | kKitContactTouch));
+    const KitContactPair& first = contacts.pairs[0];
+    ASSERT_EQ(first.shapePairs.size(), 1u);
+    EXPECT_FALSE(first.shapePairs[0].points.empty());
+
+    contacts.events.clear();
+    Step(50);
+    EXPECT_NEAR(ball->GetGlobalPose().position.y, 0.5F, 0.02F);
+    ASSERT_FALSE(contacts.events.empty());
+    for (uint32_t e : contacts.events)
+        EXPECT_EQ(e, uint32_t(kKitContactTouch));
+
+    contacts.events.clear();
+    ball->SetGlobalPosition(Vector3f(0, 3, 0));
+    Step();
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events[0], uint32_t(kKitContactEnd));
+}
+
+TEST_F(PhysicsKit, ActorGroupsChooseTheReportedEvents)
+{
+    struct Case
+    {
+        int group;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {kKitContactStart, kKitContactEnd}},
+        {2, {kKitContactStart | kKitContactTouch, kKitContactTouch, kKitContactEnd}},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        contacts = ContactLog();
+        SetUp();
+        PhysicsActor* ball = RestingSphere(c.group);
+        Step(2);
+        ball->SetGlobalPosition(Vector3f(0, 3, 0));
+        Step();
+        EXPECT_EQ(contacts.events, c.expected) << "group " << c.group;
+    }
+}
+
+TEST_F(PhysicsKit, SinksRunOnlyInFetch)
+{
+    RestingSphere(2);
+    scene->Simulate(0.02F);
+    scene->FlushStream();
+    EXPECT_TRUE(contacts.events.empty());
+    scene->FetchResults();
+    EXPECT_EQ(contacts.events.size(), 1u);
+    scene->FetchResults();
+    EXPECT_EQ(contacts.events.size(), 1u);
+}
+
+TEST_F(PhysicsKit, ZeroStepOnlyFindsContacts)
+{
+    PhysicsActor* ball = RestingSphere(2);
+    ball->SetLinearVelocity(Vector3f(0, 0, 1));
+    const Vector3f before = ball->GetGlobalPose().position;
+    scene->Simulate(0.0F);
+    scene->FetchResults();
+    EXPECT_EQ(ball->GetGlobalPose().position, before);
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events[0], uint32_t(kKitContactStart | kKitContactTouch));
+}
+
+TEST_F(PhysicsKit, FastBoxStopsOnAThinPlate)
+{
+    Box(Static(Vector3f(0, 0, 0)), Vector3f(5, 0.05F, 5));
+    PhysicsActor* box = Body(Vector3f(0, 1, 0));
+    Box(box, Vector3f(0.25F, 0.25F, 0.25F));
+    box->UpdateMassFromShapes(0.0F, 1.0F);
+    box->SetLinearVelocity(Vector3f(0, -25, 0));
+    Step(30);
+    EXPECT_GT(box->GetGlobalPose().position.y, 0.2F);
+}
+
+TEST_F(PhysicsKit, LayersThatDoNotCollidePassThrough)
+{
+    Box(Static(Vector3f(0, -1, 0)), Vector3f(5, 1, 5), 4);
+    PhysicsActor* ball = Body(Vector3f(0, 0.6F, 0));
+    Sphere(ball, 0.5F, 9);
+    scene->SetGroupCollisionFlag(9, 4, false);
+    Step(40);
+    EXPECT_LT(ball->GetGlobalPose().position.y, -1.0F);
+    EXPECT_TRUE(contacts.events.empty());
+}
+
+TEST_F(PhysicsKit, OnlyTheLayersOfTheTouchingChildrenCount)
+{
+    // The body's second child shares no layer with the floor; only the
+    // first one may rest on it.
+    Box(Static(Vector3f(0, -1, 0)), Vector3f(5, 1, 5), 4);
+    PhysicsActor* body = Body(Vector3f(0, 2, 0));
+    KitShapeDesc low;
+    low.type = kKitSphereShape;
+    low.radius = 0.5F;
+    low.group = 9;
+    low.localPose.position = Vector3f(0, -1, 0);
+    body->CreateShape(low);
+    Sphere(body, 0.5F, 4);
+    body->UpdateMassFromShapes(0.0F, 1.0F);
+    scene->SetGroupCollisionFlag(9, 4, false);
+    Step(60);
+    EXPECT_NEAR(body->GetGlobalPose().position.y, 0.5F, 0.05F);
+}
+
+TEST_F(PhysicsKit, RaysRespectMasksFlagsAndReachTheLargestDistance)
+{
+    PhysicsActor* far = Static(Vector3f(1e6F, 0, 0));
+    PhysicsShape* box = Box(far, Vector3f(1, 1, 1), 5);
+    KitRaycastHit hit;
+    const float inf = std::numeric_limits<float>::max();
+    EXPECT_EQ(scene->RaycastClosestShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0, inf, hit), nullptr);
+    EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0, inf));
+    EXPECT_EQ(scene->RaycastClosestShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), ~(1u << 5), inf, hit), nullptr);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1u << 5, inf, hit), box);
+    EXPECT_NEAR(hit.distance, 1e6F - 1.0F, 1.0F);
+    EXPECT_NEAR(hit.normal.x, -1.0F, 1e-3F);
+    EXPECT_TRUE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf));
+    EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, 1000.0F));
+    EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(-1, 0, 0), 0xffffffffu, inf));
+    box->SetFlag(kKitShapeDisableRaycasting, true);
+    EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf));
+
+    // A near box in front: the closest one answers, with its distance from
+    // the origin.
+    PhysicsShape* near = Sphere(Static(Vector3f(10, 0, 0)), 1.0F);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf, hit), near);
+    EXPECT_NEAR(hit.distance, 9.0F, 1e-3F);
+    EXPECT_NEAR(hit.point.x, 9.0F, 1e-3F);
+    EXPECT_TRUE(near->Raycast(Vector3f(0, 0, 0), Vector3f(1, 0, 0), inf, hit));
+    EXPECT_NEAR(hit.distance, 9.0F, 1e-3F);
+    EXPECT_FALSE(near->Raycast(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 8.0F, hit));
+}
+
+TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnError)
+{
+    PhysicsActor* a = Body(Vector3f(1, 2, 3));
+    Sphere(a, 0.5F);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    a->SetGlobalPosition(Vector3f(nan, 0, 0));
+    a->SetLinearVelocity(Vector3f(0, inf, 0));
+    a->AddForce(Vector3f(0, 0, nan), kKitForce);
+    a->SetAngularVelocity(Vector3f(inf, 0, 0));
+    EXPECT_EQ(errors.errors.size(), 4u);
+    EXPECT_EQ(a->GetGlobalPose().position, Vector3f(1, 2, 3));
+    EXPECT_EQ(a->GetLinearVelocity(), Vector3f());
+    KitActorDesc bad;
+    bad.globalPose.position = Vector3f(nan, 0, 0);
+    EXPECT_EQ(scene->CreateActor(bad), nullptr);
+    Step();
+    EXPECT_TRUE(std::isfinite(a->GetGlobalPose().position.y));
+}
+
+TEST_F(PhysicsKit, CentreOfMassOffsetKeepsTheActorFrame)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* a = Body(Vector3f(5, 0, 0));
+    KitShapeDesc s;
+    s.type = kKitSphereShape;
+    s.radius = 0.5F;
+    s.localPose.position = Vector3f(2, 0, 0);
+    PhysicsShape* shape = a->CreateShape(s);
+    a->UpdateMassFromShapes(0.0F, 3.0F);
+    EXPECT_EQ(a->GetGlobalPose().position, Vector3f(5, 0, 0));
+    EXPECT_NEAR(a->GetCMassGlobalPosition().x, 7.0F, 1e-5F);
+    EXPECT_NEAR(a->GetCMassLocalPose().position.x, 2.0F, 1e-5F);
+    EXPECT_FLOAT_EQ(a->GetMass(), 3.0F);
+    EXPECT_NEAR(shape->GetGlobalPose().position.x, 7.0F, 1e-5F);
+    // Spinning about the centre of mass swings the actor frame around it.
+    a->SetAngularVelocity(Vector3f(0, 3.14159265F, 0));
+    a->SetAngularDamping(0.0F);
+    Step(50);
+    EXPECT_NEAR(a->GetGlobalPose().position.x, 9.0F, 1e-2F);
+    EXPECT_NEAR(a->GetCMassGlobalPosition().x, 7.0F, 1e-4F);
+}
+
+TEST_F(PhysicsKit, TriggersReportEnterStayLeave)
+{
+    PhysicsActor* zone = Static(Vector3f(0, 0, 0));
+    Box(zone, Vector3f(1, 1, 1), 0, kKitShapeTrigger);
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* ball = Body(Vector3f(-3, 0, 0));
+    PhysicsShape* sphere = Sphere(ball, 0.25F);
+    Step();
+    EXPECT_TRUE(triggers.statuses.empty());
+    ball->SetGlobalPosition(Vector3f(0, 0, 0));
+    Step(2);
+    ball->SetGlobalPosition(Vector3f(3, 0, 0));
+    Step();
+    EXPECT_EQ(triggers.statuses, (std::vector<int>{kKitTriggerEnter, kKitTriggerStay, kKitTriggerLeave}));
+    for (PhysicsShape* other : triggers.others)
+        EXPECT_EQ(other, sphere);
+    // A trigger does not stop anything.
+    EXPECT_TRUE(contacts.events.empty());
+}
+
+TEST_F(PhysicsKit, ReleasedShapeEndsItsPairsFlagged)
+{
+    PhysicsActor* ball = RestingSphere(2);
+    Step(2);
+    contacts = ContactLog();
+    ball->ReleaseShape(*ball->GetShape(0));
+    Step();
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events[0], uint32_t(kKitContactEnd));
+    ASSERT_EQ(contacts.pairs[0].shapePairs.size(), 1u);
+    const KitContactShapePair& sp = contacts.pairs[0].shapePairs[0];
+    // The static floor was made first: the ball is the second actor.
+    EXPECT_EQ(sp.flags, uint32_t(kKitSecondShapeDeleted));
+    EXPECT_EQ(sp.shapes[1], nullptr);
+    EXPECT_NE(sp.shapes[0], nullptr);
+}
+
+TEST_F(PhysicsKit, SavedBodyRecreatesWithItsState)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* a = Body(Vector3f(0, 0, 0));
+    Sphere(a, 0.5F);
+    a->SetLinearVelocity(Vector3f(1, 0, 0));
+    a->SetMass(4.0F);
+    a->RaiseBodyFlag(kKitBodyFrozenRotationX);
+    KitBodyDesc saved;
+    ASSERT_TRUE(a->SaveBodyToDesc(saved));
+    PhysicsScene* other = sdk->CreateScene();
+    KitActorDesc desc;
+    desc.body = &saved;
+    PhysicsActor* b = other->CreateActor(desc);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetLinearVelocity(), Vector3f(1, 0, 0));
+    EXPECT_EQ(b->GetMass(), 4.0F);
+    EXPECT_EQ(b->GetBodyFlags(), uint32_t(kKitBodyFrozenRotationX));
+    EXPECT_FALSE(Static(Vector3f())->SaveBodyToDesc(saved));
+}
+
+TEST_F(PhysicsKit, KinematicTargetIsReachedInOneStepAndPushes)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* k = Body(Vector3f(0, 0, 0));
+    Box(k, Vector3f(0.5F, 0.5F, 0.5F));
+    k->RaiseBodyFlag(kKitBodyKinematic);
+    k->AddForce(Vector3f(100, 0, 0), kKitForce);
+    Step();
+    EXPECT_EQ(k->GetGlobalPose().position, Vector3f(0, 0, 0));
+    k->MoveGlobalPosition(Vector3f(0.1F, 0, 0));
+    Step();
+    EXPECT_NEAR(k->GetGlobalPose().position.x, 0.1F, 1e-5F);
+    Step();
+    EXPECT_NEAR(k->GetGlobalPose().position.x, 0.1F, 1e-5F);
+    k->ClearBodyFlag(kKitBodyKinematic);
+    k->SetLinearVelocity(Vector3f(1, 0, 0));
+    Step();
+    EXPECT_GT(k->GetGlobalPose().position.x, 0.11F);
+}
+
+TEST(PhysicsKitSDK, CreationCanFail)
+{
+    EXPECT_EQ(CreatePhysicsSDK(0x01000000, nullptr), nullptr);
+    SetPhysicsSDKCreationFails(true);
+    EXPECT_EQ(CreatePhysicsSDK(kPhysicsKitVersion, nullptr), nullptr);
+    SetPhysicsSDKCreationFails(false);
+    PhysicsSDK* sdk = CreatePhysicsSDK(kPhysicsKitVersion, nullptr);
+    ASSERT_NE(sdk, nullptr);
+    ReleasePhysicsSDK(sdk);
+}
