@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
@@ -19,14 +23,6 @@ Rectf TargetSize(const Camera& camera)
         return Rectf(0, 0, float(target->GetDataWidth()), float(target->GetDataHeight()));
     RenderManager* manager = GetRenderManagerPtr();
     return manager ? manager->GetWindowRect() : Rectf(0, 0, 128, 128);
-}
-
-PixelRect ToPixels(const Rectf& r)
-{
-    // Edges are rounded, the size follows from the rounded edges.
-    const int x = int(std::floor(r.x + 0.5F));
-    const int y = int(std::floor(r.y + 0.5F));
-    return PixelRect{ x, y, int(std::floor(r.x + r.width + 0.5F)) - x, int(std::floor(r.y + r.height + 0.5F)) - y };
 }
 
 // The target texture as stored: the type names the render-texture class.
@@ -70,6 +66,7 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_WorldToClipDirty(true)
     , m_Orthographic(false)
     , m_CurrentTarget(nullptr)
+    , m_IsCulling(false)
 {
     m_CullResults.reserve(200);
     std::fill(m_LayerCullDistances, m_LayerCullDistances + 32, 0.0F);
@@ -309,7 +306,7 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
             *ok = false;
         return Vector3f(0, 0, 0);
     }
-    const PixelRect v = ToPixels(GetPixelRect());
+    const PixelRect v = RoundRectToPixels(GetPixelRect());
     const Matrix4x4f c2w = GetCameraToWorldMatrix();
     const Vector3f c(c2w.Get(0, 3), c2w.Get(1, 3), c2w.Get(2, 3));
     const Vector3f b(c2w.Get(0, 2), c2w.Get(1, 2), c2w.Get(2, 2));
@@ -326,7 +323,7 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
 {
-    const PixelRect v = ToPixels(GetPixelRect());
+    const PixelRect v = RoundRectToPixels(GetPixelRect());
     const Vector3f n(2 * (p.x - v.x) / v.width - 1, 2 * (p.y - v.y) / v.height - 1, 0.95F);
     const Matrix4x4f clipToWorld = GetClipToWorldMatrix();
     Vector3f w;
@@ -353,8 +350,29 @@ void Camera::Cull()
     if (!HasValidView())
         return;
     SendMessage(kOnPreCull);
-    GetWorldToClipMatrix();
-    // The culling scene walk joins here with the culler.
+    const Matrix4x4f worldToClip = GetWorldToClipMatrix();
+    const Vexel::GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive() || !GetEnabled())
+        return;
+    if (m_IsCulling)
+    {
+        ErrorString("Recursive culling with the same camera is not possible");
+        return;
+    }
+    m_IsCulling = true;
+    if (m_CullingMask.m_Bits != 0)
+    {
+        Plane planes[6];
+        ExtractProjectionPlanes(worldToClip, planes);
+        TimeManager* time = GetTimeManagerPtr();
+        GetScene().Cull(planes, m_CullingMask.m_Bits, time ? time->GetFrameCount() : 0, m_CullResults);
+    }
+    // Scripts may change the scene from "OnWillRenderObject": send after the walk.
+    for (size_t i = 0; i < m_CullResults.size(); ++i)
+        if (m_CullResults[i]->wantsOnWillRenderObject)
+            if (Renderer* r = dynamic_cast<Renderer*>(m_CullResults[i]->node->renderer))
+                r->SendMessage(kOnWillRenderObject);
+    m_IsCulling = false;
 }
 
 unsigned Camera::GetClearMask(int clearFlags, bool hasSkybox)
@@ -378,7 +396,7 @@ void Camera::ClearCamera(bool hasSkybox)
     if (mask == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const PixelRect r = ToPixels(GetRenderRectangle());
+    const PixelRect r = RoundRectToPixels(GetRenderRectangle());
     device.SetScissorRect(r.x, r.y, r.width, r.height);
     const float color[4] = { m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a };
     device.Clear(mask, color, 1.0F, 0);
@@ -389,13 +407,13 @@ void Camera::SetupRender(int flags)
 {
     RenderManager* manager = GetRenderManagerPtr();
     m_CurrentTarget = GetResolvedTargetTexture();
-    const PixelRect pixels = ToPixels(GetPixelRect());
+    const PixelRect pixels = RoundRectToPixels(GetPixelRect());
     if (manager)
         manager->SetCurrentViewport(pixels);
     GfxDevice& device = GetGfxDevice();
     if (flags & kRenderFlagSetTarget)
     {
-        const PixelRect v = m_CurrentTarget ? ToPixels(GetRenderRectangle()) : pixels;
+        const PixelRect v = m_CurrentTarget ? RoundRectToPixels(GetRenderRectangle()) : pixels;
         device.SetViewport(v.x, v.y, v.width, v.height);
     }
     device.SetProjectionMatrix(GetProjectionMatrix());

@@ -2,6 +2,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -33,12 +34,6 @@ enum
     kRenderFlagSetTarget = 2,
 };
 
-// Whole pixels of a pixel rectangle.
-struct PixelRect
-{
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const PixelRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
-};
 
 // The component that looks at the scene: projection, the part of the screen
 // or texture it draws into, what it clears, which layers it sees and its
@@ -117,6 +112,7 @@ public:
     // The target texture when it resolves to a render texture, else null.
     Texture* GetResolvedTargetTexture() const;
     const CullResults& GetCullResults() const { return m_CullResults; }
+    bool IsCulling() const { return m_IsCulling; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
 private:
@@ -148,6 +144,7 @@ private:
     bool m_Orthographic;
     PPtr<Texture> m_TargetTexture;
     Texture* m_CurrentTarget;
+    bool m_IsCulling;
 };
 
 // The scene drawing of a camera render; until the render loop exists, a

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Geometry/Intersection.h"
 
 namespace Vexel
 {
@@ -42,7 +43,7 @@ void Scene::RemoveRenderer(SceneNode& node)
     node.link.RemoveFromList();
 }
 
-SceneSlot& Scene::AcquireSlot(SceneNode& node, int stamp)
+SceneSlot& Scene::EnsureSlot(SceneNode& node, int stamp)
 {
     if (node.slot == nullptr)
     {
@@ -53,8 +54,48 @@ SceneSlot& Scene::AcquireSlot(SceneNode& node, int stamp)
         node.renderer->RendererBecameVisible();
         return *node.slot;
     }
-    node.slot->visibilityStamp = int16_t(stamp & 0xFFFF);
-    return *node.slot;
+    SceneSlot& slot = *node.slot;
+    slot.visibilityStamp = int16_t(stamp & 0xFFFF);
+    if (slot.flags & (kSceneSlotTransformChanged | kSceneSlotBoundsChanged))
+    {
+        node.renderer->UpdateTransformInfo(slot, slot.flags & (kSceneSlotTransformChanged | kSceneSlotBoundsChanged));
+        slot.flags &= ~(kSceneSlotTransformChanged | kSceneSlotBoundsChanged);
+    }
+    return slot;
+}
+
+void Scene::Cull(const Plane planes[6], uint32_t cullingMask, int stamp, std::vector<SceneSlot*>& out)
+{
+    for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
+        for (IntrusiveListNode* n = list->front(); n != nullptr && n != list->end(); n = n->GetNext())
+        {
+            SceneNode& node = *n->GetData<SceneNode>();
+            if ((cullingMask & (1u << (node.layer & 31))) == 0)
+                continue;
+            if (!IntersectAABBFrustum(node.worldAABB, planes))
+                continue;
+            // A renderer's visibility callback may not take it out of the
+            // scene here: removals wait for the update queue.
+            out.push_back(&EnsureSlot(node, stamp));
+        }
+}
+
+void Scene::ResetVisibility(int stamp)
+{
+    const int16_t current = int16_t(stamp & 0xFFFF);
+    for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
+    {
+        IntrusiveList pending;
+        while (IntrusiveListNode* n = list->front())
+            pending.PushBack(*n);
+        while (IntrusiveListNode* n = pending.front())
+        {
+            list->PushBack(*n);
+            SceneNode& node = *n->GetData<SceneNode>();
+            if (node.slot != nullptr && node.slot->visibilityStamp != current)
+                ReleaseSlot(node);
+        }
+    }
 }
 
 void Scene::ReleaseSlot(SceneNode& node)

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <vector>
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
@@ -60,8 +62,14 @@ public:
     // The caller reports the renderer invisible itself when it held a slot.
     void RemoveRenderer(SceneNode& node);
 
-    // Gives the node a slot (the renderer became visible) or refreshes it.
-    SceneSlot& AcquireSlot(SceneNode& node, int stamp);
+    // Gives the node a slot (the renderer became visible) or stamps and
+    // refreshes the one it has.
+    SceneSlot& EnsureSlot(SceneNode& node, int stamp);
+    // Every renderer in the scene whose layer is in the mask and whose bounds
+    // touch the frustum, into out (its slot ensured).
+    void Cull(const Plane planes[6], uint32_t cullingMask, int stamp, std::vector<SceneSlot*>& out);
+    // Start of a frame: renderers no camera saw in the last frame lose their slot.
+    void ResetVisibility(int stamp);
     void ReleaseSlot(SceneNode& node);
     void ReleaseAllSlots();
 

@@ -213,3 +213,21 @@ TEST_F(CameraTest, WindowRectReaspectsOnscreenCamerasAndDeadIDsArePruned)
     GetRenderManager().RenderOnscreenCameras();
     EXPECT_EQ(list.end(), std::find(list.begin(), list.end(), id));
 }
+
+TEST(CameraUtil, PixelRoundingAndIdentityPlanes)
+{
+    EXPECT_EQ((PixelRect{ -1, 3, 10, 11 }), RoundRectToPixels(Rectf(-0.6F, 2.5F, 10.4F, 10.5F)));
+    EXPECT_EQ((PixelRect{ 0, 1, 0, 1 }), RoundRectToPixels(Rectf(0.49F, 0.5F, 0.49F, 0.5F)));
+    EXPECT_EQ((PixelRect{ 0, 0, 0, 0 }), RoundRectToPixels(Rectf(0, 0, -3, -0.6F)));
+
+    Plane planes[6];
+    ExtractProjectionPlanes(Matrix4x4f::identity, planes);
+    const float expected[6][4] = { { 1, 0, 0, 1 }, { -1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, -1, 0, 1 }, { 0, 0, 1, 1 }, { 0, 0, -1, 1 } };
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(expected[i][0], planes[i].a) << i;
+        EXPECT_EQ(expected[i][1], planes[i].b) << i;
+        EXPECT_EQ(expected[i][2], planes[i].c) << i;
+        EXPECT_EQ(expected[i][3], planes[i].d) << i;
+    }
+}

@@ -1,4 +1,5 @@
 #include "tests/Camera/RendererTestSupport.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Scene.h"
 #include "tests/Support/TransferTestUtility.h"
 
@@ -91,7 +92,7 @@ TEST_F(RendererTest, VisibleRendererLeavingTheSceneReportsInvisibleToItsAnimatio
     RecordingAnimation animation;
     r->SetOwningAnimation(&animation);
     Renderer::ProcessSceneUpdateQueue();
-    GetScene().AcquireSlot(r->GetSceneNode(), 1);
+    GetScene().EnsureSlot(r->GetSceneNode(), 1);
     EXPECT_NE(nullptr, r->GetSceneNode().slot);
     r->SetEnabled(false);
     EXPECT_EQ(nullptr, r->GetSceneNode().slot);
@@ -223,4 +224,56 @@ TEST_F(RendererTest, StoredFormRoundTrips)
     EXPECT_EQ(2, copy->GetMaterialCount());
     EXPECT_EQ((std::vector<UInt32>{ 3, 5 }), copy->GetSubsetIndices());
     DestroySingleObject(copy);
+}
+
+TEST_F(RendererTest, CullingFindsVisibleRenderersAndReportsVisibilityByFrame)
+{
+    Mesh* mesh = MakeTestMesh();
+    Vexel::GameObject* seen = Make({ "MeshFilter", "MeshRenderer" });
+    seen->QueryComponent<MeshFilter>()->SetSharedMesh(mesh);
+    seen->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -5));
+    Vexel::GameObject* behind = Make({ "MeshFilter", "MeshRenderer" });
+    behind->QueryComponent<MeshFilter>()->SetSharedMesh(mesh);
+    behind->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, 50));
+    MeshRenderer* r = seen->QueryComponent<MeshRenderer>();
+    RecordingAnimation animation;
+    r->SetOwningAnimation(&animation);
+    Renderer::ProcessSceneUpdateQueue();
+
+    // Looking down -z from the origin.
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 0.3F, 20);
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    Vexel::Scene& scene = GetScene();
+
+    // Frame 5: two cameras see it, one became-visible.
+    scene.ResetVisibility(4);
+    std::vector<SceneSlot*> first, second, none;
+    scene.Cull(planes, 0xFFFFFFFFu, 5, first);
+    scene.Cull(planes, 0xFFFFFFFFu, 5, second);
+    scene.Cull(planes, 0, 5, none);
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(r, first[0]->node->renderer);
+    EXPECT_EQ((std::vector<std::string>{ "visible" }), animation.calls);
+
+    // Frame 6: not seen; its slot survives the reset for frame 6...
+    scene.ResetVisibility(5);
+    EXPECT_NE(nullptr, r->GetSceneNode().slot);
+    // ...and goes at the start of frame 7.
+    scene.ResetVisibility(6);
+    EXPECT_EQ(nullptr, r->GetSceneNode().slot);
+    EXPECT_EQ((std::vector<std::string>{ "visible", "check" }), animation.calls);
+
+    // Leaving the scene while visible: no invisibility report from the scene
+    // itself, only the renderer's own.
+    std::vector<SceneSlot*> again;
+    scene.Cull(planes, 0xFFFFFFFFu, 7, again);
+    animation.calls.clear();
+    scene.RemoveRenderer(r->GetSceneNode());
+    EXPECT_TRUE(animation.calls.empty());
+    r->SetOwningAnimation(nullptr);
+    DestroyObjectImmediate(mesh);
 }
