@@ -2,6 +2,9 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSetup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -149,12 +152,14 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     loop.PresentFrame = PresentDeviceFrame;
     loop.ResetFrameStats = ResetDeviceFrameStats;
     loop.DeliverNativeMessages = DeliverNativeMessages;
+    InstallRenderingStages();
 
     if (!PlayerInitEngineGraphics())
     {
         PrintConsoleMessage("   gfx intialization failed\n");
         return false;
     }
+    UpdateRenderManagerWindowRect();
 
     if (gStartupHooks.InitializeInput)
         gStartupHooks.InitializeInput();

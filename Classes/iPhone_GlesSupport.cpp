@@ -1,6 +1,7 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/AppController.h"
 #include "PlatformDependent/Linux/GLContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -309,6 +310,12 @@ void DestroySurfaceBuffers(GLSurface& surface)
     SetScreenFramebuffer(0);
 }
 
+void UpdateRenderManagerWindowRect()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0, 0, gSurface.width, gSurface.height));
+}
+
 GfxDevice* CreateGraphicsWindowForHost()
 {
     int width = 0, height = 0, api = 0;
@@ -316,7 +323,7 @@ GfxDevice* CreateGraphicsWindowForHost()
         return nullptr;
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetScreenSize(width, height);
-    // The render manager's window rectangle follows the screen manager.
+    UpdateRenderManagerWindowRect();
     if (api != 1)
         return nullptr;
     return CreateGfxDevice();
@@ -395,6 +402,7 @@ void UpdateInterfaceOrientation()
         DestroySurfaceBuffers(gSurface);
         CreateFramebufferForView(gSurface);
         screen->SetScreenSize(int(gSurface.width), int(gSurface.height));
+        UpdateRenderManagerWindowRect();
         GL().glViewport(0, 0, int(gSurface.width), int(gSurface.height));
         gRotationInProgress = true;
         RunPlayerFrame();
@@ -436,6 +444,7 @@ void DidRotateFromInterfaceOrientation(int fromInterfaceOrientation)
         SetViewBoundsForOrientation(gCurrentOrientation);
         DestroySurfaceBuffers(gSurface);
         CreateFramebufferForView(gSurface);
+        UpdateRenderManagerWindowRect();
     }
     SetForceAutorotation(false);
 }

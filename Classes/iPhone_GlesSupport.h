@@ -21,6 +21,9 @@ struct GLSurface
 };
 
 GLSurface& GetMainGLSurface();
+// The render manager's window follows the surface: at start-up once the
+// managers exist, and whenever the surface is made again at a new size.
+void UpdateRenderManagerWindowRect();
 
 // What the window is made as: the size in points the player sees and whether
 // it is a window or a headless view. When the data asks for a landscape

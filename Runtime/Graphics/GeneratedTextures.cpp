@@ -73,11 +73,15 @@ void ClampAndApply(Texture2D* texture)
 
 float ComputeLightAttenuation(float t)
 {
-    float a = 1.0F / (1.0F + 25.0F * t);
-    const float fadeStart = 0.64F;
-    if (t > fadeStart)
-        a *= t >= 1.0F ? 0.0F : 1.0F - (t - fadeStart) / (1.0F - fadeStart);
-    return a;
+    // The fade starts at the single-precision product 0.8 * 0.8, one step
+    // above the float nearest 0.64; stored lookup texels depend on it.
+    const float fadeStart = 0.64000005F;
+    const float a = 1.0F / (1.0F + 25.0F * t);
+    if (t < fadeStart)
+        return a;
+    if (t <= 1.0F)
+        return a * ((t - fadeStart) / -0.35999995F + 1.0F);
+    return 0.0F;
 }
 
 Texture2D* CreateGeneratedTexture2D(int width, int height, int format, TexturePixelFunction pixel, bool mipMap)

@@ -27,5 +27,5 @@ int GetBlackTextureID();
 // The default texture ID for a dimension: 2 and 5 the 16x16 grey texture,
 // 3 and 4 the volume and cube defaults (0 where not built), 0 otherwise.
 int GetBuiltinTextureForDimension(int dimension);
-// 1 / (1 + 25 t), faded linearly to 0 between t = 0.64 and 1.
+// 1 / (1 + 25 t), faded linearly to 0 between t = 0.64000005 and 1 (0 beyond).
 float ComputeLightAttenuation(float t);

@@ -23,6 +23,12 @@ namespace
     }
 }
 
+ShaderKeywordSet& ShaderKeywords::GetGlobalSet()
+{
+    static ShaderKeywordSet set = 0;
+    return set;
+}
+
 int ShaderKeywords::GetIndex(const std::string& name)
 {
     if (!gKeywords)

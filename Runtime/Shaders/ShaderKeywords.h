@@ -14,6 +14,12 @@ namespace ShaderKeywords
     // are known; past that every new name answers 31 and is not remembered.
     int GetIndex(const std::string& name);
     void Cleanup();
+
+    // The process-wide set of enabled keywords that passes are chosen by.
+    ShaderKeywordSet& GetGlobalSet();
+    inline void Enable(int index) { if (index >= 0 && index < kMaxShaderKeywords) GetGlobalSet() |= 1u << index; }
+    inline void Disable(int index) { if (index >= 0 && index < kMaxShaderKeywords) GetGlobalSet() &= ~(1u << index); }
+    inline bool IsEnabled(int index) { return index >= 0 && index < kMaxShaderKeywords && (GetGlobalSet() & (1u << index)) != 0; }
 }
 
 // Tag names and values interned to small integers, compared without regard

@@ -104,6 +104,16 @@ namespace
 ContentBuilder::ContentBuilder(const std::string& contentDir, const std::string& displayDir)
     : m_ContentDir(contentDir), m_DisplayDir(displayDir.empty() ? contentDir : displayDir)
 {
+    // Importers read through the engine's file functions, which resolve
+    // relative paths against the engine's current directory (the data
+    // folder once the runtime starts), not the process's.
+    std::error_code error;
+    if (!contentDir.empty())
+    {
+        const std::filesystem::path absolute = std::filesystem::absolute(contentDir, error);
+        if (!error)
+            m_ContentDir = absolute.lexically_normal().string();
+    }
 }
 
 void ContentBuilder::AddDocumentText(const std::string& name, const std::string& text)
