@@ -108,9 +108,7 @@ Matrix4x4f& Matrix4x4f::Scale(const Vector3f& s)
 
 Matrix4x4f& Matrix4x4f::MultiplyInPlace(const Matrix4x4f& other)
 {
-    Matrix4x4f result;
-    MultiplyMatrices4x4(this, &other, &result);
-    CopyFrom(result);
+    MultiplyMatrices4x4_VFP(this, &other, this);
     return *this;
 }
 
@@ -155,20 +153,13 @@ bool Matrix4x4f::Invert_Full()
     return InvertMatrix4x4Full(m_Data, m_Data);
 }
 
-void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out->Get(r, c) = a->Get(r, 0) * b->Get(0, c) + a->Get(r, 1) * b->Get(1, c) + a->Get(r, 2) * b->Get(2, c) + a->Get(r, 3) * b->Get(3, c);
-}
-
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
 {
     for (int i = 0; i < count; ++i)
     {
         Matrix4x4f tmp;
-        MultiplyMatrices4x4(base, &a[i], &tmp);
-        MultiplyMatrices4x4(&tmp, &b[i], &out[i]);
+        MultiplyMatrices4x4_VFP(base, &a[i], &tmp);
+        MultiplyMatrices4x4_VFP(&tmp, &b[i], &out[i]);
     }
 }
 

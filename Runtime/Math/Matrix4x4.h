@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/VertexKernels.h"
 
 class Matrix3x3f;
 
@@ -104,14 +105,13 @@ inline void Matrix4x4f::Transfer(TransferFunction& transfer)
 }
 
 // out = a * b: element (r, c) of out is the sum over k of a(r, k) * b(k, c),
-// added in k order. out must be neither a nor b. The hand-written product of
-// the handset kept this contract; this plain version keeps it too.
-void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
-inline void MultiplyMatrices4x4_VFP(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out) { MultiplyMatrices4x4(a, b, out); }
+// added in k order. Every product of the engine goes through the vertex
+// kernels' MultiplyMatrices4x4_VFP, so out may also be a or b.
+inline void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out) { MultiplyMatrices4x4_VFP(a, b, out); }
 inline Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     Matrix4x4f r;
-    MultiplyMatrices4x4(&a, &b, &r);
+    MultiplyMatrices4x4_VFP(&a, &b, &r);
     return r;
 }
 

@@ -186,6 +186,11 @@ JobScheduler& GetJobScheduler()
     return *gJobScheduler;
 }
 
+JobScheduler* GetJobSchedulerPtr()
+{
+    return gJobScheduler;
+}
+
 void DestroyJobScheduler()
 {
     delete gJobScheduler;

@@ -58,6 +58,8 @@ private:
 // The process-wide scheduler: one worker fewer than the processors.
 void CreateJobScheduler();
 JobScheduler& GetJobScheduler();
+// Null until CreateJobScheduler.
+JobScheduler* GetJobSchedulerPtr();
 void DestroyJobScheduler();
 // Number of processors the scheduler sizes itself by.
 int GetProcessorCount();

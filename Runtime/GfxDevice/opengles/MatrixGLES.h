@@ -1,5 +1,8 @@
 #pragma once
 // Small column-major 4x4 helpers for the device's own matrix work.
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstring>
 
 inline void SetIdentityMatrix(float* m)
 {
@@ -7,14 +10,11 @@ inline void SetIdentityMatrix(float* m)
         m[i] = (i % 5 == 0) ? 1.0F : 0.0F;
 }
 
-// out = lhs x rhs; out may share storage with either operand.
+// out = lhs x rhs; out may share storage with either operand. The device's
+// raw arrays are Matrix4x4f's storage, so the engine's one product serves.
 inline void MultiplyMatrices4x4(const float* lhs, const float* rhs, float* out)
 {
-    float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row)
-            r[c * 4 + row] = lhs[0 * 4 + row] * rhs[c * 4 + 0] + lhs[1 * 4 + row] * rhs[c * 4 + 1]
-                           + lhs[2 * 4 + row] * rhs[c * 4 + 2] + lhs[3 * 4 + row] * rhs[c * 4 + 3];
-    for (int i = 0; i < 16; ++i)
-        out[i] = r[i];
+    Matrix4x4f a(lhs), b(rhs);
+    MultiplyMatrices4x4_VFP(&a, &b, &a);
+    std::memcpy(out, a.m_Data, sizeof(a.m_Data));
 }
