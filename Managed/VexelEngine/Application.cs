@@ -55,6 +55,50 @@ namespace VexelEngine
 
         public static extern int loadedLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string loadedLevelName { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static void LoadLevel(int index)
+        {
+            LoadLevelAsync(null, index, false, true);
+        }
+
+        public static void LoadLevel(string name)
+        {
+            LoadLevelAsync(name, -1, false, true);
+        }
+
+        public static AsyncOperation LoadLevelAsync(int index)
+        {
+            return LoadLevelAsync(null, index, false, false);
+        }
+
+        public static AsyncOperation LoadLevelAsync(string levelName)
+        {
+            return LoadLevelAsync(levelName, -1, false, false);
+        }
+
+        public static AsyncOperation LoadLevelAdditiveAsync(int index)
+        {
+            return LoadLevelAsync(null, index, true, false);
+        }
+
+        public static AsyncOperation LoadLevelAdditiveAsync(string levelName)
+        {
+            return LoadLevelAsync(levelName, -1, true, false);
+        }
+
+        public static void LoadLevelAdditive(int index)
+        {
+            LoadLevelAsync(null, index, true, true);
+        }
+
+        public static void LoadLevelAdditive(string name)
+        {
+            LoadLevelAsync(name, -1, true, true);
+        }
+
+        // Queues the load; null when the build has no such level.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern AsyncOperation LoadLevelAsync(string monoLevelName, int index, bool additive, bool mustCompleteNextFrame);
+
         public static extern bool isLoadingLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int levelCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 

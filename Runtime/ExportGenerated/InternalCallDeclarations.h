@@ -252,3 +252,100 @@ void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self);
 // VexelEngine.TextAsset
 MonoString* TextAsset_Get_Custom_PropText(MonoObject* self);
 MonoArray* TextAsset_Get_Custom_PropBytes(MonoObject* self);
+
+// VexelEngine.Application level loading
+MonoObject* Application_CUSTOM_LoadLevelAsync(MonoString* levelName, int index, ScriptingBool additive, ScriptingBool mustCompleteNextFrame);
+
+// VexelEngine.Camera. The managed Ray: origin, then unit direction.
+struct ScriptingRay
+{
+    Vector3f origin;
+    Vector3f direction;
+};
+MonoObject* Camera_Get_Custom_PropMain();
+float Camera_Get_Custom_PropFarClipPlane(MonoObject* self);
+void Camera_Set_Custom_PropFieldOfView(MonoObject* self, float value);
+void Camera_CUSTOM_INTERNAL_set_backgroundColor(MonoObject* self, const ColorRGBAf& value);
+float Camera_Get_Custom_PropPixelWidth(MonoObject* self);
+float Camera_Get_Custom_PropPixelHeight(MonoObject* self);
+Vector3f Camera_CUSTOM_INTERNAL_CALL_ScreenToWorldPoint(MonoObject* self, const Vector3f& position);
+Vector3f Camera_CUSTOM_INTERNAL_CALL_WorldToScreenPoint(MonoObject* self, const Vector3f& position);
+ScriptingRay Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay(MonoObject* self, const Vector3f& position);
+
+// VexelEngine.Mesh, VexelEngine.MeshFilter
+#include "Runtime/Geometry/AABB.h"
+void Mesh_CUSTOM_Internal_Create(MonoObject* mono);
+void Mesh_CUSTOM_INTERNAL_CALL_Clear(MonoObject* self);
+int Mesh_Get_Custom_PropVertexCount(MonoObject* self);
+int Mesh_Get_Custom_PropSubMeshCount(MonoObject* self);
+void Mesh_Set_Custom_PropSubMeshCount(MonoObject* self, int value);
+void Mesh_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB& value);
+void Mesh_CUSTOM_INTERNAL_set_bounds(MonoObject* self, const AABB& value);
+void Mesh_CUSTOM_INTERNAL_CALL_RecalculateBounds(MonoObject* self);
+void Mesh_CUSTOM_INTERNAL_CALL_RecalculateNormals(MonoObject* self);
+void Mesh_CUSTOM_INTERNAL_CALL_Optimize(MonoObject* self);
+MonoArray* Mesh_Get_Custom_PropVertices(MonoObject* self);
+void Mesh_Set_Custom_PropVertices(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropNormals(MonoObject* self);
+void Mesh_Set_Custom_PropNormals(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropTangents(MonoObject* self);
+void Mesh_Set_Custom_PropTangents(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropUv(MonoObject* self);
+void Mesh_Set_Custom_PropUv(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropUv2(MonoObject* self);
+void Mesh_Set_Custom_PropUv2(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropColors(MonoObject* self);
+void Mesh_Set_Custom_PropColors(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropBoneWeights(MonoObject* self);
+void Mesh_Set_Custom_PropBoneWeights(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropBindposes(MonoObject* self);
+void Mesh_Set_Custom_PropBindposes(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_Get_Custom_PropTriangles(MonoObject* self);
+void Mesh_Set_Custom_PropTriangles(MonoObject* self, MonoArray* value);
+MonoArray* Mesh_CUSTOM_GetTriangles(MonoObject* self, int submesh);
+MonoArray* Mesh_CUSTOM_GetTriangleStrip(MonoObject* self, int submesh);
+void Mesh_CUSTOM_SetTriangles(MonoObject* self, MonoArray* triangles, int submesh);
+void Mesh_CUSTOM_SetTriangleStrip(MonoObject* self, MonoArray* triangles, int submesh);
+void Mesh_CUSTOM_SetTrianglesDontRebuildCollisionTriangles(MonoObject* self, MonoArray* triangles, ScriptingBool strip, int submesh);
+void Mesh_CUSTOM_CombineMeshes(MonoObject* self, MonoArray* combine, ScriptingBool mergeSubMeshes, ScriptingBool useMatrices);
+MonoObject* MeshFilter_Get_Custom_PropSharedMesh(MonoObject* self);
+void MeshFilter_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value);
+void MeshFilter_Set_Custom_PropMesh(MonoObject* self, MonoObject* value);
+
+// VexelEngine.Texture, VexelEngine.Texture2D
+int Texture_CUSTOM_Internal_GetWidth(MonoObject* mono);
+int Texture_CUSTOM_Internal_GetHeight(MonoObject* mono);
+void Texture2D_CUSTOM_Internal_Create(MonoObject* mono, int width, int height, int format, ScriptingBool mipmap);
+void Texture2D_CUSTOM_SetPixels(MonoObject* self, int x, int y, int blockWidth, int blockHeight, MonoArray* colors, int mipLevel);
+void Texture2D_CUSTOM_Apply(MonoObject* self, ScriptingBool updateMipmaps, ScriptingBool makeNoLongerReadable);
+
+// VexelEngine.Material, Renderer, Screen, QualitySettings
+#include "Runtime/Math/Vector2.h"
+void Material_CUSTOM_Internal_CreateWithShader(MonoObject* mono, MonoObject* shader);
+void Material_CUSTOM_SetFloat(MonoObject* self, MonoString* name, float value);
+float Material_CUSTOM_GetFloat(MonoObject* self, MonoString* name);
+void Material_CUSTOM_INTERNAL_CALL_SetColor(MonoObject* self, MonoString* name, const ColorRGBAf& color);
+ColorRGBAf Material_CUSTOM_GetColor(MonoObject* self, MonoString* name);
+void Material_CUSTOM_SetTexture(MonoObject* self, MonoString* name, MonoObject* texture);
+MonoObject* Material_CUSTOM_GetTexture(MonoObject* self, MonoString* name);
+void Material_CUSTOM_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* name, const Vector2f& scale);
+void Material_CUSTOM_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* name, const Vector2f& offset);
+void Material_CUSTOM_Internal_GetTextureScale(MonoObject* self, MonoString* name, Vector2f& value);
+void Material_Set_Custom_PropRenderQueue(MonoObject* self, int value);
+ScriptingBool Renderer_Get_Custom_PropEnabled(MonoObject* self);
+void Renderer_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value);
+MonoObject* Renderer_Get_Custom_PropSharedMaterial(MonoObject* self);
+void Renderer_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value);
+MonoObject* Renderer_Get_Custom_PropMaterial(MonoObject* self);
+void Renderer_Set_Custom_PropMaterial(MonoObject* self, MonoObject* value);
+MonoArray* Renderer_Get_Custom_PropSharedMaterials(MonoObject* self);
+MonoArray* Renderer_Get_Custom_PropMaterials(MonoObject* self);
+AABB Renderer_Get_Custom_PropBounds(MonoObject* self);
+int Screen_Get_Custom_PropWidth();
+int Screen_Get_Custom_PropHeight();
+int Screen_Get_Custom_PropOrientation();
+void Screen_Set_Custom_PropSleepTimeout(int value);
+int QualitySettings_Get_Custom_PropCurrentLevel();
+void QualitySettings_Set_Custom_PropCurrentLevel(int value);
+void QualitySettings_CUSTOM_IncreaseLevel();
+void QualitySettings_CUSTOM_DecreaseLevel();

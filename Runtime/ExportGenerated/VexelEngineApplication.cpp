@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -54,6 +56,31 @@ void Application_CUSTOM_CancelQuit()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->CancelQuitApplication();
+}
+
+// The managed operation holds the caller's reference; its finalizer gives it
+// back through InternalDestroy.
+MonoObject* Application_CUSTOM_LoadLevelAsync(MonoString* levelName, int index, ScriptingBool additive, ScriptingBool mustCompleteNextFrame)
+{
+    const std::string name = MonoStringToStdString(levelName);
+    std::string levelPath;
+    std::string preloadPath;
+    int levelIndex = -1;
+    if (!FindLevelFiles(name, index, levelPath, preloadPath, levelIndex))
+        return nullptr;
+
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    MonoClass* operationClass = common != nullptr ? common->asyncOperation : nullptr;
+    const int mode = additive ? PreloadLevelOperation::kLoadLevelAdditive : PreloadLevelOperation::kLoadLevel;
+    PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(levelPath, preloadPath, levelIndex, mode, mustCompleteNextFrame != 0);
+    if (operationClass == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), operationClass);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) = static_cast<AsyncOperation*>(operation);
+    return wrapper;
 }
 
 int Application_Get_Custom_PropLoadedLevel()

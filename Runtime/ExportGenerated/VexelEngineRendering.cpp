@@ -1,0 +1,237 @@
+// Internal calls of VexelEngine.Material, Renderer, Screen and
+// QualitySettings.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    Vexel::Material& SelfMaterial(MonoObject* self)
+    {
+        Vexel::Material* material = ScriptingObjectToNative<Vexel::Material>(self);
+        if (material == nullptr)
+            RaiseNullException();
+        return *material;
+    }
+
+    Renderer& SelfRenderer(MonoObject* self)
+    {
+        Renderer* renderer = ScriptingObjectToNative<Renderer>(self);
+        if (renderer == nullptr)
+            RaiseNullException();
+        return *renderer;
+    }
+
+    int PropertyNameFromScriptingString(MonoString* name)
+    {
+        return FastPropertyName(MonoStringToStdString(name).c_str()).index;
+    }
+
+    // The renderer's own copy of the material in a slot, made on first use.
+    Vexel::Material* GetAndAssignInstantiatedMaterial(Renderer& renderer, int index)
+    {
+        Vexel::Material* shared = index < renderer.GetMaterialCount() ? renderer.GetMaterial(index).Dereference() : nullptr;
+        Vexel::Material* instance = Vexel::Material::GetInstantiatedMaterial(shared, &renderer, false);
+        if (instance != shared)
+        {
+            if (renderer.GetMaterialCount() <= index)
+                renderer.SetMaterialCount(index + 1);
+            renderer.SetMaterial(PPtr<Vexel::Material>(instance), index);
+        }
+        return instance;
+    }
+
+    void SetFirstMaterial(MonoObject* self, MonoObject* value)
+    {
+        Renderer& renderer = SelfRenderer(self);
+        renderer.SetMaterialCount(std::max(1, renderer.GetMaterialCount()));
+        renderer.SetMaterial(PPtr<Vexel::Material>(value != nullptr ? GetScriptingWrapperFields(value).instanceID : 0), 0);
+    }
+}
+
+void Material_CUSTOM_Internal_CreateWithShader(MonoObject* mono, MonoObject* shader)
+{
+    Shader* source = ScriptingObjectToNative<Shader>(shader);
+    if (source == nullptr)
+        RaiseNullException();
+    Vexel::Material* material = Vexel::Material::CreateMaterial(*source, 0);
+    if (IsWorldPlaying())
+    {
+        const ScriptingEngineObjectOperations& operations = GetScriptingEngineObjectOperations();
+        if (operations.dontDestroyOnLoad != nullptr)
+            operations.dontDestroyOnLoad(*material);
+    }
+    ConnectScriptingWrapper(mono, material);
+}
+
+void Material_CUSTOM_SetFloat(MonoObject* self, MonoString* name, float value)
+{
+    SelfMaterial(self).SetFloat(PropertyNameFromScriptingString(name), value);
+}
+
+float Material_CUSTOM_GetFloat(MonoObject* self, MonoString* name)
+{
+    return SelfMaterial(self).GetFloat(PropertyNameFromScriptingString(name));
+}
+
+void Material_CUSTOM_INTERNAL_CALL_SetColor(MonoObject* self, MonoString* name, const ColorRGBAf& color)
+{
+    SelfMaterial(self).SetColor(PropertyNameFromScriptingString(name), color);
+}
+
+ColorRGBAf Material_CUSTOM_GetColor(MonoObject* self, MonoString* name)
+{
+    return SelfMaterial(self).GetColor(PropertyNameFromScriptingString(name));
+}
+
+void Material_CUSTOM_SetTexture(MonoObject* self, MonoString* name, MonoObject* texture)
+{
+    Vexel::Material& material = SelfMaterial(self);
+    material.SetTexture(PropertyNameFromScriptingString(name), ScriptingObjectToNative<Texture>(texture));
+}
+
+MonoObject* Material_CUSTOM_GetTexture(MonoObject* self, MonoString* name)
+{
+    return GetOrCreateScriptingObject(SelfMaterial(self).GetTexture(PropertyNameFromScriptingString(name)));
+}
+
+void Material_CUSTOM_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* name, const Vector2f& scale)
+{
+    SelfMaterial(self).SetTextureScale(PropertyNameFromScriptingString(name), scale);
+}
+
+void Material_CUSTOM_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* name, const Vector2f& offset)
+{
+    SelfMaterial(self).SetTextureOffset(PropertyNameFromScriptingString(name), offset);
+}
+
+void Material_CUSTOM_Internal_GetTextureScale(MonoObject* self, MonoString* name, Vector2f& value)
+{
+    value = SelfMaterial(self).GetTextureScale(PropertyNameFromScriptingString(name));
+}
+
+void Material_Set_Custom_PropRenderQueue(MonoObject* self, int value)
+{
+    SelfMaterial(self).SetCustomRenderQueue(value);
+}
+
+ScriptingBool Renderer_Get_Custom_PropEnabled(MonoObject* self) { return SelfRenderer(self).GetEnabled() ? 1 : 0; }
+void Renderer_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value) { SelfRenderer(self).SetEnabled(value != 0); }
+
+MonoObject* Renderer_Get_Custom_PropSharedMaterial(MonoObject* self)
+{
+    Renderer& renderer = SelfRenderer(self);
+    if (renderer.GetMaterialCount() == 0)
+        return nullptr;
+    return GetOrCreateScriptingObject(renderer.GetMaterial(0).Dereference());
+}
+
+void Renderer_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value) { SetFirstMaterial(self, value); }
+void Renderer_Set_Custom_PropMaterial(MonoObject* self, MonoObject* value) { SetFirstMaterial(self, value); }
+
+MonoObject* Renderer_Get_Custom_PropMaterial(MonoObject* self)
+{
+    return GetOrCreateScriptingObject(GetAndAssignInstantiatedMaterial(SelfRenderer(self), 0));
+}
+
+namespace
+{
+    // A wrapper per slot; the renderer is looked up again for each one, as
+    // making a wrapper may run managed code.
+    MonoArray* MaterialsArray(MonoObject* self, bool instantiate)
+    {
+        const int count = SelfRenderer(self).GetMaterialCount();
+        MonoClass* elementClass = GetScriptingClassForClassID(ClassID_Material);
+        if (elementClass == nullptr)
+            return nullptr;
+        MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+        for (int i = 0; i < count; ++i)
+        {
+            Renderer& renderer = SelfRenderer(self);
+            Vexel::Material* material = nullptr;
+            if (instantiate)
+                material = GetAndAssignInstantiatedMaterial(renderer, i);
+            else if (i < renderer.GetMaterialCount())
+                material = renderer.GetMaterial(i).Dereference();
+            mono_array_setref(array, i, GetOrCreateScriptingObject(material));
+        }
+        return array;
+    }
+}
+
+MonoArray* Renderer_Get_Custom_PropSharedMaterials(MonoObject* self) { return MaterialsArray(self, false); }
+MonoArray* Renderer_Get_Custom_PropMaterials(MonoObject* self) { return MaterialsArray(self, true); }
+
+AABB Renderer_Get_Custom_PropBounds(MonoObject* self)
+{
+    Renderer& renderer = SelfRenderer(self);
+    AABB bounds;
+    Vexel::GameObject* gameObject = renderer.GetGameObjectPtr();
+    if (gameObject == nullptr || !CalculateWorldAABB(*gameObject, bounds))
+        renderer.GetWorldAABB(bounds);
+    return bounds;
+}
+
+int Screen_Get_Custom_PropWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetWidth() : 0;
+}
+
+int Screen_Get_Custom_PropHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetHeight() : 0;
+}
+
+int Screen_Get_Custom_PropOrientation()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetScreenOrientation() : 0;
+}
+
+void Screen_Set_Custom_PropSleepTimeout(int value)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetSleepTimeout(float(value));
+}
+
+int QualitySettings_Get_Custom_PropCurrentLevel()
+{
+    QualitySettings* settings = GetQualitySettingsPtr();
+    return settings ? settings->GetCurrentIndex() : 0;
+}
+
+void QualitySettings_Set_Custom_PropCurrentLevel(int value)
+{
+    if (QualitySettings* settings = GetQualitySettingsPtr())
+        settings->SetCurrentIndex(value, true);
+}
+
+void QualitySettings_CUSTOM_IncreaseLevel()
+{
+    if (QualitySettings* settings = GetQualitySettingsPtr())
+        settings->SetCurrentIndex(settings->GetCurrentIndex() + 1, false);
+}
+
+void QualitySettings_CUSTOM_DecreaseLevel()
+{
+    if (QualitySettings* settings = GetQualitySettingsPtr())
+        settings->SetCurrentIndex(settings->GetCurrentIndex() - 1, false);
+}
