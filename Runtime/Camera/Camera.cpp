@@ -16,6 +16,7 @@ namespace
 {
 CameraRenderLoopHook gRenderLoopHook = nullptr;
 CameraHasSkyboxHook gHasSkyboxHook = nullptr;
+CameraGUILayerHook gGUILayerHook = nullptr;
 
 Rectf TargetSize(const Camera& camera)
 {
@@ -46,6 +47,11 @@ void SetCameraRenderLoopHook(CameraRenderLoopHook hook)
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook)
 {
     gHasSkyboxHook = hook;
+}
+
+void SetCameraGUILayerHook(CameraGUILayerHook hook)
+{
+    gGUILayerHook = hook;
 }
 
 Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -434,6 +440,8 @@ void Camera::Render(int flags)
     ClearCamera(gHasSkyboxHook != nullptr && gHasSkyboxHook());
     if (gRenderLoopHook)
         gRenderLoopHook(*this, m_CullResults);
+    if (gGUILayerHook)
+        gGUILayerHook(*this);
     SendMessage(kOnPostRender);
     m_CurrentTarget = GetResolvedTargetTexture();
 }

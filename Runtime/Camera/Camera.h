@@ -154,3 +154,6 @@ void SetCameraRenderLoopHook(CameraRenderLoopHook hook);
 // The sky material of the render settings; null without one.
 typedef bool (*CameraHasSkyboxHook)();
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);
+// The screen-space GUI, drawn last; installed by the GUI layer class.
+typedef void (*CameraGUILayerHook)(Camera& camera);
+void SetCameraGUILayerHook(CameraGUILayerHook hook);
