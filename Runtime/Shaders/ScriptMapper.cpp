@@ -69,10 +69,10 @@ void ScriptMapper::CleanupClass()
     Shading::SetShaderLookup(nullptr);
 }
 
-void NameToObjectMap::Add(Shader* shader, const std::string& name)
+void NameToObjectMap::Add(PPtr<Shader> shader, const std::string& name)
 {
-    if (m_ObjectToName.insert(std::make_pair(PPtr<Shader>(shader), name)).second)
-        m_NameToObject.insert(std::make_pair(name, PPtr<Shader>(shader)));
+    if (m_ObjectToName.insert(std::make_pair(shader, name)).second)
+        m_NameToObject.insert(std::make_pair(name, shader));
 }
 
 void NameToObjectMap::RebuildIndex()

@@ -20,7 +20,8 @@ struct NameToObjectMap
     ObjectToName m_ObjectToName;
     NameToObject m_NameToObject;
 
-    void Add(Shader* shader, const std::string& name);
+    void Add(Shader* shader, const std::string& name) { Add(PPtr<Shader>(shader), name); }
+    void Add(PPtr<Shader> shader, const std::string& name);
     void RebuildIndex();
 
     static const char* GetTypeString() { return "NameToObjectMap"; }
@@ -49,6 +50,8 @@ public:
     Shader* FindShader(const std::string& name);
     bool RemoveShader(Shader& shader);
     void AddShader(Shader* shader, const std::string& name) { m_Shaders.Add(shader, name); }
+    // A shader that need not be loaded (the data builder names other files' shaders).
+    void AddShader(PPtr<Shader> shader, const std::string& name) { m_Shaders.Add(shader, name); }
     const NameToObjectMap& GetShaders() const { return m_Shaders; }
 
 private:

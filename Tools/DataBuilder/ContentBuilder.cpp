@@ -1,7 +1,11 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "External/shading/ParserShader.h"
+#include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -471,6 +475,59 @@ void ContentBuilder::ReadContentObject(const ContentDocument& document, const Co
         errors.push_back(document.displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);
 }
 
+namespace
+{
+    // How other files name a content output: the built-in resources file is
+    // known by its library path, which the player maps to its data copy.
+    std::string ReferencePathOfOutput(const std::string& output)
+    {
+        return output == "vexel default resources" ? "library/vexel default resources" : output;
+    }
+}
+
+void ContentBuilder::FillShaderNameMap(ScriptMapper& mapper, TextReferenceResolver& resolver, std::vector<std::string>& errors)
+{
+    for (const std::string& output : ListOutputs())
+    {
+        ContentDocument* document = GetDocument(output);
+        if (document == nullptr)
+            continue;
+        for (const ContentDocument::Entry& entry : document->entries)
+        {
+            if (!Object::IsDerivedFromClassID(entry.classID, ClassID_Shader))
+                continue;
+            std::string text;
+            if (const TextValue* script = entry.value->Find("m_Script"); script && script->kind == TextValue::kString)
+                text = script->text;
+            else if (const TextValue* import = entry.value->Find("import"))
+            {
+                const TextValue* source = import->Find("source");
+                if (source == nullptr || source->kind != TextValue::kString)
+                    continue;
+                std::string path = m_ContentDir.empty() ? source->text : m_ContentDir + "/" + source->text;
+                if (!ReadWholeFile(path, text))
+                    continue; // the shader's own output reports it
+                m_Dependencies.push_back(path);
+            }
+            ShaderErrors parseErrors;
+            std::unique_ptr<Shading::ParserShader> parsed(ParseShaderText(text.data(), text.size(), kShaderRendererThisDevice, parseErrors));
+            if (!parsed || parsed->name.empty())
+                continue;
+            int32_t instanceID = 0;
+            std::string error;
+            const std::string file = output == "mainData" ? std::string() : ReferencePathOfOutput(output);
+            if (!resolver.Resolve(file, entry.localID, instanceID, error))
+            {
+                errors.push_back(document->displayPath + ":" + std::to_string(entry.value->line) + ": Shader " + std::to_string(entry.localID) + ": " + error);
+                continue;
+            }
+            PPtr<Shader> shader;
+            shader.SetInstanceID(instanceID);
+            mapper.AddShader(shader, parsed->name);
+        }
+    }
+}
+
 bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& bytes, std::vector<std::string>& errors,
                                  const SerializedFileWriterSettings& settings)
 {
@@ -575,6 +632,12 @@ bool ContentBuilder::BuildOutput(const std::string& name, std::vector<uint8_t>& 
     {
         if (state[pair.second] == kUnread)
             readObject(pair.second);
+    }
+    if (IsMainData(name))
+    {
+        auto slot = objects.find(ManagerContext::kScriptMapper + 1);
+        if (ScriptMapper* mapper = slot != objects.end() ? dynamic_vexel_cast<ScriptMapper>(slot->second) : nullptr)
+            FillShaderNameMap(*mapper, resolver, errors);
     }
     for (const auto& pair : objects)
     {

@@ -33,6 +33,7 @@
 // with its default values. Level 0's objects follow them.
 
 class Object;
+class ScriptMapper;
 
 // One content file, parsed.
 struct ContentDocument
@@ -91,6 +92,8 @@ private:
     ContentDocument* GetDocument(const std::string& name);
     void Parse(ContentDocument& document, const std::string& text);
     void Validate(ContentDocument& document);
+    // mainData's shader name map: every content shader by its parsed name.
+    void FillShaderNameMap(ScriptMapper& mapper, TextReferenceResolver& resolver, std::vector<std::string>& errors);
     // Import, then the text read, then the checks of the object as read;
     // problems become errors of the object's file and line.
     void ReadContentObject(const ContentDocument& document, const ContentDocument::Entry& entry, Object& object, TextReferenceResolver& resolver,

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/DataBuilder/FontImporter.h"
 #include "Tools/DataBuilder/ShaderImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Tools/DataBuilder/MeshContentImporter.h"
@@ -32,9 +33,14 @@ const TextValue* ContentImportContext::Setting(const char* name)
 
 std::string ContentImportContext::SourcePath(const std::string& relativePath)
 {
-    std::string path = m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
+    std::string path = ResolvePath(relativePath);
     m_Dependencies.push_back(path);
     return path;
+}
+
+std::string ContentImportContext::ResolvePath(const std::string& relativePath) const
+{
+    return m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
 }
 
 void ContentImportContext::Error(const std::string& message)
@@ -77,7 +83,8 @@ void RegisterContentImporters()
     done = true;
     // One line per importer, e.g.
     //   RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
-    RegisterContentImporter(ClassID_Texture2D, &ImportTexture);
+    RegisterContentImporter(ClassID_Texture2D, &ImportTextureOrFontAtlas);
+    RegisterContentImporter(ClassID_Font, &ImportFont);
     RegisterContentImporter(ClassID_Mesh, &ImportMesh);
     RegisterContentImporter(ClassID_Shader, &ImportShader);
 }

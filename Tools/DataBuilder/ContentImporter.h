@@ -40,6 +40,8 @@ public:
     // A source file named by the content, relative to the content folder:
     // its path for reading, recorded as something the output depends on.
     std::string SourcePath(const std::string& relativePath);
+    // The same path, not recorded (to test whether a file is there).
+    std::string ResolvePath(const std::string& relativePath) const;
     // The "import" value itself (for its line).
     const TextValue& GetSettings() const { return m_Settings; }
 
