@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
 MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -11,6 +12,22 @@ MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode)
 
 void MeshFilter::InitializeClass()
 {
+    // Ready-made primitives get their mesh and the default material here,
+    // where the filter and the renderer are known.
+    PrimitiveServices& primitives = GetPrimitiveServices();
+    primitives.SetSharedMesh = [](Vexel::Component& filter, SInt32 meshInstanceID) {
+        PPtr<Mesh> mesh;
+        mesh.SetInstanceID(meshInstanceID);
+        static_cast<MeshFilter&>(filter).SetSharedMesh(mesh);
+    };
+    primitives.SetMaterial = [](Vexel::Component& renderer, int slot, SInt32 materialInstanceID) {
+        Renderer& r = static_cast<Renderer&>(renderer);
+        if (r.GetMaterialCount() <= slot)
+            r.SetMaterialCount(slot + 1);
+        PPtr<Vexel::Material> material;
+        material.SetInstanceID(materialInstanceID);
+        r.SetMaterial(material, slot);
+    };
     MessageHandler::RegisterMessageCallback(ClassID_MeshFilter, kOnDidAddComponent,
         [](void* receiver, int, MessageData&) { static_cast<MeshFilter*>(static_cast<Object*>(receiver))->AssignMeshToRenderers(); },
         ClassID_Component);

@@ -1,0 +1,229 @@
+// The built-in resources as vexel-data writes them, drawn on the headless
+// GL: GUI textures and text over a camera, the diffuse material lighting a
+// textured quad, and a ready-made cube.
+#include "PlatformDependent/Linux/GLContext.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/CreatePrimitive.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tests/Misc/GameObjectUtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+const int kWidth = 320, kHeight = 480;
+
+struct Pixel
+{
+    int r, g, b, a;
+};
+
+class GUIRenderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+        StartEngineForComponentTests();
+        ASSERT_TRUE(CreateHeadlessGLContext(kWidth, kHeight));
+        sDevice = CreateGfxDevice();
+        SetGfxDevice(sDevice);
+        Shading::InitShading();
+        InitPersistentManager();
+        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, VEXEL_DATA_DIR "/vexel default resources");
+        GetBuiltinResourceManager().InitializeResources();
+        if (GetRenderManagerPtr() == nullptr)
+            SetManagerInContext(ManagerContext::kRenderManager, CreateObjectFromCode<RenderManager>());
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        // Lights register with the level's render settings.
+        if (GetRenderSettingsPtr() == nullptr)
+        {
+            RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
+            settings->ResetToDefaults();
+            SetManagerInContext(ManagerContext::kRenderSettings, settings);
+        }
+        InstallRenderLoop();
+    }
+    static void TearDownTestSuite()
+    {
+        SetGfxDevice(nullptr);
+        delete sDevice;
+        sDevice = nullptr;
+        DestroyGLContext();
+    }
+    void TearDown() override
+    {
+        for (Vexel::GameObject* go : objects)
+            DestroyObjectImmediate(go);
+        objects.clear();
+    }
+    Camera* MakeCamera()
+    {
+        Vexel::GameObject* go = MakeObject("Camera", {"Transform"}, true);
+        objects.push_back(go);
+        Camera* camera = static_cast<Camera*>(AddComponentByName(*go, "Camera"));
+        AddComponentByName(*go, "GUILayer");
+        camera->SetClearFlags(kCameraClearColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        return camera;
+    }
+    Vexel::GameObject* MakeElementObject(const Vector3f& position, const Vector3f& scale)
+    {
+        Vexel::GameObject* go = MakeObject("Element", {"Transform"}, true);
+        objects.push_back(go);
+        go->QueryComponent<Transform>()->SetLocalPosition(position);
+        go->QueryComponent<Transform>()->SetLocalScale(scale);
+        return go;
+    }
+    std::vector<uint8_t> Render(Camera& camera)
+    {
+        Renderer::ProcessSceneUpdateQueue();
+        camera.Cull();
+        camera.Render(0);
+        std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+        EXPECT_TRUE(sDevice->ReadPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+    static Pixel At(const std::vector<uint8_t>& p, int x, int y)
+    {
+        const uint8_t* q = &p[(y * kWidth + x) * 4];
+        return Pixel{q[0], q[1], q[2], q[3]};
+    }
+    static bool IsBlack(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
+
+    static GfxDevice* sDevice;
+    std::vector<Vexel::GameObject*> objects;
+};
+GfxDevice* GUIRenderTest::sDevice = nullptr;
+} // namespace
+
+TEST_F(GUIRenderTest, EveryBuiltinRowIsAnsweredFromTheBuiltFile)
+{
+    struct Row { int classID; const char* name; } rows[] = {
+        {ClassID_Font, "Arial.ttf"}, {ClassID_Texture2D, "Arial.ttf"}, {ClassID_Material, "Arial.ttf"},
+        {ClassID_Shader, "Font.shader"}, {ClassID_Shader, "Internal-GUITexture.shader"}, {ClassID_Shader, "Normal-Diffuse.shader"},
+        {ClassID_Material, "Default-Diffuse.mat"}, {ClassID_Mesh, "Cube.fbx"}, {ClassID_Mesh, "New-Sphere.fbx"},
+        {ClassID_Mesh, "New-Capsule.fbx"}, {ClassID_Mesh, "New-Cylinder.fbx"}, {ClassID_Mesh, "New-Plane.fbx"},
+    };
+    for (const Row& row : rows)
+        EXPECT_NE(GetBuiltinResourceManager().GetResource(row.classID, row.name), nullptr) << row.name;
+    for (const char* name : {"Font.shader", "Internal-GUITexture.shader", "Normal-Diffuse.shader"})
+        EXPECT_TRUE(static_cast<Shader*>(GetBuiltinShader(name))->IsSupported()) << name;
+
+    // The baked font: glyphs for the printable characters, kerning in the
+    // order the engine searches it.
+    Font* font = static_cast<Font*>(GetBuiltinFont("Arial.ttf"));
+    EXPECT_FALSE(font->IsGridFont());
+    EXPECT_GT(font->GetCharacterWidth('W'), font->GetCharacterWidth('i'));
+    EXPECT_GT(font->GetLineSpacing(), 0.0F);
+    const std::vector<KerningValues::value_type>& pairs = font->m_KerningValues.pairs;
+    for (size_t i = 1; i < pairs.size(); ++i)
+        EXPECT_TRUE(KerningPairLess(pairs[i - 1].first, pairs[i].first));
+    for (const KerningValues::value_type& pair : pairs)
+        EXPECT_EQ(font->FindKerningPair(pair.first.first, pair.first.second), &pair);
+}
+
+TEST_F(GUIRenderTest, GUITextureFillsItsPixelRectangle)
+{
+    Camera* camera = MakeCamera();
+    Texture2D* white = CreateObjectFromCode<Texture2D>();
+    white->ResetToDefaults();
+    ASSERT_TRUE(white->InitTexture(4, 4, 4, 0, 1));
+    std::vector<ColorRGBAf> colors(16, ColorRGBAf(1, 1, 1, 1));
+    white->SetPixels(0, 0, 4, 4, 16, colors.data());
+    white->Apply(false, false);
+
+    GUITexture* element = static_cast<GUITexture*>(AddComponentByName(*MakeElementObject(Vector3f(0.5F, 0.5F, 0), Vector3f(0, 0, 1)), "GUITexture"));
+    element->SetPixelInset(Rectf(-32, -32, 64, 64));
+    element->SetTexture(white);
+    std::vector<uint8_t> pixels = Render(*camera);
+    // The neutral tint (0.5) doubles back to the texture's own white.
+    for (int y : {208, 240, 271})
+        for (int x : {128, 160, 191})
+        {
+            Pixel p = At(pixels, x, y);
+            EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+        }
+    for (auto [x, y] : {std::pair{127, 240}, std::pair{192, 240}, std::pair{160, 207}, std::pair{160, 272}})
+        EXPECT_TRUE(IsBlack(At(pixels, x, y))) << x << "," << y;
+    DestroySingleObject(white);
+}
+
+TEST_F(GUIRenderTest, GUITextDrawsWithTheDefaultFont)
+{
+    Camera* camera = MakeCamera();
+    GUIText* text = static_cast<GUIText*>(AddComponentByName(*MakeElementObject(Vector3f(0.5F, 0.5F, 0), Vector3f(1, 1, 1)), "GUIText"));
+    text->SetText("HELLO");
+    text->SetAnchor(4);
+    std::vector<uint8_t> pixels = Render(*camera);
+    const Rectf r = text->GetScreenRect(Rectf(0, 0, kWidth, kHeight));
+    EXPECT_GT(r.width, 30.0F);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (IsBlack(At(pixels, x, y)))
+                continue;
+            if (r.Contains(float(x) + 0.5F, float(y) + 0.5F))
+                ++lit;
+            else
+                ++outside;
+        }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GUIRenderTest, ACubePrimitiveIsLitWithTheDefaultMaterial)
+{
+    Camera* camera = MakeCamera();
+    camera->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -4));
+    Vexel::GameObject* sun = MakeObject("Sun", {"Transform"}, true);
+    objects.push_back(sun);
+    Light* light = static_cast<Light*>(AddComponentByName(*sun, "Light"));
+    light->SetType(1);
+    light->SetColor(ColorRGBAf(1, 1, 1, 1));
+    light->SetIntensity(1);
+    sun->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(30, -40, 0));
+
+    Vexel::GameObject* cube = CreatePrimitive(3);
+    ASSERT_NE(cube, nullptr);
+    objects.push_back(cube);
+    cube->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(20, 35, 0));
+    std::vector<uint8_t> pixels = Render(*camera);
+    Pixel centre = At(pixels, kWidth / 2, kHeight / 2);
+    EXPECT_FALSE(IsBlack(centre));
+    // Not the magenta of a shader that cannot run: grey, lit.
+    EXPECT_EQ(centre.r, centre.g);
+    EXPECT_EQ(centre.g, centre.b);
+    // Two faces turned differently to the light differ in brightness.
+    int brightest = 0, darkest = 255;
+    for (int y = kHeight / 2 - 60; y <= kHeight / 2 + 60; y += 4)
+        for (int x = kWidth / 2 - 60; x <= kWidth / 2 + 60; x += 4)
+        {
+            Pixel p = At(pixels, x, y);
+            if (IsBlack(p))
+                continue;
+            brightest = std::max(brightest, p.r);
+            darkest = std::min(darkest, p.r);
+        }
+    EXPECT_GT(brightest - darkest, 20);
+}
