@@ -193,6 +193,30 @@ template<class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // Only the reference pass: it tells the engine (and the collector) which
+    // shaders this one draws with, so they stay loaded while it is.
+    if constexpr (TransferFunction::IsRemappingPPtrs())
+    {
+        Shading::IntShader* object = m_Shader != nullptr && m_Shader != gDefaultShaderObject ? m_Shader : nullptr;
+        std::vector<PPtr<Shader>> used;
+        if (object != nullptr)
+        {
+            for (int instanceID : object->GetUsedShaders())
+            {
+                PPtr<Shader> shader;
+                shader.SetInstanceID(instanceID);
+                used.push_back(shader);
+            }
+        }
+        transfer.Transfer(used, "usedScriptsPPtrHack");
+        if (object != nullptr && !object->GetFallbackName().empty())
+        {
+            PPtr<Shader> fallback;
+            if (ScriptMapper* mapper = GetScriptMapperPtr())
+                fallback = mapper->FindShader(object->GetFallbackName());
+            transfer.Transfer(fallback, "m_Fallback");
+        }
+    }
 }
 
 void InstallShaderLifecycle()

@@ -206,3 +206,36 @@ TEST_F(MaterialTest, NameMapFindsShadersAndOldNames)
     EXPECT_EQ(mapper->FindShader("Transparent/Specular"), nullptr);
     SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
 }
+
+TEST_F(MaterialTest, ReferencePassReportsUsedShadersAndTheFallback)
+{
+    ScriptMapper* mapper = Make<ScriptMapper>();
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    Shader* base = MakeShader("Shader \"Base\" { SubShader { Pass { Name \"MAIN\" } } }");
+    Shader* spare = MakeShader("Shader \"Spare\" { SubShader { Pass { } } }");
+    mapper->AddShader(base, "Base");
+    mapper->AddShader(spare, "Spare");
+    Shader* user = MakeShader("Shader \"User\" { SubShader { UsePass \"Base/MAIN\" } Fallback \"Spare\" }");
+    ASSERT_TRUE(user->IsSupported());
+
+    struct Collect : GenerateIDFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id;
+        }
+    } collect;
+    PPtrRemapTransfer remap(0, false);
+    remap.SetGenerateIDFunctor(&collect);
+    user->VirtualRedirectTransfer(remap);
+    EXPECT_NE(std::find(collect.seen.begin(), collect.seen.end(), base->GetInstanceID()), collect.seen.end());
+    EXPECT_NE(std::find(collect.seen.begin(), collect.seen.end(), spare->GetInstanceID()), collect.seen.end());
+
+    // A shader without a fallback reports none; nor does the magenta default.
+    collect.seen.clear();
+    base->VirtualRedirectTransfer(remap);
+    EXPECT_TRUE(collect.seen.empty());
+    SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+}

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -226,4 +228,75 @@ TEST_F(GUIRenderTest, ACubePrimitiveIsLitWithTheDefaultMaterial)
             darkest = std::min(darkest, p.r);
         }
     EXPECT_GT(brightest - darkest, 20);
+}
+
+TEST_F(GUIRenderTest, DiffuseMaterialLightsATexturedQuadThroughSetPass)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->ResetToDefaults();
+    ASSERT_TRUE(texture->InitTexture(2, 1, 4, 0, 1));
+    const ColorRGBAf texels[2] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    texture->SetPixels(0, 0, 2, 1, 2, texels);
+    texture->Apply(false, false);
+    texture->SetFilterMode(0);
+    Shader* shader = static_cast<Shader*>(GetBuiltinShader("Normal-Diffuse.shader"));
+    ASSERT_NE(shader, nullptr);
+    Vexel::Material* material = Vexel::Material::CreateMaterial(*shader, 0);
+    material->SetTexture(FastPropertyName("_MainTex").index, texture);
+    material->SetColor(FastPropertyName("_Color").index, ColorRGBAf(1, 1, 1, 1));
+
+    // A full-viewport quad facing the viewer, drawn with the light coming
+    // from the viewer and then from behind.
+    auto draw = [&](float lightZ) {
+        GfxDevice& device = *sDevice;
+        device.InvalidateState();
+        device.SetViewport(0, 0, kWidth, kHeight);
+        const float black[4] = {0, 0, 0, 1};
+        device.Clear(1 | 2, black, 1.0F, 0);
+        Matrix4x4f m;
+        m.SetOrtho(-1, 1, -1, 1, -10, 10);
+        device.SetProjectionMatrix(m);
+        m.SetIdentity();
+        device.SetViewMatrix(m);
+        const float ambient[4] = {0.2F, 0.2F, 0.2F, 1};
+        device.SetAmbient(ambient);
+        GfxVertexLight light = {};
+        light.position[2] = lightZ;
+        light.color[0] = light.color[1] = light.color[2] = light.color[3] = 1;
+        light.spotAngle = -1;
+        device.SetLight(0, light);
+        device.DisableLights(1);
+        struct Vertex { float x, y, z, nx, ny, nz, u, v; };
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* vb = nullptr;
+        void* ib = nullptr;
+        const unsigned mask = (1u << 0) | (1u << 1) | (1u << 3);
+        ASSERT_TRUE(vbo.GetChunk(mask, 4, 6, 0, &vb, &ib));
+        const Vertex quad[4] = {{-1, -1, 0, 0, 0, 1, 0, 0}, {1, -1, 0, 0, 0, 1, 1, 0}, {-1, 1, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 1, 1}};
+        std::memcpy(vb, quad, sizeof(quad));
+        const UInt16 indices[6] = {0, 2, 1, 1, 2, 3};
+        std::memcpy(ib, indices, sizeof(indices));
+        vbo.ReleaseChunk(4, 6);
+        const ChannelAssigns* channels = material->SetPass(0);
+        ASSERT_NE(channels, nullptr);
+        vbo.DrawChunk(*channels, 2);
+    };
+    std::vector<uint8_t> lit(kWidth * kHeight * 4), unlit(kWidth * kHeight * 4);
+    draw(-1);
+    ASSERT_TRUE(sDevice->ReadPixels(0, 0, kWidth, kHeight, lit.data()));
+    draw(1);
+    ASSERT_TRUE(sDevice->ReadPixels(0, 0, kWidth, kHeight, unlit.data()));
+
+    const Pixel left = At(lit, kWidth / 4, kHeight / 2), right = At(lit, 3 * kWidth / 4, kHeight / 2);
+    EXPECT_GT(left.r, 200);
+    EXPECT_EQ(left.g, 0);
+    EXPECT_EQ(left.b, 0);
+    EXPECT_GT(right.b, 200);
+    EXPECT_EQ(right.r, 0);
+    // From behind only the ambient light reaches it.
+    const Pixel dim = At(unlit, kWidth / 4, kHeight / 2);
+    EXPECT_GT(dim.r, 0);
+    EXPECT_LT(dim.r, 100);
+    DestroySingleObject(material);
+    DestroySingleObject(texture);
 }
