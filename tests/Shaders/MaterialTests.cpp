@@ -239,3 +239,24 @@ TEST_F(MaterialTest, ReferencePassReportsUsedShadersAndTheFallback)
     EXPECT_TRUE(collect.seen.empty());
     SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
 }
+
+TEST_F(MaterialTest, DamagedMapCountFailsTheRead)
+{
+    VexelPropertySheet saved;
+    saved.m_Floats[FastPropertyName("_Glow")] = 2;
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 0, 0, 1);
+    Bytes bytes = WriteValue(saved);
+    VexelPropertySheet back;
+    bool failed = true;
+    EXPECT_EQ(ReadValue(bytes, back, &failed), bytes.size());
+    EXPECT_FALSE(failed);
+    // The texture count comes first: claim far more entries than the bytes hold.
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFF;
+    bytes[2] = 0xFF;
+    bytes[3] = 0x0F;
+    VexelPropertySheet damaged;
+    ReadValue(bytes, damaged, &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(damaged.m_TexEnvs.empty());
+}

@@ -275,3 +275,27 @@ TEST_F(GUIElementTest, TextFallsBackToTheDefaultFontAndSaysWhenItCannot)
     EXPECT_EQ(font, own);
     EXPECT_EQ(material, fontMaterial);
 }
+
+TEST_F(GUIElementTest, LongTextIsCutWhereSixteenBitIndicesEnd)
+{
+    Font* font = CreateObjectFromCode<Font>();
+    font->ResetToDefaults();
+    font->WakeUp(0);
+    made.push_back(font);
+    Shader* shader = CreateObjectFromCode<Shader>();
+    made.push_back(shader);
+    shader->SetScript("Shader \"Plain\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    Vexel::Material* material = Vexel::Material::CreateMaterial(*shader, 0);
+    made.push_back(material);
+    GUIText* text = MakeElement<GUIText>(Vector3f(0.5F, 0.5F, 0), Vector3f(1, 1, 1));
+    text->SetFont(font);
+    text->SetMaterial(material);
+    text->SetText(std::string(20000, 'A'));
+    gl.Clear();
+    text->RenderGUIElement(Rectf(0, 0, 320, 480));
+    int drawn = -1;
+    for (const std::string& call : gl.calls)
+        if (call.rfind("glDrawElements(", 0) == 0)
+            drawn = std::atoi(call.c_str() + call.find(',') + 1);
+    EXPECT_EQ(drawn, GUIText::kMaxCodeUnits * 6);
+}
