@@ -196,6 +196,15 @@ void MessageHandler::BuildClassForwarders()
     t.largestComponentClass = -1;
 }
 
+void MessageHandler::SetMessageHandled(int classID, int messageID, bool handled)
+{
+    if (classID < 0 || classID >= m_ClassCount || messageID < 0 || messageID >= m_MessageCount)
+        return;
+    if (handled && !m_Forwarder[classID].CanHandle(m_Messages[messageID]))
+        return;
+    m_SupportedMessages.set(size_t(classID) + size_t(messageID) * size_t(m_ClassCount), handled);
+}
+
 void MessageHandler::Initialize(std::vector<MessageForwarder>& forwarders)
 {
     m_Forwarder = forwarders;

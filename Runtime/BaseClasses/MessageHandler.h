@@ -73,6 +73,11 @@ public:
         return HasMessageCallback(classID, messageID) && m_Forwarder[classID].WillHandleMessage(receiver, messageID);
     }
 
+    // Switches one class's handling of one message off, or back on when the
+    // class has a handler for it (physics mutes transform messages to
+    // colliders while it writes poses back).
+    void SetMessageHandled(int classID, int messageID, bool handled);
+
     MessageIdentifier CopyMessageIdentifier(int messageID) const { return m_Messages[messageID]; }
     const char* GetMessageName(int messageID) const { return m_Messages[messageID].messageName; }
     int GetMessageParameterClassID(int messageID) const { return m_Messages[messageID].parameterClassId; }
