@@ -23,6 +23,7 @@
 
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 
 #include <chrono>
 #include <cstdio>
@@ -133,6 +134,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallLevelLoading();
     InstallLevelLoadingForScripting();
     InstallShaderLifecycle();
+    InstallPhysicsScripting();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {

@@ -349,3 +349,16 @@ int QualitySettings_Get_Custom_PropCurrentLevel();
 void QualitySettings_Set_Custom_PropCurrentLevel(int value);
 void QualitySettings_CUSTOM_IncreaseLevel();
 void QualitySettings_CUSTOM_DecreaseLevel();
+
+// VexelEngine.Physics, VexelEngine.Rigidbody
+struct RaycastHit;
+ScriptingBool Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float distance, int layerMask);
+ScriptingBool Physics_CUSTOM_INTERNAL_CALL_Internal_RaycastTest(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask);
+void Physics_CUSTOM_INTERNAL_get_gravity(Vector3f& value);
+float Rigidbody_Get_Custom_PropMass(MonoObject* self);
+ScriptingBool Rigidbody_Get_Custom_PropIsKinematic(MonoObject* self);
+void Rigidbody_Set_Custom_PropIsKinematic(MonoObject* self, ScriptingBool value);
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddForce(MonoObject* self, const Vector3f& force, int mode);
+void Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce(MonoObject* self, float explosionForce, const Vector3f& explosionPosition, float explosionRadius, float upwardsModifier, int mode);
+void Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition(MonoObject* self, const Vector3f& position);
+void Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation(MonoObject* self, const Quaternionf& rotation);

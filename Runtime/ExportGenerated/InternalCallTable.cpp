@@ -308,6 +308,18 @@ namespace
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},
+        // VexelEngine.Physics
+        {"VexelEngine.Physics::INTERNAL_CALL_Internal_Raycast", (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast},
+        {"VexelEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_RaycastTest},
+        {"VexelEngine.Physics::INTERNAL_get_gravity", (const void*)&Physics_CUSTOM_INTERNAL_get_gravity},
+        // VexelEngine.Rigidbody
+        {"VexelEngine.Rigidbody::get_mass", (const void*)&Rigidbody_Get_Custom_PropMass},
+        {"VexelEngine.Rigidbody::get_isKinematic", (const void*)&Rigidbody_Get_Custom_PropIsKinematic},
+        {"VexelEngine.Rigidbody::set_isKinematic", (const void*)&Rigidbody_Set_Custom_PropIsKinematic},
+        {"VexelEngine.Rigidbody::INTERNAL_CALL_AddForce", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_AddForce},
+        {"VexelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce},
+        {"VexelEngine.Rigidbody::INTERNAL_CALL_MovePosition", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition},
+        {"VexelEngine.Rigidbody::INTERNAL_CALL_MoveRotation", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation},
     };
 }
 

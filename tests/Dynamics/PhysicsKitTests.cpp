@@ -310,6 +310,9 @@ TEST_F(PhysicsKit, RaysRespectMasksFlagsAndReachTheLargestDistance)
     EXPECT_TRUE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf));
     EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, 1000.0F));
     EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(-1, 0, 0), 0xffffffffu, inf));
+    // From far away too, where the coordinates are coarse.
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(3e6F, 0, 0), Vector3f(-1, 0, 0), 0xffffffffu, inf, hit), box);
+    EXPECT_NEAR(hit.distance, 2e6F - 1.0F, 1.0F);
     box->SetFlag(kKitShapeDisableRaycasting, true);
     EXPECT_FALSE(scene->RaycastAnyShape(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf));
 

@@ -783,11 +783,12 @@ namespace
     // Room around a box and before a ray start, so a ray never starts on or
     // inside the surface it should hit; grows with the coordinates, whose
     // spacing grows with them.
-    float Slack(const btVector3& mn, const btVector3& mx)
+    float Slack(const btVector3& mn, const btVector3& mx, const btVector3& origin)
     {
         const btVector3 a = mn.absolute();
         const btVector3 b = mx.absolute();
-        const float largest = std::max(a[a.maxAxis()], b[b.maxAxis()]);
+        const btVector3 c = origin.absolute();
+        const float largest = std::max(std::max(a[a.maxAxis()], b[b.maxAxis()]), c[c.maxAxis()]);
         return 0.01F + largest * 1e-5F;
     }
 
@@ -806,7 +807,7 @@ namespace
     {
         btVector3 mn, mx;
         shape->getAabb(world, mn, mx);
-        const float slack = Slack(mn, mx);
+        const float slack = Slack(mn, mx, origin);
         const btVector3 pad(slack, slack, slack);
         float t0 = tMin;
         float t1 = tMax;
@@ -1983,7 +1984,7 @@ bool KitScene::ClipRay(const btVector3& origin, const btVector3& direction, floa
         return false;
     btVector3 mn, mx;
     m_Broadphase->getBroadphaseAabb(mn, mx);
-    const float slack = Slack(mn, mx);
+    const float slack = Slack(mn, mx, origin);
     const btVector3 pad(slack, slack, slack);
     // The largest float squared overflows: rays end where the world does.
     float tEnter = 0.0F;

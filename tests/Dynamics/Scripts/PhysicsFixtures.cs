@@ -1,0 +1,74 @@
+using System.Collections.Generic;
+using VexelEngine;
+
+namespace VexelTests
+{
+    // Scripts that query and push the physics scene the test built; each
+    // returns the names of the checks that failed, one a line.
+    public static class PhysicsFixtures
+    {
+        static List<string> failures;
+
+        static void Check(string name, bool ok)
+        {
+            if (!ok)
+                failures.Add(name);
+        }
+
+        static bool Near(Vector3 a, Vector3 b) { return (a - b).sqrMagnitude < 1e-6f; }
+
+        static string Done()
+        {
+            string result = string.Join("\n", failures.ToArray());
+            failures = null;
+            return result;
+        }
+
+        // A unit box (half extent 1) stands at the origin on layer 0.
+        public static string Raycasts()
+        {
+            failures = new List<string>();
+            Check("gravity", Near(Physics.gravity, new Vector3(0, -9.81f, 0)));
+
+            RaycastHit hit;
+            Check("hits the box", Physics.Raycast(new Vector3(0, 0, -10), new Vector3(0, 0, 5), out hit, 100, -1));
+            Check("point", Near(hit.point, new Vector3(0, 0, -1)));
+            Check("normal", Near(hit.normal, new Vector3(0, 0, -1)));
+            Check("infinity reaches", Physics.Raycast(new Vector3(0, 0, -1e6f), Vector3.forward, float.PositiveInfinity, -1));
+            Check("too short", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.forward, 8.5f, -1));
+            Check("mask 0", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.forward, 100, 0));
+
+            Check("zero direction", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.zero, out hit, 100, -1));
+            Check("zero direction leaves no collider", hit.collider == null);
+            Check("zero direction test", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.zero, 100, -1));
+
+            Vector3[] origins = { new Vector3(0, 0, -10), new Vector3(3, 0, -10), new Vector3(0.9f, 0.9f, 5), new Vector3(0, 20, 0) };
+            Vector3[] directions = { Vector3.forward, Vector3.forward, new Vector3(0, 0, -1), new Vector3(0, -1, 0) };
+            for (int i = 0; i < origins.Length; i++)
+            {
+                Ray ray = new Ray(origins[i], directions[i]);
+                RaycastHit a, b;
+                bool viaRay = Physics.Raycast(ray, out a, 100, -1);
+                bool viaVectors = Physics.Raycast(ray.origin, ray.direction, out b, 100, -1);
+                Check("overloads agree " + i, viaRay == viaVectors && Near(a.point, b.point));
+                Check("test overloads agree " + i, Physics.Raycast(ray, 100, -1) == Physics.Raycast(ray.origin, ray.direction, 100, -1));
+                Check("test agrees with hit " + i, viaRay == Physics.Raycast(ray, 100, -1));
+            }
+            return Done();
+        }
+
+        public static string Push(Rigidbody body)
+        {
+            failures = new List<string>();
+            Check("mass", Mathf.Abs(body.mass - 2) < 1e-6f);
+            Check("not kinematic", !body.isKinematic);
+            body.isKinematic = true;
+            Check("kinematic", body.isKinematic);
+            body.AddForce(new Vector3(0, 1000, 0));
+            body.AddExplosionForce(1000, new Vector3(0, -5, 0), 0);
+            body.isKinematic = false;
+            body.AddForce(new Vector3(100, 0, 0));
+            return Done();
+        }
+    }
+}
