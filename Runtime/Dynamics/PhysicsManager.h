@@ -17,9 +17,7 @@ class ContactMessage;
 class BrokenJointMessage;
 struct KitRaycastHit;
 
-// Colliders are components whose shapes carry them as user data; until the
-// collider classes arrive, any component stands in.
-typedef Vexel::Component Collider;
+class Collider;
 
 // What a ray query found. The layout is shared with the scripts' RaycastHit.
 struct RaycastHit
@@ -138,6 +136,7 @@ public:
     // Settings as the data reader sets them; followed by WakeUp like a read.
     void SetGravity(const Vector3f& gravity) { m_Gravity = gravity; }
     void SetLayerCollisionMatrix(const std::vector<UInt32>& matrix) { m_LayerCollisionMatrix = matrix; }
+    void SetRaycastsHitTriggers(bool hit) { m_RaycastsHitTriggers = hit; }
 
 private:
     void ApplyDefaultMaterial();

@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -28,11 +30,24 @@ namespace
 IMPLEMENT_CLASS_HAS_INIT(Rigidbody)
 IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
+namespace
+{
+    std::vector<Collider*> CollidersOf(PhysicsActor& actor)
+    {
+        std::vector<Collider*> colliders;
+        colliders.reserve(size_t(actor.GetNbShapes()));
+        for (int i = 0; i < actor.GetNbShapes(); ++i)
+            if (Collider* c = static_cast<Collider*>(actor.GetShape(i)->GetUserData()))
+                colliders.push_back(c);
+        return colliders;
+    }
+}
+
 void RebuildCollidersOfActor(PhysicsActor& actor)
 {
-    // Each collider makes its shape again; until they exist, shapes that
-    // tests made stay as they are.
-    (void)actor;
+    // Rebuilding changes the actor's shape list: collect first.
+    for (Collider* c : CollidersOf(actor))
+        c->CreateShape(nullptr);
 }
 
 void Rigidbody::InitializeClass()
@@ -140,11 +155,15 @@ void Rigidbody::ReleaseActor(bool rebuildColliders)
         return;
     }
     PhysicsActor* actor = m_Actor;
+    const std::vector<Collider*> colliders = CollidersOf(*actor);
+    for (Collider* c : colliders)
+        c->Cleanup();
     m_Actor = nullptr;
     actor->GetScene().ReleaseActor(*actor);
-    // Colliders would make their shapes again here, on a body further up
-    // or as static shapes.
-    (void)rebuildColliders;
+    // Each collider joins a body further up, or becomes static.
+    if (rebuildColliders)
+        for (Collider* c : colliders)
+            c->RebuildShapeIgnoring(this);
     delete m_InterpolationInfo;
     m_InterpolationInfo = nullptr;
     m_AppliedCollisionDetection = m_CollisionDetection;

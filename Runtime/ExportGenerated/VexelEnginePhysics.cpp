@@ -1,6 +1,7 @@
 // Internal calls of VexelEngine.Physics and VexelEngine.Rigidbody, and the
 // scripts' view of a collision report.
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -46,10 +47,7 @@ namespace
             made.push_back(go);
             go->QueryComponent<Transform>()->SetWorldPosition(position);
             Rigidbody* body = static_cast<Rigidbody*>(AddComponent(*go, ClassID_Rigidbody));
-            KitShapeDesc shape;
-            shape.type = kKitSphereShape;
-            shape.radius = 0.5F;
-            body->GetActor()->CreateShape(shape);
+            AddComponent(*go, ClassID_SphereCollider);
             body->SetMass(mass);
             return body;
         }
@@ -111,11 +109,14 @@ TEST_F(PhysicsBindings, BothEndsSeeOppositeCollisions)
     record.events = 2;
     record.rigidbodyA = a;
     record.rigidbodyB = b;
-    record.colliderA = a;
-    record.colliderB = b;
+    Collider* colliderA = a->GetGameObject().QueryComponent<SphereCollider>();
+    Collider* colliderB = b->GetGameObject().QueryComponent<SphereCollider>();
+    ASSERT_NE(colliderA, nullptr);
+    record.colliderA = colliderA;
+    record.colliderB = colliderB;
     record.relativeVelocity = Vector3f(1, 2, 3);
-    record.contacts.push_back(ContactPoint{a, b, Vector3f(15, 0, 0), Vector3f(0, 1, 0)});
-    record.contacts.push_back(ContactPoint{a, nullptr, Vector3f(15, 1, 0), Vector3f(1, 0, 0)});
+    record.contacts.push_back(ContactPoint{colliderA, colliderB, Vector3f(15, 0, 0), Vector3f(0, 1, 0)});
+    record.contacts.push_back(ContactPoint{colliderA, nullptr, Vector3f(15, 1, 0), Vector3f(1, 0, 0)});
 
     record.side = 0;
     MonoObject* atA = ConvertCollisionToScripting(&record);
@@ -127,7 +128,7 @@ TEST_F(PhysicsBindings, BothEndsSeeOppositeCollisions)
     EXPECT_EQ(VectorField(atB, "m_RelativeVelocity"), Vector3f(1, 2, 3));
     EXPECT_EQ(ObjectField(atA, "m_Rigidbody"), GetOrCreateScriptingObject(b));
     EXPECT_EQ(ObjectField(atB, "m_Rigidbody"), GetOrCreateScriptingObject(a));
-    EXPECT_EQ(ObjectField(atA, "m_Collider"), GetOrCreateScriptingObject(b));
+    EXPECT_EQ(ObjectField(atA, "m_Collider"), GetOrCreateScriptingObject(colliderB));
 
     MonoArray* contactsA = reinterpret_cast<MonoArray*>(ObjectField(atA, "m_Contacts"));
     MonoArray* contactsB = reinterpret_cast<MonoArray*>(ObjectField(atB, "m_Contacts"));

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 
 IMPLEMENT_CLASS_HAS_INIT(CollisionProbe)
 
@@ -75,13 +76,10 @@ Rigidbody* PhysicsFixture::Ball(const Vector3f& position, float radius, bool pro
         AddComponent(*go, ClassID_CollisionProbe);
     go->QueryComponent<Transform>()->SetWorldPosition(position);
     Rigidbody* body = static_cast<Rigidbody*>(AddComponent(*go, ClassID_Rigidbody));
-    if (body && body->GetActor() && radius > 0.0F)
+    if (body && radius > 0.0F)
     {
-        KitShapeDesc shape;
-        shape.type = kKitSphereShape;
-        shape.radius = radius;
-        shape.userData = body;
-        body->GetActor()->CreateShape(shape);
+        SphereCollider* sphere = static_cast<SphereCollider*>(AddComponent(*go, ClassID_SphereCollider));
+        sphere->SetRadius(radius);
         body->UpdateMassFromShapes();
     }
     return body;

@@ -1,0 +1,83 @@
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+
+IMPLEMENT_CLASS(BoxCollider)
+IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
+
+BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Size(1.0F, 1.0F, 1.0F), m_Center(0.0F, 0.0F, 0.0F)
+{
+}
+
+template<class TransferFunction>
+void BoxCollider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Size, "m_Size", 0x800);
+    transfer.Transfer(m_Center, "m_Center");
+}
+
+void BoxCollider::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    m_Size = Vector3f(1.0F, 1.0F, 1.0F);
+    m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+}
+
+Vector3f BoxCollider::GetScaledHalfExtents() const
+{
+    Transform* transform = GetTransform();
+    const Vector3f s = transform ? transform->GetWorldScaleLossy() : Vector3f(1.0F, 1.0F, 1.0F);
+    return Abs(Scale(m_Size, s) * 0.5F);
+}
+
+KitPose BoxCollider::GetWorldPose(Transform& transform)
+{
+    return KitPose(transform.TransformPoint(m_Center), transform.GetWorldRotation());
+}
+
+void BoxCollider::CreateShape(Rigidbody* ignore)
+{
+    Cleanup();
+    KitShapeDesc desc;
+    desc.type = kKitBoxShape;
+    desc.boxHalfExtents = GetScaledHalfExtents();
+    FinalizeShape(desc, ignore);
+}
+
+void BoxCollider::ScaleChanged()
+{
+    if (m_Shape)
+        m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+}
+
+void BoxCollider::SetSize(const Vector3f& size)
+{
+    if (size == m_Size)
+        return;
+    m_Size = size;
+    if (m_Shape == nullptr)
+        return;
+    m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+    RespreadBodyMass();
+}
+
+void BoxCollider::SetCenter(const Vector3f& center)
+{
+    if (center == m_Center)
+        return;
+    m_Center = center;
+    TransformChanged(kColliderCenterChanged | 3);
+}
+
+void BoxCollider::WakeUp(int mode)
+{
+    if (m_Shape)
+    {
+        m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+        TransformChanged(kColliderCenterChanged | 3);
+    }
+    Super::WakeUp(mode);
+}

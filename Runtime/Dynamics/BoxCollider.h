@@ -1,0 +1,31 @@
+#pragma once
+#include "Runtime/Dynamics/Collider.h"
+
+// A box of m_Size around m_Center, both in the collider's local space.
+class BoxCollider : public Collider
+{
+    REGISTER_DERIVED_CLASS(BoxCollider, Collider)
+    DECLARE_OBJECT_SERIALIZE(BoxCollider)
+public:
+    BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    void WakeUp(int mode) override;
+    void ResetToDefaults() override;
+    void CreateShape(Rigidbody* ignore) override;
+    void ScaleChanged() override;
+
+    const Vector3f& GetSize() const { return m_Size; }
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetSize(const Vector3f& size);
+    void SetCenter(const Vector3f& center);
+    // |size * lossy scale * 0.5| per axis: a negative scale axis still
+    // gives a positive size.
+    Vector3f GetScaledHalfExtents() const;
+
+protected:
+    KitPose GetWorldPose(Transform& transform) override;
+
+private:
+    Vector3f m_Size;
+    Vector3f m_Center;
+};

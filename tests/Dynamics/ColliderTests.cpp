@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "tests/Dynamics/PhysicsTestSupport.h"
+#include "tests/Utilities/LogCapture.h"
+
+namespace
+{
+    struct PhysicsCollider : PhysicsFixture, ::testing::Test
+    {
+        Vexel::GameObject* Object(const char* name, const Vector3f& position, const Vector3f& scale = Vector3f(1, 1, 1))
+        {
+            Vexel::GameObject* go = CreateGameObject(name, "Transform", nullptr);
+            made.push_back(go);
+            Transform* t = go->QueryComponent<Transform>();
+            t->SetWorldPosition(position);
+            t->SetLocalScale(scale);
+            return go;
+        }
+        template<class T>
+        T* Add(Vexel::GameObject* go, int classID)
+        {
+            return static_cast<T*>(AddComponent(*go, classID));
+        }
+    };
+
+    Transform& TransformOf(Vexel::GameObject* go) { return *go->QueryComponent<Transform>(); }
+}
+
+TEST_F(PhysicsCollider, ScaledSizes)
+{
+    Vexel::GameObject* boxObject = Object("Box", Vector3f(0, 0, 0), Vector3f(2, -3, 0.5F));
+    BoxCollider* box = Add<BoxCollider>(boxObject, ClassID_BoxCollider);
+    box->SetSize(Vector3f(1, 2, 4));
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetShape()->GetBoxDimensions(), Vector3f(1, 3, 1));
+
+    SphereCollider* sphere = Add<SphereCollider>(Object("Sphere", Vector3f(10, 0, 0), Vector3f(1, -4, 2)), ClassID_SphereCollider);
+    EXPECT_FLOAT_EQ(sphere->GetShape()->GetRadius(), 2.0F);
+
+    // Direction X on a (2, 1, 1) scale: the radius follows X/Z, the height Y.
+    Vexel::GameObject* capsuleObject = Object("Capsule", Vector3f(20, 0, 0), Vector3f(2, 1, 1));
+    CapsuleCollider* capsule = Add<CapsuleCollider>(capsuleObject, ClassID_CapsuleCollider);
+    capsule->SetDirection(0);
+    capsule->SetRadius(0.25F);
+    capsule->SetHeight(3.0F);
+    EXPECT_FLOAT_EQ(capsule->GetShape()->GetRadius(), 0.5F);
+    EXPECT_FLOAT_EQ(capsule->GetShape()->GetHeight(), 2.0F);
+    // The capsule lies along X.
+    const Vector3f axis = RotateVectorByQuat(capsule->GetShape()->GetGlobalPose().rotation, Vector3f(0, 1, 0));
+    EXPECT_NEAR(std::fabs(axis.x), 1.0F, 1e-5F);
+
+    // A zero scale: tiny spheres and capsules, an illegal box.
+    TransformOf(capsuleObject).SetLocalScale(Vector3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(capsule->GetShape()->GetRadius(), 1e-5F);
+    EXPECT_FLOAT_EQ(capsule->GetShape()->GetHeight(), 1e-5F);
+    LogCapture log;
+    Vexel::GameObject* flat = Object("Flat", Vector3f(30, 0, 0), Vector3f(1, 0, 1));
+    BoxCollider* flatBox = Add<BoxCollider>(flat, ClassID_BoxCollider);
+    EXPECT_EQ(flatBox->GetShape(), nullptr);
+    EXPECT_GE(log.CountContaining("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it."), 1u);
+}
+
+TEST_F(PhysicsCollider, ChildColliderJoinsTheBodyAbove)
+{
+    GetPhysicsScene()->SetGravity(Vector3f(0, 0, 0));
+    Vexel::GameObject* parent = Object("Parent", Vector3f(1, 2, 3));
+    Rigidbody* body = Add<Rigidbody>(parent, ClassID_Rigidbody);
+    Vexel::GameObject* child = Object("Child", Vector3f(1, 2, 5));
+    TransformOf(child).SetParent(&TransformOf(parent));
+    BoxCollider* box = Add<BoxCollider>(child, ClassID_BoxCollider);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetRigidbody(), body);
+    EXPECT_EQ(box->GetShape()->GetLocalPose().position, Vector3f(0, 0, 2));
+
+    // Re-parenting within the same body keeps the shape.
+    Vexel::GameObject* middle = Object("Middle", Vector3f(1, 2, 3));
+    TransformOf(middle).SetParent(&TransformOf(parent));
+    PhysicsShape* before = box->GetShape();
+    TransformOf(child).SetParent(&TransformOf(middle));
+    EXPECT_EQ(box->GetShape(), before);
+
+    // Out of the hierarchy: a static shape of its own.
+    TransformOf(child).SetParent(nullptr);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    EXPECT_FALSE(box->GetShape()->GetActor().IsDynamic());
+    EXPECT_EQ(box->GetShape()->GetGlobalPose().position, Vector3f(1, 2, 5));
+
+    // The body moves its child collider along.
+    TransformOf(child).SetParent(&TransformOf(parent));
+    EXPECT_EQ(box->GetRigidbody(), body);
+    body->SetVelocity(Vector3f(1, 0, 0));
+    Steps(1);
+    EXPECT_NEAR(box->GetShape()->GetGlobalPose().position.x, 1.02F, 1e-4F);
+    EXPECT_NEAR(TransformOf(child).GetWorldPosition().x, 1.02F, 1e-4F);
+}
+
+TEST_F(PhysicsCollider, LayersTriggersAndRays)
+{
+    Vexel::GameObject* go = Object("Zone", Vector3f(0, 0, 0));
+    BoxCollider* box = Add<BoxCollider>(go, ClassID_BoxCollider);
+    go->SetLayer(5);
+    EXPECT_EQ(box->GetShape()->GetGroup(), 5);
+
+    const Ray ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1));
+    RaycastHit hit{};
+    ASSERT_TRUE(manager->Raycast(ray, 100, hit, -1));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_TRUE(box->Raycast(ray, std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(hit.collider, box);
+
+    manager->SetRaycastsHitTriggers(false);
+    box->SetIsTrigger(true);
+    EXPECT_FALSE(manager->RaycastTest(ray, 100, -1));
+    box->SetIsTrigger(false);
+    EXPECT_TRUE(manager->RaycastTest(ray, 100, -1));
+    manager->SetRaycastsHitTriggers(true);
+    box->SetIsTrigger(true);
+    EXPECT_TRUE(manager->RaycastTest(ray, 100, -1));
+
+    // Disabled: no shape; enabled again: back.
+    box->SetEnabled(false);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_FALSE(manager->RaycastTest(ray, 100, -1));
+    box->SetEnabled(true);
+    EXPECT_NE(box->GetShape(), nullptr);
+}
+
+TEST_F(PhysicsCollider, TriggerTellsTheTriggerThenTheOthersBody)
+{
+    GetPhysicsScene()->SetGravity(Vector3f(0, 0, 0));
+    Vexel::GameObject* zone = Object("Zone", Vector3f(0, 0, 0));
+    AddComponent(*zone, ClassID_CollisionProbe);
+    BoxCollider* trigger = Add<BoxCollider>(zone, ClassID_BoxCollider);
+    trigger->SetIsTrigger(true);
+    Rigidbody* ball = Ball(Vector3f(0, 0, -5), 0.25F, true);
+    ball->SetPosition(Vector3f(0, 0, 0));
+    Steps(2);
+    ball->SetPosition(Vector3f(0, 0, 5));
+    Steps(1);
+    CollisionProbe* zoneProbe = zone->QueryComponent<CollisionProbe>();
+    CollisionProbe* ballProbe = ball->GetGameObject().QueryComponent<CollisionProbe>();
+    EXPECT_EQ(zoneProbe->seen, (std::vector<std::string>{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(ballProbe->seen, (std::vector<std::string>{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+}
+
+TEST_F(PhysicsCollider, StaticEndOfAContactIsItsCollider)
+{
+    Vexel::GameObject* floor = Object("Floor", Vector3f(0, -1, 0));
+    AddComponent(*floor, ClassID_CollisionProbe);
+    Add<BoxCollider>(floor, ClassID_BoxCollider)->SetSize(Vector3f(10, 2, 10));
+    Rigidbody* ball = Ball(Vector3f(0, 0.5F, 0), 0.5F, true);
+    Steps(1);
+    CollisionProbe* floorProbe = floor->QueryComponent<CollisionProbe>();
+    CollisionProbe* ballProbe = ball->GetGameObject().QueryComponent<CollisionProbe>();
+    ASSERT_FALSE(floorProbe->seen.empty());
+    EXPECT_EQ(floorProbe->seen[0], "Enter10");
+    ASSERT_FALSE(ballProbe->records.empty());
+    const ContactRecord& r = ballProbe->records[0];
+    EXPECT_EQ(r.colliderA, floor->QueryComponent<BoxCollider>());
+    EXPECT_EQ(r.rigidbodyA, nullptr);
+    ASSERT_FALSE(r.contacts.empty());
+    EXPECT_EQ(r.contacts[0].colliderA, floor->QueryComponent<BoxCollider>());
+    EXPECT_EQ(r.contacts[0].colliderB, ball->GetGameObject().QueryComponent<SphereCollider>());
+}
+
+TEST_F(PhysicsCollider, BodyDeactivationMovesCollidersAlong)
+{
+    Rigidbody* ball = Ball(Vector3f(0, 3, 0));
+    SphereCollider* sphere = ball->GetGameObject().QueryComponent<SphereCollider>();
+    ASSERT_EQ(sphere->GetRigidbody(), ball);
+    ball->GetGameObject().Deactivate(0);
+    EXPECT_EQ(sphere->GetShape(), nullptr);
+    ball->GetGameObject().Activate();
+    ASSERT_NE(sphere->GetShape(), nullptr);
+    EXPECT_EQ(sphere->GetRigidbody(), ball);
+    EXPECT_EQ(&ball->GetActor()->GetScene(), GetPhysicsScene());
+}
