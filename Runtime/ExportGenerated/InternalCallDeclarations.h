@@ -362,3 +362,26 @@ void Rigidbody_CUSTOM_INTERNAL_CALL_AddForce(MonoObject* self, const Vector3f& f
 void Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce(MonoObject* self, float explosionForce, const Vector3f& explosionPosition, float explosionRadius, float upwardsModifier, int mode);
 void Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition(MonoObject* self, const Vector3f& position);
 void Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation(MonoObject* self, const Quaternionf& rotation);
+
+// VexelEngine.Collider and the primitive colliders
+class Ray;
+ScriptingBool Collider_Get_Custom_PropIsTrigger(MonoObject* self);
+void Collider_Set_Custom_PropIsTrigger(MonoObject* self, ScriptingBool value);
+MonoObject* Collider_Get_Custom_PropAttachedRigidbody(MonoObject* self);
+ScriptingBool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray& ray, RaycastHit& hit, float distance);
+void BoxCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
+void BoxCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value);
+void BoxCollider_CUSTOM_INTERNAL_get_size(MonoObject* self, Vector3f& value);
+void BoxCollider_CUSTOM_INTERNAL_set_size(MonoObject* self, const Vector3f& value);
+void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
+void SphereCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value);
+float SphereCollider_Get_Custom_PropRadius(MonoObject* self);
+void SphereCollider_Set_Custom_PropRadius(MonoObject* self, float value);
+void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
+void CapsuleCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value);
+float CapsuleCollider_Get_Custom_PropRadius(MonoObject* self);
+void CapsuleCollider_Set_Custom_PropRadius(MonoObject* self, float value);
+float CapsuleCollider_Get_Custom_PropHeight(MonoObject* self);
+void CapsuleCollider_Set_Custom_PropHeight(MonoObject* self, float value);
+int CapsuleCollider_Get_Custom_PropDirection(MonoObject* self);
+void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value);

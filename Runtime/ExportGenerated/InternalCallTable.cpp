@@ -320,6 +320,27 @@ namespace
         {"VexelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce},
         {"VexelEngine.Rigidbody::INTERNAL_CALL_MovePosition", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition},
         {"VexelEngine.Rigidbody::INTERNAL_CALL_MoveRotation", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_MoveRotation},
+        // VexelEngine.Collider, BoxCollider, SphereCollider, CapsuleCollider
+        {"VexelEngine.Collider::get_isTrigger", (const void*)&Collider_Get_Custom_PropIsTrigger},
+        {"VexelEngine.Collider::set_isTrigger", (const void*)&Collider_Set_Custom_PropIsTrigger},
+        {"VexelEngine.Collider::get_attachedRigidbody", (const void*)&Collider_Get_Custom_PropAttachedRigidbody},
+        {"VexelEngine.Collider::INTERNAL_CALL_Internal_Raycast", (const void*)&Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast},
+        {"VexelEngine.BoxCollider::INTERNAL_get_center", (const void*)&BoxCollider_CUSTOM_INTERNAL_get_center},
+        {"VexelEngine.BoxCollider::INTERNAL_set_center", (const void*)&BoxCollider_CUSTOM_INTERNAL_set_center},
+        {"VexelEngine.BoxCollider::INTERNAL_get_size", (const void*)&BoxCollider_CUSTOM_INTERNAL_get_size},
+        {"VexelEngine.BoxCollider::INTERNAL_set_size", (const void*)&BoxCollider_CUSTOM_INTERNAL_set_size},
+        {"VexelEngine.SphereCollider::INTERNAL_get_center", (const void*)&SphereCollider_CUSTOM_INTERNAL_get_center},
+        {"VexelEngine.SphereCollider::INTERNAL_set_center", (const void*)&SphereCollider_CUSTOM_INTERNAL_set_center},
+        {"VexelEngine.SphereCollider::get_radius", (const void*)&SphereCollider_Get_Custom_PropRadius},
+        {"VexelEngine.SphereCollider::set_radius", (const void*)&SphereCollider_Set_Custom_PropRadius},
+        {"VexelEngine.CapsuleCollider::INTERNAL_get_center", (const void*)&CapsuleCollider_CUSTOM_INTERNAL_get_center},
+        {"VexelEngine.CapsuleCollider::INTERNAL_set_center", (const void*)&CapsuleCollider_CUSTOM_INTERNAL_set_center},
+        {"VexelEngine.CapsuleCollider::get_radius", (const void*)&CapsuleCollider_Get_Custom_PropRadius},
+        {"VexelEngine.CapsuleCollider::set_radius", (const void*)&CapsuleCollider_Set_Custom_PropRadius},
+        {"VexelEngine.CapsuleCollider::get_height", (const void*)&CapsuleCollider_Get_Custom_PropHeight},
+        {"VexelEngine.CapsuleCollider::set_height", (const void*)&CapsuleCollider_Set_Custom_PropHeight},
+        {"VexelEngine.CapsuleCollider::get_direction", (const void*)&CapsuleCollider_Get_Custom_PropDirection},
+        {"VexelEngine.CapsuleCollider::set_direction", (const void*)&CapsuleCollider_Set_Custom_PropDirection},
     };
 }
 

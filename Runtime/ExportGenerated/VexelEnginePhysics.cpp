@@ -1,7 +1,10 @@
 // Internal calls of VexelEngine.Physics and VexelEngine.Rigidbody, and the
 // scripts' view of a collision report.
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
@@ -154,3 +157,57 @@ void InstallPhysicsScripting()
     services.convertCollision = &ConvertCollisionToScripting;
     SetMonoBehaviourServices(services);
 }
+
+// ---------------------------------------------------------------------------
+// Colliders
+
+namespace
+{
+    template<class T>
+    T& SelfAs(MonoObject* self)
+    {
+        T* object = ScriptingObjectToNative<T>(self);
+        if (object == nullptr)
+            RaiseNullException();
+        return *object;
+    }
+}
+
+ScriptingBool Collider_Get_Custom_PropIsTrigger(MonoObject* self) { return SelfAs<Collider>(self).GetIsTrigger(); }
+void Collider_Set_Custom_PropIsTrigger(MonoObject* self, ScriptingBool value) { SelfAs<Collider>(self).SetIsTrigger(value != 0); }
+
+MonoObject* Collider_Get_Custom_PropAttachedRigidbody(MonoObject* self)
+{
+    return GetOrCreateScriptingObject(SelfAs<Collider>(self).GetRigidbody());
+}
+
+ScriptingBool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray& ray, RaycastHit& hit, float distance)
+{
+    mono_gc_wbarrier_generic_store(&hit.collider, nullptr);
+    Collider& collider = SelfAs<Collider>(self);
+    RaycastHit found;
+    if (!collider.Raycast(ray, NoInfinity(distance), found))
+        return false;
+    // The hit names the collider the call was made on.
+    found.collider = nullptr;
+    hit = found;
+    mono_gc_wbarrier_generic_store(&hit.collider, self);
+    return true;
+}
+
+void BoxCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<BoxCollider>(self).GetCenter(); }
+void BoxCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value) { SelfAs<BoxCollider>(self).SetCenter(value); }
+void BoxCollider_CUSTOM_INTERNAL_get_size(MonoObject* self, Vector3f& value) { value = SelfAs<BoxCollider>(self).GetSize(); }
+void BoxCollider_CUSTOM_INTERNAL_set_size(MonoObject* self, const Vector3f& value) { SelfAs<BoxCollider>(self).SetSize(value); }
+void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<SphereCollider>(self).GetCenter(); }
+void SphereCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value) { SelfAs<SphereCollider>(self).SetCenter(value); }
+float SphereCollider_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<SphereCollider>(self).GetRadius(); }
+void SphereCollider_Set_Custom_PropRadius(MonoObject* self, float value) { SelfAs<SphereCollider>(self).SetRadius(value); }
+void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<CapsuleCollider>(self).GetCenter(); }
+void CapsuleCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value) { SelfAs<CapsuleCollider>(self).SetCenter(value); }
+float CapsuleCollider_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<CapsuleCollider>(self).GetRadius(); }
+void CapsuleCollider_Set_Custom_PropRadius(MonoObject* self, float value) { SelfAs<CapsuleCollider>(self).SetRadius(value); }
+float CapsuleCollider_Get_Custom_PropHeight(MonoObject* self) { return SelfAs<CapsuleCollider>(self).GetHeight(); }
+void CapsuleCollider_Set_Custom_PropHeight(MonoObject* self, float value) { SelfAs<CapsuleCollider>(self).SetHeight(value); }
+int CapsuleCollider_Get_Custom_PropDirection(MonoObject* self) { return SelfAs<CapsuleCollider>(self).GetDirection(); }
+void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value) { SelfAs<CapsuleCollider>(self).SetDirection(value); }

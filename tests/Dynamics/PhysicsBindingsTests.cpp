@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -85,6 +86,21 @@ TEST_F(PhysicsBindings, ScriptsRaycastTheScene)
     LogRecorder log;
     EXPECT_EQ(CallTestMethodForString("PhysicsFixtures", "Raycasts", nullptr, 0), "");
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PhysicsBindings, ScriptsReachColliders)
+{
+    Vexel::GameObject* wall = CreateGameObject("Wall", "Transform", nullptr);
+    made.push_back(wall);
+    wall->QueryComponent<Transform>()->SetWorldPosition(Vector3f(0, 0, 20));
+    BoxCollider* box = static_cast<BoxCollider*>(AddComponent(*wall, ClassID_BoxCollider));
+    Rigidbody* body = Body(Vector3f(0, 0, 30), 1.0F);
+    SphereCollider* sphere = body->GetGameObject().QueryComponent<SphereCollider>();
+    void* arguments[] = {GetOrCreateScriptingObject(box), GetOrCreateScriptingObject(sphere)};
+    EXPECT_EQ(CallTestMethodForString("PhysicsFixtures", "Colliders", arguments, 2), "");
+    EXPECT_EQ(box->GetShape()->GetBoxDimensions(), Vector3f(1, 1, 1));
+    EXPECT_FLOAT_EQ(sphere->GetShape()->GetRadius(), 2.0F);
+    EXPECT_EQ(sphere->GetShape()->GetLocalPose().position, Vector3f(0, 1, 0));
 }
 
 TEST_F(PhysicsBindings, ScriptsPushABodyButNotAKinematicOne)

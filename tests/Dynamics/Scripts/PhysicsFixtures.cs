@@ -57,6 +57,33 @@ namespace VexelTests
             return Done();
         }
 
+        // A unit box collider at (0, 0, 20) on a static actor; a sphere
+        // collider under a body at (0, 0, 30).
+        public static string Colliders(BoxCollider box, SphereCollider sphere)
+        {
+            failures = new List<string>();
+            Check("static has no body", box.attachedRigidbody == null);
+            Check("sphere's body", sphere.attachedRigidbody != null && sphere.attachedRigidbody == sphere.rigidbody);
+            Check("size", Near(box.size, Vector3.one));
+            box.size = new Vector3(2, 2, 2);
+            Check("size set", Near(box.size, new Vector3(2, 2, 2)));
+            RaycastHit hit;
+            Ray ray = new Ray(new Vector3(0, 0, 10), Vector3.forward);
+            Check("collider raycast", box.Raycast(ray, out hit, float.PositiveInfinity));
+            Check("collider raycast point", Near(hit.point, new Vector3(0, 0, 19)));
+            Check("collider raycast names it", hit.collider == box);
+            Check("collider raycast too short", !box.Raycast(ray, out hit, 5));
+            Check("scene raycast names it", Physics.Raycast(ray, out hit, 100, -1) && hit.collider == box);
+            box.isTrigger = true;
+            Check("trigger", box.isTrigger);
+            box.isTrigger = false;
+            sphere.radius = 2;
+            Check("radius", sphere.radius == 2);
+            sphere.center = new Vector3(0, 1, 0);
+            Check("center", Near(sphere.center, new Vector3(0, 1, 0)));
+            return Done();
+        }
+
         public static string Push(Rigidbody body)
         {
             failures = new List<string>();
