@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -633,6 +634,14 @@ void PhysicsManager::DeliverQueuedReports()
         {
             MessageData data = MessageData::Float(record.impulse);
             component->GetGameObjectPtr()->SendMessageAny(kOnJointBreak, data);
+        }
+        // The handler may have destroyed it already: look it up again.
+        component = dynamic_vexel_cast<Vexel::Component>(FindObjectByInstanceID(record.joint));
+        if (component && component->GetGameObjectPtr())
+        {
+            Object::SetImmediateDestructionDisabled(false);
+            DestroyObjectImmediate(component);
+            Object::SetImmediateDestructionDisabled(true);
         }
     }
     m_JointBreaks.clear();

@@ -281,6 +281,24 @@ TEST_F(PhysicsManagerTest, LevelLoadRebuildsOnlyAnEmptyScene)
     DestroySingleObject(build);
 }
 
+TEST_F(PhysicsManagerTest, BrokenJointIsToldThenDestroyed)
+{
+    // A component stands in for the joint the kit let go of.
+    Rigidbody* active = Ball(Vector3f(0, 0, 0), 0.0F);
+    Rigidbody* inactive = Ball(Vector3f(5, 0, 0), 0.0F);
+    inactive->GetGameObject().Deactivate(0);
+    const int activeID = active->GetInstanceID();
+    const int inactiveID = inactive->GetInstanceID();
+    manager->GetJointBreakQueue().push_back(BrokenJointRecord{12.5F, activeID});
+    manager->GetJointBreakQueue().push_back(BrokenJointRecord{3.0F, inactiveID});
+    manager->GetJointBreakQueue().push_back(BrokenJointRecord{1.0F, 0});
+    manager->DeliverQueuedReports();
+    EXPECT_EQ(FindObjectByInstanceID(activeID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(inactiveID), nullptr);
+    EXPECT_TRUE(manager->GetJointBreakQueue().empty());
+    EXPECT_FALSE(Object::IsImmediateDestructionDisabled());
+}
+
 TEST_F(PhysicsManagerTest, RaysReachTheLargestDistanceAndMaskZeroNeverHits)
 {
     StaticBox(Vector3f(0, 0, 1e6F), Vector3f(1, 1, 1));
