@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "tests/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
@@ -157,4 +158,39 @@ TEST_F(PhysicsRigidbody, ActorGroupFollowsTheHandledMessages)
     EXPECT_EQ(plain->GetActor()->GetGroup(), 2);
     Rigidbody* probed = Ball(Vector3f(5, 0, 0), 0.5F, true);
     EXPECT_EQ(probed->GetActor()->GetGroup(), 2);
+}
+
+TEST_F(PhysicsRigidbody, ConstantForcePushesEveryFixedStepUnlessKinematic)
+{
+    GetPhysicsScene()->SetGravity(Vector3f(0, 0, 0));
+    Rigidbody* body = Ball(Vector3f(0, 0, 0));
+    body->SetAngularDrag(0.0F);
+    ConstantForce* push = static_cast<ConstantForce*>(AddComponent(body->GetGameObject(), ClassID_ConstantForce));
+    ASSERT_NE(push, nullptr);
+    push->m_Force = Vector3f(2, 0, 0);
+    push->m_RelativeForce = Vector3f(0, 0, 1);
+    push->m_Torque = Vector3f(0, 1, 0);
+    const float mass = body->GetMass();
+    for (int i = 0; i < 3; ++i)
+    {
+        GetFixedBehaviourManager().Update();
+        manager->FixedStep();
+    }
+    // The relative force turns a little with the torque's spin.
+    EXPECT_NEAR(body->GetVelocity().x, 3 * 0.02F * 2.0F / mass, 1e-3F);
+    EXPECT_NEAR(body->GetVelocity().z, 3 * 0.02F * 1.0F / mass, 1e-3F);
+    EXPECT_GT(body->GetAngularVelocity().y, 0.0F);
+
+    body->SetIsKinematic(true);
+    body->GetActor()->SetLinearVelocity(Vector3f());
+    GetFixedBehaviourManager().Update();
+    manager->FixedStep();
+    EXPECT_EQ(body->GetVelocity(), Vector3f());
+
+    // Disabled, it leaves the fixed-step list.
+    body->SetIsKinematic(false);
+    push->SetEnabled(false);
+    GetFixedBehaviourManager().Update();
+    manager->FixedStep();
+    EXPECT_EQ(body->GetVelocity(), Vector3f());
 }
