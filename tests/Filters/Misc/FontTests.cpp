@@ -228,3 +228,17 @@ TEST_F(FontTest, DamagedCountFailsTheRead)
     LogCapture log;
     EXPECT_FALSE(TransferTest::ReadObject(bytes, *read));
 }
+
+TEST_F(FontTest, TextMeshCacheFindsTheFontByItsInstanceID)
+{
+    Font* font = MakeFont();
+    font->m_GridFont = false;
+    font->m_LineSpacing = 12;
+    font->m_CharacterRects = {Glyph('A', 3), Glyph('B', 4)};
+    font->WakeUp(0);
+    const uint16_t text[] = {'A', 'B'};
+    TextMeshGenerator2& mesh = TextMeshGenerator2::Get(UTF16String(text, 2), &font->GetTextMeshFont(), 0, 0, 4, 0, 0);
+    EXPECT_EQ(mesh.GetRect().width, 7.0F);
+    EXPECT_EQ(mesh.GetRect().height, 12.0F);
+    TextMeshGenerator2::Flush();
+}
