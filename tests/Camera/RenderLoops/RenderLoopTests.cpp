@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
@@ -361,4 +362,36 @@ TEST_F(RenderLoopTest, SharedStateSetsThePassUpOnce)
     Draws().clear();
     Opaque();
     EXPECT_EQ(2u, gl.Count("glColor4f"));
+}
+
+TEST_F(RenderLoopTest, ReplacementShaderPicksSubshadersByTag)
+{
+    Camera* camera = CreateObjectFromCode<Camera>();
+    made.push_back(camera);
+    manager->SetCurrentCamera(camera); // at the origin, looking along +z
+    Shader* replacement = CreateObjectFromCode<Shader>();
+    made.push_back(replacement);
+    replacement->SetScript("Shader \"T/Replace\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Color (1,1,1,1) } } "
+                           "SubShader { Tags { \"RenderType\" = \"Glass\" } Pass { Color (1,1,1,1) } Pass { Color (0,0,0,1) } } }");
+    ASSERT_EQ(2u, replacement->GetShaderObject()->GetSubShaders().size());
+    Material* opaque = MakeMaterial("Shader \"T/O\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Color (1,1,1,1) } } }");
+    Material* glass = MakeMaterial("Shader \"T/G\" { SubShader { Tags { \"RenderType\" = \"Glass\" } Pass { Color (1,1,1,1) } } }");
+    Material* untagged = MakeMaterial(kPlain);
+    Add("a", { glass }, Vector3f(0, 0, 1));
+    Add("b", { opaque }, Vector3f(0, 0, 5));
+    Add("c", { opaque }, Vector3f(0, 0, 2));
+    Add("d", { untagged }, Vector3f(0, 0, 3));
+    Camera::CullResults results;
+    for (auto& r : renderers)
+        results.push_back(&r->slot);
+
+    // By subshader, then nearest first; without the tag a material slot is left out.
+    RenderWithShaderReplacement(results, replacement, "RenderType");
+    EXPECT_EQ((std::vector<std::string>{ "c", "b", "a", "a" }), Draws());
+
+    // Without a tag everything draws with the first subshader, nearest first.
+    Draws().clear();
+    RenderWithShaderReplacement(results, replacement, "");
+    EXPECT_EQ((std::vector<std::string>{ "a", "c", "d", "b" }), Draws());
+    manager->SetCurrentCamera(nullptr);
 }
