@@ -14,7 +14,8 @@ void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelAs
     // Generated texture coordinates come from object-space data: such a pass
     // cannot draw vertices already moved to world space.
     GfxDevice& device = GetGfxDevice();
-    if (device.UsesPositionTexGen() || device.UsesNormalTexGen() || renderer->GetRendererType() != kRendererMesh)
+    if (device.UsesPositionTexGen() || device.UsesNormalTexGen() || renderer->GetRendererType() != kRendererMesh ||
+        dynamic_cast<MeshRenderer*>(renderer) == nullptr)
     {
         SetupObjectMatrix(worldMatrix, transformType);
         renderer->Render(subsetIndex, *channels);

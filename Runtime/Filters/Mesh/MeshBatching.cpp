@@ -58,7 +58,9 @@ bool Resolve(const BatchInstance& instance, const ChannelAssigns& channels, Cand
     BaseRenderer* base = instance.renderer;
     if (base == nullptr || base->GetRendererType() != kRendererMesh)
         return false;
-    out.renderer = static_cast<MeshRenderer*>(base);
+    out.renderer = dynamic_cast<MeshRenderer*>(base);
+    if (out.renderer == nullptr)
+        return false;
     out.mesh = out.renderer->GetMeshUsedForRendering();
     if (out.mesh == nullptr || out.mesh->GetSubMeshCount() == 0)
         return false;
@@ -81,7 +83,15 @@ void DrawIndividually(const BatchInstance& instance, const ChannelAssigns& chann
 {
     Candidate c;
     if (!Resolve(instance, channels, c))
+    {
+        // Not a mesh renderer after all: it knows best how to draw itself.
+        if (instance.renderer != nullptr && dynamic_cast<MeshRenderer*>(instance.renderer) == nullptr)
+        {
+            SetupObjectMatrix(instance.worldMatrix, instance.transformType);
+            instance.renderer->Render(instance.subsetIndex, channels);
+        }
         return;
+    }
     SetupObjectMatrix(instance.worldMatrix, instance.transformType);
     DrawVBOSubMesh(*c.vbo, *c.mesh, channels, instance.subsetIndex, c.missing, -1);
 }
