@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class Mesh;
+struct BatchInstance;
 
 // Draws the mesh its game object's mesh filter points to, one material
 // subset per call. Under non-uniform scale it draws a private copy with the
@@ -23,6 +24,13 @@ public:
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     void GetLocalAABB(AABB& out) override;
     int GetStaticBatchKey() const override;
+
+    // Draws a run of two or more mesh-renderer entries of one pass with as
+    // few draw calls as it can: subsets of one statically combined mesh with
+    // one concatenated index list, small meshes transformed to world space
+    // into the device's dynamic buffer as one chunk, anything else one by
+    // one. Each combined draw counts as one batch in the device statistics.
+    static void RenderMultiple(const BatchInstance* instances, int count, const ChannelAssigns& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

@@ -7,7 +7,9 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "tests/Filters/Deformation/SkinningTestSupport.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "tests/GfxDevice/GLRecorder.h"
+#include "tests/Support/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -532,4 +534,43 @@ TEST_F(SkinnedMeshTest, BoundsPathAndKernelPathWriteTheSameVertices)
 TEST_F(SkinnedMeshTest, PlayerLoopHookRunsTheFramePass)
 {
     EXPECT_EQ(GetPlayerLoopHooks().UpdateAllSkinnedMeshes, static_cast<void (*)()>(&FrameSkinningPass));
+}
+
+TEST_F(SkinnedMeshTest, StoredFormFollowsTheRendererFieldsAndReadsBack)
+{
+    TwoBoneBar bar;
+    SkinnedMeshRenderer& r = *bar.renderer;
+    r.SetQuality(4);
+    r.SetUpdateWhenOffscreen(true);
+    r.SetBones({});
+    r.SetSharedMesh(nullptr);
+    r.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    r.SetAABBDirty(false);
+    const TransferTest::Bytes bytes = TransferTest::WriteObject(r);
+    // After the renderer's own fields (as a mesh renderer writes them):
+    // quality, flag + 3 padding bytes, mesh (file, path), bone count, six
+    // floats of bounds, the dirty flag.
+    Vexel::GameObject* plain = MakeObject("Plain", {"Transform", "MeshRenderer"});
+    const size_t tail = TransferTest::WriteObject(*plain->QueryComponent<MeshRenderer>()).size();
+    DestroyObjectImmediate(plain);
+    ASSERT_GE(bytes.size(), tail + 45);
+    std::int32_t quality, count;
+    float box[6];
+    std::memcpy(&quality, &bytes[tail], 4);
+    std::memcpy(&count, &bytes[tail + 16], 4);
+    std::memcpy(box, &bytes[tail + 20], 24);
+    EXPECT_EQ(quality, 4);
+    EXPECT_EQ(bytes[tail + 4], 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(box[0], 1.0F);
+    EXPECT_EQ(box[5], 6.0F);
+    EXPECT_EQ(bytes[tail + 44], 0);
+
+    SkinnedMeshRenderer* copy = static_cast<SkinnedMeshRenderer*>(Object::CreateObjectFromClassID(ClassID_SkinnedMeshRenderer, 0, nullptr, kCreateLocked));
+    ASSERT_TRUE(TransferTest::ReadObject(bytes, *copy));
+    EXPECT_EQ(copy->GetQuality(), 4);
+    EXPECT_TRUE(copy->GetUpdateWhenOffscreen());
+    EXPECT_EQ(copy->GetStoredAABB(), r.GetStoredAABB());
+    EXPECT_FALSE(copy->IsAABBDirty());
+    DestroySingleObject(copy);
 }
