@@ -349,3 +349,17 @@ int QualitySettings_Get_Custom_PropCurrentLevel();
 void QualitySettings_Set_Custom_PropCurrentLevel(int value);
 void QualitySettings_CUSTOM_IncreaseLevel();
 void QualitySettings_CUSTOM_DecreaseLevel();
+
+// VexelEngine.Light, RenderSettings, SkinnedMeshRenderer
+void Light_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf& value);
+void Light_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf& value);
+void RenderSettings_Set_Custom_PropFog(ScriptingBool value);
+void RenderSettings_Set_Custom_PropFogMode(int value);
+void RenderSettings_CUSTOM_INTERNAL_set_fogColor(const ColorRGBAf& value);
+float RenderSettings_Get_Custom_PropFogStartDistance();
+void RenderSettings_Set_Custom_PropFogStartDistance(float value);
+void RenderSettings_Set_Custom_PropFogEndDistance(float value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientLight(const ColorRGBAf& value);
+MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(MonoObject* self);
+void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value);
+void SkinnedMeshRenderer_Set_Custom_PropBones(MonoObject* self, MonoArray* value);

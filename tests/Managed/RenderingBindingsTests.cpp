@@ -1,0 +1,196 @@
+// Scripts build meshes and textures, set material properties, give
+// renderers shared or private materials and change the quality level.
+#include "tests/GfxDevice/GLRecorder.h"
+#include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+    void StartEngineObjectsOnce()
+    {
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        GetManagerContext().InitializeClassIDs();
+        MessageHandler::InitializeMessageIDs();
+        Object::PostInitializeAllClasses();
+        MessageHandler::BuildClassForwarders();
+        InstallObjectOperationsForScripting();
+        ScriptMapper::InitializeClass();
+        Shading::InitShading();
+    }
+
+    const char kTintShader[] =
+        "Shader \"Test/Tint\" { Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) _Glow (\"Glow\", Float) = 2 "
+        "_MainTex (\"Base\", 2D) = \"white\" {} } SubShader { Pass { "
+        "SetTexture [_MainTex] { constantColor [_Color] Combine texture * constant } } } }";
+
+    // A recording device: textures upload and shaders compile without GL.
+    class RenderingBindings : public ::testing::Test
+    {
+    protected:
+        GLRecorder gl;
+        std::unique_ptr<GfxDevice> device;
+
+        void SetUp() override
+        {
+            StartEngineObjectsOnce();
+            gGraphicsCaps = GraphicsCaps();
+            gGraphicsCaps.maxTexUnits = 2;
+            gGraphicsCaps.maxLights = 8;
+            device.reset(new GfxDevice());
+            SetGfxDevice(device.get());
+        }
+        void TearDown() override
+        {
+            SetGfxDevice(nullptr);
+            device.reset();
+        }
+
+        std::string Run(const char* method) { return CallTestMethodForString("RenderingFixtures", method, nullptr, 0); }
+
+        static int CountOf(int classID)
+        {
+            std::vector<SInt32> ids;
+            Object::FindAllDerivedObjects(classID, &ids);
+            return int(ids.size());
+        }
+    };
+}
+
+TEST_F(RenderingBindings, RefusedMeshSetsAreLoggedAndChangeNothing)
+{
+    LogRecorder log;
+    EXPECT_EQ(Run("RefusedSets"), "4/6/1/0|4/6/1/0|4/6/1/0|4/6/1/0|4/6/1/0|4/6/1/0|4/6/1/0|4/6/1/0");
+    const char* expected[] = {
+        "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
+        "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.",
+        "Mesh.uv1 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+        "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+        "Failed setting triangles. Some indices are referencing out of bounds vertices.",
+        "Failed setting triangles. Submesh index is out of bounds.",
+        "Mesh.subMeshCount can't be set to a negative value.",
+    };
+    for (const char* text : expected)
+        EXPECT_EQ(log.Containing(text).size(), 1u) << text;
+}
+
+TEST_F(RenderingBindings, ChannelsReadBackAsTheScriptsSetThem)
+{
+    LogRecorder log;
+    EXPECT_EQ(Run("Channels"),
+              "0|0|4|0|7|0|True,0,1,True|0,6|0.5,0.5|NullReferenceException: "
+              "|NullReferenceException: "
+              "|NullReferenceException: ");
+    EXPECT_EQ(log.Containing("Failed getting triangles. Submesh index is out of bounds.").size(), 1u);
+}
+
+TEST_F(RenderingBindings, CombiningFillsInTheDefaultsAndSkipsDestroyedMeshes)
+{
+    LogRecorder log;
+    EXPECT_EQ(Run("Combine"), "8/12/1/0|10|8/12/1/0|10|8/12/2/0|10|0|4/6/1/0|0");
+}
+
+TEST_F(RenderingBindings, TexturesAreMadeFilledAndUploadedFromScripts)
+{
+    const int before = CountOf(ClassID_Texture2D);
+    LogRecorder log;
+    const std::string notReadable = "VexelException: Texture '' is not readable, the texture memory can not be accessed from scripts. You can make "
+                                    "the texture readable in the Texture Import Settings.";
+    EXPECT_EQ(Run("Textures"), "VexelException: Failed to create texture because of invalid parameters.|16x4|ok"
+                               "|NullReferenceException: |ok|" + notReadable + "|" +
+                                   notReadable);
+    EXPECT_EQ(log.Containing("Texture has out of range widht / height").size(), 1u);
+    EXPECT_EQ(CountOf(ClassID_Texture2D), before);
+}
+
+TEST_F(RenderingBindings, MaterialPropertiesByNameAndTheMainNames)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* arguments[1] = {GetOrCreateScriptingObject(shader)};
+    LogRecorder log;
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Materials", arguments, 1),
+              "NullReferenceException: |RGBA(0.250, 0.500, 0.750, 1.000)|(2.0, 3.0)"
+              "|(2.0, 3.0)|4|True|True");
+    std::vector<Object*> materials;
+    Object::FindAllDerivedObjectPointers(ClassID_Material, &materials);
+    Vexel::Material* made = nullptr;
+    for (Object* o : materials)
+        if (std::string(o->GetName()) == "Test/Tint")
+            made = static_cast<Vexel::Material*>(o);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRawRenderQueue(), int(0x80000000u | 3000u));
+    EXPECT_EQ(made->GetActualRenderQueue(), 3000);
+    DestroySingleObject(made);
+    DestroySingleObject(shader);
+}
+
+TEST_F(RenderingBindings, RenderersGetSharedOrPrivateMaterials)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* shaderArgument[1] = {GetOrCreateScriptingObject(shader)};
+    MonoObject* shared = CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1);
+    MonoObject* other = CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1);
+    Vexel::GameObject* three = CreateGameObject("Three", "Transform", "MeshRenderer", nullptr);
+    Vexel::GameObject* none = CreateGameObject("None", "Transform", "MeshRenderer", nullptr);
+    Renderer* threeRenderer = three->QueryComponent<Renderer>();
+    Renderer* noneRenderer = none->QueryComponent<Renderer>();
+    ASSERT_NE(threeRenderer, nullptr);
+    ASSERT_NE(noneRenderer, nullptr);
+    threeRenderer->SetMaterialCount(3);
+    for (int i = 0; i < 3; ++i)
+        threeRenderer->SetMaterial(PPtr<Vexel::Material>(GetScriptingWrapperFields(other).instanceID), i);
+    noneRenderer->SetMaterialCount(0);
+    void* arguments[3] = {GetOrCreateScriptingObject(threeRenderer), GetOrCreateScriptingObject(noneRenderer), shared};
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Renderers", arguments, 3), "3,True,True|1|True,True,True|3,True,True,True,True|False");
+    DestroyObjectImmediate(three);
+    DestroyObjectImmediate(none);
+}
+
+TEST_F(RenderingBindings, QualityLevelsStayInRange)
+{
+    TestPrefsFolder prefs;
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    EXPECT_EQ(Run("Quality"), "5|5|4|0x0");
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+}
+
+TEST_F(RenderingBindings, LightColourAndTheLevelsFogAndAmbientLight)
+{
+    RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
+    settings->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kRenderSettings, settings);
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Lighting", nullptr, 0), "RGBA(1.000, 0.500, 0.250, 1.000)|NullReferenceException: |3");
+    EXPECT_TRUE(settings->GetFog());
+    EXPECT_EQ(settings->GetFogMode(), 1);
+    EXPECT_EQ(settings->GetLinearFogEnd(), 9.0F);
+    EXPECT_EQ(settings->GetFogColor().g, 1.0F);
+    EXPECT_EQ(settings->GetAmbientLight().r, 0.5F);
+    SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+}
