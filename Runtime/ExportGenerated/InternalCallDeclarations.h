@@ -363,3 +363,17 @@ void RenderSettings_CUSTOM_INTERNAL_set_ambientLight(const ColorRGBAf& value);
 MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(MonoObject* self);
 void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value);
 void SkinnedMeshRenderer_Set_Custom_PropBones(MonoObject* self, MonoArray* value);
+
+// VexelEngine.ParticleEmitter
+void ParticleEmitter_Set_Custom_PropEmit(MonoObject* self, ScriptingBool value);
+void ParticleEmitter_CUSTOM_Simulate(MonoObject* self, float seconds);
+void ParticleEmitter_CUSTOM_INTERNAL_get_localVelocity(MonoObject* self, Vector3f& value);
+void ParticleEmitter_CUSTOM_INTERNAL_set_localVelocity(MonoObject* self, const Vector3f& value);
+float ParticleEmitter_Get_Custom_PropMinSize(MonoObject* self);
+void ParticleEmitter_Set_Custom_PropMinSize(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMaxSize(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMinEmission(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMaxEmission(MonoObject* self, float value);
+
+// VexelEngine.Graphics (the argument record by reference)
+void Graphics_CUSTOM_DrawTexture(void* arguments);

@@ -318,6 +318,17 @@ namespace
         {"VexelEngine.SkinnedMeshRenderer::get_sharedMesh", (const void*)&SkinnedMeshRenderer_Get_Custom_PropSharedMesh},
         {"VexelEngine.SkinnedMeshRenderer::set_sharedMesh", (const void*)&SkinnedMeshRenderer_Set_Custom_PropSharedMesh},
         {"VexelEngine.SkinnedMeshRenderer::set_bones", (const void*)&SkinnedMeshRenderer_Set_Custom_PropBones},
+        // VexelEngine.ParticleEmitter, VexelEngine.Graphics
+        {"VexelEngine.ParticleEmitter::set_emit", (const void*)&ParticleEmitter_Set_Custom_PropEmit},
+        {"VexelEngine.ParticleEmitter::Simulate", (const void*)&ParticleEmitter_CUSTOM_Simulate},
+        {"VexelEngine.ParticleEmitter::INTERNAL_get_localVelocity", (const void*)&ParticleEmitter_CUSTOM_INTERNAL_get_localVelocity},
+        {"VexelEngine.ParticleEmitter::INTERNAL_set_localVelocity", (const void*)&ParticleEmitter_CUSTOM_INTERNAL_set_localVelocity},
+        {"VexelEngine.ParticleEmitter::get_minSize", (const void*)&ParticleEmitter_Get_Custom_PropMinSize},
+        {"VexelEngine.ParticleEmitter::set_minSize", (const void*)&ParticleEmitter_Set_Custom_PropMinSize},
+        {"VexelEngine.ParticleEmitter::set_maxSize", (const void*)&ParticleEmitter_Set_Custom_PropMaxSize},
+        {"VexelEngine.ParticleEmitter::set_minEmission", (const void*)&ParticleEmitter_Set_Custom_PropMinEmission},
+        {"VexelEngine.ParticleEmitter::set_maxEmission", (const void*)&ParticleEmitter_Set_Custom_PropMaxEmission},
+        {"VexelEngine.Graphics::DrawTexture", (const void*)&Graphics_CUSTOM_DrawTexture},
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},

@@ -1,0 +1,18 @@
+#pragma once
+// How scripts' Graphics.DrawTexture reaches the GUI texture drawing: the GUI
+// installs its drawer; until then a script's draw does nothing.
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+
+class Texture;
+namespace Vexel
+{
+class Material;
+}
+
+// Screen rectangle, texture (null when the script passed none), source
+// rectangle, the borders left, right, top and bottom, colour and material
+// (null allowed).
+typedef void (*GUITextureDrawer)(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                                 int topBorder, int bottomBorder, const ColorRGBA32& color, Vexel::Material* material);
+void SetGUITextureDrawerForScripts(GUITextureDrawer drawer);
