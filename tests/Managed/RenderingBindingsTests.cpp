@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -193,4 +195,63 @@ TEST_F(RenderingBindings, LightColourAndTheLevelsFogAndAmbientLight)
     EXPECT_EQ(settings->GetAmbientLight().r, 0.5F);
     SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
     DestroySingleObject(settings);
+}
+
+namespace
+{
+    struct DrawCall
+    {
+        Rectf screen;
+        Texture* texture;
+        Rectf source;
+        int borders[4];
+        ColorRGBA32 color;
+        Vexel::Material* material;
+    };
+    std::vector<DrawCall> gDraws;
+
+    void RecordDraw(const Rectf& screen, Texture* texture, const Rectf& source, int left, int right, int top, int bottom, const ColorRGBA32& color,
+                    Vexel::Material* material)
+    {
+        gDraws.push_back(DrawCall{screen, texture, source, {left, right, top, bottom}, color, material});
+    }
+}
+
+// What a script draws reaches the GUI's drawer field for field; a rectangle
+// that is not finite draws nothing.
+TEST_F(RenderingBindings, DrawTextureHandsTheRecordToTheGUIUnlessARectangleIsNotFinite)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    texture->ResetToDefaults();
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* shaderArgument[1] = {GetOrCreateScriptingObject(shader)};
+    MonoObject* material = CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1);
+    SetGUITextureDrawerForScripts(&RecordDraw);
+    gDraws.clear();
+    auto draw = [&](float x, float sourceWidth, MonoObject* tex, MonoObject* mat) {
+        void* arguments[4] = {&x, &sourceWidth, tex, mat};
+        CallTestMethod("RenderingFixtures", "Draw", arguments, 4);
+    };
+    draw(1.0F, 1.0F, GetOrCreateScriptingObject(texture), material);
+    draw(std::nanf(""), 1.0F, GetOrCreateScriptingObject(texture), material);
+    draw(1.0F, INFINITY, GetOrCreateScriptingObject(texture), material);
+    draw(-INFINITY, 1.0F, nullptr, nullptr);
+    draw(5.0F, 1.0F, nullptr, nullptr);
+    ASSERT_EQ(gDraws.size(), 2u);
+    const DrawCall& first = gDraws[0];
+    EXPECT_EQ(first.screen.x, 1.0F);
+    EXPECT_EQ(first.screen.height, 4.0F);
+    EXPECT_EQ(first.texture, texture);
+    EXPECT_EQ(first.source.width, 1.0F);
+    EXPECT_EQ(first.borders[0], 1);
+    EXPECT_EQ(first.borders[3], 4);
+    EXPECT_EQ(first.color.b, 30);
+    EXPECT_EQ(first.color.a, 40);
+    EXPECT_EQ(first.material, GetNativeObjectOfScriptingObject(material));
+    // A missing texture is the drawer's to report.
+    EXPECT_EQ(gDraws[1].texture, nullptr);
+    EXPECT_EQ(gDraws[1].material, nullptr);
+    SetGUITextureDrawerForScripts(nullptr);
+    DestroySingleObject(texture);
 }

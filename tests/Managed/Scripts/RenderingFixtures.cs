@@ -182,6 +182,24 @@ namespace VexelTests
             return result + "|" + RenderSettings.fogStartDistance;
         }
 
+        // Graphics.DrawTexture is the GUI's; reached here as the GUI calls it.
+        public static void Draw(float x, float sourceWidth, Texture texture, Material material)
+        {
+            Type argumentsType = typeof(VexelEngine.Object).Assembly.GetType("VexelEngine.DrawTextureArguments");
+            object arguments = Activator.CreateInstance(argumentsType);
+            argumentsType.GetField("screenRect").SetValue(arguments, new Rect(x, 2, 3, 4));
+            argumentsType.GetField("texture").SetValue(arguments, texture);
+            argumentsType.GetField("sourceRect").SetValue(arguments, new Rect(0, 0, sourceWidth, 1));
+            argumentsType.GetField("leftBorder").SetValue(arguments, 1);
+            argumentsType.GetField("rightBorder").SetValue(arguments, 2);
+            argumentsType.GetField("topBorder").SetValue(arguments, 3);
+            argumentsType.GetField("bottomBorder").SetValue(arguments, 4);
+            argumentsType.GetField("color").SetValue(arguments, new Color32(10, 20, 30, 40));
+            argumentsType.GetField("material").SetValue(arguments, material);
+            typeof(Graphics).GetMethod("DrawTexture", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+                .Invoke(null, new object[] { arguments });
+        }
+
         public static string Quality()
         {
             QualitySettings.currentLevel = (QualityLevel)9;
