@@ -9,6 +9,9 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -254,4 +257,44 @@ TEST_F(RenderingBindings, DrawTextureHandsTheRecordToTheGUIUnlessARectangleIsNot
     EXPECT_EQ(gDraws[1].material, nullptr);
     SetGUITextureDrawerForScripts(nullptr);
     DestroySingleObject(texture);
+}
+
+// Bone IDs are taken as the script holds them: a destroyed bone keeps its
+// ID, a null one is 0.
+namespace
+{
+    std::vector<int> gBoneIDs;
+    void RecordBones(SkinnedMeshRenderer& skin)
+    {
+        gBoneIDs.clear();
+        for (const PPtr<Transform>& bone : skin.GetBones())
+            gBoneIDs.push_back(bone.GetInstanceID());
+    }
+}
+
+TEST_F(RenderingBindings, SkinnedRenderersTakeTheirBonesAsTheScriptHoldsThem)
+{
+    Vexel::GameObject* skinObject = CreateGameObject("Skin", "Transform", "SkinnedMeshRenderer", nullptr);
+    Vexel::GameObject* bone = CreateGameObject("Bone", "Transform", nullptr);
+    Vexel::GameObject* gone = CreateGameObject("Gone", "Transform", nullptr);
+    ASSERT_NE(skinObject, nullptr);
+    SkinnedMeshRenderer* skin = skinObject->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(skin, nullptr);
+    Transform* goneTransform = gone->QueryComponent<Transform>();
+    const int goneID = goneTransform->GetInstanceID();
+    const int boneID = bone->QueryComponent<Transform>()->GetInstanceID();
+    MonoObject* goneWrapper = GetOrCreateScriptingObject(goneTransform);
+    DestroyObjectImmediate(gone);
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->ResetToDefaults();
+    void* arguments[4] = {GetOrCreateScriptingObject(skin), GetOrCreateScriptingObject(bone->QueryComponent<Transform>()), goneWrapper,
+                          GetOrCreateScriptingObject(mesh)};
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "SetBones", arguments, 4), "True");
+    RecordBones(*skin);
+    EXPECT_EQ(gBoneIDs, (std::vector<int>{boneID, 0, goneID}));
+    // A destroyed renderer raises once the bones are taken.
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Bones", arguments, 4), "True|NullReferenceException: ");
+    DestroyObjectImmediate(bone);
+    DestroyObjectImmediate(skinObject);
+    DestroySingleObject(mesh);
 }

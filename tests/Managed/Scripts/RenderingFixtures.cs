@@ -200,6 +200,22 @@ namespace VexelTests
                 .Invoke(null, new object[] { arguments });
         }
 
+        public static string SetBones(SkinnedMeshRenderer skin, Transform bone, Transform gone, Mesh mesh)
+        {
+            skin.bones = new Transform[] { bone, null, gone };
+            skin.sharedMesh = mesh;
+            return (skin.sharedMesh == mesh).ToString();
+        }
+
+        public static string Bones(SkinnedMeshRenderer skin, Transform bone, Transform gone, Mesh mesh)
+        {
+            skin.bones = new Transform[] { bone, null, gone };
+            skin.sharedMesh = mesh;
+            string result = (skin.sharedMesh == mesh).ToString();
+            VexelEngine.Object.DestroyImmediate(skin);
+            return result + "|" + Try(delegate { skin.bones = new Transform[] { bone }; });
+        }
+
         public static string Quality()
         {
             QualitySettings.currentLevel = (QualityLevel)9;
