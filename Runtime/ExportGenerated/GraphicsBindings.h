@@ -1,6 +1,6 @@
 #pragma once
-// How scripts' Graphics.DrawTexture reaches the GUI texture drawing: the GUI
-// installs its drawer; until then a script's draw does nothing.
+// Where scripts' Graphics.DrawTexture draws: the GUI texture drawing, or a
+// test's stand-in.
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 
@@ -15,4 +15,5 @@ class Material;
 // (null allowed).
 typedef void (*GUITextureDrawer)(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
                                  int topBorder, int bottomBorder, const ColorRGBA32& color, Vexel::Material* material);
+// Null restores the GUI texture drawing.
 void SetGUITextureDrawerForScripts(GUITextureDrawer drawer);

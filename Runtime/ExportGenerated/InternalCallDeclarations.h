@@ -300,6 +300,14 @@ void ParticleEmitter_Set_Custom_PropMaxEmission(MonoObject* self, float value);
 // VexelEngine.Graphics (the argument record by reference)
 void Graphics_CUSTOM_DrawTexture(void* arguments);
 
+// VexelEngine.GUIText, VexelEngine.GUITexture
+#include "Runtime/Math/Rect.h"
+MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self);
+void GUITexture_Set_Custom_PropTexture(MonoObject* self, MonoObject* value);
+void GUITexture_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf& value);
+void GUITexture_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf& value);
+void GUITexture_CUSTOM_INTERNAL_set_pixelInset(MonoObject* self, const Rectf& value);
+
 // VexelEngine.Mesh, VexelEngine.MeshFilter
 #include "Runtime/Geometry/AABB.h"
 void Mesh_CUSTOM_Internal_Create(MonoObject* mono);

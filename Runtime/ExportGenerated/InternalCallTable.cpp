@@ -329,6 +329,12 @@ namespace
         {"VexelEngine.ParticleEmitter::set_minEmission", (const void*)&ParticleEmitter_Set_Custom_PropMinEmission},
         {"VexelEngine.ParticleEmitter::set_maxEmission", (const void*)&ParticleEmitter_Set_Custom_PropMaxEmission},
         {"VexelEngine.Graphics::DrawTexture", (const void*)&Graphics_CUSTOM_DrawTexture},
+        // VexelEngine.GUIText, VexelEngine.GUITexture
+        {"VexelEngine.GUIText::get_material", (const void*)&GUIText_Get_Custom_PropMaterial},
+        {"VexelEngine.GUITexture::set_texture", (const void*)&GUITexture_Set_Custom_PropTexture},
+        {"VexelEngine.GUITexture::INTERNAL_get_color", (const void*)&GUITexture_CUSTOM_INTERNAL_get_color},
+        {"VexelEngine.GUITexture::INTERNAL_set_color", (const void*)&GUITexture_CUSTOM_INTERNAL_set_color},
+        {"VexelEngine.GUITexture::INTERNAL_set_pixelInset", (const void*)&GUITexture_CUSTOM_INTERNAL_set_pixelInset},
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},

@@ -1,4 +1,5 @@
 // Internal call of VexelEngine.Graphics.
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Graphics/Texture.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-    GUITextureDrawer gDrawer = nullptr;
+    GUITextureDrawer gDrawer = static_cast<GUITextureDrawer>(&DrawGUITexture);
 
     // The managed DrawTextureArguments as this build lays it out, checked
     // once per loaded engine assembly against the record below.
@@ -72,7 +73,7 @@ namespace
 
 void SetGUITextureDrawerForScripts(GUITextureDrawer drawer)
 {
-    gDrawer = drawer;
+    gDrawer = drawer != nullptr ? drawer : static_cast<GUITextureDrawer>(&DrawGUITexture);
 }
 
 // Rectangles made by scripts (a GUI slider can make NaN) are rounded to
@@ -83,8 +84,6 @@ void Graphics_CUSTOM_DrawTexture(void* arguments)
         return;
     const DrawTextureRecord& record = *static_cast<const DrawTextureRecord*>(arguments);
     if (!IsFinite(record.screenRect) || !IsFinite(record.sourceRect))
-        return;
-    if (gDrawer == nullptr)
         return;
     Texture* texture = ScriptingObjectToNative<Texture>(record.texture);
     Vexel::Material* material = ScriptingObjectToNative<Vexel::Material>(record.material);

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -297,4 +299,42 @@ TEST_F(RenderingBindings, SkinnedRenderersTakeTheirBonesAsTheScriptHoldsThem)
     DestroyObjectImmediate(bone);
     DestroyObjectImmediate(skinObject);
     DestroySingleObject(mesh);
+}
+
+// A text element's material becomes its own copy once; a texture element's
+// colour and inset are stored, and a destroyed one raises.
+TEST_F(RenderingBindings, GUIElementsFromScripts)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* shaderArgument[1] = {GetOrCreateScriptingObject(shader)};
+    Vexel::Material* shared = static_cast<Vexel::Material*>(GetNativeObjectOfScriptingObject(CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1)));
+    Vexel::GameObject* textObject = CreateGameObject("Text", "Transform", "GUIText", nullptr);
+    Vexel::GameObject* textureObject = CreateGameObject("Picture", "Transform", "GUITexture", nullptr);
+    GUIText* text = textObject->QueryComponent<GUIText>();
+    GUITexture* element = textureObject->QueryComponent<GUITexture>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(element, nullptr);
+    text->SetMaterial(shared);
+    void* arguments[2] = {GetOrCreateScriptingObject(text), GetOrCreateScriptingObject(element)};
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "GUIElements", arguments, 2),
+              "True,True|RGBA(0.250, 0.500, 0.750, 1.000)|NullReferenceException: ");
+    Vexel::Material* own = text->GetOwnMaterial().Dereference();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->GetOwner(), text->GetInstanceID());
+    DestroyObjectImmediate(textObject);
+}
+
+TEST_F(RenderingBindings, AScriptDrawWithoutATextureIsReportedByTheDrawing)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* shaderArgument[1] = {GetOrCreateScriptingObject(shader)};
+    MonoObject* material = CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1);
+    LogRecorder log;
+    const float x = 1.0F, width = 1.0F;
+    void* arguments[4] = {const_cast<float*>(&x), const_cast<float*>(&width), nullptr, material};
+    CallTestMethod("RenderingFixtures", "Draw", arguments, 4);
+    EXPECT_EQ(log.Containing("DrawGUITexture: texture is null").size(), 1u);
 }

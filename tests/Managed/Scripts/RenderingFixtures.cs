@@ -216,6 +216,19 @@ namespace VexelTests
             return result + "|" + Try(delegate { skin.bones = new Transform[] { bone }; });
         }
 
+        public static string GUIElements(GUIText text, GUITexture element)
+        {
+            Material first = text.material;
+            string result = (first != null) + "," + (text.material == first);
+            element.color = new Color(0.25f, 0.5f, 0.75f, 1);
+            element.pixelInset = new Rect(1, 2, 3, 4);
+            element.texture = null;
+            result += "|" + element.color;
+            VexelEngine.Object.DestroyImmediate(element.gameObject);
+            result += "|" + Try(delegate { Color c = element.color; });
+            return result;
+        }
+
         public static string Quality()
         {
             QualitySettings.currentLevel = (QualityLevel)9;
