@@ -272,6 +272,42 @@ Vector3f Camera_CUSTOM_INTERNAL_CALL_ScreenToWorldPoint(MonoObject* self, const 
 Vector3f Camera_CUSTOM_INTERNAL_CALL_WorldToScreenPoint(MonoObject* self, const Vector3f& position);
 ScriptingRay Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay(MonoObject* self, const Vector3f& position);
 
+// VexelEngine.Light, RenderSettings, SkinnedMeshRenderer
+void Light_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf& value);
+void Light_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf& value);
+void RenderSettings_Set_Custom_PropFog(ScriptingBool value);
+void RenderSettings_Set_Custom_PropFogMode(int value);
+void RenderSettings_CUSTOM_INTERNAL_set_fogColor(const ColorRGBAf& value);
+float RenderSettings_Get_Custom_PropFogStartDistance();
+void RenderSettings_Set_Custom_PropFogStartDistance(float value);
+void RenderSettings_Set_Custom_PropFogEndDistance(float value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientLight(const ColorRGBAf& value);
+MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(MonoObject* self);
+void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value);
+void SkinnedMeshRenderer_Set_Custom_PropBones(MonoObject* self, MonoArray* value);
+
+// VexelEngine.ParticleEmitter
+void ParticleEmitter_Set_Custom_PropEmit(MonoObject* self, ScriptingBool value);
+void ParticleEmitter_CUSTOM_Simulate(MonoObject* self, float seconds);
+void ParticleEmitter_CUSTOM_INTERNAL_get_localVelocity(MonoObject* self, Vector3f& value);
+void ParticleEmitter_CUSTOM_INTERNAL_set_localVelocity(MonoObject* self, const Vector3f& value);
+float ParticleEmitter_Get_Custom_PropMinSize(MonoObject* self);
+void ParticleEmitter_Set_Custom_PropMinSize(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMaxSize(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMinEmission(MonoObject* self, float value);
+void ParticleEmitter_Set_Custom_PropMaxEmission(MonoObject* self, float value);
+
+// VexelEngine.Graphics (the argument record by reference)
+void Graphics_CUSTOM_DrawTexture(void* arguments);
+
+// VexelEngine.GUIText, VexelEngine.GUITexture
+#include "Runtime/Math/Rect.h"
+MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self);
+void GUITexture_Set_Custom_PropTexture(MonoObject* self, MonoObject* value);
+void GUITexture_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf& value);
+void GUITexture_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf& value);
+void GUITexture_CUSTOM_INTERNAL_set_pixelInset(MonoObject* self, const Rectf& value);
+
 // VexelEngine.Mesh, VexelEngine.MeshFilter
 #include "Runtime/Geometry/AABB.h"
 void Mesh_CUSTOM_Internal_Create(MonoObject* mono);

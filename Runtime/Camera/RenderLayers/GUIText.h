@@ -35,6 +35,8 @@ public:
     void GetFontAndMaterial(Font*& font, Vexel::Material*& material);
     Font* GetFont();
     Vexel::Material* GetMaterial();
+    // The element's own material, without the font's.
+    PPtr<Vexel::Material> GetOwnMaterial() const { return m_Material; }
     void SetMaterial(Vexel::Material* material);
     void SetFont(Font* font);
 
