@@ -17,7 +17,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

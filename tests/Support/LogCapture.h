@@ -1,4 +1,7 @@
 #pragma once
+// The one log capture of the tests: records every message that reaches the
+// log sink while it lives, from any thread (the sink may call from workers,
+// so the list is guarded), and keeps the console quiet.
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -6,8 +9,6 @@
 #include <string>
 #include <vector>
 
-// Records every message that reaches the log sink while it lives, from any
-// thread, and keeps the console quiet.
 class LogCapture
 {
 public:
@@ -25,12 +26,19 @@ public:
         if (m_Null)
             fclose(m_Null);
     }
-    std::vector<std::string> Get() const
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // A copy of the messages so far, in order.
+    static std::vector<std::string> Lines()
     {
         std::lock_guard<std::mutex> lock(Lock());
         return Messages();
     }
+    std::vector<std::string> Get() const { return Lines(); }
     size_t Count() const { return Get().size(); }
+    // Messages containing the text.
+    size_t Count(const std::string& part) const { return CountContaining(part); }
     size_t CountContaining(const std::string& part) const
     {
         size_t n = 0;
@@ -38,6 +46,8 @@ public:
             n += m.find(part) != std::string::npos;
         return n;
     }
+    bool Contains(const std::string& part) const { return CountContaining(part) != 0; }
+    // Messages equal to the text.
     int CountOf(const std::string& text) const
     {
         int n = 0;
@@ -45,7 +55,7 @@ public:
             n += m == text;
         return n;
     }
-    void Clear()
+    static void Clear()
     {
         std::lock_guard<std::mutex> lock(Lock());
         Messages().clear();
