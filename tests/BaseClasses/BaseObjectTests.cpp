@@ -232,6 +232,7 @@ TEST(ObjectRegistry, PersistentObjectsAreForgottenByTheirFileFirst)
 {
     EnsureEngineClassesRegistered();
     static std::vector<std::pair<SInt32, int>> forgotten;
+    forgotten.clear();
     SetForgetPersistentObjectCallback([](SInt32 id, int mode) { forgotten.emplace_back(id, mode); });
     Object* p = Object::CreateObjectFromClassID(18, 100, nullptr, kCreateLocked);
     Object* q = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
@@ -304,6 +305,8 @@ struct FakeScripting
 
 TEST_F(ObjectRegistryTest, ManagedWrapperBindingThroughTheRuntimeSeam)
 {
+    FakeScripting::Handles().assign(1, nullptr);
+    FakeScripting::Log().clear();
     ScriptingObjectBindings bindings = {&FakeScripting::Weak, &FakeScripting::Strong, &FakeScripting::Target,
                                         &FakeScripting::Free, &FakeScripting::Clear};
     SetScriptingObjectBindings(&bindings);
