@@ -1,31 +1,89 @@
-// A serialized file from untrusted bytes: open it, then create and read
-// every object of its table as a load would.
-#include "Runtime/BaseClasses/BaseObject.h"
+// A serialized file from untrusted bytes, taken through everything the
+// player does with one: its objects read as a level is (the whole table at
+// once, then integrated: repaired and woken), read again as assets are (each
+// object dereferenced on its own), the managers among them put in their
+// slots (the missing ones made with their defaults, as the player makes
+// them) for a few frames of the player loop, and everything destroyed.
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "fuzz/FuzzSupport.h"
-#include "tests/Support/MemorySerializedFile.h"
+#include "fuzz/EngineFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+namespace
+{
+// The bytes cut into the memory cache's blocks, as a container's files are.
+struct MemoryBlocks
+{
+    std::vector<uint8_t> storage;
+    std::vector<uint8_t*> blocks;
+    MemoryBlocks(const uint8_t* data, size_t size) : storage(data, data + size)
+    {
+        for (size_t at = 0; at < storage.size(); at += MemoryCacherReadBlocks::kBlockSize)
+            blocks.push_back(storage.data() + at);
+        if (blocks.empty())
+            blocks.push_back(storage.data());
+    }
+};
+
+void PutManagersInTheirSlots()
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjectPointers(ClassID_GameManager, &managers);
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        if (context.m_ManagerClassIDs[slot] == -1 || GetManagerPtrFromContext(slot) != nullptr)
+            continue;
+        for (Object* manager : managers)
+            if (manager->IsDerivedFrom(context.m_ManagerClassIDs[slot]))
+            {
+                SetManagerInContext(slot, manager);
+                break;
+            }
+        // As the player does for a global manager its data lacks.
+        if (GetManagerPtrFromContext(slot) == nullptr && slot < ManagerContext::kGlobalManagerCount)
+            SetManagerInContext(slot, CreateDefaultManager(context.m_ManagerClassIDs[slot]));
+    }
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PrepareFuzzTarget(true);
-    MemorySerializedFile f(std::vector<uint8_t>(data, data + size));
-    if (!f.Open())
-        return 0;
-    std::vector<LocalIdentifierInFileType> ids;
-    f.file.ListLocalIDs(ids);
-    std::vector<Object*> read;
-    for (LocalIdentifierInFileType id : ids)
+    StartEngineForFuzzing();
+    const std::set<SInt32> before = LiveObjectIDs();
+    InitPersistentManager();
+    PersistentManager& pm = *GetPersistentManager();
+    MemoryBlocks level(data, size), assets(data, size);
+
+    if (pm.LoadMemoryStream("level", level.blocks.data(), 0, size))
     {
-        Object* o = nullptr;
-        f.file.ReadObjectData(id, 0, kCreateLocked, true, &o);
-        if (o)
-            read.push_back(o);
+        pm.LoadWholeFile("level", nullptr, nullptr, -1, true);
+        pm.IntegrateLoadedObjects();
     }
-    for (Object* o : read)
-        DestroySingleObject(o);
+    if (pm.LoadMemoryStream("assets", assets.blocks.data(), 0, size))
+    {
+        std::vector<LocalIdentifierInFileType> ids;
+        if (SerializedFile* file = pm.OpenSerializedFile("assets"))
+            file->ListLocalIDs(ids);
+        for (LocalIdentifierInFileType localID : ids)
+            PPtr<Object>(pm.InstanceIDForPathAndLocalID("assets", localID)).Dereference();
+    }
+
+    PutManagersInTheirSlots();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        GetFuzzClock().now += 1.0 / 30.0;
+        PlayerLoop();
+    }
+
+    DestroyObjectsMadeSince(before);
+    CleanupPersistentManager();
     return 0;
 }

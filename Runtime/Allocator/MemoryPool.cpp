@@ -36,7 +36,7 @@ void MemoryPool::AddBubble()
     uint8_t* bubble = static_cast<uint8_t*>(std::malloc(m_BubbleSize));
     if (bubble == nullptr)
     {
-        ErrorString("out of memory!");
+        LOG_AT_UNIT("out of memory!", kError, "Runtime/Utilities/MemoryPool", 102, 0);
         return;
     }
     m_Bubbles.push_back(bubble);
@@ -57,7 +57,7 @@ void* MemoryPool::Allocate(size_t size)
 {
     if (size > m_BlockSize)
     {
-        ErrorString("requested larger amount than block size!");
+        LOG_AT_UNIT("requested larger amount than block size!", kError, "Runtime/Utilities/MemoryPool", 121, 0);
         return nullptr;
     }
     if (m_FreeList == nullptr)

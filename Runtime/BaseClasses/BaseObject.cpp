@@ -73,6 +73,27 @@ Object* ResolveReferenceInstanceID(SInt32 instanceID)
     return loader ? loader(instanceID) : nullptr;
 }
 
+Object* CheckReferencedClass(Object* object, int classID)
+{
+    if (object == nullptr || classID == ClassID_Object)
+        return object;
+    int actual = object->GetClassID();
+    if (actual == classID)
+        return object;
+    ObjectRegistry& r = Registry();
+    size_t known = r.registeredClasses.size();
+    if (classID < 0 || actual < 0 || size_t(classID) >= known || size_t(actual) >= known ||
+        !r.registeredClasses.test(size_t(classID)) || !r.registeredClasses.test(size_t(actual)))
+        return object;
+    if (Object::IsDerivedFromClassID(actual, classID))
+        return object;
+    char buf[256];
+    std::snprintf(buf, sizeof(buf), "A reference to a %s names object %d, which is a %s. Treating the reference as null!",
+                  Object::ClassIDToString(classID), int(object->GetInstanceID()), Object::ClassIDToString(actual));
+    LogMessageWithLocation(buf, 0, __FILE__, __LINE__, kError, object->GetInstanceID());
+    return nullptr;
+}
+
 Object::Object(BaseAllocator* allocator, ObjectCreationMode)
     : m_Allocator(allocator ? allocator : &gDefaultAllocator)
     , m_InstanceID(0)

@@ -188,6 +188,13 @@ void SetPersistentObjectLoader(PersistentObjectLoader loader);
 // What a reference yields for an ID: null for 0, the object in memory, or
 // (file IDs only) the persistent manager's load of it.
 Object* ResolveReferenceInstanceID(SInt32 instanceID);
+// The object when it is of class classID or derived from it; otherwise null,
+// with an error naming both classes. A damaged file can make a typed
+// reference name an object of any class, and using it as the class the
+// reference promises reads past its end or calls through the wrong virtual
+// table. Classes the registry has not entered in its class matrix are not
+// judged.
+Object* CheckReferencedClass(Object* object, int classID);
 
 // The object lock: guards the instance-ID map and the run-time ID counter.
 void LockObjectCreation();

@@ -35,12 +35,13 @@ public:
     bool IsResolved() const { return (m_Word & 1u) == 0; }
     bool IsNull() const { return m_Word == 0; }
 
-    // Resolves in place; an object that cannot be found becomes null for good.
+    // Resolves in place; an object that cannot be found, or is of another
+    // class than T, becomes null for good.
     T* Resolve()
     {
         if (m_Word & 1u)
         {
-            Object* o = ResolveReferenceInstanceID(SInt32(uint32_t(m_Word & ~uintptr_t(1))));
+            Object* o = CheckReferencedClass(ResolveReferenceInstanceID(SInt32(uint32_t(m_Word & ~uintptr_t(1)))), T::GetClassIDStatic());
             m_Word = reinterpret_cast<uintptr_t>(o);
         }
         return reinterpret_cast<T*>(m_Word);

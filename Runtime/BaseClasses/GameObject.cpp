@@ -422,9 +422,14 @@ void GameObject::CheckConsistency()
             hasTransform = true;
     if (!hasTransform)
     {
-        ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
+        // The message claims the repair only where it can be made.
         if (gLoadServices && gLoadServices->AddComponent)
+        {
+            ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
             gLoadServices->AddComponent(*this, ClassID_Transform);
+        }
+        else
+            ErrorStringObject("Transform component could not be found on game object.", this);
     }
 
     UpdateSupportedMessages();

@@ -47,8 +47,11 @@ public:
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
     bool IsNull() const { return m_InstanceID == 0; }
 
-    // No type check: the object is returned as T.
-    T* Dereference() const { return static_cast<T*>(ResolveReferenceInstanceID(m_InstanceID)); }
+    // An object of another class than T gives null (and an error).
+    T* Dereference() const
+    {
+        return static_cast<T*>(CheckReferencedClass(ResolveReferenceInstanceID(m_InstanceID), T::GetClassIDStatic()));
+    }
     operator T*() const { return Dereference(); }
     T* operator->() const { return Dereference(); }
     T& operator*() const { return *Dereference(); }

@@ -38,11 +38,6 @@ namespace
         return *renderer;
     }
 
-    int PropertyNameFromScriptingString(MonoString* name)
-    {
-        return FastPropertyName(MonoStringToStdString(name).c_str()).index;
-    }
-
     // The renderer's own copy of the material in a slot, made on first use.
     Vexel::Material* GetAndAssignInstantiatedMaterial(Renderer& renderer, int index)
     {
@@ -82,48 +77,48 @@ void Material_CUSTOM_Internal_CreateWithShader(MonoObject* mono, MonoObject* sha
 
 void Material_CUSTOM_SetFloat(MonoObject* self, MonoString* name, float value)
 {
-    SelfMaterial(self).SetFloat(PropertyNameFromScriptingString(name), value);
+    SelfMaterial(self).SetFloat(PropertyNameFromScriptingString(name).index, value);
 }
 
 float Material_CUSTOM_GetFloat(MonoObject* self, MonoString* name)
 {
-    return SelfMaterial(self).GetFloat(PropertyNameFromScriptingString(name));
+    return SelfMaterial(self).GetFloat(PropertyNameFromScriptingString(name).index);
 }
 
 void Material_CUSTOM_INTERNAL_CALL_SetColor(MonoObject* self, MonoString* name, const ColorRGBAf& color)
 {
-    SelfMaterial(self).SetColor(PropertyNameFromScriptingString(name), color);
+    SelfMaterial(self).SetColor(PropertyNameFromScriptingString(name).index, color);
 }
 
 ColorRGBAf Material_CUSTOM_GetColor(MonoObject* self, MonoString* name)
 {
-    return SelfMaterial(self).GetColor(PropertyNameFromScriptingString(name));
+    return SelfMaterial(self).GetColor(PropertyNameFromScriptingString(name).index);
 }
 
 void Material_CUSTOM_SetTexture(MonoObject* self, MonoString* name, MonoObject* texture)
 {
     Vexel::Material& material = SelfMaterial(self);
-    material.SetTexture(PropertyNameFromScriptingString(name), ScriptingObjectToNative<Texture>(texture));
+    material.SetTexture(PropertyNameFromScriptingString(name).index, ScriptingObjectToNative<Texture>(texture));
 }
 
 MonoObject* Material_CUSTOM_GetTexture(MonoObject* self, MonoString* name)
 {
-    return GetOrCreateScriptingObject(SelfMaterial(self).GetTexture(PropertyNameFromScriptingString(name)));
+    return GetOrCreateScriptingObject(SelfMaterial(self).GetTexture(PropertyNameFromScriptingString(name).index));
 }
 
 void Material_CUSTOM_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* name, const Vector2f& scale)
 {
-    SelfMaterial(self).SetTextureScale(PropertyNameFromScriptingString(name), scale);
+    SelfMaterial(self).SetTextureScale(PropertyNameFromScriptingString(name).index, scale);
 }
 
 void Material_CUSTOM_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* name, const Vector2f& offset)
 {
-    SelfMaterial(self).SetTextureOffset(PropertyNameFromScriptingString(name), offset);
+    SelfMaterial(self).SetTextureOffset(PropertyNameFromScriptingString(name).index, offset);
 }
 
 void Material_CUSTOM_Internal_GetTextureScale(MonoObject* self, MonoString* name, Vector2f& value)
 {
-    value = SelfMaterial(self).GetTextureScale(PropertyNameFromScriptingString(name));
+    value = SelfMaterial(self).GetTextureScale(PropertyNameFromScriptingString(name).index);
 }
 
 void Material_Set_Custom_PropRenderQueue(MonoObject* self, int value)

@@ -212,15 +212,21 @@ void Transform::SendTransformChanged(int mask)
     }
     // Children move with their parent: their world position changes too.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
+        if (Transform* child = GetChildForWalk(i))
             child->SendTransformChanged(mask | kPositionChanged);
+}
+
+Transform* Transform::GetChildForWalk(size_t index) const
+{
+    Transform* child = m_Children[index].Resolve();
+    return child != nullptr && child->GetParent() == this ? child : nullptr;
 }
 
 void Transform::ClearCacheRecursive()
 {
     m_HasCachedTransformMatrix = 0;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
+        if (Transform* child = GetChildForWalk(i))
             child->ClearCacheRecursive();
 }
 
@@ -652,7 +658,7 @@ void Transform::SendMessageToHierarchy(const MessageIdentifier& message, Message
     if (Vexel::GameObject* go = GetGameObjectPtr())
         go->SendMessageAny(message, data);
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
+        if (Transform* child = GetChildForWalk(i))
             child->SendMessageToHierarchy(message, data);
 }
 
@@ -688,7 +694,7 @@ Transform* Transform::FindRelativePathImpl(const char* path)
     std::string_view segment = slash != nullptr ? std::string_view(path, size_t(slash - path)) : std::string_view(path);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
-        Transform* child = m_Children[i].Resolve();
+        Transform* child = GetChildForWalk(i);
         if (child == nullptr || segment != std::string_view(child->GetName()))
             continue;
         // The first match decides: no backtracking to a namesake.

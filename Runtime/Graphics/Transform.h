@@ -150,6 +150,11 @@ public:
     int GetChildCount() const { return int(m_Children.size()); }
     // Callers check the range.
     Transform& GetChild(int index) const { return *m_Children[index].Resolve(); }
+    // The child at index when it names this transform as its father, else
+    // null. Walks down the hierarchy go only through such children: damaged
+    // data can list a transform under one that is not its father (or under
+    // itself), and following that entry would walk in a circle.
+    Transform* GetChildForWalk(size_t index) const;
     Transform& GetRoot();
     int GetDepth() const;
     // The descendant at a "/"-separated path of game-object names; ".." is the

@@ -75,14 +75,15 @@ void TimeManager::WakeUp(int mode)
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    // A NaN setting from a damaged file would keep the fixed-step loop from
-    // ever catching up with the frame; it falls back to the default. So does
-    // a time scale the scripts could never set, for the same reason.
-    if (std::isnan(m_FixedTime.m_DeltaTime))
+    // A setting that is not a finite number (a damaged file) would make the
+    // frame clock NaN or keep the fixed-step loop from ever catching up with
+    // the frame; it falls back to the default. So does a time scale the
+    // scripts could never set, for the same reason.
+    if (!std::isfinite(m_FixedTime.m_DeltaTime))
         m_FixedTime.m_DeltaTime = kDefaultFixedTimestep;
-    if (std::isnan(m_MaximumTimestep))
+    if (!std::isfinite(m_MaximumTimestep))
         m_MaximumTimestep = kDefaultMaximumTimestep;
-    if (!(m_TimeScale < 100.0f))
+    if (!(m_TimeScale >= 0.0f && m_TimeScale < 100.0f))
     {
         ErrorString("Time.timeScale is out of range. Needs to be between 0.01 and 100.");
         m_TimeScale = 1.0f;
@@ -170,8 +171,13 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixedTime()
 {
-    if (m_FixedTime.m_CurFrameTime + static_cast<double>(m_FixedTime.m_DeltaTime) > m_DynamicTime.m_CurFrameTime
-        && !m_FirstFixedFrameAfterReset)
+    // A clock that is not a finite number, or a step too small to move the
+    // fixed clock at all, counts as caught up: the loop over the fixed steps
+    // must end whatever the settings.
+    double next = m_FixedTime.m_CurFrameTime + static_cast<double>(m_FixedTime.m_DeltaTime);
+    bool caughtUp = !std::isfinite(next) || !std::isfinite(m_DynamicTime.m_CurFrameTime) ||
+                    (!m_FirstFixedFrameAfterReset && (next > m_DynamicTime.m_CurFrameTime || !(next > m_FixedTime.m_CurFrameTime)));
+    if (caughtUp)
     {
         m_ActiveTime = m_DynamicTime;
         m_UsingFixedTimeStep = false;

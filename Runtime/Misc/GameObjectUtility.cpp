@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ DestroyGameObjectHook gDestroyGameObjectHook = nullptr;
 // Messages are matched by their historical lines, not by where they sit here.
 void LogErrorAtLine(const std::string& text, int line, int instanceID)
 {
-    LogStringWithLocation(text, 0, __FILE__, line, kError, instanceID);
+    LOG_AT_UNIT(text, kError, "Runtime/Misc/GameObjectUtility", line, instanceID);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -300,9 +301,20 @@ void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>
     DestroySingleObject(&gameObject);
 }
 
-Vexel::Component* ProduceComponentForLoadRepair(Vexel::GameObject& gameObject, int classID)
+Vexel::Component* AddComponentForLoadRepair(Vexel::GameObject& gameObject, int classID)
 {
-    return ProduceComponent(gameObject, classID, nullptr, nullptr);
+    std::string error;
+    Vexel::Component* component = AddComponent(gameObject, classID, nullptr, &error);
+    if (component == nullptr && !error.empty())
+        ErrorStringObject(error, &gameObject);
+    return component;
+}
+
+// A script's Destroy(gameObject) comes due here: the whole hierarchy goes,
+// components and children with it, never the game object alone.
+void DestroyWhenDue(Object* object, bool skipDependencyCheck)
+{
+    DestroyObjectImmediate(object, skipDependencyCheck);
 }
 
 void DestroyForShutdown(Object* gameObject)
@@ -781,7 +793,8 @@ Object* DynamicCastToMonoBehaviour(Object* object)
 
 void InstallGameObjectUtility()
 {
-    static const Vexel::GameObjectLoadServices services = {nullptr, &ProduceComponentForLoadRepair};
+    static const Vexel::GameObjectLoadServices services = {nullptr, &AddComponentForLoadRepair};
     Vexel::SetGameObjectLoadServices(&services);
+    SetDelayedDestroyFunction(&DestroyWhenDue);
     GetEngineLifecycleHooks().DestroyObjectImmediate = &DestroyForShutdown;
 }

@@ -128,6 +128,7 @@ Object* DynamicCastToMonoBehaviour(Object* object);
 
 // ---------------------------------------------------------------------------
 // Installs these operations where others reach them: the repair of a game
-// object loaded without a Transform, and shutdown's destruction of game
-// objects. Once, at start-up.
+// object loaded without a Transform (through AddComponent), delayed
+// destruction (the whole hierarchy, as DestroyObjectImmediate) and
+// shutdown's destruction of game objects. Once, at start-up.
 void InstallGameObjectUtility();

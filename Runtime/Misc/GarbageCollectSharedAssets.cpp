@@ -199,7 +199,7 @@ void GarbageCollectSharedAssets(bool markManagedReferences)
         else if (Has(*object, kComplete))
             continue;
         else if (object->IsDerivedFrom(ClassID_GameObject))
-            LogStringWithLocation("Marking game object for unloading BUG", 0, __FILE__, 537, kError, object->GetInstanceID());
+            LOG_AT_UNIT("Marking game object for unloading BUG", kError, "Runtime/Misc/GarbageCollectSharedAssets", 537, object->GetInstanceID());
         else
             assetUnload.push_back(object->GetInstanceID());
     }

@@ -42,18 +42,10 @@ LevelState& State()
 const int kKeepMark = 4;
 
 // The level messages belong to the units that own them in the engine's
-// history; log readers match them by those paths and lines.
-std::string SiblingUnit(const char* fileName)
-{
-    std::string path = __FILE__;
-    size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + fileName;
-}
-
+// history; log readers match them by those units and lines.
 void LogFromUnit(const std::string& text, const char* unit, int line)
 {
-    std::string file = SiblingUnit(unit);
-    LogStringWithLocation(text, 0, file.c_str(), line, kError);
+    LOG_AT_UNIT(text, kError, unit, line, 0);
 }
 
 template<class Hook, class... Args>
@@ -315,7 +307,7 @@ void ResetManagerContextFromLoaded(const std::vector<SInt32>& managerIDs)
 {
     for (SInt32 id : managerIDs)
         if (dynamic_vexel_cast<GameManager>(ResolveReferenceInstanceID(id)) == nullptr)
-            LogFromUnit("manager == NULL", "SaveAndLoadHelper.cpp", 370);
+            LogFromUnit("manager == NULL", "Runtime/Misc/SaveAndLoadHelper", 370);
 
     std::vector<Object*> managers;
     Object::FindAllDerivedObjectPointers(ClassID_GameManager, &managers);
@@ -339,7 +331,7 @@ void ResetManagerContextFromLoaded(const std::vector<SInt32>& managerIDs)
         if (found->second.size() > 1)
         {
             const char* name = Object::ClassIDToString(classID);
-            LogFromUnit(std::string("Multiple managers are loaded of type: ") + (name ? name : ""), "SaveAndLoadHelper.cpp", 398);
+            LogFromUnit(std::string("Multiple managers are loaded of type: ") + (name ? name : ""), "Runtime/Misc/SaveAndLoadHelper", 398);
         }
         SetManagerInContext(slot, found->second.front());
     }
@@ -382,7 +374,7 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     std::snprintf(text, sizeof(text),
                   "Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
                   name.c_str(), index);
-    LogFromUnit(text, "Player.cpp", 238);
+    LogFromUnit(text, "Runtime/Misc/Player", 238);
     return false;
 }
 

@@ -113,7 +113,7 @@ bool PlayerLoop()
     if (gInsidePlayerLoop)
     {
         // Log readers match these two messages by their historical lines.
-        LogMessageWithLocation("PlayerLoop called recursively!", 0, __FILE__, 1137, kError);
+        LOG_AT_UNIT("PlayerLoop called recursively!", kError, "Runtime/Misc/Player", 1137, 0);
         return true;
     }
     gInsidePlayerLoop = true;
@@ -209,8 +209,7 @@ bool PlayerLoop()
     }
     else
     {
-        LogMessageWithLocation("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0,
-                               __FILE__, 1466, kLog);
+        LOG_AT_UNIT("Skipped rendering frame because GfxDevice is in invalid state (device lost)", kLog, "Runtime/Misc/Player", 1466, 0);
     }
 
     hooks.GfxEndFrame();

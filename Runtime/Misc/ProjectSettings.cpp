@@ -44,7 +44,7 @@ bool PlayerSettings::GetAutorotationAllowed(int orientation) const
     default:
         // Reported at the line the player's log has always shown for it, so
         // that filters on the log keep matching.
-        LogStringWithLocation("orientation out of range", 0, __FILE__, 155, kError, GetInstanceID(), 0);
+        LOG_AT_UNIT("orientation out of range", kError, "Runtime/Misc/ProjectSettings", 155, GetInstanceID());
         return false;
     }
 }

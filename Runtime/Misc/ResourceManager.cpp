@@ -151,7 +151,7 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     if (object != nullptr && object->IsDerivedFrom(classID))
         return object;
     // Logged at the line log readers know it by.
-    LogStringWithLocation("The resource " + name + " could not be loaded from the resource file!", 0, __FILE__, 692, kError);
+    LOG_AT_UNIT("The resource " + name + " could not be loaded from the resource file!", kError, "Runtime/Misc/ResourceManager", 692, 0);
     return nullptr;
 }
 

@@ -126,6 +126,13 @@ void MonoManager::PublishTables()
 
 int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
 {
+    // A manager read where no managed runtime runs (a tool, or a damaged
+    // file's second manager): calling into the runtime would abort.
+    if (!IsScriptingRuntimeInitialized())
+    {
+        ErrorString("The managed runtime is not running: no script assembly is loaded");
+        return kEngineAssemblyMissing;
+    }
     if (gReloadHooks.finishLoadingAndStopThread)
         gReloadHooks.finishLoadingAndStopThread();
     if (!m_ScriptImages.empty())

@@ -74,6 +74,17 @@ void ApplyScriptSecuritySettings()
     mono_security_set_core_clr_platform_callback(IsPlatformAssemblyCallback);
 }
 
+namespace
+{
+// An exception that escapes a thread a script started must end that thread
+// only: the runtime's own policy ends the whole process. The runtime takes
+// the policy from its configuration.
+const char kRuntimeConfiguration[] =
+    "<configuration>"
+    "<runtime><legacyUnhandledExceptionPolicy enabled=\"1\"/></runtime>"
+    "</configuration>";
+} // namespace
+
 bool InitializeScriptingRuntime(const std::vector<std::string>& directories, const std::string& configDirectory)
 {
     if (gRuntimeState != kNotStarted)
@@ -89,6 +100,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     // where the runtime was built to look; the data folder's assemblies are
     // found through the search path.
     mono_config_parse(nullptr);
+    mono_config_parse_memory(kRuntimeConfiguration);
     // The runtime cannot take an empty search path (it splits a null text):
     // without directories it keeps its own.
     std::string searchPath = JoinAssemblySearchPath(directories);

@@ -73,7 +73,8 @@ bool BroadcastMessageToGameObject(Vexel::GameObject& gameObject, const char* met
         return received;
     std::vector<SInt32> children;
     for (int i = 0; i < transform->GetChildCount(); i++)
-        children.push_back(transform->GetChild(i).GetGameObjectInstanceID());
+        if (Transform* child = transform->GetChildForWalk(size_t(i)))
+            children.push_back(child->GetGameObjectInstanceID());
     for (SInt32 childID : children)
     {
         Vexel::GameObject* child = dynamic_cast<Vexel::GameObject*>(FindObjectByInstanceID(childID));

@@ -75,7 +75,8 @@ void DestroyObjectFromScripting(int instanceID, float delay)
             {
                 for (int i = 0; i < transform->GetChildCount(); i++)
                 {
-                    Vexel::GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+                    Transform* childTransform = transform->GetChildForWalk(size_t(i));
+                    Vexel::GameObject* child = childTransform ? childTransform->GetGameObjectPtr() : nullptr;
                     if (child)
                         DisableAllBehavioursOfGameObject(*child);
                 }

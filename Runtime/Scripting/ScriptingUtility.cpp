@@ -181,6 +181,31 @@ void MonoStringToStdStringOut(std::string& out, ScriptingStringPtr string)
     }
 }
 
+FastPropertyName PropertyNameFromScriptingString(ScriptingStringPtr name)
+{
+    FastPropertyName result;
+    const int length = name ? mono_string_length(name) : 0;
+    if (length <= 255)
+    {
+        // Property names are short and ASCII in practice: no allocation.
+        char buffer[256];
+        const mono_unichar2* chars = name ? mono_string_chars(name) : nullptr;
+        int i = 0;
+        for (; i < length && chars[i] < 128; i++)
+            buffer[i] = (char)chars[i];
+        if (i == length)
+        {
+            buffer[length] = '\0';
+            result.Init(buffer);
+            return result;
+        }
+    }
+    char* utf8 = mono_string_to_utf8(name);
+    result.Init(utf8 ? utf8 : "");
+    mono_free(utf8);
+    return result;
+}
+
 std::string MonoStringToStdString(ScriptingStringPtr string)
 {
     std::string out;

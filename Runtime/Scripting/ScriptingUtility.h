@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 class Object;
 
@@ -58,6 +59,10 @@ ScriptingStringPtr CreateScriptingStringFromStdString(const std::string& text);
 // Null gives the empty string.
 std::string MonoStringToStdString(ScriptingStringPtr string);
 void MonoStringToStdStringOut(std::string& out, ScriptingStringPtr string);
+// A shader property name from a script: up to 255 ASCII characters go
+// through a buffer on the stack, anything else through the runtime's UTF-8
+// conversion. Null is the empty name.
+FastPropertyName PropertyNameFromScriptingString(ScriptingStringPtr name);
 
 // A managed string as a temporary UTF-8 C string for engine calls that take
 // one (null gives ""); the runtime's copy is freed with this. An internal

@@ -31,20 +31,32 @@ void WakeUpQueue::Add(Object& object)
 
 void WakeUpQueue::WakeAll(int mode)
 {
-    Wake(true, mode);
+    SortByInstanceID();
+    // Every object is repaired before any of them wakes: a woken transform
+    // walks its children and a woken component reaches its game object, and
+    // both must already have had their damaged links dropped.
+    for (std::vector<WakeUpItem>& queue : m_Queues)
+        for (size_t i = 0; i < queue.size(); ++i)
+            if (Object* object = ResolveReferenceInstanceID(queue[i].instanceID))
+                object->CheckConsistency();
+    Wake(mode);
+}
+
+void WakeUpQueue::SortByInstanceID()
+{
+    for (std::vector<WakeUpItem>& queue : m_Queues)
+        std::sort(queue.begin(), queue.end(), [](const WakeUpItem& a, const WakeUpItem& b) { return a.instanceID < b.instanceID; });
 }
 
 void WakeUpQueue::WakeAllInAddOrder(int mode)
 {
-    Wake(false, mode);
+    Wake(mode);
 }
 
-void WakeUpQueue::Wake(bool sort, int mode)
+void WakeUpQueue::Wake(int mode)
 {
     for (std::vector<WakeUpItem>& queue : m_Queues)
     {
-        if (sort)
-            std::sort(queue.begin(), queue.end(), [](const WakeUpItem& a, const WakeUpItem& b) { return a.instanceID < b.instanceID; });
         // An object destroyed by an earlier wake-up is not found and skipped.
         for (size_t i = 0; i < queue.size(); ++i)
         {

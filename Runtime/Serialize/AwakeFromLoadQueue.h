@@ -30,16 +30,20 @@ public:
     void Reserve(size_t count);
     // The object must not be null.
     void Add(Object& object);
-    // Each queue sorted by instance ID.
+    // Objects that arrived from a file: each queue sorted by instance ID,
+    // every object passed through CheckConsistency (in the same order)
+    // before the first one wakes.
     void WakeAll(int mode);
-    // Each queue in the order the objects were added.
+    // Each queue in the order the objects were added; no repairs (clones are
+    // copies of objects already in use).
     void WakeAllInAddOrder(int mode);
 
     static QueueKind QueueForClass(int classID);
     const std::vector<WakeUpItem>& GetQueue(QueueKind kind) const { return m_Queues[kind]; }
 
 private:
-    void Wake(bool sort, int mode);
+    void SortByInstanceID();
+    void Wake(int mode);
 
     std::vector<WakeUpItem> m_Queues[kQueueCount];
 };

@@ -10,13 +10,14 @@ const char* const kResourceImageExtensions[kResourceImageCount] = {"gpuResourceI
 namespace
 {
     uint8_t gNoBlock[4];
+    const char* const kCacheWrapUnit = "Runtime/Serialize/CacheWrap";
 
-    void LogCorrupted(const CacheBase* cache, int line)
+    void LogCorrupted(const CacheBase* cache, const char* unit, int line)
     {
         std::string message = "The file '";
         message += cache ? cache->GetPathName() : std::string();
         message += "' is corrupted! Remove it and launch vexel again!\n[Position out of bounds!]";
-        LogStringWithLocation(message, 0, __FILE__, line, kError | kFatal | kReportBug);
+        LOG_AT_UNIT(message, kError | kFatal | kReportBug, unit, line, 0);
     }
 }
 
@@ -72,7 +73,7 @@ void BlockCacheReader::MarkCorrupted()
 {
     if (m_OutOfBounds)
         return;
-    LogCorrupted(m_Cache, __LINE__);
+    LogCorrupted(m_Cache, __FILE__, __LINE__);
     m_OutOfBounds = true;
     m_BlockEnd = m_BlockBegin; // every later small read takes the zeroing path
 }
@@ -85,17 +86,17 @@ bool BlockCacheReader::BoundsFail(size_t position, size_t count)
     bool overflow = end < position;
     if (overflow || m_Cache->GetFileLength() < end)
     {
-        LogCorrupted(m_Cache, __LINE__);
+        LogCorrupted(m_Cache, kCacheWrapUnit, 263);
         m_OutOfBounds = true;
     }
     if (overflow || m_RangeEnd < end)
     {
-        LogCorrupted(m_Cache, __LINE__);
+        LogCorrupted(m_Cache, kCacheWrapUnit, 269);
         m_OutOfBounds = true;
     }
     if (position < m_RangeBegin)
     {
-        LogCorrupted(m_Cache, __LINE__);
+        LogCorrupted(m_Cache, kCacheWrapUnit, 275);
         m_OutOfBounds = true;
     }
     if (m_OutOfBounds && m_Block >= 0)
@@ -336,7 +337,7 @@ ResourceImage::ResourceImage(const std::string& path, bool streaming) : m_Data(n
     // Zeroed, so that a failed read leaves zeros and not old heap bytes.
     m_Data = static_cast<uint8_t*>(calloc(1, m_Size ? m_Size : 1));
     if (!ReadFromFile(path, m_Data, (int)m_Size))
-        ErrorString("Resource image couldn't be loaded completely");
+        LOG_AT_UNIT("Resource image couldn't be loaded completely", kError, "Runtime/Serialize/CacheWrap", 98, 0);
 }
 
 ResourceImage::~ResourceImage()
@@ -348,7 +349,7 @@ const uint8_t* GetResourceImageDataChecked(const ResourceImage* image, uint32_t 
 {
     if (image == nullptr || image->GetData() == nullptr)
     {
-        ErrorString("Resource image for '" + pathName + "' couldn't be loaded!");
+        LOG_AT_UNIT("Resource image for '" + pathName + "' couldn't be loaded!", kError, "Runtime/Serialize/CacheWrap", 82, 0);
         return nullptr;
     }
     // A damaged object must not hand out memory outside the image.

@@ -71,7 +71,7 @@ namespace
         }
         pool.stamps[slot] = pool.accessCounter;
         if (!file.Open(path, File::kReadPermission, File::kSilentReturnOnOpenFail))
-            ErrorString(Format("Could not open file %s for read", path.c_str()));
+            LOG_AT_UNIT(Format("Could not open file %s for read", path.c_str()), kError, "Runtime/Serialize/FileCache", 73, 0);
     }
 
     void RemoveFromPool(File& file)
@@ -193,7 +193,7 @@ void FileCacherRead::EvictOne()
 void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
-        LOG_AT("m_FileSize - position < size", kError | kFatal | kReportBug, 0);
+        LOG_AT_UNIT("m_FileSize - position < size", kError | kFatal | kReportBug, "Runtime/Serialize/FileCache", 181, 0);
     ReadFromPooledFile(buffer, position, size);
 }
 

@@ -25,6 +25,13 @@ enum
     // Persistent IDs up to here belong to the global managers of mainData.
     kReservedLowInstanceIDs = 10000,
 };
+
+// Data read from a file is repaired once, before the object wakes with it.
+void RepairAndWake(Object& object, int mode)
+{
+    object.CheckConsistency();
+    object.WakeUp(mode);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -642,7 +649,7 @@ Object* PersistentManager::LoadAndActivateObject(int32_t instanceID)
             Object::RegisterInstanceIDLocked(object);
         m_IntegrationMutex.Unlock();
         if (object != nullptr)
-            object->WakeUp(3);
+            RepairAndWake(*object, 3);
         return object;
     }
     m_IntegrationMutex.Unlock();
@@ -658,7 +665,7 @@ Object* PersistentManager::LoadAndActivateObject(int32_t instanceID)
     file->ReadObjectData(localID, instanceID, kCreateLocked, true, &object);
     PopActiveFile();
     if (object != nullptr)
-        object->WakeUp(1);
+        RepairAndWake(*object, 1);
     return object;
 }
 
@@ -683,7 +690,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     PushActiveFile(fileIndex);
     file->ReadObjectData(localID, instanceID, kCreateLocked, true, &object);
     PopActiveFile();
-    object->WakeUp(1);
+    RepairAndWake(*object, 1);
     return true;
 }
 
@@ -735,7 +742,7 @@ void PersistentManager::IntegrateObjectsWithinBudget(float seconds)
         // Released before waking: a woken object may load others.
         m_IntegrationMutex.Unlock();
         if (object != nullptr)
-            object->WakeUp(3);
+            RepairAndWake(*object, 3);
 
         if (!m_AllowBudgetedIntegration)
             return;

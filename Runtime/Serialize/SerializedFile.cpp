@@ -213,6 +213,33 @@ bool SerializedFile::ReadHeader()
     return ReadMetadata<true>(metadata.data(), metadata.size(), version, dataOffset, dataLimit);
 }
 
+void SerializedFile::SortObjectTable(const std::string& pathName)
+{
+    // Lookups bisect the table. A table out of order (a damaged file or a
+    // writer that is not ours) would hide objects that are there, and a
+    // local ID listed twice would make which entry answers depend on the
+    // bisection: the first entry in the file stays, the others are reported.
+    auto byLocalID = [](const ObjectMap::value_type& a, const ObjectMap::value_type& b) { return a.first < b.first; };
+    if (!std::is_sorted(m_Object.begin(), m_Object.end(), byLocalID))
+        std::stable_sort(m_Object.begin(), m_Object.end(), byLocalID);
+    auto sameLocalID = [](const ObjectMap::value_type& a, const ObjectMap::value_type& b) { return a.first == b.first; };
+    auto duplicate = std::adjacent_find(m_Object.begin(), m_Object.end(), sameLocalID);
+    if (duplicate == m_Object.end())
+        return;
+    size_t kept = size_t(duplicate - m_Object.begin()) + 1;
+    for (size_t i = kept; i < m_Object.size(); ++i)
+    {
+        if (m_Object[i].first == m_Object[kept - 1].first)
+        {
+            ErrorString(Format("The object table of \"%s\" lists local ID %lld more than once. Only its first entry is used.",
+                               pathName.c_str(), (long long)m_Object[i].first));
+            continue;
+        }
+        m_Object[kept++] = m_Object[i];
+    }
+    m_Object.resize(kept);
+}
+
 template<bool kSwap>
 bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, UInt32 version, uint64_t dataOffset, uint64_t dataLimit)
 {
@@ -288,6 +315,7 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, UInt32 versi
         entry.byteSize = byteSize;
         m_Object.emplace_back(localID, entry);
     }
+    SortObjectTable(pathName);
 
     if (!m_Object.empty() && !(m_Options & kSerializedFileIsBuiltinResources) && versionString != kSerializedFileEngineVersion)
     {

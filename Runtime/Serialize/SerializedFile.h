@@ -108,6 +108,8 @@ private:
     bool ReadHeader();
     template<bool kSwap>
     bool ReadMetadata(const uint8_t* data, size_t size, UInt32 version, uint64_t dataOffset, uint64_t dataLimit);
+    // Puts the table in local-ID order and drops repeated IDs (reported).
+    void SortObjectTable(const std::string& pathName);
     ObjectMap::iterator Find(LocalIdentifierInFileType localID);
     ObjectMap::const_iterator Find(LocalIdentifierInFileType localID) const;
 

@@ -99,7 +99,7 @@ int JobScheduler::BeginGroup()
             return i;
         }
     }
-    ErrorString("JobScheduler: too many job groups");
+    LOG_AT_UNIT("JobScheduler: too many job groups", kError, "Runtime/Threads/JobScheduler", 205, 0);
     return -1;
 }
 
@@ -107,7 +107,7 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, vo
 {
     if (static_cast<unsigned>(group) >= static_cast<unsigned>(m_GroupCount))
     {
-        ErrorString("Invalid job group ID");
+        LOG_AT_UNIT("Invalid job group ID", kError, "Runtime/Threads/JobScheduler", 166, 0);
         return false;
     }
     if (function == nullptr)
@@ -151,7 +151,7 @@ void JobScheduler::WaitForGroup(int group)
 {
     if (static_cast<unsigned>(group) >= static_cast<unsigned>(m_GroupCount))
     {
-        ErrorString("Invalid job group ID");
+        LOG_AT_UNIT("Invalid job group ID", kError, "Runtime/Threads/JobScheduler", 213, 0);
         return;
     }
     JobGroup& g = m_Groups[group];

@@ -10,20 +10,20 @@ namespace
     {
         char text[128];
         snprintf(text, sizeof(text), "Failed to %s a semaphore (errno:%d)\n", verb, error);
-        LogMessageWithLocation(text, 0, __FILE__, line, kError);
+        LogMessageWithLocation(text, 0, "Runtime/Threads/Semaphore", line, kError);
     }
 }
 
 Semaphore::Semaphore()
 {
     if (sem_init(&m_Semaphore, 0, 0) != 0)
-        ReportFailure("open", errno, __LINE__);
+        ReportFailure("open", errno, 98);
 }
 
 Semaphore::~Semaphore()
 {
     if (sem_destroy(&m_Semaphore) != 0)
-        ReportFailure("close", errno, __LINE__);
+        ReportFailure("close", errno, 108);
 }
 
 void Semaphore::WaitForSignal()
@@ -33,7 +33,7 @@ void Semaphore::WaitForSignal()
     {
         if (errno != EINTR)
         {
-            ReportFailure("wait on", errno, __LINE__);
+            ReportFailure("wait on", errno, 118);
             return;
         }
     }
@@ -42,5 +42,5 @@ void Semaphore::WaitForSignal()
 void Semaphore::Signal()
 {
     if (sem_post(&m_Semaphore) != 0)
-        ReportFailure("post to", errno, __LINE__);
+        ReportFailure("post to", errno, 128);
 }

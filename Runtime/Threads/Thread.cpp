@@ -23,7 +23,7 @@ Thread::Thread()
 Thread::~Thread()
 {
     if (IsRunning() || m_HasThread)
-        ErrorString("***Thread was not cleaned up!***");
+        LOG_AT_UNIT("***Thread was not cleaned up!***", kError, "Runtime/Threads/Thread", 312, 0);
 }
 
 void* Thread::RunThreadWrapper(void* self)
@@ -67,7 +67,7 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     sched_param param;
     rc = pthread_getschedparam(m_Thread, &outputPolicy, &param);
     if (rc != 0)
-        LogMessageWithLocation("pthread_getschedparam(m_Thread, &outputPolicy, &param)", rc, __FILE__, __LINE__, kError);
+        LogMessageWithLocation("pthread_getschedparam(m_Thread, &outputPolicy, &param)", rc, "Runtime/Threads/Thread", 347, kError);
     else
         m_StartPriority = param.sched_priority;
     m_Processor = processor;
@@ -103,7 +103,7 @@ void Thread::SetPriority(int priorityClass)
         if (rc != 0)
         {
             // Without the thread's policy there is nothing sound to set.
-            LogMessageWithLocation("pthread_getschedparam(m_Thread, &policy, &param)", rc, __FILE__, __LINE__, kError);
+            LogMessageWithLocation("pthread_getschedparam(m_Thread, &policy, &param)", rc, "Runtime/Threads/Thread", 75, kError);
         }
         else
         {
@@ -128,13 +128,13 @@ void Thread::WaitForExit(bool signalQuit)
         {
             char text[64];
             snprintf(text, sizeof(text), "Error joining threads: %d", rc);
-            ErrorString(text);
+            LOG_AT_UNIT(text, kError, "Runtime/Threads/Thread", 367, 0);
         }
         m_HasThread = false;
         m_Thread = pthread_t();
     }
     if (IsRunning())
-        ErrorString("Thread shouldn't be running anymore");
+        LOG_AT_UNIT("Thread shouldn't be running anymore", kError, "Runtime/Threads/Thread", 373, 0);
     __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
 }
 

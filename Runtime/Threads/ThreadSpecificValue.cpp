@@ -5,14 +5,14 @@ ThreadSpecificValue::ThreadSpecificValue()
 {
     int rc = pthread_key_create(&m_Key, nullptr);
     if (rc != 0)
-        ErrorString("rc != 0");
+        LOG_AT_UNIT("rc != 0", kError, "Runtime/Threads/ThreadSpecificValue", 15, 0);
 }
 
 ThreadSpecificValue::~ThreadSpecificValue()
 {
     int rc = pthread_key_delete(m_Key);
     if (rc != 0)
-        ErrorString("rc != 0");
+        LOG_AT_UNIT("rc != 0", kError, "Runtime/Threads/ThreadSpecificValue", 33, 0);
 }
 
 void* ThreadSpecificValue::GetValue() const

@@ -110,7 +110,7 @@ bool File::Open(const std::string& path, int permission, int behavior)
         SleepSeconds(0.2);
     }
     if (!(behavior & kSilentReturnOnOpenFail))
-        ErrorString("Failed to open file at path: " + path);
+        LOG_AT_UNIT("Failed to open file at path: " + path, kError, "Runtime/Utilities/File", 281, 0);
     return false;
 }
 
@@ -119,7 +119,7 @@ bool File::Close()
     if (m_File)
     {
         if (fclose(m_File) != 0)
-            ErrorString("Closing file " + m_Path);
+            LOG_AT_UNIT("Closing file " + m_Path, kError, "Runtime/Utilities/File", 298, 0);
     }
     m_File = nullptr;
     m_Path.clear();
@@ -130,7 +130,7 @@ int File::Read(int position, void* buffer, int count)
 {
     if (!m_File)
     {
-        ErrorString("Reading failed because the file was not opened");
+        LOG_AT_UNIT("Reading failed because the file was not opened", kError, "Runtime/Utilities/File", 376, 0);
         return 0;
     }
     if (position != m_Position)
@@ -159,7 +159,7 @@ bool File::Write(const void* buffer, int count)
 {
     if (!m_File)
     {
-        ErrorString("Writing failed because the file was not opened");
+        LOG_AT_UNIT("Writing failed because the file was not opened", kError, "Runtime/Utilities/File", 449, 0);
         return false;
     }
     if (count < 0)
@@ -175,7 +175,7 @@ bool File::Write(int position, const void* buffer, int count)
 {
     if (!m_File)
     {
-        ErrorString("Writing failed because the file was not opened");
+        LOG_AT_UNIT("Writing failed because the file was not opened", kError, "Runtime/Utilities/File", 449, 0);
         return false;
     }
     if (position != m_Position)

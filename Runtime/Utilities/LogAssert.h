@@ -67,6 +67,11 @@ void SetLogConsoleOpenQuery(bool (*isOpen)());
 void SetLogConsoleStreams(FILE* openStream, FILE* closedStream);
 
 #define LOG_AT(msg, mode, obj) LogStringWithLocation((msg), 0, __FILE__, __LINE__, (mode), (obj), 0)
+// A message whose unit and line are documented is logged from exactly that
+// unit (named as documented, without extension) and line, wherever our code
+// that makes it lives; every other message is logged where it is made
+// (LOG_AT above).
+#define LOG_AT_UNIT(msg, mode, unit, line, obj) LogStringWithLocation((msg), 0, (unit), (line), (mode), (obj), 0)
 
 // The instance ID a message concerns; 0 for no object. A function, so that
 // passing `this` does not compare a pointer that cannot be null.

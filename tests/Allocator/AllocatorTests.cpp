@@ -1,7 +1,7 @@
 #include "Runtime/Allocator/BlockArena.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/TemporaryAllocator.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Utilities/DynamicBitset.h"
@@ -22,31 +23,36 @@ struct CountingAllocator : VexelDefaultAllocator
 
 TEST_F(ObjectRegistryTest, RunTimeIDsCountDownAndSkipTheReservedRange)
 {
-    // Needs the process's first run-time IDs: it comes first in the file so
-    // that a run of the whole program sees them too.
     // Abstract and unknown classes give nothing and take no ID.
+    Object* first = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
     EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(8, 0, nullptr, kCreateLocked));
     EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(7, 0, nullptr, kCreateLocked));
     EXPECT_EQ(nullptr, Object::CreateObjectFromClassID(250, 0, nullptr, kCreateLocked));
 
+    // Run-time IDs are even and negative, counting down from -10 in a fresh
+    // process; each test sees them wherever earlier tests left the count.
     Object* a = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
     Object* b = Object::CreateObjectFromClassID(1, 0, nullptr, kCreateUnlocked);
-    EXPECT_EQ(-12, a->GetInstanceID());
-    EXPECT_EQ(-14, b->GetInstanceID());
-    EXPECT_EQ(a, FindObjectByInstanceID(-12));
-    EXPECT_EQ(b, FindObjectByInstanceIDLocked(-14));
+    EXPECT_LE(first->GetInstanceID(), -12);
+    EXPECT_EQ(first->GetInstanceID() - 2, a->GetInstanceID());
+    EXPECT_EQ(a->GetInstanceID() - 2, b->GetInstanceID());
+    EXPECT_EQ(a, FindObjectByInstanceID(a->GetInstanceID()));
+    EXPECT_EQ(b, FindObjectByInstanceIDLocked(b->GetInstanceID()));
 
+    // The reserved range down to -10000 is skipped once; later skips change nothing.
     Object::SkipReservedInstanceIDs();
     Object* c = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
-    EXPECT_EQ(-10002, c->GetInstanceID());
+    EXPECT_EQ(std::min(b->GetInstanceID() - 2, -10002), c->GetInstanceID());
     Object::SkipReservedInstanceIDs();
     Object* d = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
-    EXPECT_EQ(-10004, d->GetInstanceID());
+    EXPECT_EQ(c->GetInstanceID() - 2, d->GetInstanceID());
 
+    const SInt32 aID = a->GetInstanceID();
     DestroySingleObject(a);
-    EXPECT_EQ(nullptr, FindObjectByInstanceID(-12));
-    EXPECT_EQ(b, FindObjectByInstanceID(-14));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(aID));
+    EXPECT_EQ(b, FindObjectByInstanceID(b->GetInstanceID()));
     EXPECT_EQ(nullptr, FindObjectByInstanceID(0));
+    DestroySingleObject(first);
     DestroySingleObject(b);
     DestroySingleObject(c);
     DestroySingleObject(d);
@@ -211,7 +217,10 @@ void SecondInit() { ++gInitCalls[1]; }
 TEST(ObjectRegistry, SecondCallbackRegistrationLogsOnceAndWins)
 {
     LogCapture log;
+    gInitCalls[0] = gInitCalls[1] = 0;
     Object::RegisterClassCallbacks(190, &FirstInit, nullptr, nullptr);
+    // A repeated run finds the entry of the run before.
+    log.Clear();
     Object::RegisterClassCallbacks(190, &SecondInit, nullptr, nullptr);
     EXPECT_EQ(1u, log.Count("ClassID: 190 is already registered. ClassID's have to be unique"));
     Object::InitializeAllClasses();
@@ -223,6 +232,7 @@ TEST(ObjectRegistry, PersistentObjectsAreForgottenByTheirFileFirst)
 {
     EnsureEngineClassesRegistered();
     static std::vector<std::pair<SInt32, int>> forgotten;
+    forgotten.clear();
     SetForgetPersistentObjectCallback([](SInt32 id, int mode) { forgotten.emplace_back(id, mode); });
     Object* p = Object::CreateObjectFromClassID(18, 100, nullptr, kCreateLocked);
     Object* q = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);
@@ -295,6 +305,8 @@ struct FakeScripting
 
 TEST_F(ObjectRegistryTest, ManagedWrapperBindingThroughTheRuntimeSeam)
 {
+    FakeScripting::Handles().assign(1, nullptr);
+    FakeScripting::Log().clear();
     ScriptingObjectBindings bindings = {&FakeScripting::Weak, &FakeScripting::Strong, &FakeScripting::Target,
                                         &FakeScripting::Free, &FakeScripting::Clear};
     SetScriptingObjectBindings(&bindings);

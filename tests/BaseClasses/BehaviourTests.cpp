@@ -92,15 +92,18 @@ TEST_F(BehaviourTest, RegistrationFollowsEnabledAndActive)
     EXPECT_TRUE(Pass().empty());
 }
 
-TEST(BehaviourManagers, ClassCallbacksCreateAndDeleteTheManagers)
+// The managers belong to Behaviour's class callbacks: the clean-up frees them
+// with what they held, the initializer makes fresh, empty ones.
+typedef BehaviourTest BehaviourManagers;
+TEST_F(BehaviourManagers, ClassCallbacksCreateAndDeleteTheManagers)
 {
-    StartEngineCoreForTests();
-    EXPECT_NE(nullptr, &GetFixedBehaviourManager());
-    EXPECT_NE(nullptr, &GetLateBehaviourManager());
-    EXPECT_NE(nullptr, &GetUpdateManager());
-    Object::CleanupAllClasses();
-    Object::PostInitializeAllClasses(); // nothing left to run: the callback table is gone
-    CreateBehaviourManagers();
-    GetBehaviourManager().Update();
-    DestroyBehaviourManagers();
+    Add("queued", 0);
+    ASSERT_EQ((Strings{"queued"}), Pass());
+    Behaviour::CleanupClass();
+    Behaviour::InitializeClass();
+    EXPECT_TRUE(Pass().empty());
+    // Joining again enters the new manager.
+    go->Deactivate(0);
+    go->Activate();
+    EXPECT_EQ((Strings{"queued"}), Pass());
 }

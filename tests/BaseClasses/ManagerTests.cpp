@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "tests/BaseClasses/EngineTestClasses.h"
 #include "tests/BaseClasses/ObjectTestSupport.h"
+#include "tests/Support/FreshProcess.h"
 
 TEST(ManagerContext, SlotClassIDsAndNames)
 {
@@ -51,7 +52,9 @@ FILE* gOpen;
 FILE* gClosed;
 } // namespace
 
-TEST(ManagerContext, LogConsoleOpensOncePlayerSettingsExist)
+namespace
+{
+void PrintBeforeAndAfterPlayerSettingsExist()
 {
     StartEngineCoreForTests();
     char* openBuf = nullptr;
@@ -77,4 +80,12 @@ TEST(ManagerContext, LogConsoleOpensOncePlayerSettingsExist)
     EXPECT_EQ("before\n", std::string(closedBuf, closedLen));
     free(openBuf);
     free(closedBuf);
+}
+} // namespace
+
+// The console of a fresh process: once open it stays open, so only a fresh
+// process shows it closed.
+TEST(ManagerContext, LogConsoleOpensOncePlayerSettingsExist)
+{
+    EXPECT_IN_FRESH_PROCESS(PrintBeforeAndAfterPlayerSettingsExist());
 }

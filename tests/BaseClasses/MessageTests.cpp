@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "tests/BaseClasses/EngineTestClasses.h"
 #include "tests/BaseClasses/ObjectTestSupport.h"
+#include "tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -16,7 +17,9 @@ struct MessageTest : ::testing::Test
 };
 } // namespace
 
-TEST(MessageNumbering, ByteWiseNameOrderWithNotificationsLeftOut)
+namespace
+{
+void NumberMessagesBeforeAnyNotificationManager()
 {
     // Numbering before any notification manager exists.
     RegisterAllClasses();
@@ -41,6 +44,13 @@ TEST(MessageNumbering, ByteWiseNameOrderWithNotificationsLeftOut)
     EXPECT_EQ(0, kOnDestroyedComponent.messageID);
     EXPECT_EQ(1u, static_cast<NotificationManager*>(nm)->GetNotificationCount());
     DestroySingleObject(nm);
+}
+} // namespace
+
+// The numbering a fresh process makes.
+TEST(MessageNumbering, ByteWiseNameOrderWithNotificationsLeftOut)
+{
+    EXPECT_IN_FRESH_PROCESS(NumberMessagesBeforeAnyNotificationManager());
 }
 
 TEST(MessageNumbering, ConflictingDefinitionsAreLoggedAndTheFirstWins)

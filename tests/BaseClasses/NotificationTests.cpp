@@ -63,6 +63,7 @@ TEST_F(NotificationTest, EveryReceiverOfTheTargetIsTold)
     DestroySingleObject(target);
     DestroySingleObject(other);
     EXPECT_EQ((std::vector<std::string>{"r1<-t"}), Calls());
+    nm->RemoveAllNotificationsOfReceiver(kOnDestroyedComponent, r1);
     DestroySingleObject(r1);
     DestroySingleObject(r2);
 }
@@ -98,6 +99,8 @@ TEST_F(NotificationTest, ReceiverRemovedDuringAPostIsNotCalled)
     nm->PostNotification(kOnDestroyedComponent, target);
     nm->PostNotification(kOnDestroyedComponent, nullptr);
     EXPECT_EQ((std::vector<std::string>{"r1<-null"}), Calls());
+    // The manager is shared by every test: no registration outlives its receiver.
+    nm->RemoveAllNotificationsOfReceiver(kOnDestroyedComponent, r1);
     DestroySingleObject(target);
     DestroySingleObject(r1);
     DestroySingleObject(r2);

@@ -17,10 +17,12 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include "tests/Support/FreshProcess.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -290,17 +292,20 @@ TEST_F(HostFixture, SilentTiltIsRegisteredAgainEveryNinetyFrames)
     EXPECT_EQ(99, gSamples);
 }
 
+// The shutdown takes the class registry down too: it runs in a process of
+// its own, whatever the order of the other tests.
 TEST_F(HostFixture, AScriptQuitEndsTheFrameLoop)
 {
-    AppController controller(nullptr);
-    ASSERT_TRUE(controller.Repaint());
-    input->QuitApplication();
-    // The frame runs, then the host shuts the player down.
-    EXPECT_FALSE(controller.Repaint());
-    EXPECT_TRUE(controller.HasQuit());
-    EXPECT_EQ(2, gFrames);
-    EXPECT_FALSE(controller.Repaint());
-    // Last of its suite: the shutdown took the class registry down too (ctest
-    // runs each test in a process of its own).
-    shutDown = true;
+    auto quitAndShutDown = [this] {
+        AppController controller(nullptr);
+        ASSERT_TRUE(controller.Repaint());
+        input->QuitApplication();
+        // The frame runs, then the host shuts the player down.
+        EXPECT_FALSE(controller.Repaint());
+        EXPECT_TRUE(controller.HasQuit());
+        EXPECT_EQ(2, gFrames);
+        EXPECT_FALSE(controller.Repaint());
+        shutDown = true;
+    };
+    EXPECT_IN_FRESH_PROCESS(quitAndShutDown());
 }

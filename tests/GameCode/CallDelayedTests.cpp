@@ -1,7 +1,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/Input/TimeManagerTestSupport.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -160,7 +160,7 @@ TEST_F(TextureUploadTest, CompressedLevelsWithoutTheirExtensionAreDecoded)
 
     // A format no decoder takes uploads nothing, with one error.
     Uploads().clear();
-    log.Lines().clear();
+    log.Clear();
     std::vector<uint8_t> tiled(size_t(ComputeMipChainSize(8, 8, 13)), 0);
     device->UploadTexture2D(7, 2, tiled.data(), 8, 8, 13, 4, 0, 0);
     EXPECT_TRUE(Uploads().empty());

@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tests/Support/EngineClasses.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cstdio>

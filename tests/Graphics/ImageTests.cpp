@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Math/Color.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Support/EngineClasses.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "tests/GfxDevice/GLRecorder.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/TransferTestUtility.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>

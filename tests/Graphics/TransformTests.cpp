@@ -1,3 +1,4 @@
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,6 @@ void StartEngineCore()
     MessageHandler::BuildClassForwarders();
 }
 
-std::vector<std::string>& LogLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 void ExpectVecNear(const Vector3f& a, const Vector3f& b, float eps = 1e-5F)
 {
     EXPECT_NEAR(a.x, b.x, eps);
@@ -91,17 +86,15 @@ void ExpectMatrixNear(const Matrix4x4f& a, const Matrix4x4f& b, float eps)
 struct TransformTest : ::testing::Test
 {
     std::vector<Vexel::GameObject*> objects;
+    LogCapture log;
 
     void SetUp() override
     {
         StartEngineCore();
         Log().clear();
-        LogLines().clear();
-        SetLogCallback([](const std::string& message, const std::string&, LogType) { LogLines().push_back(message); }, true);
     }
     void TearDown() override
     {
-        SetLogCallback(nullptr, true);
         for (Vexel::GameObject* go : objects)
             go->Deactivate(0);
         for (Vexel::GameObject* go : objects)
@@ -455,7 +448,7 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
     child->CheckConsistency();
     ASSERT_EQ(father->GetChildCount(), 1);
     EXPECT_EQ(&father->GetChild(0), child);
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(log.Get().empty());
 
     father->GetChildrenInternal().push_back(Transform::TransformPtr(stranger));
     Transform::TransformPtr missing;
@@ -464,7 +457,7 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
     father->CheckConsistency();
     ASSERT_EQ(father->GetChildCount(), 1);
     EXPECT_EQ(&father->GetChild(0), child);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CheckConsistency: Transform child can't be loaded",
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child can't be loaded",
                                                     "CheckConsistency: Transform child has another parent"}));
 }
 
@@ -481,7 +474,7 @@ TEST_F(TransformTest, CheckConsistencyDropsAChildListedTwice)
     ASSERT_EQ(father->GetChildCount(), 2);
     EXPECT_EQ(&father->GetChild(0), child);
     EXPECT_EQ(&father->GetChild(1), other);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CheckConsistency: Transform child is listed twice"}));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child is listed twice"}));
 
     EXPECT_TRUE(child->SetParent(nullptr, false));
     ASSERT_EQ(father->GetChildCount(), 1);
@@ -509,7 +502,7 @@ TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
     EXPECT_EQ(&a->GetChild(0), b);
     EXPECT_EQ(c->GetParent(), nullptr);
     EXPECT_EQ(c->GetChildCount(), 0);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CheckConsistency: Transform is its own ancestor",
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform is its own ancestor",
                                                     "CheckConsistency: Transform is its own ancestor"}));
     // Walks up the hierarchy end again.
     b->SetLocalPosition(Vector3f(1, 2, 3));

@@ -1,6 +1,6 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Support/TransferTestUtility.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -153,7 +153,15 @@ TEST(TimeManager, DamagedSettingsFallBackToDefaults)
         {0.02f, 0.5f, nan, 0.02f, 0.5f, 1.0f, 1},
         {0.02f, 0.5f, inf, 0.02f, 0.5f, 1.0f, 1},
         {0.02f, 0.5f, 1e30f, 0.02f, 0.5f, 1.0f, 1},
-        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, -1.0f, 0}, // scripts may set it too
+        // Only the range scripts may set: 0 up to 100, finite.
+        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, 1.0f, 1},
+        {0.02f, 0.5f, -inf, 0.02f, 0.5f, 1.0f, 1},
+        {0.02f, 0.5f, 0.0f, 0.02f, 0.5f, 0.0f, 0},
+        {inf, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, 0},
+        {-inf, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, 0},
+        {0.0f, 0.5f, 1.0f, 0.0001f, 0.5f, 1.0f, 0},
+        {0.02f, inf, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f, 0},
+        {0.02f, -inf, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f, 0},
     };
     for (auto& c : cases)
     {
@@ -171,13 +179,33 @@ TEST(TimeManager, DamagedSettingsFallBackToDefaults)
         EXPECT_EQ(c.expectScale, f.time->GetTimeScale()) << c.fixed << " " << c.maximum << " " << c.scale;
         EXPECT_EQ(c.errors, log.CountOf("Time.timeScale is out of range. Needs to be between 0.01 and 100."));
 
-        // The fixed-step loop of a long frame still ends.
+        // The fixed-step loop of a long frame still ends (the smallest step
+        // takes 5000 steps through the longest frame).
         f.SkipStartFrames();
         f.Frame(5.0);
         int steps = 0;
+        while (f.time->StepFixedTime() && steps < 100000)
+            ++steps;
+        EXPECT_LT(steps, 100000);
+    }
+}
+
+// A platform clock gone wrong must not keep the fixed-step loop going.
+TEST(TimeManager, AClockThatIsNotFiniteCountsAsCaughtUp)
+{
+    for (double now : {std::numeric_limits<double>::quiet_NaN()})
+    {
+        TimeFixture f;
+        f.SkipStartFrames();
+        f.Frame(0.1);
+        while (f.time->StepFixedTime())
+            ;
+        f.clock.now = now;
+        f.time->Update();
+        int steps = 0;
         while (f.time->StepFixedTime() && steps < 1000)
             ++steps;
-        EXPECT_LT(steps, 1000);
+        EXPECT_EQ(0, steps) << now;
     }
 }
 

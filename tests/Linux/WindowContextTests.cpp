@@ -10,7 +10,13 @@ TEST(WindowContextTest, OpensAGLES1WindowAndPresents)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!CreateWindowGLContext(32, 32, "test"))
+    {
+        // CI always has the driver (it needs no display): there, a window
+        // that cannot be made is a failure, not a reason to skip.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "SDL's offscreen driver could not make a GL ES 1.1 window";
         GTEST_SKIP() << "no GL ES 1.1 window context on this machine";
+    }
     EXPECT_EQ(GetGLContextKind(), kGLContextWindow);
     EXPECT_EQ(GetGLContextWidth(), 32);
     GfxDevice* device = CreateGfxDevice();

@@ -54,7 +54,7 @@ TEST_F(BuildSettingsTest, AnEmptyLevelListStillHasMainData)
 
 TEST_F(BuildSettingsTest, LevelsRoundTripAndAreFoundByNameWithoutCase)
 {
-    settings->levels = {"Assets/Scenes/Menu.unity3d", "Assets/World/Level One.scene", "Final"};
+    settings->levels = {"Assets/Scenes/Menu.vxlevel", "Assets/World/Level One.scene", "Final"};
     settings->enableDynamicBatching = false;
     settings->m_Version = "3.4.0f5";
     std::vector<uint8_t> bytes = WriteManager(*settings);
@@ -79,7 +79,7 @@ TEST_F(BuildSettingsTest, LevelsRoundTripAndAreFoundByNameWithoutCase)
     EXPECT_EQ(1, copy->GetLevelIndex("level one"));
     EXPECT_EQ(0, copy->GetLevelIndex("MENU"));
     EXPECT_EQ(2, copy->GetLevelIndex("final"));
-    EXPECT_EQ(-1, copy->GetLevelIndex("Menu.unity3d"));
+    EXPECT_EQ(-1, copy->GetLevelIndex("Menu.vxlevel"));
     EXPECT_EQ("", copy->GetLevelName(3));
     EXPECT_EQ("", copy->GetLevelName(-1));
     DestroySingleObject(copy);

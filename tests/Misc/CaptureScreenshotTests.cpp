@@ -1,6 +1,6 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Utilities/File.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

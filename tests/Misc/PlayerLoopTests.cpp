@@ -5,7 +5,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "tests/Input/TimeManagerTestSupport.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

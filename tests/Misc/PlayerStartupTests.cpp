@@ -13,7 +13,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>

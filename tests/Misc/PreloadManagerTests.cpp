@@ -1,5 +1,5 @@
 #include "Runtime/Misc/PreloadManager.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

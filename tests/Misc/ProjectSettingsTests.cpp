@@ -115,5 +115,5 @@ TEST_F(PlayerSettingsTest, AutorotationByOrientationIndex)
     EXPECT_EQ("orientation out of range", gLogged[0].message);
     EXPECT_EQ(kError, gLogged[0].mode);
     EXPECT_EQ(155, gLogged[0].line);
-    EXPECT_EQ("Runtime/Misc/ProjectSettings.cpp", gLogged[0].file);
+    EXPECT_EQ("Runtime/Misc/ProjectSettings", gLogged[0].file);
 }

@@ -3,6 +3,7 @@
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -120,21 +121,45 @@ TEST_F(ScreenManagerTest, SleepTimeoutSwitchesTheIdleTimer)
     EXPECT_EQ(60, screen.GetCurrentResolution().refreshRate);
 }
 
+namespace
+{
+    // Records the cursor calls the bookkeeping makes; the cursor shows what
+    // `shown` says.
+    struct CursorRecordingScreen : ScreenManagerIPhone
+    {
+        std::vector<std::string> calls;
+        bool shown = false;
+        bool GetShowCursor() const override { return shown; }
+        void SetShowCursor(bool show) override { calls.push_back(show ? "show" : "hide"); }
+        void SetLockCursor(bool lock) override { calls.push_back(lock ? "lock" : "unlock"); }
+    };
+}
+
 TEST_F(ScreenManagerTest, OrientationMaskAndCursorBookkeeping)
 {
+    // Each call changes its own bit only.
     screen.SetOrientationAllowed(kAutorotateToPortrait, true);
     screen.SetOrientationAllowed(kAutorotateToLandscapeRight, true);
+    screen.SetOrientationAllowed(kAutorotateToLandscapeRight, true);
     screen.SetOrientationAllowed(kAutorotateToPortrait, false);
+    screen.SetOrientationAllowed(kAutorotateToPortraitUpsideDown, false);
     EXPECT_EQ(kAutorotateToLandscapeRight, screen.GetAllowedOrientations());
-    EXPECT_TRUE(screen.IsOrientationAllowed(8));
-    EXPECT_FALSE(screen.IsOrientationAllowed(1));
+    EXPECT_TRUE(screen.IsOrientationAllowed(kAutorotateToLandscapeRight));
+    EXPECT_FALSE(screen.IsOrientationAllowed(kAutorotateToPortrait));
 
-    screen.SetAllowCursorLock(false);
-    EXPECT_FALSE(screen.GetAllowCursorLock());
-    screen.SetCursorInsideWindow(true);
-    EXPECT_TRUE(screen.GetCursorInsideWindow());
-    EXPECT_TRUE(screen.GetShowCursor());
-    EXPECT_FALSE(screen.GetLockCursor());
+    CursorRecordingScreen cursor;
+    // Taking the lock away releases a locked cursor; giving it back does nothing.
+    cursor.SetAllowCursorLock(false);
+    cursor.SetAllowCursorLock(true);
+    EXPECT_EQ((std::vector<std::string>{"unlock"}), cursor.calls);
+    EXPECT_TRUE(cursor.GetAllowCursorLock());
+    // Entering or leaving the window applies the cursor's visibility again.
+    cursor.calls.clear();
+    cursor.SetCursorInsideWindow(true);
+    cursor.shown = true;
+    cursor.SetCursorInsideWindow(false);
+    EXPECT_EQ((std::vector<std::string>{"hide", "show"}), cursor.calls);
+    EXPECT_FALSE(cursor.GetCursorInsideWindow());
 
     CreateScreenManager();
     ASSERT_NE(nullptr, GetScreenManagerPtr());

@@ -8,6 +8,7 @@
 #include "tests/Mono/ScriptComponentFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -217,9 +218,14 @@ TEST(Coroutines, OperationWaitAndItsReleaseOnDeactivation)
     LogRecorder log;
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     ASSERT_NE(common->asyncOperation, nullptr);
+    // These handles hold no reference of their own (the engine's would): at
+    // the end they let go of the operations, or their finalizers would
+    // release operations that are gone.
+    std::vector<uint32_t> handles;
     auto wrap = [&](AsyncOperation* operation) {
         MonoObject* handle = mono_object_new(mono_domain_get(), common->asyncOperation);
         *reinterpret_cast<void**>(reinterpret_cast<char*>(handle) + kScriptingObjectHeaderSize) = operation;
+        handles.push_back(mono_gchandle_new(handle, false));
         return handle;
     };
 
@@ -248,6 +254,12 @@ TEST(Coroutines, OperationWaitAndItsReleaseOnDeactivation)
     pending->done = true;
     pending->InvokeCoroutine();
     EXPECT_EQ(Journal(), "");
+    for (uint32_t handle : handles)
+    {
+        if (MonoObject* target = mono_gchandle_get_target(handle))
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(target) + kScriptingObjectHeaderSize) = nullptr;
+        mono_gchandle_free(handle);
+    }
     operation->Release();
     pending->Release();
     EXPECT_EQ(FakeOperation::alive, 0);

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/Support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ namespace
     }
 }
 
-TEST(MonoManagerReload, ResultCodes)
+namespace
+{
+void StartReloadAndStopTheRuntime()
 {
     char folder[] = "/tmp/vexel-mono-reload-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -208,6 +211,13 @@ TEST(MonoManagerReload, ResultCodes)
     SetLogConsoleStreams(nullptr, nullptr);
     fclose(console);
     DeleteFileOrDirectory(folder);
+}
+} // namespace
+
+// Its own process: the runtime starts once per process, and this test stops it.
+TEST(MonoManagerReload, ResultCodes)
+{
+    EXPECT_IN_FRESH_PROCESS(StartReloadAndStopTheRuntime());
 }
 
 // Its own process (the runtime starts once per process): without directories

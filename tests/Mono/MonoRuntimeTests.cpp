@@ -18,6 +18,15 @@ TEST(MonoRuntime, ManagedFloatArithmeticIsEvaluatedInDoublePrecision)
     EXPECT_EQ(*static_cast<float*>(mono_object_unbox(result)), 1.0f);
 }
 
+// The runtime's own policy would end the process; the player keeps running.
+TEST(MonoRuntime, AnExceptionOnAScriptThreadEndsOnlyThatThread)
+{
+    MonoObject* result = CallTestMethod("ThrowingThread", "Run", nullptr, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(result)), 7);
+    EXPECT_TRUE(IsScriptingRuntimeInitialized());
+}
+
 TEST(MonoRuntime, SearchPathAndPlatformAssemblies)
 {
     EXPECT_EQ(JoinAssemblySearchPath({"/a/Managed", "/b/Managed"}), "/a/Managed:/b/Managed");

@@ -147,7 +147,10 @@ TEST(ScriptingObjectOperations, FindObjectsOfTypeListsSceneObjectsInInstanceIDOr
     inactive->ResetToDefaults();
     inactive->SetName("Find-Inactive");
     made.push_back(inactive);
-    MakeNode("Find-Active", nullptr);
+    Node active = MakeNode("Find-Active", nullptr);
+    made.push_back(active.behaviour);
+    made.push_back(active.transform);
+    made.push_back(active.gameObject);
 
     LogRecorder log;
     // Ascending instance IDs: objects made later have lower IDs. The active
@@ -159,8 +162,11 @@ TEST(ScriptingObjectOperations, FindObjectsOfTypeListsSceneObjectsInInstanceIDOr
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "FindAllObjectsOfType: The type has to be derived from VexelEngine.Object. Type is String.");
 
+    // A later run of this test must not find these.
+    active.gameObject->Deactivate(0);
     for (Object* object : made)
     {
+        object->ClearLinks();
         object->SetIsPersistent(false);
         DestroySingleObject(object);
     }
@@ -190,6 +196,8 @@ namespace
 
 TEST(ScriptingObjectOperations, InstantiateDestroyImmediateAndKeepGoThroughTheEngineOperations)
 {
+    gImmediatelyDestroyed.clear();
+    gKept.clear();
     SetScriptingEngineObjectOperations({&CloneDouble, &DestroyImmediateDouble, &DontDestroyOnLoadDouble, nullptr});
     Object* sword = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
     sword->SetName("Sword");
@@ -231,6 +239,7 @@ namespace
 
 TEST(ScriptingObjectOperations, GameObjectForScriptIsNamedOrGetsTheDefaultName)
 {
+    gCreatedNames.clear();
     SetScriptingEngineObjectOperations({nullptr, nullptr, nullptr, &CreateDouble});
     Vexel::GameObject* named = CreateGameObjectForScripting(CreateScriptingString("Hero"));
     Vexel::GameObject* unnamed = CreateGameObjectForScripting(nullptr);

@@ -189,6 +189,8 @@ TEST(ScriptingObjects, UncachedWrapperLoadsItsObjectOnDemand)
     // The engine object's own wrapper is a different, bound one.
     EXPECT_NE(GetOrCreateScriptingObject(loaded), wrapper);
     EXPECT_TRUE(CallBool("Same", wrapper, GetOrCreateScriptingObject(loaded)));
+    // A later run of this test loads it again.
+    DestroySingleObject(loaded);
 }
 
 TEST(ScriptingObjects, LoadingThreadFindsWrappersUnderTheObjectLock)

@@ -84,3 +84,23 @@ TEST(ScriptingArrays, ReadInPlaceAndArraysOfWrappers)
     EXPECT_EQ(mono_object_get_class(reinterpret_cast<MonoObject*>(wrappers)), mono_array_class_get(objectClass, 1));
     DestroySingleObject(object);
 }
+
+// Short ASCII names go through the stack buffer, the rest through the
+// runtime's converter: both give the property the engine knows by that name.
+TEST(ScriptingStrings, PropertyNamesAcrossTheStackBufferBoundary)
+{
+    const std::string cases[] = {
+        "_MainTex",
+        std::string(255, 'p'),           // the longest the buffer takes
+        std::string(256, 'q'),           // one past it
+        std::string(254, 'r') + "\xc3\xa9", // short, but not ASCII
+        "",
+    };
+    for (const std::string& text : cases)
+    {
+        FastPropertyName name = PropertyNameFromScriptingString(CreateScriptingStringFromStdString(text));
+        EXPECT_EQ(name.index, FastPropertyName(text.c_str()).index) << text.size();
+        EXPECT_EQ(std::string(name.GetName()), text);
+    }
+    EXPECT_EQ(PropertyNameFromScriptingString(nullptr).index, FastPropertyName("").index);
+}

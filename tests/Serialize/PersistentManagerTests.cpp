@@ -15,7 +15,7 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Serialize/WriterTestAsset.h"
 #include "tests/Support/MemorySerializedFile.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

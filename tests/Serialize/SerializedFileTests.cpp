@@ -2,9 +2,10 @@
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/MemorySerializedFile.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -314,4 +315,45 @@ TEST(SerializedFile, DestroyedEntriesAndAppendedExternals)
     f.AppendExternal(ref);
     ASSERT_EQ(1u, f.GetExternalRefs().size());
     EXPECT_EQ("level1", f.GetExternalRefs()[0].pathName);
+}
+
+// Tables written by someone else: out of order, or naming an ID twice. The
+// entries are rewritten in place after the writer's (sorted) output.
+TEST(SerializedFile, ObjectTablesOutOfOrderAreSortedAndRepeatedIDsReported)
+{
+    struct Case { const char* name; int32_t firstID, secondID; size_t expectedCount; int expectedErrors; };
+    const Case cases[] = {
+        {"descending", 2, 1, 2, 0},
+        {"repeated", 5, 5, 1, 1},
+        {"descending with a gap", 9, 3, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SerializedFileWriter w;
+        uint32_t a = 11, b = 22;
+        w.AddObjectData(1, 1, &a, 4);
+        w.AddObjectData(2, 4, &b, 4);
+        std::vector<uint8_t> bytes = w.Build();
+        // The table follows the version string, target platform, type-tree
+        // count, 64-bit-ID flag and object count; entries are 20 bytes.
+        const std::string version = kSerializedFileEngineVersion;
+        auto at = std::search(bytes.begin(), bytes.end(), version.begin(), version.end());
+        ASSERT_NE(bytes.end(), at);
+        const size_t table = size_t(at - bytes.begin()) + version.size() + 1 + 16;
+        std::memcpy(&bytes[table], &c.firstID, 4);
+        std::memcpy(&bytes[table + 20], &c.secondID, 4);
+
+        LogCapture log;
+        MemorySerializedFile m(bytes);
+        ASSERT_TRUE(m.Open());
+        EXPECT_EQ(c.expectedCount, m.file.GetObjectTable().size());
+        EXPECT_EQ(size_t(c.expectedErrors), log.CountContaining("more than once"));
+        // Each ID keeps the class stored with its first entry in the file.
+        EXPECT_EQ(1, m.file.StoredClassID(c.firstID));
+        if (c.firstID != c.secondID)
+            EXPECT_EQ(4, m.file.StoredClassID(c.secondID));
+        EXPECT_TRUE(std::is_sorted(m.file.GetObjectTable().begin(), m.file.GetObjectTable().end(),
+                                   [](const auto& x, const auto& y) { return x.first < y.first; }));
+    }
 }

@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {

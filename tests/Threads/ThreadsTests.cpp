@@ -3,7 +3,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSafeRingQueue.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

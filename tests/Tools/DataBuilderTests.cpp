@@ -4,7 +4,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/MemorySerializedFile.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -7,7 +7,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/TransferTestUtility.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

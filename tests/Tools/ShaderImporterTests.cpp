@@ -4,7 +4,7 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "tests/Support/EngineClasses.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -1,13 +1,14 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -227,4 +228,45 @@ TEST(Strings, Table)
     EXPECT_EQ(254u, FormatInt(1, "%0300ld").size());
     EXPECT_EQ(-12, StringToInt("  -12abc"));
     EXPECT_EQ(0, StringToInt("abc"));
+}
+
+namespace
+{
+    struct Located
+    {
+        std::string message, file;
+        int line;
+    };
+    std::vector<Located>& LocatedLines()
+    {
+        static std::vector<Located> lines;
+        return lines;
+    }
+    void RecordLocation(const std::string& message, std::string&, std::string&, int, std::string& file, int& line, int, int)
+    {
+        LocatedLines().push_back({message, file, line});
+    }
+}
+
+// Messages whose unit and line are documented are logged from those,
+// whatever our own file layout.
+TEST(FileLogLocations, DocumentedMessagesLogAtTheirUnitAndLine)
+{
+    LogCapture quiet;
+    LocatedLines().clear();
+    SetLogPreprocessCallback(&RecordLocation);
+    File file;
+    EXPECT_FALSE(file.Open("/nonexistent-folder/x", File::kReadPermission));
+    char byte = 0;
+    EXPECT_EQ(0, file.Read(0, &byte, 1));
+    EXPECT_FALSE(file.Write(&byte, 1));
+    SetLogPreprocessCallback(nullptr);
+
+    ASSERT_EQ(3u, LocatedLines().size());
+    const int lines[] = {281, 376, 449};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ("Runtime/Utilities/File", LocatedLines()[i].file) << LocatedLines()[i].message;
+        EXPECT_EQ(lines[i], LocatedLines()[i].line) << LocatedLines()[i].message;
+    }
 }

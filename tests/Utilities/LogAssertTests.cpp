@@ -3,6 +3,7 @@
 #include "Runtime/Threads/Mutex.h"
 
 #include <gtest/gtest.h>
+#include "tests/Support/FreshProcess.h"
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -116,7 +117,9 @@ TEST(LogAssert, EntryWithItsOwnTraceHandsItToTheCallbackAndPrintsItUnderTheMessa
               capture.Open() + capture.Closed());
 }
 
-TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
+namespace
+{
+void PrintBeforeAndAfterTheConsoleOpens()
 {
     ConsoleCapture capture;
     gPlayerSettingsExist = false;
@@ -131,6 +134,13 @@ TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
     PrintConsoleMessage("still here\n");
     EXPECT_EQ("3 frames\nstill here\n", capture.Open());
     SetLogConsoleOpenQuery(nullptr);
+}
+} // namespace
+
+// Once chosen the console stays open: only a fresh process shows it closed.
+TEST(LogAssert, EarlyOutputGoesToStandardErrorUntilPlayerSettingsExist)
+{
+    EXPECT_IN_FRESH_PROCESS(PrintBeforeAndAfterTheConsoleOpens());
 }
 
 TEST(LogAssert, ReentrantCallIsDroppedAndCallbackGetsType)

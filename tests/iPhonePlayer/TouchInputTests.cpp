@@ -5,7 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "tests/Input/TimeManagerTestSupport.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

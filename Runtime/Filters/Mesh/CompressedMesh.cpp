@@ -10,6 +10,11 @@
 
 namespace
 {
+// A field of 0 bits stores every item as the range start, so a count needs
+// no data behind it: past this many items a vector is taken as damaged
+// rather than expanded (4M items, 16 MB of floats; meshes are far smaller).
+const UInt32 kMaxPackedItems = 1u << 22;
+
 // Fields span byte boundaries: a field of up to 32 bits touches at most five
 // bytes, handled as one 64-bit word.
 void WriteBits(UInt8* data, uint64_t bitPosition, UInt32 value, int bits)
@@ -146,7 +151,7 @@ void PackedBitVectorFloat::PackFloats(const float* data, int count, int bitSize,
 
 bool PackedBitVectorFloat::IsValid() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= ByteCount(m_NumItems, m_BitSize);
+    return m_NumItems <= kMaxPackedItems && m_BitSize <= 32 && m_Data.size() >= ByteCount(m_NumItems, m_BitSize);
 }
 
 void PackedBitVectorFloat::UnpackFloats(float* out, int startItem, int count) const
@@ -191,7 +196,7 @@ void PackedBitVectorInt::PackInts16(const UInt16* data, int count)
 
 bool PackedBitVectorInt::IsValid() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= ByteCount(m_NumItems, m_BitSize);
+    return m_NumItems <= kMaxPackedItems && m_BitSize <= 32 && m_Data.size() >= ByteCount(m_NumItems, m_BitSize);
 }
 
 void PackedBitVectorInt::UnpackInts(SInt32* out) const
@@ -246,7 +251,7 @@ void PackedBitVectorQuat::PackQuats(const Quaternionf* data, int count)
 
 bool PackedBitVectorQuat::IsValid() const
 {
-    return m_Data.size() >= size_t(m_NumItems) * 4;
+    return m_NumItems <= kMaxPackedItems && m_Data.size() >= size_t(m_NumItems) * 4;
 }
 
 void PackedBitVectorQuat::UnpackQuats(Quaternionf* out) const

@@ -1,7 +1,7 @@
 #pragma once
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "tests/Support/EngineClasses.h"
-#include "tests/Utilities/LogCapture.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <vector>

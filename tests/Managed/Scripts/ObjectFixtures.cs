@@ -116,6 +116,12 @@ namespace VexelTests
             Check("placed component clone", Near(placedTransform.position, new Vector3(7f, 0f, 0f)));
             Object.DestroyImmediate(copy);
             Check("destroyed", copy == null);
+            // A later run must not find these by name.
+            Object.DestroyImmediate(root);
+            Object.DestroyImmediate(grandchild);
+            Object.DestroyImmediate(c);
+            Object.DestroyImmediate(placed);
+            Object.DestroyImmediate(placedTransform.gameObject);
             return Done();
         }
 

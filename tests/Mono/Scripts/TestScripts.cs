@@ -4,6 +4,19 @@ using VexelEngine;
 
 namespace VexelTests
 {
+    // A thread a script starts whose code throws: the exception ends that
+    // thread only.
+    public static class ThrowingThread
+    {
+        public static int Run()
+        {
+            var thread = new System.Threading.Thread(() => { throw new InvalidOperationException("thrown on a script thread"); });
+            thread.Start();
+            thread.Join();
+            return 7;
+        }
+    }
+
     public static class FloatCanary
     {
         static float big = 16777216f;

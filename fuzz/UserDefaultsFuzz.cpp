@@ -1,0 +1,106 @@
+// The preferences store read from untrusted bytes (a damaged or edited
+// file): every key and value read back, then a change written and read
+// again, which must give the same values.
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+bool SameValue(const UserDefaultsValue& a, const UserDefaultsValue& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind)
+    {
+    case UserDefaultsValue::kFloat:
+        // Bit for bit: a NaN stays the NaN it was.
+        return std::memcmp(&a.number, &b.number, sizeof(float)) == 0;
+    case UserDefaultsValue::kString:
+        return a.text == b.text;
+    default:
+        return a.integer == b.integer;
+    }
+}
+} // namespace
+
+// With VEXEL_FUZZ_WRITE_SEEDS set to a folder, the first run writes a store
+// of every kind of value there, as the store itself writes it.
+void WriteSeed()
+{
+    const char* folder = std::getenv("VEXEL_FUZZ_WRITE_SEEDS");
+    if (folder == nullptr)
+        return;
+    UserDefaults store(std::string(folder) + "/every-kind");
+    store.SetInteger("Screenmanager Resolution Width", 480);
+    store.SetBool("Screenmanager Is Fullscreen mode", true);
+    store.SetFloat("volume", 0.75f);
+    store.SetString("name", "pl\xc3\xa4yer");
+    store.SetString("", "");
+    store.Synchronize();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PrepareFuzzTarget(false);
+    static bool seeded = false;
+    if (!seeded)
+    {
+        seeded = true;
+        WriteSeed();
+    }
+    static std::string folder;
+    if (folder.empty())
+    {
+        // Memory-backed when there is one: every input is written and synced.
+        char path[] = "/dev/shm/vexel-prefs-fuzz-XXXXXX";
+        char fallback[] = "/tmp/vexel-prefs-fuzz-XXXXXX";
+        if (mkdtemp(path))
+            folder = path;
+        else if (mkdtemp(fallback))
+            folder = fallback;
+        else
+            return 0;
+    }
+    const std::string file = folder + "/prefs";
+    std::remove((file + ".corrupt").c_str());
+    if (FILE* f = std::fopen(file.c_str(), "wb"))
+    {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    else
+        return 0;
+
+    std::vector<std::pair<std::string, UserDefaultsValue>> read;
+    {
+        UserDefaults store(file);
+        for (const std::string& key : store.GetKeys())
+            if (const UserDefaultsValue* value = store.ObjectForKey(key))
+                read.emplace_back(key, *value);
+        store.SetString("fuzz", "written");
+        if (!store.Synchronize())
+            return 0;
+    }
+    UserDefaults again(file);
+    for (const auto& [key, value] : read)
+    {
+        if (key == "fuzz")
+            continue;
+        const UserDefaultsValue* back = again.ObjectForKey(key);
+        if (back == nullptr || !SameValue(*back, value))
+            std::abort(); // what was written does not read back
+    }
+    const UserDefaultsValue* mine = again.ObjectForKey("fuzz");
+    if (mine == nullptr || mine->text != "written")
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,277 @@
+// Files whose objects link to each other in ways no writer of ours makes:
+// each opens, and the fault would come while its objects are read, repaired
+// and woken as a level load does.
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "tests/Misc/GameObjectUtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace
+{
+struct DamagedFiles : ::testing::Test
+{
+    std::string folder;
+    std::string previous;
+    std::vector<Object*> written;
+    std::set<SInt32> existing;
+
+    void SetUp() override
+    {
+        StartEngineForComponentTests();
+        char path[] = "/tmp/vexel-damaged-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(path));
+        folder = path;
+        previous = GetCurrentDirectory();
+        SetCurrentDirectory(folder);
+        InitPersistentManager();
+        Trace().clear();
+        std::vector<SInt32> ids;
+        Object::FindAllDerivedObjects(ClassID_Object, &ids);
+        existing.insert(ids.begin(), ids.end());
+    }
+    // Everything this test made or loaded goes: manager slots emptied, game
+    // objects with their hierarchies, then what is left.
+    void TearDown() override
+    {
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            if (Object* manager = GetManagerPtrFromContext(slot); manager && existing.count(manager->GetInstanceID()) == 0)
+                SetManagerInContext(slot, nullptr);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            std::vector<SInt32> ids;
+            Object::FindAllDerivedObjects(ClassID_Object, &ids);
+            for (SInt32 id : ids)
+            {
+                Object* object = FindObjectByInstanceID(id);
+                if (object == nullptr || existing.count(id) != 0)
+                    continue;
+                if (pass == 1)
+                    DestroySingleObject(object);
+                else if (object->GetClassID() == ClassID_GameObject)
+                    DestroyObjectImmediate(object, true);
+            }
+        }
+        CleanupPersistentManager();
+        SetCurrentDirectory(previous);
+        DeleteFileOrDirectory(folder);
+    }
+
+    template<class T>
+    T* Make()
+    {
+        T* object = CreateObjectFromCode<T>();
+        object->ResetToDefaults();
+        written.push_back(object);
+        return object;
+    }
+    Vexel::GameObject* MakeGameObject(const char* name)
+    {
+        Vexel::GameObject* go = Make<Vexel::GameObject>();
+        go->SetName(name);
+        go->SetActiveFlagInternal(true);
+        return go;
+    }
+    // Writes the objects made so far (local IDs 1, 2, ... in the order made),
+    // frees them, then loads the file as a level is loaded: read whole on the
+    // loading side, then integrated and woken.
+    void WriteAndLoad()
+    {
+        SerializedFileWriter writer;
+        for (size_t i = 0; i < written.size(); ++i)
+            ASSERT_TRUE(writer.AddObject(LocalIdentifierInFileType(i + 1), *written[i]));
+        ASSERT_TRUE(writer.WriteToFile("level"));
+        // Links are cleared first: the damaged ones would be followed on the way out.
+        for (Object* object : written)
+            object->ClearLinks();
+        for (Object* object : written)
+            DestroySingleObject(object);
+        written.clear();
+        Trace().clear();
+        ASSERT_EQ(0, GetPersistentManager()->LoadWholeFile("level", nullptr, nullptr, -1, true));
+        GetPersistentManager()->IntegrateLoadedObjects();
+    }
+    static Vexel::GameObject* Named(const char* name)
+    {
+        std::vector<Object*> all;
+        Object::FindAllDerivedObjectPointers(ClassID_GameObject, &all);
+        for (Object* o : all)
+            if (std::string(o->GetName()) == name)
+                return static_cast<Vexel::GameObject*>(o);
+        return nullptr;
+    }
+    static bool Logged(const LineLog& log, const std::string& part)
+    {
+        for (const LoggedLine& line : log.Lines())
+            if (line.message.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Every transform in memory: its father chain ends, and each child it lists
+// names it as father.
+void ExpectSoundHierarchy()
+{
+    std::vector<Object*> transforms;
+    Object::FindAllDerivedObjectPointers(ClassID_Transform, &transforms);
+    for (Object* o : transforms)
+    {
+        Transform* t = static_cast<Transform*>(o);
+        int depth = 0;
+        for (Transform* up = t->GetParent(); up != nullptr && depth <= int(transforms.size()); up = up->GetParent())
+            ++depth;
+        EXPECT_LE(depth, int(transforms.size())) << "a loop above transform " << t->GetInstanceID();
+        for (int i = 0; i < t->GetChildCount(); ++i)
+            EXPECT_EQ(t, t->GetChild(i).GetParent());
+    }
+}
+} // namespace
+
+TEST_F(DamagedFiles, ReferencesToObjectsOfAnotherClassResolveToNullNamingBothClasses)
+{
+    // A behaviour that names itself as its game object, and a game object
+    // whose list names itself and a settings object as components.
+    Vexel::GameObject* owner = MakeGameObject("Owner");
+    Transform* transform = Make<Transform>();
+    owner->AddComponentInternal(transform);
+    TraceBehaviour* behaviour = Make<TraceBehaviour>();
+    owner->AddComponentInternal(behaviour);
+    behaviour->GetGameObjectReference().SetInstanceID(behaviour->GetInstanceID());
+    Object* settings = Object::CreateObjectFromClassID(ClassID_RenderSettings, 0, nullptr, kCreateLocked);
+    written.push_back(settings);
+    CachedPPtr<Vexel::Component> self, other;
+    self.SetInstanceID(owner->GetInstanceID());
+    other.SetInstanceID(settings->GetInstanceID());
+    owner->GetComponentContainerInternal().push_back(Vexel::GameObject::ComponentPair(ClassID_Transform, self));
+    owner->GetComponentContainerInternal().push_back(Vexel::GameObject::ComponentPair(ClassID_Behaviour, other));
+
+    LineLog log;
+    WriteAndLoad();
+
+    Vexel::GameObject* loaded = Named("Owner");
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(1, loaded->GetComponentCount());
+    EXPECT_EQ(ClassID_Transform, loaded->GetComponentPtrAtIndex(0)->GetClassID());
+    EXPECT_TRUE(Logged(log, "A reference to a GameObject names object"));
+    EXPECT_TRUE(Logged(log, "which is a TraceBehaviour"));
+    EXPECT_TRUE(Logged(log, "A reference to a Component names object"));
+    EXPECT_TRUE(Logged(log, "which is a RenderSettings"));
+    EXPECT_TRUE(Logged(log, "which is a GameObject"));
+
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjectPointers(ClassID_TraceBehaviour, &behaviours);
+    ASSERT_EQ(1u, behaviours.size());
+    TraceBehaviour* orphan = static_cast<TraceBehaviour*>(behaviours[0]);
+    EXPECT_EQ(nullptr, orphan->GetGameObjectPtr());
+    EXPECT_FALSE(orphan->IsActive());
+}
+
+TEST_F(DamagedFiles, AGameObjectClaimingAnothersTransformLosesItAndGetsItsOwn)
+{
+    Vexel::GameObject* first = MakeGameObject("First");
+    Transform* firstTransform = Make<Transform>();
+    first->AddComponentInternal(firstTransform);
+    Vexel::GameObject* thief = MakeGameObject("Thief");
+    thief->GetComponentContainerInternal().push_back(
+        Vexel::GameObject::ComponentPair(ClassID_Transform, CachedPPtr<Vexel::Component>(firstTransform)));
+
+    LineLog log;
+    WriteAndLoad();
+
+    Vexel::GameObject* a = Named("First");
+    Vexel::GameObject* b = Named("Thief");
+    ASSERT_TRUE(a && b);
+    Transform* ta = a->QueryComponent<Transform>();
+    Transform* tb = b->QueryComponent<Transform>();
+    ASSERT_TRUE(ta && tb);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(a, ta->GetGameObjectPtr());
+    EXPECT_EQ(b, tb->GetGameObjectPtr());
+    EXPECT_TRUE(Logged(log, "Failed to load component (Transform)! Removing it!"));
+    EXPECT_TRUE(Logged(log, "Transform component could not be found on game object. Adding one!"));
+}
+
+TEST_F(DamagedFiles, HierarchyLoopsAreBrokenBeforeAnyTransformWakes)
+{
+    // "Self" lists itself as its child; "A" and "B" are each other's father
+    // and child; "C" lists "A", which does not name it.
+    struct Node
+    {
+        Vexel::GameObject* go;
+        Transform* t;
+    };
+    auto node = [this](const char* name) {
+        Vexel::GameObject* go = MakeGameObject(name);
+        Transform* t = Make<Transform>();
+        go->AddComponentInternal(t);
+        return Node{go, t};
+    };
+    Node self = node("Self"), a = node("A"), b = node("B"), c = node("C");
+    self.t->GetChildrenInternal().push_back(Transform::TransformPtr(self.t));
+    a.t->GetChildrenInternal().push_back(Transform::TransformPtr(b.t));
+    a.t->GetParentPtrInternal() = b.t;
+    b.t->GetChildrenInternal().push_back(Transform::TransformPtr(a.t));
+    b.t->GetParentPtrInternal() = a.t;
+    c.t->GetChildrenInternal().push_back(Transform::TransformPtr(a.t));
+
+    LineLog log;
+    WriteAndLoad();
+
+    ExpectSoundHierarchy();
+    Transform* loadedC = Named("C")->QueryComponent<Transform>();
+    EXPECT_EQ(0, loadedC->GetChildCount());
+    EXPECT_TRUE(Logged(log, "CheckConsistency: Transform child has another parent"));
+    EXPECT_TRUE(Logged(log, "CheckConsistency: Transform is its own ancestor"));
+    // A change now walks what is left without end.
+    Named("A")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F));
+    Named("Self")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F));
+}
+
+TEST_F(DamagedFiles, TimeSettingsAreRepairedWhenTheManagerLoads)
+{
+    // Fixed timestep 0, no maximum, a time scale of minus infinity.
+    const float stored[3] = {0.0F, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+    SerializedFileWriter writer;
+    writer.AddObjectData(1, ClassID_TimeManager, stored, sizeof(stored));
+    ASSERT_TRUE(writer.WriteToFile("settings"));
+
+    LineLog log;
+    const SInt32 id = GetPersistentManager()->InstanceIDForPathAndLocalID("settings", 1);
+    TimeManager* time = PPtr<TimeManager>(id).Dereference();
+    ASSERT_NE(nullptr, time);
+    EXPECT_FLOAT_EQ(0.0001F, time->GetFixedDeltaTime());
+    EXPECT_FLOAT_EQ(1.0F / 3.0F, time->GetMaximumTimestep());
+    EXPECT_FLOAT_EQ(1.0F, time->GetTimeScale());
+    EXPECT_TRUE(Logged(log, "Time.timeScale is out of range"));
+}
+
+TEST_F(DamagedFiles, DelayedDestructionOfAGameObjectTakesItsComponentsAndChildren)
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot : {int(ManagerContext::kTimeManager), int(ManagerContext::kDelayedCallManager)})
+        if (GetManagerPtrFromContext(slot) == nullptr)
+            SetManagerInContext(slot, Object::CreateObjectFromClassID(context.m_ManagerClassIDs[slot], 0, nullptr, kCreateLocked));
+    Vexel::GameObject* parent = MakeObject("Parent", {"Transform"});
+    Vexel::GameObject* child = MakeObject("Child", {"Transform"});
+    child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    TraceComponent* trace = AddTraced<TraceComponent>(*parent, "parent");
+    const SInt32 ids[] = {parent->GetInstanceID(), child->GetInstanceID(), trace->GetInstanceID(),
+                          parent->QueryComponent<Transform>()->GetInstanceID(), child->QueryComponent<Transform>()->GetInstanceID()};
+
+    DestroyObjectDelayed(parent, 0.0F);
+    GetDelayedCallManager().Update(1);
+
+    for (SInt32 id : ids)
+        EXPECT_EQ(nullptr, FindObjectByInstanceID(id)) << id;
+}

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs one fuzz target for a bounded time: tools/fuzz.sh TARGET SECONDS
+# (TARGET: serialized_file, object_transfer, user_defaults, shader_text,
+# image, obj_importer, content_json). New inputs go to build/fuzz/corpus/
+# TARGET, crashes to build/fuzz/artifacts/TARGET; the seed corpus in
+# fuzz/corpus/TARGET is read, never written. An input slower than 1 s or an
+# allocation above 256 MB counts as a failure.
+set -eu
+if [ $# -lt 1 ]; then
+    echo "usage: $0 TARGET [SECONDS]" >&2
+    exit 2
+fi
+target=$1
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "fuzz_$target" -j"${JOBS:-4}"
+work="$root/build/fuzz/corpus/$target"
+artifacts="$root/build/fuzz/artifacts/$target/"
+mkdir -p "$work" "$artifacts"
+# The machine may be shared: a lower priority, one process.
+exec nice -n 10 "$root/build/fuzz/fuzz/fuzz_$target" \
+    -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=256 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" \
+    "$work" "$root/fuzz/corpus/$target"
