@@ -6,11 +6,15 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Pass.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -21,7 +25,6 @@ namespace
 {
 CameraRenderLoopHook gRenderLoopHook = nullptr;
 CameraHasSkyboxHook gHasSkyboxHook = nullptr;
-CameraSkyboxMaterialHook gSkyboxMaterialHook = nullptr;
 CameraGUILayerHook gGUILayerHook = nullptr;
 
 bool ScreenViewport(int out[4])
@@ -37,6 +40,51 @@ bool ScreenViewport(int out[4])
     out[3] = r.height;
     return true;
 }
+
+Camera* CurrentCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager ? manager->GetCurrentCamera() : nullptr;
+}
+
+// Grab passes copy the current camera's rectangle into a temporary texture.
+Texture* GrabCameraRect(Texture* reuse)
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return nullptr;
+    const PixelRect r = RoundRectToPixels(camera->GetPixelRect());
+    RenderTexture* texture = dynamic_vexel_cast<RenderTexture>(reuse);
+    if (texture == nullptr && r.width > 0 && r.height > 0)
+        texture = GetRenderBufferManager().GetTempBuffer(r.width, r.height, 0, kRTFormatARGB32, false, false);
+    if (texture == nullptr)
+        return nullptr;
+    texture->GrabPixels(r.x, r.y, r.width, r.height);
+    return texture;
+}
+
+void ReleaseGrab(Texture* texture)
+{
+    if (RenderTexture* rt = dynamic_vexel_cast<RenderTexture>(texture))
+        GetRenderBufferManager().ReleaseTempBuffer(rt);
+}
+
+// Clip space to texture space ([-1, 1] to [0, 1]) after the camera's projection.
+bool GrabTextureMatrix(float out[16])
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    Matrix4x4f toTexture;
+    toTexture.SetIdentity();
+    toTexture.Get(0, 0) = toTexture.Get(1, 1) = 0.5F;
+    toTexture.Get(0, 3) = toTexture.Get(1, 3) = 0.5F;
+    const Matrix4x4f m = toTexture * camera->GetProjectionMatrix();
+    std::copy(m.GetPtr(), m.GetPtr() + 16, out);
+    return true;
+}
+
+const Shading::GrabPassHooks kGrabPassHooks = { &GrabCameraRect, &ReleaseGrab, &GrabTextureMatrix };
 
 bool CurrentCameraPixelSize(float& width, float& height)
 {
@@ -79,11 +127,6 @@ void SetCameraRenderLoopHook(CameraRenderLoopHook hook)
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook)
 {
     gHasSkyboxHook = hook;
-}
-
-void SetCameraSkyboxMaterialHook(CameraSkyboxMaterialHook hook)
-{
-    gSkyboxMaterialHook = hook;
 }
 
 void SetCameraGUILayerHook(CameraGUILayerHook hook)
@@ -135,6 +178,7 @@ void Camera::InitializeClass()
     hooks.getScreenViewport = &ScreenViewport;
     hooks.getCurrentCameraPixelSize = &CurrentCameraPixelSize;
     SetRenderTextureCameraHooks(hooks);
+    Shading::SetGrabPassHooks(&kGrabPassHooks);
     InstallCullingHooks();
 }
 
@@ -526,7 +570,10 @@ void Camera::PublishCameraValues()
 
 Vexel::Material* Camera::GetSkyboxMaterial() const
 {
-    return gSkyboxMaterialHook ? gSkyboxMaterialHook() : nullptr;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    return dynamic_vexel_cast<Vexel::Material>(ResolveReferenceInstanceID(settings->GetSkyboxMaterial().GetInstanceID()));
 }
 
 void Camera::RenderSkybox(Camera& camera)

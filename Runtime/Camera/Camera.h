@@ -165,8 +165,6 @@ void SetCameraRenderLoopHook(CameraRenderLoopHook hook);
 // The sky material of the render settings; null without one.
 typedef bool (*CameraHasSkyboxHook)();
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);
-typedef Vexel::Material* (*CameraSkyboxMaterialHook)();
-void SetCameraSkyboxMaterialHook(CameraSkyboxMaterialHook hook);
 // The camera's GUI layer, drawn last; until the GUI layer exists, a test or
 // the host installs it. Null draws nothing.
 typedef void (*CameraGUILayerHook)(Camera& camera);

@@ -24,11 +24,6 @@ void ResetVisibility(int stamp)
 {
     GetScene().ResetVisibility(stamp);
 }
-
-void ProcessSceneUpdateQueue()
-{
-    Renderer::ProcessSceneUpdateQueue();
-}
 } // namespace
 
 void SetRenderingScope(bool enter)
@@ -110,5 +105,4 @@ void InstallCullingHooks()
     GetPlayerLoopHooks().NotifyInvisible = &ResetVisibility;
     LevelLoadingHooks& level = GetLevelLoadingHooks();
     level.FlushCuller = &Culler::FlushAll;
-    level.ProcessSceneUpdateQueue = &ProcessSceneUpdateQueue;
 }

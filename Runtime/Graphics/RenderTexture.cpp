@@ -47,12 +47,6 @@ void GarbageCollectRenderBuffers()
 {
     GetRenderBufferManager().GarbageCollectTempBuffers();
 }
-
-void InvalidateDeviceState()
-{
-    if (GfxDevice* device = GetGfxDevicePtr())
-        device->InvalidateState();
-}
 } // namespace
 
 void SetRenderTextureCameraHooks(const RenderTextureCameraHooks& hooks)
@@ -96,7 +90,6 @@ void RenderTexture::InitializeClass()
     GetPlayerLoopHooks().GarbageCollectRenderBuffers = &GarbageCollectRenderBuffers;
     LevelLoadingHooks& level = GetLevelLoadingHooks();
     level.ReleaseAllRenderTextures = &RenderTexture::ReleaseAll;
-    level.InvalidateDeviceState = &InvalidateDeviceState;
 }
 
 void RenderTexture::CleanupClass()
