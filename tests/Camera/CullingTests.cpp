@@ -2,6 +2,8 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/PVSRuntimeData.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/SceneOcclusionData.h"
+#include "tests/Support/TransferTestUtility.h"
 #include "tests/Camera/RendererTestSupport.h"
 #include "tests/Utilities/LogCapture.h"
 
@@ -90,7 +92,7 @@ struct Stream
         w.Write(uint32_t(objectWidth), 6);
         for (int v : objects)
             w.Write(uint32_t(v), objectWidth);
-        if ((columns * rows + 7) / 8 > 0 && matrix)
+        if ((int64_t(columns) * rows + 7) / 8 > 0 && matrix)
             matrix(w);
         for (float f : min)
             w.Float(f);
@@ -370,4 +372,25 @@ TEST_F(RendererTest, FlushAllDropsEveryCullersResultsBeforeSlotsGo)
     EXPECT_EQ(before, Culler::GetCullerCount());
     GetScene().ReleaseAllSlots();
     DestroyObjectImmediate(mesh);
+}
+
+TEST_F(RendererTest, StoredSceneManagerHandsItsOcclusionDataToTheCullingScene)
+{
+    SceneOcclusionData* stored = CreateObjectFromCode<SceneOcclusionData>();
+    EXPECT_STREQ("Scene", stored->GetClassName());
+    stored->GetPVSData() = ThreeByThree().Encode();
+    stored->GetPVSObjectsArray().resize(3);
+    const TransferTest::Bytes bytes = TransferTest::WriteObject(*stored);
+    SceneOcclusionData* read = CreateObjectFromCode<SceneOcclusionData>();
+    ASSERT_TRUE(TransferTest::ReadObject(bytes, *read));
+    EXPECT_EQ(stored->GetPVSData(), read->GetPVSData());
+    EXPECT_EQ(3u, read->GetPVSObjectsArray().size());
+
+    read->WakeUp(0);
+    ASSERT_NE(nullptr, GetScene().GetPVS());
+    EXPECT_EQ(3, GetScene().GetPVS()->GetCellCount());
+    DestroySingleObject(stored); // never woke: the scene keeps the other's data
+    EXPECT_NE(nullptr, GetScene().GetPVS());
+    DestroySingleObject(read);
+    EXPECT_EQ(nullptr, GetScene().GetPVS());
 }
