@@ -3,12 +3,21 @@
 #include <cmath>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Pass.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -17,6 +26,77 @@ namespace
 CameraRenderLoopHook gRenderLoopHook = nullptr;
 CameraHasSkyboxHook gHasSkyboxHook = nullptr;
 CameraGUILayerHook gGUILayerHook = nullptr;
+
+bool ScreenViewport(int out[4])
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return false;
+    PixelRect r = manager->GetCurrentViewport();
+    AdjustRectForScreenOrigin(r);
+    out[0] = r.x;
+    out[1] = r.y;
+    out[2] = r.width;
+    out[3] = r.height;
+    return true;
+}
+
+Camera* CurrentCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager ? manager->GetCurrentCamera() : nullptr;
+}
+
+// Grab passes copy the current camera's rectangle into a temporary texture.
+Texture* GrabCameraRect(Texture* reuse)
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return nullptr;
+    const PixelRect r = RoundRectToPixels(camera->GetPixelRect());
+    RenderTexture* texture = dynamic_vexel_cast<RenderTexture>(reuse);
+    if (texture == nullptr && r.width > 0 && r.height > 0)
+        texture = GetRenderBufferManager().GetTempBuffer(r.width, r.height, 0, kRTFormatARGB32, false, false);
+    if (texture == nullptr)
+        return nullptr;
+    texture->GrabPixels(r.x, r.y, r.width, r.height);
+    return texture;
+}
+
+void ReleaseGrab(Texture* texture)
+{
+    if (RenderTexture* rt = dynamic_vexel_cast<RenderTexture>(texture))
+        GetRenderBufferManager().ReleaseTempBuffer(rt);
+}
+
+// Clip space to texture space ([-1, 1] to [0, 1]) after the camera's projection.
+bool GrabTextureMatrix(float out[16])
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    Matrix4x4f toTexture;
+    toTexture.SetIdentity();
+    toTexture.Get(0, 0) = toTexture.Get(1, 1) = 0.5F;
+    toTexture.Get(0, 3) = toTexture.Get(1, 3) = 0.5F;
+    const Matrix4x4f m = toTexture * camera->GetProjectionMatrix();
+    std::copy(m.GetPtr(), m.GetPtr() + 16, out);
+    return true;
+}
+
+const Shading::GrabPassHooks kGrabPassHooks = { &GrabCameraRect, &ReleaseGrab, &GrabTextureMatrix };
+
+bool CurrentCameraPixelSize(float& width, float& height)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    const Rectf r = camera->GetPixelRect();
+    width = r.width;
+    height = r.height;
+    return true;
+}
 
 Rectf TargetSize(const Camera& camera)
 {
@@ -73,6 +153,7 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_Orthographic(false)
     , m_CurrentTarget(nullptr)
     , m_IsCulling(false)
+    , m_Culler(nullptr)
 {
     m_CullResults.reserve(200);
     std::fill(m_LayerCullDistances, m_LayerCullDistances + 32, 0.0F);
@@ -82,6 +163,7 @@ Camera::~Camera()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
+    delete m_Culler;
 }
 
 void Camera::InitializeClass()
@@ -92,6 +174,12 @@ void Camera::InitializeClass()
             self.m_ViewDirty = self.m_WorldToClipDirty = true;
         },
         kMessageParamInt);
+    RenderTextureCameraHooks hooks;
+    hooks.getScreenViewport = &ScreenViewport;
+    hooks.getCurrentCameraPixelSize = &CurrentCameraPixelSize;
+    SetRenderTextureCameraHooks(hooks);
+    Shading::SetGrabPassHooks(&kGrabPassHooks);
+    InstallCullingHooks();
 }
 
 void Camera::ResetToDefaults()
@@ -160,6 +248,8 @@ void Camera::RegisterWithUpdateManagers()
 
 void Camera::UnregisterFromUpdateManagers()
 {
+    if (m_Culler != nullptr)
+        m_Culler->Flush();
     m_CullResults.clear();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
@@ -355,30 +445,24 @@ void Camera::Cull()
     m_CullResults.clear();
     if (!HasValidView())
         return;
+    SetRenderingScope(true);
     SendMessage(kOnPreCull);
     const Matrix4x4f worldToClip = GetWorldToClipMatrix();
+    // No terrain class exists in this engine, so there are no terrains to cull.
     const Vexel::GameObject* go = GetGameObjectPtr();
-    if (go == nullptr || !go->IsActive() || !GetEnabled())
-        return;
-    if (m_IsCulling)
+    if (go != nullptr && go->IsActive() && GetEnabled())
     {
-        ErrorString("Recursive culling with the same camera is not possible");
-        return;
-    }
-    m_IsCulling = true;
-    if (m_CullingMask.m_Bits != 0)
-    {
-        Plane planes[6];
-        ExtractProjectionPlanes(worldToClip, planes);
+        float farDeltas[32];
+        for (int i = 0; i < 32; ++i)
+            farDeltas[i] = m_LayerCullDistances[i] == 0 ? 0.0F : m_LayerCullDistances[i] - m_FarClip;
+        if (m_Culler == nullptr)
+            m_Culler = new Culler(m_CullResults);
         TimeManager* time = GetTimeManagerPtr();
-        GetScene().Cull(planes, m_CullingMask.m_Bits, time ? time->GetFrameCount() : 0, m_CullResults);
+        m_IsCulling = true;
+        m_Culler->Cull(GetPosition(), worldToClip, m_CullingMask.m_Bits, farDeltas, true, time ? time->GetFrameCount() : 0);
+        m_IsCulling = m_Culler->IsCulling();
     }
-    // Scripts may change the scene from "OnWillRenderObject": send after the walk.
-    for (size_t i = 0; i < m_CullResults.size(); ++i)
-        if (m_CullResults[i]->wantsOnWillRenderObject)
-            if (Renderer* r = dynamic_cast<Renderer*>(m_CullResults[i]->node->renderer))
-                r->SendMessage(kOnWillRenderObject);
-    m_IsCulling = false;
+    SetRenderingScope(false);
 }
 
 unsigned Camera::GetClearMask(int clearFlags, bool hasSkybox)
@@ -402,7 +486,8 @@ void Camera::ClearCamera(bool hasSkybox)
     if (mask == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const PixelRect r = RoundRectToPixels(GetRenderRectangle());
+    PixelRect r = RoundRectToPixels(GetRenderRectangle());
+    AdjustRectForScreenOrigin(r);
     device.SetScissorRect(r.x, r.y, r.width, r.height);
     const float color[4] = { m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a };
     device.Clear(mask, color, 1.0F, 0);
@@ -419,31 +504,111 @@ void Camera::SetupRender(int flags)
     GfxDevice& device = GetGfxDevice();
     if (flags & kRenderFlagSetTarget)
     {
-        const PixelRect v = m_CurrentTarget ? RoundRectToPixels(GetRenderRectangle()) : pixels;
+        RenderTexture* target = static_cast<RenderTexture*>(m_CurrentTarget);
+        RenderTexture::SetActive(target);
+        // A target that could not be built leaves the screen active.
+        if (RenderTexture::GetActive() != target)
+            m_CurrentTarget = nullptr;
+        PixelRect v = m_CurrentTarget ? RoundRectToPixels(GetRenderRectangle()) : pixels;
+        AdjustRectForScreenOrigin(v);
         device.SetViewport(v.x, v.y, v.width, v.height);
     }
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
+    PublishCameraValues();
+}
+
+void Camera::PublishCameraValues()
+{
+    GfxDevice* devicePtr = GetGfxDevicePtr();
+    if (devicePtr == nullptr)
+        return;
+    BuiltinShaderParamValues& params = devicePtr->GetBuiltinParamValues();
+    const Vector3f p = GetPosition();
+    params.SetVectorParam(kShaderVecWorldSpaceCameraPos, p.x, p.y, p.z, 0);
+
+    Matrix4x4f worldToCamera, cameraToWorld;
+    worldToCamera.SetIdentity();
+    cameraToWorld.SetIdentity();
+    const Vexel::GameObject* go = GetGameObjectPtr();
+    if (Transform* t = go ? const_cast<Vexel::GameObject*>(go)->QueryComponent<Transform>() : nullptr)
+    {
+        worldToCamera = t->GetWorldToLocalMatrixNoScale();
+        cameraToWorld = t->GetLocalToWorldMatrixNoScale();
+    }
+    params.SetMatrixParam(kShaderMatWorldToCamera, worldToCamera.GetPtr());
+    params.SetMatrixParam(kShaderMatCameraToWorld, cameraToWorld.GetPtr());
+
+    TimeManager* time = GetTimeManagerPtr();
+    const float t = time ? float(time->GetCurTime()) : 0.0F;
+    params.SetVectorParam(kShaderVecTime, t / 20.0F, t, t * 2.0F, t * 3.0F);
+    params.SetVectorParam(kShaderVecSinTime, std::sin(t / 8.0F), std::sin(t / 4.0F), std::sin(t / 2.0F), std::sin(t));
+    params.SetVectorParam(kShaderVecCosTime, std::cos(t / 8.0F), std::cos(t / 4.0F), std::cos(t / 2.0F), std::cos(t));
+    const float pi = 3.14159265358979F;
+    params.SetVectorParam(kShaderVecPiTime, std::fmod(t, pi), std::fmod(t * 2.0F, pi), std::fmod(t * 3.0F, pi), std::fmod(t * 4.0F, pi));
+
+    const float n = m_NearClip, f = m_FarClip;
+    params.SetVectorParam(kShaderVecProjectionParams, devicePtr->IsProjectionFlipped() ? -1.0F : 1.0F, n, f, 1.0F / f);
+    const Rectf r = GetPixelRect();
+    params.SetVectorParam(kShaderVecScreenParams, r.width, r.height, 1.0F + 1.0F / r.width, 1.0F + 1.0F / r.height);
+    // far/near in single precision; the rest in double, as the stored
+    // shaders' depth decoding expects.
+    const float ratio = f / n;
+    const double x = 1.0 - double(ratio);
+    params.SetVectorParam(kShaderVecZBufferParams, float(x), ratio, float(x / double(f)), float(double(ratio) / double(f)));
+
+    if (Shading::PropertySheet* globals = Shading::GetGlobalProperties())
+    {
+        static const FastPropertyName kReflection("_Reflection");
+        Matrix4x4f rotation = cameraToWorld;
+        rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0;
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, -1, 1));
+        globals->SetMatrix(kReflection.index, rotation * flip);
+    }
+}
+
+Vexel::Material* Camera::GetSkyboxMaterial() const
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    return dynamic_vexel_cast<Vexel::Material>(ResolveReferenceInstanceID(settings->GetSkyboxMaterial().GetInstanceID()));
+}
+
+void Camera::RenderSkybox(Camera& camera)
+{
+    if (camera.m_ClearFlags != kCameraClearSky)
+        return;
+    if (Vexel::Material* material = camera.GetSkyboxMaterial())
+        DrawSkybox(material, camera);
 }
 
 void Camera::Render(int flags)
 {
     if (!HasValidView())
         return;
+    SetRenderingScope(true);
     const Vector3f p = GetPosition();
-    m_Velocity = Vector3f(0, 0, 0);
+    TimeManager* time = GetTimeManagerPtr();
+    m_Velocity = (p - m_LastPosition) * (time ? time->GetInvDeltaTime() : 0.0F);
     m_LastPosition = p;
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCamera(this);
-    SetupRender(flags);
+    SetupRender(flags | 4);
     SendMessage(kOnPreRender);
-    ClearCamera(gHasSkyboxHook != nullptr && gHasSkyboxHook());
+    const bool hasSkybox = GetSkyboxMaterial() != nullptr || (gHasSkyboxHook != nullptr && gHasSkyboxHook());
+    ClearCamera(hasSkybox);
     if (gRenderLoopHook)
         gRenderLoopHook(*this, m_CullResults);
-    if (gGUILayerHook)
-        gGUILayerHook(*this);
+    GetGfxDevice().SetNormalizationAndFrontFace(0, false);
     SendMessage(kOnPostRender);
+    // A camera that a callback disabled keeps the scene it drew but skips
+    // what comes after it, unless the caller asked to finish.
     m_CurrentTarget = GetResolvedTargetTexture();
+    if (((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
+        gGUILayerHook(*this);
+    SetRenderingScope(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,9 @@
 
 struct SceneSlot;
 class Texture;
+class RenderTexture;
+class Culler;
+namespace Vexel { class Material; }
 
 enum CameraClearFlags
 {
@@ -59,6 +62,13 @@ public:
 
     void Cull();
     void Render(int flags);
+    // The per-camera built-in shader values: position, time, projection,
+    // screen and depth-buffer parameters.
+    void PublishCameraValues();
+    // The render settings' sky material; null without one.
+    Vexel::Material* GetSkyboxMaterial() const;
+    // Called by the render loop between the opaque and transparent groups.
+    static void RenderSkybox(Camera& camera);
 
     bool HasValidView() const;
     Rectf GetPixelRect() const;
@@ -145,6 +155,7 @@ private:
     PPtr<Texture> m_TargetTexture;
     Texture* m_CurrentTarget;
     bool m_IsCulling;
+    Culler* m_Culler;
 };
 
 // The scene drawing of a camera render; until the render loop exists, a
@@ -154,6 +165,7 @@ void SetCameraRenderLoopHook(CameraRenderLoopHook hook);
 // The sky material of the render settings; null without one.
 typedef bool (*CameraHasSkyboxHook)();
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);
-// The screen-space GUI, drawn last; installed by the GUI layer class.
+// The camera's GUI layer, drawn last; until the GUI layer exists, a test or
+// the host installs it. Null draws nothing.
 typedef void (*CameraGUILayerHook)(Camera& camera);
 void SetCameraGUILayerHook(CameraGUILayerHook hook);

@@ -1,6 +1,32 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Allocator/MemoryPool.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include <algorithm>
+#include <string>
+
+namespace
+{
+MemoryPool& SlotPool()
+{
+    static MemoryPool pool(true, "SceneSlot", int(sizeof(SceneSlot)), 64 * 1024);
+    return pool;
+}
+
+SceneSlot* NewSlot()
+{
+    void* p = SlotPool().Allocate();
+    return p ? new (p) SceneSlot() : nullptr;
+}
+
+void DeleteSlot(SceneSlot* slot)
+{
+    slot->~SceneSlot();
+    SlotPool().Deallocate(slot);
+}
+} // namespace
 
 namespace Vexel
 {
@@ -41,13 +67,16 @@ void Scene::RemoveRenderer(SceneNode& node)
         ReleaseSlot(node);
     }
     node.link.RemoveFromList();
+    if (node.pvsIndex >= 0 && size_t(node.pvsIndex) < m_PVSNodes.size())
+        m_PVSNodes[size_t(node.pvsIndex)] = nullptr;
+    node.pvsIndex = -1;
 }
 
 SceneSlot& Scene::EnsureSlot(SceneNode& node, int stamp)
 {
     if (node.slot == nullptr)
     {
-        node.slot = new SceneSlot();
+        node.slot = NewSlot();
         node.slot->node = &node;
         node.renderer->UpdateTransformInfo(*node.slot, kSceneSlotTransformChanged | kSceneSlotBoundsChanged);
         node.slot->visibilityStamp = int16_t(stamp & 0xFFFF);
@@ -66,18 +95,103 @@ SceneSlot& Scene::EnsureSlot(SceneNode& node, int stamp)
 
 void Scene::Cull(const Plane planes[6], uint32_t cullingMask, int stamp, std::vector<SceneSlot*>& out)
 {
-    for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
-        for (IntrusiveListNode* n = list->front(); n != nullptr && n != list->end(); n = n->GetNext())
-        {
-            SceneNode& node = *n->GetData<SceneNode>();
-            if ((cullingMask & (1u << (node.layer & 31))) == 0)
-                continue;
-            if (!IntersectAABBFrustum(node.worldAABB, planes))
-                continue;
-            // A renderer's visibility callback may not take it out of the
-            // scene here: removals wait for the update queue.
-            out.push_back(&EnsureSlot(node, stamp));
-        }
+    std::vector<SceneSlot*> willRender;
+    Cull(Vector3f(0, 0, 0), planes, cullingMask, nullptr, false, stamp, out, willRender);
+}
+
+void Scene::CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell,
+                     int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender)
+{
+    const int layer = node.layer & 31;
+    if ((cullingMask & (1u << layer)) == 0)
+        return;
+    Plane local[6];
+    const Plane* tested = planes;
+    if (layerFar != nullptr && layerFar[layer] != planes[5].d)
+    {
+        std::copy(planes, planes + 6, local);
+        local[5].d = layerFar[layer];
+        tested = local;
+    }
+    if (!IntersectAABBFrustum(node.worldAABB, tested))
+        return;
+    if (cell != -1 && m_PVS.IsLoaded())
+    {
+        if (!m_PVS.IsAABBVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax()))
+            return;
+    }
+    SceneSlot* slot = &EnsureSlot(node, stamp);
+    if (slot->wantsOnWillRenderObject)
+        willRender.push_back(slot);
+    out.push_back(slot);
+}
+
+void Scene::Cull(const Vector3f& position, const Plane planes[6], uint32_t cullingMask, const float layerFarDistances[32],
+                 bool useOcclusion, int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender)
+{
+    if (m_PVSTableDirty)
+    {
+        m_PVSTableDirty = false;
+        RebuildPVSObjectTable();
+    }
+    const int cell = useOcclusion ? m_PVS.FindCell(position) : -1;
+    // Static renderers: with a known cell, the ones its row of the matrix names.
+    if (cell != -1)
+    {
+        std::vector<int> visible;
+        m_PVS.GetVisibleObjects(cell, visible);
+        for (int index : visible)
+            if (index >= 0 && size_t(index) < m_PVSNodes.size() && m_PVSNodes[size_t(index)] != nullptr)
+                CullNode(*m_PVSNodes[size_t(index)], planes, cullingMask, layerFarDistances, -1, stamp, out, willRender);
+    }
+    else
+    {
+        for (IntrusiveListNode* n = m_StaticList.front(); n != nullptr && n != m_StaticList.end(); n = n->GetNext())
+            CullNode(*n->GetData<SceneNode>(), planes, cullingMask, layerFarDistances, -1, stamp, out, willRender);
+    }
+    for (IntrusiveListNode* n = m_DynamicList.front(); n != nullptr && n != m_DynamicList.end(); n = n->GetNext())
+        CullNode(*n->GetData<SceneNode>(), planes, cullingMask, layerFarDistances, cell, stamp, out, willRender);
+}
+
+void Scene::ResetPVS()
+{
+    m_PVS.Clear();
+    while (IntrusiveListNode* n = m_StaticList.front())
+    {
+        n->GetData<SceneNode>()->pvsIndex = -1;
+        m_DynamicList.PushBack(*n);
+    }
+    m_PVSNodes.clear();
+    m_PVSTableDirty = false;
+}
+
+void Scene::SetOcclusionData(const std::vector<uint8_t>& data, const std::vector<int>& objectInstanceIDs)
+{
+    ResetPVS();
+    m_PVSObjects = objectInstanceIDs;
+    if (data.empty())
+        return;
+    std::string error;
+    if (m_PVS.Decode(data.data(), data.size(), error) == PVSRuntimeData::kMalformed)
+        ErrorString("Occlusion data is damaged (" + error + "); culling without it");
+    m_PVSTableDirty = true;
+}
+
+void Scene::RebuildPVSObjectTable()
+{
+    m_PVSNodes.assign(m_PVSObjects.size(), nullptr);
+    for (size_t i = 0; i < m_PVSObjects.size(); ++i)
+    {
+        Renderer* renderer = dynamic_cast<Renderer*>(FindObjectByInstanceID(m_PVSObjects[i]));
+        if (renderer == nullptr)
+            continue;
+        SceneNode& node = renderer->GetSceneNode();
+        if (!node.link.IsInList() || node.pvsIndex != -1)
+            continue;
+        m_StaticList.PushBack(node.link);
+        node.pvsIndex = int(i);
+        m_PVSNodes[i] = &node;
+    }
 }
 
 void Scene::ResetVisibility(int stamp)
@@ -105,7 +219,7 @@ void Scene::ReleaseSlot(SceneNode& node)
         return;
     node.slot = nullptr;
     const bool removing = (slot->flags & kSceneSlotRemoving) != 0;
-    delete slot;
+    DeleteSlot(slot);
     if (!removing)
         node.renderer->RendererBecameInvisible();
 }

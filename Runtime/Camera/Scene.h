@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Camera/PVSRuntimeData.h"
 
 class BaseRenderer;
 struct SceneNode;
@@ -68,17 +69,39 @@ public:
     // Every renderer in the scene whose layer is in the mask and whose bounds
     // touch the frustum, into out (its slot ensured).
     void Cull(const Plane planes[6], uint32_t cullingMask, int stamp, std::vector<SceneSlot*>& out);
+    // The same with per-layer far-plane distance terms and, with
+    // useOcclusion, the occlusion data of the cell the position lies in.
+    // Slots whose renderer handles "OnWillRenderObject" also go to willRender.
+    void Cull(const Vector3f& position, const Plane planes[6], uint32_t cullingMask, const float layerFarDistances[32],
+              bool useOcclusion, int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender);
     // Start of a frame: renderers no camera saw in the last frame lose their slot.
     void ResetVisibility(int stamp);
     void ReleaseSlot(SceneNode& node);
     void ReleaseAllSlots();
 
     IntrusiveList& GetDynamicList() { return m_DynamicList; }
+    IntrusiveList& GetStaticList() { return m_StaticList; }
     int GetRendererCount() const;
 
+    // Occlusion data: the stored stream and the instance IDs of the
+    // renderers it names, in its object order. A stream that does not decode
+    // is reported once and the scene culls without occlusion.
+    void SetOcclusionData(const std::vector<uint8_t>& data, const std::vector<int>& objectInstanceIDs);
+    void ResetPVS();
+    const PVSRuntimeData* GetPVS() const { return m_PVS.IsLoaded() ? &m_PVS : nullptr; }
+    int FindCell(const Vector3f& position) const { return m_PVS.FindCell(position); }
+
 private:
+    void RebuildPVSObjectTable();
+    void CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell,
+                  int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender);
+
     IntrusiveList m_DynamicList;
     IntrusiveList m_StaticList;
+    PVSRuntimeData m_PVS;
+    std::vector<int> m_PVSObjects;
+    std::vector<SceneNode*> m_PVSNodes;
+    bool m_PVSTableDirty = false;
 };
 } // namespace Vexel
 

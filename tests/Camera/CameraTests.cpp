@@ -1,6 +1,16 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include <cmath>
+#include <cstring>
 #include "Runtime/Graphics/Transform.h"
 #include "tests/GfxDevice/DeviceFixture.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
@@ -230,4 +240,195 @@ TEST(CameraUtil, PixelRoundingAndIdentityPlanes)
         EXPECT_EQ(expected[i][2], planes[i].c) << i;
         EXPECT_EQ(expected[i][3], planes[i].d) << i;
     }
+}
+
+namespace
+{
+std::vector<std::string> gCameraMessages;
+bool gDisableOnPreRender = false;
+
+void RecordCameraMessage(void* receiver, int messageID, MessageData&)
+{
+    Camera& camera = *static_cast<Camera*>(static_cast<Object*>(receiver));
+    if (messageID == kOnPreRender.messageID)
+    {
+        gCameraMessages.push_back("OnPreRender");
+        if (gDisableOnPreRender)
+            camera.SetEnabled(false);
+    }
+    else
+        gCameraMessages.push_back("OnPostRender");
+}
+} // namespace
+
+TEST_F(CameraTest, DisabledByItsOwnPreRenderItStillDrawsButSkipsTheLayers)
+{
+    MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPreRender, &RecordCameraMessage, kMessageParamNone);
+    MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPostRender, &RecordCameraMessage, kMessageParamNone);
+    MessageHandler::BuildClassForwarders();
+    static int scenes = 0, layers = 0;
+    scenes = layers = 0;
+    SetCameraRenderLoopHook([](Camera&, const Camera::CullResults&) { ++scenes; });
+    SetCameraGUILayerHook([](Camera&) { ++layers; });
+    Camera* camera = MakeCamera();
+
+    gCameraMessages.clear();
+    gDisableOnPreRender = false;
+    camera->Render(kRenderFlagSetTarget);
+    EXPECT_EQ(1, scenes);
+    EXPECT_EQ(1, layers);
+
+    gDisableOnPreRender = true;
+    camera->Render(kRenderFlagSetTarget);
+    EXPECT_EQ(2, scenes);
+    EXPECT_EQ(1, layers);
+    EXPECT_EQ((std::vector<std::string>{ "OnPreRender", "OnPostRender", "OnPreRender", "OnPostRender" }), gCameraMessages);
+
+    // Asked to finish, a disabled camera still draws its layers.
+    gDisableOnPreRender = false;
+    camera->Render(kRenderFlagSetTarget | kRenderFlagFinishIfDisabled);
+    EXPECT_EQ(2, layers);
+
+    SetCameraRenderLoopHook(nullptr);
+    SetCameraGUILayerHook(nullptr);
+    MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPreRender, nullptr, kMessageParamNone);
+    MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPostRender, nullptr, kMessageParamNone);
+    MessageHandler::BuildClassForwarders();
+}
+
+TEST_F(CameraTest, PublishesTimeAndDepthBufferValues)
+{
+    struct Clock : TimeSource
+    {
+        double now = 0;
+        double Now() override { return now; }
+        void Sleep(double seconds) override { now += seconds; }
+    } clock;
+    SetTimeSource(&clock);
+    if (GetTimeManagerPtr() == nullptr)
+        SetManagerInContext(ManagerContext::kTimeManager, CreateObjectFromCode<TimeManager>());
+    TimeManager& time = GetTimeManager();
+    time.SetMaximumTimestep(10);
+    time.ResetClocks();
+    time.Update(); // the first frame after a reset keeps time 0
+    time.Update(); // the first after a pause advances 0.02
+    clock.now = 1.98;
+    time.Update();
+    ASSERT_EQ(2.0F, float(time.GetCurTime()));
+    Camera* camera = MakeCamera();
+    camera->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 2, 3));
+    camera->Render(kRenderFlagSetTarget);
+    const BuiltinShaderParamValues& p = GetGfxDevice().GetBuiltinParamValues();
+    auto vec = [&](int index) {
+        const float* v = p.GetVectorParam(index);
+        return std::vector<float>(v, v + 4);
+    };
+    const float pi = 3.14159265358979F;
+    EXPECT_EQ((std::vector<float>{ 1, 2, 3, 0 }), vec(kShaderVecWorldSpaceCameraPos));
+    EXPECT_EQ((std::vector<float>{ 0.1F, 2, 4, 6 }), vec(kShaderVecTime));
+    const std::vector<float> piTime = vec(kShaderVecPiTime);
+    EXPECT_FLOAT_EQ(2, piTime[0]);
+    EXPECT_FLOAT_EQ(4 - pi, piTime[1]);
+    EXPECT_FLOAT_EQ(6 - pi, piTime[2]);
+    EXPECT_NEAR(8 - 2 * pi, piTime[3], 1e-5F);
+    EXPECT_FLOAT_EQ(std::sin(2.0F), vec(kShaderVecSinTime)[3]);
+    EXPECT_FLOAT_EQ(std::cos(0.25F), vec(kShaderVecCosTime)[0]);
+
+    const float ratio = 1000.0F / 0.3F;
+    const std::vector<float> z = vec(kShaderVecZBufferParams);
+    EXPECT_EQ(float(1.0 - double(ratio)), z[0]);
+    EXPECT_EQ(ratio, z[1]);
+    EXPECT_EQ(float((1.0 - double(ratio)) / 1000.0), z[2]);
+    EXPECT_EQ(float(double(ratio) / 1000.0), z[3]);
+    EXPECT_EQ((std::vector<float>{ 1, 0.3F, 1000, 0.001F }), vec(kShaderVecProjectionParams));
+    EXPECT_EQ((std::vector<float>{ 320, 480, 1 + 1 / 320.0F, 1 + 1 / 480.0F }), vec(kShaderVecScreenParams));
+    const float* cameraToWorld = p.GetMatrixParam(kShaderMatCameraToWorld);
+    EXPECT_EQ(1, cameraToWorld[12]);
+    EXPECT_EQ(3, cameraToWorld[14]);
+    SetTimeSource(nullptr);
+}
+
+TEST(CameraUtil, OrthoHelpersAndSavedMatrices)
+{
+    Matrix4x4f m;
+    MakePixelOrthoMatrix(Rectf(0, 0, 320, 480), m);
+    Vector3f corner = m.MultiplyPoint3(Vector3f(320, 480, 0));
+    EXPECT_FLOAT_EQ(1, corner.x);
+    EXPECT_FLOAT_EQ(1, corner.y);
+    corner = m.MultiplyPoint3(Vector3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(-1, corner.x);
+    EXPECT_FLOAT_EQ(-1, corner.y);
+    EXPECT_EQ(RoundRectToPixels(Rectf(0.49F, 0.5F, 0.49F, 0.5F)), (PixelRect{ 0, 1, 0, 1 }));
+}
+
+TEST_F(CameraTest, SkyboxDrawsSixFacesOrOneQuadBeyondTheFarPlane)
+{
+    ScriptMapper::InitializeClass();
+    Shading::InitShading();
+    std::string six = "Shader \"Test/Six\" { SubShader {";
+    for (int i = 0; i < 6; ++i)
+        six += " Pass { }";
+    six += " } }";
+    Shader* sixPass = CreateObjectFromCode<Shader>();
+    sixPass->SetScript(six);
+    Shader* onePass = CreateObjectFromCode<Shader>();
+    onePass->SetScript("Shader \"Test/One\" { SubShader { Pass { } } }");
+    Vexel::Material* sixFaces = Vexel::Material::CreateMaterial(*sixPass, 0);
+    Vexel::Material* cube = Vexel::Material::CreateMaterial(*onePass, 0);
+
+    Camera* camera = MakeCamera();
+    camera->Render(kRenderFlagSetTarget);
+    const Matrix4x4f before(GetGfxDevice().GetProjectionMatrix());
+    struct Row
+    {
+        Vexel::Material* material;
+        bool orthographic;
+        size_t draws;
+        const char* projection; // elements 8..11 of the sky's projection
+    } rows[] = {
+        { sixFaces, false, 6, "0,0,-0.999999,-1," },
+        { cube, false, 1, "0,0,-0.999999,-1," },
+        { cube, true, 1, "0,0,-0.999999,-1,0,0,-0.006,1]" }, // unit scale whatever the size
+    };
+    for (const Row& row : rows)
+    {
+        camera->SetOrthographic(row.orthographic);
+        gl.Clear();
+        DrawSkybox(row.material, *camera);
+        EXPECT_EQ(row.draws, gl.Count("glDrawArrays") + gl.Count("glDrawElements")) << row.draws;
+        bool found = false;
+        for (const std::string& call : gl.calls)
+            found = found || (call.rfind("glLoadMatrixf", 0) == 0 && call.find(row.projection) != std::string::npos &&
+                              call.find("-0.006") != std::string::npos);
+        EXPECT_TRUE(found) << row.projection;
+        // n = near / 100, F = far * 10: the faces lie at 10000.
+        if (!row.orthographic && row.material == sixFaces)
+        {
+            bool scaled = false;
+            for (const std::string& call : gl.calls)
+                scaled = scaled || (call.rfind("glLoadMatrixf([10000,", 0) == 0);
+            EXPECT_TRUE(scaled);
+        }
+    }
+    EXPECT_EQ(0, std::memcmp(before.GetPtr(), GetGfxDevice().GetProjectionMatrix(), sizeof(float) * 16));
+    gl.Clear();
+    DrawSkybox(nullptr, *camera);
+    EXPECT_EQ(0u, gl.calls.size());
+
+    // The camera draws its sky only when it clears to the skybox.
+    RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
+    SetManagerInContext(ManagerContext::kRenderSettings, settings);
+    settings->SetSkyboxMaterial(PPtr<Vexel::Material>(cube));
+    camera->SetClearFlags(kCameraClearColor);
+    gl.Clear();
+    Camera::RenderSkybox(*camera);
+    EXPECT_EQ(0u, gl.Count("glDrawArrays") + gl.Count("glDrawElements"));
+    camera->SetClearFlags(kCameraClearSky);
+    Camera::RenderSkybox(*camera);
+    EXPECT_EQ(1u, gl.Count("glDrawArrays") + gl.Count("glDrawElements"));
+    SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+
+    for (Object* o : std::initializer_list<Object*>{ sixFaces, cube, sixPass, onePass })
+        DestroySingleObject(o);
 }

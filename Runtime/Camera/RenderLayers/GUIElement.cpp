@@ -137,22 +137,6 @@ void RenderCameraGUILayer(Camera& camera)
         layer->RenderGUILayer();
 }
 
-void SavedDeviceMatrices::Save()
-{
-    GfxDevice& device = GetGfxDevice();
-    std::memcpy(world, device.GetWorldMatrix(), sizeof(world));
-    std::memcpy(view, device.GetViewMatrix(), sizeof(view));
-    std::memcpy(projection, device.GetProjectionMatrix(), sizeof(projection));
-}
-
-void SavedDeviceMatrices::Restore() const
-{
-    GfxDevice& device = GetGfxDevice();
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
-    device.SetProjectionMatrix(projection);
-}
-
 void LoadPixelMatrix(float width, float height)
 {
     GfxDevice& device = GetGfxDevice();

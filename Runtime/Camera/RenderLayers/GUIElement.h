@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Math/Rect.h"
 
 class Camera;
@@ -76,17 +77,6 @@ public:
 // The camera's last step: draws the GUI when the camera's game object has an
 // enabled GUI layer.
 void RenderCameraGUILayer(Camera& camera);
-
-// The device's world, view and projection matrices, kept across a drawing
-// step that changes them.
-struct SavedDeviceMatrices
-{
-    float world[16];
-    float view[16];
-    float projection[16];
-    void Save();
-    void Restore() const;
-};
 
 // Pixel projection over (0, 0, width, height), near -1, far 100, with an
 // identity view.

@@ -417,4 +417,5 @@ void RenderCameraScene(Camera& camera, const Camera::CullResults& results)
 void InstallRenderLoop()
 {
     SetCameraRenderLoopHook(RenderCameraScene);
+    SetRenderLoopSkyboxHook(&Camera::RenderSkybox);
 }
