@@ -1,5 +1,6 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
+#include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -135,6 +136,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallLevelLoadingForScripting();
     InstallShaderLifecycle();
     InstallPhysicsScripting();
+    InstallPlayerInput();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {
@@ -244,6 +246,13 @@ bool AppController::Repaint()
 {
     if (m_Quit)
         return false;
+    // Scripted input arrives where the window's events do: before the
+    // frame, and a scripted quit closes the player as the window would.
+    if (gStartupHooks.FeedInputBeforeFrame && gStartupHooks.FeedInputBeforeFrame())
+    {
+        WillTerminate();
+        return false;
+    }
     UpdateInputState();
     if (m_Tilt)
         m_Tilt->Poll(GetTimeSinceStartup());

@@ -44,6 +44,9 @@ struct HostStartupHooks
     // become the input's acceleration.
     void (*AgeTouches)() = nullptr;
     void (*SetAcceleration)(float x, float y, float z, double timestamp) = nullptr;
+    // Input fed before each display tick's frame (an input script); true
+    // asks to quit.
+    bool (*FeedInputBeforeFrame)() = nullptr;
 };
 HostStartupHooks& GetHostStartupHooks();
 

@@ -1,6 +1,8 @@
 #include "Classes/PlayerProgram.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
+#include "Classes/InputScript.h"
+#include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -51,6 +53,15 @@ namespace
         bool screenshotQueued = false;
         bool screenshotWritten = false;
         FILE* log = nullptr;
+        // --screenshot-every: a picture of every N-th frame in a folder.
+        int screenshotEvery = 0;
+        std::string screenshotFolder;
+        // Display ticks begun, the frame about to run: input scripts and
+        // recordings name frames by it.
+        int inputFrame = 0;
+        InputScript* script = nullptr;
+        ScriptedTiltSource* scriptedTilt = nullptr;
+        InputRecorder* recorder = nullptr;
     };
     RunState gRun;
 
@@ -129,7 +140,19 @@ namespace
     void OnFrameDone(double seconds)
     {
         gRun.frameTimes.push_back(seconds);
-        if (gRun.frameLimit > 0 && int(gRun.frameTimes.size()) == gRun.frameLimit)
+        const int frame = int(gRun.frameTimes.size());
+        const bool last = gRun.frameLimit > 0 && frame == gRun.frameLimit;
+        if (gRun.screenshotEvery > 0 && frame % gRun.screenshotEvery == 0)
+        {
+            char name[32];
+            snprintf(name, sizeof name, "/frame%05d.png", frame);
+            // Taken when the next frame presents this one; the last frame
+            // has no next one.
+            QueueScreenshotPath(gRun.screenshotFolder + name);
+            if (last)
+                PresentSurface();
+        }
+        if (last)
         {
             // The last frame is presented now, not by a next frame.
             TakePendingScreenshot();
@@ -179,9 +202,25 @@ namespace
     void OnForeground(void* user) { static_cast<AppController*>(user)->WillEnterForeground(); }
     void OnTerminate(void* user)
     {
+        if (gRun.recorder)
+            gRun.recorder->Quit();
         // Closing the window ends the run: its last frame is the screenshot.
         TakePendingScreenshot();
         static_cast<AppController*>(user)->WillTerminate();
+    }
+
+    // Before each display tick's frame, where the window's events arrive.
+    bool FeedInputBeforeFrame()
+    {
+        const int frame = ++gRun.inputFrame;
+        bool quit = false;
+        if (gRun.script)
+            quit = gRun.script->FeedFrame(frame, GetPlayerInput(), *gRun.scriptedTilt);
+        if (gRun.recorder)
+            gRun.recorder->SetFrame(frame + 1);
+        if (quit)
+            TakePendingScreenshot();
+        return quit;
     }
 
     // Headless there is no window to close: an interrupt ends the run the
@@ -200,6 +239,9 @@ int RunPlayerProgram(int argc, char** argv)
     std::string screenshot;
     std::string size = "480x320";
     std::string logPath;
+    std::string inputScriptPath;
+    std::string recordPath;
+    std::vector<std::string> screenshotEvery;
     app.add_option("--data", dataFolder, "data folder (default: Data beside the program)");
     app.add_flag("--headless", headless, "render offscreen, without a display");
     app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")->check(CLI::PositiveNumber);
@@ -207,6 +249,11 @@ int RunPlayerProgram(int argc, char** argv)
     app.add_option("--screenshot", screenshot, "write the last frame to FILE.png");
     app.add_option("--size", size, "window size in points, WxH (default 480x320)");
     app.add_option("--log", logPath, "copy everything printed to FILE");
+    app.add_option("--input-script", inputScriptPath, "feed the input events of FILE, each before the frame it names");
+    app.add_option("--record-input", recordPath, "write the window's input to FILE in the input-script form");
+    app.add_option("--screenshot-every", screenshotEvery, "write every N-th frame to DIR/frameNNNNN.png")
+        ->expected(2)
+        ->type_name("N DIR");
     try
     {
         app.parse(argc, argv);
@@ -230,6 +277,49 @@ int RunPlayerProgram(int argc, char** argv)
         fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                         "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n");
         return 1;
+    }
+
+    if (!screenshotEvery.empty())
+    {
+        char rest = 0;
+        if (sscanf(screenshotEvery[0].c_str(), "%d%c", &gRun.screenshotEvery, &rest) != 1 || gRun.screenshotEvery <= 0)
+        {
+            fprintf(stderr, "vexel-player: --screenshot-every takes a frame count above 0 and a folder (got \"%s\")\n",
+                    screenshotEvery[0].c_str());
+            return 2;
+        }
+        std::error_code error;
+        gRun.screenshotFolder = Absolute(screenshotEvery[1]);
+        std::filesystem::create_directories(gRun.screenshotFolder, error);
+        if (error)
+        {
+            fprintf(stderr, "vexel-player: cannot make the screenshot folder %s\n", gRun.screenshotFolder.c_str());
+            return 2;
+        }
+    }
+    // A script that does not parse stops start-up: nothing would replay as
+    // written.
+    InputScript script;
+    if (!inputScriptPath.empty())
+    {
+        std::string error;
+        if (!script.Load(inputScriptPath, error))
+        {
+            fprintf(stderr, "vexel-player: input script %s\n", error.c_str());
+            return 1;
+        }
+        gRun.script = &script;
+    }
+    FILE* recording = nullptr;
+    if (!recordPath.empty())
+    {
+        recording = fopen(Absolute(recordPath).c_str(), "w");
+        if (recording == nullptr)
+        {
+            fprintf(stderr, "vexel-player: cannot write the input recording %s\n", recordPath.c_str());
+            return 2;
+        }
+        fprintf(recording, "# input recorded by vexel-player; replay with --input-script\n");
     }
 
     // Start-up makes the data folder the current directory: paths given
@@ -264,12 +354,31 @@ int RunPlayerProgram(int argc, char** argv)
     SetScreenshotHooks(shots);
     SetScreenshotSource(&kSurfaceScreenshots);
     SetMainScreenRequest(width, height, headless);
+    SetPointerSpace(float(width), float(height));
 
+    // A script is the device: its tilt samples replace the keyboard's.
     SilentTiltSource silent;
     KeyboardTiltSource keyboard;
+    ScriptedTiltSource scriptedTilt;
+    gRun.scriptedTilt = &scriptedTilt;
     TiltSource* tilt = headless ? static_cast<TiltSource*>(&silent) : static_cast<TiltSource*>(&keyboard);
+    if (gRun.script)
+        tilt = &scriptedTilt;
+    InputRecorder recorder(recording, GetPlayerInput());
+    RecordingTiltSource recordedTilt(*tilt, recorder);
+    if (recording)
+    {
+        gRun.recorder = &recorder;
+        tilt = &recordedTilt;
+    }
+    GetHostStartupHooks().FeedInputBeforeFrame = FeedInputBeforeFrame;
     AppController controller(tilt);
-    if (!controller.DidFinishLaunching(dataFolder, bundleFolder) && !controller.HasQuit())
+    const bool launched = controller.DidFinishLaunching(dataFolder, bundleFolder);
+    // The window's events go through the recorder once start-up installed
+    // the player's input.
+    if (recording)
+        SetHostInputSink(&recorder);
+    if (!launched && !controller.HasQuit())
         return 1;
 
     WindowEventSink events;
@@ -308,6 +417,18 @@ int RunPlayerProgram(int argc, char** argv)
 
     if (frames > 0)
         PrintFrameReport();
+    if (gRun.script && gRun.script->RemainingCount() > 0)
+    {
+        char line[200];
+        snprintf(line, sizeof line, "vexel-player: input script: %zu events from frame %d on came after the last frame (%d) and were not fed",
+                 gRun.script->RemainingCount(), gRun.script->FirstRemainingFrame(), gRun.inputFrame);
+        PrintToConsoleAndLog(line);
+    }
+    if (recording)
+        fclose(recording);
+    gRun.recorder = nullptr;
+    gRun.script = nullptr;
+    GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
     controller.Dealloc();
     SetTimeSource(nullptr);
     if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/Linux/InputEvents.h"
 
 #include <SDL2/SDL.h>
 
@@ -9,7 +10,8 @@ void KeyboardTiltSource::Poll(double now)
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     if (keys == nullptr)
         return;
-    const float kLean = 0.5f;
+    // While the on-screen keyboard is up the keys type: the device lies flat.
+    const float kLean = IsWindowTextInputActive() ? 0.0f : 0.5f;
     TiltSample sample;
     sample.x = (keys[SDL_SCANCODE_RIGHT] ? kLean : 0.0f) - (keys[SDL_SCANCODE_LEFT] ? kLean : 0.0f);
     sample.y = (keys[SDL_SCANCODE_UP] ? kLean : 0.0f) - (keys[SDL_SCANCODE_DOWN] ? kLean : 0.0f);

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/WindowEvents.h"
+#include "PlatformDependent/Linux/InputEvents.h"
 
 #include <SDL2/SDL.h>
 
@@ -32,6 +33,8 @@ void PumpWindowEvents(const WindowEventSink& sink)
             default: break;
             }
         }
+        else
+            DeliverInputEvent(event);
     }
 }
 

@@ -178,6 +178,20 @@ float Random_CUSTOM_Range(float min, float max);
 int Random_CUSTOM_RandomRangeInt(int min, int max);
 Vector3f Random_Get_Custom_PropInsideUnitSphere();
 
+// VexelEngine.GUI, VexelEngine.GUIUtility, VexelEngine.GUIStyle: the GUI
+// event manager's state shared with the managed GUI.
+int GUI_Get_Custom_PropDepth();
+void GUI_Set_Custom_PropDepth(int depth);
+ScriptingBool GUIUtility_CUSTOM_GetMouseUsed();
+void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
+void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool value);
+void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value);
+void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID);
+ScriptingBool GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus();
+int GUIUtility_CUSTOM_GetKeyboardDirection();
+void GUIUtility_CUSTOM_SetKeyboardDirection(int direction);
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
+
 // VexelEngine.Behaviour, VexelEngine.Input
 void Behaviour_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value);
 Vector3f Input_Get_Custom_PropMousePosition();

@@ -154,6 +154,18 @@ namespace
         {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range},
         {"VexelEngine.Random::RandomRangeInt", (const void*)&Random_CUSTOM_RandomRangeInt},
         {"VexelEngine.Random::get_insideUnitSphere", (const void*)&Random_Get_Custom_PropInsideUnitSphere},
+        // VexelEngine.GUI, VexelEngine.GUIUtility (GUIStyle's cursor call joins
+        // with the managed GUIStyle class)
+        {"VexelEngine.GUI::get_depth", (const void*)&GUI_Get_Custom_PropDepth},
+        {"VexelEngine.GUI::set_depth", (const void*)&GUI_Set_Custom_PropDepth},
+        {"VexelEngine.GUIUtility::GetMouseUsed", (const void*)&GUIUtility_CUSTOM_GetMouseUsed},
+        {"VexelEngine.GUIUtility::SetMouseUsed", (const void*)&GUIUtility_CUSTOM_SetMouseUsed},
+        {"VexelEngine.GUIUtility::SetHasKeyboardControl", (const void*)&GUIUtility_CUSTOM_SetHasKeyboardControl},
+        {"VexelEngine.GUIUtility::SetDidGUIWindowsEatLastEvent", (const void*)&GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent},
+        {"VexelEngine.GUIUtility::SetKeyboardScriptInstanceID", (const void*)&GUIUtility_CUSTOM_SetKeyboardScriptInstanceID},
+        {"VexelEngine.GUIUtility::CurrentScriptHasKeyboardFocus", (const void*)&GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus},
+        {"VexelEngine.GUIUtility::GetKeyboardDirection", (const void*)&GUIUtility_CUSTOM_GetKeyboardDirection},
+        {"VexelEngine.GUIUtility::SetKeyboardDirection", (const void*)&GUIUtility_CUSTOM_SetKeyboardDirection},
         // VexelEngine.Behaviour, VexelEngine.Input
         {"VexelEngine.Behaviour::set_enabled", (const void*)&Behaviour_Set_Custom_PropEnabled},
         {"VexelEngine.Input::get_mousePosition", (const void*)&Input_Get_Custom_PropMousePosition},

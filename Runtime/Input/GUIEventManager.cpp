@@ -194,8 +194,11 @@ void GUIEventManager::DoGUIEvent(GUIInputEvent& event, bool input)
             CurrentBehaviourScope current(m_CurrentBehaviour, id);
             (void)m_Calls.DoGUI(behaviour, event, true, true, position == count, 0);
         }
-        m_Ordered.push_back(OrderedEntry{m_GUIDepth, id, m_KeyboardControl});
         ++position;
+        // One that destroyed itself in its layout takes no part in the pass.
+        if (m_Calls.FindBehaviour(id) == nullptr)
+            continue;
+        m_Ordered.push_back(OrderedEntry{m_GUIDepth, id, m_KeyboardControl});
     }
     std::stable_sort(m_Ordered.begin(), m_Ordered.end(),
                      [](const OrderedEntry& a, const OrderedEntry& b) { return a.depth < b.depth; });

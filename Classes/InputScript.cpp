@@ -1,0 +1,437 @@
+#include "Classes/InputScript.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+    // Script touch ids live apart from the window's fingers.
+    const uint64_t kScriptFingerBase = 0x4000000000000000ull;
+
+    struct Cursor
+    {
+        const std::string& s;
+        size_t i = 0;
+
+        void SkipSpace()
+        {
+            while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r'))
+                ++i;
+        }
+        bool AtEnd()
+        {
+            SkipSpace();
+            return i >= s.size() || s[i] == '#';
+        }
+        std::string Word()
+        {
+            SkipSpace();
+            const size_t start = i;
+            while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r')
+                ++i;
+            return s.substr(start, i - start);
+        }
+    };
+
+    bool ToInt(const std::string& word, int& value)
+    {
+        if (word.empty())
+            return false;
+        char* end = nullptr;
+        const long v = strtol(word.c_str(), &end, 10);
+        if (*end != '\0' || v < -2147483647L || v > 2147483647L)
+            return false;
+        value = int(v);
+        return true;
+    }
+
+    bool ToFloat(const std::string& word, float& value)
+    {
+        if (word.empty())
+            return false;
+        char* end = nullptr;
+        value = strtof(word.c_str(), &end);
+        return *end == '\0';
+    }
+
+    // "..." with \" \\ \n \t; false when the closing quote is missing.
+    bool QuotedText(Cursor& c, std::string& text, std::string& error)
+    {
+        c.SkipSpace();
+        if (c.i >= c.s.size() || c.s[c.i] != '"')
+        {
+            error = "text needs a quoted string";
+            return false;
+        }
+        ++c.i;
+        while (c.i < c.s.size())
+        {
+            const char ch = c.s[c.i++];
+            if (ch == '"')
+                return true;
+            if (ch != '\\')
+            {
+                text += ch;
+                continue;
+            }
+            if (c.i >= c.s.size())
+                break;
+            const char escaped = c.s[c.i++];
+            switch (escaped)
+            {
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case '"': text += '"'; break;
+            case '\\': text += '\\'; break;
+            default:
+                error = std::string("unknown escape \\") + escaped;
+                return false;
+            }
+        }
+        error = "unterminated string";
+        return false;
+    }
+
+    bool ParseLine(const std::string& line, InputScriptEvent& event, bool& empty, std::string& error)
+    {
+        static const std::map<std::string, InputScriptEvent::Kind> kinds = {
+            {"touch-began", InputScriptEvent::kTouchBegan}, {"touch-moved", InputScriptEvent::kTouchMoved},
+            {"touch-ended", InputScriptEvent::kTouchEnded}, {"mouse-down", InputScriptEvent::kMouseDown},
+            {"mouse-up", InputScriptEvent::kMouseUp},       {"mouse-move", InputScriptEvent::kMouseMove},
+            {"key-down", InputScriptEvent::kKeyDown},       {"key-up", InputScriptEvent::kKeyUp},
+            {"text", InputScriptEvent::kText},              {"tilt", InputScriptEvent::kTilt},
+            {"quit", InputScriptEvent::kQuit}};
+        Cursor c{line};
+        empty = c.AtEnd();
+        if (empty)
+            return true;
+        const std::string frame = c.Word();
+        if (!ToInt(frame, event.frame) || event.frame < 1)
+        {
+            error = "\"" + frame + "\" is not a frame number (1 or more)";
+            return false;
+        }
+        if (c.AtEnd())
+        {
+            error = "no event after the frame number";
+            return false;
+        }
+        const std::string verb = c.Word();
+        auto kind = kinds.find(verb);
+        if (kind == kinds.end())
+        {
+            error = "unknown event \"" + verb + "\"";
+            return false;
+        }
+        event.kind = kind->second;
+        switch (event.kind)
+        {
+        case InputScriptEvent::kTouchBegan:
+        case InputScriptEvent::kTouchMoved:
+        case InputScriptEvent::kTouchEnded:
+        {
+            const std::string id = c.Word(), x = c.Word(), y = c.Word();
+            if (!ToInt(id, event.id) || event.id < 0 || !ToFloat(x, event.x) || !ToFloat(y, event.y))
+            {
+                error = verb + " takes a touch id (0 or more) and x y in points";
+                return false;
+            }
+            break;
+        }
+        case InputScriptEvent::kMouseDown:
+        case InputScriptEvent::kMouseUp:
+        case InputScriptEvent::kMouseMove:
+        {
+            const std::string x = c.Word(), y = c.Word(), button = c.Word();
+            const int lowest = event.kind == InputScriptEvent::kMouseMove ? -1 : 0;
+            if (!ToFloat(x, event.x) || !ToFloat(y, event.y) || !ToInt(button, event.id) || event.id < lowest || event.id > 2)
+            {
+                error = verb + " takes x y in points and a button 0-2" +
+                        (event.kind == InputScriptEvent::kMouseMove ? " (-1 for none held)" : "");
+                return false;
+            }
+            break;
+        }
+        case InputScriptEvent::kKeyDown:
+        case InputScriptEvent::kKeyUp:
+        {
+            // Key names may hold spaces ("left shift"): the rest of the line,
+            // or a quoted name.
+            std::string name;
+            c.SkipSpace();
+            if (c.i < line.size() && line[c.i] == '"')
+            {
+                if (!QuotedText(c, name, error))
+                    return false;
+            }
+            else
+            {
+                size_t end = line.find('#', c.i);
+                name = line.substr(c.i, end == std::string::npos ? std::string::npos : end - c.i);
+                while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+                    name.pop_back();
+                c.i = line.size();
+            }
+            event.id = StringToKey(name);
+            if (event.id == 0)
+            {
+                error = "unknown key name \"" + name + "\"";
+                return false;
+            }
+            break;
+        }
+        case InputScriptEvent::kText:
+            if (!QuotedText(c, event.text, error))
+                return false;
+            break;
+        case InputScriptEvent::kTilt:
+        {
+            const std::string x = c.Word(), y = c.Word(), z = c.Word();
+            if (!ToFloat(x, event.x) || !ToFloat(y, event.y) || !ToFloat(z, event.z))
+            {
+                error = "tilt takes x y z in g";
+                return false;
+            }
+            break;
+        }
+        case InputScriptEvent::kQuit:
+            break;
+        }
+        if (!c.AtEnd())
+        {
+            error = "unexpected \"" + c.Word() + "\" after the event";
+            return false;
+        }
+        return true;
+    }
+}
+
+void ScriptedTiltSource::Poll(double now)
+{
+    std::vector<Sample> pending;
+    pending.swap(m_Pending);
+    for (const Sample& s : pending)
+    {
+        TiltSample sample;
+        sample.x = s.x;
+        sample.y = s.y;
+        sample.z = s.z;
+        sample.timestamp = now;
+        Deliver(sample);
+    }
+}
+
+bool InputScript::Parse(const std::string& text, std::string& error, int& errorLine)
+{
+    m_Events.clear();
+    std::deque<InputScriptEvent> events;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    int lastFrame = 0, lastFrameLine = 0;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        InputScriptEvent event;
+        bool empty = false;
+        if (!ParseLine(line, event, empty, error))
+        {
+            errorLine = number;
+            return false;
+        }
+        if (empty)
+            continue;
+        if (event.frame < lastFrame)
+        {
+            error = "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame) +
+                    " (line " + std::to_string(lastFrameLine) + "): frames never go back";
+            errorLine = number;
+            return false;
+        }
+        lastFrame = event.frame;
+        lastFrameLine = number;
+        event.line = number;
+        events.push_back(event);
+    }
+    m_Events.swap(events);
+    return true;
+}
+
+bool InputScript::Load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    int line = 0;
+    std::string reason;
+    if (!Parse(content.str(), reason, line))
+    {
+        error = path + ":" + std::to_string(line) + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt)
+{
+    bool quit = false;
+    while (!m_Events.empty() && m_Events.front().frame <= frame)
+    {
+        const InputScriptEvent e = m_Events.front();
+        m_Events.pop_front();
+        switch (e.kind)
+        {
+        case InputScriptEvent::kTouchBegan: sink.Finger(kScriptFingerBase + uint64_t(e.id), 0, e.x, e.y); break;
+        case InputScriptEvent::kTouchMoved: sink.Finger(kScriptFingerBase + uint64_t(e.id), 1, e.x, e.y); break;
+        case InputScriptEvent::kTouchEnded: sink.Finger(kScriptFingerBase + uint64_t(e.id), 3, e.x, e.y); break;
+        case InputScriptEvent::kMouseDown:
+            m_MouseHeld[e.id] = true;
+            sink.MouseButton(e.id, true, e.x, e.y, 1);
+            break;
+        case InputScriptEvent::kMouseUp:
+            m_MouseHeld[e.id] = false;
+            sink.MouseButton(e.id, false, e.x, e.y, 1);
+            break;
+        case InputScriptEvent::kMouseMove: sink.MouseMove(e.x, e.y, e.id >= 0 ? 1 << e.id : 0); break;
+        case InputScriptEvent::kKeyDown: sink.Key(e.id, true, false); break;
+        case InputScriptEvent::kKeyUp: sink.Key(e.id, false, false); break;
+        case InputScriptEvent::kText: sink.Text(e.text); break;
+        case InputScriptEvent::kTilt: tilt.Push(e.x, e.y, e.z); break;
+        case InputScriptEvent::kQuit: quit = true; break;
+        }
+        if (quit)
+            break;
+    }
+    return quit;
+}
+
+void InputRecorder::Line(const char* format, ...)
+{
+    if (m_Out == nullptr)
+        return;
+    fprintf(m_Out, "%d ", m_Frame);
+    va_list args;
+    va_start(args, format);
+    vfprintf(m_Out, format, args);
+    va_end(args);
+    fputc('\n', m_Out);
+    fflush(m_Out);
+}
+
+void InputRecorder::Finger(uint64_t id, int phase, float x, float y)
+{
+    auto known = m_FingerIDs.find(id);
+    int small = 0;
+    if (known != m_FingerIDs.end())
+        small = known->second;
+    else if (phase == 0)
+    {
+        // The lowest id no live finger has.
+        for (bool taken = true; taken; )
+        {
+            taken = false;
+            for (const auto& entry : m_FingerIDs)
+                if (entry.second == small)
+                {
+                    taken = true;
+                    ++small;
+                    break;
+                }
+        }
+        m_FingerIDs[id] = small;
+    }
+    else
+        return m_Forward.Finger(id, phase, x, y);
+    static const char* kVerbs[] = {"touch-began", "touch-moved", "touch-moved", "touch-ended", "touch-ended"};
+    Line("%s %d %.9g %.9g", kVerbs[phase >= 0 && phase <= 4 ? phase : 1], small, x, y);
+    if (phase == 3 || phase == 4)
+        m_FingerIDs.erase(id);
+    m_Forward.Finger(id, phase, x, y);
+}
+
+void InputRecorder::MouseButton(int button, bool down, float x, float y, int clicks)
+{
+    Line("%s %.9g %.9g %d", down ? "mouse-down" : "mouse-up", x, y, button);
+    m_Forward.MouseButton(button, down, x, y, clicks);
+}
+
+void InputRecorder::MouseMove(float x, float y, int heldButtons)
+{
+    // Only moves with a button held reach the engine.
+    const int button = (heldButtons & 1) ? 0 : (heldButtons & 2) ? 1 : (heldButtons & 4) ? 2 : -1;
+    if (button >= 0)
+        Line("mouse-move %.9g %.9g %d", x, y, button);
+    m_Forward.MouseMove(x, y, heldButtons);
+}
+
+void InputRecorder::Key(int keyCode, bool down, bool control)
+{
+    const std::string name = KeyToString(keyCode);
+    if (!name.empty())
+        Line("%s %s", down ? "key-down" : "key-up", name.c_str());
+    m_Forward.Key(keyCode, down, control);
+}
+
+void InputRecorder::Text(const std::string& utf8)
+{
+    std::string quoted;
+    for (char ch : utf8)
+    {
+        switch (ch)
+        {
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\t': quoted += "\\t"; break;
+        default: quoted += ch; break;
+        }
+    }
+    Line("text \"%s\"", quoted.c_str());
+    m_Forward.Text(utf8);
+}
+
+void InputRecorder::Tilt(float x, float y, float z)
+{
+    // A held key tilts every frame the same way: only changes are written.
+    if (m_HaveTilt && x == m_LastTilt[0] && y == m_LastTilt[1] && z == m_LastTilt[2])
+        return;
+    m_HaveTilt = true;
+    m_LastTilt[0] = x;
+    m_LastTilt[1] = y;
+    m_LastTilt[2] = z;
+    Line("tilt %.9g %.9g %.9g", x, y, z);
+}
+
+void InputRecorder::Quit()
+{
+    Line("quit");
+}
+
+RecordingTiltSource::RecordingTiltSource(TiltSource& source, InputRecorder& recorder)
+    : m_Source(source), m_Recorder(recorder)
+{
+}
+
+void RecordingTiltSource::Poll(double now)
+{
+    m_Source.SetDelegate(Forward, this);
+    m_Source.SetUpdateInterval(GetUpdateInterval());
+    m_Source.Poll(now);
+}
+
+void RecordingTiltSource::Forward(const TiltSample& sample, void* self)
+{
+    RecordingTiltSource* source = static_cast<RecordingTiltSource*>(self);
+    source->m_Recorder.Tilt(sample.x, sample.y, sample.z);
+    source->Deliver(sample);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// Scripted input for the player: a small line-based text of events, each
+// fed before the frame it names through the same calls the window's events
+// and the tilt source make; and the recorder that writes that text from a
+// played session.
+//
+//   # comment
+//   <frame> touch-began|touch-moved|touch-ended <id> <x> <y>
+//   <frame> mouse-down|mouse-up|mouse-move <x> <y> <button>
+//   <frame> key-down|key-up <key name>
+//   <frame> text "<text>"            (\" \\ \n \t escapes)
+//   <frame> tilt <x> <y> <z>
+//   <frame> quit
+//
+// Frames count from 1 (the first frame the player runs) and never go back;
+// positions are in window points, origin at the top left. mouse-move's
+// button is the one held, -1 for none.
+#include "PlatformDependent/Linux/InputEvents.h"
+#include "PlatformDependent/Linux/TiltSource.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+struct InputScriptEvent
+{
+    enum Kind
+    {
+        kTouchBegan,
+        kTouchMoved,
+        kTouchEnded,
+        kMouseDown,
+        kMouseUp,
+        kMouseMove,
+        kKeyDown,
+        kKeyUp,
+        kText,
+        kTilt,
+        kQuit,
+    };
+    int frame = 0;
+    int line = 0;
+    Kind kind = kQuit;
+    int id = 0; // touch id, mouse button, or key code
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::string text;
+};
+
+// Tilt samples delivered at the next poll, as a device's would be.
+class ScriptedTiltSource : public TiltSource
+{
+public:
+    void Push(float x, float y, float z) { m_Pending.push_back({x, y, z}); }
+    void Poll(double now) override;
+
+private:
+    struct Sample
+    {
+        float x, y, z;
+    };
+    std::vector<Sample> m_Pending;
+};
+
+class InputScript
+{
+public:
+    // False with the reason (and its line) when a line does not parse; no
+    // event is kept then.
+    bool Parse(const std::string& text, std::string& error, int& errorLine);
+    bool Load(const std::string& path, std::string& error);
+
+    // Feeds every event of this frame in file order; true when one of them
+    // asks to quit.
+    bool FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt);
+
+    size_t RemainingCount() const { return m_Events.size(); }
+    int FirstRemainingFrame() const { return m_Events.empty() ? 0 : m_Events.front().frame; }
+    const std::deque<InputScriptEvent>& GetEvents() const { return m_Events; }
+
+private:
+    std::deque<InputScriptEvent> m_Events;
+    std::map<int, bool> m_MouseHeld;
+};
+
+// Writes the session's input in the script's form: the player sink's calls
+// and the tilt source's samples, each under the frame about to run.
+class InputRecorder : public HostInputSink
+{
+public:
+    InputRecorder(FILE* out, HostInputSink& forward) : m_Out(out), m_Forward(forward) {}
+
+    void SetFrame(int frame) { m_Frame = frame; }
+    void Finger(uint64_t id, int phase, float x, float y) override;
+    void MouseButton(int button, bool down, float x, float y, int clicks) override;
+    void MouseMove(float x, float y, int heldButtons) override;
+    void Key(int keyCode, bool down, bool control) override;
+    void Text(const std::string& utf8) override;
+    void Tilt(float x, float y, float z);
+    void Quit();
+
+private:
+    void Line(const char* format, ...);
+
+    FILE* m_Out;
+    HostInputSink& m_Forward;
+    int m_Frame = 1;
+    std::map<uint64_t, int> m_FingerIDs;
+    bool m_HaveTilt = false;
+    float m_LastTilt[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Records the samples of another source, then passes them on.
+class RecordingTiltSource : public TiltSource
+{
+public:
+    RecordingTiltSource(TiltSource& source, InputRecorder& recorder);
+    void Poll(double now) override;
+
+private:
+    static void Forward(const TiltSample& sample, void* self);
+    TiltSource& m_Source;
+    InputRecorder& m_Recorder;
+};

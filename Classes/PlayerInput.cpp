@@ -1,0 +1,153 @@
+#include "Classes/PlayerInput.h"
+#include "Classes/AppController.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardDelegate.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/MonoGUIEvents.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    const int kBackspaceKey = 8;
+    const int kReturnKey = 13;
+    const int kKeypadEnterKey = 271;
+    const int kRightControlKey = 305;
+    const int kLeftControlKey = 306;
+
+    // Taps closer than this in time and space count as one multi-tap.
+    const double kMultiTapSeconds = 0.35;
+    const float kMultiTapPoints = 10.0f;
+
+    class WindowTextInput : public TextInputBackend
+    {
+    public:
+        void Start() override { StartWindowTextInput(); }
+        void Stop() override { StopWindowTextInput(); }
+    };
+
+    class PlayerDeviceServices : public DeviceServices
+    {
+    public:
+        OnScreenKeyboard* CreateOnScreenKeyboard(const OnScreenKeyboardOptions& options) override
+        {
+            return new DeviceOnScreenKeyboard(options);
+        }
+        void SetKeyboardAutorotateTo(int orientation, bool enabled) override { ::SetKeyboardAutorotateTo(orientation, enabled); }
+        int GetActiveTouchCount() override { return int(::GetActiveTouchCount()); }
+        bool GetActiveTouch(int index, TouchRecord& touch) override { return ::GetActiveTouch(index, touch); }
+        Vector3f GetAcceleration() override { return ::GetAcceleration(); }
+    };
+}
+
+void PlayerInput::Touch(uint64_t id, int phase, float x, float y, int taps)
+{
+    PlatformTouch touch;
+    auto known = m_Live.find(id);
+    if (phase != 0 && known == m_Live.end())
+        return; // an end or move of a touch that never began here
+    touch.id = id;
+    touch.phase = phase;
+    touch.x = x;
+    touch.y = y;
+    touch.previousX = known != m_Live.end() ? known->second.x : x;
+    touch.previousY = known != m_Live.end() ? known->second.y : y;
+    touch.timestamp = GetTimeSinceStartup();
+    touch.tapCount = phase == 0 ? taps : known->second.tapCount;
+    m_Live[id] = touch;
+
+    std::vector<uint64_t> all;
+    all.reserve(m_Live.size());
+    for (const auto& entry : m_Live)
+        all.push_back(entry.first);
+    if (phase == 3 || phase == 4)
+    {
+        m_Live.erase(id);
+        m_LastEndTime = touch.timestamp;
+        m_LastEnd[0] = x;
+        m_LastEnd[1] = y;
+        m_LastTaps = touch.tapCount;
+    }
+    UpdateTouches(&touch, 1, all.data(), all.size());
+}
+
+void PlayerInput::Finger(uint64_t id, int phase, float x, float y)
+{
+    int taps = 1;
+    if (phase == 0 && m_LastEndTime >= 0.0 && GetTimeSinceStartup() - m_LastEndTime <= kMultiTapSeconds &&
+        std::hypot(x - m_LastEnd[0], y - m_LastEnd[1]) <= kMultiTapPoints)
+        taps = m_LastTaps + 1;
+    Touch(id, phase, x, y, taps);
+}
+
+void PlayerInput::MouseButton(int button, bool down, float x, float y, int clicks)
+{
+    if (button != 0)
+        return;
+    Touch(kMouseTouchID, down ? 0 : 3, x, y, clicks > 0 ? clicks : 1);
+}
+
+void PlayerInput::MouseMove(float x, float y, int heldButtons)
+{
+    if ((heldButtons & 1) && m_Live.count(kMouseTouchID))
+        Touch(kMouseTouchID, 1, x, y, 0);
+}
+
+void PlayerInput::Key(int keyCode, bool down, bool control)
+{
+    // Scripted keys carry no modifier state: a held Ctrl key is tracked here.
+    if (keyCode == kRightControlKey || keyCode == kLeftControlKey)
+        m_ControlHeld[keyCode == kLeftControlKey] = down;
+    control = control || m_ControlHeld[0] || m_ControlHeld[1];
+    if (IsKeyboardTakingKeys())
+    {
+        KeyboardDelegate* keyboard = GetKeyboardDelegate();
+        if (!down)
+            return;
+        if (keyCode == kBackspaceKey)
+            keyboard->DeleteBackward();
+        else if (keyCode == kReturnKey || keyCode == kKeypadEnterKey)
+            keyboard->Return(control);
+        return;
+    }
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(keyCode, down);
+}
+
+void PlayerInput::Text(const std::string& utf8)
+{
+    if (IsKeyboardTakingKeys())
+        GetKeyboardDelegate()->InsertText(utf8);
+}
+
+PlayerInput& GetPlayerInput()
+{
+    static PlayerInput input;
+    return input;
+}
+
+void InstallPlayerInput()
+{
+    static WindowTextInput textInput;
+    static PlayerDeviceServices services;
+    SetHostInputSink(&GetPlayerInput());
+    SetTextInputBackend(&textInput);
+    SetDeviceServices(&services);
+    InstallGUIEventManager();
+
+    HostStartupHooks& host = GetHostStartupHooks();
+    // Touches are measured in pixels of the surface the window got.
+    host.InitializeInput = [] {
+        SetTouchDisplayScale(GetContentScale());
+        InitializeInput();
+    };
+    host.CreateKeyboardDelegate = CreateKeyboardDelegate;
+    host.AgeTouches = AgeTouches;
+    host.SetAcceleration = SetAcceleration;
+    GetEngineLifecycleHooks().ShutdownInput = ShutdownInput;
+    GetLevelLoadingHooks().CloseKeyboard = HideKeyboardIfShown;
+}

@@ -1,0 +1,227 @@
+// Input scripts: the parser's answers line by line, and feeding a frame's
+// events through the player's input in file order.
+#include "Classes/InputScript.h"
+#include "Classes/PlayerInput.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // Writes down every call, in the script's own words.
+    struct RecordingSink : HostInputSink
+    {
+        std::vector<std::string> calls;
+        void Finger(uint64_t id, int phase, float x, float y) override
+        {
+            calls.push_back("finger " + std::to_string(id & 0xffff) + " " + std::to_string(phase) + " " + Num(x) + " " + Num(y));
+        }
+        void MouseButton(int button, bool down, float x, float y, int) override
+        {
+            calls.push_back(std::string(down ? "down " : "up ") + std::to_string(button) + " " + Num(x) + " " + Num(y));
+        }
+        void MouseMove(float x, float y, int held) override { calls.push_back("move " + Num(x) + " " + Num(y) + " " + std::to_string(held)); }
+        void Key(int code, bool down, bool) override { calls.push_back(std::string(down ? "key+ " : "key- ") + std::to_string(code)); }
+        void Text(const std::string& text) override { calls.push_back("text [" + text + "]"); }
+        static std::string Num(float v)
+        {
+            char b[32];
+            snprintf(b, sizeof b, "%g", v);
+            return b;
+        }
+    };
+
+    struct Tilts
+    {
+        std::vector<std::string> samples;
+        static void Record(const TiltSample& s, void* self)
+        {
+            static_cast<Tilts*>(self)->samples.push_back(RecordingSink::Num(s.x) + " " + RecordingSink::Num(s.y) + " " +
+                                                         RecordingSink::Num(s.z));
+        }
+    };
+}
+
+TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
+{
+    struct Row
+    {
+        const char* line;
+        const char* error; // "" when it parses
+    };
+    const Row rows[] = {
+        {"3 touch-began 0 10 20", ""},
+        {"3 touch-moved 15 10.5 -2", ""},
+        {"3 touch-ended 2 0 0   # trailing comment", ""},
+        {"4 mouse-down 1 2 0", ""},
+        {"4 mouse-up 1 2 2", ""},
+        {"4 mouse-move 1 2 -1", ""},
+        {"5 key-down left shift", ""},
+        {"5 key-up \"page down\"", ""},
+        {"5 key-down a # the letter", ""},
+        {"6 text \"h\\\"i\\\\ # \\n\"", ""},
+        {"6 tilt 0.5 -0.25 -1", ""},
+        {"7 quit", ""},
+        {"   # only a comment", ""},
+        {"", ""},
+        {"0 quit", "\"0\" is not a frame number (1 or more)"},
+        {"x quit", "\"x\" is not a frame number (1 or more)"},
+        {"3", "no event after the frame number"},
+        {"3 poke 1 2", "unknown event \"poke\""},
+        {"3 touch-began 0 10", "touch-began takes a touch id (0 or more) and x y in points"},
+        {"3 touch-began -1 10 10", "touch-began takes a touch id (0 or more) and x y in points"},
+        {"3 mouse-down 1 2 3", "mouse-down takes x y in points and a button 0-2"},
+        {"3 mouse-move 1 2", "mouse-move takes x y in points and a button 0-2 (-1 for none held)"},
+        {"3 key-down shiftlock", "unknown key name \"shiftlock\""},
+        {"3 text \"open", "unterminated string"},
+        {"3 text bare", "text needs a quoted string"},
+        {"3 text \"a\\q\"", "unknown escape \\q"},
+        {"3 tilt 1 2", "tilt takes x y z in g"},
+        {"3 quit now", "unexpected \"now\" after the event"},
+    };
+    for (const Row& row : rows)
+    {
+        InputScript script;
+        std::string error;
+        int line = 0;
+        const bool ok = script.Parse(row.line, error, line);
+        EXPECT_EQ(row.error[0] == '\0', ok) << row.line << " -> " << error;
+        if (!ok)
+        {
+            EXPECT_EQ(row.error, error) << row.line;
+            EXPECT_EQ(1, line);
+        }
+    }
+}
+
+TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
+{
+    InputScript script;
+    std::string error;
+    int line = 0;
+    EXPECT_FALSE(script.Parse("# a drag\n5 touch-began 0 1 1\n\n6 touch-ended 0 1 1\n4 quit\n", error, line));
+    EXPECT_EQ(5, line);
+    EXPECT_EQ("frame 4 comes after frame 6 (line 4): frames never go back", error);
+    EXPECT_EQ(0u, script.RemainingCount());
+
+    const std::string path = ::testing::TempDir() + "bad-input-script.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("1 quit\n2 text \"unfinished\n", f);
+    fclose(f);
+    EXPECT_FALSE(script.Load(path, error));
+    EXPECT_EQ(path + ":2: unterminated string", error);
+    EXPECT_FALSE(script.Load(path + ".missing", error));
+    EXPECT_EQ(path + ".missing: cannot be read", error);
+}
+
+TEST(InputScriptFeed, EventsOfAFrameGoInFileOrderAndLaterOnesWait)
+{
+    InputScript script;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(script.Parse("2 touch-began 3 10 20\n2 key-down return\n2 text \"ab\"\n2 tilt 0 1 -1\n"
+                             "2 mouse-down 5 6 0\n2 mouse-move 7 8 0\n3 touch-ended 3 11 21\n3 quit\n9 key-up return\n",
+                             error, line))
+        << error;
+    RecordingSink sink;
+    ScriptedTiltSource tilt;
+    Tilts tilts;
+    tilt.SetDelegate(Tilts::Record, &tilts);
+    EXPECT_FALSE(script.FeedFrame(1, sink, tilt));
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_FALSE(script.FeedFrame(2, sink, tilt));
+    EXPECT_EQ((std::vector<std::string>{"finger 3 0 10 20", "key+ 13", "text [ab]", "down 0 5 6", "move 7 8 1"}), sink.calls);
+    EXPECT_TRUE(tilts.samples.empty()); // delivered at the tilt source's poll
+    tilt.Poll(0.0);
+    EXPECT_EQ((std::vector<std::string>{"0 1 -1"}), tilts.samples);
+    sink.calls.clear();
+    EXPECT_TRUE(script.FeedFrame(3, sink, tilt));
+    EXPECT_EQ((std::vector<std::string>{"finger 3 3 11 21"}), sink.calls);
+    EXPECT_EQ(1u, script.RemainingCount());
+    EXPECT_EQ(9, script.FirstRemainingFrame());
+}
+
+TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    RecordingSink live;
+    InputRecorder recorder(out, live);
+    recorder.SetFrame(4);
+    recorder.Finger(0x1234, 0, 10, 20);
+    recorder.Finger(0x9999, 0, 30, 40);
+    recorder.Finger(0x1234, 1, 12, 22);
+    recorder.MouseMove(1, 1, 0); // no button held: not written
+    recorder.SetFrame(5);
+    recorder.Finger(0x1234, 3, 12, 22);
+    recorder.Key(StringToKey("left shift"), true, false);
+    recorder.Text("say \"hi\"\n");
+    recorder.Tilt(0.5f, 0, -1);
+    recorder.Tilt(0.5f, 0, -1); // unchanged: not written again
+    recorder.Quit();
+    fclose(out);
+    const std::string text(buffer, size);
+    free(buffer);
+    EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n5 touch-ended 0 12 22\n"
+              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 tilt 0.5 0 -1\n5 quit\n",
+              text);
+    EXPECT_EQ(7u, live.calls.size());
+
+    InputScript replay;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(replay.Parse(text, error, line)) << error;
+    RecordingSink sink;
+    ScriptedTiltSource tilt;
+    replay.FeedFrame(4, sink, tilt);
+    EXPECT_TRUE(replay.FeedFrame(5, sink, tilt));
+    EXPECT_EQ("text [say \"hi\"\n]", sink.calls.back());
+}
+
+TEST(InputScriptFeed, ABeganAndEndedInOneFrameShowBeganThenEndedAndASeventeenthIsIgnored)
+{
+    TimeFixture time;
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    SetManagerInContext(ManagerContext::kInputManager, input);
+    CreateScreenManager();
+    GetScreenManager().SetScreenSize(480, 320);
+    SetTouchDisplayScale(1.0f);
+    InitializeInput();
+
+    std::string text = "1 touch-began 0 10 10\n1 touch-ended 0 10 10\n";
+    for (int id = 1; id <= 17; ++id)
+        text += "3 touch-began " + std::to_string(id) + " " + std::to_string(id) + " 0\n";
+    InputScript script;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(script.Parse(text, error, line)) << error;
+    ScriptedTiltSource tilt;
+    PlayerInput player;
+    TouchRecord touch;
+
+    script.FeedFrame(1, player, tilt);
+    AgeTouches();
+    ASSERT_EQ(1u, GetActiveTouchCount());
+    ASSERT_TRUE(GetActiveTouch(0, touch));
+    EXPECT_EQ(0, touch.phase);
+    script.FeedFrame(2, player, tilt);
+    AgeTouches();
+    ASSERT_TRUE(GetActiveTouch(0, touch));
+    EXPECT_EQ(3, touch.phase);
+    script.FeedFrame(3, player, tilt);
+    AgeTouches();
+    EXPECT_EQ(16u, GetActiveTouchCount());
+    ASSERT_TRUE(GetActiveTouch(15, touch));
+    EXPECT_EQ(16.0f, touch.positionX); // touch 17 found no slot
+
+    SetManagerInContext(ManagerContext::kInputManager, nullptr);
+    DestroySingleObject(input);
+}
