@@ -66,7 +66,7 @@ TEST_F(LightmapSettingsTest, AppendingStopsAtTheLimit)
     for (const Row& row : rows)
     {
         settings->SetLightmaps(List(row.before));
-        LogCapture::Lines().clear();
+        LogCapture::Clear();
         settings->AppendLightmaps(List(row.appended));
         EXPECT_EQ(row.after, Count()) << row.before << "+" << row.appended;
         EXPECT_EQ(row.after, settings->GetTexIDCount());
