@@ -166,7 +166,10 @@ TEST(ScriptingObjects, UncachedWrapperLoadsItsObjectOnDemand)
 {
     if (GetPersistentManager() == nullptr)
         InitPersistentManager(2);
-    const std::string path = AppendPathName(TestDataFolder(), "level-wrappers");
+    // A file of its own per run: a repeated run must load again, not find
+    // the object the run before destroyed.
+    static int run = 0;
+    const std::string path = AppendPathName(TestDataFolder(), "level-wrappers-" + std::to_string(run++));
     {
         Object* asset = NewTextAsset("Loaded On Demand");
         SerializedFileWriter writer;
