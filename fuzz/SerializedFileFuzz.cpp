@@ -54,6 +54,14 @@ void PutManagersInTheirSlots()
 }
 } // namespace
 
+// The engine starts once, before the first input: started inside the first
+// input its cost would count against that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartEngineForFuzzing();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEngineForFuzzing();
