@@ -209,6 +209,10 @@ MonoClass* MonoManager::FindClassInAssemblies(const char* nameSpace, const char*
 
 MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::string& nameSpace, const std::string& assemblyName)
 {
+    // Without a managed runtime there are no classes to find, and asking the
+    // runtime would abort.
+    if (!IsScriptingRuntimeInitialized())
+        return nullptr;
     MonoImage* image = nullptr;
     int index = GetAssemblyIndexFromName(assemblyName);
     if (index != -1)
