@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Misc/Font.h"
+#include <cmath>
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -370,8 +371,10 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_FontData, "m_FontData");
     float fontSize = float(m_FontSize);
     transfer.Transfer(fontSize, "m_FontSize");
+    // A size a damaged file makes too large (or not a number) reads as 0
+    // rather than overflowing the conversion.
     if (transfer.IsReading())
-        m_FontSize = int(fontSize);
+        m_FontSize = std::isfinite(fontSize) && std::fabs(fontSize) < 1e9F ? int(fontSize) : 0;
     transfer.Transfer(m_Ascent, "m_Ascent");
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle");
     transfer.Transfer(m_FontNames, "m_FontNames");
