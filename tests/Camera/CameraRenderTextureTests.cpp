@@ -1,4 +1,3 @@
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -7,9 +6,9 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/Camera/RendererTestSupport.h"
+#include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 // Cameras on the headless context: an off-screen camera fills a render
 // texture that an on-screen camera of greater depth then draws.
@@ -22,18 +21,13 @@ class CameraRenderTextureTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         StartEngineForComponentTests();
-        ASSERT_TRUE(CreateHeadlessGLContext(kScreen, kScreen));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kScreen, kScreen);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void SetUp() override
     {

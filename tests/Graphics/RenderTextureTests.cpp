@@ -1,4 +1,3 @@
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -7,8 +6,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Utilities/LogCapture.h"
+#include "tests/Support/HeadlessDevice.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <vector>
 
 // Render textures and the temporary-buffer pool on the headless context's
@@ -22,19 +21,14 @@ class RenderTextureTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         RegisterEngineClassesOnce();
-        ASSERT_TRUE(CreateHeadlessGLContext(kScreen, kScreen));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kScreen, kScreen);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
         GetRenderBufferManager().Cleanup();
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void SetUp() override
     {

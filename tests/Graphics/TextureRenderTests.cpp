@@ -6,9 +6,9 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/HeadlessDevice.h"
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,18 +24,13 @@ class TextureRenderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         RegisterEngineClassesOnce();
-        ASSERT_TRUE(CreateHeadlessGLContext(kSize, kSize));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kSize, kSize);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void SetUp() override
     {

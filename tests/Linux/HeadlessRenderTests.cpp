@@ -2,8 +2,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "tests/GfxDevice/GLRecorder.h"
+#include "tests/Support/HeadlessDevice.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,16 +23,12 @@ class HeadlessRenderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(CreateHeadlessGLContext(kSize, kSize));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kSize, kSize);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void SetUp() override
     {

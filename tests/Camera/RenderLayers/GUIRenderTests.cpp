@@ -1,7 +1,6 @@
 // The built-in resources as vexel-data writes them, drawn on the headless
 // GL: GUI textures and text over a camera, the diffuse material lighting a
 // textured quad, and a ready-made cube.
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -24,9 +23,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
+#include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,11 +43,9 @@ class GUIRenderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         StartEngineForComponentTests();
-        ASSERT_TRUE(CreateHeadlessGLContext(kWidth, kHeight));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kWidth, kHeight);
+        ASSERT_NE(sDevice, nullptr);
         Shading::InitShading();
         InitPersistentManager();
         GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, VEXEL_DATA_DIR "/vexel default resources");
@@ -67,10 +64,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void TearDown() override
     {

@@ -1,12 +1,11 @@
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Filters/Deformation/SkinningTestSupport.h"
+#include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -18,18 +17,13 @@ class SkinnedMeshHeadlessTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         StartEngineForComponentTests();
-        ASSERT_TRUE(CreateHeadlessGLContext(kSize, kSize));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kSize, kSize);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     static GfxDevice* sDevice;
 };

@@ -1,4 +1,3 @@
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
@@ -8,10 +7,10 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
+#include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -23,18 +22,13 @@ class MeshBatchingHeadlessTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
         StartEngineForComponentTests();
-        ASSERT_TRUE(CreateHeadlessGLContext(kSize, kSize));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kSize, kSize);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     void TearDown() override
     {

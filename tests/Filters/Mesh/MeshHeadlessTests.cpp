@@ -1,4 +1,3 @@
-#include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -7,6 +6,7 @@
 #include "Tools/MeshImporter/MeshPrimitives.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/EngineClasses.h"
+#include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -26,16 +26,12 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterEngineClassesOnce();
-        ASSERT_TRUE(CreateHeadlessGLContext(kSize, kSize));
-        sDevice = CreateGfxDevice();
-        SetGfxDevice(sDevice);
+        sDevice = StartHeadlessDevice(kSize, kSize);
+        ASSERT_NE(sDevice, nullptr);
     }
     static void TearDownTestSuite()
     {
-        SetGfxDevice(nullptr);
-        delete sDevice;
-        sDevice = nullptr;
-        DestroyGLContext();
+        StopHeadlessDevice(sDevice);
     }
     static GfxDevice* sDevice;
 };
