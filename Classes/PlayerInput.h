@@ -12,7 +12,7 @@ class PlayerInput : public HostInputSink
 {
 public:
     // The left mouse button's touch.
-    static const uint64_t kMouseTouchID = 0x8000000000000000ull;
+    static constexpr uint64_t kMouseTouchID = 0x8000000000000000ull;
 
     void Finger(uint64_t id, int phase, float x, float y) override;
     void MouseButton(int button, bool down, float x, float y, int clicks) override;

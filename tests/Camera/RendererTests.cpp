@@ -130,7 +130,9 @@ TEST_F(RendererTest, LightmapIndexKeepsByteValuesAndRefusesTheRest)
         EXPECT_EQ(row.lightmapped, r->IsLightmapped()) << row.set;
         ASSERT_EQ(row.error ? 1u : 0u, log.Lines().size()) << row.set;
         if (row.error)
+        {
             EXPECT_EQ("Lightmap index must be less than 256", log.Lines()[0].message);
+        }
     }
 }
 

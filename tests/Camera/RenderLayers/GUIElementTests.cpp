@@ -69,7 +69,9 @@ protected:
         ASSERT_TRUE(ReadStringFromFile(&text, VEXEL_CONTENT_DIR "/Builtin/Internal-GUITexture.shader"));
         shader->TextAsset::SetScript(text, false);
         if (withShader)
+        {
             ASSERT_TRUE(writer.AddObject(9002, *shader));
+        }
         ASSERT_TRUE(writer.WriteToFile(file));
         DestroySingleObject(shader);
         GetBuiltinResourceManager().InitializeResources();

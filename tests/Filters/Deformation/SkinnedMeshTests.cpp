@@ -320,7 +320,9 @@ TEST_F(SkinnedMeshTest, UnsoundInputIsRefusedAtPrepareWithAZeroBox)
         EXPECT_EQ(box, AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
         EXPECT_TRUE(std::isfinite(box.m_Extent.x));
         if (c.message)
+        {
             EXPECT_EQ(CountLogged(c.message), 1);
+        }
     }
 }
 
