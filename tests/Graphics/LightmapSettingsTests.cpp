@@ -72,7 +72,9 @@ TEST_F(LightmapSettingsTest, AppendingStopsAtTheLimit)
         EXPECT_EQ(row.after, settings->GetTexIDCount());
         EXPECT_EQ(row.message, log.Contains(LimitMessage(row.appended, row.reported))) << row.before << "+" << row.appended;
         if (!row.message)
+        {
             EXPECT_EQ(0u, log.Count());
+        }
     }
 }
 

@@ -198,11 +198,6 @@ namespace
         return bytes;
     }
 
-    int InstanceID(MonoObject* wrapper)
-    {
-        return GetInstanceIDOfScriptingObject(wrapper);
-    }
-
     // An engine object with its managed wrapper.
     struct EngineObject
     {

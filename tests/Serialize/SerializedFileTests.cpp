@@ -352,7 +352,9 @@ TEST(SerializedFile, ObjectTablesOutOfOrderAreSortedAndRepeatedIDsReported)
         // Each ID keeps the class stored with its first entry in the file.
         EXPECT_EQ(1, m.file.StoredClassID(c.firstID));
         if (c.firstID != c.secondID)
+        {
             EXPECT_EQ(4, m.file.StoredClassID(c.secondID));
+        }
         EXPECT_TRUE(std::is_sorted(m.file.GetObjectTable().begin(), m.file.GetObjectTable().end(),
                                    [](const auto& x, const auto& y) { return x.first < y.first; }));
     }

@@ -133,7 +133,9 @@ TEST_F(ShaderBuildTest, RenderQueueTexts)
         int queue = -7;
         EXPECT_EQ(ParseRenderQueue(c.text, queue), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(queue, c.queue) << c.text;
+        }
     }
     std::unique_ptr<IntShader> s = Compile("Shader \"Q\" { SubShader { Tags { \"Queue\" = \"Geometric\" } Pass { } } }");
     ASSERT_TRUE(s);
