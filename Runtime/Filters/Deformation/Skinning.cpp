@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Math/VertexKernelBlend.h"
 #include "Runtime/Math/VertexKernels.h"
 #include "Runtime/Threads/JobScheduler.h"
 
@@ -19,59 +20,9 @@ void SkinJob::Release()
 
 namespace
 {
-inline float LoadF(const std::uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline std::int32_t LoadI(const std::uint8_t* p)
-{
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+using namespace vertex_kernels;
 
-struct Blend
-{
-    float m[4][3];
-};
-
-// The same sums in the same order as the kernels, so every path gives the
-// same bytes.
-template<int Bones>
-inline void BlendBones(const Matrix4x4f* bones, const std::uint8_t* inf, Blend& out)
-{
-    if constexpr (Bones == 1)
-    {
-        const float* m = bones[LoadI(inf)].m_Data;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r)
-                out.m[c][r] = m[c * 4 + r];
-    }
-    else if constexpr (Bones == 2)
-    {
-        const float w0 = LoadF(inf), w1 = LoadF(inf + 4);
-        const float* m0 = bones[LoadI(inf + 8)].m_Data;
-        const float* m1 = bones[LoadI(inf + 12)].m_Data;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r)
-                out.m[c][r] = w0 * m0[c * 4 + r] + w1 * m1[c * 4 + r];
-    }
-    else
-    {
-        const float w0 = LoadF(inf), w1 = LoadF(inf + 4), w2 = LoadF(inf + 8), w3 = LoadF(inf + 12);
-        const float* m0 = bones[LoadI(inf + 16)].m_Data;
-        const float* m1 = bones[LoadI(inf + 20)].m_Data;
-        const float* m2 = bones[LoadI(inf + 24)].m_Data;
-        const float* m3 = bones[LoadI(inf + 28)].m_Data;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r)
-                out.m[c][r] = w0 * m0[c * 4 + r] + w1 * m1[c * 4 + r] + w2 * m2[c * 4 + r] + w3 * m3[c * 4 + r];
-    }
-}
-
-inline void Transform3(const Blend& m, const std::uint8_t* in, std::uint8_t* out, bool point, float* result)
+inline void Transform3(const Affine& m, const std::uint8_t* in, std::uint8_t* out, bool point, float* result)
 {
     const float x = LoadF(in), y = LoadF(in + 4), z = LoadF(in + 8);
     for (int r = 0; r < 3; ++r)
@@ -96,7 +47,7 @@ void SkinGeneral(const SkinJob& job, const Matrix4x4f* finals)
     float hi[3] = {-inf32, -inf32, -inf32};
     for (int v = 0; v < job.vertexCount; ++v)
     {
-        Blend m;
+        Affine m;
         BlendBones<Bones>(finals, inf, m);
         float p[3], scratch[3];
         Transform3(m, src, dst, true, p);
