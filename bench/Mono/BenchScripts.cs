@@ -52,3 +52,14 @@ namespace VexelBench
         }
     }
 }
+
+namespace VexelBench
+{
+    // Methods the engine calls by name or through a method pointer.
+    public class EmptyCalls : MonoBehaviour
+    {
+        void Empty()
+        {
+        }
+    }
+}

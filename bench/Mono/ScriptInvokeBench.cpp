@@ -1,0 +1,138 @@
+// Calling an empty method of a script component through the engine's
+// general invoke (InvokeMethodWithOptionalArgument, and InvokeMethodByName
+// which finds the method first) against calling the same method through its
+// raw unmanaged thunk, side by side in one run. The engine call should stay
+// within twice the raw call.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "bench/Support/SideBySide.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+    const int kCallsPerIteration = 256;
+
+    MonoBehaviour* gBehaviour = nullptr;
+    MonoMethod* gEmpty = nullptr;
+
+    bool CopyFile(const std::string& from, const std::string& folder)
+    {
+        std::string bytes;
+        return ReadStringFromFile(&bytes, from)
+            && WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(folder, GetLastPathNameComponent(from)));
+    }
+
+    bool StartRuntime()
+    {
+        char folder[] = "/tmp/vexel-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return false;
+        const std::string managed = AppendPathName(folder, "Managed");
+        if (!CreateDirectory(managed) || !CopyFile(VEXEL_ENGINE_DLL, managed) || !CopyFile(VEXEL_BENCH_SCRIPTS_DLL, managed))
+            return false;
+        SetCurrentDirectory(folder);
+        if (!InitializeScriptingRuntime({managed}, managed))
+            return false;
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        GetManagerContext().InitializeClassIDs();
+        MessageHandler::InitializeMessageIDs();
+        Object::PostInitializeAllClasses();
+        MessageHandler::BuildClassForwarders();
+
+        MonoManager* manager = CreateObjectFromCode<MonoManager>();
+        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
+        manager->WakeUp(0);
+        MonoScript* script = CreateObjectFromCode<MonoScript>();
+        script->SetClassName("EmptyCalls");
+        script->SetNameSpace("VexelBench");
+        script->SetAssemblyName("Assembly-BenchScripts.dll");
+        script->Rebuild();
+
+        Vexel::GameObject* go = CreateObjectFromCode<Vexel::GameObject>();
+        go->ResetToDefaults();
+        go->Activate();
+        gBehaviour = CreateObjectFromCode<MonoBehaviour>();
+        gBehaviour->SetScript(PPtr<MonoScript>(script));
+        go->AddComponentInternal(gBehaviour);
+        if (gBehaviour->GetInstance() == nullptr)
+            return false;
+        gEmpty = FindMethodByName(mono_object_get_class(gBehaviour->GetInstance()), "Empty");
+        return gEmpty != nullptr;
+    }
+
+    typedef void (*Thunk)(MonoObject*, MonoException**);
+
+    // Out of line, so an instruction profile (callgrind) shows each path's
+    // inclusive cost under its own name.
+    __attribute__((noinline)) void RawThunkCalls(Thunk thunk, MonoObject* instance)
+    {
+        for (int i = 0; i < kCallsPerIteration; i++)
+        {
+            MonoException* exception = nullptr;
+            thunk(instance, &exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    }
+
+    __attribute__((noinline)) void EngineInvokeCalls(MonoClass* klass, MonoObject* instance, int contextID)
+    {
+        for (int i = 0; i < kCallsPerIteration; i++)
+            benchmark::DoNotOptimize(InvokeMethodWithOptionalArgument(klass, instance, gEmpty, nullptr, contextID));
+    }
+
+    __attribute__((noinline)) void EngineInvokeByNameCalls(MonoObject* instance, int contextID)
+    {
+        for (int i = 0; i < kCallsPerIteration; i++)
+            benchmark::DoNotOptimize(InvokeMethodByName(instance, "Empty", nullptr, contextID));
+    }
+
+    void BM_InvokeMethodWithOptionalArgument(benchmark::State& state)
+    {
+        MonoObject* instance = gBehaviour->GetInstance();
+        MonoClass* klass = mono_object_get_class(instance);
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gEmpty));
+        const int id = gBehaviour->GetInstanceID();
+        RunSideBySide(state, kCallsPerIteration, [&] { EngineInvokeCalls(klass, instance, id); },
+                      [&] { RawThunkCalls(thunk, instance); });
+    }
+
+    void BM_InvokeMethodByName(benchmark::State& state)
+    {
+        MonoObject* instance = gBehaviour->GetInstance();
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gEmpty));
+        const int id = gBehaviour->GetInstanceID();
+        RunSideBySide(state, kCallsPerIteration, [&] { EngineInvokeByNameCalls(instance, id); },
+                      [&] { RawThunkCalls(thunk, instance); });
+    }
+}
+
+BENCHMARK(BM_InvokeMethodWithOptionalArgument)->UseManualTime();
+BENCHMARK(BM_InvokeMethodByName)->UseManualTime();
+
+int main(int argc, char** argv)
+{
+    if (!StartRuntime())
+    {
+        fprintf(stderr, "bench_ScriptInvoke: the managed runtime or the bench script did not load\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
