@@ -2,7 +2,9 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSetup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -137,6 +139,10 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallShaderLifecycle();
     InstallPhysicsScripting();
     InstallPlayerInput();
+    // The bundle is the folder holding the data folder; documents and caches
+    // are the user's.
+    InstallPlayerFolders(bundlePath);
+    SetMovieForceAutorotationHook(SetForceAutorotation);
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {
@@ -253,6 +259,8 @@ bool AppController::Repaint()
         WillTerminate();
         return false;
     }
+    // Movies keep their timers and events running while the player is paused.
+    RunMovieRunLoop(GetTimeSinceStartup());
     UpdateInputState();
     if (m_Tilt)
         m_Tilt->Poll(GetTimeSinceStartup());

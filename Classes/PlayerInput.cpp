@@ -1,7 +1,9 @@
 #include "Classes/PlayerInput.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardDelegate.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
@@ -33,6 +35,15 @@ namespace
     class PlayerDeviceServices : public DeviceServices
     {
     public:
+        void Vibrate() override { ::Vibrate(); }
+        int GetDeviceGeneration() override { return ::GetDeviceGeneration(); }
+        std::string GetDeviceModel() override { return ::GetDeviceModel(); }
+        int GetInternetReachability() override { return ::GetInternetReachability(); }
+        std::string GetDeviceUniqueIdentifier() override { return ::GetDeviceUniqueIdentifier(); }
+        std::string GetSystemCopyBuffer() override { return ::GetSystemCopyBuffer(); }
+        void SetSystemCopyBuffer(const std::string& text) override { ::SetSystemCopyBuffer(text); }
+        int GetSystemLanguage() override { return ::GetSystemLanguage(); }
+        void OpenURL(const std::string& url) override { ::OpenURL(url); }
         OnScreenKeyboard* CreateOnScreenKeyboard(const OnScreenKeyboardOptions& options) override
         {
             return new DeviceOnScreenKeyboard(options);
@@ -46,6 +57,9 @@ namespace
 
 void PlayerInput::Touch(uint64_t id, int phase, float x, float y, int taps)
 {
+    // A movie's cancel view lies over the game: what begins on it is its own.
+    if (DeliverTouchToCancelMovieView(id, phase, GetTimeSinceStartup()))
+        return;
     PlatformTouch touch;
     auto known = m_Live.find(id);
     if (phase != 0 && known == m_Live.end())

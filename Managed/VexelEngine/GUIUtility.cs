@@ -6,6 +6,15 @@ namespace VexelEngine
     // mouse use, keyboard focus and tab navigation.
     public sealed class GUIUtility
     {
+        // The text copied and pasted in text fields; kept by this program only.
+        public static extern string systemCopyBuffer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern bool GetMouseUsed();
 

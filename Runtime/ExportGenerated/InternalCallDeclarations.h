@@ -42,6 +42,7 @@ void DeviceUtils_CUSTOM_Vibrate();
 int DeviceSettings_Get_Custom_PropGeneration();
 MonoString* DeviceSettings_Get_Custom_PropModel();
 int DeviceSettings_Get_Custom_PropInternetReachability();
+MonoString* SystemInfo_Get_Custom_PropDeviceUniqueIdentifier();
 
 // VexelEngine.DeviceKeyboard. The constructor's argument record arrives by
 // value, laid out as the managed one (two string references, five ints).
@@ -184,6 +185,8 @@ int GUI_Get_Custom_PropDepth();
 void GUI_Set_Custom_PropDepth(int depth);
 ScriptingBool GUIUtility_CUSTOM_GetMouseUsed();
 void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer();
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value);
 void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool value);
 void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value);
 void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID);

@@ -37,6 +37,8 @@ namespace
         {"VexelEngine.DeviceSettings::get_generation", (const void*)&DeviceSettings_Get_Custom_PropGeneration},
         {"VexelEngine.DeviceSettings::get_model", (const void*)&DeviceSettings_Get_Custom_PropModel},
         {"VexelEngine.DeviceSettings::get_internetReachability", (const void*)&DeviceSettings_Get_Custom_PropInternetReachability},
+        // VexelEngine.SystemInfo
+        {"VexelEngine.SystemInfo::get_deviceUniqueIdentifier", (const void*)&SystemInfo_Get_Custom_PropDeviceUniqueIdentifier},
         // VexelEngine.DeviceKeyboard
         {"VexelEngine.DeviceKeyboard::set_autorotateToPortrait", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToPortrait},
         {"VexelEngine.DeviceKeyboard::set_autorotateToPortraitUpsideDown", (const void*)&DeviceKeyboard_Set_Custom_PropAutorotateToPortraitUpsideDown},
@@ -166,6 +168,8 @@ namespace
         {"VexelEngine.GUIUtility::CurrentScriptHasKeyboardFocus", (const void*)&GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus},
         {"VexelEngine.GUIUtility::GetKeyboardDirection", (const void*)&GUIUtility_CUSTOM_GetKeyboardDirection},
         {"VexelEngine.GUIUtility::SetKeyboardDirection", (const void*)&GUIUtility_CUSTOM_SetKeyboardDirection},
+        {"VexelEngine.GUIUtility::get_systemCopyBuffer", (const void*)&GUIUtility_Get_Custom_PropSystemCopyBuffer},
+        {"VexelEngine.GUIUtility::set_systemCopyBuffer", (const void*)&GUIUtility_Set_Custom_PropSystemCopyBuffer},
         // VexelEngine.Behaviour, VexelEngine.Input
         {"VexelEngine.Behaviour::set_enabled", (const void*)&Behaviour_Set_Custom_PropEnabled},
         {"VexelEngine.Input::get_mousePosition", (const void*)&Input_Get_Custom_PropMousePosition},

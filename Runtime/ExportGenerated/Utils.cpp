@@ -1,4 +1,5 @@
-// Internal calls of the device classes, the gizmos, text assets and the
+// Internal calls of the device classes (with the system information and the
+// GUI's copy buffer), the gizmos, text assets and the
 // console log writer.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -56,6 +57,21 @@ MonoString* DeviceSettings_Get_Custom_PropModel()
 int DeviceSettings_Get_Custom_PropInternetReachability()
 {
     return GetDeviceServices().GetInternetReachability();
+}
+
+MonoString* SystemInfo_Get_Custom_PropDeviceUniqueIdentifier()
+{
+    return CreateScriptingStringFromStdString(GetDeviceServices().GetDeviceUniqueIdentifier());
+}
+
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
+{
+    return CreateScriptingStringFromStdString(GetDeviceServices().GetSystemCopyBuffer());
+}
+
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value)
+{
+    GetDeviceServices().SetSystemCopyBuffer(MonoStringToStdString(value));
 }
 
 void DeviceKeyboard_Set_Custom_PropAutorotateToPortrait(ScriptingBool value)

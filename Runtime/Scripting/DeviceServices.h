@@ -7,8 +7,8 @@
 // What the device bindings need of the platform: device answers, vibration,
 // the on-screen keyboard, touches and tilt. The platform layer installs its own; until one
 // is installed the defaults answer as a device without these features would
-// (no vibration, generation 0, empty model, not reachable, no keyboard, no
-// touches, no tilt).
+// (no vibration, generation 0, empty model and identifier, not reachable, no
+// copy buffer, no keyboard, no touches, no tilt).
 
 struct OnScreenKeyboardOptions
 {
@@ -55,6 +55,10 @@ public:
     virtual std::string GetDeviceModel() { return std::string(); }
     // 0 not reachable, 1 through the carrier data network, 2 through a local network.
     virtual int GetInternetReachability() { return 0; }
+    virtual std::string GetDeviceUniqueIdentifier() { return std::string(); }
+    // The GUI's copy buffer.
+    virtual std::string GetSystemCopyBuffer() { return std::string(); }
+    virtual void SetSystemCopyBuffer(const std::string& /*text*/) {}
     // Creates and shows a keyboard; null when the device has none.
     virtual OnScreenKeyboard* CreateOnScreenKeyboard(const OnScreenKeyboardOptions&) { return nullptr; }
     // Orientation 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right.

@@ -413,19 +413,27 @@ namespace
     }
 }
 
+namespace
+{
+    std::string UserBaseFolder(const char* variable, const char* underHome)
+    {
+        const char* xdg = getenv(variable);
+        // The XDG base-directory rules treat relative values as invalid.
+        if (xdg && xdg[0] == '/')
+            return xdg;
+        const char* home = getenv("HOME");
+        return std::string(home && home[0] ? home : ".") + underHome;
+    }
+}
+
 std::string GetUserDefaultsFolder(const std::string& product)
 {
-    std::string base;
-    const char* xdg = getenv("XDG_DATA_HOME");
-    // The XDG base-directory rules treat relative values as invalid.
-    if (xdg && xdg[0] == '/')
-        base = xdg;
-    else
-    {
-        const char* home = getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.local/share";
-    }
-    return base + "/vexel/" + ProductFolderName(product);
+    return UserBaseFolder("XDG_DATA_HOME", "/.local/share") + "/vexel/" + ProductFolderName(product);
+}
+
+std::string GetUserCachesFolder(const std::string& product)
+{
+    return UserBaseFolder("XDG_CACHE_HOME", "/.cache") + "/vexel/" + ProductFolderName(product);
 }
 
 namespace

@@ -71,6 +71,9 @@ private:
 // name that is not one plain folder name ("", ".", "..", one with "/") is
 // made into one.
 std::string GetUserDefaultsFolder(const std::string& product);
+// The product's cache folder: $XDG_CACHE_HOME/vexel/<product>, with
+// $HOME/.cache standing in; the product made a folder name as above.
+std::string GetUserCachesFolder(const std::string& product);
 
 // The file name of the store inside its folder.
 extern const char* const kUserDefaultsFileName;

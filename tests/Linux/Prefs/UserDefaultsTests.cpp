@@ -303,6 +303,13 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgDataHomeThenHome)
         {"../../.config", ".._.._.config"}, {"/etc", "_etc"}, {"..", "player"}, {".", "player"}, {"", "player"}};
     for (auto& n : names)
         EXPECT_EQ(std::string("/home/p/.local/share/vexel/") + n.folder, GetUserDefaultsFolder(n.product)) << n.product;
+    // Caches follow XDG_CACHE_HOME the same way.
+    std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", "/cache/xdg", 1);
+    EXPECT_EQ("/cache/xdg/vexel/Game", GetUserCachesFolder("Game"));
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ("/home/p/.cache/vexel/_etc", GetUserCachesFolder("/etc"));
+    if (!oldCache.empty()) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     if (oldXdg.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);
 

@@ -1,0 +1,54 @@
+#pragma once
+// A full-screen video player: one movie at a time over the game, with
+// preload, finish and exit-from-full-screen events. Events arrive on the main
+// thread, from Update, never from inside a call that made or controls the
+// player.
+#include <string>
+
+struct MovieOptions
+{
+    std::string url;
+    float backgroundColor[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // r, g, b, a
+    int controlMode = 0;
+    int scalingMode = 0;
+    // Shown by a view controller of its own (with its own controls) instead
+    // of being driven directly.
+    bool presented = false;
+};
+
+class MoviePlayerEvents
+{
+public:
+    virtual ~MoviePlayerEvents() {}
+    // The movie is ready to play; a non-empty error says it never will be.
+    virtual void MoviePreloadDidFinish(const std::string& error) = 0;
+    // Played to its end, stopped, or failed (with the error).
+    virtual void MoviePlayBackDidFinish(const std::string& error) = 0;
+    // The viewer left full screen (the presented player's Done button).
+    virtual void MovieDidExitFullscreen() = 0;
+};
+
+// One movie. Deleting it ends its events.
+class MoviePlayer
+{
+public:
+    virtual ~MoviePlayer() {}
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    // A finish event follows.
+    virtual void Stop() = 0;
+    // Delivers what happened since the last call.
+    virtual void Update(double now) = 0;
+};
+
+class MovieBackend
+{
+public:
+    virtual ~MovieBackend() {}
+    // Null when no player can be made for the options.
+    virtual MoviePlayer* CreatePlayer(const MovieOptions& options, MoviePlayerEvents& events) = 0;
+};
+
+// The platform's player. No video decoder is available here: every movie
+// fails to preload, and a presented one finishes with that error.
+MovieBackend& GetPlatformMovieBackend();

@@ -1,0 +1,97 @@
+#pragma once
+// The device's answers for the engine and the scripts (language, folders,
+// reachability, generation, model, identifier), the system browser, the
+// GUI's copy buffer, the in-app web view and the ad network's glue.
+#include <string>
+#include <vector>
+
+// Language numbers: the first preferred language when it is a two-letter code
+// of the table, compared without case; 40 otherwise (none, longer, unknown).
+int SystemLanguageFromPreferredLanguages(const std::vector<std::string>& languages);
+// Generation of a machine string ("iPod4,1" 9); 0 for one not in the table.
+int DeviceGenerationFromMachine(const std::string& machine);
+// 40 lower-case hex digits: SHA-1 of the machine secret and the product name,
+// so that the secret itself never leaves the process.
+std::string DeviceIdentifierFromSecret(const std::string& secret, const std::string& product);
+
+// Each computed on first use and kept for the process.
+int GetSystemLanguage();
+int GetDeviceGeneration();
+// The firmware's product name, else the machine name.
+std::string GetDeviceModel();
+// From the machine ID, else from a random value stored once for every
+// process of this user.
+std::string GetDeviceUniqueIdentifier();
+
+// 0 not reachable (or unknown), 1 through a mobile data network, 2 through a
+// local network. Asked afresh each time.
+int GetInternetReachability();
+
+// The folder holding the data folder; set once by the host at start-up.
+void SetBundlePath(const std::string& path);
+std::string GetBundlePath();
+// $XDG_DATA_HOME/vexel/<product>/Documents and $XDG_CACHE_HOME/vexel/<product>,
+// the product being the player settings' product name.
+std::string GetDocumentsPath();
+std::string GetCachesPath();
+// Makes the three folders above the engine's (SetPlayerFolderSource).
+void InstallPlayerFolders(const std::string& bundlePath);
+
+void OpenURL(const std::string& url);
+
+// Process-wide and not shared with other programs; empty at start.
+std::string GetSystemCopyBuffer();
+void SetSystemCopyBuffer(const std::string& text);
+
+// Where the answers above come from. The defaults read the system
+// (PlatformDependent/Linux/DeviceQueries); tests install their own.
+struct DeviceInfoSource
+{
+    std::vector<std::string> (*preferredLanguages)();
+    std::string (*machine)();
+    std::string (*hardwareProduct)();
+    // The machine ID's text; empty when there is none.
+    std::string (*machineID)();
+    // The file that keeps the random value when there is no machine ID.
+    std::string (*storedIdentifierPath)();
+    int (*reachability)();
+};
+// Null restores the defaults; either way the kept answers are forgotten.
+void SetDeviceInfoSource(const DeviceInfoSource* source);
+
+// An in-app page with a Close button. There is no page renderer on this
+// platform: a page to load goes to the system browser instead, and the
+// controller shows only its Close button.
+class WebViewController
+{
+public:
+    WebViewController();
+    ~WebViewController();
+    void Load(const std::string& url);
+    // The Close button: the views go and the player runs again.
+    void Action();
+    void DidStartLoad() {}
+    void DidFinishLoad() {}
+    // The error page takes the place of the page that failed.
+    void DidFailLoadWithError(const std::string& localizedDescription);
+
+    bool IsShown() const { return m_Shown; }
+    const std::string& GetShownPage() const { return m_Page; }
+
+private:
+    bool m_Shown = false;
+    std::string m_Page;
+};
+
+// The glue between the scripts' two ad functions and the ad network's client.
+// No client exists here: the manager takes the calls and does nothing.
+class AdslyManager
+{
+public:
+    static AdslyManager& sharedManager();
+    void ConnectWithKeyAndSecret(const std::string& key, const std::string& secret);
+    void DisplayAds(bool landscape);
+};
+
+extern "C" void _adslyConnect(const char* key, const char* secret);
+extern "C" void _adslyDisplayAds(bool landscape);
