@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,7 @@ namespace
 class KitSDK;
 class KitScene;
 class KitActor;
+class KitRevoluteJoint;
 
 class KitShape : public PhysicsShape
 {
@@ -280,7 +282,7 @@ public:
     void ReleaseActor(PhysicsActor& actor) override;
     int GetNbActors() const override { return int(m_Actors.size()); }
     int GetNbStaticShapes() const override;
-    int GetNbJoints() const override { return 0; }
+    int GetNbJoints() const override { return int(m_Joints.size()); }
 
     int CreateMaterial(const KitMaterialDesc& desc) override;
     void LoadMaterial(int index, const KitMaterialDesc& desc) override;
@@ -313,7 +315,13 @@ public:
     void FetchResults() override;
     void FlushCaches() override {}
 
+    PhysicsRevoluteJoint* CreateRevoluteJoint(const KitRevoluteJointDesc& desc) override;
+    void ReleaseJoint(PhysicsRevoluteJoint& joint) override;
+    bool SweepCapsule(const Vector3f& center, float radius, float height, const Vector3f& motion, uint32_t groupMask,
+                      const PhysicsActor* ignore, KitSweepHit& hit) const override;
+
     // Kit internals.
+    void CheckJointBreaks(float subDt);
     KitSDK& GetSDK() const { return m_SDK; }
     KitWorld& GetWorld() { return *m_World; }
     const btVector3& GetGravityBt() const { return m_Gravity; }
@@ -382,6 +390,56 @@ private:
         int status;
     };
     std::vector<PendingTrigger> m_PendingTriggers;
+    // Creation order; released joints leave the list at once.
+    std::vector<std::unique_ptr<KitRevoluteJoint>> m_Joints;
+};
+
+// A hinge over a six-axis constraint: every axis locked but the angular X
+// of the joint frame, which may be limited, driven and sprung. The owner
+// (the first actor) is the library's body A: its angle and motor turn the
+// owner about the axis against the other actor or the world.
+class KitRevoluteJoint : public PhysicsRevoluteJoint
+{
+public:
+    KitRevoluteJoint(KitScene& scene, const KitRevoluteJointDesc& desc);
+    ~KitRevoluteJoint() override;
+
+    PhysicsScene& GetScene() const override;
+    void* GetUserData() const override { return m_Desc.userData; }
+    void SetUserData(void* data) override { m_Desc.userData = data; }
+    KitJointState GetState() const override { return m_Constraint ? kKitJointSimulating : kKitJointBroken; }
+    void SaveToDesc(KitRevoluteJointDesc& desc) const override { desc = m_Desc; }
+    bool LoadFromDesc(const KitRevoluteJointDesc& desc) override;
+    float GetAngle() const override;
+    float GetVelocity() const override;
+
+    bool UsesActor(const KitActor* actor) const { return m_Desc.actors[0] == actor || m_Desc.actors[1] == actor; }
+    // The constraint goes; the joint stays, broken, with no actors.
+    void Detach();
+    // Frames follow a moved centre of mass; the bounce follows the nearer
+    // limit; a free-spinning motor lets go above its target.
+    void BeforeStep();
+    void CheckBreak(float subDt);
+    bool TakeBreak(float& impulse)
+    {
+        if (!m_BreakPending)
+            return false;
+        m_BreakPending = false;
+        impulse = m_BreakImpulse;
+        return true;
+    }
+
+private:
+    void Build();
+    void ApplySettings();
+    btTransform FrameOf(int slot) const;
+
+    KitScene& m_Scene;
+    KitRevoluteJointDesc m_Desc;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> m_Constraint;
+    btJointFeedback m_Feedback;
+    bool m_BreakPending = false;
+    float m_BreakImpulse = 0.0F;
 };
 
 class KitSDK : public PhysicsSDK
@@ -1572,6 +1630,7 @@ void KitWorld::StepExactly(float dt, KitScene& scene)
         for (KitActor* a : actors)
             a->BeforeSubStep(i, count, sub);
         internalSingleStepSimulation(sub);
+        scene.CheckJointBreaks(sub);
         for (KitActor* a : actors)
             a->AfterSubStep(maxAngular);
     }
@@ -1604,6 +1663,7 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
 
 KitScene::~KitScene()
 {
+    m_Joints.clear();
     m_Touching.clear();
     m_Overlaps.clear();
     m_PendingContacts.clear();
@@ -1794,6 +1854,9 @@ void KitScene::OnShapeReleased(KitShape& shape)
 
 void KitScene::OnActorReleased(KitActor& actor)
 {
+    for (auto& joint : m_Joints)
+        if (joint->UsesActor(&actor))
+            joint->Detach();
     for (auto& shape : actor.GetShapes())
         OnShapeReleased(*shape);
     for (auto it = m_Touching.begin(); it != m_Touching.end();)
@@ -1814,6 +1877,8 @@ void KitScene::Simulate(float dt)
     }
     UpdateFilters();
     m_CurrentStep = dt;
+    for (auto& joint : m_Joints)
+        joint->BeforeStep();
     m_World->StepExactly(dt, *this);
     ComputeReports(dt);
 }
@@ -1975,6 +2040,22 @@ void KitScene::FetchResults()
     if (m_ContactReport)
         for (const KitContactPair& pair : contacts)
             m_ContactReport->OnContactNotify(pair, pair.events);
+    // A joint the sink accepts as broken is released here; the sink has let
+    // go of it by then.
+    std::vector<KitRevoluteJoint*> broken;
+    std::vector<float> impulses;
+    for (auto& joint : m_Joints)
+    {
+        float impulse = 0.0F;
+        if (joint->TakeBreak(impulse))
+        {
+            broken.push_back(joint.get());
+            impulses.push_back(impulse);
+        }
+    }
+    for (size_t i = 0; i < broken.size(); ++i)
+        if (m_UserNotify && m_UserNotify->OnJointBreak(impulses[i], broken[i]->GetUserData()))
+            ReleaseJoint(*broken[i]);
 }
 
 bool KitScene::ClipRay(const btVector3& origin, const btVector3& direction, float maxDistance, float& start,
@@ -2028,6 +2109,326 @@ bool KitScene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction
                                float maxDistance) const
 {
     return CastRay(origin, direction, groupMask, maxDistance, true, nullptr) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Revolute joints
+
+namespace
+{
+    bool IsFiniteJointDesc(const KitRevoluteJointDesc& d)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (!IsFiniteVector(d.localAnchor[i]) || !IsFiniteVector(d.localAxis[i]) || !IsFiniteVector(d.localNormal[i]))
+                return false;
+        return !std::isnan(d.maxForce) && !std::isnan(d.maxTorque) && IsFiniteFloat(d.limitLow.value) &&
+               IsFiniteFloat(d.limitHigh.value) && IsFiniteFloat(d.limitLow.restitution) &&
+               IsFiniteFloat(d.limitHigh.restitution) && IsFiniteFloat(d.motor.velTarget) &&
+               IsFiniteFloat(d.motor.maxForce) && IsFiniteFloat(d.spring.spring) && IsFiniteFloat(d.spring.damper) &&
+               IsFiniteFloat(d.spring.targetValue);
+    }
+
+    // Joint frame: x the axis, y the normal, z their cross product.
+    btMatrix3x3 JointBasis(const Vector3f& axisIn, const Vector3f& normalIn)
+    {
+        btVector3 axis = ToBt(axisIn);
+        if (axis.length2() < 1e-10F)
+            axis = btVector3(1, 0, 0);
+        axis.normalize();
+        btVector3 normal = ToBt(normalIn);
+        normal -= axis * axis.dot(normal);
+        if (normal.length2() < 1e-10F)
+        {
+            btVector3 other;
+            btPlaneSpace1(axis, normal, other);
+        }
+        normal.normalize();
+        const btVector3 third = axis.cross(normal);
+        return btMatrix3x3(axis.x(), normal.x(), third.x(), axis.y(), normal.y(), third.y(), axis.z(), normal.z(), third.z());
+    }
+}
+
+KitRevoluteJoint::KitRevoluteJoint(KitScene& scene, const KitRevoluteJointDesc& desc) : m_Scene(scene), m_Desc(desc)
+{
+    Build();
+}
+
+KitRevoluteJoint::~KitRevoluteJoint()
+{
+    Detach();
+}
+
+PhysicsScene& KitRevoluteJoint::GetScene() const
+{
+    return m_Scene;
+}
+
+btTransform KitRevoluteJoint::FrameOf(int slot) const
+{
+    btTransform frame(JointBasis(m_Desc.localAxis[slot], m_Desc.localNormal[slot]), ToBt(m_Desc.localAnchor[slot]));
+    KitActor* actor = static_cast<KitActor*>(m_Desc.actors[slot]);
+    if (actor == nullptr)
+        return frame;
+    // The library keeps frames relative to the centre of mass.
+    return actor->ChildTransform(FromBt(frame));
+}
+
+void KitRevoluteJoint::Build()
+{
+    KitActor* own = static_cast<KitActor*>(m_Desc.actors[0]);
+    KitActor* other = static_cast<KitActor*>(m_Desc.actors[1]);
+    btRigidBody& bodyA = *own->GetBody();
+    btRigidBody& bodyB = other ? *other->GetBody() : btTypedConstraint::getFixedBody();
+    m_Constraint = std::make_unique<btGeneric6DofSpring2Constraint>(bodyA, bodyB, FrameOf(0), FrameOf(1), RO_XYZ);
+    m_Constraint->setLinearLowerLimit(btVector3(0, 0, 0));
+    m_Constraint->setLinearUpperLimit(btVector3(0, 0, 0));
+    m_Feedback = btJointFeedback();
+    m_Constraint->setJointFeedback(&m_Feedback);
+    m_Constraint->enableFeedback(true);
+    ApplySettings();
+    m_Scene.GetWorld().addConstraint(m_Constraint.get(), true);
+    own->WakeUp(0.4F);
+    if (other)
+        other->WakeUp(0.4F);
+}
+
+void KitRevoluteJoint::ApplySettings()
+{
+    const bool limited = (m_Desc.flags & kKitRevoluteLimitEnabled) != 0;
+    // A lower limit above the upper one leaves the axis free.
+    m_Constraint->setAngularLowerLimit(btVector3(limited ? m_Desc.limitLow.value : 1.0F, 0, 0));
+    m_Constraint->setAngularUpperLimit(btVector3(limited ? m_Desc.limitHigh.value : -1.0F, 0, 0));
+    m_Constraint->setBounce(3, m_Desc.limitLow.restitution);
+    const bool motor = (m_Desc.flags & kKitRevoluteMotorEnabled) != 0;
+    m_Constraint->enableMotor(3, motor);
+    m_Constraint->setTargetVelocity(3, m_Desc.motor.velTarget);
+    m_Constraint->setMaxMotorForce(3, m_Desc.motor.maxForce);
+    const bool spring = (m_Desc.flags & kKitRevoluteSpringEnabled) != 0;
+    m_Constraint->enableSpring(3, spring);
+    m_Constraint->setStiffness(3, m_Desc.spring.spring);
+    m_Constraint->setDamping(3, m_Desc.spring.damper);
+    m_Constraint->setEquilibriumPoint(3, m_Desc.spring.targetValue);
+}
+
+bool KitRevoluteJoint::LoadFromDesc(const KitRevoluteJointDesc& desc)
+{
+    if (!IsFiniteJointDesc(desc))
+    {
+        m_Scene.Error(kKitInvalidParameter, "joint descriptor is not valid");
+        return false;
+    }
+    PhysicsActor* actors[2] = {m_Desc.actors[0], m_Desc.actors[1]};
+    m_Desc = desc;
+    m_Desc.actors[0] = actors[0];
+    m_Desc.actors[1] = actors[1];
+    if (m_Constraint == nullptr)
+        return true;
+    m_Constraint->setFrames(FrameOf(0), FrameOf(1));
+    ApplySettings();
+    static_cast<KitActor*>(m_Desc.actors[0])->WakeUp(0.4F);
+    return true;
+}
+
+void KitRevoluteJoint::Detach()
+{
+    if (m_Constraint)
+        m_Scene.GetWorld().removeConstraint(m_Constraint.get());
+    m_Constraint.reset();
+    m_Desc.actors[0] = m_Desc.actors[1] = nullptr;
+}
+
+float KitRevoluteJoint::GetAngle() const
+{
+    if (m_Constraint == nullptr)
+        return 0.0F;
+    m_Constraint->calculateTransforms();
+    return m_Constraint->getAngle(0);
+}
+
+float KitRevoluteJoint::GetVelocity() const
+{
+    if (m_Constraint == nullptr)
+        return 0.0F;
+    const btRigidBody& a = m_Constraint->getRigidBodyA();
+    const btRigidBody& b = m_Constraint->getRigidBodyB();
+    const btVector3 axis = (a.getCenterOfMassTransform().getBasis() * m_Constraint->getFrameOffsetA().getBasis()).getColumn(0);
+    return (a.getAngularVelocity() - b.getAngularVelocity()).dot(axis);
+}
+
+void KitRevoluteJoint::BeforeStep()
+{
+    if (m_Constraint == nullptr)
+        return;
+    m_Constraint->setFrames(FrameOf(0), FrameOf(1));
+    if (m_Desc.flags & kKitRevoluteLimitEnabled)
+    {
+        const float angle = m_Constraint->getAngle(0);
+        const bool nearLow = std::fabs(angle - m_Desc.limitLow.value) <= std::fabs(angle - m_Desc.limitHigh.value);
+        m_Constraint->setBounce(3, nearLow ? m_Desc.limitLow.restitution : m_Desc.limitHigh.restitution);
+    }
+    if ((m_Desc.flags & kKitRevoluteMotorEnabled) && m_Desc.motor.freeSpin)
+    {
+        const float v = GetVelocity();
+        const float target = m_Desc.motor.velTarget;
+        m_Constraint->enableMotor(3, !((target >= 0.0F && v > target) || (target < 0.0F && v < target)));
+    }
+}
+
+void KitRevoluteJoint::CheckBreak(float subDt)
+{
+    if (m_Constraint == nullptr || m_BreakPending)
+        return;
+    // What the constraint put on the owner, as a force through the anchor
+    // and a torque about it.
+    const btRigidBody& owner = m_Constraint->getRigidBodyA();
+    const btVector3 anchor = (owner.getCenterOfMassTransform() * m_Constraint->getFrameOffsetA()).getOrigin();
+    const btVector3 force = m_Feedback.m_appliedForceBodyA;
+    const btVector3 torque = m_Feedback.m_appliedTorqueBodyA - (anchor - owner.getCenterOfMassPosition()).cross(force);
+    const float f = force.length();
+    const float t = torque.length();
+    const bool byForce = f > m_Desc.maxForce;
+    if (!byForce && !(t > m_Desc.maxTorque))
+        return;
+    m_BreakPending = true;
+    m_BreakImpulse = (byForce ? f : t) * subDt;
+    m_Scene.GetWorld().removeConstraint(m_Constraint.get());
+    m_Constraint.reset();
+}
+
+PhysicsRevoluteJoint* KitScene::CreateRevoluteJoint(const KitRevoluteJointDesc& desc)
+{
+    KitActor* own = static_cast<KitActor*>(desc.actors[0]);
+    KitActor* other = static_cast<KitActor*>(desc.actors[1]);
+    auto known = [this](KitActor* a) { return a == nullptr || m_Actors.count(a) != 0; };
+    if (own == nullptr || own == other || !known(own) || !known(other) || !own->IsDynamic() ||
+        (other && !other->IsDynamic()) || !IsFiniteJointDesc(desc))
+    {
+        Error(kKitInvalidParameter, "joint descriptor is not valid");
+        return nullptr;
+    }
+    m_Joints.push_back(std::make_unique<KitRevoluteJoint>(*this, desc));
+    return m_Joints.back().get();
+}
+
+void KitScene::ReleaseJoint(PhysicsRevoluteJoint& joint)
+{
+    for (auto it = m_Joints.begin(); it != m_Joints.end(); ++it)
+        if (it->get() == &joint)
+        {
+            m_Joints.erase(it);
+            return;
+        }
+}
+
+void KitScene::CheckJointBreaks(float subDt)
+{
+    for (auto& joint : m_Joints)
+        joint->CheckBreak(subDt);
+}
+
+// ---------------------------------------------------------------------------
+// Capsule sweeps
+
+namespace
+{
+    // The first touch of the cast that opposes the motion: a shape the
+    // capsule already rests against or moves away from does not stop it.
+    class SweepCallback : public btCollisionWorld::ConvexResultCallback
+    {
+    public:
+        explicit SweepCallback(const btVector3& motion) : m_Motion(motion) {}
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+        {
+            btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (normal.dot(m_Motion) > 0.0F)
+                normal = -normal;
+            if (normal.length2() < 1e-12F || normal.normalized().dot(m_Motion) > -1e-6F * m_Motion.length())
+                return m_closestHitFraction;
+            if (r.m_hitFraction < m_closestHitFraction)
+            {
+                m_closestHitFraction = r.m_hitFraction;
+                found = true;
+                normalWorld = normal.normalized();
+                pointWorld = r.m_hitPointLocal;
+            }
+            return m_closestHitFraction;
+        }
+        bool found = false;
+        btVector3 normalWorld;
+        btVector3 pointWorld;
+
+    private:
+        btVector3 m_Motion;
+    };
+
+    class AabbCollector : public btBroadphaseAabbCallback
+    {
+    public:
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+        std::vector<btCollisionObject*> objects;
+    };
+}
+
+bool KitScene::SweepCapsule(const Vector3f& center, float radius, float height, const Vector3f& motion,
+                            uint32_t groupMask, const PhysicsActor* ignore, KitSweepHit& hit) const
+{
+    if (groupMask == 0 || !IsFiniteVector(center) || !IsFiniteVector(motion) || !(radius > 0.0F) || !(height >= 0.0F) ||
+        !IsFiniteFloat(radius) || !IsFiniteFloat(height))
+        return false;
+    const btVector3 m = ToBt(motion);
+    if (m.length2() <= 0.0F)
+        return false;
+    const_cast<KitScene*>(this)->UpdateFilters();
+    btCapsuleShape cast(radius, height);
+    const btTransform from(btQuaternion::getIdentity(), ToBt(center));
+    const btTransform to(btQuaternion::getIdentity(), ToBt(center) + m);
+    btVector3 mn0, mx0, mn1, mx1;
+    cast.getAabb(from, mn0, mx0);
+    cast.getAabb(to, mn1, mx1);
+    btVector3 mn = mn0, mx = mx0;
+    mn.setMin(mn1);
+    mx.setMax(mx1);
+    AabbCollector collector;
+    m_Broadphase->aabbTest(mn, mx, collector);
+    // Walk the candidates' shapes in actor order: ties go the same way every run.
+    std::vector<KitActor*> actors;
+    for (btCollisionObject* o : collector.objects)
+    {
+        if (TriggerOfObject(o))
+            continue;
+        KitActor* actor = ActorOfObject(o);
+        if (actor != ignore)
+            actors.push_back(actor);
+    }
+    std::sort(actors.begin(), actors.end(), [](KitActor* a, KitActor* b) { return a->GetSerial() < b->GetSerial(); });
+    actors.erase(std::unique(actors.begin(), actors.end()), actors.end());
+    float best = 1.0F;
+    bool found = false;
+    for (KitActor* actor : actors)
+        for (auto& shape : actor->GetShapes())
+        {
+            if (shape->IsTrigger() || !(groupMask & (1u << (shape->GetGroup() & 31))))
+                continue;
+            SweepCallback callback(m);
+            callback.m_closestHitFraction = best;
+            btCollisionWorld::objectQuerySingle(&cast, from, to, actor->GetObject(), shape->GetBtShape(),
+                                                ToBt(shape->GetGlobalPose()), callback, 0.0F);
+            if (callback.found && callback.m_closestHitFraction <= best)
+            {
+                best = callback.m_closestHitFraction;
+                found = true;
+                hit.shape = shape.get();
+                hit.point = FromBt(callback.pointWorld);
+                hit.normal = FromBt(callback.normalWorld);
+                hit.fraction = best;
+            }
+        }
+    return found;
 }
 
 // ---------------------------------------------------------------------------

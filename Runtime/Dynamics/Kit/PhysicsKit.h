@@ -323,6 +323,79 @@ public:
     virtual bool SaveBodyToDesc(KitBodyDesc& desc) const = 0;
 };
 
+// A revolute joint: the two actors (null: the world) turn about one shared
+// axis. Frames are in each actor's own frame (the world's for a null one).
+struct KitJointLimit
+{
+    float value = 0.0F;       // radians
+    float restitution = 0.0F;
+    float hardness = 0.0F;
+};
+struct KitJointMotor
+{
+    float velTarget = 0.0F; // radians per second
+    float maxForce = 0.0F;
+    bool freeSpin = false;  // only drives, never brakes
+};
+struct KitSpringDesc
+{
+    float spring = 0.0F;
+    float damper = 0.0F;
+    float targetValue = 0.0F; // radians
+};
+enum KitRevoluteFlags
+{
+    kKitRevoluteLimitEnabled = 1,
+    kKitRevoluteMotorEnabled = 2,
+    kKitRevoluteSpringEnabled = 4,
+};
+struct KitRevoluteJointDesc
+{
+    PhysicsActor* actors[2] = {nullptr, nullptr};
+    Vector3f localAnchor[2];
+    Vector3f localAxis[2] = {Vector3f(1.0F, 0.0F, 0.0F), Vector3f(1.0F, 0.0F, 0.0F)};
+    Vector3f localNormal[2] = {Vector3f(0.0F, 1.0F, 0.0F), Vector3f(0.0F, 1.0F, 0.0F)};
+    float maxForce = 3.4028235e38F;  // the joint breaks above these
+    float maxTorque = 3.4028235e38F;
+    void* userData = nullptr;
+    KitJointLimit limitLow;
+    KitJointLimit limitHigh;
+    KitJointMotor motor;
+    KitSpringDesc spring;
+    uint32_t flags = 0; // KitRevoluteFlags
+};
+enum KitJointState
+{
+    kKitJointSimulating,
+    kKitJointBroken, // broken, or an actor of it was released
+};
+
+class PhysicsRevoluteJoint
+{
+public:
+    virtual ~PhysicsRevoluteJoint() {}
+    virtual PhysicsScene& GetScene() const = 0;
+    virtual void* GetUserData() const = 0;
+    virtual void SetUserData(void* data) = 0;
+    virtual KitJointState GetState() const = 0;
+    virtual void SaveToDesc(KitRevoluteJointDesc& desc) const = 0;
+    // Keeps the joint's actors; false (nothing changed) for an invalid one.
+    virtual bool LoadFromDesc(const KitRevoluteJointDesc& desc) = 0;
+    // The angle of the second frame about the axis against the first, and
+    // its rate.
+    virtual float GetAngle() const = 0;
+    virtual float GetVelocity() const = 0;
+};
+
+// What a swept capsule met first.
+struct KitSweepHit
+{
+    PhysicsShape* shape = nullptr;
+    Vector3f point;
+    Vector3f normal;   // against the motion, unit length
+    float fraction = 1.0F; // of the motion travelled before the touch
+};
+
 class PhysicsScene
 {
 public:
@@ -371,6 +444,18 @@ public:
     // Delivers the reports of the last simulate() to the sinks.
     virtual void FetchResults() = 0;
     virtual void FlushCaches() = 0;
+
+    // Null, with an error reported, for an invalid descriptor (two null or
+    // equal actors, a static actor, non-finite frames).
+    virtual PhysicsRevoluteJoint* CreateRevoluteJoint(const KitRevoluteJointDesc& desc) = 0;
+    virtual void ReleaseJoint(PhysicsRevoluteJoint& joint) = 0;
+
+    // Casts a capsule along the Y axis (centre, radius, distance between the
+    // cap centres) over the motion against the solid shapes of the admitted
+    // layers (groupMask bit n admits layer n), ignoring one actor; triggers
+    // are never met. False when nothing is in the way.
+    virtual bool SweepCapsule(const Vector3f& center, float radius, float height, const Vector3f& motion,
+                              uint32_t groupMask, const PhysicsActor* ignore, KitSweepHit& hit) const = 0;
 };
 
 class PhysicsSDK
