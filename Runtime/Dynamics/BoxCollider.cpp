@@ -81,3 +81,16 @@ void BoxCollider::WakeUp(int mode)
     }
     Super::WakeUp(mode);
 }
+
+PhysicsCCDSkeleton* BoxCollider::CreateCCDSkeleton(float sizeFactor)
+{
+    const Vector3f h = m_Size * (0.5F * sizeFactor);
+    const Vector3f c = m_Center;
+    const Vector3f points[8] = {
+        c + Vector3f(h.x, -h.y, -h.z), c + Vector3f(h.x, -h.y, h.z), c + Vector3f(h.x, h.y, -h.z),
+        c + Vector3f(h.x, h.y, h.z),   c + Vector3f(-h.x, -h.y, -h.z), c + Vector3f(-h.x, -h.y, h.z),
+        c + Vector3f(-h.x, h.y, -h.z), c + Vector3f(-h.x, h.y, h.z)};
+    const uint32_t triangles[36] = {0, 1, 3, 0, 3, 2, 3, 7, 6, 3, 6, 2, 1, 5, 7, 1, 7, 3,
+                                    4, 6, 7, 4, 7, 5, 1, 0, 4, 5, 1, 4, 4, 0, 2, 4, 2, 6};
+    return MakeCCDSkeleton(points, 8, triangles, 12);
+}

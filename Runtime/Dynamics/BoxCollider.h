@@ -13,6 +13,7 @@ public:
     void ResetToDefaults() override;
     void CreateShape(Rigidbody* ignore) override;
     void ScaleChanged() override;
+    PhysicsCCDSkeleton* CreateCCDSkeleton(float sizeFactor) override;
 
     const Vector3f& GetSize() const { return m_Size; }
     const Vector3f& GetCenter() const { return m_Center; }

@@ -143,3 +143,18 @@ AABB CapsuleCollider::GetBounds()
     const Vector3f mx = Max(a, b) + Vector3f(r, r, r);
     return AABB((mn + mx) * 0.5F, (mx - mn) * 0.5F);
 }
+
+PhysicsCCDSkeleton* CapsuleCollider::CreateCCDSkeleton(float sizeFactor)
+{
+    const float a = m_Radius * sizeFactor;
+    const float b = m_Height * 0.5F * sizeFactor;
+    Vector3f points[10] = {Vector3f(0, -a - b, 0), Vector3f(-a, -b, 0), Vector3f(0, -b, -a), Vector3f(a, -b, 0),
+                           Vector3f(0, -b, a),     Vector3f(-a, b, 0),  Vector3f(0, b, -a),  Vector3f(a, b, 0),
+                           Vector3f(0, b, a),      Vector3f(0, a + b, 0)};
+    const Quaternionf rotation = GetCapsuleDirectionRotation(m_Direction);
+    for (Vector3f& p : points)
+        p = RotateVectorByQuat(rotation, p) + m_Center;
+    const uint32_t triangles[48] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                                    3, 7, 8, 3, 8, 4, 4, 8, 5, 4, 5, 1, 9, 6, 5, 9, 7, 6, 9, 8, 7, 9, 5, 8};
+    return MakeCCDSkeleton(points, 10, triangles, 16);
+}

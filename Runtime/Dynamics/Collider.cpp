@@ -33,6 +33,8 @@ namespace
             case kKitSphereShape: return d.radius > 0.0F && std::isfinite(d.radius);
             case kKitCapsuleShape:
                 return d.radius > 0.0F && d.height >= 0.0F && std::isfinite(d.radius) && std::isfinite(d.height);
+            case kKitConvexMeshShape:
+            case kKitTriangleMeshShape: return d.mesh != nullptr;
         }
         return false;
     }
@@ -47,7 +49,8 @@ namespace
     Collider* Implemented(void* receiver)
     {
         const int classID = static_cast<Object*>(receiver)->GetClassID();
-        if (classID == ClassID_BoxCollider || classID == ClassID_SphereCollider || classID == ClassID_CapsuleCollider)
+        if (classID == ClassID_BoxCollider || classID == ClassID_SphereCollider || classID == ClassID_CapsuleCollider ||
+            classID == ClassID_MeshCollider)
             return static_cast<Collider*>(static_cast<Object*>(receiver));
         return nullptr;
     }
@@ -171,11 +174,22 @@ void Collider::Cleanup()
         return;
     PhysicsShape* shape = m_Shape;
     m_Shape = nullptr;
+    PhysicsCCDSkeleton* skeleton = shape->GetCCDSkeleton();
     PhysicsActor& actor = shape->GetActor();
     if (actor.GetUserData() != nullptr)
         actor.ReleaseShape(*shape);
     else
         actor.GetScene().ReleaseActor(actor);
+    if (skeleton)
+        if (PhysicsSDK* sdk = GetPhysicsSDK())
+            sdk->ReleaseCCDSkeleton(*skeleton);
+}
+
+PhysicsCCDSkeleton* Collider::MakeCCDSkeleton(const Vector3f* points, int pointCount, const uint32_t* triangles,
+                                              int triangleCount)
+{
+    PhysicsSDK* sdk = GetPhysicsSDK();
+    return sdk ? sdk->CreateCCDSkeleton(points, pointCount, triangles, triangleCount) : nullptr;
 }
 
 Rigidbody* Collider::GetRigidbody() const
@@ -280,8 +294,24 @@ void Collider::FinalizeShape(KitShapeDesc& desc, Rigidbody* ignore)
         SupportedMessagesDidChange(int(mask));
         return;
     }
-    if (body->GetCollisionDetectionMode() == 2)
-        desc.flags |= kKitShapeDynamicDynamicCCD;
+    if (body->GetCollisionDetectionMode() != 0)
+    {
+        desc.ccdSkeleton = CreateCCDSkeleton(0.5F);
+        if (body->GetCollisionDetectionMode() == 2)
+            desc.flags |= kKitShapeDynamicDynamicCCD;
+    }
+    // A skeleton that no shape took would outlive the collider.
+    struct SkeletonGuard
+    {
+        KitShapeDesc& desc;
+        PhysicsShape*& shape;
+        ~SkeletonGuard()
+        {
+            if (desc.ccdSkeleton && shape == nullptr)
+                if (PhysicsSDK* sdk = GetPhysicsSDK())
+                    sdk->ReleaseCCDSkeleton(*desc.ccdSkeleton);
+        }
+    } guard{desc, m_Shape};
     body->Create(true);
     PhysicsActor* actor = body->GetActor();
     if (actor == nullptr)

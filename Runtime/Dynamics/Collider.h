@@ -43,6 +43,10 @@ public:
     virtual bool GetRelativeToBodyMatrix(Transform& own, Transform& body, KitPose& pose);
     virtual void TransformChanged(int mask);
     virtual void SetGlobalPoseFromTransform();
+    // The closed mesh that stands for the shape in continuous collision
+    // detection, from the unscaled sizes times `sizeFactor`; made in the SDK,
+    // released with the shape. None in the base.
+    virtual PhysicsCCDSkeleton* CreateCCDSkeleton(float sizeFactor) { return nullptr; }
 
     bool GetEnabled() const { return m_Enabled; }
     bool GetIsTrigger() const { return m_IsTrigger; }
@@ -65,6 +69,9 @@ protected:
     // The body respreads its mass after a shape changed size or place.
     void RespreadBodyMass();
     Transform* GetTransform() const;
+    // A CCD skeleton in the SDK from 12-byte points and index triples.
+    static PhysicsCCDSkeleton* MakeCCDSkeleton(const Vector3f* points, int pointCount, const uint32_t* triangles,
+                                               int triangleCount);
 
     PPtr<Object> m_Material;
     bool m_IsTrigger;

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -186,6 +187,8 @@ void PhysicsManager::InitializePhysics()
         ErrorString("Couldn't load physics");
         return;
     }
+    if (!InitializeMeshCooking())
+        ErrorString("Couldn't load physics ");
     gSDK->SetParameter(kKitImprovedSpringSolver, 0.0F);
     CreateScene();
 }

@@ -93,3 +93,13 @@ AABB SphereCollider::GetBounds()
     const float r = GetScaledRadius();
     return AABB(transform->TransformPoint(m_Center), Vector3f(r, r, r));
 }
+
+PhysicsCCDSkeleton* SphereCollider::CreateCCDSkeleton(float sizeFactor)
+{
+    const float r = m_Radius * sizeFactor;
+    const Vector3f c = m_Center;
+    const Vector3f points[6] = {c + Vector3f(0, -r, 0), c + Vector3f(-r, 0, 0), c + Vector3f(0, 0, -r),
+                                c + Vector3f(r, 0, 0),  c + Vector3f(0, 0, r),  c + Vector3f(0, r, 0)};
+    const uint32_t triangles[24] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 5, 2, 1, 5, 3, 2, 5, 4, 3, 5, 1, 4};
+    return MakeCCDSkeleton(points, 6, triangles, 8);
+}

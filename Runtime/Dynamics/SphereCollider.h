@@ -13,6 +13,7 @@ public:
     void ResetToDefaults() override;
     void CreateShape(Rigidbody* ignore) override;
     void ScaleChanged() override;
+    PhysicsCCDSkeleton* CreateCCDSkeleton(float sizeFactor) override;
     AABB GetBounds() override;
 
     float GetRadius() const { return m_Radius; }

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
+#include "Runtime/Dynamics/Kit/PhysicsKitMesh.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -50,6 +51,8 @@ namespace
             case kKitBoxShape: return 8.0F * halfExtents.x * halfExtents.y * halfExtents.z;
             case kKitSphereShape: return 4.0F / 3.0F * pi * radius * radius * radius;
             case kKitCapsuleShape: return pi * radius * radius * height + 4.0F / 3.0F * pi * radius * radius * radius;
+            case kKitConvexMeshShape:
+            case kKitTriangleMeshShape: return 0.0F;
         }
         return 0.0F;
     }
@@ -101,15 +104,28 @@ public:
 
     Vector3f GetBoxDimensions() const override { return m_Type == kKitBoxShape ? m_HalfExtents : Vector3f(); }
     void SetBoxDimensions(const Vector3f& halfExtents) override;
-    float GetRadius() const override { return m_Type != kKitBoxShape ? m_Radius : 0.0F; }
+    float GetRadius() const override
+    {
+        return m_Type == kKitSphereShape || m_Type == kKitCapsuleShape ? m_Radius : 0.0F;
+    }
     void SetRadius(float radius) override;
     float GetHeight() const override { return m_Type == kKitCapsuleShape ? m_Height : 0.0F; }
     void SetHeight(float height) override;
+    PhysicsMesh* GetMesh() const override { return m_Mesh; }
+    uint32_t GetMeshFlags() const override { return m_MeshFlags; }
+    void SetMeshFlags(uint32_t flags) override { m_MeshFlags = m_Mesh ? flags : 0; }
+    PhysicsCCDSkeleton* GetCCDSkeleton() const override { return m_CCDSkeleton; }
+    KitCCDSkeleton* GetKitCCDSkeleton() const { return m_CCDSkeleton; }
+    KitMesh* GetKitMesh() const { return m_Mesh; }
 
     bool IsTrigger() const { return (m_Flags & kKitShapeTrigger) != 0; }
     btCollisionShape* GetBtShape() const { return m_Shape.get(); }
     btCollisionObject* GetTriggerObject() const { return m_TriggerObject.get(); }
-    float GetVolume() const { return ShapeVolume(m_Type, m_HalfExtents, m_Radius, m_Height); }
+    float GetVolume() const
+    {
+        return m_Type == kKitConvexMeshShape ? m_Mesh->GetVolume() : ShapeVolume(m_Type, m_HalfExtents, m_Radius, m_Height);
+    }
+    btVector3 LocalInertia(float mass) const;
     void SyncTriggerPose();
     // Trigger shapes live as objects of their own; the rest are children of
     // the actor's compound.
@@ -129,6 +145,9 @@ private:
     uint32_t m_Flags;
     int m_Material;
     void* m_UserData;
+    KitMesh* m_Mesh;
+    uint32_t m_MeshFlags;
+    KitCCDSkeleton* m_CCDSkeleton;
     std::unique_ptr<btCollisionShape> m_Shape;
     std::unique_ptr<btCollisionObject> m_TriggerObject;
     bool m_Attached = false;
@@ -196,6 +215,7 @@ public:
     int GetSolverIterationCount() const override { return m_SolverIterations; }
     void SetSolverIterationCount(int count) override { m_SolverIterations = std::max(1, count); }
     bool SaveBodyToDesc(KitBodyDesc& desc) const override;
+    float GetCCDRadius() const override { return m_CCDRadius; }
 
     // Kit internals.
     uint64_t GetSerial() const { return m_Serial; }
@@ -216,6 +236,9 @@ public:
     void RemoveFromWorld();
     void SyncTriggers();
     void OnChildrenChanged();
+    // The swept sphere follows the smallest CCD skeleton among the shapes.
+    void UpdateCCD();
+    void ClampContinuousMotion();
 
     // Stepping.
     void BeginStep(float dt);
@@ -243,6 +266,7 @@ private:
     Vector3f m_Inertia;
     float m_LinearDamping = 0.0F;
     float m_AngularDamping = 0.0F;
+    float m_CCDRadius = 0.0F;
     uint32_t m_BodyFlags = 0;
     int m_SolverIterations = 4;
     int m_BroadGroup = 0;
@@ -253,6 +277,7 @@ private:
     btVector3 m_SmoothVelocityChange = btVector3(0, 0, 0);
     btVector3 m_SmoothAngularImpulse = btVector3(0, 0, 0);
     btVector3 m_SmoothAngularVelocityChange = btVector3(0, 0, 0);
+    btTransform m_SubStepStart;
     // Kinematic target of the next step.
     bool m_HasTarget = false;
     btTransform m_Target;
@@ -495,6 +520,20 @@ public:
         delete &scene;
     }
 
+    PhysicsMesh* CreateTriangleMesh(KitStream& stream) override { return CreateMesh(stream, false); }
+    PhysicsMesh* CreateConvexMesh(KitStream& stream) override { return CreateMesh(stream, true); }
+    void ReleaseTriangleMesh(PhysicsMesh& mesh) override { static_cast<KitMesh&>(mesh).Release(); }
+    void ReleaseConvexMesh(PhysicsMesh& mesh) override { static_cast<KitMesh&>(mesh).Release(); }
+    PhysicsCCDSkeleton* CreateCCDSkeleton(const Vector3f* points, int pointCount, const uint32_t* triangles,
+                                          int triangleCount) override;
+    void ReleaseCCDSkeleton(PhysicsCCDSkeleton& skeleton) override
+    {
+        if (m_Skeletons.erase(static_cast<KitCCDSkeleton*>(&skeleton)))
+            delete &skeleton;
+    }
+    int GetNbMeshes() const override { return KitMesh::GetLiveCount(); }
+    int GetNbCCDSkeletons() const override { return int(m_Skeletons.size()); }
+
     void Error(int code, const char* message, const char* file = __FILE__, int line = __LINE__) const
     {
         if (m_Errors)
@@ -502,7 +541,17 @@ public:
     }
 
 private:
+    PhysicsMesh* CreateMesh(KitStream& stream, bool convex)
+    {
+        std::string error;
+        KitMesh* mesh = ReadCookedMesh(stream, convex, error);
+        if (mesh == nullptr)
+            Error(kKitInvalidParameter, error.c_str());
+        return mesh;
+    }
+
     KitErrorStream* m_Errors;
+    std::set<KitCCDSkeleton*> m_Skeletons;
     float m_Parameters[kKitParameterCount];
     std::vector<KitScene*> m_Scenes;
 };
@@ -511,6 +560,26 @@ KitSDK::~KitSDK()
 {
     for (KitScene* scene : m_Scenes)
         delete scene;
+    for (KitCCDSkeleton* skeleton : m_Skeletons)
+        delete skeleton;
+}
+
+PhysicsCCDSkeleton* KitSDK::CreateCCDSkeleton(const Vector3f* points, int pointCount, const uint32_t* triangles,
+                                              int triangleCount)
+{
+    bool valid = points != nullptr && triangles != nullptr && pointCount > 0 && triangleCount > 0;
+    for (int i = 0; valid && i < pointCount; ++i)
+        valid = IsFiniteVector(points[i]);
+    for (int i = 0; valid && i < triangleCount * 3; ++i)
+        valid = triangles[i] < uint32_t(pointCount);
+    if (!valid)
+    {
+        Error(kKitInvalidParameter, "CCD skeleton is not valid");
+        return nullptr;
+    }
+    KitCCDSkeleton* skeleton = new KitCCDSkeleton(points, pointCount, triangles, triangleCount);
+    m_Skeletons.insert(skeleton);
+    return skeleton;
 }
 
 // ---------------------------------------------------------------------------
@@ -539,6 +608,33 @@ namespace
         if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
             return nullptr;
         return static_cast<KitShape*>(compound->getChildShape(childIndex)->getUserPointer());
+    }
+
+    // The shape a contact point lies on. A triangle of a mesh child names
+    // its triangle (part >= 0), not the child: the triangle-mesh child whose
+    // box holds the point is the one.
+    KitShape* ShapeOfContact(const btCollisionObject* o, int part, int index, const btVector3& point)
+    {
+        if (part < 0 || TriggerOfObject(o))
+            return ShapeOfObject(o, index);
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+        KitShape* found = nullptr;
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        {
+            const btCollisionShape* child = compound->getChildShape(i);
+            if (child->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                continue;
+            btVector3 mn, mx;
+            child->getAabb(o->getWorldTransform() * compound->getChildTransform(i), mn, mx);
+            const btVector3 pad(0.1F, 0.1F, 0.1F);
+            KitShape* shape = static_cast<KitShape*>(child->getUserPointer());
+            if (found == nullptr)
+                found = shape;
+            if (point.x() >= mn.x() - pad.x() && point.y() >= mn.y() - pad.y() && point.z() >= mn.z() - pad.z() &&
+                point.x() <= mx.x() + pad.x() && point.y() <= mx.y() + pad.y() && point.z() <= mx.z() + pad.z())
+                return shape;
+        }
+        return found;
     }
 
     // Layers decide between two shapes inside compounds.
@@ -587,14 +683,39 @@ namespace
 KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc)
     : m_Actor(actor), m_Type(desc.type), m_HalfExtents(desc.boxHalfExtents), m_Radius(desc.radius),
       m_Height(desc.height), m_LocalPose(desc.localPose), m_Group(desc.group & 31), m_Flags(desc.flags),
-      m_Material(desc.materialIndex), m_UserData(desc.userData)
+      m_Material(desc.materialIndex), m_UserData(desc.userData), m_Mesh(static_cast<KitMesh*>(desc.mesh)),
+      m_MeshFlags(desc.mesh ? desc.meshFlags : 0), m_CCDSkeleton(static_cast<KitCCDSkeleton*>(desc.ccdSkeleton))
 {
+    if (m_Mesh)
+        m_Mesh->AddUser();
     RebuildShape();
 }
 
 KitShape::~KitShape()
 {
     Detach();
+    // The wrapper reads the mesh's tree: it goes first.
+    m_Shape.reset();
+    if (m_Mesh)
+        m_Mesh->RemoveUser();
+}
+
+btVector3 KitShape::LocalInertia(float mass) const
+{
+    btVector3 inertia(0, 0, 0);
+    if (m_Type != kKitTriangleMeshShape)
+    {
+        m_Shape->calculateLocalInertia(mass, inertia);
+        return inertia;
+    }
+    // The library gives a triangle mesh no inertia: its box stands in.
+    btTransform identity;
+    identity.setIdentity();
+    btVector3 mn, mx;
+    m_Shape->getAabb(identity, mn, mx);
+    const btVector3 e = (mx - mn) * 0.5F;
+    return btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) *
+           (mass / 3.0F);
 }
 
 PhysicsActor& KitShape::GetActor() const
@@ -620,6 +741,19 @@ void KitShape::RebuildShape()
         }
         case kKitSphereShape: m_Shape = std::make_unique<btSphereShape>(m_Radius); break;
         case kKitCapsuleShape: m_Shape = std::make_unique<btCapsuleShape>(m_Radius, m_Height); break;
+        case kKitConvexMeshShape:
+        {
+            auto hull = std::make_unique<btConvexHullShape>(&m_Mesh->GetVertices()[0].x, m_Mesh->GetNbVertices(),
+                                                            int(sizeof(Vector3f)));
+            hull->setMargin(skin);
+            m_Shape = std::move(hull);
+            break;
+        }
+        case kKitTriangleMeshShape:
+            // Shapes share the mesh's tree; the wrapper carries this shape's
+            // user pointer.
+            m_Shape = std::make_unique<btScaledBvhTriangleMeshShape>(m_Mesh->GetBvh(), btVector3(1, 1, 1));
+            break;
     }
     m_Shape->setUserPointer(this);
     if (wasAttached)
@@ -780,6 +914,7 @@ namespace
         KitShape* shape = nullptr;
         btVector3 normal;
         btScalar hitFraction = 1.0F;
+        int triangle = -1; // the mesh triangle hit, or -1
 
         explicit KitRayCallback(uint32_t m) : mask(m) { m_collisionFilterMask = int(m); }
 
@@ -808,6 +943,7 @@ namespace
             // The object was given an identity transform: this is its frame.
             normal = r.m_hitNormalLocal;
             hitFraction = r.m_hitFraction;
+            triangle = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0 ? r.m_localShapeInfo->m_triangleIndex : -1;
             return m_closestHitFraction;
         }
     };
@@ -855,7 +991,33 @@ namespace
         KitShape* shape = nullptr;
         float distance = 0.0F;
         btVector3 normal;
+        uint32_t faceID = 0;
+        float u = 0.0F;
+        float v = 0.0F;
     };
+
+    // Barycentric u, v of a point in a mesh triangle: point = (1 - u - v) a + u b + v c.
+    void TriangleCoordinates(const KitMesh& mesh, int triangle, const btVector3& point, float& u, float& v)
+    {
+        u = v = 0.0F;
+        if (triangle < 0 || triangle >= mesh.GetNbTriangles())
+            return;
+        const uint32_t* t = mesh.GetTriangles() + size_t(triangle) * 3;
+        const Vector3f& a = mesh.GetVertices()[t[0]];
+        const Vector3f e0 = mesh.GetVertices()[t[1]] - a;
+        const Vector3f e1 = mesh.GetVertices()[t[2]] - a;
+        const Vector3f e2 = FromBt(point) - a;
+        const float d00 = Dot(e0, e0);
+        const float d01 = Dot(e0, e1);
+        const float d11 = Dot(e1, e1);
+        const float d20 = Dot(e2, e0);
+        const float d21 = Dot(e2, e1);
+        const float denominator = d00 * d11 - d01 * d01;
+        if (!(std::fabs(denominator) > 0.0F))
+            return;
+        u = (d11 * d20 - d01 * d21) / denominator;
+        v = (d00 * d21 - d01 * d20) / denominator;
+    }
 
     // One object (or one child shape of it) against the ray segment
     // [tMin, tMax] along a unit direction.
@@ -886,6 +1048,13 @@ namespace
         out.distance = t0 + cb.hitFraction * (t1 - t0);
         const btVector3 n = world.getBasis() * cb.normal;
         out.normal = n.length2() > 0 ? n.normalized() : n;
+        out.faceID = 0;
+        out.u = out.v = 0.0F;
+        if (cb.triangle >= 0 && out.shape && out.shape->GetType() == kKitTriangleMeshShape)
+        {
+            out.faceID = uint32_t(cb.triangle);
+            TriangleCoordinates(*out.shape->GetKitMesh(), cb.triangle, from.lerp(to, cb.hitFraction), out.u, out.v);
+        }
         return true;
     }
 
@@ -896,8 +1065,9 @@ namespace
         hit.point = FromBt(point);
         hit.normal = FromBt(h.normal);
         hit.distance = (point - origin).length();
-        hit.faceID = 0;
-        hit.u = hit.v = 0.0F;
+        hit.faceID = h.faceID;
+        hit.u = h.u;
+        hit.v = h.v;
     }
 
     // The broadphase hands over every object whose box the ray crosses.
@@ -930,17 +1100,39 @@ namespace
             if (!(uint32_t(proxy->m_collisionFilterGroup) & mask))
                 return true;
             const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (object->getUserIndex() == kObjectIsActor)
+            {
+                // Child by child: a hit on a mesh child names its triangle,
+                // not the child.
+                const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+                for (int i = 0; i < compound->getNumChildShapes() && !(any && found); ++i)
+                {
+                    KitShape* shape = static_cast<KitShape*>(compound->getChildShape(i)->getUserPointer());
+                    if (shape == nullptr || !(mask & (1u << shape->GetGroup())) ||
+                        (shape->GetFlags() & kKitShapeDisableRaycasting))
+                        continue;
+                    KitRayCallback cb(mask);
+                    cb.forcedShape = shape;
+                    Consider(object, compound->getChildShape(i), object->getWorldTransform() * compound->getChildTransform(i), cb);
+                }
+                return true;
+            }
             KitRayCallback cb(mask);
+            Consider(object, object->getCollisionShape(), object->getWorldTransform(), cb);
+            return true;
+        }
+
+        void Consider(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& world,
+                      KitRayCallback& cb)
+        {
             ObjectRayHit hit;
             const float limit = found ? best.distance : tMax;
-            if (RayAgainstObject(object, object->getCollisionShape(), object->getWorldTransform(), origin, direction,
-                                 tMin, limit, cb, hit) &&
+            if (RayAgainstObject(object, shape, world, origin, direction, tMin, limit, cb, hit) &&
                 (!found || hit.distance < best.distance))
             {
                 best = hit;
                 found = true;
             }
-            return true;
         }
     };
 }
@@ -1186,7 +1378,10 @@ PhysicsShape* KitActor::CreateShape(const KitShapeDesc& desc)
                        IsFiniteFloat(desc.radius) && IsFiniteFloat(desc.height) && desc.radius >= 0.0F &&
                        desc.height >= 0.0F && desc.boxHalfExtents.x >= 0.0F && desc.boxHalfExtents.y >= 0.0F &&
                        desc.boxHalfExtents.z >= 0.0F;
-    if (!valid)
+    const bool convex = desc.type == kKitConvexMeshShape;
+    const bool meshValid = (desc.type != kKitConvexMeshShape && desc.type != kKitTriangleMeshShape) ||
+                           (desc.mesh != nullptr && desc.mesh->IsConvex() == convex);
+    if (!valid || !meshValid)
     {
         m_Scene.Error(kKitInvalidParameter, "shape descriptor is not valid");
         return nullptr;
@@ -1195,6 +1390,7 @@ PhysicsShape* KitActor::CreateShape(const KitShapeDesc& desc)
     KitShape* shape = m_Shapes.back().get();
     shape->Attach();
     m_Scene.MarkFiltersDirty();
+    UpdateCCD();
     return shape;
 }
 
@@ -1206,6 +1402,7 @@ void KitActor::ReleaseShape(PhysicsShape& shape)
             m_Scene.OnShapeReleased(*m_Shapes[i]);
             m_Shapes.erase(m_Shapes.begin() + long(i));
             m_Scene.MarkFiltersDirty();
+            UpdateCCD();
             return;
         }
 }
@@ -1358,8 +1555,7 @@ bool KitActor::UpdateMassFromShapes(float density, float totalMass)
     btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (const Part& p : parts)
     {
-        btVector3 local;
-        p.shape->GetBtShape()->calculateLocalInertia(p.mass, local);
+        const btVector3 local = p.shape->LocalInertia(p.mass);
         const btTransform t = ToBt(p.shape->GetLocalPose());
         const btMatrix3x3& r = t.getBasis();
         btMatrix3x3 i = r.scaled(local) * r.transpose();
@@ -1546,11 +1742,25 @@ bool KitActor::SaveBodyToDesc(KitBodyDesc& desc) const
     return true;
 }
 
+void KitActor::UpdateCCD()
+{
+    float radius = 0.0F;
+    for (auto& shape : m_Shapes)
+        if (KitCCDSkeleton* skeleton = shape->GetKitCCDSkeleton())
+        {
+            const float r = skeleton->GetInnerRadius();
+            if (r > 0.0F && (radius == 0.0F || r < radius))
+                radius = r;
+        }
+    m_CCDRadius = radius;
+}
+
 void KitActor::BeginStep(float dt)
 {
     m_StepStart = m_Object->getWorldTransform();
     if (!IsSimulated())
         return;
+
     if (!m_SmoothImpulse.isZero() || !m_SmoothVelocityChange.isZero())
     {
         m_Body->applyCentralForce((m_SmoothImpulse + m_SmoothVelocityChange * m_Mass) / dt);
@@ -1585,6 +1795,7 @@ void KitActor::BeforeSubStep(int index, int count, float subDt)
     }
     else if (IsSimulated() && m_Body->isActive())
     {
+        m_SubStepStart = m_Body->getWorldTransform();
         // Damping as 1 / (1 + d dt): any positive value slows, none reverses.
         if (m_LinearDamping > 0.0F)
             m_Body->setLinearVelocity(m_Body->getLinearVelocity() / (1.0F + m_LinearDamping * subDt));
@@ -1594,8 +1805,83 @@ void KitActor::BeforeSubStep(int index, int count, float subDt)
     SyncTriggers();
 }
 
+namespace
+{
+    // What a body's swept sphere may stop at: what the body would collide
+    // with and is not touching yet, met head on.
+    struct KitSweepCallback : public btCollisionWorld::ClosestConvexResultCallback
+    {
+        const btCollisionObject* me;
+        btCollisionWorld& world;
+        btVector3 motion;
+
+        KitSweepCallback(const btCollisionObject* m, btCollisionWorld& w, const btVector3& from, const btVector3& to)
+            : ClosestConvexResultCallback(from, to), me(m), world(w), motion(to - from)
+        {
+            m_collisionFilterGroup = me->getBroadphaseHandle()->m_collisionFilterGroup;
+            m_collisionFilterMask = me->getBroadphaseHandle()->m_collisionFilterMask;
+        }
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (other == me || ActorOfObject(other) == ActorOfObject(me) || !other->hasContactResponse() ||
+                !ClosestConvexResultCallback::needsCollision(proxy))
+                return false;
+            if (!world.getPairCache()->needsBroadphaseCollision(proxy, const_cast<btCollisionObject*>(me)->getBroadphaseHandle()))
+                return false;
+            btDispatcher* dispatcher = world.getDispatcher();
+            for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+            {
+                const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+                if (m->getNumContacts() > 0 && ((m->getBody0() == me && m->getBody1() == other) ||
+                                                (m->getBody0() == other && m->getBody1() == me)))
+                    return false;
+            }
+            return true;
+        }
+
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+        {
+            const btVector3 normal =
+                normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (normal.dot(motion) >= 0.0F)
+                return m_closestHitFraction;
+            return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+        }
+    };
+}
+
+// The library sweeps only bodies of one convex shape; an actor is a
+// compound, so the sweep is ours: a sub-step that carried the body further
+// than its skeleton's radius is cut back to where that sphere first met
+// something, keeping the velocity for the contact of the next sub-step.
+void KitActor::ClampContinuousMotion()
+{
+    if (m_CCDRadius <= 0.0F || !IsSimulated() || !m_Body->isActive() || !m_InWorld ||
+        m_Scene.GetSDK().GetParameter(kKitContinuousCollision) == 0.0F)
+        return;
+    const btVector3 from = m_SubStepStart.getOrigin();
+    const btVector3 to = m_Body->getWorldTransform().getOrigin();
+    if ((to - from).length2() <= m_CCDRadius * m_CCDRadius)
+        return;
+    btSphereShape sphere(m_CCDRadius);
+    KitSweepCallback sweep(m_Body, m_Scene.GetWorld(), from, to);
+    m_Scene.GetWorld().convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                       btTransform(btQuaternion::getIdentity(), to), sweep);
+    if (!sweep.hasHit() || sweep.m_closestHitFraction >= 1.0F)
+        return;
+    btTransform t = m_Body->getWorldTransform();
+    t.setOrigin(from.lerp(to, sweep.m_closestHitFraction));
+    m_Body->setWorldTransform(t);
+    m_Body->setInterpolationWorldTransform(t);
+    SyncTriggers();
+    m_Scene.GetWorld().updateSingleAabb(m_Body);
+}
+
 void KitActor::AfterSubStep(float maxAngularVelocity)
 {
+    ClampContinuousMotion();
     if (!IsSimulated() || maxAngularVelocity <= 0.0F)
         return;
     const btVector3 w = m_Body->getAngularVelocity();
@@ -1912,7 +2198,9 @@ void KitScene::ComputeReports(float dt)
                 const btManifoldPoint& pt = manifold->getContactPoint(p);
                 if (pt.getDistance() > 0.0F)
                     continue;
-                KitShape* other = triggerIsFirst ? ShapeOfObject(o1, pt.m_index1) : ShapeOfObject(o0, pt.m_index0);
+                KitShape* other = triggerIsFirst
+                                      ? ShapeOfContact(o1, pt.m_partId1, pt.m_index1, pt.getPositionWorldOnB())
+                                      : ShapeOfContact(o0, pt.m_partId0, pt.m_index0, pt.getPositionWorldOnA());
                 if (other != nullptr && ShapesMayTouch(trigger, other))
                     overlaps.insert(std::make_pair(trigger, other));
             }
@@ -1932,8 +2220,10 @@ void KitScene::ComputeReports(float dt)
             const btManifoldPoint& pt = manifold->getContactPoint(p);
             if (pt.getDistance() > touchDistance)
                 continue;
-            KitShape* s0 = ShapeOfObject(o0, swap ? pt.m_index1 : pt.m_index0);
-            KitShape* s1 = ShapeOfObject(o1, swap ? pt.m_index0 : pt.m_index1);
+            KitShape* s0 = swap ? ShapeOfContact(o0, pt.m_partId1, pt.m_index1, pt.getPositionWorldOnB())
+                                : ShapeOfContact(o0, pt.m_partId0, pt.m_index0, pt.getPositionWorldOnA());
+            KitShape* s1 = swap ? ShapeOfContact(o1, pt.m_partId0, pt.m_index0, pt.getPositionWorldOnA())
+                                : ShapeOfContact(o1, pt.m_partId1, pt.m_index1, pt.getPositionWorldOnB());
             if (!ShapesMayTouch(s0, s1))
                 continue;
             if (pair == nullptr)

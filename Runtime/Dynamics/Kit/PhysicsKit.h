@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 class PhysicsScene;
 class PhysicsActor;
 class PhysicsShape;
+class PhysicsMesh;
+class PhysicsCCDSkeleton;
 
 struct KitPose
 {
@@ -107,6 +110,14 @@ enum KitShapeType
     kKitBoxShape,
     kKitSphereShape,
     kKitCapsuleShape, // along the local y axis
+    kKitConvexMeshShape,
+    kKitTriangleMeshShape,
+};
+
+// Mesh-shape flags.
+enum KitMeshShapeFlags
+{
+    kKitMeshSmoothSphereCollisions = 1,
 };
 
 // Error codes handed to the error stream.
@@ -139,6 +150,9 @@ struct KitShapeDesc
     uint32_t flags = 0;
     int materialIndex = 0;
     void* userData = nullptr;
+    PhysicsMesh* mesh = nullptr; // convex or triangle mesh shapes; stays the caller's
+    uint32_t meshFlags = 0;
+    PhysicsCCDSkeleton* ccdSkeleton = nullptr; // stays the caller's; a body with one sweeps
 };
 
 // What a dynamic actor's body starts with, and what it saves.
@@ -229,6 +243,79 @@ public:
     virtual void OnSleep(PhysicsActor** actors, int count) {}
 };
 
+// The kit's byte stream: cooking stores into one, mesh creation reads one.
+// A read that would pass the end copies nothing (typed reads give 0) and
+// says so.
+class KitStream
+{
+public:
+    virtual ~KitStream() {}
+    virtual uint8_t ReadByte() = 0;
+    virtual uint16_t ReadWord() = 0;
+    virtual uint32_t ReadDword() = 0;
+    virtual float ReadFloat() = 0;
+    virtual double ReadDouble() = 0;
+    virtual bool ReadBuffer(void* dest, size_t size) = 0;
+    // Bytes a read can still take.
+    virtual size_t GetBytesLeft() const = 0;
+    virtual void StoreByte(uint8_t value) = 0;
+    virtual void StoreWord(uint16_t value) = 0;
+    virtual void StoreDword(uint32_t value) = 0;
+    virtual void StoreFloat(float value) = 0;
+    virtual void StoreDouble(double value) = 0;
+    virtual void StoreBuffer(const void* src, size_t size) = 0;
+};
+
+enum KitMeshDescFlags
+{
+    kKitMeshFlipNormals = 1,
+    kKitMeshComputeConvex = 4,
+};
+
+// Points and triangles to cook; the caller's, read during the cook only.
+struct KitMeshDesc
+{
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t pointStrideBytes = 12;
+    uint32_t triangleStrideBytes = 12;
+    const void* points = nullptr;    // 3 floats each
+    const void* triangles = nullptr; // 3 uint32 each
+    uint32_t flags = 0;
+};
+
+// Cooking runs on any thread (the loading thread cooks stored meshes) and
+// needs no SDK. False, with nothing usable in the stream, when the data
+// cannot make a mesh.
+bool CookTriangleMesh(const KitMeshDesc& desc, KitStream& stream);
+bool CookConvexMesh(const KitMeshDesc& desc, KitStream& stream);
+
+// A cooked mesh: points and triangles (for a convex mesh, its hull's). Any
+// number of shapes may use it; released while shapes still use it, it goes
+// when the last of them does.
+class PhysicsMesh
+{
+public:
+    virtual ~PhysicsMesh() {}
+    virtual bool IsConvex() const = 0;
+    virtual int GetNbVertices() const = 0;
+    virtual const Vector3f* GetVertices() const = 0;
+    virtual int GetNbTriangles() const = 0;
+    virtual const uint32_t* GetTriangles() const = 0;
+};
+
+// A closed triangle mesh inside a shape that stands for it in continuous
+// collision detection.
+class PhysicsCCDSkeleton
+{
+public:
+    virtual ~PhysicsCCDSkeleton() {}
+    virtual int GetNbVertices() const = 0;
+    virtual const Vector3f* GetVertices() const = 0;
+    virtual int GetNbTriangles() const = 0;
+    virtual const uint32_t* GetTriangles() const = 0;
+};
+
 class PhysicsShape
 {
 public:
@@ -257,6 +344,12 @@ public:
     virtual void SetRadius(float radius) = 0;
     virtual float GetHeight() const = 0;
     virtual void SetHeight(float height) = 0;
+
+    // Mesh shapes; null and 0 for the others.
+    virtual PhysicsMesh* GetMesh() const = 0;
+    virtual uint32_t GetMeshFlags() const = 0;
+    virtual void SetMeshFlags(uint32_t flags) = 0;
+    virtual PhysicsCCDSkeleton* GetCCDSkeleton() const = 0;
 };
 
 class PhysicsActor
@@ -321,6 +414,9 @@ public:
     virtual void SetSolverIterationCount(int count) = 0;
     // False for a static actor.
     virtual bool SaveBodyToDesc(KitBodyDesc& desc) const = 0;
+    // Radius of the sphere swept between steps, from the shapes' CCD
+    // skeletons; 0 without continuous collision detection.
+    virtual float GetCCDRadius() const = 0;
 };
 
 // A revolute joint: the two actors (null: the world) turn about one shared
@@ -466,6 +562,20 @@ public:
     virtual float GetParameter(int parameter) const = 0;
     virtual PhysicsScene* CreateScene() = 0;
     virtual void ReleaseScene(PhysicsScene& scene) = 0;
+
+    // Null, with an error reported, when the stream holds no cooked mesh of
+    // that kind or its counts do not fit its bytes.
+    virtual PhysicsMesh* CreateTriangleMesh(KitStream& stream) = 0;
+    virtual PhysicsMesh* CreateConvexMesh(KitStream& stream) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsMesh& mesh) = 0;
+    virtual void ReleaseConvexMesh(PhysicsMesh& mesh) = 0;
+    // Points are 12 bytes, triangles 3 indices.
+    virtual PhysicsCCDSkeleton* CreateCCDSkeleton(const Vector3f* points, int pointCount, const uint32_t* triangles,
+                                                  int triangleCount) = 0;
+    virtual void ReleaseCCDSkeleton(PhysicsCCDSkeleton& skeleton) = 0;
+    // Live meshes and skeletons, released or not yet.
+    virtual int GetNbMeshes() const = 0;
+    virtual int GetNbCCDSkeletons() const = 0;
 };
 
 // Version word the engine asks for.

@@ -1029,14 +1029,14 @@ void Mesh::WakeUp(int mode)
         PhysicsMeshCooker* cooker = GetPhysicsMeshCooker();
         if (m_SharedTriangleStream)
         {
-            if (cooker && m_SharedTriangleMesh == nullptr && !m_SharedTriangleStream->bytes.empty())
+            if (cooker && m_SharedTriangleMesh == nullptr && m_SharedTriangleStream->GetBytesLeft() != 0)
                 m_SharedTriangleMesh = cooker->CreateTriangleMesh(*m_SharedTriangleStream);
             delete m_SharedTriangleStream;
             m_SharedTriangleStream = nullptr;
         }
         if (m_SharedConvexStream)
         {
-            if (cooker && m_SharedConvexMesh == nullptr && !m_SharedConvexStream->bytes.empty())
+            if (cooker && m_SharedConvexMesh == nullptr && m_SharedConvexStream->GetBytesLeft() != 0)
                 m_SharedConvexMesh = cooker->CreateConvexMesh(*m_SharedConvexStream);
             delete m_SharedConvexStream;
             m_SharedConvexStream = nullptr;

@@ -35,13 +35,14 @@ private:
         const UInt32* t = static_cast<const UInt32*>(desc.triangles);
         cook.triangles.assign(t, t + desc.numTriangles * 3);
         cooks.push_back(cook);
-        stream.bytes.assign(4, uint8_t(cooks.size()));
+        stream.StoreDword(uint32_t(cooks.size()));
         return true;
     }
     PhysicsMesh* Create(MemoryStream& stream)
     {
         ++created;
-        return stream.bytes.empty() ? nullptr : reinterpret_cast<PhysicsMesh*>(uintptr_t(stream.bytes[0]));
+        const uint32_t index = stream.ReadDword();
+        return reinterpret_cast<PhysicsMesh*>(uintptr_t(index));
     }
 };
 
