@@ -20,18 +20,95 @@ namespace
         kTypeObject = MONO_TYPE_OBJECT,
     };
 
+    // What a call needs to know of a method and of a class. The runtime
+    // answers each question through a metadata walk, so the answers are
+    // kept. The tables are direct-mapped (bounded however many methods and
+    // names are called; a collision costs only the look-up it would have
+    // saved) and per thread (no lock on the call path). Assemblies load once
+    // per process, so a method or class pointer names the same thing for
+    // good.
+    struct MethodFacts
+    {
+        MonoMethod* method;
+        const char* name;
+        uint32_t parameterCount;
+        bool isStatic;
+        bool isGenericDefinition;
+    };
+
+    struct ClassFacts
+    {
+        MonoClass* klass;
+        bool isEngineObject;
+    };
+
+    // A method found by name on a class; names too long to copy are not kept.
+    struct NamedMethod
+    {
+        MonoClass* klass;
+        MonoMethod* method;
+        char name[48];
+    };
+
+    const size_t kFactsSlots = 256;
+    thread_local MethodFacts tMethodFacts[kFactsSlots];
+    thread_local ClassFacts tClassFacts[kFactsSlots];
+    thread_local NamedMethod tNamedMethods[kFactsSlots];
+
+    inline size_t SlotOf(const void* pointer)
+    {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+        return ((p >> 4) ^ (p >> 12)) & (kFactsSlots - 1);
+    }
+
+    MethodFacts FactsOf(MonoMethod* method)
+    {
+        MethodFacts& slot = tMethodFacts[SlotOf(method)];
+        if (slot.method == method)
+            return slot;
+        MethodFacts facts = {};
+        facts.method = method;
+        facts.name = mono_method_get_name(method);
+        facts.isStatic = (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
+        facts.parameterCount = mono_signature_get_param_count(mono_method_signature(method));
+        facts.isGenericDefinition = IsGenericMethodDefinition(method);
+        slot = facts;
+        return facts;
+    }
+
     // The instance ID an exception is reported against: only engine-object
     // wrappers carry one in their first field.
     int ContextInstanceIDOf(MonoObject* instance)
     {
         if (instance == nullptr)
             return 0;
-        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-        if (common == nullptr || common->engineObject == nullptr)
-            return 0;
-        if (!ScriptingClassIsSubclassOf(mono_object_get_class(instance), common->engineObject))
-            return 0;
-        return GetScriptingWrapperFields(instance).instanceID;
+        MonoClass* klass = mono_object_get_class(instance);
+        ClassFacts& slot = tClassFacts[SlotOf(klass)];
+        if (slot.klass != klass)
+        {
+            const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+            if (common == nullptr || common->engineObject == nullptr)
+                return 0; // not known yet: asked again next time
+            slot.klass = klass;
+            slot.isEngineObject = ScriptingClassIsSubclassOf(klass, common->engineObject);
+        }
+        return slot.isEngineObject ? GetScriptingWrapperFields(instance).instanceID : 0;
+    }
+
+    MonoMethod* FindMethodByNameCached(MonoClass* klass, const char* methodName)
+    {
+        NamedMethod& slot = tNamedMethods[(SlotOf(klass) ^ SlotOf(methodName)) & (kFactsSlots - 1)];
+        if (slot.klass == klass && strcmp(slot.name, methodName) == 0)
+            return slot.method;
+        MonoMethod* method = FindMethodByName(klass, methodName);
+        const size_t length = strlen(methodName);
+        if (length < sizeof(slot.name))
+        {
+            slot.klass = klass;
+            slot.method = method;
+            memcpy(slot.name, methodName, length + 1);
+        }
+        return method;
     }
 
     MonoObject* InvokeLogged(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID)
@@ -172,13 +249,14 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         LogStringWithLocation("Failed to call function because it was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
         return nullptr;
     }
-    const std::string methodName = mono_method_get_name(method);
-    const bool isStatic = (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
+    // A copy: the managed call may call back in and take the slot.
+    const MethodFacts facts = FactsOf(method);
+    const bool isStatic = facts.isStatic;
     if (!isStatic)
     {
         if (instance == nullptr)
         {
-            LogStringWithLocation("Failed to call function " + methodName + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            LogStringWithLocation(std::string("Failed to call function ") + facts.name + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
             return nullptr;
         }
         klass = mono_object_get_class(instance);
@@ -188,25 +266,27 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         instance = nullptr;
         if (klass == nullptr)
         {
-            LogStringWithLocation("Failed to call function " + methodName + " because the class was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
+            LogStringWithLocation(std::string("Failed to call function ") + facts.name + " because the class was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
             return nullptr;
         }
     }
 
-    MonoMethodSignature* signature = mono_method_signature(method);
-    const uint32_t parameterCount = mono_signature_get_param_count(signature);
+    const uint32_t parameterCount = facts.parameterCount;
     const int exceptionContext = ContextInstanceIDOf(instance);
     // Managed reflection refuses a generic definition with an exception,
     // which is logged like any other.
-    if (IsGenericMethodDefinition(method))
-        return InvokeThroughReflection(klass, instance, isStatic, methodName, argument, exceptionContext, contextInstanceID);
+    if (facts.isGenericDefinition)
+        return InvokeThroughReflection(klass, instance, isStatic, facts.name, argument, exceptionContext, contextInstanceID);
+    // Through the runtime's invoke, never the unmanaged thunk: an exception
+    // caught by the thunk carries no stack trace, so its log line would lose
+    // the script's file and line.
     if (parameterCount == 0)
         return InvokeLogged(method, instance, nullptr, exceptionContext);
 
     if (parameterCount == 1 && argument != nullptr)
     {
         void* iterator = nullptr;
-        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        MonoType* parameterType = mono_signature_get_params(mono_method_signature(method), &iterator);
         const int parameterCode = mono_type_get_type(parameterType);
         MonoClass* argumentClass = mono_object_get_class(argument);
         const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
@@ -254,15 +334,15 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
         }
 
         // Let managed reflection find a fitting overload.
-        return InvokeThroughReflection(klass, instance, isStatic, methodName, argument, exceptionContext, contextInstanceID);
+        return InvokeThroughReflection(klass, instance, isStatic, facts.name, argument, exceptionContext, contextInstanceID);
     }
 
     char buffer[512];
     if (argument == nullptr)
-        snprintf(buffer, sizeof(buffer), "Calling function %s with no parameters but the function requires %d.", methodName.c_str(), (int)parameterCount);
+        snprintf(buffer, sizeof(buffer), "Calling function %s with no parameters but the function requires %d.", facts.name, (int)parameterCount);
     else
-        snprintf(buffer, sizeof(buffer), "Calling function %s with 1 parameter but the function requires %d.", methodName.c_str(), (int)parameterCount);
-    std::string message = "Failed to call function " + methodName + " of class " + mono_class_get_name(klass) + "\n" + buffer;
+        snprintf(buffer, sizeof(buffer), "Calling function %s with 1 parameter but the function requires %d.", facts.name, (int)parameterCount);
+    std::string message = std::string("Failed to call function ") + facts.name + " of class " + mono_class_get_name(klass) + "\n" + buffer;
     LogStringWithLocation(message, 0, __FILE__, __LINE__, kError, contextInstanceID);
     return nullptr;
 }
@@ -274,7 +354,7 @@ ScriptingObjectPtr InvokeMethodByName(ScriptingObjectPtr instance, const char* m
         LogStringWithLocation(std::string("Failed to call function ") + methodName + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
         return nullptr;
     }
-    MonoMethod* method = FindMethodByName(mono_object_get_class(instance), methodName);
+    MonoMethod* method = FindMethodByNameCached(mono_object_get_class(instance), methodName);
     return InvokeMethodWithOptionalArgument(mono_object_get_class(instance), instance, method, argument, contextInstanceID);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -136,6 +137,60 @@ TEST(ScriptingInvocation, ExceptionInTheCalledMethodIsLoggedNotPropagated)
     LogRecorder missing;
     EXPECT_EQ(CallStaticMonoMethodByName("NoSuchClass", "Run", nullptr), nullptr);
     EXPECT_EQ(missing.Containing("Couldn't call method Run because the class NoSuchClass couldn't be found.").size(), 1u);
+}
+
+TEST(ScriptingInvocation, ExceptionThroughTheDirectCallIsLoggedAsThroughTheRuntimeInvoke)
+{
+    // Parameterless methods are called through their direct entry. What is
+    // logged for a throwing one (text, kind, script line, context object)
+    // must be what logging the exception caught by the runtime's invoke
+    // gives, on the first call and on later ones.
+    const std::string scripts = std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs";
+    MonoClass* component = mono_class_from_name(TestScriptsImage(), "VexelTests", "FailingComponent");
+    ASSERT_NE(component, nullptr);
+    struct Case
+    {
+        MonoObject* instance;
+        int instanceID;
+        const char* message;
+        const char* marker;
+    };
+    MonoObject* wrapped = InstantiateScriptingObject(component);
+    GetScriptingWrapperFields(wrapped).instanceID = 4321;
+    const Case cases[] = {
+        {NewTarget(), 0, "InvalidOperationException: fail in target", "FAIL-LINE"},
+        {wrapped, 4321, "InvalidOperationException: fail in component", "COMPONENT-FAIL-LINE"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoMethod* fail = FindMethodByName(mono_object_get_class(c.instance), "Fail");
+        ASSERT_NE(fail, nullptr);
+        LogRecorder reference;
+        MonoObject* thrown = nullptr;
+        mono_runtime_invoke(fail, c.instance, nullptr, &thrown);
+        ASSERT_NE(thrown, nullptr);
+        LogScriptingException(thrown, c.instanceID);
+        ASSERT_EQ(reference.Entries().size(), 1u);
+        const LogEntry expected = reference.Entries()[0];
+        EXPECT_EQ(expected.message, c.message);
+        EXPECT_EQ(expected.line, LineOfMarker(scripts, c.marker));
+        for (int call = 0; call < 3; ++call)
+        {
+            LogRecorder log;
+            EXPECT_EQ(InvokeMethodWithOptionalArgument(nullptr, c.instance, fail, nullptr, 99), nullptr);
+            EXPECT_EQ(InvokeMethodByName(c.instance, "Fail", nullptr, 99), nullptr);
+            ASSERT_EQ(log.Entries().size(), 2u) << c.message << " call " << call;
+            for (const LogEntry& entry : log.Entries())
+            {
+                EXPECT_EQ(entry.message, expected.message);
+                EXPECT_EQ(entry.mode, expected.mode);
+                EXPECT_EQ(entry.file, expected.file);
+                EXPECT_EQ(entry.line, expected.line);
+                EXPECT_EQ(entry.instanceID, c.instanceID);
+                EXPECT_NE(entry.trace.find("Fail ()"), std::string::npos) << "[" << entry.trace << "] expected [" << expected.trace << "]";
+            }
+        }
+    }
 }
 
 TEST(ScriptingInvocation, GenericMethodsAreRefusedByReflectionNotRun)

@@ -133,11 +133,18 @@ namespace VexelTests
         private void Overloaded(int v) { text = "int:" + v; }
         private static void StaticText(string s) { staticText = s; }
         private static void StaticFloat(float f) { staticText = "float:" + f; }
-        public void Fail() { throw new InvalidOperationException("fail in target"); }
+        public void Fail() { throw new InvalidOperationException("fail in target"); } // FAIL-LINE
         public void FailWith(float f)
         {
             throw new InvalidOperationException("fail with " + f); // FAIL-WITH-LINE
         }
+    }
+
+    // A script component's class: its exceptions are reported against the
+    // component's instance ID.
+    public class FailingComponent : MonoBehaviour
+    {
+        public void Fail() { throw new InvalidOperationException("fail in component"); } // COMPONENT-FAIL-LINE
     }
 
     public class Constructed
