@@ -403,7 +403,12 @@ void UpdateInterfaceOrientation()
         CreateFramebufferForView(gSurface);
         screen->SetScreenSize(int(gSurface.width), int(gSurface.height));
         UpdateRenderManagerWindowRect();
-        GL().glViewport(0, 0, int(gSurface.width), int(gSurface.height));
+        // Through the device when there is one: it skips a viewport it
+        // believes in force, so it must hear of this one.
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->SetViewport(0, 0, int(gSurface.width), int(gSurface.height));
+        else
+            GL().glViewport(0, 0, int(gSurface.width), int(gSurface.height));
         gRotationInProgress = true;
         RunPlayerFrame();
         RunPlayerFrame();

@@ -42,6 +42,14 @@ struct VertexLightStateGLES
     int enabled;
     float attenQuad;
     float spotAngle;
+    // What was last sent (position as GL got it), and under which modelview:
+    // GL transforms position and spot direction by the modelview in force
+    // at the call. valid = 0 after invalidation.
+    int valid;
+    unsigned modelViewStamp;
+    float position[4];
+    float spotDirection[4];
+    float color[4];
 };
 
 // A vertex of the immediate-mode batch, in the layout handed to GL.
@@ -128,6 +136,15 @@ struct GfxDeviceState
     float viewMatrix[16];
     float worldMatrix[16];
     float projectionMatrix[16];
+    // Whether GL holds the cached matrices and viewport (not after
+    // invalidation), the matrix mode last selected (-1 unknown), and a stamp
+    // that changes whenever GL's modelview matrix does.
+    bool modelViewValid;
+    bool projectionValid;
+    bool viewportValid;
+    bool worldIsIdentity;
+    int matrixMode;
+    unsigned modelViewStamp;
 
     GfxDeviceState();
 };

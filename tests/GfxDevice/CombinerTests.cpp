@@ -221,7 +221,7 @@ TEST_F(DeviceTest, TextureMatricesLoadOnlyWhenNeeded)
     EXPECT_TRUE(gl.Has(C("glLoadIdentity")));
     gl.Clear();
     device->ApplyTextureMatrices();
-    EXPECT_EQ(gl.calls, std::vector<std::string>({ C("glMatrixMode", GL_MODELVIEW) }));
+    EXPECT_TRUE(gl.calls.empty()) << gl.Joined(); // nothing to load, and the modelview is still selected
 
     float m[16] = { 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5F, 0, 0, 1 };
     device->SetTextureTransform(0, kTexDim2D, kTexGenDisabled, false, m);

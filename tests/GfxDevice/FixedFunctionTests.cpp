@@ -102,10 +102,21 @@ TEST_F(DeviceTest, MaterialCachingAndShininessClamp)
         device->SetMaterial(ambient, diffuse, specular, emissive, c.shininess);
         EXPECT_TRUE(gl.Has(C("glMaterialf", GL_FRONT_AND_BACK, GL_SHININESS, c.sent))) << c.shininess;
     }
-    // Colour material off: ambient and diffuse re-issue every time, specular and emission are cached.
+    // Colour material off: GL keeps what it was sent, so nothing is sent
+    // again. On (ambient and diffuse): the vertex colours overwrite those two,
+    // so they are sent every time.
     gl.Clear();
     device->SetMaterial(ambient, diffuse, specular, emissive, 0.5F);
-    EXPECT_EQ(gl.calls.size(), 2u) << gl.Joined();
+    EXPECT_TRUE(gl.calls.empty()) << gl.Joined();
+    device->SetLighting(true, kColorMatAmbientAndDiffuse);
+    device->SetMaterial(ambient, diffuse, specular, emissive, 0.5F);
+    for (int i = 0; i < 2; ++i)
+    {
+        gl.Clear();
+        device->SetMaterial(ambient, diffuse, specular, emissive, 0.5F);
+        EXPECT_EQ(gl.calls, std::vector<std::string>({ C("glMaterialfv", GL_FRONT_AND_BACK, GL_AMBIENT, FloatArg{ 0.1F, 0.2F, 0.3F, 1.0F }),
+                                                      C("glMaterialfv", GL_FRONT_AND_BACK, GL_DIFFUSE, FloatArg{ 0.5F, 0.5F, 0.5F, 0.5F }) }));
+    }
 }
 
 TEST_F(DeviceTest, AmbientColourAndFogAreCached)
@@ -239,4 +250,121 @@ TEST_F(DeviceTest, ImmediateVertexLayoutHandedToGL)
     EXPECT_TRUE(gl.Has(C("glColorPointer", 4, GL_UNSIGNED_BYTE, 92, base + 24)));
     EXPECT_TRUE(gl.Has(C("glTexCoordPointer", 2, GL_FLOAT, 92, base + 36)));
     EXPECT_EQ(device->GetStats().draw.tris, 1);
+}
+
+namespace
+{
+// Everything a lit draw sets, as the camera (viewport, projection, view) and
+// the render loop per object (world, light, lighting, material) set it.
+struct LitState
+{
+    int viewport[4] = { 0, 0, 480, 320 };
+    float projection[16] = { 1.5F, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, -1, 0, 0, -0.2F, 0 };
+    float view[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1 };
+    float world[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 0, 1 };
+    GfxVertexLight light = MakeLight(0, -1, 0, 0, -1.0F);
+    float diffuse[4] = { 0.8F, 0.6F, 0.4F, 1 };
+
+    void ApplyCamera(GfxDevice& device) const
+    {
+        device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+    }
+    void ApplyObject(GfxDevice& device) const
+    {
+        static const float kAmbient[4] = { 0.2F, 0.2F, 0.2F, 1 };
+        static const float kBlack[4] = { 0, 0, 0, 1 };
+        device.SetWorldMatrix(world);
+        device.SetLight(0, light);
+        device.DisableLights(1);
+        device.SetLighting(true, kColorMatDisabled);
+        device.SetMaterial(kAmbient, diffuse, kBlack, kBlack, 0.5F);
+    }
+};
+}
+
+TEST_F(DeviceTest, StateInForceIssuesNoGLCallAndAChangeOnlyItsOwn)
+{
+    const LitState base;
+    base.ApplyCamera(*device);
+    base.ApplyObject(*device);
+    ASSERT_FALSE(gl.calls.empty());
+
+    // The same again, setter by setter and per object as a whole: nothing.
+    gl.Clear();
+    base.ApplyObject(*device);
+    base.ApplyObject(*device);
+    device->SetWorldMatrix(base.world);
+    device->SetLight(0, base.light);
+    device->SetProjectionMatrix(base.projection);
+    device->SetViewport(0, 0, 480, 320);
+    EXPECT_TRUE(gl.calls.empty()) << gl.Joined();
+    // A camera's view resets the world to identity: the view alone is
+    // loaded, and then the same camera again costs nothing.
+    base.ApplyCamera(*device);
+    EXPECT_EQ(gl.calls, std::vector<std::string>({ C("glLoadMatrixf", FloatArg{ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1 }) }));
+    gl.Clear();
+    base.ApplyCamera(*device);
+    device->SetViewMatrix(base.view);
+    EXPECT_TRUE(gl.calls.empty()) << gl.Joined();
+
+    // One value changed: exactly the calls that carry it. A new modelview
+    // also sends the light's position again (GL transforms it by the
+    // modelview in force), but not its colours.
+    struct Case
+    {
+        const char* what;
+        void (*change)(LitState&);
+        bool camera;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        { "viewport", [](LitState& s) { s.viewport[2] = 240; }, true, { C("glViewport", 0, 0, 240, 320) } },
+        { "projection", [](LitState& s) { s.projection[0] = 1.0F; }, true,
+          { C("glMatrixMode", GL_PROJECTION), C("glLoadMatrixf", FloatArg{ 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, -1, 0, 0, -0.2F, 0 }),
+            C("glMatrixMode", GL_MODELVIEW) } },
+        { "view", [](LitState& s) { s.view[14] = -5.0F; }, true,
+          { C("glLoadMatrixf", FloatArg{ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1 }) } },
+        { "world", [](LitState& s) { s.world[12] = 5.0F; }, false,
+          { C("glLoadMatrixf", FloatArg{ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 3, -10, 1 }), C("glLightfv", GL_LIGHT0, GL_POSITION, FloatArg{ 0, 1, 0, 0 }) } },
+        { "light direction", [](LitState& s) { s.light.position[0] = 1.0F; }, false,
+          { C("glLightfv", GL_LIGHT0, GL_POSITION, FloatArg{ -1, 1, 0, 0 }) } },
+        { "light colour", [](LitState& s) { s.light.color[1] = 0.5F; }, false,
+          { C("glLightfv", GL_LIGHT0, GL_DIFFUSE, FloatArg{ 1, 0.5F, 1, 1 }), C("glLightfv", GL_LIGHT0, GL_SPECULAR, FloatArg{ 1, 0.5F, 1, 1 }),
+            C("glLightfv", GL_LIGHT0, GL_AMBIENT, FloatArg{ 0, 0, 0, 0 }) } },
+        { "material diffuse", [](LitState& s) { s.diffuse[0] = 0.1F; }, false,
+          { C("glMaterialfv", GL_FRONT_AND_BACK, GL_DIFFUSE, FloatArg{ 0.1F, 0.6F, 0.4F, 1 }) } },
+    };
+    for (const Case& c : cases)
+    {
+        // From the base state: the camera's, or an object's drawn under it.
+        base.ApplyCamera(*device);
+        if (!c.camera)
+            base.ApplyObject(*device);
+        LitState changed = base;
+        c.change(changed);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            gl.Clear();
+            if (c.camera)
+                changed.ApplyCamera(*device);
+            else
+                changed.ApplyObject(*device);
+            if (pass == 0)
+                EXPECT_EQ(gl.calls, c.calls) << c.what << ": " << gl.Joined();
+            else
+                EXPECT_TRUE(gl.calls.empty()) << c.what << " again: " << gl.Joined();
+        }
+    }
+
+    // After invalidation GL's state is unknown: everything is sent again.
+    device->InvalidateState();
+    gl.Clear();
+    base.ApplyCamera(*device);
+    base.ApplyObject(*device);
+    EXPECT_EQ(gl.Count("glViewport"), 1u);
+    EXPECT_EQ(gl.Count("glLoadMatrixf"), 3u) << gl.Joined();
+    EXPECT_TRUE(gl.Has(C("glLightfv", GL_LIGHT0, GL_POSITION, FloatArg{ 0, 1, 0, 0 })));
+    EXPECT_TRUE(gl.Has(C("glMaterialfv", GL_FRONT_AND_BACK, GL_DIFFUSE, FloatArg{ 0.8F, 0.6F, 0.4F, 1 })));
 }

@@ -452,8 +452,12 @@ TEST_F(DeviceTest, NormalizationAndFrontFace)
 TEST_F(DeviceTest, ViewportAndScissor)
 {
     device->SetViewport(1, 2, 30, 40);
-    device->SetViewport(1, 2, 30, 40); // no comparison: always issued
-    EXPECT_EQ(gl.Count("glViewport(1,2,30,40)"), 2u);
+    device->SetViewport(1, 2, 30, 40); // already in force
+    EXPECT_EQ(gl.Count("glViewport(1,2,30,40)"), 1u);
+    device->InvalidateState(); // GL's viewport is unknown again
+    gl.Clear();
+    device->SetViewport(1, 2, 30, 40);
+    EXPECT_EQ(gl.Count("glViewport(1,2,30,40)"), 1u);
     int v[4];
     device->GetViewport(v);
     EXPECT_EQ(v[2], 30);

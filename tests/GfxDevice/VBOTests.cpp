@@ -348,3 +348,44 @@ TEST_F(DeviceTest, TexGenUnitsReadPositionsAsTextureCoordinates)
     EXPECT_TRUE(gl.Has(C("glTexCoordPointer", 3, GL_FLOAT, 12, (intptr_t)vb)));
     EXPECT_EQ(GetEnabledVertexTargets(), VertexTargetBit(kVertexTargetPosition) | TexCoordTargetBit(1));
 }
+
+TEST_F(DeviceTest, RepeatedDrawsOfOneBufferKeepItsArraysSetUp)
+{
+    MeshData mesh;
+    GLESVBO a, b;
+    a.UpdateVertexData(mesh.Data(kVertexChannelMaskVertex | kVertexChannelMaskNormal));
+    a.UpdateIndexData(mesh.Data(kVertexChannelMaskVertex));
+    b.UpdateVertexData(mesh.Data(kVertexChannelMaskVertex | kVertexChannelMaskNormal));
+    b.UpdateIndexData(mesh.Data(kVertexChannelMaskVertex));
+    const ChannelAssigns lit = StandardAssigns(true);
+    ChannelAssigns positionsOnly;
+    positionsOnly.Bind(kVertexChannelVertex, kVertexTargetPosition);
+    const auto draw = [&](GLESVBO& vbo, const ChannelAssigns& assigns) {
+        gl.Clear();
+        const int setups = GetSetupVertexArraysCallCount();
+        vbo.DrawVBO(assigns, 0, 3, false, 1, 0, 3, 0);
+        EXPECT_EQ(gl.Count("glDrawElements"), 1u);
+        return GetSetupVertexArraysCallCount() - setups;
+    };
+    // Whatever else touched the arrays since, a draw sets them up again.
+    struct Step { const char* what; GLESVBO* vbo; const ChannelAssigns* assigns; void (*before)(GLESVBO&, MeshData&); int setups; };
+    const Step steps[] = {
+        { "first draw", &a, &lit, nullptr, 1 },
+        { "same buffer and assignments", &a, &lit, nullptr, 0 },
+        { "another buffer", &b, &lit, nullptr, 1 },
+        { "back to the first", &a, &lit, nullptr, 1 },
+        { "other assignments", &a, &positionsOnly, nullptr, 1 },
+        { "same again", &a, &positionsOnly, nullptr, 0 },
+        { "new vertex data", &a, &positionsOnly, [](GLESVBO& v, MeshData& m) { v.UpdateVertexData(m.Data(kVertexChannelMaskVertex)); }, 1 },
+        { "arrays reset", &a, &positionsOnly, [](GLESVBO&, MeshData&) { ResetClientArrays(); }, 1 },
+    };
+    for (const Step& s : steps)
+    {
+        if (s.before)
+            s.before(*s.vbo, mesh);
+        const int setups = draw(*s.vbo, *s.assigns);
+        EXPECT_EQ(setups, s.setups) << s.what << ": " << gl.Joined();
+        if (s.setups == 0)
+            EXPECT_EQ(gl.calls.size(), 1u) << s.what << ": " << gl.Joined(); // the draw alone
+    }
+}

@@ -84,6 +84,15 @@ void GfxDevice::SetTextureBias(int unit, float bias)
     u.mipBias = bias;
 }
 
+static inline void SelectTextureMatrix(GfxDeviceState& s)
+{
+    if (s.matrixMode != GL_TEXTURE)
+    {
+        gGLES->glMatrixMode(GL_TEXTURE);
+        s.matrixMode = GL_TEXTURE;
+    }
+}
+
 void GfxDevice::ApplyTextureMatrices()
 {
     GfxDeviceState& s = *m_State;
@@ -101,7 +110,7 @@ void GfxDevice::ApplyTextureMatrices()
         {
             if (u.identityMatrix && u.identityLoaded)
                 continue;
-            gl.glMatrixMode(GL_TEXTURE);
+            SelectTextureMatrix(s);
             if (u.identityMatrix)
                 gl.glLoadIdentity();
             else
@@ -130,7 +139,7 @@ void GfxDevice::ApplyTextureMatrices()
             float tm[16];
             MultiplyMatrices4x4(t, m, tm);
             MultiplyMatrices4x4(u.matrix, tm, tm);
-            gl.glMatrixMode(GL_TEXTURE);
+            SelectTextureMatrix(s);
             gl.glLoadMatrixf(tm);
         }
         else if (u.texGen == kTexGenEyeLinear)
@@ -138,17 +147,22 @@ void GfxDevice::ApplyTextureMatrices()
             float m[16];
             MultiplyMatrices4x4(s.viewMatrix, s.worldMatrix, m);
             MultiplyMatrices4x4(u.matrix, m, m);
-            gl.glMatrixMode(GL_TEXTURE);
+            SelectTextureMatrix(s);
             gl.glLoadMatrixf(m);
         }
         else
         {
-            gl.glMatrixMode(GL_TEXTURE);
+            SelectTextureMatrix(s);
             gl.glLoadIdentity();
             ErrorString("TexGen cube modes are not supported by OpenGLES!");
         }
     }
-    gl.glMatrixMode(GL_MODELVIEW);
+    // Only a unit's matrix load leaves the texture matrix selected.
+    if (s.matrixMode != GL_MODELVIEW)
+    {
+        gl.glMatrixMode(GL_MODELVIEW);
+        s.matrixMode = GL_MODELVIEW;
+    }
 }
 
 void GfxDevice::DeleteTexture(int texture)

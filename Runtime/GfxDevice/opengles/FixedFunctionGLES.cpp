@@ -6,31 +6,61 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include <cstring>
 
+static inline bool SameMatrix(const float* a, const float* b)
+{
+    return std::memcmp(a, b, 16 * sizeof(float)) == 0;
+}
+
+static inline void SelectMatrixMode(GfxDeviceState& s, GLenum mode)
+{
+    if (s.matrixMode != (int)mode)
+    {
+        gGLES->glMatrixMode(mode);
+        s.matrixMode = (int)mode;
+    }
+}
+
+// GL's modelview changed: lights sent under the old one are stale.
+static inline void LoadModelView(GfxDeviceState& s, const float* matrix)
+{
+    gGLES->glLoadMatrixf(matrix);
+    s.modelViewValid = true;
+    ++s.modelViewStamp;
+}
+
 void GfxDevice::SetViewMatrix(const float* matrix)
 {
     GfxDeviceState& s = *m_State;
-    gGLES->glMatrixMode(GL_MODELVIEW);
-    gGLES->glLoadMatrixf(matrix);
+    SelectMatrixMode(s, GL_MODELVIEW);
+    if (!(s.modelViewValid && s.worldIsIdentity && SameMatrix(matrix, s.viewMatrix)))
+        LoadModelView(s, matrix);
     std::memcpy(s.viewMatrix, matrix, sizeof(s.viewMatrix));
     SetIdentityMatrix(s.worldMatrix);
+    s.worldIsIdentity = true;
 }
 
 void GfxDevice::SetWorldMatrix(const float* matrix)
 {
     GfxDeviceState& s = *m_State;
+    if (s.modelViewValid && SameMatrix(matrix, s.worldMatrix))
+        return;
     std::memcpy(s.worldMatrix, matrix, sizeof(s.worldMatrix));
+    s.worldIsIdentity = false;
     float modelView[16];
     MultiplyMatrices4x4(s.viewMatrix, s.worldMatrix, modelView);
-    gGLES->glLoadMatrixf(modelView);
+    LoadModelView(s, modelView);
 }
 
 void GfxDevice::SetProjectionMatrix(const float* matrix)
 {
     GfxDeviceState& s = *m_State;
+    if (s.projectionValid && SameMatrix(matrix, s.projectionMatrix))
+        return;
     std::memcpy(s.projectionMatrix, matrix, sizeof(s.projectionMatrix));
-    gGLES->glMatrixMode(GL_PROJECTION);
+    SelectMatrixMode(s, GL_PROJECTION);
     gGLES->glLoadMatrixf(matrix);
-    gGLES->glMatrixMode(GL_MODELVIEW);
+    SelectMatrixMode(s, GL_MODELVIEW);
+    s.projectionValid = true;
 }
 
 static inline bool Differs4(const float* a, const float* b)
@@ -92,22 +122,39 @@ void GfxDevice::SetLight(int light, const GfxVertexLight& data)
         cache.enabled = 1;
     }
 
+    // Position and spot direction only when they or the modelview changed;
+    // the colours only when they changed.
+    float position[4] = { data.position[0], data.position[1], data.position[2], data.position[3] };
     if (data.position[3] == 0.0F)
     {
         // GL wants the direction towards the light.
-        const float dir[4] = { -data.position[0], -data.position[1], -data.position[2], 0.0F };
-        gl.glLightfv(glLight, GL_POSITION, dir);
+        position[0] = -data.position[0];
+        position[1] = -data.position[1];
+        position[2] = -data.position[2];
+        position[3] = 0.0F;
     }
-    else
-        gl.glLightfv(glLight, GL_POSITION, data.position);
-
-    if (data.spotAngle != -1.0F)
+    const bool sameModelView = cache.valid && cache.modelViewStamp == s.modelViewStamp;
+    if (!sameModelView || Differs4(position, cache.position))
+    {
+        gl.glLightfv(glLight, GL_POSITION, position);
+        std::memcpy(cache.position, position, sizeof(position));
+    }
+    if (data.spotAngle != -1.0F && (!sameModelView || cache.spotAngle == -1.0F || Differs4(data.spotDirection, cache.spotDirection)))
+    {
         gl.glLightfv(glLight, GL_SPOT_DIRECTION, data.spotDirection);
+        std::memcpy(cache.spotDirection, data.spotDirection, sizeof(cache.spotDirection));
+    }
 
     static const float kBlack[4] = { 0.0F, 0.0F, 0.0F, 0.0F };
-    gl.glLightfv(glLight, GL_DIFFUSE, data.color);
-    gl.glLightfv(glLight, GL_SPECULAR, data.color);
-    gl.glLightfv(glLight, GL_AMBIENT, kBlack);
+    if (!cache.valid || Differs4(data.color, cache.color))
+    {
+        gl.glLightfv(glLight, GL_DIFFUSE, data.color);
+        gl.glLightfv(glLight, GL_SPECULAR, data.color);
+        gl.glLightfv(glLight, GL_AMBIENT, kBlack);
+        std::memcpy(cache.color, data.color, sizeof(cache.color));
+    }
+    cache.valid = 1;
+    cache.modelViewStamp = s.modelViewStamp;
 
     if (data.attenuationQuad != cache.attenQuad)
     {
@@ -141,6 +188,7 @@ void GfxDevice::DisableLights(int firstLight)
             gl.glLightfv(GL_LIGHT0 + i, GL_DIFFUSE, kBlack);
             gl.glDisable(GL_LIGHT0 + i);
             s.vertexLights[i].enabled = 0;
+            s.vertexLights[i].valid = 0;
         }
     }
 }
@@ -191,9 +239,10 @@ void GfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], cons
         gl.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, clamped * 128.0F);
     }
     // With colour material on, GL takes those colours from the vertices.
+    // Without it, GL keeps what was sent, and the cache holds.
     if (s.colorMaterial == kColorMatEmission)
         Invalidate4(s.matEmissive);
-    else if (s.colorMaterial == kColorMatDisabled || s.colorMaterial == kColorMatAmbientAndDiffuse)
+    else if (s.colorMaterial == kColorMatAmbientAndDiffuse)
     {
         Invalidate4(s.matAmbient);
         Invalidate4(s.matDiffuse);

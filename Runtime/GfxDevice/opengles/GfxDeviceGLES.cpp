@@ -337,6 +337,14 @@ GfxDeviceState::GfxDeviceState()
     SetIdentity(viewMatrix);
     SetIdentity(worldMatrix);
     SetIdentity(projectionMatrix);
+    modelViewValid = false;
+    projectionValid = false;
+    viewportValid = false;
+    worldIsIdentity = true;
+    matrixMode = -1;
+    modelViewStamp = 0;
+    for (int i = 0; i < kMaxSupportedVertexLights; ++i)
+        vertexLights[i].valid = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -409,11 +417,13 @@ void GfxDevice::InvalidateState()
     for (int i = 0; i < 4; ++i)
         s.viewport[i] = s.scissorRect[i] = 0;
     s.auxFramebuffer = 0;
+    s.viewportValid = false;
     for (int i = 0; i < kMaxSupportedVertexLights; ++i)
     {
         s.vertexLights[i].enabled = -1;
         s.vertexLights[i].attenQuad = -1.0F;
         s.vertexLights[i].spotAngle = -1000.0F;
+        s.vertexLights[i].valid = 0;
     }
 
     for (int i = 0; i < gGraphicsCaps.maxTexUnits; ++i)
@@ -449,6 +459,12 @@ void GfxDevice::InvalidateState()
     SetIdentity(s.viewMatrix);
     SetIdentity(s.worldMatrix);
     SetIdentity(s.projectionMatrix);
+    // GL's matrices and matrix mode are unknown until set again.
+    s.modelViewValid = false;
+    s.projectionValid = false;
+    s.worldIsIdentity = true;
+    s.matrixMode = -1;
+    ++s.modelViewStamp;
 
     ResetClientArrays();
 
@@ -726,6 +742,9 @@ void GfxDevice::SetNormalizationAndFrontFace(int normalization, bool flip)
 void GfxDevice::SetViewport(int x, int y, int width, int height)
 {
     GfxDeviceState& s = *m_State;
+    if (s.viewportValid && s.viewport[0] == x && s.viewport[1] == y && s.viewport[2] == width && s.viewport[3] == height)
+        return;
+    s.viewportValid = true;
     s.viewport[0] = x;
     s.viewport[1] = y;
     s.viewport[2] = width;

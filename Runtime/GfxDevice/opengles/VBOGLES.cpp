@@ -11,6 +11,28 @@
 static unsigned sEnabledTargets = 0;
 static int sSetupVertexArraysCalls = 0;
 
+// The client arrays as the last buffer draw set them up, so the next draw of
+// the same buffer with the same assignments can leave them as they are. Any
+// other set-up of the arrays, and any change of the buffer's storage, clears
+// the owner.
+struct ArraySetupKey
+{
+    const GLESVBO* owner;
+    int sourceForTarget[kVertexTargetCount];
+    unsigned targetMask;
+    unsigned sourceMask;
+    unsigned unavailable;
+    unsigned positionTexGen;
+    unsigned normalTexGen;
+    unsigned enabledTargets;
+};
+static ArraySetupKey sArraySetup = {};
+
+static void ForgetArraySetup()
+{
+    sArraySetup.owner = nullptr;
+}
+
 int GetSetupVertexArraysCallCount()
 {
     return sSetupVertexArraysCalls;
@@ -24,6 +46,7 @@ unsigned GetEnabledVertexTargets()
 void ResetClientArrays()
 {
     GLESFunctions& gl = *gGLES;
+    ForgetArraySetup();
     if (gGraphicsCaps.hasVertexArrayObject && gl.glBindVertexArrayOES)
         gl.glBindVertexArrayOES(0);
     gl.glDisableClientState(GL_VERTEX_ARRAY);
@@ -76,6 +99,7 @@ void SetupVertexArrays(const ChannelAssigns& channels, const VertexStreamData& s
 {
     GLESFunctions& gl = *gGLES;
     ++sSetupVertexArraysCalls;
+    ForgetArraySetup();
 
     // Drop the targets whose source the buffer cannot supply.
     unsigned targets = channels.targetMask;
@@ -164,6 +188,8 @@ GLESVBO::GLESVBO()
 GLESVBO::~GLESVBO()
 {
     ReleaseBuffers();
+    if (sArraySetup.owner == this)
+        ForgetArraySetup();
 }
 
 void GLESVBO::DeleteVertexArrays()
@@ -184,6 +210,8 @@ void GLESVBO::DeleteVertexArrays()
 
 void GLESVBO::UpdateVertexData(const VertexBufferData& input)
 {
+    if (sArraySetup.owner == this)
+        ForgetArraySetup();
     VertexBufferData data = input;
     // Tangents are never used by the fixed-function pipeline.
     data.channel[kVertexChannelTangent] = nullptr;
@@ -311,10 +339,30 @@ void GLESVBO::DrawInternal(const ChannelAssigns& channels, const void* indices, 
     else if (haveVAO)
         gl.glBindVertexArrayOES(0);
 
+    const unsigned unavailable = unavailableChannels | (channels.sourceMask & ~m_ChannelMask);
+    if (haveVAO)
+        ForgetArraySetup();
+    else if (sArraySetup.owner == this && sArraySetup.enabledTargets == sEnabledTargets && sArraySetup.unavailable == unavailable
+             && sArraySetup.targetMask == channels.targetMask && sArraySetup.sourceMask == channels.sourceMask
+             && sArraySetup.positionTexGen == device.GetPositionTexGenMask() && sArraySetup.normalTexGen == device.GetNormalTexGenMask()
+             && std::memcmp(sArraySetup.sourceForTarget, channels.sourceForTarget, sizeof(sArraySetup.sourceForTarget)) == 0)
+        skipSetup = true; // the arrays already point into this buffer as wanted
+
     if (!skipSetup)
     {
         gl.glBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
-        SetupVertexArrays(channels, m_Streams, m_Stride, unavailableChannels | (channels.sourceMask & ~m_ChannelMask));
+        SetupVertexArrays(channels, m_Streams, m_Stride, unavailable);
+        if (!haveVAO)
+        {
+            sArraySetup.owner = this;
+            std::memcpy(sArraySetup.sourceForTarget, channels.sourceForTarget, sizeof(sArraySetup.sourceForTarget));
+            sArraySetup.targetMask = channels.targetMask;
+            sArraySetup.sourceMask = channels.sourceMask;
+            sArraySetup.unavailable = unavailable;
+            sArraySetup.positionTexGen = device.GetPositionTexGenMask();
+            sArraySetup.normalTexGen = device.GetNormalTexGenMask();
+            sArraySetup.enabledTargets = sEnabledTargets;
+        }
     }
 
     device.ApplyTextureMatrices();
@@ -333,6 +381,8 @@ void GLESVBO::DrawInternal(const ChannelAssigns& channels, const void* indices, 
 
 void GLESVBO::ReleaseBuffers()
 {
+    if (sArraySetup.owner == this)
+        ForgetArraySetup();
     if (m_Buffer)
     {
         gGLES->glDeleteBuffers(1, &m_Buffer);
@@ -346,6 +396,8 @@ void GLESVBO::ReleaseBuffers()
 
 void GLESVBO::RecreateBuffers()
 {
+    if (sArraySetup.owner == this)
+        ForgetArraySetup();
     if (m_ClientMemoryOnly == 1)
         return;
     // After ReleaseBuffers there is nothing to upload: such a buffer stays
