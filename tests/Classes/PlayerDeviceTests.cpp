@@ -1,0 +1,501 @@
+// The player on a data folder whose script asks for a screenshot, prints the
+// device's answers and every pause it hears: run headless as a program, the
+// screenshot lands in the documents folder; in this process, movies pause
+// and resume it.
+#include "Classes/AppController.h"
+#include "Classes/PlayerInput.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Misc/TestPrefsFolder.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    std::string MakeTempFolder()
+    {
+        char templ[] = "/tmp/vexel-player-device-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            abort();
+        return templ;
+    }
+
+    std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Runs the player program with extra environment variables; its exit status.
+    int RunPlayer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> env = environment;
+        for (char** e = environ; *e; ++e)
+        {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& mine : environment)
+                replaced = replaced || mine.compare(0, name.size() + 1, name + "=") == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        std::vector<char*> argv = {const_cast<char*>(VEXEL_PLAYER)}, envp;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, VEXEL_PLAYER, nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string DeviceLine(const std::string& log)
+    {
+        std::smatch match;
+        std::regex line("device: [^\n]*");
+        return std::regex_search(log, match, line) ? match.str() : std::string();
+    }
+}
+
+TEST(PlayerDevice, AHeadlessRunWritesTheScriptsScreenshotToTheDocumentsFolder)
+{
+    const std::string home = MakeTempFolder();
+    const std::vector<std::string> environment = {
+        "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "LANGUAGE=fr_CA:en", "HOME=" + home};
+    ASSERT_EQ(0, RunPlayer({"--headless", "--data", VEXEL_DEVICE_DATA, "--frames", "4", "--fixed-step", "0.02",
+                            "--size", "48x32", "--log", home + "/first.log"},
+                           environment))
+        << ReadFile(home + "/first.log");
+
+    const std::string documents = home + "/data/vexel/Device Probe/Documents";
+    const std::string first = DeviceLine(ReadFile(home + "/first.log"));
+    EXPECT_TRUE(std::regex_search(first, std::regex("^device: id [0-9a-f]{40} language 14 generation 0 model named "
+                                                    "reachability [012] copy copied documents (.*)$")))
+        << first;
+    EXPECT_NE(std::string::npos, first.find("documents " + documents)) << first;
+
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (documents + "/shot.png").c_str()));
+    EXPECT_EQ(48u, image.width);
+    EXPECT_EQ(32u, image.height);
+    EXPECT_EQ(PNG_FORMAT_RGB, image.format);
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    // The camera's clear colour, orange, all over.
+    EXPECT_NEAR(255, pixels[0], 2);
+    EXPECT_NEAR(128, pixels[1], 2);
+    EXPECT_NEAR(0, pixels[2], 2);
+
+    // A second process of the same product on the same machine: the same identifier.
+    ASSERT_EQ(0, RunPlayer({"--headless", "--data", VEXEL_DEVICE_DATA, "--frames", "2", "--size", "48x32", "--log",
+                            home + "/second.log"},
+                           environment));
+    const std::string second = DeviceLine(ReadFile(home + "/second.log"));
+    ASSERT_GT(first.size(), 51u);
+    EXPECT_EQ(first.substr(0, 51), second.substr(0, 51));
+    fs::remove_all(home);
+}
+
+namespace
+{
+    std::mutex gLock;
+    std::vector<std::string> gLines;
+
+    void Record(const std::string& message, const std::string&, LogType)
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        gLines.push_back(message);
+    }
+
+    // Lines logged since the last call that start with one of the prefixes.
+    std::vector<std::string> TakeLines(const std::vector<std::string>& prefixes = {"pause: ", "No video", "Could not start", "Broken"})
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        std::vector<std::string> found;
+        for (const std::string& line : gLines)
+            for (const std::string& prefix : prefixes)
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    found.push_back(line);
+        gLines.clear();
+        return found;
+    }
+
+    const std::vector<std::string> kPauseAndResume = {"pause: True", "pause: False"};
+
+    struct ScriptedBackend;
+
+    // A player the test drives: its events come when the test sends them; a
+    // stop is answered by a finish event at the next run-loop step, as a
+    // real player's is.
+    struct ScriptedMovie : MoviePlayer
+    {
+        ScriptedMovie(ScriptedBackend& backend, MoviePlayerEvents& events) : backend(backend), events(events) {}
+        ~ScriptedMovie() override;
+        void Play() override;
+        void Pause() override {}
+        void Stop() override { stopped = true; }
+        void Update(double) override
+        {
+            if (stopped && !finishSent)
+            {
+                finishSent = true;
+                events.MoviePlayBackDidFinish(std::string());
+            }
+        }
+        ScriptedBackend& backend;
+        MoviePlayerEvents& events;
+        bool stopped = false;
+        bool finishSent = false;
+    };
+
+    struct ScriptedBackend : MovieBackend
+    {
+        MoviePlayer* CreatePlayer(const MovieOptions& options, MoviePlayerEvents& events) override
+        {
+            created.push_back(options);
+            if (failCreate)
+                return nullptr;
+            live = new ScriptedMovie(*this, events);
+            return live;
+        }
+        std::vector<MovieOptions> created;
+        ScriptedMovie* live = nullptr;
+        int plays = 0;
+        bool failCreate = false;
+    };
+
+    ScriptedMovie::~ScriptedMovie()
+    {
+        if (backend.live == this)
+            backend.live = nullptr;
+    }
+    void ScriptedMovie::Play()
+    {
+        backend.plays++;
+    }
+
+    const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+
+    // The player on the device data in this process, stepped by the host's
+    // Repaint on a manual clock.
+    class PlayerMovies : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            s_Prefs = new TestPrefsFolder();
+            s_Home = MakeTempFolder();
+            setenv("XDG_DATA_HOME", (s_Home + "/data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (s_Home + "/cache").c_str(), 1);
+            SetTimeSource(&s_Clock);
+            s_Clock.now = 10.0;
+            SetLogCallback(&Record, true);
+            SetMainScreenRequest(32, 32, true);
+            ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
+            s_Controller = new AppController(nullptr);
+            Step(0.02);
+        }
+        static void TearDownTestSuite()
+        {
+            ShutdownPlayer();
+            delete s_Controller;
+            SetLogCallback(nullptr, false);
+            SetTimeSource(nullptr);
+            delete s_Prefs;
+            fs::remove_all(s_Home);
+        }
+        void SetUp() override
+        {
+            SetMovieBackend(&m_Backend);
+            // Every case starts well clear of the last movie's spacing.
+            Step(2.0);
+            TakeLines();
+        }
+        void TearDown() override
+        {
+            SetMovieBackend(nullptr);
+            EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+            EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+        }
+        // One display tick after the clock moved.
+        static void Step(double seconds)
+        {
+            s_Clock.now += seconds;
+            s_Controller->Repaint();
+        }
+        static void Touch(uint64_t id, int phase)
+        {
+            GetPlayerInput().Finger(id, phase, 0.5f, 0.5f);
+        }
+
+        ScriptedBackend m_Backend;
+        static ManualClock s_Clock;
+        static AppController* s_Controller;
+        static TestPrefsFolder* s_Prefs;
+        static std::string s_Home;
+    };
+    ManualClock PlayerMovies::s_Clock;
+    AppController* PlayerMovies::s_Controller = nullptr;
+    TestPrefsFolder* PlayerMovies::s_Prefs = nullptr;
+    std::string PlayerMovies::s_Home;
+}
+
+TEST_F(PlayerMovies, AMoviePausesThePlayerAndItsEndResumesIt)
+{
+    MoviePlayerContext movie;
+    movie.InitAndPlay("file:///intro.mp4", ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 2, 1, false);
+    EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ(kPlayerPaused, GetPlayerPauseState());
+    EXPECT_EQ(std::vector<std::string>{"pause: True"}, TakeLines());
+    ASSERT_EQ(1u, m_Backend.created.size());
+    EXPECT_EQ("file:///intro.mp4", m_Backend.created[0].url);
+    EXPECT_EQ(0.5f, m_Backend.created[0].backgroundColor[1]);
+    EXPECT_EQ(2, m_Backend.created[0].controlMode);
+    EXPECT_EQ(1, m_Backend.created[0].scalingMode);
+
+    m_Backend.live->events.MoviePreloadDidFinish(std::string());
+    EXPECT_EQ(1, m_Backend.plays);
+    Step(0.5); // paused: no frame, the movie goes on
+    EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+    EXPECT_EQ(std::vector<std::string>{"pause: False"}, TakeLines());
+    EXPECT_EQ(nullptr, m_Backend.live);
+}
+
+TEST_F(PlayerMovies, AStartCloseToTheLastFinishWaitsUntilItIsSpaced)
+{
+    MoviePlayerContext first;
+    first.InitAndPlay("a.mp4", kBlack, 0, 0, false);
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string()); // finished now
+
+    // 0.2 s later: put off by 0.75 - 0.2 + 0.1 = 0.65 s.
+    Step(0.2);
+    MoviePlayerContext second;
+    second.InitAndPlay("b.mp4", kBlack, 0, 0, false);
+    EXPECT_EQ(kPlayerPaused, GetPlayerPauseState());
+    EXPECT_EQ(1u, m_Backend.created.size());
+    Step(0.64);
+    EXPECT_EQ(1u, m_Backend.created.size());
+    Step(0.02);
+    ASSERT_EQ(2u, m_Backend.created.size());
+    EXPECT_EQ("b.mp4", m_Backend.created[1].url);
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+
+    // 1 s later: at once.
+    Step(1.0);
+    MoviePlayerContext third;
+    third.InitAndPlay("c.mp4", kBlack, 0, 0, false);
+    EXPECT_EQ(3u, m_Backend.created.size());
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "pause: False", "pause: True", "pause: False", "pause: True",
+                                        "pause: False"}),
+              TakeLines());
+}
+
+TEST_F(PlayerMovies, ATapCancelsOnlyFromHalfASecondOnAndTheViewGoesWithTheMovie)
+{
+    for (int presented = 0; presented < 2; ++presented)
+    {
+        SCOPED_TRACE(presented ? "presented" : "driven");
+        std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay("tap.mp4", kBlack, 0, 0, true);
+        ASSERT_NE(nullptr, m_Backend.live);
+        m_Backend.live->events.MoviePreloadDidFinish(std::string()); // the presented kind ignores it
+        const size_t touchesBefore = GetPlayerInput().LiveTouchCount();
+
+        Step(0.3);
+        Touch(1, 0);
+        Touch(1, 3);
+        Step(0.0);
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying()) << "a tap at 0.3 s does nothing";
+        EXPECT_EQ(touchesBefore, GetPlayerInput().LiveTouchCount()) << "the view took the tap, not the game";
+
+        Step(0.3);
+        Touch(2, 0);
+        Touch(2, 3);
+        Step(0.0); // the driven player's finish event comes with the next step
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+
+        // The next touch is the game's again.
+        Touch(3, 0);
+        EXPECT_EQ(touchesBefore + 1, GetPlayerInput().LiveTouchCount());
+        Touch(3, 3);
+    }
+}
+
+TEST_F(PlayerMovies, AMovieThatEndsByItselfTakesItsCancelViewAlong)
+{
+    MoviePlayerContext movie;
+    movie.InitAndPlay("short.mp4", kBlack, 0, 0, true);
+    m_Backend.live->events.MoviePreloadDidFinish(std::string());
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+
+    const size_t touchesBefore = GetPlayerInput().LiveTouchCount();
+    Touch(7, 0);
+    EXPECT_EQ(touchesBefore + 1, GetPlayerInput().LiveTouchCount()) << "a leftover cancel view ate the tap";
+    Touch(7, 3);
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+}
+
+TEST_F(PlayerMovies, APreloadErrorIsLoggedAndResumes)
+{
+    MoviePlayerContext movie;
+    movie.InitAndPlay("broken.mp4", kBlack, 0, 0, true);
+    m_Backend.live->events.MoviePreloadDidFinish("Broken movie: the file could not be read");
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "Broken movie: the file could not be read", "pause: False"}),
+              TakeLines());
+    EXPECT_EQ(0, m_Backend.plays);
+}
+
+TEST_F(PlayerMovies, AStartThatCannotMakeItsPlayerEndsAtOnce)
+{
+    m_Backend.failCreate = true;
+    MoviePlayerContext_OS_3_2 presented;
+    presented.InitAndPlay("nothing.mp4", kBlack, 0, 0, true);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "Could not start the movie nothing.mp4", "pause: False"}),
+              TakeLines());
+
+    // The driven kind, after its spacing delay.
+    MoviePlayerContext driven;
+    driven.InitAndPlay("nothing.mp4", kBlack, 0, 0, false);
+    EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+    Step(1.0);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "Could not start the movie nothing.mp4", "pause: False"}),
+              TakeLines());
+}
+
+TEST_F(PlayerMovies, ContextsGoneOrStoppedBeforeTheirStartStillResume)
+{
+    {
+        MoviePlayerContext first;
+        first.InitAndPlay("a.mp4", kBlack, 0, 0, false);
+        m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+    }
+    {
+        MoviePlayerContext waiting; // within the spacing: waits
+        waiting.InitAndPlay("b.mp4", kBlack, 0, 0, false);
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+    }
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    MoviePlayerContext stopped;
+    stopped.InitAndPlay("c.mp4", kBlack, 0, 0, false);
+    stopped.Stop();
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    Step(1.0);
+    EXPECT_EQ(1u, m_Backend.created.size()) << "a stopped start never makes its player";
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "pause: False", "pause: True", "pause: False", "pause: True",
+                                        "pause: False"}),
+              TakeLines());
+}
+
+TEST_F(PlayerMovies, WithoutADecoderTheMovieEndsWithItsErrorLogged)
+{
+    SetMovieBackend(nullptr);
+    MoviePlayerContext driven;
+    driven.InitAndPlay("file:///intro.mp4", kBlack, 0, 0, true);
+    Step(1.0); // the delayed start
+    Step(0.02);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "No video decoder is available to play file:///intro.mp4",
+                                        "pause: False"}),
+              TakeLines());
+
+    MoviePlayerContext_OS_3_2 presented;
+    presented.InitAndPlay("file:///intro.mp4", kBlack, 0, 0, false);
+    Step(0.02);
+    Step(0.02);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "No video decoder is available to play file:///intro.mp4",
+                                        "pause: False"}),
+              TakeLines());
+}
+
+TEST_F(PlayerMovies, ThePresentedMovieTurnsByTheScreensOrientationRules)
+{
+    ScreenManager& screen = GetScreenManager();
+    const int requested = screen.GetRequestedOrientation();
+    const int allowed = screen.GetAllowedOrientations();
+
+    screen.SetRequestedOrientation(kAutoRotation);
+    screen.SetOrientationAllowed(kAutorotateToPortrait | kAutorotateToPortraitUpsideDown, false);
+    screen.SetOrientationAllowed(kAutorotateToLandscapeLeft | kAutorotateToLandscapeRight, true);
+    for (int orientation = 1; orientation <= 4; ++orientation)
+        EXPECT_EQ(orientation >= 3, MPMoviePlayerViewControllerAutorotate::ShouldAutorotateToInterfaceOrientation(orientation))
+            << orientation;
+    EXPECT_FALSE(MPMoviePlayerViewControllerAutorotate::ShouldAutorotateToInterfaceOrientation(9)) << "counts as portrait";
+
+    screen.SetRequestedOrientation(kLandscapeLeft);
+    for (int orientation = 1; orientation <= 4; ++orientation)
+        EXPECT_EQ(orientation == kLandscapeLeft, MPMoviePlayerViewControllerAutorotate::ShouldAutorotateToInterfaceOrientation(orientation))
+            << orientation;
+
+    screen.SetRequestedOrientation(requested);
+    screen.SetOrientationAllowed(0xF, false);
+    screen.SetOrientationAllowed(allowed, true);
+}
+
+TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
+{
+    ScreenshotHooks hooks;
+    hooks.IsScreenshotPending = IsScreenshotPending;
+    hooks.CaptureScreenshotNow = [] { CaptureScreenshotNow(); };
+    SetScreenshotHooks(hooks);
+    const fs::path shot = fs::path(s_Home) / "data/vexel/Device Probe/Documents/paused.png";
+
+    MoviePlayerContext movie;
+    movie.InitAndPlay("long.mp4", kBlack, 0, 0, false);
+    QueueScreenshot("paused.png");
+    for (int tick = 0; tick < 3; ++tick)
+        Step(0.02);
+    EXPECT_TRUE(IsScreenshotPending());
+    EXPECT_FALSE(fs::exists(shot));
+
+    m_Backend.live->events.MoviePlayBackDidFinish(std::string());
+    Step(0.02);
+    Step(0.02);
+    EXPECT_FALSE(IsScreenshotPending());
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+    SetScreenshotHooks(ScreenshotHooks());
+}
