@@ -59,7 +59,7 @@ double Nanoseconds(Clock::time_point from, Clock::time_point to)
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
 }
 
-__attribute__((noinline)) void RawWorldMatrices(Chain& chain, float rootX)
+__attribute__((noipa)) void RawWorldMatrices(Chain& chain, float rootX)
 {
     chain.positions[0].x = rootX;
     Matrix4x4f local;
@@ -72,7 +72,7 @@ __attribute__((noinline)) void RawWorldMatrices(Chain& chain, float rootX)
     benchmark::DoNotOptimize(chain.world.data());
 }
 
-__attribute__((noinline)) void EngineWorldPositions(Chain& chain, float rootX, Vector3f* out)
+__attribute__((noipa)) void EngineWorldPositions(Chain& chain, float rootX, Vector3f* out)
 {
     chain.nodes[0]->SetLocalPosition(Vector3f(rootX, 1.0F, 0.0F));
     for (int i = 0; i < kDepth; ++i)
@@ -80,7 +80,7 @@ __attribute__((noinline)) void EngineWorldPositions(Chain& chain, float rootX, V
     benchmark::DoNotOptimize(out);
 }
 
-__attribute__((noinline)) void EngineLocalToWorldLeafFirst(Chain& chain, float rootX, Matrix4x4f* out)
+__attribute__((noipa)) void EngineLocalToWorldLeafFirst(Chain& chain, float rootX, Matrix4x4f* out)
 {
     chain.nodes[0]->SetLocalPosition(Vector3f(rootX, 1.0F, 0.0F));
     for (int i = kDepth - 1; i >= 0; --i)

@@ -131,7 +131,7 @@ const LevelFile& ChainLevel()
 
 // One load of the file the way the preload manager does it, then the objects'
 // integration. Returns the instance IDs made.
-__attribute__((noinline)) void EngineLoadLevel(const LevelFile& level, std::vector<int32_t>& ids, bool asLevel)
+__attribute__((noipa)) void EngineLoadLevel(const LevelFile& level, std::vector<int32_t>& ids, bool asLevel)
 {
     PersistentManager& manager = *GetPersistentManager();
     ids.resize(level.localIDs.size());
@@ -147,7 +147,7 @@ __attribute__((noinline)) void EngineLoadUnload(const LevelFile& level, std::vec
     GetPersistentManager()->UnloadFile(level.path);
 }
 
-__attribute__((noinline)) void RawLoadLevel(const LevelFile& level, std::vector<char>& bytes, std::vector<char*>& objects)
+__attribute__((noipa)) void RawLoadLevel(const LevelFile& level, std::vector<char>& bytes, std::vector<char*>& objects)
 {
     int fd = open(level.path.c_str(), O_RDONLY);
     struct stat info;
@@ -166,10 +166,11 @@ __attribute__((noinline)) void RawLoadLevel(const LevelFile& level, std::vector<
     benchmark::DoNotOptimize(objects.data());
 }
 
-// One name per use, so that an instruction profile tells them apart.
-__attribute__((noinline)) void EngineLoadChainLevel(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, true); }
-__attribute__((noinline)) void EngineLoadFlatLevel(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, true); }
-__attribute__((noinline)) void EngineLoadAssets(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, false); }
+// One name per use, so that an instruction profile tells them apart (noipa:
+// identical bodies would otherwise be folded into one function).
+__attribute__((noipa)) void EngineLoadChainLevel(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, true); }
+__attribute__((noipa)) void EngineLoadFlatLevel(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, true); }
+__attribute__((noipa)) void EngineLoadAssets(const LevelFile& level, std::vector<int32_t>& ids) { EngineLoadLevel(level, ids, false); }
 
 void RawLoadUnload(std::vector<char*>& objects)
 {
