@@ -337,13 +337,6 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
     return false;
 }
 
-UInt32 GameObject::GetSupportedMessages()
-{
-    if (m_SupportedMessages == 0xffffffffu)
-        return ComputeSupportedMessages();
-    return m_SupportedMessages;
-}
-
 UInt32 GameObject::ComputeSupportedMessages()
 {
     UInt32 mask = 0;

@@ -148,7 +148,8 @@ public:
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
     void SendMessage(const MessageIdentifier& message, MessageData data = MessageData()) { SendMessageAny(message, data); }
     bool WillHandleMessage(const MessageIdentifier& message);
-    UInt32 GetSupportedMessages();
+    // Asked for every transform a move reaches: kept inline.
+    UInt32 GetSupportedMessages() { return m_SupportedMessages == 0xffffffffu ? ComputeSupportedMessages() : m_SupportedMessages; }
     UInt32 ComputeSupportedMessages();
     void UpdateSupportedMessages();
 

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Transform.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,8 +19,11 @@ const float kInverseScaleEpsilon = 0.00001F;
 const float kRotateAxisEpsilon = 0.00001F;
 const float kRadToDegrees = 57.295776F;
 const float kDegreesToRad = 0.017453294F;
-const int kMaxCachedChain = 31;
+// Transforms filled per pass of the cached-matrix build.
+const int kCachedChainPass = 32;
 const int kMaxPathRecursion = 2000;
+// Walk frames kept on the stack; deeper subtrees spill to the heap.
+const size_t kWalkFrames = 64;
 
 // Scale components too small to divide by map to 0.
 Vector3f InverseScaleSafe(const Vector3f& s)
@@ -39,29 +43,58 @@ Matrix3x3f RotationScaleMatrix(const Quaternionf& q, const Vector3f& s)
 
 int gFindRelativePathDepth = 0;
 
-// True when following the fathers from t comes back to t. The walk ends also
-// when a loop above t does not include it.
-bool IsOwnAncestor(const Transform* t)
+// Bumped whenever father links may have changed without SetParent's check
+// (a transfer, a caller holding the father link): a walk up that found a
+// root under an older stamp proves nothing any more. The loading thread
+// reads transforms too.
+std::atomic<UInt32> gFatherLinksStamp{1};
+
+void FatherLinksMayHaveChanged()
 {
-    const Transform* slow = t;
-    const Transform* fast = t;
-    while (fast != nullptr && fast->GetParent() != nullptr)
+    gFatherLinksStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Visits root and then its subtree depth first in child order, without
+// recursion: a hierarchy can be deeper than the stack. visit(t) says whether
+// to go below t. The child count is read again at every step, so a visit
+// that changes a child list is followed as a recursive walk would follow it.
+template<class Visit>
+void WalkSubtree(Transform* root, Visit visit)
+{
+    if (!visit(root))
+        return;
+    struct Frame
     {
-        slow = slow->GetParent();
-        fast = fast->GetParent()->GetParent();
-        if (slow == fast)
+        Transform* transform;
+        size_t next;
+    };
+    Frame onStack[kWalkFrames];
+    std::vector<Frame> spilled;
+    Frame* frames = onStack;
+    size_t capacity = kWalkFrames;
+    size_t depth = 0;
+    frames[depth++] = Frame{root, 0};
+    while (depth > 0)
+    {
+        Frame& top = frames[depth - 1];
+        if (top.next >= size_t(top.transform->GetChildCount()))
         {
-            const Transform* onLoop = slow;
-            do
-            {
-                if (onLoop == t)
-                    return true;
-                onLoop = onLoop->GetParent();
-            } while (onLoop != slow);
-            return false;
+            --depth;
+            continue;
         }
+        Transform* child = top.transform->GetChildForWalk(top.next++);
+        if (child == nullptr || !visit(child))
+            continue;
+        if (depth == capacity)
+        {
+            spilled.resize(capacity * 2);
+            if (frames == onStack)
+                std::copy(onStack, onStack + depth, spilled.begin());
+            frames = spilled.data();
+            capacity *= 2;
+        }
+        frames[depth++] = Frame{child, 0};
     }
-    return false;
 }
 } // namespace
 
@@ -96,7 +129,8 @@ Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_Children(engine_allocator<TransformPtr>(allocator))
     , m_CachedTransformMatrix(Matrix4x4f::identity)
     , m_CachedTransformType(kNoScale)
-    , m_HasCachedTransformMatrix(0)
+    , m_CacheFlags(0)
+    , m_ReachesRootStamp(0)
 {
 }
 
@@ -112,6 +146,7 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
     transfer.Transfer(m_Children, "m_Children", 0x10000 | kStrongPPtrMask | 0x20 | kHiddenFieldMask);
     transfer.Transfer(m_Father, "m_Father", 0x10000 | kClearUnmappedReferenceMask | kHiddenFieldMask);
+    FatherLinksMayHaveChanged();
     RecomputeScaleFlags();
 }
 
@@ -127,7 +162,7 @@ void Transform::ResetToDefaults()
 void Transform::WakeUp(int mode)
 {
     Super::WakeUp(mode);
-    ClearCacheRecursive();
+    ClearCaches(kMatrixCached | kMatrixCurrent);
     // Right after loading the values are as stored: nobody needs telling.
     if ((mode & 1) == 0)
     {
@@ -197,37 +232,40 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees)
 
 void Transform::SendTransformChanged(int mask)
 {
-    m_HasCachedTransformMatrix = 0;
-    Vexel::GameObject* go = GetGameObjectPtr();
-    if (go != nullptr)
-    {
-        UInt32 supported = go->GetSupportedMessages();
-        if (supported == 0xffffffffu)
-            supported = go->ComputeSupportedMessages();
-        if (supported & kSupportsTransformChanged)
-        {
-            MessageData data = MessageData::Int(mask);
-            go->SendMessageAny(kOnTransformChanged, data);
-        }
-    }
     // Children move with their parent: their world position changes too.
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = GetChildForWalk(i))
-            child->SendTransformChanged(mask | kPositionChanged);
+    WalkSubtree(this, [this, mask](Transform* t) {
+        t->m_CacheFlags = 0;
+        Vexel::GameObject* go = t->GetGameObjectPtr();
+        if (go != nullptr)
+        {
+            UInt32 supported = go->GetSupportedMessages();
+            if (supported == 0xffffffffu)
+                supported = go->ComputeSupportedMessages();
+            if (supported & kSupportsTransformChanged)
+            {
+                MessageData data = MessageData::Int(t == this ? mask : mask | kPositionChanged);
+                go->SendMessageAny(kOnTransformChanged, data);
+            }
+        }
+        return true;
+    });
 }
 
-Transform* Transform::GetChildForWalk(size_t index) const
+void Transform::ClearCaches(UInt8 flags)
 {
-    Transform* child = m_Children[index].Resolve();
-    return child != nullptr && child->GetParent() == this ? child : nullptr;
+    WalkSubtree(this, [this, flags](Transform* t) {
+        bool had = (t->m_CacheFlags & flags) != 0;
+        // The matrix goes, and with it what says it is current.
+        t->m_CacheFlags &= UInt8(~((flags & kMatrixCached) ? (kMatrixCached | kMatrixCurrent) : flags));
+        return had || t == this;
+    });
 }
 
-void Transform::ClearCacheRecursive()
+Transform::TransformPtr& Transform::GetParentPtrInternal()
 {
-    m_HasCachedTransformMatrix = 0;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = GetChildForWalk(i))
-            child->ClearCacheRecursive();
+    ClearCaches(kMatrixCached | kMatrixCurrent);
+    FatherLinksMayHaveChanged();
+    return m_Father;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,10 +273,12 @@ void Transform::ClearCacheRecursive()
 
 Vector3f Transform::GetWorldPosition() const
 {
-    Vector3f p = m_LocalPosition;
-    for (const Transform* a = GetParent(); a != nullptr; a = a->GetParent())
-        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
-    return p;
+    // From the cached matrix while it agrees with every local value above:
+    // reading the positions of a whole hierarchy then costs one product per
+    // transform instead of a walk to the root from each.
+    if ((m_CacheFlags & kMatrixCurrent) == 0)
+        UpdateCachedChain(kMatrixCurrent);
+    return m_CachedTransformMatrix.GetPosition();
 }
 
 Quaternionf Transform::GetWorldRotation() const
@@ -287,6 +327,7 @@ void Transform::SetWorldPositionAndRotationWithoutNotification(const Vector3f& p
         m_LocalPosition = position;
         m_LocalRotation = QuaternionNormalizeSafe(rotation);
     }
+    ClearCaches(kMatrixCurrent);
 }
 
 void Transform::SetWorldPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
@@ -299,6 +340,7 @@ void Transform::SetWorldPositionWithoutNotification(const Vector3f& position)
 {
     Transform* father = GetParent();
     m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
+    ClearCaches(kMatrixCurrent);
 }
 
 Vector3f Transform::TransformPoint(const Vector3f& point) const
@@ -380,6 +422,8 @@ int Transform::CalculateLocalMatrix(Matrix4x4f& out) const
 
 int Transform::FinalizeWorldScaleClass(int c) const
 {
+    if ((c & (kNonUniformScale | kNegativeScale)) == 0)
+        return c;
     if (c & kNonUniformScale)
         c &= ~kUniformScale;
     if (c & kNegativeScale)
@@ -395,67 +439,71 @@ int Transform::FinalizeWorldScaleClass(int c) const
 
 int Transform::GetLocalToWorldMatrix(Matrix4x4f& out)
 {
-    if (m_HasCachedTransformMatrix)
-    {
-        out = m_CachedTransformMatrix;
-        return m_CachedTransformType;
-    }
-
-    // The uncached part of the chain, this transform first; built without
-    // recursion or allocation.
-    Transform* chain[kMaxCachedChain + 1];
-    int count = 0;
-    chain[count++] = this;
-    Transform* ancestor = GetParent();
-    while (ancestor != nullptr && !ancestor->m_HasCachedTransformMatrix && count < kMaxCachedChain)
-    {
-        chain[count++] = ancestor;
-        ancestor = ancestor->GetParent();
-    }
-    if (count == kMaxCachedChain && ancestor != nullptr)
-        return GetLocalToWorldMatrixDirectWalk(out);
-
-    int runningClass = ancestor != nullptr ? ancestor->m_CachedTransformType : 0;
-    for (int i = count - 1; i >= 0; --i)
-    {
-        Transform* t = chain[i];
-        Matrix4x4f local;
-        runningClass |= t->CalculateLocalMatrix(local);
-        if (Transform* father = t->GetParent())
-            MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &t->m_CachedTransformMatrix);
-        else
-            t->m_CachedTransformMatrix = local;
-        t->m_CachedTransformType = t->FinalizeWorldScaleClass(runningClass);
-        t->m_HasCachedTransformMatrix = 1;
-    }
+    if ((m_CacheFlags & kMatrixCached) == 0)
+        UpdateCachedChain(kMatrixCached);
     out = m_CachedTransformMatrix;
     return m_CachedTransformType;
 }
 
-int Transform::GetLocalToWorldMatrixDirectWalk(Matrix4x4f& out)
+void Transform::UpdateCachedChain(UInt8 stopFlag) const
 {
-    Matrix4x4f world;
-    int c = CalculateLocalMatrix(world);
-    for (Transform* a = GetParent(); a != nullptr; a = a->GetParent())
+    // Most often only this transform is missing: a hierarchy read from the
+    // top down fills one transform per call.
+    const Transform* father = GetParent();
+    if (father == nullptr || (father->m_CacheFlags & stopFlag) != 0)
     {
-        Matrix4x4f product;
-        if (a->m_HasCachedTransformMatrix)
-        {
-            MultiplyMatrices4x4(&a->m_CachedTransformMatrix, &world, &product);
-            world = product;
-            c |= a->m_CachedTransformType;
-            break;
-        }
         Matrix4x4f local;
-        c |= a->CalculateLocalMatrix(local);
-        MultiplyMatrices4x4(&local, &world, &product);
-        world = product;
+        int scaleClass = CalculateLocalMatrix(local);
+        UInt8 current = kMatrixCurrent;
+        if (father != nullptr)
+        {
+            MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &m_CachedTransformMatrix);
+            scaleClass |= father->m_CachedTransformType;
+            current = father->m_CacheFlags & kMatrixCurrent;
+        }
+        else
+            m_CachedTransformMatrix = local;
+        m_CachedTransformType = FinalizeWorldScaleClass(scaleClass);
+        m_CacheFlags = UInt8(kMatrixCached | current);
+        return;
     }
-    m_CachedTransformMatrix = world;
-    m_CachedTransformType = FinalizeWorldScaleClass(c);
-    m_HasCachedTransformMatrix = 1;
-    out = world;
-    return m_CachedTransformType;
+    // Each pass walks up to the first ancestor that has stopFlag (or past the
+    // root) and fills the topmost transforms it passed, at most a ring's
+    // worth: a chain of any depth is done in passes from the top, with every
+    // transform on it cached once.
+    while ((m_CacheFlags & stopFlag) == 0)
+    {
+        const Transform* ring[kCachedChainPass];
+        size_t count = 0;
+        const Transform* t = this;
+        const Transform* stop;
+        while (true)
+        {
+            ring[count++ % kCachedChainPass] = t;
+            stop = t->GetParent();
+            if (stop == nullptr || (stop->m_CacheFlags & stopFlag) != 0)
+                break;
+            t = stop;
+        }
+        // Built from the local values all the way up, or on a matrix that is.
+        const UInt8 current = (stop == nullptr || (stop->m_CacheFlags & kMatrixCurrent) != 0) ? kMatrixCurrent : 0;
+        int runningClass = stop != nullptr ? stop->m_CachedTransformType : 0;
+        const Transform* father = stop;
+        const size_t filled = count < size_t(kCachedChainPass) ? count : size_t(kCachedChainPass);
+        for (size_t k = 0; k < filled; ++k)
+        {
+            const Transform* node = ring[(count - 1 - k) % kCachedChainPass];
+            Matrix4x4f local;
+            runningClass |= node->CalculateLocalMatrix(local);
+            if (father != nullptr)
+                MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &node->m_CachedTransformMatrix);
+            else
+                node->m_CachedTransformMatrix = local;
+            node->m_CachedTransformType = node->FinalizeWorldScaleClass(runningClass);
+            node->m_CacheFlags = UInt8(kMatrixCached | current);
+            father = node;
+        }
+    }
 }
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
@@ -572,16 +620,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     Quaternionf worldRotation = GetWorldRotation();
     Matrix3x3f worldRotationScale = GetWorldRotationAndScale();
 
-    if (Transform* father = GetParent())
-    {
-        TransformComList& siblings = father->m_Children;
-        for (size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i].Resolve() == this)
-            {
-                siblings.erase(siblings.begin() + i);
-                break;
-            }
-    }
+    RemoveFromParent();
     if (newParent != nullptr)
         newParent->m_Children.push_back(TransformPtr(this));
     m_Father = newParent;
@@ -606,7 +645,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
         finalMask = kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged;
 
     SendTransformChanged(finalMask);
-    ClearCacheRecursive();
+    ClearCaches(kMatrixCached | kMatrixCurrent);
     return true;
 }
 
@@ -655,11 +694,11 @@ void Transform::RemoveFromParent()
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
 {
-    if (Vexel::GameObject* go = GetGameObjectPtr())
-        go->SendMessageAny(message, data);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = GetChildForWalk(i))
-            child->SendMessageToHierarchy(message, data);
+    WalkSubtree(this, [&message, &data](Transform* t) {
+        if (Vexel::GameObject* go = t->GetGameObjectPtr())
+            go->SendMessageAny(message, data);
+        return true;
+    });
 }
 
 Transform* Transform::FindRelativePath(const char* path)
@@ -748,6 +787,51 @@ Transform* FindGameObjectByPath(const char* path)
 // ---------------------------------------------------------------------------
 // Load-time repair
 
+bool Transform::IsOwnAncestor() const
+{
+    // Floyd's walk, cut short by a transform already seen to reach a root
+    // under the current stamp: a level's transforms are repaired one after
+    // the other, and without that every one of them would walk the whole way
+    // up again.
+    const UInt32 stamp = gFatherLinksStamp.load(std::memory_order_relaxed);
+    const Transform* slow = this;
+    const Transform* fast = this;
+    bool reachesRoot = false;
+    while (true)
+    {
+        const Transform* next = fast->m_ReachesRootStamp == stamp ? nullptr : fast->GetParent();
+        if (next == nullptr || next->m_ReachesRootStamp == stamp)
+        {
+            reachesRoot = true;
+            break;
+        }
+        fast = next->GetParent();
+        if (fast == nullptr)
+        {
+            reachesRoot = true;
+            break;
+        }
+        slow = slow->GetParent();
+        if (slow == fast)
+            break;
+    }
+    if (reachesRoot)
+    {
+        for (const Transform* t = this; t != nullptr && t->m_ReachesRootStamp != stamp; t = t->GetParent())
+            t->m_ReachesRootStamp = stamp;
+        return false;
+    }
+    // A loop; the walk ends also when the loop lies above this transform.
+    const Transform* onLoop = slow;
+    do
+    {
+        if (onLoop == this)
+            return true;
+        onLoop = onLoop->GetParent();
+    } while (onLoop != slow);
+    return false;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -764,7 +848,7 @@ void Transform::CheckConsistency()
 
     // Damaged data can link fathers into a loop, and every walk up the
     // hierarchy would then run forever: this transform becomes a root.
-    if (IsOwnAncestor(this))
+    if (IsOwnAncestor())
     {
         LogMessageWithLocation("CheckConsistency: Transform is its own ancestor", 0, __FILE__, __LINE__, kError, GetInstanceID());
         RemoveFromParent();
@@ -782,7 +866,17 @@ void Transform::CheckConsistency()
 
     // A child listed twice would keep a second entry after it is detached or
     // destroyed (those remove one entry), left pointing at a dead object.
+    // Most lists are short: they are searched in place, longer ones through a set.
+    const bool searchInPlace = m_Children.size() <= 16;
     std::unordered_set<Transform*> listed;
+    auto firstListing = [&](size_t i, Transform* child) {
+        if (!searchInPlace)
+            return listed.insert(child).second;
+        for (size_t j = 0; j < i; ++j)
+            if (m_Children[j].Resolve() == child)
+                return false;
+        return true;
+    };
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Resolve();
@@ -796,7 +890,7 @@ void Transform::CheckConsistency()
             LogMessageWithLocation("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
-        else if (!listed.insert(child).second)
+        else if (!firstListing(i, child))
         {
             LogMessageWithLocation("CheckConsistency: Transform child is listed twice", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);

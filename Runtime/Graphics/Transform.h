@@ -64,6 +64,13 @@ public:
 // parent/child tree. World values are computed on demand; one local-to-world
 // matrix is cached per transform and invalidated for the whole subtree by
 // every notifying setter.
+//
+// Two cache flags: "matrix cached" is the one the notifying setters, waking
+// and reparenting clear; "current" says the cached matrix also agrees with
+// the local values of the whole chain, which the setters without
+// notification take away (they leave the matrix itself alone). A flag set on
+// a transform is set on its father too, so clearing a subtree can stop at a
+// transform that has neither.
 class Transform : public Vexel::Component
 {
     REGISTER_DERIVED_CLASS(Transform, Vexel::Component)
@@ -154,7 +161,11 @@ public:
     // null. Walks down the hierarchy go only through such children: damaged
     // data can list a transform under one that is not its father (or under
     // itself), and following that entry would walk in a circle.
-    Transform* GetChildForWalk(size_t index) const;
+    Transform* GetChildForWalk(size_t index) const
+    {
+        Transform* child = m_Children[index].Resolve();
+        return child != nullptr && child->m_Father.Resolve() == this ? child : nullptr;
+    }
     Transform& GetRoot();
     int GetDepth() const;
     // The descendant at a "/"-separated path of game-object names; ".." is the
@@ -167,14 +178,27 @@ public:
 
     // For loading and the tools that build hierarchies.
     TransformComList& GetChildrenInternal() { return m_Children; }
-    TransformPtr& GetParentPtrInternal() { return m_Father; }
-    bool HasCachedMatrix() const { return m_HasCachedTransformMatrix; }
+    // The caller may relink the father: the caches below go, and loops are
+    // looked for anew.
+    TransformPtr& GetParentPtrInternal();
+    bool HasCachedMatrix() const { return (m_CacheFlags & kMatrixCached) != 0; }
 
 private:
-    void ClearCacheRecursive();
+    enum CacheFlags
+    {
+        kMatrixCached = 1,
+        kMatrixCurrent = 2,
+    };
+    // Clears the flags on this transform and below, without descending past a
+    // transform that has none of them.
+    void ClearCaches(UInt8 flags);
+    // Fills the cache of this transform and of its ancestors up to the first
+    // one that has stopFlag, top down, without recursion or allocation.
+    void UpdateCachedChain(UInt8 stopFlag) const;
+    // True when following the fathers from here comes back here.
+    bool IsOwnAncestor() const;
     Transform* FindRelativePathImpl(const char* path);
     int FinalizeWorldScaleClass(int scaleClass) const;
-    int GetLocalToWorldMatrixDirectWalk(Matrix4x4f& out);
     // The scale part of the world matrix when its class has one of scaleBits, else identity.
     int GetScaleMatrixWhen(int scaleBits, Matrix4x4f& out);
 
@@ -184,9 +208,13 @@ private:
     int m_InternalTransformType;
     mutable TransformComList m_Children;
     mutable TransformPtr m_Father;
-    Matrix4x4f m_CachedTransformMatrix;
-    int m_CachedTransformType;
-    UInt8 m_HasCachedTransformMatrix;
+    // Caches fill on reads, so const readers fill them too.
+    mutable Matrix4x4f m_CachedTransformMatrix;
+    mutable int m_CachedTransformType;
+    mutable UInt8 m_CacheFlags;
+    // The father-link stamp under which the walk up from here was seen to end
+    // at a root (see IsOwnAncestor).
+    mutable UInt32 m_ReachesRootStamp;
 };
 
 // The scale class of a local scale.

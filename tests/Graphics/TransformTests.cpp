@@ -213,6 +213,57 @@ TEST_F(TransformTest, DeepChainMatrixEqualsProductOfLocals)
     ExpectVecNear(chain.back()->TransformPoint(Vector3f(0, 0, 0)), p, 1e-4F);
 }
 
+TEST_F(TransformTest, WorldPositionsFollowEveryChangeAboveThem)
+{
+    const int kDepth = 40;
+    std::vector<Transform*> chain;
+    for (int i = 0; i < kDepth; ++i)
+    {
+        Transform* t = Make("n", chain.empty() ? nullptr : chain.back(), false);
+        t->SetLocalTRS(Vector3f(0.1F * i, 1, -0.2F), AxisAngleToQuaternion(Normalize(Vector3f(1, i % 3, 1)), 0.05F * i),
+                       i % 7 == 3 ? Vector3f(1.02F, 0.99F, 1.0F) : Vector3f(1, 1, 1));
+        chain.push_back(t);
+    }
+    Transform* other = Make("other", nullptr, false);
+    other->SetLocalTRS(Vector3f(4, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5F), Vector3f(2, 2, 2));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"root moved", [&] { chain[0]->SetLocalPosition(Vector3f(1, 2, 3)); }},
+        {"middle turned", [&] { chain[12]->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.3F)); }},
+        {"middle scaled", [&] { chain[20]->SetLocalScale(Vector3f(1, 3, 1)); }},
+        {"root placed without notification", [&] { chain[0]->SetWorldPositionWithoutNotification(Vector3f(-2, 0, 5)); }},
+        {"middle posed without notification",
+         [&] { chain[30]->SetWorldPositionAndRotationWithoutNotification(Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1)); }},
+        {"middle reparented", [&] { chain[5]->SetParent(other, false); }},
+        {"detached", [&] { chain[5]->SetParent(nullptr, true); }},
+    };
+    bool leafFirst = false;
+    for (const Case& c : cases)
+    {
+        c.change();
+        // Either order of reading: each may find a different part cached.
+        leafFirst = !leafFirst;
+        for (int k = 0; k < kDepth; ++k)
+        {
+            Transform* t = chain[leafFirst ? kDepth - 1 - k : k];
+            ExpectVecNear(t->GetWorldPosition(), t->TransformPoint(Vector3f(0, 0, 0)), 2e-3F);
+        }
+        // Read twice: the second read comes from what the first one cached.
+        ExpectVecNear(chain.back()->GetWorldPosition(), chain.back()->TransformPoint(Vector3f(0, 0, 0)), 2e-3F);
+    }
+    // The setters without notification leave the matrix caches as they were.
+    Matrix4x4f m;
+    chain.back()->GetLocalToWorldMatrix(m);
+    chain[0]->SetWorldPositionWithoutNotification(Vector3f(9, 9, 9));
+    EXPECT_TRUE(chain.back()->HasCachedMatrix());
+    ExpectVecNear(chain.back()->GetWorldPosition(), chain.back()->TransformPoint(Vector3f(0, 0, 0)), 2e-3F);
+}
+
 TEST_F(TransformTest, SetterMasksReachTheSubtree)
 {
     Transform* root = Make("root");
@@ -486,6 +537,10 @@ TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
     // a -> b -> a, and c -> c, as a damaged file could link them.
     Transform* a = Make("a", nullptr, false);
     Transform* b = Make("b", a, false);
+    // Both were seen to reach a root before the links were damaged: that
+    // must not hide the loop.
+    a->CheckConsistency();
+    b->CheckConsistency();
     a->GetParentPtrInternal() = b;
     b->GetChildrenInternal().push_back(Transform::TransformPtr(a));
     Transform* c = Make("c", nullptr, false);
