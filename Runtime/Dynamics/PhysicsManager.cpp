@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
@@ -118,6 +119,9 @@ public:
     bool OnJointBreak(float impulse, void* joint) override
     {
         Object* component = static_cast<Object*>(joint);
+        // The kit releases the joint after this: the component lets go first.
+        if (Vexel::Joint* owner = dynamic_vexel_cast<Vexel::Joint>(component))
+            owner->ForgetKitJoint();
         m_Queue.push_back(BrokenJointRecord{impulse, component ? component->GetInstanceID() : 0});
         return true;
     }

@@ -37,6 +37,11 @@ void CollisionProbe::InitializeClass()
         [](void* r, int, MessageData&) { static_cast<CollisionProbe*>(r)->seen.push_back("TriggerStay"); }, ClassID_Collider);
     MessageHandler::RegisterMessageCallback(ClassID_CollisionProbe, kOnTriggerExit,
         [](void* r, int, MessageData&) { static_cast<CollisionProbe*>(r)->seen.push_back("TriggerExit"); }, ClassID_Collider);
+    MessageHandler::RegisterMessageCallback(ClassID_CollisionProbe, kOnJointBreak,
+        [](void* r, int, MessageData& d) {
+            static_cast<CollisionProbe*>(r)->seen.push_back("JointBreak" + std::to_string(int(d.GetFloat() > 0.0F)));
+        },
+        kMessageParamFloat);
     (void)collisions;
 }
 
