@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSetup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -143,6 +144,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     // are the user's.
     InstallPlayerFolders(bundlePath);
     SetMovieForceAutorotationHook(SetForceAutorotation);
+    InstallPlatformWWW();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {

@@ -3,6 +3,7 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/InputScript.h"
 #include "Classes/PlayerInput.h"
+#include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -404,6 +405,9 @@ int RunPlayerProgram(int argc, char** argv)
         }
         if (!headless)
             PumpWindowEvents(events);
+        // Downloads take their events here, on the main thread, before the
+        // frame in which scripts see them.
+        PumpHttpConnections();
         if (controller.HasQuit() || !controller.Repaint())
             break;
         if (!headless)
@@ -430,6 +434,7 @@ int RunPlayerProgram(int argc, char** argv)
     gRun.script = nullptr;
     GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
     controller.Dealloc();
+    ShutdownHttpConnections();
     SetTimeSource(nullptr);
     if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
         return 1;

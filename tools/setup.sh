@@ -21,6 +21,8 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev flex bison
   # physics, audio, networking and downloads
   libbullet-dev libopenal-dev libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
+  # the download tests' self-signed TLS server
+  libssl-dev
 )
 
 missing=()

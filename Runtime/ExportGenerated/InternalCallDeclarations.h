@@ -266,6 +266,14 @@ void MonoBehaviour_CUSTOM_StopCoroutine(MonoObject* self, MonoString* methodName
 void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self);
 void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self);
 
+// VexelEngine.WWW
+void WWW_CUSTOM_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* headers);
+void WWW_CUSTOM_DestroyWWW(MonoObject* self, ScriptingBool cancel);
+MonoString* WWW_Get_Custom_PropError(MonoObject* self);
+MonoObject* WWW_Get_Custom_PropTexture(MonoObject* self);
+MonoString* WWW_Get_Custom_PropText(MonoObject* self);
+MonoArray* WWW_Get_Custom_PropBytes(MonoObject* self);
+
 // VexelEngine.TextAsset
 MonoString* TextAsset_Get_Custom_PropText(MonoObject* self);
 MonoArray* TextAsset_Get_Custom_PropBytes(MonoObject* self);

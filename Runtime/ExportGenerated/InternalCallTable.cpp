@@ -351,6 +351,13 @@ namespace
         {"VexelEngine.GUITexture::INTERNAL_get_color", (const void*)&GUITexture_CUSTOM_INTERNAL_get_color},
         {"VexelEngine.GUITexture::INTERNAL_set_color", (const void*)&GUITexture_CUSTOM_INTERNAL_set_color},
         {"VexelEngine.GUITexture::INTERNAL_set_pixelInset", (const void*)&GUITexture_CUSTOM_INTERNAL_set_pixelInset},
+        // VexelEngine.WWW
+        {"VexelEngine.WWW::InitWWW", (const void*)&WWW_CUSTOM_InitWWW},
+        {"VexelEngine.WWW::DestroyWWW", (const void*)&WWW_CUSTOM_DestroyWWW},
+        {"VexelEngine.WWW::get_error", (const void*)&WWW_Get_Custom_PropError},
+        {"VexelEngine.WWW::get_texture", (const void*)&WWW_Get_Custom_PropTexture},
+        {"VexelEngine.WWW::get_text", (const void*)&WWW_Get_Custom_PropText},
+        {"VexelEngine.WWW::get_bytes", (const void*)&WWW_Get_Custom_PropBytes},
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},

@@ -1,7 +1,10 @@
 // Internal calls of the device classes (with the system information and the
-// GUI's copy buffer), the gizmos, text assets and the
-// console log writer.
+// GUI's copy buffer), the gizmos, text assets, the console log writer and
+// downloads.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Graphics/ImageCodecs.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/DeviceServices.h"
@@ -10,9 +13,12 @@
 #include "Runtime/Scripting/ScriptingReleaseQueue.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -36,6 +42,42 @@ namespace
     {
         if (MonoClassField* field = KeyboardField(self))
             mono_field_set_value(self, field, &keyboard);
+    }
+
+    // The managed download's one field holds the engine download it keeps a
+    // reference to; null once disposed.
+    MonoClassField* DownloadField(MonoObject* self)
+    {
+        return mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
+    }
+
+    WWW* GetDownload(MonoObject* self)
+    {
+        if (self == nullptr)
+            return nullptr;
+        WWW* download = nullptr;
+        if (MonoClassField* field = DownloadField(self))
+            mono_field_get_value(self, field, &download);
+        return download;
+    }
+
+    void SetDownload(MonoObject* self, WWW* download)
+    {
+        if (MonoClassField* field = DownloadField(self))
+            mono_field_set_value(self, field, &download);
+    }
+
+    void ReleaseDownload(void* download)
+    {
+        static_cast<WWW*>(download)->Release();
+    }
+
+    WWW& LiveDownload(MonoObject* self)
+    {
+        WWW* download = GetDownload(self);
+        if (download == nullptr)
+            RaiseNullReferenceFormatted("%s", "WWW class has already been disposed.");
+        return *download;
     }
 }
 
@@ -181,4 +223,102 @@ MonoArray* TextAsset_Get_Custom_PropBytes(MonoObject* self)
     const std::string& script = asset->GetScript();
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     return CreateScriptingArray(script.data(), (int)script.size(), common ? common->byte : nullptr);
+}
+
+void WWW_CUSTOM_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* headers)
+{
+    if (self == nullptr)
+        return;
+    const std::string address = MonoStringToStdString(url);
+    // Keys and values alternate; a trailing key without its value is ignored.
+    std::map<std::string, std::string> fields;
+    if (headers != nullptr)
+    {
+        const int count = GetScriptingArrayLength(headers);
+        MonoString** strings = GetScriptingArrayStart<MonoString*>(headers);
+        for (int k = 0; k + 1 < count; k += 2)
+            fields[MonoStringToStdString(strings[k])] = MonoStringToStdString(strings[k + 1]);
+    }
+    const void* body = nullptr;
+    int bodyLength = -1;
+    if (postData != nullptr)
+    {
+        bodyLength = GetScriptingArrayLength(postData);
+        body = bodyLength > 0 ? GetScriptingArrayStart<UInt8>(postData) : nullptr;
+    }
+    WWW* download = CreateWWW(address, body, bodyLength, fields, false, 0);
+    if (download)
+        download->Retain();
+    // A download the object already held is given back, not leaked.
+    if (WWW* previous = GetDownload(self))
+        previous->Release();
+    SetDownload(self, download);
+}
+
+void WWW_CUSTOM_DestroyWWW(MonoObject* self, ScriptingBool cancel)
+{
+    WWW* download = GetDownload(self);
+    if (download == nullptr)
+        return;
+    SetDownload(self, nullptr);
+    if (cancel)
+        download->Cancel();
+    // The finalizer runs on the runtime's own thread, while the main thread
+    // may be delivering the download's events.
+    if (Thread::CurrentThreadIsMainThread())
+        download->Release();
+    else
+        QueueMainThreadRelease(&ReleaseDownload, download);
+}
+
+MonoString* WWW_Get_Custom_PropError(MonoObject* self)
+{
+    WWW* download = GetDownload(self);
+    if (download == nullptr)
+        return CreateScriptingString("WWW request was cancelled");
+    const char* error = download->GetError();
+    return error ? CreateScriptingString(error) : nullptr;
+}
+
+MonoObject* WWW_Get_Custom_PropTexture(MonoObject* self)
+{
+    WWW& download = LiveDownload(self);
+    if (download.GetDataAccessKind() == 2)
+    {
+        ErrorString("WWWCached data can only be accessed using the assetBundle property!");
+        return nullptr;
+    }
+    Texture2D* texture = CreateObjectFromCode<Texture2D>();
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetToDefaults();
+    texture->WakeUp(4);
+    // Before the end there is nothing to decode: the texture shows the
+    // error picture.
+    if (download.IsDownloadFinished())
+    {
+        download.LockPartialData();
+        LoadMemoryBufferIntoTexture(*texture, download.GetData(), size_t(download.GetSize()));
+        download.UnlockPartialData();
+    }
+    else
+        LoadMemoryBufferIntoTexture(*texture, nullptr, 0);
+    return GetOrCreateScriptingObject(texture);
+}
+
+MonoString* WWW_Get_Custom_PropText(MonoObject* self)
+{
+    WWW& download = LiveDownload(self);
+    if (!download.IsDownloadFinished())
+        return CreateScriptingString("");
+    const char* data = reinterpret_cast<const char*>(download.GetData());
+    return CreateScriptingStringFromStdString(std::string(data ? data : "", data ? size_t(download.GetSize()) : 0));
+}
+
+MonoArray* WWW_Get_Custom_PropBytes(MonoObject* self)
+{
+    WWW& download = LiveDownload(self);
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    const bool finished = download.IsDownloadFinished();
+    return CreateScriptingArray(finished ? download.GetData() : nullptr, finished ? download.GetSize() : 0, common ? common->byte : nullptr);
 }
