@@ -438,6 +438,12 @@ void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value
 void SphereCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value);
 float SphereCollider_Get_Custom_PropRadius(MonoObject* self);
 void SphereCollider_Set_Custom_PropRadius(MonoObject* self, float value);
+MonoObject* MeshCollider_Get_Custom_PropSharedMesh(MonoObject* self);
+void MeshCollider_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value);
+bool MeshCollider_Get_Custom_PropConvex(MonoObject* self);
+void MeshCollider_Set_Custom_PropConvex(MonoObject* self, bool value);
+bool MeshCollider_Get_Custom_PropSmoothSphereCollisions(MonoObject* self);
+void MeshCollider_Set_Custom_PropSmoothSphereCollisions(MonoObject* self, bool value);
 void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
 void CapsuleCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value);
 float CapsuleCollider_Get_Custom_PropRadius(MonoObject* self);

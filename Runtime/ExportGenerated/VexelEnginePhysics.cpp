@@ -5,6 +5,8 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 
 #include <limits>
 
@@ -203,6 +206,26 @@ void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value
 void SphereCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value) { SelfAs<SphereCollider>(self).SetCenter(value); }
 float SphereCollider_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<SphereCollider>(self).GetRadius(); }
 void SphereCollider_Set_Custom_PropRadius(MonoObject* self, float value) { SelfAs<SphereCollider>(self).SetRadius(value); }
+
+MonoObject* MeshCollider_Get_Custom_PropSharedMesh(MonoObject* self)
+{
+    return GetOrCreateScriptingObject(SelfAs<MeshCollider>(self).GetSharedMesh().Dereference());
+}
+void MeshCollider_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value)
+{
+    MeshCollider& collider = SelfAs<MeshCollider>(self);
+    collider.SetSharedMesh(PPtr<Mesh>(value != nullptr ? GetScriptingWrapperFields(value).instanceID : 0));
+}
+bool MeshCollider_Get_Custom_PropConvex(MonoObject* self) { return SelfAs<MeshCollider>(self).GetConvex(); }
+void MeshCollider_Set_Custom_PropConvex(MonoObject* self, bool value) { SelfAs<MeshCollider>(self).SetConvex(value); }
+bool MeshCollider_Get_Custom_PropSmoothSphereCollisions(MonoObject* self)
+{
+    return SelfAs<MeshCollider>(self).GetSmoothSphereCollisions();
+}
+void MeshCollider_Set_Custom_PropSmoothSphereCollisions(MonoObject* self, bool value)
+{
+    SelfAs<MeshCollider>(self).SetSmoothSphereCollisions(value);
+}
 void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<CapsuleCollider>(self).GetCenter(); }
 void CapsuleCollider_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f& value) { SelfAs<CapsuleCollider>(self).SetCenter(value); }
 float CapsuleCollider_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<CapsuleCollider>(self).GetRadius(); }

@@ -7,6 +7,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -101,6 +103,25 @@ TEST_F(PhysicsBindings, ScriptsReachColliders)
     EXPECT_EQ(box->GetShape()->GetBoxDimensions(), Vector3f(1, 1, 1));
     EXPECT_FLOAT_EQ(sphere->GetShape()->GetRadius(), 2.0F);
     EXPECT_EQ(sphere->GetShape()->GetLocalPose().position, Vector3f(0, 1, 0));
+}
+
+TEST_F(PhysicsBindings, ScriptsSetMeshCollidersMeshAndFlags)
+{
+    Vexel::GameObject* go = CreateGameObject("Square", "Transform", nullptr);
+    made.push_back(go);
+    go->QueryComponent<Transform>()->SetWorldPosition(Vector3f(30, 0, 0));
+    MeshCollider* collider = static_cast<MeshCollider*>(AddComponent(*go, ClassID_MeshCollider));
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f points[4] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    const UInt32 triangles[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(points, 4);
+    mesh->SetTriangles(triangles, 6, 0, false);
+    void* arguments[] = {GetOrCreateScriptingObject(collider), GetOrCreateScriptingObject(mesh)};
+    EXPECT_EQ(CallTestMethodForString("PhysicsFixtures", "MeshColliders", arguments, 2), "");
+    EXPECT_TRUE(collider->GetConvex());
+    EXPECT_TRUE(collider->GetSmoothSphereCollisions());
+    EXPECT_EQ(collider->GetShape(), nullptr);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(PhysicsBindings, ScriptsPushABodyButNotAKinematicOne)

@@ -84,6 +84,30 @@ namespace VexelTests
             return Done();
         }
 
+        // A mesh collider without a mesh at (30, 0, 0); the mesh is a square
+        // of side 2 in the xz plane.
+        public static string MeshColliders(MeshCollider collider, Mesh mesh)
+        {
+            failures = new List<string>();
+            Ray ray = new Ray(new Vector3(30.5f, 5, -0.5f), new Vector3(0, -1, 0));
+            RaycastHit hit;
+            Check("no mesh yet", collider.sharedMesh == null);
+            Check("nothing to hit", !Physics.Raycast(ray, out hit, 100, -1));
+            collider.sharedMesh = mesh;
+            Check("mesh set", collider.sharedMesh == mesh);
+            Check("the square is hit", Physics.Raycast(ray, out hit, 100, -1) && hit.collider == collider);
+            Check("at its surface", Near(hit.point, new Vector3(30.5f, 0, -0.5f)));
+            Check("not convex", !collider.convex);
+            collider.convex = true;
+            Check("convex", collider.convex);
+            collider.smoothSphereCollisions = true;
+            Check("smooth", collider.smoothSphereCollisions);
+            collider.sharedMesh = null;
+            Check("mesh cleared", collider.sharedMesh == null);
+            Check("nothing left to hit", !Physics.Raycast(ray, out hit, 100, -1));
+            return Done();
+        }
+
         public static string Push(Rigidbody body)
         {
             failures = new List<string>();

@@ -1,5 +1,6 @@
 #include "tests/Filters/Mesh/MeshFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -137,4 +138,89 @@ TEST_F(MeshPhysicsTest, CollisionDataBeyondThePositionsIsRefused)
     EXPECT_FALSE(m.CookMesh(false, Matrix4x4f::identity, 1, stream)) << "fewer than 3 indices";
     EXPECT_TRUE(cooker.cooks.empty());
     EXPECT_EQ(m.GetSharedConvexMesh(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// MemoryStream
+
+TEST(MemoryStream, ReadsPastTheEndCopyNothing)
+{
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    MemoryStream wrapped(bytes, sizeof(bytes));
+    EXPECT_FALSE(wrapped.OwnsBuffer());
+    EXPECT_EQ(wrapped.ReadDword(), 0x04030201u);
+    EXPECT_EQ(wrapped.ReadDword(), 0u) << "two bytes left: a typed read gives 0";
+    uint8_t dest[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(wrapped.ReadBuffer(dest, 4));
+    EXPECT_EQ(dest[0], 9);
+    EXPECT_EQ(dest[3], 9);
+    EXPECT_EQ(wrapped.GetReadPosition(), 4u);
+    EXPECT_EQ(wrapped.ReadWord(), 0x0605u) << "a read that fits still works";
+    EXPECT_EQ(wrapped.ReadByte(), 0u);
+    EXPECT_EQ(wrapped.ReadDouble(), 0.0);
+}
+
+TEST(MemoryStream, OwnedBufferReadsOnlyWhatWasWritten)
+{
+    // The allocation is larger than what was written: reads stop at the
+    // write position, never in bytes nobody wrote.
+    MemoryStream owned(nullptr, 64);
+    EXPECT_TRUE(owned.OwnsBuffer());
+    owned.StoreFloat(2.5F);
+    owned.StoreWord(7);
+    EXPECT_EQ(owned.GetBytesLeft(), 6u);
+    EXPECT_EQ(owned.ReadFloat(), 2.5F);
+    EXPECT_EQ(owned.ReadWord(), 7u);
+    EXPECT_EQ(owned.ReadDword(), 0u);
+    uint8_t dest = 9;
+    EXPECT_FALSE(owned.ReadBuffer(&dest, 1));
+    EXPECT_EQ(dest, 9);
+}
+
+TEST(MemoryStream, GrowthSteps)
+{
+    struct Case
+    {
+        const char* what;
+        size_t size;     // allocated at construction
+        size_t before;   // bytes stored first
+        size_t store;    // then one store of this many
+        size_t expected; // size afterwards
+    };
+    const Case cases[] = {
+        {"room left: no growth", 16, 0, 15, 16},
+        {"an exact fill grows first", 16, 8, 8, 16 + 4096},
+        {"an empty stream grows by 4 KB", 0, 0, 1, 4096},
+        {"a 4 KB store still grows by 4 KB", 0, 0, 4096, 4096},
+        {"a large store grows by twice itself", 0, 0, 5000, 10000},
+        {"a large store on a full buffer", 4096, 4000, 5000, 4096 + 10000},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream s(nullptr, c.size);
+        std::vector<uint8_t> first(c.before), second(c.store);
+        for (size_t i = 0; i < first.size(); ++i)
+            first[i] = uint8_t(i * 7);
+        for (size_t i = 0; i < second.size(); ++i)
+            second[i] = uint8_t(i * 3 + 1);
+        if (!first.empty())
+            s.StoreBuffer(first.data(), first.size());
+        s.StoreBuffer(second.data(), second.size());
+        EXPECT_EQ(s.GetSize(), c.expected) << c.what;
+        EXPECT_EQ(s.GetWritePosition(), c.before + c.store) << c.what;
+        std::vector<uint8_t> back(c.before + c.store);
+        ASSERT_TRUE(s.ReadBuffer(back.data(), back.size())) << c.what;
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), back.begin())) << c.what;
+        EXPECT_TRUE(std::equal(second.begin(), second.end(), back.begin() + long(c.before))) << c.what;
+    }
+}
+
+TEST(MemoryStream, StoresNeverWriteAWrappedBuffer)
+{
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    MemoryStream s(bytes, sizeof(bytes));
+    s.StoreByte(42);
+    EXPECT_EQ(bytes[0], 1) << "the caller's bytes stay as they were";
+    EXPECT_TRUE(s.OwnsBuffer());
+    EXPECT_EQ(s.ReadByte(), 42);
 }
