@@ -5,6 +5,7 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerInput.h"
 #include "Classes/iPhone_GlesSupport.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
@@ -498,4 +499,14 @@ TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(kPauseAndResume, TakeLines());
     SetScreenshotHooks(ScreenshotHooks());
+}
+
+TEST_F(PlayerMovies, TheWebViewsCloseButtonResumesThePlayer)
+{
+    WebViewController web;
+    SetPlayerPauseState(kPlayerPaused);
+    web.Load("https://example.invalid/help"); // headless: only logged
+    web.Action();
+    EXPECT_FALSE(web.IsShown());
+    EXPECT_EQ(kPauseAndResume, TakeLines());
 }
