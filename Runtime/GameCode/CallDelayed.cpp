@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 IMPLEMENT_CLASS(DelayedCallManager)
@@ -57,7 +58,7 @@ void DelayedCallManager::ScheduleCall(DelayedCall* callback, SInt32 targetInstan
     c.mode = mode;
     c.timeStamp = m_TimeStamp;
     // A multimap inserts after the equal keys: ties run in scheduling order.
-    m_CallObjects.insert(std::make_pair(c.time, c));
+    m_CallObjects.insert(std::make_pair(DueTime(c.time), c));
 }
 
 void DelayedCallManager::Update(int mask)
@@ -68,7 +69,7 @@ void DelayedCallManager::Update(int mask)
     ++m_TimeStamp;
 
     Container::iterator it = m_CallObjects.begin();
-    while (it != m_CallObjects.end() && it->first <= now)
+    while (it != m_CallObjects.end() && it->first.time <= now)
     {
         m_NextIterator = it;
         ++m_NextIterator;
@@ -88,16 +89,34 @@ void DelayedCallManager::Update(int mask)
             }
             else if (c.repeat)
             {
-                Callback next = c;
-                next.time = QueueTime(next.time + next.repeatRate);
-                if (next.mode & kWaitForNextFrame)
-                    next.frame = time.GetFrameCount() + 1;
-                m_CallObjects.erase(it);
-                // Lands after the next position when its new time is not
-                // earlier than the following record's: then this pass visits
-                // it again, so a stalled repeat catches up one period per pass.
-                m_CallObjects.insert(std::make_pair(next.time, next));
-                next.call(target, next.userData);
+                const float due = QueueTime(c.time + c.repeatRate);
+                c.time = due;
+                if (c.mode & kWaitForNextFrame)
+                    c.frame = time.GetFrameCount() + 1;
+                // The record moves to its new time, after any records of an
+                // equal time. It lands after the next position when its new
+                // time is not earlier than the following record's: then this
+                // pass visits it again, so a stalled repeat catches up one
+                // period per pass. The record keeps its node: between its
+                // neighbours it stays where it is, else it is relinked.
+                const bool beforeNext = m_NextIterator == m_CallObjects.end() || due < m_NextIterator->first.time;
+                const bool afterPrevious = it == m_CallObjects.begin() || !(due < std::prev(it)->first.time);
+                if (beforeNext && afterPrevious)
+                    it->first.time = due;
+                else
+                {
+                    Container::node_type node = m_CallObjects.extract(it);
+                    node.key().time = due;
+                    // Usually the latest time of all: found at the end at once.
+                    if (m_CallObjects.empty() || !(due < std::prev(m_CallObjects.end())->first.time))
+                        m_CallObjects.insert(m_CallObjects.end(), std::move(node));
+                    else
+                        m_CallObjects.insert(std::move(node));
+                }
+                // The record may move again or go before the call returns.
+                DelayedCall* call = c.call;
+                void* userData = c.userData;
+                call(target, userData);
             }
             else
             {
@@ -135,7 +154,7 @@ void DelayedCallManager::RemoveMatching(Match&& match)
             // The clean-up may have cancelled or cleared calls itself, the
             // one after the removed record among them: carry on from the
             // removed record's time, where nothing matching is left before.
-            it = m_CallObjects.lower_bound(removed.time);
+            it = m_CallObjects.lower_bound(DueTime(removed.time));
         }
     }
 }

@@ -93,7 +93,16 @@ public:
     };
 
 private:
-    typedef std::multimap<float, Callback, std::less<float>, PoolAllocator<std::pair<const float, Callback>>> Container;
+    // The due time as the queue's key. A repeating call that stays between
+    // its neighbours gets its new time in place (the tree's order holds), so
+    // the key can change under the map.
+    struct DueTime
+    {
+        mutable float time;
+        DueTime(float t) : time(t) {}
+        bool operator<(const DueTime& other) const { return time < other.time; }
+    };
+    typedef std::multimap<DueTime, Callback, std::less<DueTime>, PoolAllocator<std::pair<const DueTime, Callback>>> Container;
 
     template<class Match>
     void RemoveMatching(Match&& match);

@@ -250,3 +250,80 @@ TEST(DelayedCallManager, DestroyObjectDelayed)
     f.calls->Update(2);
     EXPECT_EQ(0u, f.calls->GetQueuedCallCount());
 }
+
+namespace
+{
+    // The pass as stated, over a plain list: due records run in time order,
+    // and a repeating record moves to its new time after any records of an
+    // equal time, where the pass meets it again if it lands past the next
+    // position.
+    struct ModelRecord
+    {
+        float time;
+        float repeatRate;
+        const char* label;
+    };
+
+    std::vector<std::string> ModelPass(std::vector<ModelRecord>& queue, float now)
+    {
+        std::vector<std::string> ran;
+        size_t i = 0;
+        while (i < queue.size() && queue[i].time <= now)
+        {
+            ModelRecord record = queue[i];
+            queue.erase(queue.begin() + i);
+            // The next position is the record that followed: now at i.
+            if (record.repeatRate != 0.0f)
+            {
+                record.time = record.time + record.repeatRate;
+                size_t at = 0;
+                while (at < queue.size() && !(record.time < queue[at].time))
+                    ++at;
+                queue.insert(queue.begin() + at, record);
+                if (at <= i)
+                    ++i; // landed before the next position: not met again
+            }
+            ran.push_back(record.label);
+        }
+        return ran;
+    }
+}
+
+TEST(DelayedCallManager, RepeatingCallsKeepTheOrderOfThePassAsStated)
+{
+    // Times on an eighth-second grid, so ties happen: a repeat landing on a
+    // record of the same time goes after it. Repeats stay in place, move
+    // forward past others, or move back (negative rates).
+    static const char* const kLabels[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    const float delays[] = {-0.5f, -0.375f, -0.25f, -0.125f, -0.0625f, 0.125f};
+    const float rates[] = {0.0f, 0.125f, 0.25f, -0.125f, 0.0625f, 0.5f};
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        DelayedCallFixture f;
+        std::vector<ModelRecord> model;
+        const double start = f.time->GetCurTime();
+        for (const char* label : kLabels)
+        {
+            const float delay = delays[next(6)];
+            const float rate = rates[next(6)];
+            f.Schedule(label, delay, 3, rate);
+            ModelRecord record = {static_cast<float>(static_cast<double>(delay) + start), rate, label};
+            size_t at = 0;
+            while (at < model.size() && !(record.time < model[at].time))
+                ++at;
+            model.insert(model.begin() + at, record);
+        }
+        for (int pass = 0; pass < 6; ++pass)
+        {
+            const std::vector<std::string> expected = ModelPass(model, static_cast<float>(f.time->GetCurTime()));
+            EXPECT_EQ(expected, f.Pass(2)) << "round " << round << " pass " << pass;
+            f.Frame(0.0625);
+        }
+        EXPECT_EQ(model.size(), f.calls->GetQueuedCallCount()) << "round " << round;
+    }
+}
