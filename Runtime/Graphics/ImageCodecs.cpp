@@ -27,6 +27,21 @@ bool PrepareTextureLevel(Texture2D& texture, int width, int height, int format, 
     return texture.GetImageReference(out, 0, 0);
 }
 
+// A file of a few kilobytes may claim a picture of a hundred million pixels;
+// the texture for it would be allocated before the data proves to be short.
+// A complete image never packs more pixels into its bytes than the format
+// allows, so fewer bytes than that mean a cut-off file: refused before the
+// texture is touched. Out of line: the caller's frame is left by long jump.
+bool ImageDataTooShort(const char* format, uint64_t neededBytes, size_t size, unsigned width, unsigned height)
+{
+    if (neededBytes <= uint64_t(size))
+        return false;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s data of %zu bytes is too short for an image of %u x %u", format, size, width, height);
+    ErrorString(text);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // PNG
 
@@ -81,6 +96,13 @@ bool DecodePNG(Texture2D& texture, const uint8_t* bytes, size_t size)
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    // Deflate shrinks by at most 1032:1; the rows carry a filter byte each.
+    const uint64_t rawBytes = uint64_t(height) * (uint64_t(png_get_rowbytes(png, info)) + 1);
+    if (ImageDataTooShort("PNG", rawBytes / 1032, size, width, height))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
 
     const bool hasTRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_strip_16(png);
@@ -207,12 +229,22 @@ bool DecodeJPEG(Texture2D& texture, const uint8_t* bytes, size_t size)
     jpeg_create_decompress(&info);
     InstallMemorySource(&info, bytes, size);
     jpeg_read_header(&info, TRUE);
+    // Every 8x8 block of a complete image costs at least one bit.
+    const uint64_t blocks = ((uint64_t(info.image_width) + 7) / 8) * ((uint64_t(info.image_height) + 7) / 8);
+    if (ImageDataTooShort("JPEG", blocks / 8, size, info.image_width, info.image_height))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Grey images are widened to RGB by the library: a per-pixel loop of ours
+    // made a large grey image take seconds.
+    if (info.jpeg_color_space == JCS_GRAYSCALE)
+        info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
 
     const uint64_t stride = uint64_t(info.output_width) * uint64_t(info.output_components);
-    const int components = info.output_components;
     ImageReference level;
-    if (stride == 0 || stride > 0x7fffffff || (components != 3 && components != 1) ||
+    if (stride == 0 || stride > 0x7fffffff || info.output_components != 3 ||
         !PrepareTextureLevel(texture, int(info.output_width), int(info.output_height), kTexFormatRGB24, &level))
     {
         jpeg_destroy_decompress(&info);
@@ -226,13 +258,8 @@ bool DecodeJPEG(Texture2D& texture, const uint8_t* bytes, size_t size)
         if (jpeg_read_scanlines(&info, row, 1) != 1)
             break;
         uint8_t* dst = level.GetRowPtr(height - 1 - k);
-        const JSAMPLE* src = row[0];
         // This library delivers R, G, B in order: no reversal.
-        if (components == 3)
-            std::memcpy(dst, src, size_t(width) * 3);
-        else
-            for (int x = 0; x < width; ++x)
-                dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = src[x];
+        std::memcpy(dst, row[0], size_t(width) * 3);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

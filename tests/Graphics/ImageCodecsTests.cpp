@@ -70,6 +70,25 @@ std::vector<uint8_t> PalettePNGWithTransparency()
     return out;
 }
 
+// The start of a PNG of width x height: its header and the first blank rows.
+std::vector<uint8_t> PNGFirstRowOnly(int width, int height)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, &AppendBytes, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // The library holds compressed rows back until its buffer fills.
+    const size_t header = out.size();
+    std::vector<png_byte> row(size_t(width) * 3);
+    for (int y = 0; y < height && out.size() == header; ++y)
+        png_write_row(png, row.data());
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 class ImageCodecsTest : public ::testing::Test
 {
 protected:
@@ -189,4 +208,41 @@ TEST_F(ImageCodecsTest, PNGRoundTripOfAScreenshot)
     EXPECT_FALSE(LoadPNGIntoTexture(*u, png.data(), png.size() / 2));
     DestroySingleObject(u);
     DestroySingleObject(t);
+}
+
+TEST_F(ImageCodecsTest, AFewBytesClaimingAHugePictureAreRefusedBeforeTheTextureChanges)
+{
+    // A small real JPEG whose frame header is made to claim 10000 x 10000.
+    std::vector<uint8_t> jpeg = EncodeJPEG(8, 8, 1, std::vector<uint8_t>(64, 128));
+    size_t frame = 0;
+    for (size_t i = 0; i + 8 < jpeg.size() && !frame; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            frame = i;
+    ASSERT_GT(frame, 0u);
+    for (size_t at : { frame + 5, frame + 7 })
+    {
+        jpeg[at] = 10000 >> 8;
+        jpeg[at + 1] = 10000 & 0xFF;
+    }
+    const std::vector<uint8_t> png = PNGFirstRowOnly(10000, 10000);
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool (*load)(Texture2D&, const void*, size_t);
+        const char* message;
+    };
+    for (const Case& c : { Case{ "JPEG", jpeg, &LoadJPEGIntoTexture, "JPEG data of" },
+                           Case{ "PNG", png, &LoadPNGIntoTexture, "PNG data of" } })
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        Texture2D* t = CreateTexture2DObject(4);
+        ASSERT_TRUE(t->InitTexture(2, 2, kTexFormatRGB24, 0, 1));
+        EXPECT_FALSE(c.load(*t, c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(1u, log.CountContaining(c.message));
+        EXPECT_EQ(1u, log.CountContaining("is too short for an image of 10000 x 10000"));
+        EXPECT_EQ(2, t->GetDataWidth());
+        DestroySingleObject(t);
+    }
 }
