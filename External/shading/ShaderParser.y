@@ -2,6 +2,7 @@
 // Grammar of shader text. A pure parser: everything a parse builds lives in
 // its ShaderParseContext. Plain error messages ("syntax error", "memory
 // exhausted") and no recovery rules: the first error ends the parse.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,19 @@ static std::string TakeString(char* s)
     std::string result(s);
     free(s);
     return result;
+}
+// Numbers are scanned as floats; where a count or an index is meant, one
+// too large for an int saturates (as "#LINE" does) and NaN reads as 0, so
+// the conversion itself stays defined.
+static int NumberToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return (int)value;
 }
 static void EndSubProgram(ShaderParseContext* ctx)
 {
@@ -285,7 +299,7 @@ state_commands
     ;
 
 state_command
-    : TK_LOD TK_NUMBER { ctx->Current().lod = (int)$2; }
+    : TK_LOD TK_NUMBER { ctx->Current().lod = NumberToInt($2); }
     | TK_NAME TK_STRING { ctx->Current().name = ToUpper(TakeString($2)); }
     | TK_TAGS '{' { ctx->tagBlock.clear(); } tag_pairs '}' { ctx->MergeTagBlock(ctx->Current().tags); }
     | TK_BINDCHANNELS '{' { ctx->bindBlock = ParserBindChannels(); } bindings '}'
@@ -524,31 +538,31 @@ program_item
         {
             std::string name = TakeString($3);
             if (ctx->subProgram)
-                ctx->subProgram->AddVectorParam((int)$2, 1, name);
+                ctx->subProgram->AddVectorParam(NumberToInt($2), 1, name);
         }
     | TK_VECTOR TK_NUMBER TK_BRACKET
         {
             std::string name = TakeString($3);
             if (ctx->subProgram)
-                ctx->subProgram->AddVectorParam((int)$2, 4, name);
+                ctx->subProgram->AddVectorParam(NumberToInt($2), 4, name);
         }
     | TK_MATRIX TK_NUMBER TK_BRACKET
         {
             std::string name = TakeString($3);
             if (ctx->subProgram)
-                ctx->subProgram->AddMatrixParam((int)$2, name, 4);
+                ctx->subProgram->AddMatrixParam(NumberToInt($2), name, 4);
         }
     | TK_MATRIX TK_NUMBER TK_BRACKET TK_NUMBER
         {
             std::string name = TakeString($3);
             if (ctx->subProgram)
-                ctx->subProgram->AddMatrixParam((int)$2, name, (int)$4);
+                ctx->subProgram->AddMatrixParam(NumberToInt($2), name, NumberToInt($4));
         }
     | TK_SETTEXTURE TK_NUMBER TK_BRACKET TK_DIMENSION
         {
             std::string name = TakeString($3);
             if (ctx->subProgram)
-                ctx->subProgram->AddTextureBinding((int)$2, name, $4);
+                ctx->subProgram->AddTextureBinding(NumberToInt($2), name, $4);
         }
     | TK_SETTEXTURE TK_BRACKET TK_DIMENSION
         {
@@ -566,13 +580,13 @@ program_item
         {
             std::string name = TakeString($2);
             if (ctx->subProgram)
-                ctx->subProgram->AddConstantBuffer(name, (int)$3);
+                ctx->subProgram->AddConstantBuffer(name, NumberToInt($3));
         }
     | TK_BINDCB TK_STRING TK_NUMBER
         {
             std::string name = TakeString($2);
             if (ctx->subProgram)
-                ctx->subProgram->AddBufferBinding(name, (int)$3);
+                ctx->subProgram->AddBufferBinding(name, NumberToInt($3));
         }
     ;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -374,6 +375,28 @@ TEST(ShaderParserTest, SubProgramItems)
     EXPECT_EQ(sp.textureBindings[1].dimension, 4);
     ASSERT_EQ(sp.bufferBindings.size(), 1u);
     EXPECT_EQ(sp.bufferBindings[0].index, 2);
+}
+
+TEST(ShaderParserTest, CountsAndIndicesBeyondAnIntSaturate)
+{
+    const std::string huge(60, '9');
+    const std::string text = "Shader \"n\" { SubShader { LOD " + huge + " Pass { Program \"fp\" { SubProgram { \"s\" "
+                             "Float -" + huge + " [_A] Matrix " + huge + " [_M] -" + huge + " ConstBuffer \"cb\" " + huge +
+                             " } } } } SubShader { LOD -" + huge + " Pass { } } }";
+    ShaderErrors errors;
+    ParsedPtr s = Parse(text, errors);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->subShaders.size(), 2u);
+    EXPECT_EQ(s->subShaders[0]->lod, INT_MAX);
+    EXPECT_EQ(s->subShaders[1]->lod, INT_MIN);
+    const Shading::ParserSubProgram& sp = *PassAt(*s, 0, 0).programs[Shading::kProgramSlotFragment]->at(0);
+    ASSERT_EQ(sp.vectorParams.size(), 1u);
+    EXPECT_EQ(sp.vectorParams[0].index, INT_MIN);
+    ASSERT_EQ(sp.matrixParams.size(), 1u);
+    EXPECT_EQ(sp.matrixParams[0].index, INT_MAX);
+    EXPECT_EQ(sp.matrixParams[0].rows, INT_MIN);
+    ASSERT_EQ(sp.constantBuffers.size(), 1u);
+    EXPECT_EQ(sp.constantBuffers[0].size, INT_MAX);
 }
 
 TEST(ShaderParserTest, DirectivesAndScannerErrorsReachTheList)
