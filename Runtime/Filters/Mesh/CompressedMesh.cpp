@@ -12,8 +12,10 @@ namespace
 {
 // A field of 0 bits stores every item as the range start, so a count needs
 // no data behind it: past this many items a vector is taken as damaged
-// rather than expanded (4M items, 16 MB of floats; meshes are far smaller).
-const UInt32 kMaxPackedItems = 1u << 22;
+// rather than expanded (1M items, 4 MB of floats; meshes are far smaller).
+// At 4M, a record of a few hundred bytes took the better part of a second
+// to expand, and as long again to compress back.
+const UInt32 kMaxPackedItems = 1u << 20;
 
 // Fields span byte boundaries: a field of up to 32 bits touches at most five
 // bytes, handled as one 64-bit word.

@@ -383,6 +383,11 @@ TEST_F(MeshTest, DamagedCompressedRecordsDecodeOnlyWhatIsSafe)
           [](const Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 0); } },
         { "a bit size over 32", [](CompressedMesh& r) { r.m_Vertices.m_BitSize = 40; },
           [](const Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 0); } },
+        { "over a million data-free positions", [](CompressedMesh& r) {
+              r.m_Vertices.m_BitSize = 0;
+              r.m_Vertices.m_NumItems = (1u << 20) + 3;
+          },
+          [](const Mesh& m) { EXPECT_EQ(m.GetVertexCount(), 0); } },
         { "texture coordinates for other vertices", [](CompressedMesh& r) { r.m_UV.m_NumItems = 6; },
           [](const Mesh& m) { EXPECT_TRUE(m.GetUv().empty()); EXPECT_EQ(m.GetVertexCount(), 8); } },
         { "normal signs missing", [](CompressedMesh& r) { r.m_NormalSigns.m_NumItems = 2; },
