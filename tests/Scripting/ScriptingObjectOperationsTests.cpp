@@ -47,6 +47,31 @@ namespace
         return node;
     }
 
+    // Frees whole nodes, unlinked first so that nothing is reached through
+    // a node already freed.
+    void DestroyNodes(const std::vector<Node>& nodes)
+    {
+        for (const Node& node : nodes)
+            node.gameObject->Deactivate(0);
+        for (const Node& node : nodes)
+            for (Object* object : {static_cast<Object*>(node.behaviour), static_cast<Object*>(node.transform), static_cast<Object*>(node.gameObject)})
+                object->ClearLinks();
+        for (const Node& node : nodes)
+            for (Object* object : {static_cast<Object*>(node.behaviour), static_cast<Object*>(node.transform), static_cast<Object*>(node.gameObject)})
+                DestroySingleObject(object);
+    }
+
+    // The player's delayed destroy takes a game object's components and
+    // children with it. This binary installs none, and the fallback frees the
+    // game object alone: its components stayed behind naming a freed owner,
+    // and a later test read a name through one. This double frees the tree.
+    std::vector<Node> gTreeToDestroy;
+    void DestroyTreeDouble(Object*, bool)
+    {
+        DestroyNodes(gTreeToDestroy);
+        gTreeToDestroy.clear();
+    }
+
     void ScriptDestroy(Object* object, float delay)
     {
         void* arguments[2] = {GetOrCreateScriptingObject(object), &delay};
@@ -61,6 +86,8 @@ TEST(ScriptingObjectOperations, DestroyWithoutDelayStopsBehavioursOneLevelDown)
     Node child = MakeNode("Child", root.transform);
     Node grandchild = MakeNode("Grandchild", child.transform);
     MonoObject* wrapper = GetOrCreateScriptingObject(root.gameObject);
+    gTreeToDestroy = {root, child, grandchild};
+    SetDelayedDestroyFunction(&DestroyTreeDouble);
 
     ScriptDestroy(root.gameObject, -1.0f); // Destroy(obj): no delay
     EXPECT_FALSE(root.behaviour->GetEnabled());
@@ -70,6 +97,8 @@ TEST(ScriptingObjectOperations, DestroyWithoutDelayStopsBehavioursOneLevelDown)
     EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), root.gameObject);
     GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
     EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), nullptr);
+    EXPECT_TRUE(gTreeToDestroy.empty());
+    SetDelayedDestroyFunction(nullptr);
 }
 
 TEST(ScriptingObjectOperations, DestroyWithDelayLeavesBehavioursRunning)
@@ -86,6 +115,10 @@ TEST(ScriptingObjectOperations, DestroyWithDelayLeavesBehavioursRunning)
     EXPECT_FALSE(child.behaviour->GetEnabled());
     // Null and destroyed objects are ignored.
     ScriptDestroy(nullptr, 0.0f);
+
+    // The queued destroys are dropped, and the nodes freed, before later tests run.
+    GetDelayedCallManager().ClearAll();
+    DestroyNodes({root, child});
 }
 
 TEST(ScriptingObjectOperations, UnknownTagRaisesTheEngineException)
