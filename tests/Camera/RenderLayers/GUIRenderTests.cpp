@@ -41,8 +41,14 @@ struct Pixel
 class GUIRenderTest : public ::testing::Test
 {
 protected:
+    // The built-in resources are uploaded to the context they are first
+    // drawn with and stay loaded: a second context (a repeated run of the
+    // suite) would find their textures and buffers gone. One context serves
+    // the whole program, and the process's end releases it.
     static void SetUpTestSuite()
     {
+        if (sDevice != nullptr)
+            return;
         StartEngineForComponentTests();
         sDevice = StartHeadlessDevice(kWidth, kHeight);
         ASSERT_NE(sDevice, nullptr);
@@ -61,10 +67,6 @@ protected:
             SetManagerInContext(ManagerContext::kRenderSettings, settings);
         }
         InstallRenderLoop();
-    }
-    static void TearDownTestSuite()
-    {
-        StopHeadlessDevice(sDevice);
     }
     void TearDown() override
     {
