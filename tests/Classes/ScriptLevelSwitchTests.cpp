@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -60,7 +61,10 @@ namespace
     }
 }
 
-TEST(ScriptLevelSwitch, BuildIndexOneLoadsByNameWhileFramesRun)
+// The managed runtime starts once per process and cannot start again after
+// its shutdown: the whole player runs in a fresh copy of the program, so a
+// repeated run starts it afresh too.
+static void StartAndSwitchLevelsWhileFramesRun()
 {
     TestPrefsFolder prefs;
     ManualClock clock;
@@ -114,4 +118,9 @@ TEST(ScriptLevelSwitch, BuildIndexOneLoadsByNameWhileFramesRun)
     SetLogConsoleStreams(nullptr, nullptr);
     std::fclose(console);
     SetTimeSource(nullptr);
+}
+
+TEST(ScriptLevelSwitch, BuildIndexOneLoadsByNameWhileFramesRun)
+{
+    EXPECT_IN_FRESH_PROCESS(StartAndSwitchLevelsWhileFramesRun());
 }

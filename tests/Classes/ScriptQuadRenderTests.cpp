@@ -11,13 +11,17 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-TEST(ScriptQuadRender, TheFrameShowsTheFourTexelsTinted)
+// The managed runtime starts once per process and cannot start again after
+// its shutdown: the whole player runs in a fresh copy of the program, so a
+// repeated run starts it afresh too.
+static void StartAndDrawTheQuad()
 {
     TestPrefsFolder prefs;
     ManualClock clock;
@@ -68,4 +72,9 @@ TEST(ScriptQuadRender, TheFrameShowsTheFourTexelsTinted)
 
     ShutdownPlayer();
     SetTimeSource(nullptr);
+}
+
+TEST(ScriptQuadRender, TheFrameShowsTheFourTexelsTinted)
+{
+    EXPECT_IN_FRESH_PROCESS(StartAndDrawTheQuad());
 }
