@@ -409,6 +409,10 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + i);
     }
 
+    // Entries name their class before the Transform is looked for: one
+    // stored under another class was missed, and the Transform added for it
+    // woke and had its message dispatched to the stored class's handler.
+    RepairStoredClassIDs();
     bool hasTransform = false;
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (m_Component[i].first == ClassID_Transform)

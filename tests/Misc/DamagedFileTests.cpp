@@ -202,6 +202,26 @@ TEST_F(DamagedFiles, AGameObjectClaimingAnothersTransformLosesItAndGetsItsOwn)
     EXPECT_TRUE(Logged(log, "Transform component could not be found on game object. Adding one!"));
 }
 
+TEST_F(DamagedFiles, ATransformStoredUnderAnotherClassIsFoundNotDuplicated)
+{
+    Vexel::GameObject* owner = MakeGameObject("Camera Man");
+    Transform* transform = Make<Transform>();
+    transform->GetGameObjectReference().SetInstanceID(owner->GetInstanceID());
+    owner->GetComponentContainerInternal().push_back(
+        Vexel::GameObject::ComponentPair(ClassID_Camera, CachedPPtr<Vexel::Component>(transform)));
+
+    LineLog log;
+    WriteAndLoad();
+
+    Vexel::GameObject* loaded = Named("Camera Man");
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(1, loaded->GetComponentCount());
+    EXPECT_EQ(ClassID_Transform, loaded->GetComponentPtrAtIndex(0)->GetClassID());
+    EXPECT_EQ(ClassID_Transform, loaded->GetComponentContainerInternal()[0].first);
+    EXPECT_TRUE(Logged(log, "Component Transform of game object 'Camera Man' was stored as Camera. Using its own class!"));
+    EXPECT_FALSE(Logged(log, "Adding one!"));
+}
+
 TEST_F(DamagedFiles, HierarchyLoopsAreBrokenBeforeAnyTransformWakes)
 {
     // "Self" lists itself as its child; "A" and "B" are each other's father
