@@ -315,17 +315,30 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
     return quit;
 }
 
-void InputRecorder::Line(const char* format, ...)
+void InputRecorder::Write(int frame, const char* format, va_list args)
 {
     if (m_Out == nullptr)
         return;
-    fprintf(m_Out, "%d ", m_Frame);
-    va_list args;
-    va_start(args, format);
+    fprintf(m_Out, "%d ", frame);
     vfprintf(m_Out, format, args);
-    va_end(args);
     fputc('\n', m_Out);
     fflush(m_Out);
+}
+
+void InputRecorder::Line(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Write(m_Frame, format, args);
+    va_end(args);
+}
+
+void InputRecorder::LineAt(int frame, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Write(frame, format, args);
+    va_end(args);
 }
 
 void InputRecorder::Finger(uint64_t id, int phase, float x, float y)
@@ -409,7 +422,7 @@ void InputRecorder::Tilt(float x, float y, float z)
     m_LastTilt[0] = x;
     m_LastTilt[1] = y;
     m_LastTilt[2] = z;
-    Line("tilt %.9g %.9g %.9g", x, y, z);
+    LineAt(m_TiltFrame, "tilt %.9g %.9g %.9g", x, y, z);
 }
 
 void InputRecorder::Quit()

@@ -18,6 +18,7 @@
 #include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -85,13 +86,20 @@ private:
 };
 
 // Writes the session's input in the script's form: the player sink's calls
-// and the tilt source's samples, each under the frame about to run.
+// and the tilt source's samples, each under the frame that sees it first.
 class InputRecorder : public HostInputSink
 {
 public:
     InputRecorder(FILE* out, HostInputSink& forward) : m_Out(out), m_Forward(forward) {}
 
-    void SetFrame(int frame) { m_Frame = frame; }
+    // Frame `frame` begins, its scripted input fed. Window events arrive
+    // between frames and reach the next one; tilt samples are polled inside
+    // this frame and reach this one, as a replayed sample fed before it does.
+    void BeginFrame(int frame)
+    {
+        m_Frame = frame + 1;
+        m_TiltFrame = frame;
+    }
     void Finger(uint64_t id, int phase, float x, float y) override;
     void MouseButton(int button, bool down, float x, float y, int clicks) override;
     void MouseMove(float x, float y, int heldButtons) override;
@@ -102,10 +110,13 @@ public:
 
 private:
     void Line(const char* format, ...);
+    void LineAt(int frame, const char* format, ...);
+    void Write(int frame, const char* format, va_list args);
 
     FILE* m_Out;
     HostInputSink& m_Forward;
     int m_Frame = 1;
+    int m_TiltFrame = 1;
     std::map<uint64_t, int> m_FingerIDs;
     bool m_HaveTilt = false;
     float m_LastTilt[3] = {0.0f, 0.0f, 0.0f};

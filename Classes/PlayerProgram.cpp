@@ -218,7 +218,7 @@ namespace
         if (gRun.script)
             quit = gRun.script->FeedFrame(frame, GetPlayerInput(), *gRun.scriptedTilt);
         if (gRun.recorder)
-            gRun.recorder->SetFrame(frame + 1);
+            gRun.recorder->BeginFrame(frame);
         if (quit)
             TakePendingScreenshot();
         return quit;

@@ -155,23 +155,25 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     FILE* out = open_memstream(&buffer, &size);
     RecordingSink live;
     InputRecorder recorder(out, live);
-    recorder.SetFrame(4);
+    // Window events arrive between frames and reach the next one; a tilt
+    // sample is polled inside the frame and reaches that frame.
+    recorder.BeginFrame(3);
     recorder.Finger(0x1234, 0, 10, 20);
     recorder.Finger(0x9999, 0, 30, 40);
     recorder.Finger(0x1234, 1, 12, 22);
     recorder.MouseMove(1, 1, 0); // no button held: not written
-    recorder.SetFrame(5);
+    recorder.BeginFrame(4);
+    recorder.Tilt(0.5f, 0, -1);
+    recorder.Tilt(0.5f, 0, -1); // unchanged: not written again
     recorder.Finger(0x1234, 3, 12, 22);
     recorder.Key(StringToKey("left shift"), true, false);
     recorder.Text("say \"hi\"\n");
-    recorder.Tilt(0.5f, 0, -1);
-    recorder.Tilt(0.5f, 0, -1); // unchanged: not written again
     recorder.Quit();
     fclose(out);
     const std::string text(buffer, size);
     free(buffer);
-    EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n5 touch-ended 0 12 22\n"
-              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 tilt 0.5 0 -1\n5 quit\n",
+    EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n4 tilt 0.5 0 -1\n5 touch-ended 0 12 22\n"
+              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 quit\n",
               text);
     EXPECT_EQ(7u, live.calls.size());
 
