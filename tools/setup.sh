@@ -15,6 +15,8 @@ PACKAGES=(
   mono-mcs mono-devel libmono-2.0-dev
   # graphics: GLES 1.1 on Mesa, headless EGL and a windowed SDL2 host
   libgles-dev libegl-dev libgles1 libegl1 libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
+  # recorded windowed sessions: input driven into the window under Xvfb
+  xdotool
   # images, fonts and compression
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libminizip-dev liblzma-dev lzma-dev
   # content, command lines and the shader-text scanner and parser

@@ -7,29 +7,8 @@ set -uo pipefail
 player=$1 data_tool=$2 source=$3 content=$4 built=$5 assembly=$6 scratch=$7
 fail() { echo "FAILED: $*"; exit 1; }
 
-rm -rf "$scratch" && mkdir -p "$scratch/content" "$scratch/data/Managed"
-cp -r "$content/." "$scratch/content/"
-cp "$built/Managed/"*.dll "$scratch/data/Managed/"
-cp "$assembly" "$scratch/data/Managed/"
-
-# The first level gets one more object: the logger.
-main="$scratch/content/mainData.json"
-grep -q '"m_Scripts": \[{"ref": 30}\]' "$main" || fail "mainData.json no longer lists its scripts as expected"
-grep -q '"Assembly-Game.dll"\]' "$main" || fail "mainData.json no longer names its assemblies as expected"
-sed -i -e 's/"m_Scripts": \[{"ref": 30}\]/"m_Scripts": [{"ref": 30}, {"ref": 9001}]/' \
-       -e 's/"Assembly-Game.dll"\]/"Assembly-Game.dll", "Assembly-InputTests.dll"]/' "$main"
-sed -i '$ d' "$main"   # the closing bracket
-cat >> "$main" <<'JSON'
-  ,
-  {"class": "MonoScript", "id": 9001, "m_Name": "InputLogger",
-   "m_ClassName": "InputLogger", "m_AssemblyName": "Assembly-InputTests.dll"},
-  {"class": "GameObject", "id": 9002, "m_Name": "Input Logger", "m_IsActive": true,
-   "m_Component": [{"first": 4, "second": {"ref": 9003}}, {"first": 114, "second": {"ref": 9004}}]},
-  {"class": "Transform", "id": 9003, "m_GameObject": {"ref": 9002}},
-  {"class": "MonoBehaviour", "id": 9004, "m_GameObject": {"ref": 9002}, "m_Enabled": true, "m_Script": {"ref": 9001}}
-]
-JSON
-out=$("$data_tool" build --content "$scratch/content" --out "$scratch/data" 2>&1) || fail "vexel-data: $out"
+. "$(dirname "$0")/input_logger_data.sh"
+make_logger_data "$data_tool" "$content" "$built" "$assembly" "$scratch"
 
 run() { # <name> <frames>
   rm -f "$scratch/$1.log"

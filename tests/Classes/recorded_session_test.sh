@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A windowed session on the first level, with a logging script added, is
+# played under Xvfb by xdotool (a drag, typed text, the arrow keys' tilt)
+# and recorded; the recording replayed headless logs the same input. The
+# recording is the ground truth: what the live log holds depends on when
+# the events happened to arrive, the comparison does not.
+# usage: recorded_session_test.sh <vexel-player> <vexel-data> <content dir> <built data> <test assembly> <scratch>
+set -uo pipefail
+player=$1 data_tool=$2 content=$3 built=$4 assembly=$5 scratch=$6
+xvfb_pid="" player_pid=""
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
+done
+. "$(dirname "$0")/input_logger_data.sh"
+make_logger_data "$data_tool" "$content" "$built" "$assembly" "$scratch"
+
+# A display of its own: Xvfb picks a free number and writes it once ready.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 150); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+display=$(tr -dc 0-9 <"$scratch/display")
+[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+
+# 300 frames at the window's 30 per second leave ten seconds or more for
+# the input below, which takes about three.
+frames=300
+VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --data "$scratch/data" \
+  --fixed-step 0.02 --frames $frames --record-input "$scratch/recorded.txt" >"$scratch/live.out" 2>&1 &
+player_pid=$!
+
+x() { timeout 20 xdotool "$@" >/dev/null || fail "xdotool $* did not succeed"; }
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel$' | head -n 1)
+[ -n "$window" ] || fail "the player's window did not appear: $(cat "$scratch/live.out")"
+x windowfocus --sync "$window"
+sleep 0.5   # the logger opens its keyboard in its first frame
+# A finger (the mouse) drags across the screen.
+x mousemove --window "$window" 40 160
+x mousedown 1
+for px in 80 160 240 320 400; do
+  sleep 0.05
+  x mousemove --window "$window" $px 150
+done
+x mouseup 1
+sleep 0.2
+# Text typed into the keyboard the logger opened, one letter taken back,
+# and Return to finish it.
+x type --delay 40 "hello"
+x key BackSpace
+x type --delay 40 " world"
+sleep 0.1
+x key Return
+sleep 0.3
+# With the keyboard gone, the arrow keys tilt the device.
+x keydown Right
+sleep 0.3
+x keyup Right
+sleep 0.1
+x keydown Up
+sleep 0.3
+x keyup Up
+
+wait "$player_pid"
+status=$?
+player_pid=""
+[ $status -eq 0 ] || fail "the windowed run ended with status $status: $(cat "$scratch/live.out")"
+
+# The session did reach the scripts.
+# (Scripts see positions from the bottom: 150 points down is 170 up.)
+for want in "touch 0 Began at 40,160" "touch 0 Moved at " "touch 0 Ended at 400,170" \
+            'text "hell world"' "keyboard done True" "acceleration 0.5,0,-1" "acceleration 0,0.5,-1"; do
+  grep -qF "$want" "$scratch/live.log" || fail "the live log lacks \"$want\":
+$(cat "$scratch/live.log")"
+done
+
+VEXEL_INPUT_LOG="$scratch/replay.log" timeout 180 "$player" --headless --data "$scratch/data" --fixed-step 0.02 \
+  --frames $frames --input-script "$scratch/recorded.txt" >"$scratch/replay.out" 2>&1 \
+  || fail "the replay failed: $(cat "$scratch/replay.out")"
+diff -u "$scratch/live.log" "$scratch/replay.log" || fail "the replay logged other input than the recorded session"
+echo "recorded session: the replay logged the same input"
