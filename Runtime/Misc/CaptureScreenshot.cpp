@@ -78,12 +78,12 @@ bool CaptureScreenshotNow()
     }
     if (!read)
     {
-        ErrorString("Failed to capture screen shot");
+        LOG_AT_UNIT("Failed to capture screen shot", kError, "Runtime/Misc/CaptureScreenshot", 148, 0);
         return false;
     }
     if (!WriteScreenshot(*path, *image))
     {
-        ErrorString("Failed to store screen shot");
+        LOG_AT_UNIT("Failed to store screen shot", kError, "Runtime/Misc/CaptureScreenshot", 108, 0);
         return false;
     }
     return true;

@@ -111,7 +111,7 @@ void Thread::SetPriority(int priorityClass)
                                                     sched_get_priority_min(policy), sched_get_priority_max(policy));
             rc = pthread_setschedparam(m_Thread, policy, &param);
             if (rc != 0)
-                LogMessageWithLocation("pthread_setschedparam(m_Thread, policy, &param)", rc, __FILE__, __LINE__, kError);
+                LogMessageWithLocation("pthread_setschedparam(m_Thread, policy, &param)", rc, "Runtime/Threads/Thread", 108, kError);
         }
     }
     m_Priority = priorityClass;

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace
@@ -97,10 +98,19 @@ TEST_F(CaptureScreenshotTest, LastRequestWinsAndIsWrittenAsRgbTopRowFirst)
     EXPECT_EQ(gReads, 1);
 }
 
+// Where each message was logged from: "unit:line".
+std::vector<std::string> gLocations;
+void RecordLocation(const std::string&, std::string&, std::string&, int, std::string& file, int& line, int, int)
+{
+    gLocations.push_back(file + ":" + std::to_string(line));
+}
+
 TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndClearTheRequest)
 {
+    gLocations.clear();
     {
         LogCapture log;
+        SetLogPreprocessCallback(&RecordLocation);
         gReadFails = true;
         QueueScreenshot("shot.png");
         CaptureScreenshotNow();
@@ -115,6 +125,10 @@ TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndClearTheRequest)
         CaptureScreenshotNow();
         EXPECT_EQ(log.CountContaining("Failed to store screen shot"), 1u);
         EXPECT_FALSE(IsScreenshotPending());
+        SetLogPreprocessCallback(nullptr);
     }
+    // The file that cannot be opened says so first.
+    EXPECT_EQ(gLocations, (std::vector<std::string>{"Runtime/Misc/CaptureScreenshot:148", "Runtime/Utilities/File:281",
+                                                    "Runtime/Misc/CaptureScreenshot:108"}));
 }
 } // namespace

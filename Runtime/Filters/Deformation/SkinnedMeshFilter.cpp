@@ -275,7 +275,7 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels
         return;
     if (mesh->GetBoneWeights().empty())
     {
-        ErrorString("SkinnedMeshRenderer requires a mesh with skinning information.");
+        LOG_AT_UNIT("SkinnedMeshRenderer requires a mesh with skinning information.", kError, "Runtime/Filters/Deformation/SkinnedMeshFilter", 692, 0);
         return;
     }
     const unsigned passMask = channels.sourceMask & kSkinnableChannels;
@@ -357,7 +357,8 @@ bool SkinnedMeshRenderer::PrepareSkin(unsigned channels, SkinJob& job)
     };
     if (boneCount != int(mesh->GetBindposes().size()))
     {
-        ErrorStringObject("Number of bind poses doesn't match number of bones in skinned mesh.", static_cast<Object*>(this));
+        LOG_AT_UNIT("Number of bind poses doesn't match number of bones in skinned mesh.", kError, "Runtime/Filters/Deformation/SkinnedMeshFilter", 257,
+                    GetInstanceID());
         return fail();
     }
     // Only these have kernels and influence records; anything else would
