@@ -16,6 +16,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,7 +126,12 @@ namespace
         {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            {
+                // CI always has the offscreen driver: there it is a failure.
+                if (std::getenv("CI") != nullptr)
+                    FAIL() << "SDL's offscreen video driver did not start: " << SDL_GetError();
                 GTEST_SKIP() << "no SDL video on this machine";
+            }
             input = CreateObjectFromCode<InputManager>();
             SetManagerInContext(ManagerContext::kInputManager, input);
             CreateScreenManager();

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include "tests/Support/FreshProcess.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -243,7 +244,12 @@ TEST(WindowEvents, FocusMinimiseAndCloseReachTheDelegate)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        // CI always has the offscreen driver: there it is a failure.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "SDL's offscreen video driver did not start: " << SDL_GetError();
         GTEST_SKIP() << "no SDL video on this machine";
+    }
     static std::vector<std::string> heard;
     heard.clear();
     WindowEventSink sink;
