@@ -1,4 +1,6 @@
 #include "Runtime/Export/WWW.h"
+#include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
+#include "tests/Support/LoopbackHttpServer.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -364,6 +366,32 @@ TEST(Downloads, HeaderSplitOverTwoFeedsIsParsedOnTheSecond)
     EXPECT_EQ(gHeaderCalls, 3);
     EXPECT_EQ(plain->GetSize(), 6);
     plain->Release();
+    SetWWWServices(WWWServices{});
+}
+
+TEST(Downloads, AScriptYieldingARealDownloadResumesOnceItsBodyHasArrived)
+{
+    InstallPlatformWWW();
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.body = "fetched";
+        return response;
+    });
+    CoroutineFixture f;
+    void* arguments[1] = {CreateScriptingString(server.Url("/t").c_str())};
+    Call(f.behaviour, "Fetch", arguments, 1);
+    EXPECT_EQ(Journal(), "get");
+    // The host pumps the transfers before each frame; the bound only keeps a
+    // broken build from hanging.
+    std::string seen;
+    for (int frame = 0; frame < 2000 && seen.empty(); ++frame)
+    {
+        PumpHttpConnections();
+        WaitForHttpActivity(10);
+        f.Frame(0.02);
+        seen = Journal();
+    }
+    EXPECT_EQ(seen, "fetched");
     SetWWWServices(WWWServices{});
 }
 

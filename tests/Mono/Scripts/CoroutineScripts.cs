@@ -59,6 +59,16 @@ namespace VexelTests
             GC.WaitForPendingFinalizers();
         }
 
+        public void Fetch(string url) { StartCoroutine(FetchText(url)); }
+        IEnumerator FetchText(string url)
+        {
+            WWW www = new WWW(url);
+            Journal.Add("get");
+            yield return www;
+            Journal.Add(www.text);
+            www.Dispose();
+        }
+
         public void WaitOn(AsyncOperation operation) { StartCoroutine(WaitForOperation(operation)); }
         IEnumerator WaitForOperation(AsyncOperation operation) { Journal.Add("op0"); yield return operation; Journal.Add("op1"); }
     }
