@@ -20,12 +20,12 @@ namespace
 {
     struct PhysicsMeshCollider : PhysicsFixture, ::testing::Test
     {
-        std::vector<Mesh*> meshes;
+        std::vector<SInt32> meshes; // a test may destroy its own
 
         ~PhysicsMeshCollider() override
         {
-            for (Mesh* m : meshes)
-                if (::Object* o = FindObjectByInstanceID(m->GetInstanceID()))
+            for (SInt32 id : meshes)
+                if (::Object* o = FindObjectByInstanceID(id))
                     DestroySingleObject(o);
         }
 
@@ -39,7 +39,7 @@ namespace
         Mesh* MakeMesh(const std::vector<Vector3f>& points, const std::vector<UInt32>& triangles)
         {
             Mesh* mesh = CreateObjectFromCode<Mesh>();
-            meshes.push_back(mesh);
+            meshes.push_back(mesh->GetInstanceID());
             EXPECT_TRUE(mesh->SetVertices(points.data(), int(points.size())));
             EXPECT_TRUE(mesh->SetTriangles(triangles.data(), int(triangles.size()), 0, false));
             return mesh;
@@ -240,7 +240,7 @@ TEST_F(PhysicsMeshCollider, MeshesWithoutTrianglesGiveNoShapeSilently)
 {
     LogCapture log;
     Mesh* empty = CreateObjectFromCode<Mesh>();
-    meshes.push_back(empty);
+    meshes.push_back(empty->GetInstanceID());
     MeshCollider* c = Collider(Object("Empty", Vector3f(0, 0, 0)), empty);
     EXPECT_EQ(c->GetShape(), nullptr);
     EXPECT_EQ(log.Count(), 0u);
@@ -412,4 +412,34 @@ TEST_F(PhysicsMeshCollider, ContinuousDetectionGivesShapesSkeletonsAndStopsFastB
     EXPECT_TRUE(sphere->GetShape()->GetFlags() & kKitShapeDynamicDynamicCCD);
     DestroyObjectImmediate(sphere);
     EXPECT_EQ(sdk->GetNbCCDSkeletons(), before);
+}
+
+TEST_F(PhysicsMeshCollider, AReleasedKitMeshLivesUntilItsLastShapeGoes)
+{
+    const Vector3f points[3] = {{-1, 0, -1}, {-1, 0, 3}, {3, 0, -1}};
+    const uint32_t triangles[3] = {0, 1, 2};
+    KitMeshDesc desc;
+    desc.numVertices = 3;
+    desc.numTriangles = 1;
+    desc.points = points;
+    desc.triangles = triangles;
+    MemoryStream cooked;
+    ASSERT_TRUE(CookTriangleMesh(desc, cooked));
+    PhysicsSDK* sdk = GetPhysicsSDK();
+    const int before = sdk->GetNbMeshes();
+    PhysicsMesh* mesh = sdk->CreateTriangleMesh(cooked);
+    ASSERT_NE(mesh, nullptr);
+    KitActorDesc actorDesc;
+    actorDesc.globalPose.position = Vector3f(0, -3, 0);
+    PhysicsActor* actor = GetPhysicsScene()->CreateActor(actorDesc);
+    KitShapeDesc shape;
+    shape.type = kKitTriangleMeshShape;
+    shape.mesh = mesh;
+    ASSERT_NE(actor->CreateShape(shape), nullptr);
+    sdk->ReleaseTriangleMesh(*mesh);
+    EXPECT_EQ(sdk->GetNbMeshes(), before + 1);
+    KitRaycastHit hit;
+    EXPECT_NE(GetPhysicsScene()->RaycastClosestShape(Vector3f(0, 5, 0), Vector3f(0, -1, 0), ~0u, 100.0F, hit), nullptr);
+    GetPhysicsScene()->ReleaseActor(*actor);
+    EXPECT_EQ(sdk->GetNbMeshes(), before);
 }
