@@ -50,7 +50,7 @@ namespace
     {
         const int classID = static_cast<Object*>(receiver)->GetClassID();
         if (classID == ClassID_BoxCollider || classID == ClassID_SphereCollider || classID == ClassID_CapsuleCollider ||
-            classID == ClassID_MeshCollider)
+            classID == ClassID_MeshCollider || classID == ClassID_CharacterController)
             return static_cast<Collider*>(static_cast<Object*>(receiver));
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
@@ -195,6 +196,7 @@ void PhysicsManager::InitializePhysics()
         ErrorString("Couldn't load physics ");
     gSDK->SetParameter(kKitImprovedSpringSolver, 0.0F);
     CreateScene();
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupPhysics()
@@ -203,6 +205,8 @@ void PhysicsManager::CleanupPhysics()
         return;
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RemoveReportSinks();
+    // Controllers live in the scene: they go first.
+    CharacterController::ReleaseControllerManager();
     gSDK->ReleaseScene(*gScene);
     gSDK->ReleaseScene(*gInactiveScene);
     gScene = gInactiveScene = nullptr;
@@ -407,6 +411,11 @@ void PhysicsManager::SetColliderTransformMessagesEnabled(bool enabled)
     for (SInt32 classID : m_ColliderClassIDs)
         handler.SetMessageHandled(classID, kOnTransformChanged.messageID, enabled);
     m_ColliderTransformMessagesEnabled = enabled;
+}
+
+void PhysicsManager::AfterUpdatePass()
+{
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::FixedStep()

@@ -103,7 +103,7 @@ public:
     void WakeUp(int mode) override;
     void ResetToDefaults() override;
 
-    void AfterUpdatePass() override {}
+    void AfterUpdatePass() override;
     void BeforeFixedSteps() override;
     void FixedStep() override;
     void AfterFixedSteps() override;

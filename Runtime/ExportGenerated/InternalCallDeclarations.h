@@ -452,3 +452,7 @@ float CapsuleCollider_Get_Custom_PropHeight(MonoObject* self);
 void CapsuleCollider_Set_Custom_PropHeight(MonoObject* self, float value);
 int CapsuleCollider_Get_Custom_PropDirection(MonoObject* self);
 void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value);
+float CharacterController_Get_Custom_PropRadius(MonoObject* self);
+void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
+void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value);
+int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* self, const Vector3f& motion);

@@ -400,6 +400,11 @@ namespace
         {"VexelEngine.CapsuleCollider::set_height", (const void*)&CapsuleCollider_Set_Custom_PropHeight},
         {"VexelEngine.CapsuleCollider::get_direction", (const void*)&CapsuleCollider_Get_Custom_PropDirection},
         {"VexelEngine.CapsuleCollider::set_direction", (const void*)&CapsuleCollider_Set_Custom_PropDirection},
+        // VexelEngine.CharacterController
+        {"VexelEngine.CharacterController::get_radius", (const void*)&CharacterController_Get_Custom_PropRadius},
+        {"VexelEngine.CharacterController::INTERNAL_get_center", (const void*)&CharacterController_CUSTOM_INTERNAL_get_center},
+        {"VexelEngine.CharacterController::INTERNAL_get_velocity", (const void*)&CharacterController_CUSTOM_INTERNAL_get_velocity},
+        {"VexelEngine.CharacterController::INTERNAL_CALL_Move", (const void*)&CharacterController_CUSTOM_INTERNAL_CALL_Move},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -154,8 +155,11 @@ ScriptingObjectPtr ConvertCollisionToScripting(void* collision)
     return result;
 }
 
+void* MakeControllerColliderHit(CharacterController& controller, const ControllerHitRecord& record);
+
 void InstallPhysicsScripting()
 {
+    CharacterController::SetHitObjectMaker(&MakeControllerColliderHit);
     MonoBehaviourServices services = GetMonoBehaviourServices();
     services.convertCollision = &ConvertCollisionToScripting;
     SetMonoBehaviourServices(services);
@@ -234,3 +238,37 @@ float CapsuleCollider_Get_Custom_PropHeight(MonoObject* self) { return SelfAs<Ca
 void CapsuleCollider_Set_Custom_PropHeight(MonoObject* self, float value) { SelfAs<CapsuleCollider>(self).SetHeight(value); }
 int CapsuleCollider_Get_Custom_PropDirection(MonoObject* self) { return SelfAs<CapsuleCollider>(self).GetDirection(); }
 void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value) { SelfAs<CapsuleCollider>(self).SetDirection(value); }
+
+// ---------------------------------------------------------------------------
+// Character controller
+
+float CharacterController_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<CharacterController>(self).GetRadius(); }
+void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<CharacterController>(self).GetCenter(); }
+void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value) { value = SelfAs<CharacterController>(self).GetVelocity(); }
+
+int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* self, const Vector3f& motion)
+{
+    return SelfAs<CharacterController>(self).Move(motion);
+}
+
+void* MakeControllerColliderHit(CharacterController& controller, const ControllerHitRecord& record)
+{
+    const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+    if (classes == nullptr || classes->controllerColliderHit == nullptr)
+        return nullptr;
+    MonoClass* klass = classes->controllerColliderHit;
+    MonoObject* hit = mono_object_new(mono_domain_get(), klass);
+    SetField(hit, klass, "m_Controller", GetOrCreateScriptingObject(&controller));
+    SetField(hit, klass, "m_Collider", GetOrCreateScriptingObject(record.collider));
+    Vector3f point = record.point;
+    Vector3f normal = record.normal;
+    Vector3f direction = record.moveDirection;
+    float length = record.moveLength;
+    int push = 0;
+    SetField(hit, klass, "m_Point", &point);
+    SetField(hit, klass, "m_Normal", &normal);
+    SetField(hit, klass, "m_MoveDirection", &direction);
+    SetField(hit, klass, "m_MoveLength", &length);
+    SetField(hit, klass, "m_Push", &push);
+    return hit;
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -122,6 +123,18 @@ TEST_F(PhysicsBindings, ScriptsSetMeshCollidersMeshAndFlags)
     EXPECT_TRUE(collider->GetSmoothSphereCollisions());
     EXPECT_EQ(collider->GetShape(), nullptr);
     DestroySingleObject(mesh);
+}
+
+TEST_F(PhysicsBindings, ScriptsMoveACharacterController)
+{
+    Vexel::GameObject* go = CreateGameObject("Walker", "Transform", nullptr);
+    made.push_back(go);
+    go->QueryComponent<Transform>()->SetWorldPosition(Vector3f(0, 5, 0));
+    CharacterController* controller = static_cast<CharacterController*>(AddComponent(*go, ClassID_CharacterController));
+    void* arguments[] = {GetOrCreateScriptingObject(controller)};
+    EXPECT_EQ(CallTestMethodForString("PhysicsFixtures", "Controller", arguments, 1), "");
+    // On the box (top at 1): half the height and the skin above it.
+    EXPECT_NEAR(go->QueryComponent<Transform>()->GetWorldPosition().y, 2.08F, 0.01F);
 }
 
 TEST_F(PhysicsBindings, ScriptsPushABodyButNotAKinematicOne)

@@ -392,3 +392,36 @@ TEST_F(PhysicsLoop, LevelBodyFallsThroughTheLoopsFixedStepsInterpolated)
     EXPECT_LT(ball->GetPosition().y, 10.0F - 0.5F * 9.81F * 0.4F * 0.4F + 0.05F);
     EXPECT_LT(lastShown, 9.5F);
 }
+TEST_F(PhysicsManagerTest, ReportEdgeCases)
+{
+    // Any trigger status but enter and leave is a stay.
+    Rigidbody* body = Ball(Vector3f(0, 0, 0), 0.5F, true);
+    Collider* collider = body->GetGameObject().QueryComponent<Collider>();
+    manager->GetTriggerQueue().push_back(TriggerRecord{kKitTriggerStay, collider, collider, nullptr});
+    manager->GetTriggerQueue().push_back(TriggerRecord{3, collider, nullptr, nullptr});
+    manager->DeliverQueuedReports();
+    EXPECT_EQ(body->GetGameObject().QueryComponent<CollisionProbe>()->seen,
+              (std::vector<std::string>{"TriggerStay", "TriggerStay", "TriggerStay"}));
+
+    // A shape the kit marks as released leaves a null collider in its points only.
+    Rigidbody* other = Ball(Vector3f(3, 0, 0));
+    KitContactPair pair;
+    pair.actors[0] = body->GetActor();
+    pair.actors[1] = other->GetActor();
+    KitContactShapePair alive;
+    alive.shapes[0] = body->GetActor()->GetShape(0);
+    alive.shapes[1] = other->GetActor()->GetShape(0);
+    alive.points.push_back(KitContactPoint{Vector3f(1, 0, 0), Vector3f(-1, 0, 0)});
+    KitContactShapePair released = alive;
+    released.shapes[1] = nullptr;
+    released.flags = kKitSecondShapeDeleted;
+    pair.shapePairs = {alive, released};
+    GetPhysicsScene()->GetContactReport()->OnContactNotify(pair, kKitContactStart);
+    ASSERT_EQ(manager->GetContactQueue().size(), 1u);
+    const ContactRecord& record = manager->GetContactQueue()[0];
+    ASSERT_EQ(record.contacts.size(), 2u);
+    EXPECT_EQ(record.contacts[0].colliderB, other->GetGameObject().QueryComponent<Collider>());
+    EXPECT_EQ(record.contacts[1].colliderA, collider);
+    EXPECT_EQ(record.contacts[1].colliderB, nullptr);
+    manager->GetContactQueue().clear();
+}

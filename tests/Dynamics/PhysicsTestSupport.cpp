@@ -42,6 +42,15 @@ void CollisionProbe::InitializeClass()
             static_cast<CollisionProbe*>(r)->seen.push_back("JointBreak" + std::to_string(int(d.GetFloat() > 0.0F)));
         },
         kMessageParamFloat);
+    MessageHandler::RegisterMessageCallback(ClassID_CollisionProbe, kOnControllerColliderHit,
+        [](void* r, int, MessageData& d) {
+            CollisionProbe& p = *static_cast<CollisionProbe*>(r);
+            const ControllerHitRecord& hit = *d.GetPointer<ControllerHitRecord>();
+            p.seen.push_back(std::string("ControllerHit ") + (hit.collider ? hit.collider->GetGameObject().GetName() : "none"));
+            if (p.onControllerHit)
+                p.onControllerHit(hit);
+        },
+        kMessageParamControllerColliderHit);
     (void)collisions;
 }
 

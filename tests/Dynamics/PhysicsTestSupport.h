@@ -2,10 +2,12 @@
 // Engine start-up with the physics kit, a component that records collision
 // and trigger messages, and game objects with rigid bodies whose actors get
 // kit shapes directly (the collider components come later).
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -32,6 +34,8 @@ public:
     UInt32 supported = 1 | 2;
     std::vector<std::string> seen;
     std::vector<ContactRecord> records;
+    // Called with each controller hit, after "ControllerHit <name>" is seen.
+    std::function<void(const ControllerHitRecord&)> onControllerHit;
 };
 
 void RegisterPhysicsTestClasses();

@@ -181,13 +181,16 @@ bool KitController::Slide(Vector3f& position, const Vector3f& motion, bool horiz
         const float length = Magnitude(remaining);
         if (length < 1e-6F)
             break;
+        // A little further than asked: a surface the capsule ends up just
+        // short of still counts as touched.
+        const float reach = length + 2.0F * kContactBackoff;
         KitSweepHit hit;
-        if (!m_Scene.SweepCapsule(position, radius, m_Desc.height, remaining, groups, &m_Actor, hit))
+        if (!m_Scene.SweepCapsule(position, radius, m_Desc.height, remaining * (reach / length), groups, &m_Actor, hit))
         {
             position += remaining;
             break;
         }
-        const float travel = std::max(0.0F, hit.fraction * length - kContactBackoff);
+        const float travel = std::clamp(hit.fraction * reach - kContactBackoff, 0.0F, length);
         position += remaining * (travel / length);
         touched = true;
         attempt.hits.push_back(Hit{hit.shape, hit.point, hit.normal});

@@ -108,6 +108,18 @@ namespace VexelTests
             return Done();
         }
 
+        // A controller at (0, 5, 0) over the unit box at the origin.
+        public static string Controller(CharacterController controller)
+        {
+            failures = new List<string>();
+            Check("radius", Mathf.Abs(controller.radius - 0.5f) < 1e-6f); // reset from an object without bounds
+            Check("center", Near(controller.center, Vector3.zero));
+            Check("lands", controller.Move(new Vector3(0, -10, 0)) == CollisionFlags.Below);
+            Check("velocity", controller.velocity.y < 0 && controller.velocity.x == 0);
+            Check("sides", controller.Move(new Vector3(0, 0, 0)) == CollisionFlags.None);
+            return Done();
+        }
+
         public static string Push(Rigidbody body)
         {
             failures = new List<string>();
