@@ -123,8 +123,11 @@ TEST_F(PhysicsHinge, OwnBodyAsConnectedBindsToTheWorld)
     // A connected body on an inactive game object is not used either.
     hinge->SetConnectedBody(other);
     other->GetGameObject().Deactivate(0);
+    hinge->ReleaseKitJoint();
     hinge->WakeUp(0);
     EXPECT_EQ(Saved(hinge).actors[1], nullptr);
+    // Its frames are the world's then, not the unused body's.
+    EXPECT_EQ(Saved(hinge).localAnchor[1], Vector3f(0, 2, 0));
     // Deactivation releases the kit joint.
     body->GetGameObject().Deactivate(0);
     EXPECT_EQ(hinge->GetKitJoint(), nullptr);
