@@ -103,6 +103,12 @@ struct GfxDeviceState
     float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4];
     float ambient[4];
     float matShininess;
+    // The arguments of the last SetMaterial (ambient, diffuse, specular,
+    // emissive, shininess) while its result still holds: with colour
+    // material off and nothing invalidated since, the same arguments again
+    // have nothing to send.
+    float lastMaterial[17];
+    bool lastMaterialHolds;
     int colorMaterial;
     float offsetFactor, offsetUnits;
     int colorWriteMask;

@@ -4,8 +4,12 @@
 // object's modelview matrix and draw the elements. Per frame both set the
 // viewport, projection, view, ambient and one light. Argument 1 also sets the
 // light up again per object, as the render loop's per-object light set-up
-// does. The counters give the GL calls per draw of each path.
+// does. Argument 2 is argument 0 with the host clock the device reads around
+// every draw (for its statistics) answering at once: the difference is what
+// those two readings cost. The counters give the GL calls per draw of each
+// path.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/MatrixGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -33,6 +37,11 @@ namespace
             return R();
         }
     };
+
+    uint64_t NoTicks()
+    {
+        return 0;
+    }
 
     void GenNames(GLsizei n, GLuint* names)
     {
@@ -201,7 +210,9 @@ namespace
             ChannelAssigns channels;
             channels.Bind(kVertexChannelVertex, kVertexTargetPosition);
             channels.Bind(kVertexChannelNormal, kVertexTargetNormal);
-            const bool perObjectLights = state.range(0) != 0;
+            const bool perObjectLights = state.range(0) == 1;
+            if (state.range(0) == 2)
+                SetHostTickFunction(&NoTicks);
             GLuint buffer = static_cast<GLESVBO*>(vbo)->GetGLBuffer();
 
             // One frame of each first: the first frame's calls set the state up.
@@ -219,11 +230,12 @@ namespace
             state.counters["raw_gl_calls_per_draw"] = double(rawCalls) / kDraws;
             device.DeleteVBO(vbo);
             SetGfxDevice(nullptr);
+            SetHostTickFunction(nullptr);
         }
         gGLES = previous;
     }
 }
 
-BENCHMARK(BM_DrawSubmission)->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(BM_DrawSubmission)->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -117,6 +117,15 @@ TEST_F(DeviceTest, MaterialCachingAndShininessClamp)
         EXPECT_EQ(gl.calls, std::vector<std::string>({ C("glMaterialfv", GL_FRONT_AND_BACK, GL_AMBIENT, FloatArg{ 0.1F, 0.2F, 0.3F, 1.0F }),
                                                       C("glMaterialfv", GL_FRONT_AND_BACK, GL_DIFFUSE, FloatArg{ 0.5F, 0.5F, 0.5F, 0.5F }) }));
     }
+    // Off again: the vertex colours may have changed GL's material, so the
+    // same material is sent once more, and then holds.
+    device->SetLighting(true, kColorMatDisabled);
+    for (int i = 0; i < 2; ++i)
+    {
+        gl.Clear();
+        device->SetMaterial(ambient, diffuse, specular, emissive, 0.5F);
+        EXPECT_EQ(gl.calls.size(), i == 0 ? 2u : 0u) << gl.Joined();
+    }
 }
 
 TEST_F(DeviceTest, AmbientColourAndFogAreCached)

@@ -88,6 +88,7 @@ void GfxDevice::SetLighting(bool on, int colorMaterialMode)
     }
     if (colorMaterialMode != s.colorMaterial)
     {
+        s.lastMaterialHolds = false;
         int mode = colorMaterialMode;
         if (mode != kColorMatDisabled && mode != kColorMatAmbientAndDiffuse)
         {
@@ -206,6 +207,14 @@ void GfxDevice::SetAmbient(const float ambient[4])
 void GfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4], float shininess)
 {
     GfxDeviceState& s = *m_State;
+    float arguments[17];
+    std::memcpy(arguments, ambient, 4 * sizeof(float));
+    std::memcpy(arguments + 4, diffuse, 4 * sizeof(float));
+    std::memcpy(arguments + 8, specular, 4 * sizeof(float));
+    std::memcpy(arguments + 12, emissive, 4 * sizeof(float));
+    arguments[16] = shininess;
+    if (s.lastMaterialHolds && std::memcmp(arguments, s.lastMaterial, sizeof(arguments)) == 0)
+        return;
     GLESFunctions& gl = *gGLES;
     // Ambient, specular and emission are compared and sent with alpha 1: only
     // the diffuse alpha reaches the lit colour.
@@ -240,12 +249,18 @@ void GfxDevice::SetMaterial(const float ambient[4], const float diffuse[4], cons
     }
     // With colour material on, GL takes those colours from the vertices.
     // Without it, GL keeps what was sent, and the cache holds.
+    s.lastMaterialHolds = false;
     if (s.colorMaterial == kColorMatEmission)
         Invalidate4(s.matEmissive);
     else if (s.colorMaterial == kColorMatAmbientAndDiffuse)
     {
         Invalidate4(s.matAmbient);
         Invalidate4(s.matDiffuse);
+    }
+    else if (s.colorMaterial == kColorMatDisabled)
+    {
+        std::memcpy(s.lastMaterial, arguments, sizeof(arguments));
+        s.lastMaterialHolds = true;
     }
 }
 

@@ -337,6 +337,7 @@ GfxDeviceState::GfxDeviceState()
     SetIdentity(viewMatrix);
     SetIdentity(worldMatrix);
     SetIdentity(projectionMatrix);
+    lastMaterialHolds = false;
     modelViewValid = false;
     projectionValid = false;
     viewportValid = false;
@@ -411,6 +412,7 @@ void GfxDevice::InvalidateState()
         s.color[i] = -1.0F;
     }
     s.matShininess = -1.0F;
+    s.lastMaterialHolds = false;
     s.colorMaterial = -1;
     s.offsetFactor = s.offsetUnits = -1.0F;
     s.colorWriteMask = -1;
