@@ -443,3 +443,20 @@ TEST_F(PhysicsMeshCollider, AReleasedKitMeshLivesUntilItsLastShapeGoes)
     GetPhysicsScene()->ReleaseActor(*actor);
     EXPECT_EQ(sdk->GetNbMeshes(), before);
 }
+
+TEST_F(PhysicsMeshCollider, AMeshChangedAfterItsSharedDataCooksPrivately)
+{
+    Mesh* mesh = Ground();
+    MeshCollider* first = Collider(Object("First", Vector3f(0, 0, 0)), mesh);
+    ASSERT_TRUE(first->UsesSharedKitMesh());
+    const std::vector<Vector3f> raised = {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}};
+    ASSERT_TRUE(mesh->SetVertices(raised.data(), 4));
+    ASSERT_TRUE(mesh->IsCollisionMeshDirty());
+    MeshCollider* second = Collider(Object("Second", Vector3f(10, 0, 0)), mesh);
+    ASSERT_NE(second->GetShape(), nullptr);
+    EXPECT_FALSE(second->UsesSharedKitMesh());
+    EXPECT_EQ(second->GetKitMesh()->GetVertices()[0], Vector3f(-1, 1, -1));
+    RaycastHit hit;
+    ASSERT_TRUE(manager->Raycast(Ray(Vector3f(10, 5, 0.5F), Vector3f(0, -1, 0)), 100.0F, hit, -1));
+    EXPECT_NEAR(hit.point.y, 1.0F, 1e-4F);
+}
