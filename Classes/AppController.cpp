@@ -21,6 +21,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -136,6 +137,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallGameObjectUtility();
     InstallObjectOperationsForScripting();
     InstallLevelLoading();
+    InstallWebStreams();
     InstallLevelLoadingForScripting();
     InstallShaderLifecycle();
     InstallPhysicsScripting();
