@@ -85,8 +85,8 @@ int WriteCacheEntryInfo(const std::string& folder, const std::vector<std::string
     if (!file.Open(AppendPathName(folder, kInfoFileName), File::kWritePermission, File::kRetryOnOpenFail | File::kSilentReturnOnOpenFail))
         return 0;
     const bool written = file.Write(text.data(), int(text.size()));
-    file.Close();
-    return written ? int(text.size()) : 0;
+    const bool closed = file.Close();
+    return written && closed ? int(text.size()) : 0;
 }
 
 DownloadCache::DownloadCache()

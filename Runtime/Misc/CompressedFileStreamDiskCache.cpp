@@ -132,8 +132,14 @@ void CompressedFileStreamDiskCache::ProcessDecompressedData(UInt32 length)
             m_BytesWritten += n;
             if (position + n == SInt64(entry.end) - entry.start)
             {
-                m_CurrentFile.Close();
+                // The last buffered bytes are written out only now.
+                const bool closed = m_CurrentFile.Close();
                 m_CurrentFileName.clear();
+                if (!closed)
+                {
+                    SetError(kCouldntWrite);
+                    return;
+                }
             }
         }
         // A directory in writers' order never leaves an entry for a later

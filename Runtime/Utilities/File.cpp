@@ -116,14 +116,18 @@ bool File::Open(const std::string& path, int permission, int behavior)
 
 bool File::Close()
 {
+    bool closed = true;
     if (m_File)
     {
         if (fclose(m_File) != 0)
+        {
             LOG_AT_UNIT("Closing file " + m_Path, kError, "Runtime/Utilities/File", 298, 0);
+            closed = false;
+        }
     }
     m_File = nullptr;
     m_Path.clear();
-    return true;
+    return closed;
 }
 
 int File::Read(int position, void* buffer, int count)

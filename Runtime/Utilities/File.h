@@ -35,6 +35,7 @@ public:
     ~File();
 
     bool Open(const std::string& path, int permission, int behavior = kNormalBehavior);
+    // False when buffered data could not be written out.
     bool Close();
 
     int Read(int position, void* buffer, int count);

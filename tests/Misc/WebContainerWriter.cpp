@@ -107,8 +107,9 @@ Bytes BuildContainerHeader(const ContainerHeaderSpec& spec, uint32_t containerSi
     return out;
 }
 
-Bytes BuildWebContainer(const Bytes& decompressed, ContainerHeaderSpec spec)
+Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderSpec& given)
 {
+    ContainerHeaderSpec spec = given;
     const Bytes lzma = LzmaCompress(decompressed);
     if (spec.levels.empty())
         spec.levels.push_back({uint32_t(lzma.size()), uint32_t(decompressed.size())});

@@ -46,7 +46,7 @@ Bytes BuildContainerHeader(const ContainerHeaderSpec& spec, uint32_t containerSi
 
 // Header + LZMA stream of the data. Without levels in the spec, one level
 // ends at the end of the data.
-Bytes BuildWebContainer(const Bytes& decompressed, ContainerHeaderSpec spec = ContainerHeaderSpec());
+Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderSpec& given = ContainerHeaderSpec());
 
 // Bytes that LZMA cannot shrink (a fixed pseudo-random sequence).
 Bytes NoiseBytes(size_t count, uint32_t seed);

@@ -300,7 +300,7 @@ TEST(WebStream, DirectoriesBeyondTheDataAreRefused)
     } cases[] = {
         {"entry past the end", Concat(BuildDirectory({{"a", 20, 5000}}), Bytes(200))},
         {"offset past the end", Concat(BuildDirectory({{"a", 0xFFFFFFF0u, 0x20}}), Bytes(200))},
-        {"count the bytes cannot hold", Concat(BuildDirectory({}), Bytes(20))},
+        {"count the bytes cannot hold", Concat(BuildDirectory(std::vector<RawEntry>()), Bytes(20))},
         {"name without its end", Bytes{0, 0, 0, 1, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}},
     };
     cases[2].data[0] = 0x7F; // 0x7F000000 entries in 24 bytes
