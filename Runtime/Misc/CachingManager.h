@@ -28,7 +28,7 @@ struct CacheEntry
 class DownloadCache
 {
 public:
-    static const SInt32 kExpirationDelay = 12960000; // 150 days
+    static constexpr SInt32 kExpirationDelay = 12960000; // 150 days
 
     DownloadCache();
     ~DownloadCache();

@@ -23,7 +23,7 @@ class CompressedFileStream
 {
 public:
     // Decompression steps produce at most this many bytes.
-    static const UInt32 kOutputBufferSize = 0x40000;
+    static constexpr UInt32 kOutputBufferSize = 0x40000;
 
     CompressedFileStream();
     virtual ~CompressedFileStream();
@@ -82,7 +82,7 @@ bool ReadWebStreamDirectory(CompressedFileStream& stream, const UInt8* data, UIn
 class CompressedFileStreamMemory : public CompressedFileStream
 {
 public:
-    static const UInt32 kBlockSize = 102400;
+    static constexpr UInt32 kBlockSize = 102400;
 
     // Blocks come from the given allocator (tests make it fail).
     explicit CompressedFileStreamMemory(BaseAllocator* blockAllocator = nullptr);

@@ -45,7 +45,7 @@ int ParseWebStreamHeader(WebStreamHeader& header, const UInt8* data, const UInt8
 class VexelWebStream : public WebStreamDecompressor
 {
 public:
-    static const int kChunkSize = 0x20000;
+    static constexpr int kChunkSize = 0x20000;
 
     // Null source name: the data stays in memory; otherwise it goes to the
     // download cache under that source name and version. The thread starts
