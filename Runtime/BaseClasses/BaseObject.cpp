@@ -14,11 +14,16 @@ struct CStringLess
 
 typedef google::dense_hash_map<SInt32, Object*, InstanceIDHash> InstanceIDMap;
 
+// Class IDs below this are looked up in a flat table; others (none today) in the map.
+const int kFlatClassTableSize = 4096;
+
 // Built on first use so that objects made during static initialisation of
 // other units find everything in place.
 struct ObjectRegistry
 {
     std::map<SInt32, ClassRTTI> rtti;
+    // The same records by class ID, for the lookup every object creation makes.
+    std::vector<const ClassRTTI*> rttiByID;
     std::map<const char*, SInt32, CStringLess> nameToClassID;
     std::vector<ClassCallbacks>* callbacks = nullptr;
     int maxClassID = 0;
@@ -247,11 +252,19 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int s
     ClassRTTI& rec = r.rtti[classID];
     rec = ClassRTTI{base, factory, classID, name, UInt32(size), isAbstract};
     r.nameToClassID[rec.className.c_str()] = classID;
+    if (classID >= 0 && classID < kFlatClassTableSize)
+    {
+        if (r.rttiByID.size() <= size_t(classID))
+            r.rttiByID.resize(size_t(classID) + 1, nullptr);
+        r.rttiByID[size_t(classID)] = &rec;
+    }
 }
 
 const ClassRTTI* Object::ClassIDToRTTI(int classID)
 {
     ObjectRegistry& r = Registry();
+    if (classID >= 0 && classID < kFlatClassTableSize)
+        return size_t(classID) < r.rttiByID.size() ? r.rttiByID[size_t(classID)] : nullptr;
     std::map<SInt32, ClassRTTI>::iterator it = r.rtti.find(classID);
     return it == r.rtti.end() ? nullptr : &it->second;
 }
@@ -392,6 +405,14 @@ void Object::InsertInInstanceIDMap(Object* object)
         return;
     }
     r.instanceIDs[id] = object;
+}
+
+void Object::ReserveInstanceIDMap(size_t count)
+{
+    // Also sweeps out the markers erased objects left, which every later
+    // insertion would otherwise probe past.
+    InstanceIDMap& map = Registry().instanceIDs;
+    map.resize(map.size() + count);
 }
 
 void Object::SkipReservedInstanceIDs()

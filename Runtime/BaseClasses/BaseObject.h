@@ -153,6 +153,9 @@ public:
     static void AllocateInstanceIDNoLock(Object* object);
     static void RegisterInstanceIDLocked(Object* object);
     static void InsertInInstanceIDMap(Object* object);
+    // Room for count more objects in the instance-ID map, made once before a
+    // batch of insertions (the object lock is held).
+    static void ReserveInstanceIDMap(size_t count);
     static void SkipReservedInstanceIDs();
     static void ZeroIDsThatAreLoaded(SInt32* ids, int count);
     static int FindAllDerivedObjects(int classID, std::vector<SInt32>* out);

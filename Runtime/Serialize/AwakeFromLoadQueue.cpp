@@ -44,8 +44,11 @@ void WakeUpQueue::WakeAll(int mode)
 
 void WakeUpQueue::SortByInstanceID()
 {
+    // A file's objects arrive in ID order: most queues need no sorting.
+    auto byID = [](const WakeUpItem& a, const WakeUpItem& b) { return a.instanceID < b.instanceID; };
     for (std::vector<WakeUpItem>& queue : m_Queues)
-        std::sort(queue.begin(), queue.end(), [](const WakeUpItem& a, const WakeUpItem& b) { return a.instanceID < b.instanceID; });
+        if (!std::is_sorted(queue.begin(), queue.end(), byID))
+            std::sort(queue.begin(), queue.end(), byID);
 }
 
 void WakeUpQueue::WakeAllInAddOrder(int mode)

@@ -105,6 +105,7 @@ FileCacherRead::FileCacherRead(const std::string& pathName, size_t blockSize, si
     , m_UseCounter(0)
     , m_Path(PathToAbsolutePath(pathName))
 {
+    m_LastLocked = m_Cached.end();
 }
 
 FileCacherRead::~FileCacherRead()
@@ -126,38 +127,44 @@ size_t FileCacherRead::BlockLength(size_t block) const
 
 void FileCacherRead::ReadFromPooledFile(void* buffer, size_t position, size_t size)
 {
-    int got = 0;
+    size_t got = 0;
     {
+        // Held through the read: the other thread could otherwise close this
+        // file to make room in the pool while it is being read.
         MutexAutoLock lock(PoolMutex());
         EnsureFileIsOpen(m_File, m_Path);
         if (m_File.IsOpen())
-            got = m_File.Read((int)position, buffer, (int)size);
+            got = m_File.ReadAt(position, buffer, size);
     }
-    if (got < 0)
-        got = 0;
     // A short or failed read must not leave stale or uninitialised bytes
     // behind: the transfer would read them as object data.
-    if ((size_t)got < size)
-        memset(static_cast<uint8_t*>(buffer) + got, 0, size - (size_t)got);
+    if (got < size)
+        memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
 }
 
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    auto it = m_Cached.find(block);
+    auto it = m_LastLocked != m_Cached.end() && m_LastLocked->first == block ? m_LastLocked : m_Cached.find(block);
     if (it == m_Cached.end())
     {
+        // The block evicted to make room lends its memory to the new one.
+        uint8_t* data = nullptr;
         if (m_Cached.size() >= m_MaxCachedBlocks)
-            EvictOne();
+            data = EvictOne(true);
         CacheBlock cb;
-        cb.data = static_cast<uint8_t*>(calloc(1, m_BlockSize));
+        cb.data = data != nullptr ? data : static_cast<uint8_t*>(malloc(m_BlockSize));
         cb.block = block;
         cb.lockCount = 0;
         cb.lastUsed = 0;
+        // Whatever the file does not fill reads as zeros, as a fresh block did.
         size_t length = BlockLength(block);
         if (length > 0)
             ReadFromPooledFile(cb.data, block * m_BlockSize, length);
+        if (length < m_BlockSize)
+            memset(cb.data + length, 0, m_BlockSize - length);
         it = m_Cached.emplace(block, cb).first;
     }
+    m_LastLocked = it;
     CacheBlock& cb = it->second;
     cb.lastUsed = ++m_UseCounter;
     ++cb.lockCount;
@@ -167,14 +174,14 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    auto it = m_Cached.find(block);
+    auto it = m_LastLocked != m_Cached.end() && m_LastLocked->first == block ? m_LastLocked : m_Cached.find(block);
     if (it == m_Cached.end())
         return;
     if (--it->second.lockCount == 0 && m_Cached.size() > m_MaxCachedBlocks)
         EvictOne();
 }
 
-void FileCacherRead::EvictOne()
+uint8_t* FileCacherRead::EvictOne(bool keepMemory)
 {
     auto victim = m_Cached.end();
     for (auto it = m_Cached.begin(); it != m_Cached.end(); ++it)
@@ -185,9 +192,15 @@ void FileCacherRead::EvictOne()
             victim = it;
     }
     if (victim == m_Cached.end())
-        return;
-    free(victim->second.data);
+        return nullptr;
+    uint8_t* data = victim->second.data;
+    if (victim == m_LastLocked)
+        m_LastLocked = m_Cached.end();
     m_Cached.erase(victim);
+    if (keepMemory)
+        return data;
+    free(data);
+    return nullptr;
 }
 
 void FileCacherRead::DirectRead(void* buffer, size_t position, size_t size)

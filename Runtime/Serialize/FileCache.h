@@ -57,12 +57,17 @@ private:
     };
 
     size_t BlockLength(size_t block) const;
-    void EvictOne();
+    // The least recently used unlocked block goes; its memory is handed back
+    // instead of freed when asked to keep it.
+    uint8_t* EvictOne(bool keepMemory = false);
     // Reads from the file through the pool of open files; whatever could not
     // be read is zero-filled.
     void ReadFromPooledFile(void* buffer, size_t position, size_t size);
 
     std::map<size_t, CacheBlock> m_Cached;
+    // The block locked last: the objects of a file are read one after the
+    // other, mostly from the same block.
+    std::map<size_t, CacheBlock>::iterator m_LastLocked;
     size_t m_BlockSize;
     size_t m_MaxCachedBlocks;
     size_t m_FileSize;

@@ -19,6 +19,18 @@ namespace
 {
 PersistentManager* gPersistentManager = nullptr;
 
+// The manager whose main lock this thread holds while it reads objects, and
+// how many reads deep: references read meanwhile convert without locking
+// again.
+thread_local const PersistentManager* tReadingManager = nullptr;
+thread_local int tReadingDepth = 0;
+
+enum
+{
+    kQueueEmptyKey = 0,
+    kQueueDeletedKey = 1,
+};
+
 enum
 {
     kSerializedFileBlockSize = 16384,
@@ -37,11 +49,27 @@ void RepairAndWake(Object& object, int mode)
 // ---------------------------------------------------------------------------
 // Remapper
 
-Remapper::Remapper()
-    : m_Pool(false, "Remapper pool", 64, 16 * 1024),
-      m_IdentifierToInstanceID(IdentifierMap::key_compare(), IdentifierMap::allocator_type(&m_Pool)),
-      m_InstanceIDToIdentifier(InstanceIDMap::key_compare(), InstanceIDMap::allocator_type(&m_Pool))
+namespace
 {
+// Keys no identifier or persistent instance ID takes: file index -1 is never
+// handed out, and persistent IDs are even and above 0.
+const uint64_t kIdentifierEmptyKey = ~uint64_t(0);
+const uint64_t kIdentifierDeletedKey = ~uint64_t(0) - 1;
+const int32_t kIDEmptyKey = 0;
+const int32_t kIDDeletedKey = 1;
+
+uint64_t PackIdentifier(int32_t fileIndex, int32_t localID)
+{
+    return (uint64_t(uint32_t(fileIndex)) << 32) | uint64_t(uint32_t(localID));
+}
+} // namespace
+
+Remapper::Remapper()
+{
+    m_IdentifierToInstanceID.set_empty_key(kIdentifierEmptyKey);
+    m_IdentifierToInstanceID.set_deleted_key(kIdentifierDeletedKey);
+    m_InstanceIDToIdentifier.set_empty_key(kIDEmptyKey);
+    m_InstanceIDToIdentifier.set_deleted_key(kIDDeletedKey);
 }
 
 int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
@@ -51,13 +79,15 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
     // (below the range) or on one handed out later (past it).
     if (m_RangeFile != -1 && fileIndex == m_RangeFile && localID >= 0 && localID <= (m_RangeEnd - m_RangeBase) / 2)
         return m_RangeBase + 2 * localID;
-    SerializedObjectIdentifier identifier(fileIndex, localID);
-    IdentifierMap::iterator found = m_IdentifierToInstanceID.find(identifier);
+    const uint64_t key = PackIdentifier(fileIndex, localID);
+    if (key == kIdentifierEmptyKey || key == kIdentifierDeletedKey)
+        return 0;
+    IdentifierMap::iterator found = m_IdentifierToInstanceID.find(key);
     if (found != m_IdentifierToInstanceID.end())
         return found->second;
     m_HighestID += 2;
-    m_IdentifierToInstanceID[identifier] = m_HighestID;
-    m_InstanceIDToIdentifier[m_HighestID] = identifier;
+    m_IdentifierToInstanceID[key] = m_HighestID;
+    m_InstanceIDToIdentifier[m_HighestID] = SerializedObjectIdentifier(fileIndex, localID);
     return m_HighestID;
 }
 
@@ -69,7 +99,8 @@ bool Remapper::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, int32_
         localID = (instanceID - m_RangeBase) / 2;
         return true;
     }
-    InstanceIDMap::const_iterator found = m_InstanceIDToIdentifier.find(instanceID);
+    InstanceIDMap::const_iterator found = instanceID == kIDEmptyKey || instanceID == kIDDeletedKey
+        ? m_InstanceIDToIdentifier.end() : m_InstanceIDToIdentifier.find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
     {
         fileIndex = -1;
@@ -89,11 +120,19 @@ bool Remapper::IsKnown(int32_t instanceID) const
 
 void Remapper::Remove(int32_t instanceID)
 {
+    if (instanceID == kIDEmptyKey || instanceID == kIDDeletedKey)
+        return;
     InstanceIDMap::iterator found = m_InstanceIDToIdentifier.find(instanceID);
     if (found == m_InstanceIDToIdentifier.end())
         return;
-    m_IdentifierToInstanceID.erase(found->second);
+    m_IdentifierToInstanceID.erase(PackIdentifier(found->second.first, found->second.second));
     m_InstanceIDToIdentifier.erase(found);
+}
+
+void Remapper::Reserve(size_t count)
+{
+    m_IdentifierToInstanceID.resize(m_IdentifierToInstanceID.size() + count);
+    m_InstanceIDToIdentifier.resize(m_InstanceIDToIdentifier.size() + count);
 }
 
 void Remapper::PreallocateIDs(int32_t fileIndex, int32_t largestLocalID)
@@ -127,8 +166,13 @@ void ForgetPersistentObjectHook(SInt32 instanceID, int mode);
 
 // The first manager made becomes the one GetPersistentManager answers, and
 // the store that references and destruction reach.
-PersistentManager::PersistentManager(int cacheSetting) : m_CacheSetting(cacheSetting)
+PersistentManager::PersistentManager(int cacheSetting)
+    : m_CacheSetting(cacheSetting),
+      m_RecordPool(false, "Remapper pool", 64, 16 * 1024),
+      m_ActivationQueue(ActivationQueue::allocator_type(&m_RecordPool))
 {
+    m_QueuedByID.set_empty_key(kQueueEmptyKey);
+    m_QueuedByID.set_deleted_key(kQueueDeletedKey);
     if (gPersistentManager == nullptr)
     {
         gPersistentManager = this;
@@ -353,9 +397,41 @@ void PersistentManager::PopActiveFile()
         m_ActiveFiles.pop_back();
 }
 
+void PersistentManager::PushActiveFileLocked(int32_t fileIndex)
+{
+    m_ActiveFiles.push_back(fileIndex);
+    if (tReadingDepth == 0 || tReadingManager == this)
+    {
+        tReadingManager = this;
+        ++tReadingDepth;
+    }
+}
+
+void PersistentManager::PopActiveFileLocked()
+{
+    if (!m_ActiveFiles.empty())
+        m_ActiveFiles.pop_back();
+    if (tReadingManager == this && tReadingDepth > 0)
+        --tReadingDepth;
+}
+
+bool PersistentManager::IsReadingOnThisThread() const
+{
+    return tReadingManager == this && tReadingDepth > 0;
+}
+
 int32_t PersistentManager::FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID)
 {
+    // Called for every reference an object read holds: the reader has the
+    // main lock already.
+    if (IsReadingOnThisThread())
+        return FileAndPathIDToInstanceIDLocked(fileID, pathID);
     MutexAutoLock lock(m_Mutex);
+    return FileAndPathIDToInstanceIDLocked(fileID, pathID);
+}
+
+int32_t PersistentManager::FileAndPathIDToInstanceIDLocked(int32_t fileID, int32_t pathID)
+{
     if (pathID == 0 || m_ActiveFiles.empty())
         return 0;
     int32_t activeFile = m_ActiveFiles.back();
@@ -447,30 +523,40 @@ int PersistentManager::ClassIDOfStoredObject(const std::string& path, int32_t lo
 // ---------------------------------------------------------------------------
 // Loading
 
+bool PersistentManager::IsQueued(int32_t instanceID) const
+{
+    return instanceID != kQueueEmptyKey && instanceID != kQueueDeletedKey && m_QueuedByID.count(instanceID) != 0;
+}
+
 PersistentManager::ActivationQueue::iterator PersistentManager::FindQueued(int32_t instanceID)
 {
-    std::unordered_map<int32_t, ActivationQueue::iterator>::iterator found = m_QueuedByID.find(instanceID);
+    if (instanceID == kQueueEmptyKey || instanceID == kQueueDeletedKey)
+        return m_ActivationQueue.end();
+    QueuedByID::iterator found = m_QueuedByID.find(instanceID);
     return found == m_QueuedByID.end() ? m_ActivationQueue.end() : found->second;
 }
 
 PersistentManager::ActivationQueue::iterator PersistentManager::AppendRecord(int32_t instanceID)
 {
-    ActivationQueue::iterator record = m_ActivationQueue.insert(m_ActivationQueue.end(), LoadedObjectRecord{instanceID, nullptr, false});
-    m_QueuedByID[instanceID] = record;
+    ActivationQueue::iterator record = m_ActivationQueue.emplace(m_ActivationQueue.end(), instanceID);
+    if (instanceID != kQueueEmptyKey && instanceID != kQueueDeletedKey)
+        m_QueuedByID[instanceID] = record;
     return record;
 }
 
 void PersistentManager::EraseRecord(ActivationQueue::iterator record)
 {
-    std::unordered_map<int32_t, ActivationQueue::iterator>::iterator found = m_QueuedByID.find(record->instanceID);
-    if (found != m_QueuedByID.end() && found->second == record)
-        m_QueuedByID.erase(found);
+    if (record->instanceID != kQueueEmptyKey && record->instanceID != kQueueDeletedKey)
+    {
+        QueuedByID::iterator found = m_QueuedByID.find(record->instanceID);
+        if (found != m_QueuedByID.end() && found->second == record)
+            m_QueuedByID.erase(found);
+    }
     m_ActivationQueue.erase(record);
 }
 
 Object* PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent, bool markLoadingNow)
 {
-    PushActiveFile(fileIndex);
     ActivationQueue::iterator record;
     {
         MutexAutoLock integrationLock(m_IntegrationMutex);
@@ -478,17 +564,22 @@ Object* PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID
         if (markLoadingNow)
             m_LoadingNow.insert(instanceID);
     }
+    return ReadIntoRecord(record, fileIndex, localID, persistent);
+}
+
+Object* PersistentManager::ReadIntoRecord(ActivationQueue::iterator record, int32_t fileIndex, int32_t localID, bool persistent)
+{
     Object* object = nullptr;
-    m_Streams[fileIndex].stream->ReadObjectData(localID, instanceID, kCreateOnLoadingThread, persistent, &object);
-    PopActiveFile();
-    {
-        MutexAutoLock integrationLock(m_IntegrationMutex);
-        record->object = object;
-    }
+    PushActiveFileLocked(fileIndex);
+    m_Streams[fileIndex].stream->ReadObjectData(localID, record->instanceID, kCreateOnLoadingThread, persistent, &object);
+    PopActiveFileLocked();
+    // Until it is completed only this thread touches the record's object
+    // (others wait for the main lock, or for completed): no integration lock.
+    // Set before the wake-up, which may reach the object through the queue.
+    record->object = object;
     if (object != nullptr)
         object->WakeUpOnLoadThread();
-    MutexAutoLock integrationLock(m_IntegrationMutex);
-    record->completed = true;
+    record->completed.store(true, std::memory_order_release);
     return object;
 }
 
@@ -498,7 +589,7 @@ void PersistentManager::ZeroQueuedAndLoadedIDs(int32_t* ids, int count)
         MutexAutoLock integrationLock(m_IntegrationMutex);
         for (int i = 0; i < count; ++i)
         {
-            if (ids[i] != 0 && m_QueuedByID.count(ids[i]))
+            if (ids[i] != 0 && IsQueued(ids[i]))
                 ids[i] = 0;
         }
     }
@@ -554,24 +645,31 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
     }
     else
     {
+        m_Remapper.Reserve(size_t(count));
         for (int j = 0; j < count; ++j)
             instanceIDs[j] = m_Remapper.GetOrCreateInstanceID(fileIndex, localIDs[j]);
         ZeroQueuedAndLoadedIDs(instanceIDs, count);
     }
 
+    {
+        MutexAutoLock integrationLock(m_IntegrationMutex);
+        m_QueuedByID.resize(m_QueuedByID.size() + size_t(count));
+    }
     for (int j = 0; j < count; ++j)
     {
         if (instanceIDs[j] == 0)
             continue;
+        ActivationQueue::iterator record;
         {
             // Queued already: named twice in this load (a list that repeats
             // it, a table that lists a local ID twice). A second object under
             // the same ID would drop the first from the map unowned.
             MutexAutoLock integrationLock(m_IntegrationMutex);
-            if (m_LoadingNow.count(instanceIDs[j]) || m_QueuedByID.count(instanceIDs[j]))
+            if (m_LoadingNow.count(instanceIDs[j]) || IsQueued(instanceIDs[j]))
                 continue;
+            record = AppendRecord(instanceIDs[j]);
         }
-        ReadObjectThreaded(fileIndex, localIDs[j], instanceIDs[j], !preallocate);
+        ReadIntoRecord(record, fileIndex, localIDs[j], !preallocate);
     }
 
     {
@@ -597,7 +695,7 @@ void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count)
         {
             // Queued already: the list names it twice.
             MutexAutoLock integrationLock(m_IntegrationMutex);
-            if (m_LoadingNow.count(id) || m_QueuedByID.count(id))
+            if (m_LoadingNow.count(id) || IsQueued(id))
                 continue;
         }
         int32_t fileIndex, localID;
@@ -637,7 +735,7 @@ Object* PersistentManager::LoadAndActivateObject(int32_t instanceID)
     ActivationQueue::iterator record = FindQueued(instanceID);
     if (record != m_ActivationQueue.end())
     {
-        if (!record->completed)
+        if (!record->completed.load(std::memory_order_acquire))
         {
             m_IntegrationMutex.Unlock();
             ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
@@ -660,10 +758,10 @@ Object* PersistentManager::LoadAndActivateObject(int32_t instanceID)
     SerializedFile* file = GetOrOpenStream(fileIndex).stream;
     if (file == nullptr)
         return nullptr;
-    PushActiveFile(fileIndex);
+    PushActiveFileLocked(fileIndex);
     Object* object = nullptr;
     file->ReadObjectData(localID, instanceID, kCreateLocked, true, &object);
-    PopActiveFile();
+    PopActiveFileLocked();
     if (object != nullptr)
         RepairAndWake(*object, 1);
     return object;
@@ -687,9 +785,9 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         ErrorString("Trying to reload asset but can't find object on disk");
         return false;
     }
-    PushActiveFile(fileIndex);
+    PushActiveFileLocked(fileIndex);
     file->ReadObjectData(localID, instanceID, kCreateLocked, true, &object);
-    PopActiveFile();
+    PopActiveFileLocked();
     RepairAndWake(*object, 1);
     return true;
 }
@@ -700,6 +798,7 @@ void PersistentManager::IntegrateLoadedObjects()
     LockObjectCreation();
     WakeUpQueue queue;
     queue.Reserve(m_ActivationQueue.size());
+    Object::ReserveInstanceIDMap(m_ActivationQueue.size());
     for (LoadedObjectRecord& record : m_ActivationQueue)
     {
         if (record.object == nullptr)
@@ -708,7 +807,7 @@ void PersistentManager::IntegrateLoadedObjects()
         queue.Add(*record.object);
     }
     m_ActivationQueue.clear();
-    m_QueuedByID.clear();
+    m_QueuedByID.clear_no_resize();
     UnlockObjectCreation();
     queue.WakeAll(3);
 }
@@ -729,7 +828,7 @@ void PersistentManager::IntegrateObjectsWithinBudget(float seconds)
     while (true)
     {
         LoadedObjectRecord& oldest = m_ActivationQueue.front();
-        if (!oldest.completed)
+        if (!oldest.completed.load(std::memory_order_acquire))
         {
             ErrorString("Stalling Integration because ThreadAwake for object is not completed");
             m_IntegrationMutex.Unlock();
@@ -787,7 +886,7 @@ bool PersistentManager::CanLoadObject(int32_t instanceID)
     MutexAutoLock lock(m_Mutex);
     {
         MutexAutoLock integrationLock(m_IntegrationMutex);
-        if (m_QueuedByID.count(instanceID) || m_LoadingNow.count(instanceID))
+        if (IsQueued(instanceID) || m_LoadingNow.count(instanceID))
             return true;
     }
     int32_t fileIndex, localID;

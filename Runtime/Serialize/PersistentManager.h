@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include <google/dense_hash_map>
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -66,6 +67,8 @@ public:
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, int32_t& fileIndex, int32_t& localID) const;
     bool IsKnown(int32_t instanceID) const;
     void Remove(int32_t instanceID);
+    // Room for count more identifiers, made before a file's objects get theirs.
+    void Reserve(size_t count);
 
     // A contiguous block of IDs for the objects of one file (a level): local
     // ID l (0 <= l <= largestLocalID) gets base + 2 l without entering the
@@ -79,13 +82,30 @@ public:
     void SetHighestInstanceID(int32_t id) { m_HighestID = id; }
 
 private:
-    typedef std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
-                     RemapperPoolAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>> IdentifierMap;
-    typedef std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
-                     RemapperPoolAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>> InstanceIDMap;
+    // Hashed: every reference read from an asset file is looked up here, and
+    // nothing walks the maps in order. An identifier is packed as file index
+    // (high word) and local ID (low word).
+    static uint32_t MixBits(uint32_t a)
+    {
+        a = (a ^ 61u) ^ (a >> 16);
+        a += a << 3;
+        a ^= a >> 4;
+        a *= 0x27d4eb2du;
+        a ^= a >> 15;
+        return a;
+    }
+    struct IdentifierHash
+    {
+        size_t operator()(uint64_t key) const { return MixBits(uint32_t(key) ^ MixBits(uint32_t(key >> 32))); }
+    };
+    struct InstanceIDHasher
+    {
+        size_t operator()(int32_t id) const { return MixBits(uint32_t(id)); }
+    };
+    typedef google::dense_hash_map<uint64_t, int32_t, IdentifierHash> IdentifierMap;
+    typedef google::dense_hash_map<int32_t, SerializedObjectIdentifier, InstanceIDHasher> InstanceIDMap;
 
     // Guarded, as all of the remapper, by the persistent manager's main lock.
-    MemoryPool m_Pool;
     IdentifierMap m_IdentifierToInstanceID;
     InstanceIDMap m_InstanceIDToIdentifier;
     int32_t m_HighestID = 0;
@@ -145,6 +165,9 @@ public:
     // The file whose objects are read or written; references convert relative to it.
     void PushActiveFile(int32_t fileIndex);
     void PopActiveFile();
+    // Run between this manager's own reads, which take the main lock once
+    // for a whole batch.
+    bool IsReadingOnThisThread() const;
 
     // Loading, main thread.
     Object* LoadAndActivateObject(int32_t instanceID);
@@ -174,17 +197,31 @@ protected:
 private:
     struct LoadedObjectRecord
     {
+        explicit LoadedObjectRecord(int32_t id) : instanceID(id), object(nullptr), completed(false) {}
         int32_t instanceID;
+        // Written by the reading thread only, before completed is set; other
+        // threads read it once they see completed, or under the main lock.
         Object* object;
-        bool completed;
+        std::atomic<bool> completed;
     };
-    typedef std::list<LoadedObjectRecord> ActivationQueue;
+    // Nodes from a pool guarded, as the queue, by the integration lock.
+    typedef std::list<LoadedObjectRecord, RemapperPoolAllocator<LoadedObjectRecord>> ActivationQueue;
+    // Instance IDs 0 and 1 never name a persistent object: they are the
+    // hash's reserved keys.
+    typedef google::dense_hash_map<int32_t, ActivationQueue::iterator> QueuedByID;
 
     void SetupPerFileTables(int32_t fileIndex);
     void ClearPerFileTables(int32_t fileIndex);
     // Reads one object into the activation queue (main lock held, file open)
     // and returns it (null when none was made).
     Object* ReadObjectThreaded(int32_t fileIndex, int32_t localID, int32_t instanceID, bool persistent, bool markLoadingNow = false);
+    // The same into a record appended already.
+    Object* ReadIntoRecord(ActivationQueue::iterator record, int32_t fileIndex, int32_t localID, bool persistent);
+    // The active-file stack while the main lock is held.
+    void PushActiveFileLocked(int32_t fileIndex);
+    void PopActiveFileLocked();
+    int32_t FileAndPathIDToInstanceIDLocked(int32_t fileID, int32_t pathID);
+    bool IsQueued(int32_t instanceID) const;
     // Zeroes IDs that are queued or in memory.
     void ZeroQueuedAndLoadedIDs(int32_t* ids, int count);
     ActivationQueue::iterator FindQueued(int32_t instanceID);
@@ -204,8 +241,9 @@ private:
 
     // Integration lock: activation queue, loading-now set, budget flag.
     Mutex m_IntegrationMutex;
+    MemoryPool m_RecordPool;
     ActivationQueue m_ActivationQueue;
-    std::unordered_map<int32_t, ActivationQueue::iterator> m_QueuedByID;
+    QueuedByID m_QueuedByID;
     std::set<int32_t> m_LoadingNow;
     std::atomic<bool> m_AllowBudgetedIntegration{false};
 };

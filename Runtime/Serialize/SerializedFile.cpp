@@ -374,7 +374,7 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, UInt32 versi
 void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 instanceID, ObjectCreationMode mode, bool persistent,
                                     Object** object)
 {
-    auto it = Find(localID);
+    auto it = FindForRead(localID);
     if (it == m_Object.end() || it->second.isDestroyed != 0 || m_Cache == nullptr)
         return;
     const ObjectTableEntry& entry = it->second;
@@ -433,6 +433,20 @@ SerializedFile::ObjectMap::iterator SerializedFile::Find(LocalIdentifierInFileTy
     auto it = std::lower_bound(m_Object.begin(), m_Object.end(), localID,
                                [](const ObjectMap::value_type& e, LocalIdentifierInFileType id) { return e.first < id; });
     return (it != m_Object.end() && it->first == localID) ? it : m_Object.end();
+}
+
+SerializedFile::ObjectMap::iterator SerializedFile::FindForRead(LocalIdentifierInFileType localID)
+{
+    const size_t next = m_LastRead + 1;
+    if (next < m_Object.size() && m_Object[next].first == localID)
+    {
+        m_LastRead = next;
+        return m_Object.begin() + std::ptrdiff_t(next);
+    }
+    auto it = Find(localID);
+    if (it != m_Object.end())
+        m_LastRead = size_t(it - m_Object.begin());
+    return it;
 }
 
 SerializedFile::ObjectMap::const_iterator SerializedFile::Find(LocalIdentifierInFileType localID) const

@@ -112,8 +112,13 @@ private:
     void SortObjectTable(const std::string& pathName);
     ObjectMap::iterator Find(LocalIdentifierInFileType localID);
     ObjectMap::const_iterator Find(LocalIdentifierInFileType localID) const;
+    // Find for ReadObjectData (under the persistent manager's main lock):
+    // whole-file loads read in table order, so the entry after the last one
+    // read is tried first.
+    ObjectMap::iterator FindForRead(LocalIdentifierInFileType localID);
 
     size_t m_ReadOffset;
+    size_t m_LastRead = 0;
     std::string m_EngineVersion;
     std::string m_UserString;
     ObjectMap m_Object;

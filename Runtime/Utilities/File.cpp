@@ -130,6 +130,27 @@ bool File::Close()
     return closed;
 }
 
+size_t File::ReadAt(size_t position, void* buffer, size_t count)
+{
+    if (!m_File)
+    {
+        LOG_AT_UNIT("Reading failed because the file was not opened", kError, "Runtime/Utilities/File", 376, 0);
+        return 0;
+    }
+    const int descriptor = fileno(m_File);
+    size_t done = 0;
+    while (done < count)
+    {
+        ssize_t got = pread(descriptor, static_cast<char*>(buffer) + done, count - done, off_t(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
+}
+
 int File::Read(int position, void* buffer, int count)
 {
     if (!m_File)

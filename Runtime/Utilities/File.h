@@ -39,6 +39,9 @@ public:
     bool Close();
 
     int Read(int position, void* buffer, int count);
+    // Reads at an offset without moving the stream's position (pread): the
+    // bytes read, fewer only at the end of the file or on an error.
+    size_t ReadAt(size_t position, void* buffer, size_t count);
     bool Write(const void* buffer, int count);
     bool Write(int position, const void* buffer, int count);
 

@@ -102,6 +102,28 @@ TEST(FileCacherRead, EvictsLeastRecentlyUsedUnlockedBlockAndGrowsWhenAllLocked)
     all.UnlockCacheBlock(2);
 }
 
+TEST(FileCacherRead, ABlockInEvictedMemoryHoldsNothingOfTheBlockBefore)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> data = Pattern(768);
+    std::string path = dir.Write("data", data);
+    FileCacherRead cache(path, 512, 1);
+    uint8_t *b, *e;
+    cache.LockCacheBlock(0, &b, &e);
+    cache.UnlockCacheBlock(0);
+    // The short last block takes block 0's memory: past its data it holds
+    // zeros, as a fresh block would, not the rest of block 0.
+    cache.LockCacheBlock(1, &b, &e);
+    ASSERT_EQ(256, e - b);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 512, data.end()), std::vector<uint8_t>(b, e));
+    EXPECT_EQ(std::vector<uint8_t>(256, 0), std::vector<uint8_t>(e, e + 256));
+    cache.UnlockCacheBlock(1);
+    cache.LockCacheBlock(0, &b, &e);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 512), std::vector<uint8_t>(b, e));
+    cache.UnlockCacheBlock(0);
+    EXPECT_EQ(1u, cache.GetCachedBlockCount());
+}
+
 TEST(FileCacherRead, ShortLastBlockAndReadsOfMissingFilesAreZeroFilled)
 {
     TempFolder dir;

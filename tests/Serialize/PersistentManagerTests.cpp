@@ -176,6 +176,14 @@ TEST_F(PersistentManagerTest, InstanceIDsCountFromTwoThenPastTheReservedRange)
     EXPECT_EQ(after, 10002);
     EXPECT_EQ(m_Manager->PathNameOfInstanceID(after), "level0");
     EXPECT_EQ(m_Manager->PathNameOfInstanceID(-10), "");
+    // Odd IDs and 0 belong to no file (the maps keep them for themselves).
+    for (int32_t odd : {0, 1, 3})
+    {
+        EXPECT_EQ(m_Manager->PathNameOfInstanceID(odd), "");
+        EXPECT_FALSE(m_Manager->CanLoadObject(odd));
+        EXPECT_EQ(m_Manager->LoadObject(odd), nullptr);
+        m_Manager->ForgetPersistentObject(odd, 1);
+    }
 
     m_Manager->ForgetPersistentObject(after, 0);
     EXPECT_EQ(m_Manager->PathNameOfInstanceID(after), "");
