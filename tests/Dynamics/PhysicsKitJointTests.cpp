@@ -35,6 +35,12 @@ namespace
         }
     };
 
+    struct Triggers : public KitTriggerReport
+    {
+        std::vector<int> statuses;
+        void OnTrigger(PhysicsShape&, PhysicsShape&, int status) override { statuses.push_back(status); }
+    };
+
     struct HitLog : public KitControllerHitReport
     {
         std::vector<KitControllerShapeHit> hits;
@@ -357,4 +363,26 @@ TEST_F(ControllerFixture, MovesThatAreNotMadeAndWhatIsNotMet)
     bad.skinWidth = 0.1F;
     bad.stepOffset = -1.0F;
     EXPECT_EQ(controllers->CreateController(*scene, bad), nullptr);
+}
+
+TEST_F(ControllerFixture, AControllerPassingAStaticTriggerSetsItOff)
+{
+    Triggers log;
+    scene->SetTriggerReport(&log);
+    Box(Vector3f(0, -0.5F, 0), Vector3f(20, 0.5F, 20));
+    PhysicsShape* gate = Box(Vector3f(0, 1, 3), Vector3f(3, 1, 0.25F));
+    gate->SetFlag(kKitShapeTrigger, true);
+    PhysicsController* c = Make(Vector3f(0, 1.1F, 0));
+    for (int i = 0; i < 100; ++i)
+    {
+        uint32_t flags = 0;
+        c->Move(Vector3f(0, -0.04F, 0.06F), 0xffffffffu, 0.0F, flags);
+        controllers->UpdateControllers();
+        Run(1);
+    }
+    EXPECT_GT(c->GetPosition().z, 5.0F); // the trigger never stopped it
+    ASSERT_GE(log.statuses.size(), 3u);
+    EXPECT_EQ(log.statuses.front(), int(kKitTriggerEnter));
+    EXPECT_EQ(log.statuses[1], int(kKitTriggerStay));
+    EXPECT_EQ(log.statuses.back(), int(kKitTriggerLeave));
 }

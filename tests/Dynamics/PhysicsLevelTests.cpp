@@ -1,7 +1,7 @@
 // The player runs a level the data builder made: a mesh ramp, a step, a
 // trigger crossed by a body pushed by a constant force, a motorised hinge,
 // a hinge that breaks, and a character controller that walks over the step
-// to the foot of the ramp. Scripts log the physics messages they receive.
+// and through a trigger to the foot of the ramp. Scripts log the physics messages they receive.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -46,7 +46,7 @@ namespace
     std::vector<std::string> PhysicsLines()
     {
         std::vector<std::string> found;
-        for (const char* prefix : {"Floor: ", "Gate: ", "Drifter: ", "Lamp: ", "Player: "})
+        for (const char* prefix : {"Floor: ", "Gate: ", "Door: ", "Drifter: ", "Lamp: ", "Player: "})
             for (const std::string& line : LinesStartingWith(prefix))
                 found.push_back(line);
         std::lock_guard<std::mutex> lock(gLock);
@@ -155,6 +155,13 @@ TEST(PhysicsLevel, ScriptsHearEveryPhysicsMessageInOrderWhileTheControllerWalks)
     const size_t gateExit = IndexOf(lines, "Gate: OnTriggerExit Drifter", gateStay);
     ASSERT_NE(gateExit, std::string::npos) << all;
     EXPECT_EQ(lines[gateExit + 1], "Drifter: OnTriggerExit Gate");
+
+    // The controller's kinematic capsule sets off a static trigger too.
+    const size_t doorEnter = IndexOf(lines, "Door: OnTriggerEnter Player");
+    ASSERT_NE(doorEnter, std::string::npos) << all;
+    const size_t doorStay = IndexOf(lines, "Door: OnTriggerStay Player", doorEnter);
+    ASSERT_NE(doorStay, std::string::npos) << all;
+    EXPECT_NE(IndexOf(lines, "Door: OnTriggerExit Player", doorStay), std::string::npos) << all;
 
     // The motor turns the wheel at 180 degrees a second about its X axis.
     Rigidbody* wheelBody = wheel->QueryComponent<Rigidbody>();

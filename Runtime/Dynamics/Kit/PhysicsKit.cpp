@@ -664,8 +664,12 @@ namespace
                 return false;
             if (TriggerOfObject(o0) && TriggerOfObject(o1))
                 return false;
-            // Only a moving body meets something: static and kinematic actors
-            // pass through each other.
+            // A trigger notices any body, kinematic ones (and so character
+            // controllers) too.
+            if (TriggerOfObject(o0) || TriggerOfObject(o1))
+                return a0->IsDynamic() || a1->IsDynamic();
+            // Otherwise only a moving body meets something: static and
+            // kinematic actors pass through each other.
             return a0->IsSimulated() || a1->IsSimulated();
         }
     };
