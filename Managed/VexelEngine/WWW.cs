@@ -70,9 +70,5 @@ namespace VexelEngine
 
         // A new texture from the downloaded image on every call.
         public extern Texture2D texture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-
-        // The body as UTF-8 text and as bytes; empty until the download has finished.
-        public extern string text { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

@@ -271,8 +271,6 @@ void WWW_CUSTOM_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, 
 void WWW_CUSTOM_DestroyWWW(MonoObject* self, ScriptingBool cancel);
 MonoString* WWW_Get_Custom_PropError(MonoObject* self);
 MonoObject* WWW_Get_Custom_PropTexture(MonoObject* self);
-MonoString* WWW_Get_Custom_PropText(MonoObject* self);
-MonoArray* WWW_Get_Custom_PropBytes(MonoObject* self);
 
 // VexelEngine.TextAsset
 MonoString* TextAsset_Get_Custom_PropText(MonoObject* self);

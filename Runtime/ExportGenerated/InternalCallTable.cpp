@@ -356,8 +356,6 @@ namespace
         {"VexelEngine.WWW::DestroyWWW", (const void*)&WWW_CUSTOM_DestroyWWW},
         {"VexelEngine.WWW::get_error", (const void*)&WWW_Get_Custom_PropError},
         {"VexelEngine.WWW::get_texture", (const void*)&WWW_Get_Custom_PropTexture},
-        {"VexelEngine.WWW::get_text", (const void*)&WWW_Get_Custom_PropText},
-        {"VexelEngine.WWW::get_bytes", (const void*)&WWW_Get_Custom_PropBytes},
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},

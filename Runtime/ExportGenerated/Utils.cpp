@@ -305,20 +305,3 @@ MonoObject* WWW_Get_Custom_PropTexture(MonoObject* self)
         LoadMemoryBufferIntoTexture(*texture, nullptr, 0);
     return GetOrCreateScriptingObject(texture);
 }
-
-MonoString* WWW_Get_Custom_PropText(MonoObject* self)
-{
-    WWW& download = LiveDownload(self);
-    if (!download.IsDownloadFinished())
-        return CreateScriptingString("");
-    const char* data = reinterpret_cast<const char*>(download.GetData());
-    return CreateScriptingStringFromStdString(std::string(data ? data : "", data ? size_t(download.GetSize()) : 0));
-}
-
-MonoArray* WWW_Get_Custom_PropBytes(MonoObject* self)
-{
-    WWW& download = LiveDownload(self);
-    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    const bool finished = download.IsDownloadFinished();
-    return CreateScriptingArray(finished ? download.GetData() : nullptr, finished ? download.GetSize() : 0, common ? common->byte : nullptr);
-}

@@ -391,7 +391,7 @@ TEST(Downloads, AScriptYieldingARealDownloadResumesOnceItsBodyHasArrived)
         f.Frame(0.02);
         seen = Journal();
     }
-    EXPECT_EQ(seen, "fetched");
+    EXPECT_EQ(seen, "done");
     SetWWWServices(WWWServices{});
 }
 

@@ -31,7 +31,7 @@ namespace VexelTests
         public static string Read(WWW www)
         {
             string error = www.error;
-            return www.text + "|" + www.bytes.Length + "|" + (error == null ? "null" : error);
+            return error == null ? "null" : error;
         }
 
         public static Texture2D Texture(WWW www)

@@ -65,7 +65,7 @@ namespace VexelTests
             WWW www = new WWW(url);
             Journal.Add("get");
             yield return www;
-            Journal.Add(www.text);
+            Journal.Add(www.error == null ? "done" : www.error);
             www.Dispose();
         }
 
