@@ -253,7 +253,7 @@ TEST(DelayedCallManager, DestroyObjectDelayed)
 
 namespace
 {
-    // The pass as stated, over a plain list: due records run in time order,
+    // The pass written plainly over a list: due records run in time order,
     // and a repeating record moves to its new time after any records of an
     // equal time, where the pass meets it again if it lands past the next
     // position.
@@ -289,7 +289,7 @@ namespace
     }
 }
 
-TEST(DelayedCallManager, RepeatingCallsKeepTheOrderOfThePassAsStated)
+TEST(DelayedCallManager, RepeatingCallsRunInTheOrderOfAPlainListModel)
 {
     // Times on an eighth-second grid, so ties happen: a repeat landing on a
     // record of the same time goes after it. Repeats stay in place, move
