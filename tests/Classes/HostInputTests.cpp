@@ -132,6 +132,9 @@ namespace
                     FAIL() << "SDL's offscreen video driver did not start: " << SDL_GetError();
                 GTEST_SKIP() << "no SDL video on this machine";
             }
+            // The player's sink lives as long as the process: a fresh one,
+            // so no tap or touch of an earlier test counts here.
+            GetPlayerInput() = PlayerInput();
             input = CreateObjectFromCode<InputManager>();
             SetManagerInContext(ManagerContext::kInputManager, input);
             CreateScreenManager();

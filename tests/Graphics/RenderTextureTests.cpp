@@ -8,6 +8,8 @@
 #include "tests/Utilities/LogCapture.h"
 #include "tests/Support/HeadlessDevice.h"
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // Render textures and the temporary-buffer pool on the headless context's
@@ -255,15 +257,20 @@ TEST_F(RenderTextureTest, TempBuffersAreReusedNamedAndCollected)
 {
     LogCapture log;
     RenderBufferManager& pool = GetRenderBufferManager();
+    // The pool lives as long as the process: emptied first, so that the
+    // first buffer is made here. The numbering goes on across the process.
+    pool.Cleanup();
     RenderTexture* a = pool.GetTempBuffer(128, 128, 0, 0, false, false);
     ASSERT_NE(nullptr, a);
+    int first = 0;
+    ASSERT_EQ(1, std::sscanf(a->GetName(), "TempBuffer %d", &first)) << a->GetName();
     EXPECT_EQ(4, a->GetHideFlags());
     pool.ReleaseTempBuffer(a);
     EXPECT_EQ(a, pool.GetTempBuffer(128, 128, 0, 0, false, false));
     RenderTexture* b = pool.GetTempBuffer(128, 64, 0, 0, false, false);
     ASSERT_NE(nullptr, b);
     EXPECT_NE(a, b);
-    EXPECT_STREQ("TempBuffer 2", b->GetName());
+    EXPECT_EQ("TempBuffer " + std::to_string(first + 1), b->GetName());
 
     const int id = b->GetInstanceID();
     pool.ReleaseTempBuffer(b);

@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -137,6 +138,10 @@ TEST_F(RenderingBindings, MaterialPropertiesByNameAndTheMainNames)
     Shader* shader = CreateObjectFromCode<Shader>();
     shader->SetScript(kTintShader);
     void* arguments[1] = {GetOrCreateScriptingObject(shader)};
+    // Other tests leave materials of the same name: the one made here is
+    // the one that was not there before.
+    std::vector<Object*> before;
+    Object::FindAllDerivedObjectPointers(ClassID_Material, &before);
     LogRecorder log;
     EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Materials", arguments, 1),
               "NullReferenceException: |RGBA(0.250, 0.500, 0.750, 1.000)|(2.0, 3.0)"
@@ -145,8 +150,11 @@ TEST_F(RenderingBindings, MaterialPropertiesByNameAndTheMainNames)
     Object::FindAllDerivedObjectPointers(ClassID_Material, &materials);
     Vexel::Material* made = nullptr;
     for (Object* o : materials)
-        if (std::string(o->GetName()) == "Test/Tint")
+        if (std::string(o->GetName()) == "Test/Tint" && std::find(before.begin(), before.end(), o) == before.end())
+        {
+            EXPECT_EQ(made, nullptr) << "two materials made";
             made = static_cast<Vexel::Material*>(o);
+        }
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRawRenderQueue(), int(0x80000000u | 3000u));
     EXPECT_EQ(made->GetActualRenderQueue(), 3000);
