@@ -222,6 +222,18 @@ void DownloadCache::AddEntry(const std::string& folder, SInt64 size)
         return;
     }
     MutexAutoLock lock(m_Lock);
+    // An entry written again (the same download replaced) is indexed once:
+    // its old size is no longer on disk.
+    for (auto entry = m_Index.begin(); entry != m_Index.end();)
+    {
+        if (entry->path == folder)
+        {
+            m_BytesUsed -= entry->size;
+            entry = m_Index.erase(entry);
+        }
+        else
+            ++entry;
+    }
     m_BytesUsed += size;
     m_Index.insert(CacheEntry{folder, size, time});
 }

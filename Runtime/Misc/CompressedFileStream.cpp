@@ -17,6 +17,8 @@ namespace
 
     // The 5 property bytes, then the uncompressed size as 8 little-endian bytes.
     const UInt32 kLzmaHeaderSize = LZMA_PROPS_SIZE + 8;
+    const UInt32 kSmallestDictionary = 1 << 12;
+    const UInt32 kLargestDictionary = 1 << 26; // the largest preset of LZMA writers (64 MB)
 
     void* LzmaAlloc(void*, size_t size)
     {
@@ -92,9 +94,25 @@ bool CompressedFileStream::BeginLzma(const UInt8*& data, UInt32& length)
         SetError(kCouldNotDecodeProperties);
         return false;
     }
+    // Only the low 32 bits of the 64-bit size are used.
+    m_UncompressedSize = UInt32(data[5]) | (UInt32(data[6]) << 8) | (UInt32(data[7]) << 16) | (UInt32(data[8]) << 24);
+
+    // The decoder allocates its whole dictionary at once, at the size the
+    // properties announce (up to 4 GB, from a few bytes of a download). No
+    // match reaches further back than the data itself, nor further than the
+    // largest dictionary writers use: a larger one would be memory for
+    // nothing, and a stream that truly needs more fails to decode (its
+    // distances are checked) rather than decoding wrong.
+    Byte properties[LZMA_PROPS_SIZE];
+    memcpy(properties, data, LZMA_PROPS_SIZE);
+    const UInt32 announced = UInt32(data[1]) | (UInt32(data[2]) << 8) | (UInt32(data[3]) << 16) | (UInt32(data[4]) << 24);
+    const UInt32 dictionary = std::min(announced, std::min(std::max(m_UncompressedSize, kSmallestDictionary), kLargestDictionary));
+    for (int i = 0; i < 4; ++i)
+        properties[1 + i] = Byte(dictionary >> (8 * i));
+
     m_Decoder = new Decoder();
     LzmaDec_Construct(&m_Decoder->state);
-    if (LzmaDec_Allocate(&m_Decoder->state, data, LZMA_PROPS_SIZE, &gLzmaAllocator) != SZ_OK)
+    if (LzmaDec_Allocate(&m_Decoder->state, properties, LZMA_PROPS_SIZE, &gLzmaAllocator) != SZ_OK)
     {
         delete m_Decoder;
         m_Decoder = nullptr;
@@ -102,8 +120,6 @@ bool CompressedFileStream::BeginLzma(const UInt8*& data, UInt32& length)
         return false;
     }
     LzmaDec_Init(&m_Decoder->state);
-    // Only the low 32 bits of the 64-bit size are used.
-    m_UncompressedSize = UInt32(data[5]) | (UInt32(data[6]) << 8) | (UInt32(data[7]) << 16) | (UInt32(data[8]) << 24);
 
     m_OutputBuffer = static_cast<UInt8*>(gDefaultAllocator.Allocate(kOutputBufferSize));
     if (m_OutputBuffer == nullptr)

@@ -207,6 +207,23 @@ TEST(WebStream, FeedingInSmallPiecesFillsChunksInOrder)
     EXPECT_TRUE(back == data);
 }
 
+TEST(WebStream, AHugeAnnouncedDictionaryStillDecodes)
+{
+    // The dictionary is sized by the data, not by the 4 GB the properties ask.
+    const Bytes data = BuildDecompressedData({{"f", NoiseBytes(20000, 8)}});
+    Bytes container = BuildWebContainer(data);
+    const size_t properties = container.size() - LzmaCompress(data).size();
+    for (size_t i = 1; i <= 4; ++i)
+        container[properties + i] = 0xFF;
+    DrivenStream s;
+    s.Feed(container, true);
+    EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
+    EXPECT_EQ(nullptr, s->GetError());
+    Bytes back(data.size());
+    ASSERT_TRUE(s.Memory().CopyDecompressedData(0, back.data(), uint32_t(back.size())));
+    EXPECT_TRUE(back == data);
+}
+
 TEST(WebStream, FailuresEndTheStreamWithTheirTexts)
 {
     LogCapture log;
