@@ -15,13 +15,14 @@ namespace
 
     // At most five cache files are open at once; the least recently used one
     // is closed to make room. The loading thread and the main thread both
-    // read through it, so the slots and the reads through pooled files are
-    // serialised by one lock: otherwise one thread could close a file that
-    // the other is reading from.
+    // read through it: the slots change under one lock, and a slot being
+    // read from is pinned, so that the other thread never closes a file in
+    // the middle of a read. The reads themselves (pread) run unlocked.
     struct CacheFilePool
     {
         File* files[kCacheFilePoolSize] = {};
         uint32_t stamps[kCacheFilePoolSize] = {};
+        int readers[kCacheFilePoolSize] = {};
         uint32_t accessCounter = 0;
     };
 
@@ -37,7 +38,11 @@ namespace
         return mutex;
     }
 
-    void EnsureFileIsOpen(File& file, const std::string& path)
+    enum { kNoFreeSlot = -1 };
+
+    // The file's slot, its file opened when it was not; kNoFreeSlot when
+    // every slot is being read from and none can be given up. Pool lock held.
+    int EnsureFileIsOpen(File& file, const std::string& path)
     {
         CacheFilePool& pool = GetPool();
         ++pool.accessCounter;
@@ -47,7 +52,7 @@ namespace
             {
                 pool.stamps[i] = pool.accessCounter;
                 if (file.IsOpen())
-                    return;
+                    return i;
                 break;
             }
         }
@@ -59,12 +64,13 @@ namespace
         }
         if (slot < 0)
         {
-            slot = 0;
-            for (int i = 1; i < kCacheFilePoolSize; ++i)
+            for (int i = 0; i < kCacheFilePoolSize; ++i)
             {
-                if (pool.stamps[i] < pool.stamps[slot])
+                if (pool.readers[i] == 0 && (slot < 0 || pool.stamps[i] < pool.stamps[slot]))
                     slot = i;
             }
+            if (slot < 0)
+                return kNoFreeSlot;
             if (pool.files[slot])
                 pool.files[slot]->Close();
             pool.files[slot] = &file;
@@ -72,6 +78,7 @@ namespace
         pool.stamps[slot] = pool.accessCounter;
         if (!file.Open(path, File::kReadPermission, File::kSilentReturnOnOpenFail))
             LOG_AT_UNIT(Format("Could not open file %s for read", path.c_str()), kError, "Runtime/Serialize/FileCache", 73, 0);
+        return slot;
     }
 
     void RemoveFromPool(File& file)
@@ -128,13 +135,30 @@ size_t FileCacherRead::BlockLength(size_t block) const
 void FileCacherRead::ReadFromPooledFile(void* buffer, size_t position, size_t size)
 {
     size_t got = 0;
+    int slot;
+    bool open;
     {
-        // Held through the read: the other thread could otherwise close this
-        // file to make room in the pool while it is being read.
         MutexAutoLock lock(PoolMutex());
-        EnsureFileIsOpen(m_File, m_Path);
-        if (m_File.IsOpen())
-            got = m_File.ReadAt(position, buffer, size);
+        slot = EnsureFileIsOpen(m_File, m_Path);
+        open = slot != kNoFreeSlot && m_File.IsOpen();
+        if (open)
+            ++GetPool().readers[slot];
+    }
+    if (open)
+    {
+        got = m_File.ReadAt(position, buffer, size);
+        MutexAutoLock lock(PoolMutex());
+        --GetPool().readers[slot];
+    }
+    else if (slot == kNoFreeSlot)
+    {
+        // Every pooled file is being read from: this read opens its own.
+        File own;
+        if (own.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
+        {
+            got = own.ReadAt(position, buffer, size);
+            own.Close();
+        }
     }
     // A short or failed read must not leave stale or uninitialised bytes
     // behind: the transfer would read them as object data.

@@ -5,9 +5,12 @@
 #include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -163,6 +166,46 @@ TEST(FileCacherRead, ShortLastBlockAndReadsOfMissingFilesAreZeroFilled)
     std::vector<uint8_t> expected(left.begin() + 500, left.end());
     expected.resize(200, 0);
     EXPECT_EQ(expected, tail);
+}
+
+TEST(FileCacherRead, TwoThreadsReadingMoreFilesThanThePoolHoldsGetTheirBytes)
+{
+    // Each thread reads four files of its own, eight in all for five pooled
+    // files: files are closed and reopened under the other thread's reads.
+    TempFolder dir;
+    std::vector<std::string> paths;
+    std::vector<std::vector<uint8_t>> contents;
+    for (int f = 0; f < 8; ++f)
+    {
+        std::vector<uint8_t> bytes = Pattern(1024 + 16 * size_t(f));
+        for (uint8_t& b : bytes)
+            b = uint8_t(b + f);
+        contents.push_back(bytes);
+        paths.push_back(dir.Write("file" + std::to_string(f), bytes));
+    }
+    std::atomic<int> mismatches{0};
+    auto reader = [&](int first) {
+        std::vector<std::unique_ptr<FileCacherRead>> caches;
+        for (int f = first; f < first + 4; ++f)
+            caches.emplace_back(new FileCacherRead(paths[size_t(f)], 512, 1));
+        for (int round = 0; round < 200; ++round)
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t block = size_t(round + k) % 3;
+                uint8_t *b, *e;
+                caches[size_t(k)]->LockCacheBlock(block, &b, &e);
+                const std::vector<uint8_t>& expected = contents[size_t(first + k)];
+                const size_t start = std::min(block * 512, expected.size());
+                const size_t end = std::min(start + 512, expected.size());
+                if (std::vector<uint8_t>(b, e) != std::vector<uint8_t>(expected.begin() + start, expected.begin() + end))
+                    ++mismatches;
+                caches[size_t(k)]->UnlockCacheBlock(block);
+            }
+    };
+    std::thread one(reader, 0), two(reader, 4);
+    one.join();
+    two.join();
+    EXPECT_EQ(0, mismatches.load());
 }
 
 TEST(FileCacherRead, SixthFileClosesLeastRecentlyUsedAndReopensOnDemand)
