@@ -311,6 +311,24 @@ TEST_F(CacheTest, DirectoriesOutOfOrderOrWithUnsafeNamesAreRefused)
     }
 }
 
+TEST_F(CacheTest, WithoutADocumentsFolderNothingIsCached)
+{
+    // The current folder is the data folder: nothing may land there.
+    const std::string savedCwd = GetCurrentDirectory();
+    SetCurrentDirectory(m_Root);
+    SetPlayerFolderSource(nullptr);
+    EXPECT_EQ("", GetCachePath("Shared", true));
+    EXPECT_EQ("", GetCachingManager().GetTempFolder());
+    {
+        DrivenDiskStream s("http://127.0.0.1/nowhere.vx", 0);
+        s.Feed(BuildWebContainer(BuildDecompressedData(ThreeFiles(70))), true);
+        EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
+        EXPECT_STREQ("Couldn't write to cache file!", s->GetError());
+    }
+    EXPECT_TRUE(FilesBelow(m_Root).empty());
+    SetCurrentDirectory(savedCwd);
+}
+
 TEST_F(CacheTest, AFailedWriteIsReported)
 {
     // A large write fails at once; a small one only when the file is closed.
