@@ -463,7 +463,7 @@ void Transform::UpdateCachedChain(UInt8 stopFlag) const
         }
         else
             m_CachedTransformMatrix = local;
-        m_CachedTransformType = FinalizeWorldScaleClass(scaleClass);
+        m_CachedTransformType = (scaleClass & (kNonUniformScale | kNegativeScale)) != 0 ? FinalizeWorldScaleClass(scaleClass) : scaleClass;
         m_CacheFlags = UInt8(kMatrixCached | current);
         return;
     }

@@ -82,12 +82,13 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
     const uint64_t key = PackIdentifier(fileIndex, localID);
     if (key == kIdentifierEmptyKey || key == kIdentifierDeletedKey)
         return 0;
-    IdentifierMap::iterator found = m_IdentifierToInstanceID.find(key);
-    if (found != m_IdentifierToInstanceID.end())
-        return found->second;
+    // One probe whether the identifier is new or not.
+    std::pair<IdentifierMap::iterator, bool> slot = m_IdentifierToInstanceID.insert(IdentifierMap::value_type(key, 0));
+    if (!slot.second)
+        return slot.first->second;
     m_HighestID += 2;
-    m_IdentifierToInstanceID[key] = m_HighestID;
-    m_InstanceIDToIdentifier[m_HighestID] = SerializedObjectIdentifier(fileIndex, localID);
+    slot.first->second = m_HighestID;
+    m_InstanceIDToIdentifier.insert(InstanceIDMap::value_type(m_HighestID, SerializedObjectIdentifier(fileIndex, localID)));
     return m_HighestID;
 }
 
