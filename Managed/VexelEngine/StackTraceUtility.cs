@@ -19,6 +19,9 @@ namespace VexelEngine
         private const string kManagedToNative = "(wrapper managed-to-native)";
         private const string kDelegateInvoke = "(wrapper delegate-invoke)";
         private const string kRuntimeInvoke = "(wrapper runtime-invoke)";
+        // The engine's direct calls into scripts enter through this wrapper:
+        // like the runtime's invoke, it is no frame of the script.
+        private const string kNativeToManaged = "(wrapper native-to-managed)";
         private const string kBracketOpen = "[";
         private const string kBracketClose = "]";
         private const string kAtPrefix = "at ";
@@ -123,7 +126,8 @@ namespace VexelEngine
                 }
                 if (line.IndexOf(kManagedToNative, StringComparison.Ordinal) != -1
                     || line.IndexOf(kDelegateInvoke, StringComparison.Ordinal) != -1
-                    || line.IndexOf(kRuntimeInvoke, StringComparison.Ordinal) != -1)
+                    || line.IndexOf(kRuntimeInvoke, StringComparison.Ordinal) != -1
+                    || line.IndexOf(kNativeToManaged, StringComparison.Ordinal) != -1)
                     continue;
                 if (stripInternalFrames && line.StartsWith(kBracketOpen, StringComparison.Ordinal) && line.EndsWith(kBracketClose, StringComparison.Ordinal))
                     continue;

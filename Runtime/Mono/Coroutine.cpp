@@ -6,6 +6,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingReleaseQueue.h"
@@ -289,7 +290,7 @@ CoroutineRecord* MonoBehaviour::StartCoroutineRecord(ScriptingObjectPtr enumerat
     {
         MonoType* returnType = mono_signature_get_return_type(mono_method_signature(moveNext));
         if (returnType && mono_type_get_type(returnType) == MONO_TYPE_BOOLEAN && !IsGenericClassDefinition(mono_method_get_class(moveNext)))
-            record->moveNextEntry.thunk = mono_method_get_unmanaged_thunk(moveNext);
+            record->moveNextEntry.thunk = GetUnmanagedThunkKeepingFrames(moveNext);
     }
     record->currentEntry = GetDirectEntryForMethod(current);
     if (!record->currentEntry.returnsObject)

@@ -4,7 +4,11 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <mono/metadata/profiler.h>
+
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace
 {
@@ -18,6 +22,22 @@ namespace
     RuntimeState gRuntimeState = kNotStarted;
     MonoDomain* gRootDomain = nullptr;
     std::vector<std::string> gPlatformAssemblyDirectories;
+
+    // Methods the engine calls through an unmanaged thunk. The JIT inlines a
+    // small method into the thunk's wrapper, and an exception thrown there is
+    // traced to the wrapper (no file, no line, the method's own frame gone),
+    // where the runtime's invoke would show the method. The JIT never inlines
+    // a method whose calls a profiler instruments; asking only for exceptional
+    // exits, with no handler for them, adds nothing to the normal path.
+    std::mutex gKeptFramesMutex;
+    std::unordered_set<MonoMethod*> gKeptFrames;
+
+    MonoProfilerCallInstrumentationFlags KeepFrameOfThunkTargets(MonoProfiler*, MonoMethod* method)
+    {
+        // Asked by the JIT for every method it compiles or considers inlining.
+        std::lock_guard<std::mutex> lock(gKeptFramesMutex);
+        return gKeptFrames.count(method) != 0 ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+    }
 
     int IsPlatformAssemblyCallback(const char* imageName)
     {
@@ -121,6 +141,9 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     // Line numbers in exception traces.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
 
+    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+    mono_profiler_set_call_instrumentation_filter_callback(profiler, &KeepFrameOfThunkTargets);
+
     gRootDomain = mono_jit_init_version("Vexel Root Domain", "v4.0.30319");
     if (gRootDomain == nullptr)
         return false;
@@ -166,4 +189,16 @@ void CleanupScriptingRuntime()
     mono_jit_cleanup(gRootDomain);
     gRootDomain = nullptr;
     gRuntimeState = kCleanedUp;
+}
+
+void* GetUnmanagedThunkKeepingFrames(MonoMethod* method)
+{
+    if (method == nullptr)
+        return nullptr;
+    {
+        // Before the wrapper is compiled: it is what the method must stay out of.
+        std::lock_guard<std::mutex> lock(gKeptFramesMutex);
+        gKeptFrames.insert(method);
+    }
+    return mono_method_get_unmanaged_thunk(method);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "Runtime/Scripting/ScriptingTypes.h"
+
 #include <string>
 #include <vector>
 
@@ -24,3 +26,9 @@ void ApplyScriptSecuritySettings();
 
 // The runtime's assembly search path made of the directories.
 std::string JoinAssemblySearchPath(const std::vector<std::string>& directories);
+
+// The method's unmanaged thunk, with the method kept out of line wherever
+// the JIT compiles a call to it: an exception it throws through the thunk
+// then carries the method's own frame (file and line), as through the
+// runtime's invoke. Every thunk the engine calls is made here.
+void* GetUnmanagedThunkKeepingFrames(MonoMethod* method);

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -539,7 +540,7 @@ MonoScript::DirectEntry GetDirectEntryForMethod(ScriptingMethodPtr method)
         entry.returnsObject = true;
     else
         return entry;
-    entry.thunk = mono_method_get_unmanaged_thunk(method);
+    entry.thunk = GetUnmanagedThunkKeepingFrames(method);
     return entry;
 }
 

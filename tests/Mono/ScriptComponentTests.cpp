@@ -2,6 +2,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "tests/Mono/ScriptComponentFixture.h"
@@ -326,4 +327,96 @@ TEST(ScriptComponents, AddingAScriptComponentAddsWhatItRequires)
     ASSERT_TRUE(added) << error;
     EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetScriptClassName(), "NeedsRigidbody");
     EXPECT_TRUE(go->QueryComponentByClassID(ClassID_Rigidbody));
+}
+
+TEST(ScriptComponents, ExceptionsFromFramePassesAndCoroutinesAreLoggedAsThroughTheRuntimeInvoke)
+{
+    // The frame passes and coroutine steps call scripts through their direct
+    // entries. What they log for a throw (text, kind, file, line, trace,
+    // context object) must be what logging the same throw caught by the
+    // runtime's invoke gives.
+    ScriptComponentFixture f;
+    Vexel::GameObject* go = f.GameObject("thrower");
+    MonoBehaviour* behaviour = f.AddScript(*go, "ThrowingPasses");
+    MonoObject* instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    MonoClass* klass = mono_object_get_class(instance);
+
+    // The exception of calling `method` through the runtime's invoke; for a
+    // coroutine, of stepping its enumerator `steps` times.
+    auto thrownThroughInvoke = [&](const char* method, int steps) -> MonoObject* {
+        MonoMethod* m = mono_class_get_method_from_name(klass, method, 0);
+        EXPECT_NE(m, nullptr) << method;
+        if (m == nullptr)
+            return nullptr;
+        MonoObject* thrown = nullptr;
+        MonoObject* result = mono_runtime_invoke(m, instance, nullptr, &thrown);
+        if (steps == 0 || thrown != nullptr)
+            return thrown;
+        MonoMethod* moveNext = mono_class_get_method_from_name(mono_object_get_class(result), "MoveNext", 0);
+        EXPECT_NE(moveNext, nullptr) << method;
+        for (int step = 0; step < steps && thrown == nullptr && moveNext != nullptr; ++step)
+            mono_runtime_invoke(moveNext, result, nullptr, &thrown);
+        return thrown;
+    };
+
+    const std::string scripts = std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/BehaviourScripts.cs";
+    struct Case
+    {
+        const char* method;
+        int steps;
+        const char* message;
+        const char* marker;
+        // The first step runs inside the script's StartCoroutine call: the
+        // log adds the script frames that led there, as it always has.
+        const char* callerFrames;
+    };
+    const Case cases[] = {
+        {"FixedUpdate", 0, "InvalidOperationException: fixed update fails", "THROWS-IN-FIXED-UPDATE", ""},
+        {"Update", 0, "ArgumentException: update fails", "THROWS-BELOW-UPDATE", ""},
+        {"LateUpdate", 0, "InvalidOperationException: late update fails", "THROWS-IN-LATE-UPDATE", ""},
+        {"FailsAtOnce", 1, "InvalidOperationException: first step fails", "THROWS-IN-FIRST-STEP", "VexelTests.ThrowingPasses:Start()"},
+        {"FailsLater", 2, "InvalidOperationException: later step fails", "THROWS-IN-LATER-STEP", ""},
+    };
+    std::vector<LogEntry> expected;
+    for (const Case& c : cases)
+    {
+        LogRecorder reference;
+        MonoObject* thrown = thrownThroughInvoke(c.method, c.steps);
+        ASSERT_NE(thrown, nullptr) << c.method;
+        LogScriptingException(thrown, behaviour->GetInstanceID());
+        ASSERT_EQ(reference.Entries().size(), 1u) << c.method;
+        expected.push_back(reference.Entries()[0]);
+        // The reference itself names the script's line and frame.
+        EXPECT_EQ(expected.back().message, c.message);
+        EXPECT_EQ(expected.back().line, LineOfMarker(scripts, c.marker)) << c.method;
+        EXPECT_NE(expected.back().trace.find(c.method), std::string::npos) << expected.back().trace;
+    }
+    EXPECT_NE(expected[1].trace.find("ThrowingPasses.Fail ("), std::string::npos) << expected[1].trace;
+
+    LogRecorder log;
+    f.Frame(0.0);
+    f.Frame(0.02);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const Case& c = cases[i];
+        const std::vector<LogEntry> entries = log.Containing(expected[i].message);
+        ASSERT_FALSE(entries.empty()) << c.method;
+        for (const LogEntry& entry : entries)
+        {
+            EXPECT_EQ(entry.mode, expected[i].mode) << c.method;
+            EXPECT_EQ(entry.file, expected[i].file) << c.method;
+            EXPECT_EQ(entry.line, expected[i].line) << c.method;
+            EXPECT_EQ(entry.instanceID, behaviour->GetInstanceID()) << c.method;
+            if (*c.callerFrames == '\0')
+                EXPECT_EQ(entry.trace, expected[i].trace) << c.method;
+            else
+            {
+                EXPECT_EQ(entry.trace.compare(0, expected[i].trace.size(), expected[i].trace), 0) << entry.trace;
+                const std::string callers = entry.trace.substr(std::min(entry.trace.size(), expected[i].trace.size()));
+                EXPECT_EQ(callers.rfind("VexelEngine.MonoBehaviour:StartCoroutine(", 0), 0u) << entry.trace;
+                EXPECT_NE(callers.find(c.callerFrames), std::string::npos) << entry.trace;
+            }
+        }
+    }
 }

@@ -57,6 +57,35 @@ namespace VexelTests
         }
     }
 
+    // Every per-frame pass and both coroutine steps throw, each from its own
+    // marked line; Update's throw sits one call deeper, so its trace has two
+    // script frames.
+    public class ThrowingPasses : MonoBehaviour
+    {
+        void Start()
+        {
+            StartCoroutine("FailsAtOnce");
+            StartCoroutine("FailsLater");
+        }
+        void FixedUpdate() { throw new InvalidOperationException("fixed update fails"); } // THROWS-IN-FIXED-UPDATE
+        void Update() { Fail("update fails"); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        void Fail(string message) { throw new ArgumentException(message); } // THROWS-BELOW-UPDATE
+        void LateUpdate() { throw new InvalidOperationException("late update fails"); } // THROWS-IN-LATE-UPDATE
+        bool m_Fail = true;
+        IEnumerator FailsAtOnce()
+        {
+            if (!m_Fail)
+                yield break;
+            throw new InvalidOperationException("first step fails"); // THROWS-IN-FIRST-STEP
+        }
+        IEnumerator FailsLater()
+        {
+            yield return null;
+            throw new InvalidOperationException("later step fails"); // THROWS-IN-LATER-STEP
+        }
+    }
+
     public class CoroutineStart : MonoBehaviour
     {
         IEnumerator Start()
