@@ -265,8 +265,10 @@ int VexelWebStream::GetExpectedSize()
 
 void VexelWebStream::StopAndReleaseData()
 {
-    m_Quit.store(true, std::memory_order_release);
-    m_Thread.WaitForExit(true);
+    // A download that must block until its data is ready: the thread ends
+    // once everything received was decompressed (or failed), and only what
+    // it left unread goes back to the pool.
+    WaitForDecompression();
     MutexAutoLock lock(m_ChunkLock);
     for (Chunk& chunk : m_Chunks)
         GetChunkPool().Give(chunk.buffer);

@@ -366,4 +366,16 @@ TEST(WebStream, TheDecompressionThreadRunsTheSteps)
     EXPECT_EQ(nullptr, stream->GetError());
     EXPECT_EQ(2, stream->GetReadyLevels());
     stream->Release();
+
+    // What a download that blocks until it is done calls: the whole data is
+    // there afterwards, not cut short.
+    stream = new VexelWebStream(nullptr, 0);
+    stream->AddRef();
+    stream->Start();
+    stream->FeedDownloadedData(container.data(), int(container.size()), true);
+    stream->StopAndReleaseData();
+    EXPECT_TRUE(stream->IsFinished());
+    EXPECT_EQ(nullptr, stream->GetError());
+    EXPECT_EQ(2, stream->GetReadyLevels());
+    stream->Release();
 }
