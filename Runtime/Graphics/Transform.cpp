@@ -54,6 +54,32 @@ void FatherLinksMayHaveChanged()
     gFatherLinksStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Visits the chain from its root down to t, without recursion: each walk
+// up to the root that combines values from the top down goes through here,
+// in the order a recursion would have combined them.
+template<class Visit>
+void VisitFromRootDown(const Transform* t, Visit visit)
+{
+    const Transform* onStack[kWalkFrames];
+    std::vector<const Transform*> spilled;
+    size_t count = 0;
+    for (const Transform* a = t; a != nullptr; a = a->GetParent())
+    {
+        if (count < kWalkFrames)
+            onStack[count] = a;
+        else
+        {
+            if (spilled.empty())
+                spilled.assign(onStack, onStack + kWalkFrames);
+            spilled.push_back(a);
+        }
+        ++count;
+    }
+    const Transform* const* chain = spilled.empty() ? onStack : spilled.data();
+    for (size_t i = count; i-- > 0;)
+        visit(chain[i]);
+}
+
 // Visits root and then its subtree depth first in child order, without
 // recursion: a hierarchy can be deeper than the stack. visit(t) says whether
 // to go below t. The child count is read again at every step, so a visit
@@ -353,11 +379,12 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    const Transform* father = GetParent();
-    Vector3f p = father != nullptr ? father->InverseTransformPoint(point) : point;
-    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
-    if (m_InternalTransformType != kNoScale)
-        p = Scale(p, InverseScaleSafe(m_LocalScale));
+    Vector3f p = point;
+    VisitFromRootDown(this, [&p](const Transform* t) {
+        p = RotateVectorByQuat(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
+        if (t->m_InternalTransformType != kNoScale)
+            p = Scale(p, InverseScaleSafe(t->m_LocalScale));
+    });
     return p;
 }
 
@@ -394,9 +421,13 @@ void Transform::RotateAroundLocal(const Vector3f& localAxis, float angle)
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    Matrix3x3f rs = RotationScaleMatrix(m_LocalRotation, m_LocalScale);
-    if (const Transform* father = GetParent())
-        return father->GetWorldRotationAndScale() * rs;
+    Matrix3x3f rs;
+    bool top = true;
+    VisitFromRootDown(this, [&rs, &top](const Transform* t) {
+        Matrix3x3f local = RotationScaleMatrix(t->m_LocalRotation, t->m_LocalScale);
+        rs = top ? local : rs * local;
+        top = false;
+    });
     return rs;
 }
 
@@ -508,16 +539,21 @@ void Transform::UpdateCachedChain(UInt8 stopFlag) const
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
+    // Each transform's inverse goes on the left of its father's.
     Matrix4x4f m;
-    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
-    if (m_InternalTransformType != kNoScale)
-    {
-        Matrix4x4f invScale;
-        invScale.SetScale(InverseScaleSafe(m_LocalScale));
-        m = invScale * m;
-    }
-    if (const Transform* father = GetParent())
-        m = m * father->GetWorldToLocalMatrix();
+    bool top = true;
+    VisitFromRootDown(this, [&m, &top](const Transform* t) {
+        Matrix4x4f local;
+        local.SetTRInverse(t->m_LocalPosition, t->m_LocalRotation);
+        if (t->m_InternalTransformType != kNoScale)
+        {
+            Matrix4x4f invScale;
+            invScale.SetScale(InverseScaleSafe(t->m_LocalScale));
+            local = invScale * local;
+        }
+        m = top ? local : local * m;
+        top = false;
+    });
     return m;
 }
 

@@ -107,6 +107,17 @@ TEST(TransformLoad, TenThousandDeepChainLoadsWakesAndMovesWithoutRecursion)
         // Waking again (as a reload does) clears the caches below.
         root->WakeUp(1);
         EXPECT_FALSE(leaf->HasCachedMatrix());
+
+        // Walks that combine values from the root down: a mirrored root
+        // makes the world scale class look at the whole chain's rotation
+        // and scale, and placing the leaf inverts the whole chain.
+        root->SetLocalScale(Vector3f(-1, 1, 1));
+        EXPECT_NE(leaf->GetLocalToWorldMatrix(world) & kNegativeScale, 0);
+        EXPECT_EQ(world.GetPosition(), Vector3f(5, float(kDepth), 0));
+        EXPECT_EQ(leaf->GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(5, float(kDepth), 0)), Vector3f(0, 0, 0));
+        EXPECT_EQ(leaf->InverseTransformPoint(Vector3f(5, float(kDepth), 0)), Vector3f(0, 0, 0));
+        leaf->SetWorldPosition(Vector3f(5, float(kDepth + 1), 0));
+        EXPECT_EQ(leaf->GetLocalPosition(), Vector3f(0, 2, 0));
     });
 
     for (int32_t id : ids)
