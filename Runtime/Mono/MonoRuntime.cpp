@@ -12,6 +12,8 @@
 
 namespace
 {
+    bool gObjectClassReadDirectly = false;
+
     enum RuntimeState
     {
         kNotStarted,
@@ -149,6 +151,12 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
         return false;
     gRuntimeState = kRunning;
 
+    MonoObject* probe = reinterpret_cast<MonoObject*>(mono_string_new(gRootDomain, "layout"));
+    gObjectClassReadDirectly = ClassOfScriptingObject(probe) == mono_object_get_class(probe);
+    gObjectClassReadDirectly = gObjectClassReadDirectly && ClassOfScriptingObject(probe) == mono_get_string_class();
+    if (!gObjectClassReadDirectly)
+        PrintConsoleMessage("The managed runtime's object layout is not the expected one: classes are asked of the runtime\n");
+
     mono_thread_set_main(mono_thread_current());
     InstallScriptingObjectBindings();
     RegisterInternalCallList();
@@ -201,4 +209,11 @@ void* GetUnmanagedThunkKeepingFrames(MonoMethod* method)
         gKeptFrames.insert(method);
     }
     return mono_method_get_unmanaged_thunk(method);
+}
+
+MonoClass* ClassOfScriptingObject(MonoObject* object)
+{
+    if (gObjectClassReadDirectly)
+        return **reinterpret_cast<MonoClass***>(object);
+    return mono_object_get_class(object);
 }

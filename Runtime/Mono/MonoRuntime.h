@@ -32,3 +32,10 @@ std::string JoinAssemblySearchPath(const std::vector<std::string>& directories);
 // then carries the method's own frame (file and line), as through the
 // runtime's invoke. Every thunk the engine calls is made here.
 void* GetUnmanagedThunkKeepingFrames(MonoMethod* method);
+
+// The class of a live managed object. The runtime's own call wraps the read
+// in a thread-state transition that costs more than the rest of an engine
+// call into a script; the runtime's inline code reads it straight (the object
+// starts with its vtable, the vtable with its class), and so does this once
+// start-up has found that layout.
+ScriptingClassPtr ClassOfScriptingObject(ScriptingObjectPtr object);

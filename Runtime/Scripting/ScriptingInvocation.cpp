@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -27,11 +29,30 @@ namespace
     // saved) and per thread (no lock on the call path). Assemblies load once
     // per process, so a method or class pointer names the same thing for
     // good.
+    // How a method is called through its unmanaged thunk, when it can be:
+    // an instance method of a class (not a struct), returning nothing or a
+    // reference (a value return would need the boxing the runtime's invoke
+    // does), taking nothing or one parameter of a kind the engine passes.
+    enum DirectShape : uint8_t
+    {
+        kNotDirect,
+        kDirectNoArgument,
+        kDirectReference, // class, string or object parameter
+        kDirectInt,
+        kDirectFloat,
+    };
+
     struct MethodFacts
     {
         MonoMethod* method;
         const char* name;
+        void* thunk;
         uint32_t parameterCount;
+        DirectShape shape;
+        bool returnsObject;
+        // Declared by an engine-object class, so every instance carries an
+        // instance ID (false also when not known yet).
+        bool ownerIsEngineObject;
         bool isStatic;
         bool isGenericDefinition;
     };
@@ -61,6 +82,44 @@ namespace
         return ((p >> 4) ^ (p >> 12)) & (kFactsSlots - 1);
     }
 
+    DirectShape DirectShapeOf(MonoMethod* method, const MethodFacts& facts, bool& returnsObject)
+    {
+        if (facts.isStatic || facts.isGenericDefinition || facts.parameterCount > 1)
+            return kNotDirect;
+        MonoClass* owner = mono_method_get_class(method);
+        if (mono_class_is_valuetype(owner) || IsGenericClassDefinition(owner))
+            return kNotDirect;
+        MonoMethodSignature* signature = mono_method_signature(method);
+        MonoType* returnType = mono_signature_get_return_type(signature);
+        const int returnCode = returnType ? mono_type_get_type(returnType) : MONO_TYPE_VOID;
+        if (returnCode == MONO_TYPE_VOID)
+            returnsObject = false;
+        else if (returnCode == MONO_TYPE_CLASS || returnCode == MONO_TYPE_OBJECT || returnCode == MONO_TYPE_STRING || returnCode == MONO_TYPE_SZARRAY
+                 || (returnCode == MONO_TYPE_GENERICINST && !mono_class_is_valuetype(mono_class_from_mono_type(returnType))))
+            returnsObject = true;
+        else
+            return kNotDirect;
+        if (facts.parameterCount == 0)
+            return kDirectNoArgument;
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        if (parameterType == nullptr || mono_type_is_byref(parameterType))
+            return kNotDirect;
+        switch (mono_type_get_type(parameterType))
+        {
+            case MONO_TYPE_CLASS:
+            case MONO_TYPE_STRING:
+            case MONO_TYPE_OBJECT:
+                return kDirectReference;
+            case MONO_TYPE_I4:
+                return kDirectInt;
+            case MONO_TYPE_R4:
+                return kDirectFloat;
+            default:
+                return kNotDirect;
+        }
+    }
+
     MethodFacts FactsOf(MonoMethod* method)
     {
         MethodFacts& slot = tMethodFacts[SlotOf(method)];
@@ -72,6 +131,14 @@ namespace
         facts.isStatic = (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
         facts.parameterCount = mono_signature_get_param_count(mono_method_signature(method));
         facts.isGenericDefinition = IsGenericMethodDefinition(method);
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        facts.ownerIsEngineObject = common != nullptr && common->engineObject != nullptr
+            && ScriptingClassIsSubclassOf(mono_method_get_class(method), common->engineObject);
+        facts.shape = DirectShapeOf(method, facts, facts.returnsObject);
+        if (facts.shape != kNotDirect)
+            facts.thunk = GetUnmanagedThunkKeepingFrames(method);
+        if (facts.thunk == nullptr)
+            facts.shape = kNotDirect;
         slot = facts;
         return facts;
     }
@@ -82,7 +149,7 @@ namespace
     {
         if (instance == nullptr)
             return 0;
-        MonoClass* klass = mono_object_get_class(instance);
+        MonoClass* klass = ClassOfScriptingObject(instance);
         ClassFacts& slot = tClassFacts[SlotOf(klass)];
         if (slot.klass != klass)
         {
@@ -109,6 +176,56 @@ namespace
             memcpy(slot.name, methodName, length + 1);
         }
         return method;
+    }
+
+    // The call through the method's thunk: `direct` is the argument as
+    // InvokeMethodWithOptionalArgument prepared it for the runtime's invoke
+    // (the object itself, or the address of the unboxed value).
+    MonoObject* InvokeDirectLogged(const MethodFacts& facts, MonoObject* instance, void* direct, int contextInstanceID)
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = nullptr;
+        switch (facts.shape)
+        {
+            case kDirectNoArgument:
+                if (facts.returnsObject)
+                    result = reinterpret_cast<MonoObject* (*)(MonoObject*, MonoException**)>(facts.thunk)(instance, &exception);
+                else
+                    reinterpret_cast<void (*)(MonoObject*, MonoException**)>(facts.thunk)(instance, &exception);
+                break;
+            case kDirectReference:
+                if (facts.returnsObject)
+                    result = reinterpret_cast<MonoObject* (*)(MonoObject*, void*, MonoException**)>(facts.thunk)(instance, direct, &exception);
+                else
+                    reinterpret_cast<void (*)(MonoObject*, void*, MonoException**)>(facts.thunk)(instance, direct, &exception);
+                break;
+            case kDirectInt:
+            {
+                const int32_t value = *static_cast<const int32_t*>(direct);
+                if (facts.returnsObject)
+                    result = reinterpret_cast<MonoObject* (*)(MonoObject*, int32_t, MonoException**)>(facts.thunk)(instance, value, &exception);
+                else
+                    reinterpret_cast<void (*)(MonoObject*, int32_t, MonoException**)>(facts.thunk)(instance, value, &exception);
+                break;
+            }
+            case kDirectFloat:
+            {
+                const float value = *static_cast<const float*>(direct);
+                if (facts.returnsObject)
+                    result = reinterpret_cast<MonoObject* (*)(MonoObject*, float, MonoException**)>(facts.thunk)(instance, value, &exception);
+                else
+                    reinterpret_cast<void (*)(MonoObject*, float, MonoException**)>(facts.thunk)(instance, value, &exception);
+                break;
+            }
+            case kNotDirect:
+                break;
+        }
+        if (exception)
+        {
+            LogScriptingException(reinterpret_cast<MonoObject*>(exception), contextInstanceID);
+            return nullptr;
+        }
+        return result;
     }
 
     MonoObject* InvokeLogged(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID)
@@ -241,8 +358,36 @@ ScriptingMethodPtr FindMethodByName(ScriptingClassPtr klass, const char* methodN
     return nullptr;
 }
 
+// Every other call, with the checks and the ways around a thunk.
+static ScriptingObjectPtr InvokeMethodChecked(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptingMethodPtr method,
+                                              ScriptingObjectPtr argument, int contextInstanceID);
+
 ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptingMethodPtr method,
                                                     ScriptingObjectPtr argument, int contextInstanceID)
+{
+    // The common call, an engine call of a script method without parameters
+    // seen before on this thread, takes no other look-up.
+    const MethodFacts& slot = tMethodFacts[SlotOf(method)];
+    if (method != nullptr && slot.method == method && slot.shape == kDirectNoArgument && slot.ownerIsEngineObject && instance != nullptr)
+    {
+        // Copies: the managed call may call back in and take the slot.
+        if (slot.returnsObject)
+        {
+            const MethodFacts facts = slot;
+            return InvokeDirectLogged(facts, instance, nullptr, GetScriptingWrapperFields(instance).instanceID);
+        }
+        void (*const thunk)(MonoObject*, MonoException**) = reinterpret_cast<void (*)(MonoObject*, MonoException**)>(slot.thunk);
+        MonoException* exception = nullptr;
+        thunk(instance, &exception);
+        if (exception)
+            LogScriptingException(reinterpret_cast<MonoObject*>(exception), GetScriptingWrapperFields(instance).instanceID);
+        return nullptr;
+    }
+    return InvokeMethodChecked(klass, instance, method, argument, contextInstanceID);
+}
+
+static ScriptingObjectPtr InvokeMethodChecked(ScriptingClassPtr klass, ScriptingObjectPtr instance, ScriptingMethodPtr method,
+                                              ScriptingObjectPtr argument, int contextInstanceID)
 {
     if (method == nullptr)
     {
@@ -259,7 +404,7 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
             LogStringWithLocation(std::string("Failed to call function ") + facts.name + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
             return nullptr;
         }
-        klass = mono_object_get_class(instance);
+        klass = ClassOfScriptingObject(instance);
     }
     else
     {
@@ -277,18 +422,22 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
     // which is logged like any other.
     if (facts.isGenericDefinition)
         return InvokeThroughReflection(klass, instance, isStatic, facts.name, argument, exceptionContext, contextInstanceID);
-    // Through the runtime's invoke, never the unmanaged thunk: an exception
-    // caught by the thunk carries no stack trace, so its log line would lose
-    // the script's file and line.
+    // Through the method's thunk where its shape allows: made to keep the
+    // method's frame, an exception from it logs as through the runtime's
+    // invoke.
     if (parameterCount == 0)
+    {
+        if (facts.shape == kDirectNoArgument)
+            return InvokeDirectLogged(facts, instance, nullptr, exceptionContext);
         return InvokeLogged(method, instance, nullptr, exceptionContext);
+    }
 
     if (parameterCount == 1 && argument != nullptr)
     {
         void* iterator = nullptr;
         MonoType* parameterType = mono_signature_get_params(mono_method_signature(method), &iterator);
         const int parameterCode = mono_type_get_type(parameterType);
-        MonoClass* argumentClass = mono_object_get_class(argument);
+        MonoClass* argumentClass = ClassOfScriptingObject(argument);
         const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
         void* direct = nullptr;
         bool matches = false;
@@ -329,6 +478,8 @@ ScriptingObjectPtr InvokeMethodWithOptionalArgument(ScriptingClassPtr klass, Scr
 
         if (matches)
         {
+            if (facts.shape != kNotDirect)
+                return InvokeDirectLogged(facts, instance, direct, exceptionContext);
             void* arguments[1] = {direct};
             return InvokeLogged(method, instance, arguments, exceptionContext);
         }
@@ -354,8 +505,8 @@ ScriptingObjectPtr InvokeMethodByName(ScriptingObjectPtr instance, const char* m
         LogStringWithLocation(std::string("Failed to call function ") + methodName + " because the instance was null", 0, __FILE__, __LINE__, kError, contextInstanceID);
         return nullptr;
     }
-    MonoMethod* method = FindMethodByNameCached(mono_object_get_class(instance), methodName);
-    return InvokeMethodWithOptionalArgument(mono_object_get_class(instance), instance, method, argument, contextInstanceID);
+    MonoClass* klass = ClassOfScriptingObject(instance);
+    return InvokeMethodWithOptionalArgument(klass, instance, FindMethodByNameCached(klass, methodName), argument, contextInstanceID);
 }
 
 ScriptingObjectPtr RunDefaultConstructorWithException(ScriptingObjectPtr object)

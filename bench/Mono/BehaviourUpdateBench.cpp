@@ -1,6 +1,7 @@
 // The Update pass over N script components with an empty Update, per
-// behaviour, against N calls of the same method through its raw unmanaged
-// thunk. The pass should stay within twice the raw call.
+// behaviour, against N calls of an identical empty method through the
+// runtime's plain unmanaged thunk. The pass should stay within twice the raw
+// call.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -103,7 +105,9 @@ namespace
     {
         Population population((int)state.range(0));
         typedef void (*Thunk)(MonoObject*, MonoException**);
-        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gScript->GetMethodCache()[MonoScript::kUpdate]));
+        // An identical empty method the engine never calls: the runtime's
+        // plain thunk (the engine keeps Update out of line).
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(FindMethodByName(gScript->GetClass(), "Plain")));
         std::vector<MonoObject*> instances;
         for (MonoBehaviour* behaviour : population.behaviours)
             instances.push_back(behaviour->GetInstance());

@@ -7,6 +7,12 @@ namespace VexelBench
         void Update()
         {
         }
+
+        // The raw baseline's method: the same empty body, never called by
+        // the engine, so its thunk is the runtime's plain one.
+        void Plain()
+        {
+        }
     }
 }
 
@@ -59,6 +65,12 @@ namespace VexelBench
     public class EmptyCalls : MonoBehaviour
     {
         void Empty()
+        {
+        }
+
+        // The raw baseline's method: the same empty body, never called by
+        // the engine, so its thunk is the runtime's plain one.
+        void Plain()
         {
         }
     }

@@ -1,8 +1,10 @@
 // Calling an empty method of a script component through the engine's
 // general invoke (InvokeMethodWithOptionalArgument, and InvokeMethodByName
-// which finds the method first) against calling the same method through its
-// raw unmanaged thunk, side by side in one run. The engine call should stay
-// within twice the raw call.
+// which finds the method first) against calling an identical empty method
+// through the runtime's plain unmanaged thunk, side by side in one run. The
+// engine call should stay within twice the raw call. (The engine keeps the
+// methods it calls out of line, so the raw method is a twin the engine never
+// calls: its thunk may have the empty body inlined, the strictest baseline.)
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,6 +30,7 @@ namespace
 
     MonoBehaviour* gBehaviour = nullptr;
     MonoMethod* gEmpty = nullptr;
+    MonoMethod* gPlain = nullptr;
 
     bool CopyFile(const std::string& from, const std::string& folder)
     {
@@ -72,7 +75,8 @@ namespace
         if (gBehaviour->GetInstance() == nullptr)
             return false;
         gEmpty = FindMethodByName(mono_object_get_class(gBehaviour->GetInstance()), "Empty");
-        return gEmpty != nullptr;
+        gPlain = FindMethodByName(mono_object_get_class(gBehaviour->GetInstance()), "Plain");
+        return gEmpty != nullptr && gPlain != nullptr;
     }
 
     typedef void (*Thunk)(MonoObject*, MonoException**);
@@ -105,7 +109,7 @@ namespace
     {
         MonoObject* instance = gBehaviour->GetInstance();
         MonoClass* klass = mono_object_get_class(instance);
-        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gEmpty));
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gPlain));
         const int id = gBehaviour->GetInstanceID();
         RunSideBySide(state, kCallsPerIteration, [&] { EngineInvokeCalls(klass, instance, id); },
                       [&] { RawThunkCalls(thunk, instance); });
@@ -114,7 +118,7 @@ namespace
     void BM_InvokeMethodByName(benchmark::State& state)
     {
         MonoObject* instance = gBehaviour->GetInstance();
-        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gEmpty));
+        Thunk thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(gPlain));
         const int id = gBehaviour->GetInstanceID();
         RunSideBySide(state, kCallsPerIteration, [&] { EngineInvokeByNameCalls(instance, id); },
                       [&] { RawThunkCalls(thunk, instance); });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     MonoClass* TargetClass()
@@ -189,6 +191,68 @@ TEST(ScriptingInvocation, ExceptionThroughTheDirectCallIsLoggedAsThroughTheRunti
                 EXPECT_EQ(entry.instanceID, c.instanceID);
                 EXPECT_NE(entry.trace.find("Fail ()"), std::string::npos) << "[" << entry.trace << "] expected [" << expected.trace << "]";
             }
+        }
+    }
+}
+
+TEST(ScriptingInvocation, OneArgumentDirectCallsPassTheArgumentReturnTheResultAndLogAsTheRuntimeInvoke)
+{
+    LogRecorder values;
+    MonoObject* target = NewTarget();
+    InvokeMethodByName(target, "SetCalls", BoxInt(7), 0);
+    EXPECT_EQ(Field<int>(target, "calls"), 7);
+    MonoObject* text = reinterpret_cast<MonoObject*>(CreateScriptingString("echo"));
+    EXPECT_EQ(InvokeMethodByName(target, "Echo", text, 0), text);
+    MonoObject* label = InvokeMethodByName(target, "Label", nullptr, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(label)), "target:7");
+    EXPECT_TRUE(values.Entries().empty());
+
+    // A throw through each kind of argument logs what logging the same throw
+    // caught by the runtime's invoke gives, trace included.
+    const std::string scripts = std::string(VEXEL_TEST_SOURCE_DIR) + "/Scripts/TestScripts.cs";
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* message;
+        const char* marker;
+    };
+    const Case cases[] = {
+        {"FailWithFloat", BoxFloat(2.5f), "ArgumentException: 2.5", "THROWS-WITH-FLOAT"},
+        {"FailWithInt", BoxInt(3), "ArgumentException: 3", "THROWS-WITH-INT"},
+        {"FailWithText", text, "ArgumentException: echo", "THROWS-WITH-TEXT"},
+        {"FailWithObject", BoxInt(4), "ArgumentException: 4", "THROWS-WITH-OBJECT"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoMethod* method = FindMethodByName(TargetClass(), c.method);
+        ASSERT_NE(method, nullptr) << c.method;
+        const bool boxedValue = mono_class_is_valuetype(mono_object_get_class(c.argument))
+            && strcmp(c.method, "FailWithObject") != 0;
+        void* arguments[1] = {boxedValue ? mono_object_unbox(c.argument) : c.argument};
+        LogRecorder reference;
+        MonoObject* thrown = nullptr;
+        mono_runtime_invoke(method, target, arguments, &thrown);
+        ASSERT_NE(thrown, nullptr) << c.method;
+        LogScriptingException(thrown, 0);
+        ASSERT_EQ(reference.Entries().size(), 1u) << c.method;
+        const LogEntry expected = reference.Entries()[0];
+        EXPECT_EQ(expected.message, c.message);
+        EXPECT_EQ(expected.line, LineOfMarker(scripts, c.marker)) << c.method;
+
+        for (int call = 0; call < 2; ++call)
+        {
+            LogRecorder log;
+            EXPECT_EQ(InvokeMethodByName(target, c.method, c.argument, 99), nullptr);
+            ASSERT_EQ(log.Entries().size(), 1u) << c.method;
+            const LogEntry& entry = log.Entries()[0];
+            EXPECT_EQ(entry.message, expected.message);
+            EXPECT_EQ(entry.mode, expected.mode) << c.method;
+            EXPECT_EQ(entry.file, expected.file) << c.method;
+            EXPECT_EQ(entry.line, expected.line) << c.method;
+            EXPECT_EQ(entry.trace, expected.trace) << c.method;
+            EXPECT_EQ(entry.instanceID, 0) << c.method;
         }
     }
 }

@@ -138,6 +138,14 @@ namespace VexelTests
         {
             throw new InvalidOperationException("fail with " + f); // FAIL-WITH-LINE
         }
+        public void SetCalls(int v) { calls = v; }
+        public object Echo(object o) { return o; }
+        public string Label() { return "target:" + calls; }
+        // Small enough for the JIT to inline wherever it may.
+        public void FailWithFloat(float f) { throw new ArgumentException(f.ToString()); } // THROWS-WITH-FLOAT
+        public void FailWithInt(int v) { throw new ArgumentException(v.ToString()); } // THROWS-WITH-INT
+        public void FailWithText(string s) { throw new ArgumentException(s); } // THROWS-WITH-TEXT
+        public object FailWithObject(object o) { throw new ArgumentException(o.ToString()); } // THROWS-WITH-OBJECT
     }
 
     // A script component's class: its exceptions are reported against the
