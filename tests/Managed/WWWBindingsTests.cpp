@@ -1,4 +1,5 @@
 #include "tests/Mono/MonoTestEnvironment.h"
+#include "tests/Support/HttpPump.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
@@ -10,26 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-    template<class Condition>
-    bool PumpUntil(Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            PumpHttpConnections();
-            WaitForHttpActivity(20);
-        }
-        return true;
-    }
-
     MonoClass* WWWClass()
     {
         return mono_class_from_name(EngineImage(), "VexelEngine", "WWW");
@@ -51,7 +37,7 @@ namespace
                 WWW_CUSTOM_DestroyWWW(www, true);
             if (m_Handle)
                 mono_gchandle_free(m_Handle);
-            PumpUntil([] { return GetHttpConnectionCount() == 0; });
+            PumpHttpUntil([] { return GetHttpConnectionCount() == 0; });
         }
         MonoObject* Get() const { return m_Handle ? mono_gchandle_get_target(m_Handle) : nullptr; }
         WWW* Native() const
@@ -61,7 +47,7 @@ namespace
                 mono_field_get_value(www, mono_class_get_field_from_name(WWWClass(), "m_Ptr"), &download);
             return download;
         }
-        bool Finish() const { return Native() && PumpUntil([this] { return Native()->IsDone(); }); }
+        bool Finish() const { return Native() && PumpHttpUntil([this] { return Native()->IsDone(); }); }
         // What a script sees of the request (its error), after what the
         // download holds: body|size|error.
         std::string Read() const

@@ -7,11 +7,11 @@
 #include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Utilities/File.h"
 #include "tests/Misc/WebContainerWriter.h"
+#include "tests/Support/HttpPump.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -21,22 +21,12 @@ namespace
     std::string NoFolder() { return std::string(); }
     const PlayerFolderSource kFolders = {&NoFolder, &Documents, &NoFolder};
 
-    // Pumps the transfers and runs the loop's container stage, as the host
-    // and the player loop do each frame, until the condition holds; the time
-    // bound only keeps a broken build from hanging.
+    // The transfers and the loop's container stage, as the host and the
+    // player loop turn them each frame, until the condition holds.
     template<class Condition>
     bool RunFramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            PumpHttpConnections();
-            GetPlayerLoopHooks().UpdateContainerStreams();
-            WaitForHttpActivity(20);
-        }
-        return true;
+        return PumpHttpUntil(condition, [] { GetPlayerLoopHooks().UpdateContainerStreams(); });
     }
 
     std::string ReadText(const std::string& path)

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "tests/Support/HttpPump.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHttpServer.h"
 
@@ -8,28 +9,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 namespace
 {
-    // Pumps the transfers as the host does before each frame until the
-    // condition holds; the time bound only keeps a broken build from hanging.
-    template<class Condition>
-    bool PumpUntil(Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            PumpHttpConnections();
-            WaitForHttpActivity(20);
-        }
-        return true;
-    }
-
     struct Download
     {
         explicit Download(const std::string& url, const std::string& body = std::string(), bool post = false,
@@ -42,9 +26,9 @@ namespace
         {
             if (www)
                 www->Release();
-            PumpUntil([] { return GetHttpConnectionCount() == 0; });
+            PumpHttpUntil([] { return GetHttpConnectionCount() == 0; });
         }
-        bool Finish() { return PumpUntil([this] { return www->IsDone(); }); }
+        bool Finish() { return PumpHttpUntil([this] { return www->IsDone(); }); }
         std::string Body() const { return std::string(reinterpret_cast<const char*>(www->GetData()), size_t(www->GetSize())); }
         PlatformWWW* www;
     };
@@ -273,13 +257,13 @@ TEST(PlatformWWW, TheLastReleaseDuringATransferLeavesTheConnectionToCancelItself
     });
     PlatformWWW* www = new PlatformWWW(server.Url("/slow").c_str(), nullptr, -1, {}, false, 0);
     www->Retain();
-    ASSERT_TRUE(PumpUntil([&] { return www->GetSize() >= 10 && server.IsHolding(); }));
+    ASSERT_TRUE(PumpHttpUntil([&] { return www->GetSize() >= 10 && server.IsHolding(); }));
     EXPECT_FALSE(www->IsDone());
     www->Release();
     EXPECT_EQ(GetHttpConnectionCount(), 1);
     // The rest of the body finds no download and ends the connection.
     server.Resume();
-    EXPECT_TRUE(PumpUntil([] { return GetHttpConnectionCount() == 0; }));
+    EXPECT_TRUE(PumpHttpUntil([] { return GetHttpConnectionCount() == 0; }));
 }
 
 // The rest drives a download's events directly, in chunks the test chooses.
