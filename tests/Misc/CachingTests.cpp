@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SHA1.h"
+#include "tests/Misc/DrivenWebStream.h"
 #include "tests/Misc/WebContainerWriter.h"
 #include "tests/Support/LogCapture.h"
 
@@ -105,26 +106,6 @@ namespace
         LogCapture m_Log;
     };
 
-    // A disk-cached stream the test drives itself: no thread runs.
-    struct DrivenDiskStream
-    {
-        VexelWebStream* stream;
-        DrivenDiskStream(const char* url, int version) : stream(new VexelWebStream(url, version)) { stream->AddRef(); }
-        ~DrivenDiskStream() { stream->Release(); }
-        VexelWebStream* operator->() { return stream; }
-        CompressedFileStreamDiskCache& Disk() { return static_cast<CompressedFileStreamDiskCache&>(stream->GetStream()); }
-        void Feed(const Bytes& bytes, bool last) { stream->FeedDownloadedData(bytes.data(), int(bytes.size()), last); }
-        VexelWebStream::StepResult Run()
-        {
-            VexelWebStream::StepResult result;
-            int guard = 0;
-            do
-                result = stream->DecompressionStep();
-            while (result == VexelWebStream::kStepAgain && ++guard < 10000);
-            return result;
-        }
-    };
-
     // A, B and a file C that spans more than one decompression step.
     std::vector<ContainedFile> ThreeFiles(uint32_t seed)
     {
@@ -197,7 +178,7 @@ namespace
 TEST_F(CacheTest, FilesAreWrittenAsTheirBytesArriveThenMovedIntoPlace)
 {
     const Bytes data = BuildDecompressedData(ThreeFiles(10), 1000);
-    DrivenDiskStream s("http://example.test/bundles/three.vx?session=5", 2);
+    DrivenWebStream s("http://example.test/bundles/three.vx?session=5", 2);
     const std::string temp = s.Disk().GetTempFolder();
     ASSERT_EQ(Temp(), DeleteLastPathNameComponent(temp));
     // Held locked while it is written: the clean-up leaves it alone.
@@ -271,7 +252,7 @@ TEST_F(CacheTest, ACachedDownloadLandsInTheCacheAndASecondReplacesIt)
 TEST_F(CacheTest, WithoutRoomNothingIsWritten)
 {
     Cache().SetMaximumBytes(100);
-    DrivenDiskStream s("http://127.0.0.1/big.vx", 0);
+    DrivenWebStream s("http://127.0.0.1/big.vx", 0);
     s.Feed(BuildWebContainer(BuildDecompressedData(ThreeFiles(50))), true);
     EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
     EXPECT_STREQ("Not enough space in cache to write file.", s->GetError());
@@ -301,7 +282,7 @@ TEST_F(CacheTest, DirectoriesOutOfOrderOrWithUnsafeNamesAreRefused)
     for (const Case& c : cases)
     {
         {
-            DrivenDiskStream s("http://127.0.0.1/bad.vx", 0);
+            DrivenWebStream s("http://127.0.0.1/bad.vx", 0);
             s.Feed(BuildWebContainer(c.data), true);
             EXPECT_EQ(VexelWebStream::kStepEnded, s.Run()) << c.what;
             EXPECT_STREQ("Invalid Vexel Web File (Can't read Directory).", s->GetError()) << c.what;
@@ -320,7 +301,7 @@ TEST_F(CacheTest, WithoutADocumentsFolderNothingIsCached)
     EXPECT_EQ("", GetCachePath("Shared", true));
     EXPECT_EQ("", GetCachingManager().GetTempFolder());
     {
-        DrivenDiskStream s("http://127.0.0.1/nowhere.vx", 0);
+        DrivenWebStream s("http://127.0.0.1/nowhere.vx", 0);
         s.Feed(BuildWebContainer(BuildDecompressedData(ThreeFiles(70))), true);
         EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
         EXPECT_STREQ("Couldn't write to cache file!", s->GetError());
@@ -334,7 +315,7 @@ TEST_F(CacheTest, AFailedWriteIsReported)
     // A large write fails at once; a small one only when the file is closed.
     for (const char* file : {"C", "A"})
     {
-        DrivenDiskStream s("http://127.0.0.1/full.vx", 0);
+        DrivenWebStream s("http://127.0.0.1/full.vx", 0);
         ASSERT_EQ(0, symlink("/dev/full", (s.Disk().GetTempFolder() + "/" + file).c_str()));
         s.Feed(BuildWebContainer(BuildDecompressedData(ThreeFiles(60))), true);
         EXPECT_EQ(VexelWebStream::kStepEnded, s.Run()) << file;

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/CompressedFileStream.h"
 #include "Runtime/Misc/VexelWebStream.h"
+#include "tests/Misc/DrivenWebStream.h"
 #include "tests/Misc/WebContainerWriter.h"
 #include "tests/Support/LogCapture.h"
 
@@ -20,28 +21,6 @@ namespace
         WebStreamHeader header;
         return Parse(bytes, header);
     }
-
-    // A memory stream the test drives itself: no thread runs.
-    struct DrivenStream
-    {
-        VexelWebStream* stream;
-        DrivenStream() : stream(new VexelWebStream(nullptr, 0)) { stream->AddRef(); }
-        ~DrivenStream() { stream->Release(); }
-        VexelWebStream* operator->() { return stream; }
-        CompressedFileStreamMemory& Memory() { return static_cast<CompressedFileStreamMemory&>(stream->GetStream()); }
-
-        void Feed(const Bytes& bytes, bool last) { stream->FeedDownloadedData(bytes.data(), int(bytes.size()), last); }
-        // Steps until the thread would sleep or end; the last result.
-        VexelWebStream::StepResult Run()
-        {
-            VexelWebStream::StepResult result;
-            int guard = 0;
-            do
-                result = stream->DecompressionStep();
-            while (result == VexelWebStream::kStepAgain && ++guard < 10000);
-            return result;
-        }
-    };
 
     Bytes Concat(Bytes a, const Bytes& b)
     {
@@ -165,7 +144,7 @@ TEST(WebStream, ChunksAreTakenWholeWhileTheDownloadRuns)
     const size_t headerSize = container.size() - LzmaCompress(data).size();
     container.resize(300000, 0xAB);
 
-    DrivenStream s;
+    DrivenWebStream s;
     s.Feed(container, false);
     EXPECT_EQ((std::vector<int>{131072, 131072, 37856}), s->GetQueuedChunkSizes());
     EXPECT_EQ(VexelWebStream::kStepAgain, s->DecompressionStep());
@@ -193,7 +172,7 @@ TEST(WebStream, FeedingInSmallPiecesFillsChunksInOrder)
 {
     const Bytes data = BuildDecompressedData({{"f", NoiseBytes(200000, 4)}});
     const Bytes container = BuildWebContainer(data);
-    DrivenStream s;
+    DrivenWebStream s;
     for (size_t at = 0; at < container.size(); at += 777)
     {
         const size_t n = std::min<size_t>(777, container.size() - at);
@@ -215,7 +194,7 @@ TEST(WebStream, AHugeAnnouncedDictionaryStillDecodes)
     const size_t properties = container.size() - LzmaCompress(data).size();
     for (size_t i = 1; i <= 4; ++i)
         container[properties + i] = 0xFF;
-    DrivenStream s;
+    DrivenWebStream s;
     s.Feed(container, true);
     EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
     EXPECT_EQ(nullptr, s->GetError());
@@ -260,7 +239,7 @@ TEST(WebStream, FailuresEndTheStreamWithTheirTexts)
     };
     for (const Case& c : cases)
     {
-        DrivenStream s;
+        DrivenWebStream s;
         s.Feed(c.bytes, true);
         EXPECT_EQ(VexelWebStream::kStepEnded, s.Run()) << c.what;
         ASSERT_NE(nullptr, s->GetError()) << c.what;
@@ -278,7 +257,7 @@ TEST(WebStream, LevelsBecomeReadyAsTheirBytesArrive)
     ASSERT_EQ(300000u, data.size());
     const Bytes container = TwoLevelContainer(data);
 
-    DrivenStream s;
+    DrivenWebStream s;
     const int updatedBefore = CountUpdatedWebStreams();
     s.Feed(container, false);
     EXPECT_EQ(VexelWebStream::kStepAgain, s->DecompressionStep());
@@ -323,7 +302,7 @@ TEST(WebStream, DirectoriesBeyondTheDataAreRefused)
     cases[2].data[0] = 0x7F; // 0x7F000000 entries in 24 bytes
     for (const Case& c : cases)
     {
-        DrivenStream s;
+        DrivenWebStream s;
         s.Feed(BuildWebContainer(c.data), true);
         s.Run();
         UpdateAllWebStreams();
