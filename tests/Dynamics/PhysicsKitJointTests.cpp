@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Dynamics/Kit/PhysicsKitController.h"
+#include "tests/Dynamics/KitErrorLog.h"
 
 #include <cmath>
 #include <memory>
@@ -10,18 +11,6 @@
 
 namespace
 {
-    struct Errors : public KitErrorStream
-    {
-        std::vector<std::string> errors;
-        void ReportError(int, const char* message, const char*, int) override { errors.push_back(message); }
-        bool ReportAssertViolation(const char* message, const char*, int) override
-        {
-            errors.push_back(message);
-            return true;
-        }
-        void Print(const char*) override {}
-    };
-
     struct BreakLog : public KitUserNotify
     {
         std::vector<float> impulses;
@@ -109,7 +98,7 @@ namespace
             }
         }
 
-        Errors errors;
+        KitErrorLog errors;
         BreakLog breaks;
         PhysicsSDK* sdk = nullptr;
         PhysicsScene* scene = nullptr;

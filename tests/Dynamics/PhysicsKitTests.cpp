@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
+#include "tests/Dynamics/KitErrorLog.h"
 
 #include <cmath>
 #include <limits>
@@ -9,18 +10,6 @@
 
 namespace
 {
-    struct RecordingErrors : public KitErrorStream
-    {
-        std::vector<std::string> errors;
-        void ReportError(int, const char* message, const char*, int) override { errors.push_back(message); }
-        bool ReportAssertViolation(const char* message, const char*, int) override
-        {
-            errors.push_back(message);
-            return true;
-        }
-        void Print(const char*) override {}
-    };
-
     struct ContactLog : public KitContactReport
     {
         std::vector<uint32_t> events;
@@ -117,7 +106,7 @@ namespace
             return ball;
         }
 
-        RecordingErrors errors;
+        KitErrorLog errors;
         ContactLog contacts;
         TriggerLog triggers;
         PhysicsSDK* sdk = nullptr;
