@@ -445,6 +445,13 @@ int32_t PersistentManager::FileAndPathIDToInstanceIDLocked(int32_t fileID, int32
             return 0;
         globalFile = found->second;
     }
+    // No range may be active: it would answer for its file before the maps.
+    if (globalFile == m_BatchFile && m_Remapper.GetPreallocatedBase() == 0)
+    {
+        const size_t index = size_t(int64_t(pathID) - int64_t(m_BatchFirstLocalID));
+        if (index < m_BatchIDs.size() && m_BatchIDs[index] != 0)
+            return m_BatchIDs[index];
+    }
     return m_Remapper.GetOrCreateInstanceID(globalFile, pathID);
 }
 
@@ -507,6 +514,7 @@ void PersistentManager::ForgetPersistentObject(int32_t instanceID, int mode)
                 file->MarkObjectDestroyed(localID);
         }
         m_Remapper.Remove(instanceID);
+        m_BatchFile = -1;
     }
     if (object != nullptr)
         object->SetIsPersistent(false);
@@ -647,8 +655,23 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
     else
     {
         m_Remapper.Reserve(size_t(count));
+        int32_t smallest = INT32_MAX;
+        int32_t largest = INT32_MIN;
         for (int j = 0; j < count; ++j)
+        {
             instanceIDs[j] = m_Remapper.GetOrCreateInstanceID(fileIndex, localIDs[j]);
+            smallest = std::min(smallest, localIDs[j]);
+            largest = std::max(largest, localIDs[j]);
+        }
+        // Only for a table the local IDs fill densely enough.
+        if (int64_t(largest) - int64_t(smallest) < 4 * int64_t(count) + 64)
+        {
+            m_BatchIDs.assign(size_t(int64_t(largest) - int64_t(smallest) + 1), 0);
+            for (int j = 0; j < count; ++j)
+                m_BatchIDs[size_t(int64_t(localIDs[j]) - smallest)] = instanceIDs[j];
+            m_BatchFile = fileIndex;
+            m_BatchFirstLocalID = smallest;
+        }
         ZeroQueuedAndLoadedIDs(instanceIDs, count);
     }
 
@@ -679,6 +702,7 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
     }
     if (preallocate)
         m_Remapper.ClearPreallocatedIDs();
+    m_BatchFile = -1;
     return 0;
 }
 

@@ -244,6 +244,14 @@ private:
     MemoryPool m_RecordPool;
     ActivationQueue m_ActivationQueue;
     QueuedByID m_QueuedByID;
+
+    // The IDs a whole-file load under way gave the objects of its file, by
+    // local ID (main lock): the references among them convert without the
+    // remapper's hash. File -1 when there is none; forgetting any object
+    // drops it.
+    int32_t m_BatchFile = -1;
+    int32_t m_BatchFirstLocalID = 0;
+    std::vector<int32_t> m_BatchIDs;
     std::set<int32_t> m_LoadingNow;
     std::atomic<bool> m_AllowBudgetedIntegration{false};
 };

@@ -544,6 +544,41 @@ TEST_F(PersistentManagerTest, ReferencesOutsideThePreallocatedRangeGetIDsOfTheir
     }
 }
 
+TEST_F(PersistentManagerTest, AssetReferencesAmongAFilesObjectsAreTheRemappersIDs)
+{
+    // Dense local IDs, of which a part is loaded (references to the others
+    // get IDs of their own), and sparse ones.
+    struct Case
+    {
+        const char* name;
+        std::vector<AssetSpec> specs;
+        std::vector<int32_t> load;
+    };
+    const Case cases[] = {
+        {"dense", {{1, 1, 2}, {2, 2, 3}, {3, 3, 4}, {4, 4, 5}, {5, 5, 6}, {6, 6, 1}}, {1, 2, 3, 5}},
+        {"sparse", {{1, 1, 1000000}, {1000000, 2, 1}}, {1, 1000000}},
+    };
+    for (const Case& c : cases)
+    {
+        WriteAssets(Path(c.name), c.specs);
+        std::vector<int32_t> ids(c.load.size());
+        ASSERT_EQ(m_Manager->LoadWholeFile(Path(c.name), c.load.data(), ids.data(), int(ids.size()), false), 0) << c.name;
+        m_Manager->IntegrateLoadedObjects();
+        for (size_t j = 0; j < c.load.size(); ++j)
+        {
+            TestAsset* asset = static_cast<TestAsset*>(FindObjectByInstanceID(ids[j]));
+            ASSERT_NE(asset, nullptr) << c.name;
+            m_Owned.push_back(asset);
+            int32_t refLocal = 0;
+            for (const AssetSpec& spec : c.specs)
+                if (spec.localID == c.load[j])
+                    refLocal = spec.refLocalID;
+            EXPECT_EQ(asset->m_Ref.GetInstanceID(), m_Manager->InstanceIDForPathAndLocalID(Path(c.name), refLocal))
+                << c.name << " " << c.load[j];
+        }
+    }
+}
+
 TEST_F(PersistentManagerTest, BudgetedIntegrationTakesOneObjectPerCallAtBudgetZero)
 {
     WriteAssets(Path("shared"), {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}});
