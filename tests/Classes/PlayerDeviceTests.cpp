@@ -214,16 +214,37 @@ namespace
     // Repaint on a manual clock.
     class PlayerMovies : public ::testing::Test
     {
+    public:
+        // The managed runtime starts once per process and cannot start again
+        // after its shutdown: the first run of the suite starts the player, a
+        // repeated run (--gtest_repeat) finds it running, and it is shut down
+        // once, when the program's tests are over.
+        static void ShutDown()
+        {
+            if (s_Controller == nullptr)
+                return;
+            ShutdownPlayer();
+            delete s_Controller;
+            s_Controller = nullptr;
+            SetTimeSource(nullptr);
+            delete s_Prefs;
+            fs::remove_all(s_Home);
+        }
+
     protected:
         static void SetUpTestSuite()
         {
+            SetLogCallback(&Record, true);
+            if (s_Controller != nullptr)
+                return;
+            // The clock stays the time source while the player is up: a new
+            // source starts its time from zero again.
+            SetTimeSource(&s_Clock);
             s_Prefs = new TestPrefsFolder();
             s_Home = MakeTempFolder();
             setenv("XDG_DATA_HOME", (s_Home + "/data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (s_Home + "/cache").c_str(), 1);
-            SetTimeSource(&s_Clock);
             s_Clock.now = 10.0;
-            SetLogCallback(&Record, true);
             SetMainScreenRequest(32, 32, true);
             ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
             s_Controller = new AppController(nullptr);
@@ -231,12 +252,7 @@ namespace
         }
         static void TearDownTestSuite()
         {
-            ShutdownPlayer();
-            delete s_Controller;
             SetLogCallback(nullptr, false);
-            SetTimeSource(nullptr);
-            delete s_Prefs;
-            fs::remove_all(s_Home);
         }
         void SetUp() override
         {
@@ -272,6 +288,14 @@ namespace
     AppController* PlayerMovies::s_Controller = nullptr;
     TestPrefsFolder* PlayerMovies::s_Prefs = nullptr;
     std::string PlayerMovies::s_Home;
+
+    // Global environments are set up and torn down once, however often the
+    // tests repeat.
+    struct PlayerMoviesEnd : ::testing::Environment
+    {
+        void TearDown() override { PlayerMovies::ShutDown(); }
+    };
+    ::testing::Environment* const gPlayerMoviesEnd = ::testing::AddGlobalTestEnvironment(new PlayerMoviesEnd);
 }
 
 TEST_F(PlayerMovies, AMoviePausesThePlayerAndItsEndResumesIt)
@@ -483,6 +507,7 @@ TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
     hooks.CaptureScreenshotNow = [] { CaptureScreenshotNow(); };
     SetScreenshotHooks(hooks);
     const fs::path shot = fs::path(s_Home) / "data/vexel/Device Probe/Documents/paused.png";
+    fs::remove(shot); // a repeated run finds the last run's picture
 
     MoviePlayerContext movie;
     movie.InitAndPlay("long.mp4", kBlack, 0, 0, false);

@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -76,7 +77,10 @@ namespace
     }
 }
 
-TEST(PhysicsLevel, ScriptsHearEveryPhysicsMessageInOrderWhileTheControllerWalks)
+// The managed runtime starts once per process and cannot start again after
+// its shutdown: the whole player runs in a fresh copy of the program, so a
+// repeated run starts it afresh too.
+static void StartAndWalkThePhysicsLevel()
 {
     TestPrefsFolder prefs;
     ManualClock clock;
@@ -173,4 +177,9 @@ TEST(PhysicsLevel, ScriptsHearEveryPhysicsMessageInOrderWhileTheControllerWalks)
     SetLogConsoleStreams(nullptr, nullptr);
     std::fclose(console);
     SetTimeSource(nullptr);
+}
+
+TEST(PhysicsLevel, ScriptsHearEveryPhysicsMessageInOrderWhileTheControllerWalks)
+{
+    EXPECT_IN_FRESH_PROCESS(StartAndWalkThePhysicsLevel());
 }
