@@ -9,36 +9,17 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Support/FreshProcess.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-    std::mutex gLock;
-    std::vector<std::string> gLines;
-
-    void Record(const std::string& message, const std::string&, LogType)
-    {
-        std::lock_guard<std::mutex> lock(gLock);
-        gLines.push_back(message);
-    }
-
-    std::vector<std::string> LinesStartingWith(const std::string& prefix)
-    {
-        std::lock_guard<std::mutex> lock(gLock);
-        std::vector<std::string> found;
-        for (const std::string& line : gLines)
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(line);
-        return found;
-    }
-
     std::vector<Vexel::GameObject*> Named(const char* name)
     {
         std::vector<Object*> all;
@@ -69,10 +50,11 @@ static void StartAndSwitchLevelsWhileFramesRun()
     TestPrefsFolder prefs;
     ManualClock clock;
     SetTimeSource(&clock);
+    LogCapture log;
+    // What the player prints is read back below.
     FILE* console = std::tmpfile();
     ASSERT_NE(nullptr, console);
     SetLogConsoleStreams(console, console);
-    SetLogCallback(&Record, true);
 
     SetMainScreenRequest(64, 64, true);
     ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_LEVEL_DATA, std::string(VEXEL_LEVEL_DATA) + "/.."));
@@ -89,11 +71,11 @@ static void StartAndSwitchLevelsWhileFramesRun()
     }
 
     EXPECT_EQ(1, GetLoadedLevel());
-    EXPECT_EQ((std::vector<std::string>{"driver: loading from Start note KeptMesh"}), LinesStartingWith("driver: loading"));
+    EXPECT_EQ((std::vector<std::string>{"driver: loading from Start note KeptMesh"}), log.StartingWith("driver: loading"));
     // The kept object was active again, with its child and its mesh, when
     // the message came; the old level's watcher never heard it.
-    EXPECT_EQ((std::vector<std::string>{"driver: level 1 Second active True note KeptMesh child True"}), LinesStartingWith("driver: level"));
-    EXPECT_EQ((std::vector<std::string>{"watcher: Arrival level 1"}), LinesStartingWith("watcher:"));
+    EXPECT_EQ((std::vector<std::string>{"driver: level 1 Second active True note KeptMesh child True"}), log.StartingWith("driver: level"));
+    EXPECT_EQ((std::vector<std::string>{"watcher: Arrival level 1"}), log.StartingWith("watcher:"));
 
     ASSERT_EQ(1u, Named("Keeper").size());
     EXPECT_TRUE(Named("Keeper")[0]->IsActive());
@@ -114,7 +96,6 @@ static void StartAndSwitchLevelsWhileFramesRun()
     EXPECT_NE(std::string::npos, printed.str().find(" unused Assets to reduce memory usage. Loaded Objects now: "));
 
     ShutdownPlayer();
-    SetLogCallback(nullptr, false);
     SetLogConsoleStreams(nullptr, nullptr);
     std::fclose(console);
     SetTimeSource(nullptr);

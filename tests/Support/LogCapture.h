@@ -55,6 +55,16 @@ public:
             n += m == text;
         return n;
     }
+    // Messages starting with the text, in order.
+    static std::vector<std::string> StartingWith(const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        std::vector<std::string> found;
+        for (const std::string& m : Messages())
+            if (m.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(m);
+        return found;
+    }
     static void Clear()
     {
         std::lock_guard<std::mutex> lock(Lock());
