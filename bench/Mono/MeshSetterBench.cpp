@@ -1,15 +1,12 @@
 // A script setting vertices, uv, colours and triangles of a 1,000-vertex mesh
 // against the same Mesh setters called from C++. The script should stay
 // within 1.5 times the native calls.
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/PathNameUtility.h"
+#include "bench/Support/BenchScriptRuntime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,34 +21,10 @@ namespace
     const int kSetsPerCall = 16;
     MonoMethod* gSet = nullptr;
 
-    bool CopyFile(const std::string& from, const std::string& folder)
-    {
-        std::string bytes;
-        return ReadStringFromFile(&bytes, from)
-            && WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(folder, GetLastPathNameComponent(from)));
-    }
-
     bool StartRuntime()
     {
-        char folder[] = "/tmp/vexel-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        if (!StartBenchScriptRuntime())
             return false;
-        const std::string managed = AppendPathName(folder, "Managed");
-        if (!CreateDirectory(managed) || !CopyFile(VEXEL_ENGINE_DLL, managed) || !CopyFile(VEXEL_BENCH_SCRIPTS_DLL, managed))
-            return false;
-        SetCurrentDirectory(folder);
-        if (!InitializeScriptingRuntime({managed}, managed))
-            return false;
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-
-        MonoManager* manager = CreateObjectFromCode<MonoManager>();
-        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
-        manager->WakeUp(0);
         MonoClass* klass = FindClassInLoadedAssemblies("VexelBench", "MeshChannels");
         MonoMethod* prepare = klass ? mono_class_get_method_from_name(klass, "Prepare", 1) : nullptr;
         gSet = klass ? mono_class_get_method_from_name(klass, "Set", 2) : nullptr;

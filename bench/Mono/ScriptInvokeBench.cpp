@@ -6,16 +6,13 @@
 // methods it calls out of line, so the raw method is a twin the engine never
 // calls: its thunk may have the empty body inlined, the strictest baseline.)
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/PathNameUtility.h"
+#include "bench/Support/BenchScriptRuntime.h"
 #include "bench/Support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -32,34 +29,10 @@ namespace
     MonoMethod* gEmpty = nullptr;
     MonoMethod* gPlain = nullptr;
 
-    bool CopyFile(const std::string& from, const std::string& folder)
-    {
-        std::string bytes;
-        return ReadStringFromFile(&bytes, from)
-            && WriteBytesToFile(bytes.data(), (int)bytes.size(), AppendPathName(folder, GetLastPathNameComponent(from)));
-    }
-
     bool StartRuntime()
     {
-        char folder[] = "/tmp/vexel-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        if (!StartBenchScriptRuntime())
             return false;
-        const std::string managed = AppendPathName(folder, "Managed");
-        if (!CreateDirectory(managed) || !CopyFile(VEXEL_ENGINE_DLL, managed) || !CopyFile(VEXEL_BENCH_SCRIPTS_DLL, managed))
-            return false;
-        SetCurrentDirectory(folder);
-        if (!InitializeScriptingRuntime({managed}, managed))
-            return false;
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-
-        MonoManager* manager = CreateObjectFromCode<MonoManager>();
-        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
-        manager->WakeUp(0);
         MonoScript* script = CreateObjectFromCode<MonoScript>();
         script->SetClassName("EmptyCalls");
         script->SetNameSpace("VexelBench");
