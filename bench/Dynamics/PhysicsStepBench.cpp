@@ -5,12 +5,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "bench/Support/EngineCore.h"
 
 #include <memory>
 #include <vector>
@@ -25,23 +25,9 @@ namespace
         return Vector3f(float(i % 10) * 1.1F - 5.0F, 0.5F + float(i / 100) * 1.05F, float((i / 10) % 10) * 1.1F - 5.0F);
     }
 
-    void StartEngine()
-    {
-        static bool started = false;
-        if (started)
-            return;
-        started = true;
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-    }
-
     void EngineFixedStep(benchmark::State& state)
     {
-        StartEngine();
+        StartEngineCoreOnce();
         PhysicsManager* manager = CreateObjectFromCode<PhysicsManager>();
         SetManagerInContext(ManagerContext::kPhysicsManager, manager);
         manager->WakeUp(0);

@@ -5,12 +5,11 @@
 // manager awake with both assemblies loaded. Once per process: the runtime
 // cannot start again. The target defines VEXEL_ENGINE_DLL and
 // VEXEL_BENCH_SCRIPTS_DLL.
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "bench/Support/EngineCore.h"
 
 #include <cstdlib>
 #include <string>
@@ -34,12 +33,7 @@ inline bool StartBenchScriptRuntime()
     SetCurrentDirectory(folder);
     if (!InitializeScriptingRuntime({managed}, managed))
         return false;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    GetManagerContext().InitializeClassIDs();
-    MessageHandler::InitializeMessageIDs();
-    Object::PostInitializeAllClasses();
-    MessageHandler::BuildClassForwarders();
+    StartEngineCoreOnce();
 
     MonoManager* manager = CreateObjectFromCode<MonoManager>();
     manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
