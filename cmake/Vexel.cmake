@@ -57,3 +57,30 @@ function(vexel_test name)
     add_dependencies(vexel_core_tests ${name})
   endif()
 endfunction()
+
+# vexel_player_test_data(<target> OUT <folder> CONTENT <dir> SCRIPTS <dir> ASSEMBLY <file.dll>
+#                        [CONTENT_GLOB <pattern>] COMMENT <text>)
+# A player data folder the data builder makes from CONTENT, with the engine's
+# assembly and one of its own (ASSEMBLY, from the .cs files of SCRIPTS) in its
+# Managed folder, as the player looks for them. <target> builds it; the
+# assembly's target is <target>_scripts.
+function(vexel_player_test_data name)
+  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "" ${ARGN})
+  if(NOT A_CONTENT_GLOB)
+    set(A_CONTENT_GLOB "*")
+  endif()
+  get_filename_component(_display "${A_CONTENT}" NAME)
+  file(GLOB _scripts CONFIGURE_DEPENDS "${A_SCRIPTS}/*.cs")
+  file(GLOB _content CONFIGURE_DEPENDS "${A_CONTENT}/${A_CONTENT_GLOB}")
+  set(_dll "${A_OUT}/Managed/${A_ASSEMBLY}")
+  vexel_managed_assembly(${name}_scripts OUTPUT "${_dll}"
+    SOURCES ${_scripts} REFERENCES "${VEXEL_ENGINE_DLL}" DEPENDS vexel_managed_engine)
+  add_custom_command(
+    OUTPUT "${A_OUT}/mainData"
+    COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_ENGINE_DLL}" "${A_OUT}/Managed/VexelEngine.dll"
+    COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
+    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${_dll}" ${_content}
+    COMMENT "${A_COMMENT}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")
+endfunction()
