@@ -6,6 +6,7 @@
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Utilities/File.h"
+#include "tests/Misc/TempDocumentsFolder.h"
 #include "tests/Misc/WebContainerWriter.h"
 #include "tests/Support/HttpPump.h"
 #include "tests/Support/LogCapture.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-    std::string gDocuments;
-    std::string Documents() { return gDocuments; }
-    std::string NoFolder() { return std::string(); }
-    const PlayerFolderSource kFolders = {&NoFolder, &Documents, &NoFolder};
-
     // The transfers and the loop's container stage, as the host and the
     // player loop turn them each frame, until the condition holds.
     template<class Condition>
@@ -41,10 +37,6 @@ namespace
     protected:
         void SetUp() override
         {
-            char tmpl[] = "/tmp/vexel-download-XXXXXX";
-            m_Root = mkdtemp(tmpl);
-            gDocuments = m_Root + "/Documents";
-            SetPlayerFolderSource(&kFolders);
             GetCachingManager().Reset();
             GetCachingManager().GetCurrentCache().WaitForScan();
             InstallWebStreams();
@@ -55,8 +47,6 @@ namespace
             RunFramesUntil([] { return GetHttpConnectionCount() == 0; });
             SetWWWServices(WWWServices{});
             ResetPlayerLoopHooks();
-            SetPlayerFolderSource(nullptr);
-            DeleteFileOrDirectory(m_Root);
         }
 
         // Downloads the URL as a cached download of that version, to the end
@@ -78,7 +68,7 @@ namespace
             return ready;
         }
 
-        std::string m_Root;
+        TempDocumentsFolder m_Folder{"vexel-download"};
         LogCapture m_Log;
     };
 }
@@ -98,7 +88,7 @@ TEST_F(CachedDownload, AContainerIsCachedUnderItsAddressAndVersionAndReplacedByT
         return response;
     });
     const std::string url = server.Url("/bundles/world.vx");
-    const std::string entry = gDocuments + "/VexelCache/Shared/" + DownloadCache::GetEntryName(url, 4);
+    const std::string entry = m_Folder.Documents() + "/VexelCache/Shared/" + DownloadCache::GetEntryName(url, 4);
 
     EXPECT_EQ(2, Fetch(url + "?session=1", 4));
     EXPECT_EQ("first", ReadText(entry + "/level0"));

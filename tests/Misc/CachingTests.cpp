@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SHA1.h"
 #include "tests/Misc/DrivenWebStream.h"
+#include "tests/Misc/TempDocumentsFolder.h"
 #include "tests/Misc/WebContainerWriter.h"
 #include "tests/Support/LogCapture.h"
 
@@ -18,12 +19,7 @@ namespace
 {
     const SInt32 kNow = 1800000000;
     const SInt32 kDay = 86400;
-    std::string gDocuments;
-
-    std::string Documents() { return gDocuments; }
-    std::string NoFolder() { return std::string(); }
     SInt32 FixedNow() { return kNow; }
-    const PlayerFolderSource kFolders = {&NoFolder, &Documents, &NoFolder};
 
     std::vector<std::string>* gFound = nullptr;
     int CollectFile(const char* path, const struct stat*, int type, struct FTW*)
@@ -65,19 +61,13 @@ namespace
     protected:
         void SetUp() override
         {
-            char tmpl[] = "/tmp/vexel-cache-XXXXXX";
-            m_Root = mkdtemp(tmpl);
-            gDocuments = m_Root + "/Documents";
-            SetPlayerFolderSource(&kFolders);
             SetCachingClock(&FixedNow);
             ResetCache();
         }
         void TearDown() override
         {
             GetCachingManager().GetCurrentCache().WaitForScan();
-            SetPlayerFolderSource(nullptr);
             SetCachingClock(nullptr);
-            DeleteFileOrDirectory(m_Root);
         }
 
         void ResetCache()
@@ -86,7 +76,7 @@ namespace
             Cache().WaitForScan();
         }
         DownloadCache& Cache() { return GetCachingManager().GetCurrentCache(); }
-        std::string CacheRoot() { return gDocuments + "/VexelCache"; }
+        std::string CacheRoot() { return m_Folder.Documents() + "/VexelCache"; }
         std::string Shared() { return CacheRoot() + "/Shared"; }
         std::string Temp() { return CacheRoot() + "/Temp"; }
 
@@ -102,7 +92,7 @@ namespace
             return folder;
         }
 
-        std::string m_Root;
+        TempDocumentsFolder m_Folder{"vexel-cache"};
         LogCapture m_Log;
     };
 
@@ -296,7 +286,7 @@ TEST_F(CacheTest, WithoutADocumentsFolderNothingIsCached)
 {
     // The current folder is the data folder: nothing may land there.
     const std::string savedCwd = GetCurrentDirectory();
-    SetCurrentDirectory(m_Root);
+    SetCurrentDirectory(m_Folder.Root());
     SetPlayerFolderSource(nullptr);
     EXPECT_EQ("", GetCachePath("Shared", true));
     EXPECT_EQ("", GetCachingManager().GetTempFolder());
@@ -306,7 +296,7 @@ TEST_F(CacheTest, WithoutADocumentsFolderNothingIsCached)
         EXPECT_EQ(VexelWebStream::kStepEnded, s.Run());
         EXPECT_STREQ("Couldn't write to cache file!", s->GetError());
     }
-    EXPECT_TRUE(FilesBelow(m_Root).empty());
+    EXPECT_TRUE(FilesBelow(m_Folder.Root()).empty());
     SetCurrentDirectory(savedCwd);
 }
 
