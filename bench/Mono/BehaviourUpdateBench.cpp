@@ -102,13 +102,5 @@ BENCHMARK(BM_RawThunkCalls)->Arg(16)->Arg(256)->Arg(2048);
 
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
-    {
-        fprintf(stderr, "bench_BehaviourUpdate: the managed runtime or the bench script did not load\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScriptBenchmarks(argc, argv, "bench_BehaviourUpdate", &StartRuntime);
 }

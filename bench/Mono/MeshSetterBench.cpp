@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,13 +89,5 @@ BENCHMARK(BM_NativeMeshSetters);
 
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
-    {
-        fprintf(stderr, "bench_MeshSetters: the managed runtime or the bench script did not load\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScriptBenchmarks(argc, argv, "bench_MeshSetters", &StartRuntime);
 }

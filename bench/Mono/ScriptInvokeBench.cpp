@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -103,13 +102,5 @@ BENCHMARK(BM_InvokeMethodByName)->UseManualTime();
 
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
-    {
-        fprintf(stderr, "bench_ScriptInvoke: the managed runtime or the bench script did not load\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScriptBenchmarks(argc, argv, "bench_ScriptInvoke", &StartRuntime);
 }

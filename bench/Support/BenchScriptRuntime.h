@@ -11,6 +11,9 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "bench/Support/EngineCore.h"
 
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -39,4 +42,19 @@ inline bool StartBenchScriptRuntime()
     manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-BenchScripts.dll"};
     manager->WakeUp(0);
     return true;
+}
+
+// A script benchmark program's main: `start` brings up the runtime and what
+// the program's benchmarks need of it; without it nothing is measured.
+inline int RunScriptBenchmarks(int argc, char** argv, const char* program, bool (*start)())
+{
+    if (!start())
+    {
+        fprintf(stderr, "%s: the managed runtime or the bench script did not load\n", program);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
