@@ -78,7 +78,7 @@ void BlockCacheReader::MarkCorrupted()
     m_BlockEnd = m_BlockBegin; // every later small read takes the zeroing path
 }
 
-bool BlockCacheReader::BoundsFail(size_t position, size_t count)
+bool BlockCacheReader::ReportBoundsFail(size_t position, size_t count)
 {
     if (m_OutOfBounds)
         return true;

@@ -57,7 +57,16 @@ private:
     BlockCacheReader(const BlockCacheReader&) = delete;
     BlockCacheReader& operator=(const BlockCacheReader&) = delete;
 
-    bool BoundsFail(size_t position, size_t count);
+    // Every object read checks its start and end: the passing case stays
+    // inline, the failing one logs out of line.
+    bool BoundsFail(size_t position, size_t count)
+    {
+        const size_t end = position + count;
+        if (!m_OutOfBounds && end >= position && end <= m_RangeEnd && position >= m_RangeBegin && end <= m_Cache->GetFileLength())
+            return false;
+        return ReportBoundsFail(position, count);
+    }
+    bool ReportBoundsFail(size_t position, size_t count);
     void SkipUnread(size_t count);
     // A read that fails the bounds test gives zeros and still moves on.
     bool RefusedRead(size_t position, uint8_t* out, size_t count);
