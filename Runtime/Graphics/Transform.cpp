@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_set>
 
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -903,11 +904,14 @@ void Transform::CheckConsistency()
     // A child listed twice would keep a second entry after it is detached or
     // destroyed (those remove one entry), left pointing at a dead object.
     // Most lists are short: they are searched in place, longer ones through a set.
+    // The set is made only for a long list: nearly every transform checks a short one.
     const bool searchInPlace = m_Children.size() <= 16;
-    std::unordered_set<Transform*> listed;
+    std::optional<std::unordered_set<Transform*>> listed;
+    if (!searchInPlace)
+        listed.emplace();
     auto firstListing = [&](size_t i, Transform* child) {
         if (!searchInPlace)
-            return listed.insert(child).second;
+            return listed->insert(child).second;
         for (size_t j = 0; j < i; ++j)
             if (m_Children[j].Resolve() == child)
                 return false;

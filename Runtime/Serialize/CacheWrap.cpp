@@ -29,11 +29,6 @@ BlockCacheReader::BlockCacheReader()
 {
 }
 
-BlockCacheReader::~BlockCacheReader()
-{
-    UnlockBlock();
-}
-
 void BlockCacheReader::LockBlock(size_t block)
 {
     m_Cache->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd);

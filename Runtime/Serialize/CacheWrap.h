@@ -14,7 +14,12 @@ class BlockCacheReader
 {
 public:
     BlockCacheReader();
-    ~BlockCacheReader();
+    // A reader is made and ended for every object read: most end with no block locked.
+    ~BlockCacheReader()
+    {
+        if (m_Block >= 0)
+            UnlockBlock();
+    }
 
     void Init(CacheBase& cache, size_t position, size_t size);
     // Checks the position, releases the block and returns the absolute position.
