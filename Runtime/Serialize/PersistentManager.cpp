@@ -596,7 +596,9 @@ void PersistentManager::ZeroQueuedAndLoadedIDs(int32_t* ids, int count)
 {
     {
         MutexAutoLock integrationLock(m_IntegrationMutex);
-        for (int i = 0; i < count; ++i)
+        // Nothing queued (the usual load): no probes into a table that keeps
+        // its size after it is emptied.
+        for (int i = 0; i < count && !m_QueuedByID.empty(); ++i)
         {
             if (ids[i] != 0 && IsQueued(ids[i]))
                 ids[i] = 0;
@@ -689,9 +691,23 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
             // it, a table that lists a local ID twice). A second object under
             // the same ID would drop the first from the map unowned.
             MutexAutoLock integrationLock(m_IntegrationMutex);
-            if (m_LoadingNow.count(instanceIDs[j]) || IsQueued(instanceIDs[j]))
+            const int32_t id = instanceIDs[j];
+            if (m_LoadingNow.count(id))
                 continue;
-            record = AppendRecord(instanceIDs[j]);
+            if (id != kQueueEmptyKey && id != kQueueDeletedKey)
+            {
+                // One probe both finds an ID queued already and files a new
+                // one (the table was sized for the batch above); the record
+                // of a repeated ID is dropped again.
+                record = m_ActivationQueue.emplace(m_ActivationQueue.end(), id);
+                if (!m_QueuedByID.insert(QueuedByID::value_type(id, record)).second)
+                {
+                    m_ActivationQueue.erase(record);
+                    continue;
+                }
+            }
+            else
+                record = AppendRecord(id);
         }
         ReadIntoRecord(record, fileIndex, localIDs[j], !preallocate);
     }
