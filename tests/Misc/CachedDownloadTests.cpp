@@ -78,11 +78,11 @@ TEST_F(CachedDownload, AContainerIsCachedUnderItsAddressAndVersionAndReplacedByT
     int served = 0;
     LoopbackHttpServer server([&](const HttpTestRequest&) {
         const std::string tag = ++served == 1 ? "first" : "second";
-        ContainerHeaderSpec spec;
-        spec.levelsNeededFirst = 1;
+        ContainerHeaderLayout layout;
+        layout.levelsNeededFirst = 1;
         const Bytes data = BuildDecompressedData({{"level0", Bytes(tag.begin(), tag.end())}, {"level1", NoiseBytes(200000, 9)}});
-        spec.levels = {{100, 200}, {300000, uint32_t(data.size())}};
-        const Bytes container = BuildWebContainer(data, spec);
+        layout.levels = {{100, 200}, {300000, uint32_t(data.size())}};
+        const Bytes container = BuildWebContainer(data, layout);
         HttpTestResponse response;
         response.body.assign(container.begin(), container.end());
         return response;

@@ -27,15 +27,15 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const Bytes text(400, 'v');
 
-    ContainerHeaderSpec twoLevels;
+    ContainerHeaderLayout twoLevels;
     twoLevels.levelsNeededFirst = 1;
     const Bytes twoFiles = BuildDecompressedData({{"level0", Bytes(text.begin(), text.begin() + 100)}, {"level1", text}});
     twoLevels.levels = {{60, 150}, {200, uint32_t(twoFiles.size())}};
 
-    ContainerHeaderSpec versionOne;
+    ContainerHeaderLayout versionOne;
     versionOne.version = 1;
 
-    ContainerHeaderSpec padded;
+    ContainerHeaderLayout padded;
     padded.padding = 32;
 
     bool ok = Write(folder, "two-levels", BuildWebContainer(twoFiles, twoLevels));

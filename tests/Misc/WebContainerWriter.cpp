@@ -81,40 +81,40 @@ Bytes LzmaCompress(const Bytes& data)
     return out;
 }
 
-Bytes BuildContainerHeader(const ContainerHeaderSpec& spec, uint32_t containerSize)
+Bytes BuildContainerHeader(const ContainerHeaderLayout& layout, uint32_t containerSize)
 {
     Bytes out;
     PutText(out, "VexelWeb");
-    Put32(out, spec.version);
-    PutText(out, spec.firstText);
-    PutText(out, spec.secondText);
-    Put32(out, spec.value);
+    Put32(out, layout.version);
+    PutText(out, layout.firstText);
+    PutText(out, layout.secondText);
+    Put32(out, layout.value);
     const size_t headerSizeAt = out.size();
     Put32(out, 0);
-    Put32(out, spec.levelsNeededFirst);
-    Put32(out, uint32_t(spec.levels.size()));
-    for (const auto& level : spec.levels)
+    Put32(out, layout.levelsNeededFirst);
+    Put32(out, uint32_t(layout.levels.size()));
+    for (const auto& level : layout.levels)
     {
         Put32(out, level.first);
         Put32(out, level.second);
     }
-    if (spec.version >= 2)
+    if (layout.version >= 2)
         Put32(out, containerSize);
-    out.resize(out.size() + spec.padding, 0);
+    out.resize(out.size() + layout.padding, 0);
     const uint32_t headerSize = uint32_t(out.size());
     for (int i = 0; i < 4; ++i)
         out[headerSizeAt + size_t(i)] = uint8_t(headerSize >> (24 - 8 * i));
     return out;
 }
 
-Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderSpec& given)
+Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderLayout& given)
 {
-    ContainerHeaderSpec spec = given;
+    ContainerHeaderLayout layout = given;
     const Bytes lzma = LzmaCompress(decompressed);
-    if (spec.levels.empty())
-        spec.levels.push_back({uint32_t(lzma.size()), uint32_t(decompressed.size())});
-    const uint32_t headerSize = uint32_t(BuildContainerHeader(spec, 0).size());
-    Bytes out = BuildContainerHeader(spec, headerSize + uint32_t(lzma.size()));
+    if (layout.levels.empty())
+        layout.levels.push_back({uint32_t(lzma.size()), uint32_t(decompressed.size())});
+    const uint32_t headerSize = uint32_t(BuildContainerHeader(layout, 0).size());
+    Bytes out = BuildContainerHeader(layout, headerSize + uint32_t(lzma.size()));
     out.insert(out.end(), lzma.begin(), lzma.end());
     return out;
 }

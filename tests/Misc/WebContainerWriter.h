@@ -30,7 +30,7 @@ Bytes BuildDirectory(const std::vector<RawEntry>& entries);
 // The 5 property bytes, the size as 8 little-endian bytes, the compressed data.
 Bytes LzmaCompress(const Bytes& data);
 
-struct ContainerHeaderSpec
+struct ContainerHeaderLayout
 {
     uint32_t version = 2;
     std::string firstText = "vexel-test";
@@ -42,11 +42,11 @@ struct ContainerHeaderSpec
     uint32_t padding = 0; // bytes after the fields, inside the header
 };
 // The header alone; its size and (version 2) the container size given.
-Bytes BuildContainerHeader(const ContainerHeaderSpec& spec, uint32_t containerSize);
+Bytes BuildContainerHeader(const ContainerHeaderLayout& layout, uint32_t containerSize);
 
-// Header + LZMA stream of the data. Without levels in the spec, one level
+// Header + LZMA stream of the data. Without levels in the layout, one level
 // ends at the end of the data.
-Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderSpec& given = ContainerHeaderSpec());
+Bytes BuildWebContainer(const Bytes& decompressed, const ContainerHeaderLayout& given = ContainerHeaderLayout());
 
 // Bytes that LZMA cannot shrink (a fixed pseudo-random sequence).
 Bytes NoiseBytes(size_t count, uint32_t seed);

@@ -38,10 +38,10 @@ namespace
 
     Bytes TwoLevelContainer(const Bytes& data)
     {
-        ContainerHeaderSpec spec;
-        spec.levelsNeededFirst = 1;
-        spec.levels = {{5000, 1000}, {310000, 300000}};
-        return BuildWebContainer(data, spec);
+        ContainerHeaderLayout layout;
+        layout.levelsNeededFirst = 1;
+        layout.levels = {{5000, 1000}, {310000, 300000}};
+        return BuildWebContainer(data, layout);
     }
 
     std::vector<std::string> Names(VexelWebStream& stream)
@@ -69,16 +69,16 @@ namespace
 
 TEST(WebStreamHeader, SignatureTruncationsAndVersions)
 {
-    ContainerHeaderSpec spec;
-    spec.version = 1;
-    spec.firstText = "first";
-    spec.secondText = "second";
-    spec.value = 77;
-    spec.levelsNeededFirst = 1;
-    spec.levels = {{100, 1000}, {200, 3000}};
-    const Bytes v1 = BuildContainerHeader(spec, 9999);
-    spec.version = 2;
-    const Bytes v2 = BuildContainerHeader(spec, 9999);
+    ContainerHeaderLayout layout;
+    layout.version = 1;
+    layout.firstText = "first";
+    layout.secondText = "second";
+    layout.value = 77;
+    layout.levelsNeededFirst = 1;
+    layout.levels = {{100, 1000}, {200, 3000}};
+    const Bytes v1 = BuildContainerHeader(layout, 9999);
+    layout.version = 2;
+    const Bytes v2 = BuildContainerHeader(layout, 9999);
     ASSERT_EQ(v1.size() + 4, v2.size());
 
     WebStreamHeader header;
@@ -103,19 +103,19 @@ TEST(WebStreamHeader, SignatureTruncationsAndVersions)
     EXPECT_EQ(kWebStreamHeaderInvalid, Parse(other));
     EXPECT_EQ(kWebStreamHeaderInvalid, Parse(Bytes{'a', 0, 1, 2, 3}));
 
-    spec.levelsNeededFirst = 3; // more than the two levels
-    EXPECT_EQ(kWebStreamHeaderInvalid, Parse(BuildContainerHeader(spec, 0)));
+    layout.levelsNeededFirst = 3; // more than the two levels
+    EXPECT_EQ(kWebStreamHeaderInvalid, Parse(BuildContainerHeader(layout, 0)));
 }
 
 TEST(WebStreamHeader, HugeLevelCountInASmallHeaderAllocatesNothing)
 {
-    ContainerHeaderSpec spec;
-    spec.firstText = "";
-    spec.secondText = "";
-    spec.version = 1;
-    spec.levelsNeededFirst = 0;
-    spec.padding = 9;
-    Bytes bytes = BuildContainerHeader(spec, 0);
+    ContainerHeaderLayout layout;
+    layout.firstText = "";
+    layout.secondText = "";
+    layout.version = 1;
+    layout.levelsNeededFirst = 0;
+    layout.padding = 9;
+    Bytes bytes = BuildContainerHeader(layout, 0);
     ASSERT_EQ(40u, bytes.size());
     // The level count: 0x7FFFFFFF pairs would be 16 GB.
     const size_t countAt = 9 + 4 + 1 + 1 + 4 + 4 + 4;
@@ -217,7 +217,7 @@ TEST(WebStream, FailuresEndTheStreamWithTheirTexts)
     for (size_t i = headerSize + 13; i < headerSize + 40; ++i)
         corrupt[i] = 0xFF;
     Bytes shortStream(container.begin(), container.end() - 1000);
-    ContainerHeaderSpec bigHeader;
+    ContainerHeaderLayout bigHeader;
     bigHeader.padding = 131072;
     const Bytes hugeHeader = BuildWebContainer(data, bigHeader);
     Bytes otherSignature = container;

@@ -102,39 +102,39 @@ protected:
 
     // Writes a file of test assets: (local ID, value, reference local ID in
     // this file or 0); external references are added by the caller.
-    struct AssetSpec
+    struct AssetEntry
     {
         int32_t localID;
         int value;
         int32_t refLocalID;
     };
-    void WriteAssets(const std::string& path, const std::vector<AssetSpec>& entries, SerializedFileWriter& writer)
+    void WriteAssets(const std::string& path, const std::vector<AssetEntry>& entries, SerializedFileWriter& writer)
     {
         std::vector<TestAsset*> made;
         std::map<int32_t, TestAsset*> byLocal;
-        for (const AssetSpec& entry : entries)
+        for (const AssetEntry& entry : entries)
         {
             TestAsset* asset = static_cast<TestAsset*>(Object::CreateObjectFromClassID(kTestAssetClassID, 0, nullptr, kCreateLocked));
             asset->m_Value = entry.value;
             byLocal[entry.localID] = asset;
             made.push_back(asset);
         }
-        for (const AssetSpec& entry : entries)
+        for (const AssetEntry& entry : entries)
             if (entry.refLocalID > 0)
                 byLocal[entry.localID]->m_Ref = byLocal[entry.refLocalID];
-        for (const AssetSpec& entry : entries)
+        for (const AssetEntry& entry : entries)
             if (entry.refLocalID < 0)
                 byLocal[entry.localID]->m_Ref = PPtr<Object>(-entry.refLocalID); // already a registered external object
-        for (const AssetSpec& entry : entries)
+        for (const AssetEntry& entry : entries)
             ASSERT_TRUE(writer.AddObject(entry.localID, *byLocal[entry.localID]));
         ASSERT_TRUE(writer.WriteToFile(path));
         for (TestAsset* asset : made)
             DestroySingleObject(asset);
     }
-    void WriteAssets(const std::string& path, const std::vector<AssetSpec>& specs)
+    void WriteAssets(const std::string& path, const std::vector<AssetEntry>& assets)
     {
         SerializedFileWriter writer;
-        WriteAssets(path, specs, writer);
+        WriteAssets(path, assets, writer);
     }
 
     TestAsset* Deref(int32_t instanceID)
@@ -551,7 +551,7 @@ TEST_F(PersistentManagerTest, AssetReferencesAmongAFilesObjectsAreTheRemappersID
     struct Case
     {
         const char* name;
-        std::vector<AssetSpec> specs;
+        std::vector<AssetEntry> assets;
         std::vector<int32_t> load;
     };
     const Case cases[] = {
@@ -560,7 +560,7 @@ TEST_F(PersistentManagerTest, AssetReferencesAmongAFilesObjectsAreTheRemappersID
     };
     for (const Case& c : cases)
     {
-        WriteAssets(Path(c.name), c.specs);
+        WriteAssets(Path(c.name), c.assets);
         std::vector<int32_t> ids(c.load.size());
         ASSERT_EQ(m_Manager->LoadWholeFile(Path(c.name), c.load.data(), ids.data(), int(ids.size()), false), 0) << c.name;
         m_Manager->IntegrateLoadedObjects();
@@ -570,9 +570,9 @@ TEST_F(PersistentManagerTest, AssetReferencesAmongAFilesObjectsAreTheRemappersID
             ASSERT_NE(asset, nullptr) << c.name;
             m_Owned.push_back(asset);
             int32_t refLocal = 0;
-            for (const AssetSpec& spec : c.specs)
-                if (spec.localID == c.load[j])
-                    refLocal = spec.refLocalID;
+            for (const AssetEntry& entry : c.assets)
+                if (entry.localID == c.load[j])
+                    refLocal = entry.refLocalID;
             EXPECT_EQ(asset->m_Ref.GetInstanceID(), m_Manager->InstanceIDForPathAndLocalID(Path(c.name), refLocal))
                 << c.name << " " << c.load[j];
         }
