@@ -233,6 +233,17 @@ void PhysicsManager::CreateScene()
 PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode)
 {
+    AssignDefaultSettings();
+    Object::FindAllDerivedClasses(ClassID_Collider, m_ColliderClassIDs, true);
+    if (gSDK == nullptr)
+        return;
+    gSDK->SetParameter(kKitSkinWidth, kDefaultSkinWidth);
+    ApplyDefaultMaterial();
+    InstallReportSinks();
+}
+
+void PhysicsManager::AssignDefaultSettings()
+{
     m_Gravity = Vector3f(0.0F, -9.81F, 0.0F);
     m_BounceThreshold = kDefaultBounceThreshold;
     m_SleepVelocity = kDefaultSleepVelocity;
@@ -242,12 +253,6 @@ PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode
     m_SolverIterationCount = kDefaultSolverIterations;
     m_RaycastsHitTriggers = true;
     m_LayerCollisionMatrix.assign(kLayerCount, 0xffffffffu);
-    Object::FindAllDerivedClasses(ClassID_Collider, m_ColliderClassIDs, true);
-    if (gSDK == nullptr)
-        return;
-    gSDK->SetParameter(kKitSkinWidth, kDefaultSkinWidth);
-    ApplyDefaultMaterial();
-    InstallReportSinks();
 }
 
 PhysicsManager::~PhysicsManager()
@@ -355,16 +360,8 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
 void PhysicsManager::ResetToDefaults()
 {
     Super::ResetToDefaults();
-    m_Gravity = Vector3f(0.0F, -9.81F, 0.0F);
     m_DefaultMaterial = PPtr<Object>();
-    m_BounceThreshold = kDefaultBounceThreshold;
-    m_SleepVelocity = kDefaultSleepVelocity;
-    m_SleepAngularVelocity = kDefaultSleepAngularVelocity;
-    m_MaxAngularVelocity = kDefaultMaxAngularVelocity;
-    m_MinPenetrationForPenalty = kDefaultSkinWidth;
-    m_SolverIterationCount = kDefaultSolverIterations;
-    m_RaycastsHitTriggers = true;
-    m_LayerCollisionMatrix.assign(kLayerCount, 0xffffffffu);
+    AssignDefaultSettings();
     ApplyKitSettings();
 }
 

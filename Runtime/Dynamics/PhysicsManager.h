@@ -141,6 +141,8 @@ public:
 private:
     void ApplyDefaultMaterial();
     void ApplyKitSettings();
+    // One list of the stored settings' defaults, for construction and reset.
+    void AssignDefaultSettings();
     void ReadKitSettings();
     static void CreateScene();
     void WriteBackBodies();

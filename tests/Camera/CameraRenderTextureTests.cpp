@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "tests/Support/RawTexturedQuad.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/Camera/RendererTestSupport.h"
@@ -99,19 +100,7 @@ void DrawTextureOverViewport(Camera& camera, const Camera::CullResults&)
     gl.glEnable(GL_TEXTURE_2D);
     gl.glBindTexture(GL_TEXTURE_2D, GLuint(gDrawnTexture->GetTextureID()));
     gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    static const float vertices[] = { -1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0 };
-    static const float uvs[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
-    gl.glClientActiveTexture(GL_TEXTURE0);
-    gl.glEnableClientState(GL_VERTEX_ARRAY);
-    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.glDisableClientState(GL_COLOR_ARRAY);
-    gl.glDisableClientState(GL_NORMAL_ARRAY);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glVertexPointer(3, GL_FLOAT, 0, vertices);
-    gl.glTexCoordPointer(2, GL_FLOAT, 0, uvs);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.glDisableClientState(GL_VERTEX_ARRAY);
-    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    DrawRawTexturedQuad(gl);
     GetGfxDevice().InvalidateState();
 }
 } // namespace

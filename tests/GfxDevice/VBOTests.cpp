@@ -386,6 +386,8 @@ TEST_F(DeviceTest, RepeatedDrawsOfOneBufferKeepItsArraysSetUp)
         const int setups = draw(*s.vbo, *s.assigns);
         EXPECT_EQ(setups, s.setups) << s.what << ": " << gl.Joined();
         if (s.setups == 0)
+        {
             EXPECT_EQ(gl.calls.size(), 1u) << s.what << ": " << gl.Joined(); // the draw alone
+        }
     }
 }

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "tests/Support/RawTexturedQuad.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Support/EngineClasses.h"
@@ -63,19 +64,7 @@ protected:
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        static const float vertices[] = { -1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0 };
-        static const float uvs[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
-        gl.glClientActiveTexture(GL_TEXTURE0);
-        gl.glEnableClientState(GL_VERTEX_ARRAY);
-        gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.glDisableClientState(GL_COLOR_ARRAY);
-        gl.glDisableClientState(GL_NORMAL_ARRAY);
-        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.glVertexPointer(3, GL_FLOAT, 0, vertices);
-        gl.glTexCoordPointer(2, GL_FLOAT, 0, uvs);
-        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl.glDisableClientState(GL_VERTEX_ARRAY);
-        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        DrawRawTexturedQuad(gl);
         std::vector<uint8_t> pixels(size_t(width) * height * 4);
         gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         device->InvalidateState();

@@ -1,5 +1,6 @@
 // Scripts find the main camera and convert between screen and world through
 // it; level loads by an unknown name or index are logged and refused.
+#include "tests/Managed/ScriptedEngineObjects.h"
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -11,23 +12,10 @@
 
 namespace
 {
-    void StartEngineObjectsOnce()
-    {
-        static bool started = false;
-        if (started)
-            return;
-        started = true;
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-        InstallObjectOperationsForScripting();
-    }
-
     class CameraBindings : public ::testing::Test
     {
     protected:
-        void SetUp() override { StartEngineObjectsOnce(); }
+        void SetUp() override { StartScriptedEngineObjectsOnce(); }
     };
 }
 

@@ -1,5 +1,6 @@
 // Scripts that build, search, tag, clone and destroy game objects, move
 // transforms, read the clock, input and random numbers, and log.
+#include "tests/Managed/ScriptedEngineObjects.h"
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -21,24 +22,10 @@
 
 namespace
 {
-    void StartEngineObjectsOnce()
-    {
-        static bool started = false;
-        if (started)
-            return;
-        started = true;
-        // The test environment registered the classes already.
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-        InstallObjectOperationsForScripting();
-    }
-
     class ObjectBindings : public ::testing::Test
     {
     protected:
-        void SetUp() override { StartEngineObjectsOnce(); }
+        void SetUp() override { StartScriptedEngineObjectsOnce(); }
     };
 
     std::string RunFixture(const char* method)

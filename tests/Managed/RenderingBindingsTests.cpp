@@ -2,6 +2,7 @@
 // renderers shared or private materials and change the quality level.
 #include "tests/GfxDevice/GLRecorder.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Managed/ScriptedEngineObjects.h"
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -36,15 +37,8 @@ namespace
 {
     void StartEngineObjectsOnce()
     {
-        static bool started = false;
-        if (started)
+        if (!StartScriptedEngineObjectsOnce())
             return;
-        started = true;
-        GetManagerContext().InitializeClassIDs();
-        MessageHandler::InitializeMessageIDs();
-        Object::PostInitializeAllClasses();
-        MessageHandler::BuildClassForwarders();
-        InstallObjectOperationsForScripting();
         ScriptMapper::InitializeClass();
         Shading::InitShading();
     }
