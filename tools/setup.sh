@@ -23,6 +23,10 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev flex bison
   # physics, audio, networking and downloads
   libbullet-dev libopenal-dev libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
+  # audio decoders: WAV/AIFF, MPEG, tracker modules
+  libsndfile1-dev libmpg123-dev libopenmpt-dev
+  # the audio tests encode their MPEG fixtures
+  libmp3lame-dev
   # the download tests' self-signed TLS server
   libssl-dev
 )

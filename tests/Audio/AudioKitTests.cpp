@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include "Runtime/Audio/Kit/AudioKit.h"
+#include "tests/Audio/AudioFixtures.h"
+
+using namespace audiotest;
+
+namespace
+{
+class AudioKitTest : public ::testing::Test
+{
+protected:
+    AudioKitSystem* system = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(AudioKitSystem::Create(&system), kAudioOK);
+        ASSERT_EQ(system->SetOutput(kAudioOutputNoSound), kAudioOK);
+        ASSERT_EQ(system->Init(100, 0, nullptr), kAudioOK);
+        ASSERT_TRUE(system->IsLoopback());
+    }
+    void TearDown() override
+    {
+        if (system)
+            system->Release();
+    }
+
+    AudioKitSound* MakeSound(const std::vector<uint8_t>& image, unsigned mode = kAudioSoftware | kAudio2D)
+    {
+        AudioKitCreateInfo info;
+        info.length = unsigned(image.size());
+        AudioKitSound* sound = nullptr;
+        EXPECT_EQ(system->CreateSound(reinterpret_cast<const char*>(image.data()), mode | kAudioOpenMemory, &info, &sound), kAudioOK);
+        return sound;
+    }
+
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out(size_t(frames) * system->GetOutputChannels());
+        EXPECT_EQ(system->RenderLoopback(out.data(), frames), kAudioOK);
+        return out;
+    }
+};
+
+float Peak(const std::vector<float>& samples)
+{
+    float peak = 0.0F;
+    for (float s : samples)
+        peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+} // namespace
+
+TEST_F(AudioKitTest, PositionsAdvanceByRenderedSamplesInSamplesAndMilliseconds)
+{
+    std::vector<uint8_t> wav = MakeLevelWav(44100);
+    for (unsigned streamed : {0u, unsigned(kAudioCreateStream)})
+    {
+        AudioKitSound* sound = MakeSound(wav, kAudioSoftware | kAudio2D | streamed);
+        ASSERT_NE(sound, nullptr);
+        unsigned length = 0;
+        sound->GetLength(&length, kAudioTimeMS);
+        EXPECT_EQ(length, 1000u);
+        AudioChannel channel = 0;
+        ASSERT_EQ(system->PlaySound(sound, true, &channel), kAudioOK);
+        unsigned pcm = 1;
+        EXPECT_EQ(system->ChannelGetPosition(channel, &pcm, kAudioTimePCM), kAudioOK);
+        EXPECT_EQ(pcm, 0u);
+        Render(500); // paused: nothing moves
+        system->ChannelGetPosition(channel, &pcm, kAudioTimePCM);
+        EXPECT_EQ(pcm, 0u);
+        system->ChannelSetPaused(channel, false);
+        Render(4410 * 3);
+        unsigned ms = 0;
+        system->ChannelGetPosition(channel, &pcm, kAudioTimePCM);
+        system->ChannelGetPosition(channel, &ms, kAudioTimeMS);
+        EXPECT_EQ(pcm, 13230u) << "streamed " << streamed;
+        EXPECT_EQ(ms, 300u);
+        // A jump, then on from there.
+        ASSERT_EQ(system->ChannelSetPosition(channel, 500, kAudioTimeMS), kAudioOK);
+        Render(100);
+        system->ChannelGetPosition(channel, &pcm, kAudioTimePCM);
+        EXPECT_EQ(pcm, 22050u + 100u);
+        sound->Release();
+    }
+}
+
+TEST_F(AudioKitTest, PositionSetWhilePausedIsWhereTheChannelStarts)
+{
+    AudioKitSound* sound = MakeSound(MakeLevelWav(44100 * 3));
+    AudioChannel channel = 0;
+    ASSERT_EQ(system->PlaySound(sound, true, &channel), kAudioOK);
+    ASSERT_EQ(system->ChannelSetPosition(channel, 88200, kAudioTimePCM), kAudioOK);
+    unsigned pcm = 0;
+    system->ChannelGetPosition(channel, &pcm, kAudioTimePCM);
+    EXPECT_EQ(pcm, 88200u);
+    system->ChannelSetPaused(channel, false);
+    Render(10);
+    system->ChannelGetPosition(channel, &pcm, kAudioTimePCM);
+    EXPECT_EQ(pcm, 88210u);
+    EXPECT_EQ(system->ChannelSetPosition(channel, 44100 * 3, kAudioTimePCM), kAudioErrInvalidParam);
+}
+
+TEST_F(AudioKitTest, TwoUnpausesInOneLockStartOnTheSameSample)
+{
+    // A ramp, panned hard left on one channel and hard right on the other:
+    // both outputs carry the same samples only when both started together.
+    std::vector<uint8_t> ramp = MakeWav(4000, 1, 44100, [](int f, int) { return f / 4000.0F; });
+    AudioKitSound* sound = MakeSound(ramp);
+    AudioChannel left = 0, right = 0;
+    system->PlaySound(sound, true, &left);
+    system->PlaySound(sound, true, &right);
+    system->ChannelSetPan(left, -1.0F);
+    system->ChannelSetPan(right, 1.0F);
+    Render(333);
+    system->LockDSP();
+    system->ChannelSetPaused(left, false);
+    system->ChannelSetPaused(right, false);
+    system->UnlockDSP();
+    std::vector<float> out = Render(2000);
+    float peak = Peak(out);
+    ASSERT_GT(peak, 0.1F);
+    for (int f = 0; f < 2000; ++f)
+        ASSERT_FLOAT_EQ(out[size_t(f) * 2], out[size_t(f) * 2 + 1]) << "frame " << f;
+    unsigned a = 0, b = 0;
+    system->ChannelGetPosition(left, &a, kAudioTimePCM);
+    system->ChannelGetPosition(right, &b, kAudioTimePCM);
+    EXPECT_EQ(a, 2000u);
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(AudioKitTest, EndedAndReleasedChannelsAnswerStaleHandle)
+{
+    AudioKitSound* shortSound = MakeSound(MakeLevelWav(1000));
+    AudioKitSound* longSound = MakeSound(MakeLevelWav(44100));
+    AudioChannel ends = 0, released = 0, looping = 0;
+    system->PlaySound(shortSound, false, &ends);
+    system->PlaySound(longSound, false, &released);
+    system->PlaySound(shortSound, true, &looping);
+    system->ChannelSetMode(looping, kAudioLoopNormal);
+    system->ChannelSetPaused(looping, false);
+    bool playing = false;
+    EXPECT_EQ(system->ChannelIsPlaying(ends, &playing), kAudioOK);
+    EXPECT_TRUE(playing);
+    Render(3000);
+    EXPECT_EQ(system->ChannelIsPlaying(ends, &playing), kAudioErrInvalidHandle);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(system->ChannelIsPlaying(looping, &playing), kAudioOK);
+    longSound->Release();
+    EXPECT_EQ(system->ChannelSetVolume(released, 0.5F), kAudioErrInvalidHandle);
+    // A stale handle stays stale when its slot plays again.
+    AudioChannel again = 0;
+    system->PlaySound(shortSound, true, &again);
+    EXPECT_EQ(system->ChannelGetPaused(ends, &playing), kAudioErrInvalidHandle);
+    EXPECT_EQ(system->ChannelGetPaused(0, &playing), kAudioErrInvalidParam);
+    EXPECT_STREQ(AudioKitErrorString(kAudioErrFileNotFound), "File not found. ");
+}
+
+TEST_F(AudioKitTest, SettersReadBackWhatTheKitKeeps)
+{
+    AudioKitSound* sound = MakeSound(MakeLevelWav(1000));
+    AudioChannel c = 0;
+    system->PlaySound(sound, true, &c);
+    int priority = 0;
+    system->ChannelSetPriority(c, 300);
+    system->ChannelGetPriority(c, &priority);
+    EXPECT_EQ(priority, 256);
+    float level = 0.0F, minD = 0.0F, maxD = 0.0F, pan = 0.0F, frequency = 0.0F;
+    system->ChannelSet3DDopplerLevel(c, 9.0F);
+    system->ChannelGet3DDopplerLevel(c, &level);
+    EXPECT_EQ(level, 5.0F);
+    system->ChannelSet3DMinMaxDistance(c, 5.0F, 2.0F);
+    system->ChannelGet3DMinMaxDistance(c, &minD, &maxD);
+    EXPECT_EQ(minD, 5.0F);
+    EXPECT_EQ(maxD, 5.0F);
+    system->ChannelSetPan(c, -3.0F);
+    system->ChannelGetPan(c, &pan);
+    EXPECT_EQ(pan, -1.0F);
+    system->ChannelSetFrequency(c, -22050.0F);
+    system->ChannelGetFrequency(c, &frequency);
+    EXPECT_EQ(frequency, -22050.0F);
+}
+
+TEST_F(AudioKitTest, RolloffCallbackScalesThreeDimensionalChannels)
+{
+    static float factor;
+    system->Set3DRolloffCallback([](AudioChannel, float distance) { return factor / distance; });
+    AudioKitSound* sound = MakeSound(MakeLevelWav(44100, 0.25F), kAudioSoftware | kAudio3D | kAudio3DCustomRolloff);
+    Vector3f listener(0.0F, 0.0F, 0.0F), forward(0.0F, 0.0F, 1.0F), up(0.0F, 1.0F, 0.0F);
+    system->Set3DListenerAttributes(0, &listener, nullptr, &forward, &up);
+    float peaks[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        factor = 1.0F;
+        AudioChannel c = 0;
+        system->PlaySound(sound, true, &c);
+        Vector3f at(0.0F, 0.0F, float(i + 1));
+        system->ChannelSet3DAttributes(c, &at, nullptr);
+        system->ChannelSetPaused(c, false);
+        system->Update();
+        std::vector<float> out = Render(2000);
+        peaks[i] = Peak(std::vector<float>(out.begin() + 1000, out.end()));
+        system->ChannelStop(c);
+    }
+    ASSERT_GT(peaks[0], 0.05F);
+    EXPECT_NEAR(peaks[1] / peaks[0], 0.5F, 1e-5F);
+}
+
+TEST_F(AudioKitTest, GroupVolumesMultiplyDownTheTree)
+{
+    AudioKitSound* sound = MakeSound(MakeLevelWav(44100, 0.5F));
+    AudioKitChannelGroup *master = nullptr, *group = nullptr;
+    system->GetMasterChannelGroup(&master);
+    system->CreateChannelGroup("Wet Group", &group);
+    master->AddGroup(group);
+    AudioChannel c = 0;
+    system->PlaySound(sound, false, &c);
+    // The mixer glides to a new gain: read the settled end of each block.
+    float full = Render(512).back();
+    system->ChannelSetChannelGroup(c, group);
+    group->SetVolume(0.5F);
+    master->SetVolume(0.5F);
+    float quarter = Render(4096).back();
+    ASSERT_GT(full, 0.1F);
+    EXPECT_NEAR(quarter / full, 0.25F, 1e-5F);
+    group->Release();
+    EXPECT_EQ(system->ChannelSetVolume(c, 1.0F), kAudioOK); // moved to the master group
+}
+
+TEST_F(AudioKitTest, MalformedImagesAreRefusedAsUnsupported)
+{
+    std::vector<uint8_t> wav = MakeLevelWav(100);
+    struct Case { const char* name; std::vector<uint8_t> bytes; int suggested; };
+    std::vector<uint8_t> noData(wav.begin(), wav.begin() + 36);
+    std::vector<uint8_t> badFormat = wav;
+    badFormat[20] = 0x55; // a coded format tag
+    std::vector<uint8_t> bigChunk = wav;
+    bigChunk[16] = 0xFF;  // format chunk reaching past the end
+    bigChunk[17] = 0xFF;
+    std::vector<Case> cases = {
+        {"garbage", std::vector<uint8_t>(64, 0x41), 0},
+        {"no data chunk", noData, 0},
+        {"coded format", badFormat, 0},
+        {"oversized chunk", bigChunk, 0},
+        {"hardware decoder", wav, kAudioTypeHardware},
+        {"console format", wav, kAudioTypeXMA},
+    };
+    for (const Case& c : cases)
+    {
+        AudioKitCreateInfo info;
+        info.length = unsigned(c.bytes.size());
+        info.suggestedSoundType = c.suggested;
+        AudioKitSound* sound = nullptr;
+        EXPECT_EQ(system->CreateSound(reinterpret_cast<const char*>(c.bytes.data()), kAudioOpenMemory, &info, &sound),
+                  kAudioErrFormat) << c.name;
+        EXPECT_EQ(sound, nullptr);
+    }
+    AudioKitSound* sound = nullptr;
+    EXPECT_EQ(system->CreateSound("/nonexistent/sound.wav", 0, nullptr, &sound), kAudioErrFileNotFound);
+}
+
+TEST_F(AudioKitTest, MpegDecodesWithExactLengthAndKeepsCompressed)
+{
+    std::vector<uint8_t> mp3 = MakeMp3(44100);
+    AudioKitSound* sound = MakeSound(mp3, kAudioSoftware | kAudio2D | kAudioCreateCompressed | kAudioAccurateTime);
+    ASSERT_NE(sound, nullptr);
+    int type = 0, channels = 0;
+    sound->GetFormat(&type, nullptr, &channels, nullptr);
+    EXPECT_EQ(type, kAudioTypeMPEG);
+    EXPECT_EQ(channels, 1);
+    unsigned frames = 0;
+    sound->GetLength(&frames, kAudioTimePCM);
+    EXPECT_NEAR(double(frames), 44100.0, 1152.0 * 2);
+    // Two playbacks decode independently.
+    AudioChannel a = 0, b = 0;
+    ASSERT_EQ(system->PlaySound(sound, false, &a), kAudioOK);
+    Render(1000);
+    ASSERT_EQ(system->PlaySound(sound, false, &b), kAudioOK);
+    Render(1000);
+    unsigned pa = 0, pb = 0;
+    system->ChannelGetPosition(a, &pa, kAudioTimePCM);
+    system->ChannelGetPosition(b, &pb, kAudioTimePCM);
+    EXPECT_EQ(pa, 2000u);
+    EXPECT_EQ(pb, 1000u);
+}
+
+TEST_F(AudioKitTest, SoundsMadeOnAnotherThreadWhilePlaying)
+{
+    std::vector<uint8_t> wav = MakeLevelWav(2000);
+    AudioKitSound* playing = MakeSound(MakeLevelWav(44100));
+    AudioChannel c = 0;
+    system->PlaySound(playing, false, &c);
+    std::atomic<int> made{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 20; ++i)
+        {
+            AudioKitCreateInfo info;
+            info.length = unsigned(wav.size());
+            AudioKitSound* sound = nullptr;
+            if (system->CreateSound(reinterpret_cast<const char*>(wav.data()), kAudioOpenMemory, &info, &sound) == kAudioOK)
+                ++made;
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        Render(256);
+        system->Update();
+    }
+    loader.join();
+    EXPECT_EQ(made.load(), 20);
+    bool isPlaying = false;
+    EXPECT_EQ(system->ChannelIsPlaying(c, &isPlaying), kAudioOK);
+}
+
+TEST_F(AudioKitTest, UpdateMixesByTheRenderClock)
+{
+    double now = 0.0;
+    system->SetRenderClock([&now] { return now; });
+    AudioKitSound* sound = MakeSound(MakeLevelWav(44100));
+    AudioChannel c = 0;
+    system->PlaySound(sound, false, &c);
+    system->Update(); // the clock starts here
+    now = 0.02;
+    system->Update();
+    now = 0.04;
+    system->Update();
+    unsigned pcm = 0;
+    system->ChannelGetPosition(c, &pcm, kAudioTimePCM);
+    EXPECT_EQ(pcm, 1764u);
+}
