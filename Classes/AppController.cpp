@@ -1,4 +1,5 @@
 #include "Classes/AppController.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/TiltSource.h"
@@ -140,6 +141,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallWebStreams();
     InstallLevelLoadingForScripting();
     InstallShaderLifecycle();
+    InstallGUIClipStack();
     InstallPhysicsScripting();
     InstallPlayerInput();
     // The bundle is the folder holding the data folder; documents and caches

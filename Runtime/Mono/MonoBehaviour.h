@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -110,7 +111,7 @@ private:
     IntrusiveListNode m_GUINode;
     IntrusiveListNode m_RenderObjectNode;
     unsigned int m_GUIIDListHandle;
-    void* m_GUIIDList;
+    IDList m_GUIIDList; // the managed list wraps it by pointer
     int m_ScriptType;
     bool m_AwakeCalled;
     bool m_StartCalled;
