@@ -1,0 +1,177 @@
+using VexelEngine;
+
+// Where a sprite's quad lives. The sprite fills the corner and texture
+// coordinate arrays and asks the quad to publish them.
+public interface ISpriteQuad
+{
+    SpriteRoot Sprite { get; set; }
+    Texture Texture { get; }
+    Material Material { get; }
+    Vector3[] Corners { get; }
+    Vector2[] TexCoords { get; }
+    void Setup();
+    void PushCorners();
+    void PushTexCoords();
+    void PushColor(Color color);
+    void SetHidden(bool hide);
+    bool IsHidden { get; }
+}
+
+// A stand-alone sprite's quad: a four-vertex mesh of its own on the sprite's
+// game object, drawn by its own renderer.
+public class OwnMeshQuad : ISpriteQuad
+{
+    protected SpriteRoot sprite;
+    protected MeshFilter meshFilter;
+    protected Renderer meshRenderer;
+    protected Mesh mesh;
+    protected Texture texture;
+    protected Vector3[] corners;
+    protected Color[] colors;
+    protected Vector2[] texCoords;
+    protected int[] triangles;
+
+    public OwnMeshQuad()
+    {
+        corners = new Vector3[4];
+        colors = new Color[4];
+        texCoords = new Vector2[4];
+        triangles = new int[6];
+    }
+
+    public virtual SpriteRoot Sprite
+    {
+        get { return sprite; }
+        set
+        {
+            sprite = value;
+            if (sprite == null)
+                return;
+            if (sprite.MeshRecord != this)
+                sprite.MeshRecord = this;
+            GameObject owner = sprite.gameObject;
+            meshFilter = (MeshFilter)owner.GetComponent(typeof(MeshFilter));
+            if (meshFilter == null)
+                meshFilter = (MeshFilter)owner.AddComponent(typeof(MeshFilter));
+            meshRenderer = (Renderer)owner.GetComponent(typeof(Renderer));
+            if (meshRenderer == null)
+                meshRenderer = (Renderer)owner.AddComponent(KitTexts.MeshRendererType);
+            Mesh = meshFilter.sharedMesh;
+            ReadTexture();
+        }
+    }
+
+    private void ReadTexture()
+    {
+        if (meshRenderer == null)
+            return;
+        Material material = meshRenderer.sharedMaterial;
+        if (material != null)
+            texture = material.GetTexture(KitTexts.MainTextureProperty);
+    }
+
+    public virtual Texture Texture { get { return texture; } }
+
+    public virtual Material Material
+    {
+        get { return meshRenderer != null ? meshRenderer.sharedMaterial : null; }
+        set
+        {
+            if (meshRenderer == null)
+                return;
+            meshRenderer.sharedMaterial = value;
+            texture = value != null ? value.mainTexture : null;
+            if (sprite != null && texture != null)
+                sprite.SetTextureSize(texture);
+        }
+    }
+
+    public virtual Vector3[] Corners { get { return corners; } }
+    public virtual Vector2[] TexCoords { get { return texCoords; } }
+    public virtual Mesh Mesh { get { return mesh; } set { mesh = value; } }
+
+    public virtual void Setup()
+    {
+        if (mesh == null)
+        {
+            meshFilter.sharedMesh = new Mesh();
+            mesh = meshFilter.sharedMesh;
+            if (sprite.persistent)
+                Object.DontDestroyOnLoad(mesh);
+        }
+        mesh.Clear();
+        mesh.vertices = corners;
+        mesh.uv = texCoords;
+        mesh.colors = colors;
+        mesh.triangles = triangles;
+        SetTriangles((int)sprite.winding);
+
+        sprite.InitUVs();
+        sprite.SetPixelToUV(sprite.pixelInset);
+
+        if (sprite.sizeFromTexels)
+        {
+            if (texture == null)
+                ReadTexture();
+            if (texture != null)
+                sprite.SetTextureSize(texture);
+            sprite.UpdateWorldUnitsPerPixel(sprite.viewCamera != null ? sprite.viewCamera : Camera.main);
+        }
+        else if (!sprite.startHidden)
+        {
+            sprite.SetSize(sprite.width, sprite.height);
+        }
+        mesh.RecalculateNormals();
+        sprite.SetColor(sprite.color);
+    }
+
+    // Before Setup made the mesh the arrays keep what was pushed; Setup
+    // hands them to the mesh.
+    public virtual void PushCorners()
+    {
+        if (mesh == null)
+            return;
+        mesh.vertices = corners;
+        mesh.RecalculateBounds();
+    }
+
+    public virtual void PushTexCoords()
+    {
+        if (mesh != null)
+            mesh.uv = texCoords;
+    }
+
+    public virtual void PushColor(Color color)
+    {
+        colors[0] = colors[1] = colors[2] = colors[3] = color;
+        if (mesh != null)
+            mesh.colors = colors;
+    }
+
+    public virtual void SetHidden(bool hide)
+    {
+        if (meshRenderer != null)
+            meshRenderer.enabled = !hide;
+    }
+
+    public virtual bool IsHidden { get { return meshRenderer == null || !meshRenderer.enabled; } }
+
+    // The sprite mirrors its corners for the other winding; the indices stay.
+    public virtual void SetTriangles(int winding)
+    {
+        triangles[0] = 0;
+        triangles[1] = 3;
+        triangles[2] = 1;
+        triangles[3] = 3;
+        triangles[4] = 2;
+        triangles[5] = 1;
+        if (mesh != null)
+            mesh.triangles = triangles;
+    }
+
+    public void KeepMeshAcrossLoads()
+    {
+        if (mesh != null)
+            Object.DontDestroyOnLoad(mesh);
+    }
+}

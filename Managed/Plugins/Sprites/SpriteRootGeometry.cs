@@ -1,0 +1,475 @@
+using VexelEngine;
+
+// Sprite geometry: size, anchoring, UVs, truncation and clipping, and the
+// four vertices of each plane. Sizes and corners are in local units; UVs have
+// their origin at the texture's bottom-left.
+public abstract partial class SpriteRoot
+{
+    // ---- size ----
+
+    public virtual void SetSize(float w, float h)
+    {
+        if (spriteQuad == null)
+            return;
+        switch (plane)
+        {
+            case PLANE.XY: BuildXY(w, h); break;
+            case PLANE.XZ: BuildXZ(w, h); break;
+            case PLANE.ZY: BuildZY(w, h); break;
+        }
+        if (resizedDelegate != null)
+            resizedDelegate(w, h, this);
+    }
+
+    private void BuildXY(float w, float h)
+    {
+        width = w;
+        height = h;
+        CalcEdges();
+        Vector3[] v = spriteQuad.Corners;
+        v[0] = offset + new Vector3(topLeft.x, topLeft.y, 0f);
+        v[1] = offset + new Vector3(topLeft.x, bottomRight.y, 0f);
+        v[2] = offset + new Vector3(bottomRight.x, bottomRight.y, 0f);
+        v[3] = offset + new Vector3(bottomRight.x, topLeft.y, 0f);
+        spriteQuad.PushCorners();
+    }
+
+    private void BuildXZ(float w, float h)
+    {
+        width = w;
+        height = h;
+        CalcEdges();
+        Vector3[] v = spriteQuad.Corners;
+        v[0] = offset + new Vector3(topLeft.x, 0f, topLeft.y);
+        v[1] = offset + new Vector3(topLeft.x, 0f, bottomRight.y);
+        v[2] = offset + new Vector3(bottomRight.x, 0f, bottomRight.y);
+        v[3] = offset + new Vector3(bottomRight.x, 0f, topLeft.y);
+        spriteQuad.PushCorners();
+    }
+
+    private void BuildZY(float w, float h)
+    {
+        width = w;
+        height = h;
+        CalcEdges();
+        Vector3[] v = spriteQuad.Corners;
+        v[0] = offset + new Vector3(0f, topLeft.y, topLeft.x);
+        v[1] = offset + new Vector3(0f, bottomRight.y, topLeft.x);
+        v[2] = offset + new Vector3(0f, bottomRight.y, bottomRight.x);
+        v[3] = offset + new Vector3(0f, topLeft.y, bottomRight.x);
+        spriteQuad.PushCorners();
+    }
+
+    public virtual void CalcSize()
+    {
+        if (drawnUVs.width == 0f)
+            drawnUVs.width = 1e-7f;
+        if (drawnUVs.height == 0f)
+            drawnUVs.height = 1e-7f;
+        if (sizeFromTexels)
+        {
+            width = pixelWorldSize * currentFrame.uvs.width * textureSize.x;
+            height = pixelWorldSize * currentFrame.uvs.height * textureSize.y;
+        }
+        else if (sizeFromFrame && sizePerUV.x != 0f && sizePerUV.y != 0f)
+        {
+            width = currentFrame.uvs.width * sizePerUV.x;
+            height = currentFrame.uvs.height * sizePerUV.y;
+        }
+        SetSize(width, height);
+    }
+
+    public void UpdateSizePerUV()
+    {
+        if (currentFrame.uvs.width == 0f || currentFrame.uvs.height == 0f)
+            sizePerUV = Vector2.zero;
+        else
+            sizePerUV = new Vector2(width / currentFrame.uvs.width, height / currentFrame.uvs.height);
+    }
+
+    public void SetAnchor(ANCHOR a)
+    {
+        anchor = a;
+        SetSize(width, height);
+    }
+
+    public void SetPlane(PLANE p)
+    {
+        plane = p;
+        SetSize(width, height);
+    }
+
+    public void SetOffset(Vector3 o)
+    {
+        offset = o;
+        SetSize(width, height);
+    }
+
+    public void SetWindingOrder(WINDING w)
+    {
+        winding = w;
+        if (!managed && spriteQuad != null)
+        {
+            OwnMeshQuad own = spriteQuad as OwnMeshQuad;
+            if (own != null)
+                own.SetTriangles((int)w);
+        }
+    }
+
+    // Corners relative to offset, in the plane's own two axes.
+    protected void CalcEdges()
+    {
+        float w = width, h = height;
+        switch (anchor)
+        {
+            case ANCHOR.TOP_LEFT: SetEdges(0f, 0f, w, -h); break;
+            case ANCHOR.TOP_CENTER: SetEdges(-w * 0.5f, 0f, w * 0.5f, -h); break;
+            case ANCHOR.TOP_RIGHT: SetEdges(-w, 0f, 0f, -h); break;
+            case ANCHOR.MIDDLE_LEFT: SetEdges(0f, h * 0.5f, w, -h * 0.5f); break;
+            case ANCHOR.MIDDLE_CENTER: SetEdges(-w * 0.5f, h * 0.5f, w * 0.5f, -h * 0.5f); break;
+            case ANCHOR.MIDDLE_RIGHT: SetEdges(-w, h * 0.5f, 0f, -h * 0.5f); break;
+            case ANCHOR.BOTTOM_LEFT: SetEdges(0f, h, w, 0f); break;
+            case ANCHOR.BOTTOM_CENTER: SetEdges(-w * 0.5f, h, w * 0.5f, 0f); break;
+            case ANCHOR.BOTTOM_RIGHT: SetEdges(-w, h, 0f, 0f); break;
+            case ANCHOR.FRAME_OFFSETS:
+                float sx = w * sizeScale.x, sy = h * sizeScale.y;
+                SetEdges(sx * topLeftShift.x, sy * topLeftShift.y, sx * bottomRightShift.x, sy * bottomRightShift.y);
+                break;
+        }
+        fullTopLeft = topLeft + offset;
+        fullBottomRight = bottomRight + offset;
+
+        if (truncated)
+        {
+            topLeft.x = bottomRight.x - (bottomRight.x - topLeft.x) * truncLeftTop.x;
+            topLeft.y = bottomRight.y - (bottomRight.y - topLeft.y) * truncLeftTop.y;
+            bottomRight.x = topLeft.x - (topLeft.x - bottomRight.x) * truncRightBottom.x;
+            bottomRight.y = topLeft.y - (topLeft.y - bottomRight.y) * truncRightBottom.y;
+        }
+
+        if (clipped && bottomRight.x - topLeft.x != 0f && topLeft.y - bottomRight.y != 0f)
+            ClipEdges();
+
+        if (winding == WINDING.CCW)
+        {
+            topLeft.x = -topLeft.x;
+            bottomRight.x = -bottomRight.x;
+        }
+    }
+
+    private void SetEdges(float left, float top, float right, float bottom)
+    {
+        topLeft.x = left;
+        topLeft.y = top;
+        bottomRight.x = right;
+        bottomRight.y = bottom;
+    }
+
+    private void ClipEdges()
+    {
+        Vector3 t0 = topLeft, b0 = bottomRight;
+        Rect r = clipRectLocal;
+        r.x -= offset.x;
+        r.y -= offset.y;
+
+        if (topLeft.x < r.x)
+        {
+            clipLeft = 1f - (r.x - t0.x) / (b0.x - t0.x);
+            topLeft.x = Mathf.Clamp(r.x, t0.x, b0.x);
+            if (clipLeft <= 0f)
+                topLeft.x = bottomRight.x = r.x;
+        }
+        else
+        {
+            clipLeft = 1f;
+        }
+
+        float right = r.x + r.width;
+        if (bottomRight.x > right)
+        {
+            clipRight = (right - t0.x) / (b0.x - t0.x);
+            bottomRight.x = Mathf.Clamp(right, t0.x, b0.x);
+            if (clipRight <= 0f)
+                topLeft.x = bottomRight.x = right;
+        }
+        else
+        {
+            clipRight = 1f;
+        }
+
+        float top = r.y + r.height;
+        if (topLeft.y > top)
+        {
+            clipTop = (top - b0.y) / (t0.y - b0.y);
+            topLeft.y = Mathf.Clamp(top, b0.y, t0.y);
+            if (clipTop <= 0f)
+                topLeft.y = bottomRight.y = top;
+        }
+        else
+        {
+            clipTop = 1f;
+        }
+
+        if (bottomRight.y < r.y)
+        {
+            clipBottom = 1f - (r.y - b0.y) / (t0.y - b0.y);
+            bottomRight.y = Mathf.Clamp(r.y, b0.y, t0.y);
+            if (clipBottom <= 0f)
+                topLeft.y = bottomRight.y = r.y;
+        }
+        else
+        {
+            clipBottom = 1f;
+        }
+    }
+
+    // ---- UVs ----
+
+    public virtual void UpdateUVs()
+    {
+        Rect u = currentFrame.uvs;
+        sizeScale = currentFrame.sizeScale;
+        topLeftShift = currentFrame.topLeftShift;
+        bottomRightShift = currentFrame.bottomRightShift;
+        if (truncated)
+        {
+            drawnUVs.x = (u.x + u.width) - u.width * truncLeftTop.x * clipLeft;
+            drawnUVs.y = (u.y + u.height) - u.height * truncRightBottom.y * clipBottom;
+            drawnUVs.width = (u.x + u.width * truncRightBottom.x * clipRight) - drawnUVs.x;
+            drawnUVs.height = (u.y + u.height * truncLeftTop.y * clipTop) - drawnUVs.y;
+        }
+        else if (clipped)
+        {
+            drawnUVs.x = Mathf.Lerp(u.x + u.width, u.x, clipLeft);
+            drawnUVs.y = Mathf.Lerp(u.y + u.height, u.y, clipBottom);
+            drawnUVs.width = Mathf.Lerp(u.x, u.x + u.width, clipRight) - drawnUVs.x;
+            drawnUVs.height = Mathf.Lerp(u.y, u.y + u.height, clipTop) - drawnUVs.y;
+        }
+        if (spriteQuad == null)
+            return;
+        Vector2[] uv = spriteQuad.TexCoords;
+        float x = drawnUVs.x, y = drawnUVs.y, xw = drawnUVs.x + drawnUVs.width, yh = drawnUVs.y + drawnUVs.height;
+        uv[0] = new Vector2(x, yh);
+        uv[1] = new Vector2(x, y);
+        uv[2] = new Vector2(xw, y);
+        uv[3] = new Vector2(xw, yh);
+        spriteQuad.PushTexCoords();
+    }
+
+    public void SetPixelToUV(Vector2 inset)
+    {
+        pixelInset = inset;
+        uvInset = PixelSizeToUV(inset);
+        drawnUVs.x += uvInset.x;
+        drawnUVs.y += uvInset.y;
+        drawnUVs.width -= 2f * uvInset.x;
+        drawnUVs.height -= 2f * uvInset.y;
+        UpdateUVs();
+    }
+
+    public void SetPixelToUV(float x, float y)
+    {
+        SetPixelToUV(new Vector2(x, y));
+    }
+
+    public void SetPixelToUV()
+    {
+        SetPixelToUV(pixelInset);
+    }
+
+    public void SetUVs(Rect uvs)
+    {
+        currentFrame.uvs = uvs;
+        drawnUVs = uvs;
+        SetPixelToUV();
+        if (sizeFromFrame || sizeFromTexels)
+            CalcSize();
+    }
+
+    public void SetFrameInfo(SPRITE_FRAME frame)
+    {
+        currentFrame = frame;
+        drawnUVs = frame.uvs;
+        SetPixelToUV();
+        if (sizeFromFrame || sizeFromTexels)
+            CalcSize();
+    }
+
+    // Texel rectangle with its origin at the texture's top-left.
+    public void SetUVsFromPixelRect(Rect p)
+    {
+        Vector2 a = PixelPointToUV((int)p.x, (int)p.y);
+        Vector2 b = PixelPointToUV((int)(p.x + p.width), (int)(p.y + p.height));
+        drawnUVs = new Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+        currentFrame.uvs = drawnUVs;
+        SetPixelToUV();
+        if (sizeFromFrame || sizeFromTexels)
+            CalcSize();
+    }
+
+    public Rect GetUVs()
+    {
+        return drawnUVs;
+    }
+
+    public Vector2 PixelSizeToUV(Vector2 size)
+    {
+        if (textureSize.x == 0f || textureSize.y == 0f)
+            return Vector2.zero;
+        return new Vector2(size.x / textureSize.x, size.y / textureSize.y);
+    }
+
+    public Vector2 PixelSizeToUV(int x, int y)
+    {
+        return PixelSizeToUV(new Vector2((float)x, (float)y));
+    }
+
+    // The last texel maps to 1; a texture one texel wide has no span to
+    // divide by, so its texel stays at 0 instead of going infinite.
+    public Vector2 PixelPointToUV(Vector2 point)
+    {
+        if (textureSize.x == 0f || textureSize.y == 0f)
+            return Vector2.zero;
+        float spanX = Mathf.Max(1f, textureSize.x - 1f);
+        float spanY = Mathf.Max(1f, textureSize.y - 1f);
+        return new Vector2(point.x / spanX, 1f - point.y / spanY);
+    }
+
+    public Vector2 PixelPointToUV(int x, int y)
+    {
+        return PixelPointToUV(new Vector2((float)x, (float)y));
+    }
+
+    // ---- truncation ----
+
+    public virtual void TruncateFractionA(float f)
+    {
+        truncRightBottom.x = Mathf.Clamp01(f);
+        truncLeftTop.x = 1f;
+        ApplyTruncation();
+    }
+
+    public virtual void TruncateFractionB(float f)
+    {
+        truncLeftTop.x = Mathf.Clamp01(f);
+        truncRightBottom.x = 1f;
+        ApplyTruncation();
+    }
+
+    public virtual void TruncateFractionC(float f)
+    {
+        truncLeftTop.y = Mathf.Clamp01(f);
+        truncRightBottom.y = 1f;
+        ApplyTruncation();
+    }
+
+    public virtual void TruncateFractionD(float f)
+    {
+        truncRightBottom.y = Mathf.Clamp01(f);
+        truncLeftTop.y = 1f;
+        ApplyTruncation();
+    }
+
+    private void ApplyTruncation()
+    {
+        if (truncLeftTop.x < 1f || truncLeftTop.y < 1f || truncRightBottom.x < 1f || truncRightBottom.y < 1f)
+        {
+            truncated = true;
+            UpdateUVs();
+            CalcSize();
+        }
+        else
+        {
+            Untruncate();
+        }
+    }
+
+    public virtual void Untruncate()
+    {
+        truncLeftTop = new Vector2(1f, 1f);
+        truncRightBottom = new Vector2(1f, 1f);
+        truncated = false;
+        drawnUVs = currentFrame.uvs;
+        SetPixelToUV();
+        CalcSize();
+    }
+
+    // ---- clipping ----
+
+    public virtual Rect3D ClippingRect
+    {
+        get { return clippingRect; }
+        set
+        {
+            clippingRect = value;
+            clipRectLocal = Rect3D.Multiply(value, transform.worldToLocalMatrix).GetRect();
+            clipped = true;
+            CalcSize();
+            UpdateUVs();
+        }
+    }
+
+    public virtual bool Clipped
+    {
+        get { return clipped; }
+        set
+        {
+            if (value && !clipped)
+            {
+                clipped = true;
+                CalcSize();
+            }
+            else if (clipped)
+            {
+                Unclip();
+            }
+        }
+    }
+
+    public virtual void Unclip()
+    {
+        clipLeft = clipRight = clipTop = clipBottom = 1f;
+        clipped = false;
+        drawnUVs = currentFrame.uvs;
+        SetPixelToUV();
+        CalcSize();
+    }
+
+    // ---- queries ----
+
+    public Vector3 TopLeft
+    {
+        get
+        {
+            if (!started)
+                Start();
+            return fullTopLeft;
+        }
+    }
+
+    public Vector3 BottomRight
+    {
+        get
+        {
+            if (!started)
+                Start();
+            return fullBottomRight;
+        }
+    }
+
+    public Vector3 GetCenterPoint()
+    {
+        if (spriteQuad == null)
+            return Vector3.zero;
+        Vector3 t = spriteQuad.Corners[0], b = spriteQuad.Corners[2];
+        switch (plane)
+        {
+            case PLANE.XZ:
+                return new Vector3(t.x + 0.5f * (b.x - t.x), offset.y, t.z - 0.5f * (t.z - b.z));
+            case PLANE.ZY:
+                return new Vector3(offset.x, t.y - 0.5f * (t.y - b.y), t.z - 0.5f * (t.z - b.z));
+            default:
+                return new Vector3(t.x + 0.5f * (b.x - t.x), t.y - 0.5f * (t.y - b.y), offset.z);
+        }
+    }
+}
