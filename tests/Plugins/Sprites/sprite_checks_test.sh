@@ -8,8 +8,11 @@ player=$1 built=$2 source=$3
 status=0
 fail() { echo "FAILED: $*"; status=1; }
 
-# <folder> <frames> <check components...>: the last frame's picture is compared.
+# <folder> <frames> <check components...>: the last frame's picture is
+# compared when the folder has a golden image ("-" before the frames: none).
 check() {
+  local picture=1
+  [ "$1" = "-" ] && { picture=0; shift; }
   local folder=$1 frames=$2; shift 2
   local out="$built/$folder.out"
   rm -rf "$out" && mkdir -p "$out"
@@ -22,13 +25,18 @@ check() {
   for component in "$@"; do
     grep -Eq "^$component: [0-9]+ passed, 0 failed$" <<<"$log" || fail "$folder: $component did not pass"
   done
-  if grep -q "CHECK FAILED\|Exception" <<<"$log"; then
+  # Exceptions a check provokes on purpose say "(expected)".
+  local bad
+  bad=$(grep -n "CHECK FAILED\|Exception" <<<"$log" | grep -v "(expected)")
+  if [ -n "$bad" ]; then
     fail "$folder: failures or exceptions in the log"
-    grep "CHECK FAILED\|Exception" -A3 <<<"$log" | head -40
+    echo "$bad" | head -40
   fi
   grep -E "passed, [0-9]+ failed" <<<"$log"
   local golden="$source/Golden/$folder.png"
-  if [ ! -f "$golden" ]; then
+  if [ $picture -eq 0 ]; then
+    :
+  elif [ ! -f "$golden" ]; then
     fail "$folder: no golden image $golden (this run's picture: $out/last.png)"
   elif ! cmp -s "$golden" "$out/last.png"; then
     fail "$folder: the picture differs from $golden (see $out/last.png)"
@@ -36,4 +44,5 @@ check() {
 }
 
 check RootChecks 3 RootChecks
+check - AnimChecks 18 AnimChecks
 exit $status

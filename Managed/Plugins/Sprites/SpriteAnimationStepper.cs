@@ -1,0 +1,190 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// Steps every playing sprite once per frame by the real time since the
+// previous pass, from one coroutine. The list of sprites is threaded
+// through the sprites' own links.
+public class SpriteAnimationStepper : MonoBehaviour
+{
+    public const string ObjectName = "Sprite animation stepper";
+
+    private static SpriteAnimationStepper instance;
+    private static SpriteBase head;
+    private static SpriteBase cursor;
+    // The sprite the pass visits next: a step that removes it moves this on,
+    // so the pass neither steps a sprite that left nor ends early.
+    private static SpriteBase passNext;
+    private static bool running;
+    private static bool loopIdle = true;
+    // A loop of an earlier stepper (or an earlier enabling) ends at its next
+    // resume once this has moved on.
+    private static int loopGeneration;
+
+    public static SpriteAnimationStepper Instance
+    {
+        get
+        {
+            if (instance == null)
+            {
+                GameObject go = new GameObject(ObjectName);
+                instance = (SpriteAnimationStepper)go.AddComponent(typeof(SpriteAnimationStepper));
+            }
+            return instance;
+        }
+    }
+
+    public static bool IsRunning { get { return running; } }
+    public static SpriteBase Head { get { return head; } }
+
+    public static void Add(SpriteBase sprite)
+    {
+        if ((object)head != null)
+        {
+            sprite.next = head;
+            head.prev = sprite;
+            head = sprite;
+        }
+        else
+        {
+            head = sprite;
+        }
+        // Also with a non-empty list: a destroyed or disabled stepper left
+        // its sprites without a loop.
+        if (!running || instance == null)
+            Instance.StartStepping();
+    }
+
+    public static void Remove(SpriteBase sprite)
+    {
+        SpriteBase after = (SpriteBase)sprite.next;
+        SpriteBase before = (SpriteBase)sprite.prev;
+        if (ReferenceEquals(passNext, sprite))
+            passNext = after;
+        if (ReferenceEquals(head, sprite))
+        {
+            head = after;
+            if (after != null)
+                after.prev = null;
+        }
+        else if (after != null)
+        {
+            if (before != null)
+                before.next = after;
+            after.prev = before;
+        }
+        else if (before != null)
+        {
+            before.next = null;
+        }
+        sprite.prev = null;
+        sprite.next = null;
+    }
+
+    public void StartStepping()
+    {
+        if (running)
+            return;
+        running = true;
+        StartCoroutine(WaitForIdleLoop());
+    }
+
+    void Awake()
+    {
+        DontDestroyOnLoad(this);
+    }
+
+    // A re-enabled or new stepper picks up the sprites left in the list.
+    void OnEnable()
+    {
+        if (instance == null)
+            instance = this;
+        if (instance == this && (object)head != null)
+            StartStepping();
+    }
+
+    void OnDisable()
+    {
+        StopLoop();
+    }
+
+    void OnDestroy()
+    {
+        StopLoop();
+    }
+
+    private void StopLoop()
+    {
+        if (instance != null && instance != this)
+            return;
+        running = false;
+        loopIdle = true;
+        ++loopGeneration;
+    }
+
+    IEnumerator WaitForIdleLoop()
+    {
+        while (!loopIdle)
+            yield return null;
+        StartCoroutine(StepLoop());
+    }
+
+    IEnumerator StepLoop()
+    {
+        int generation = loopGeneration;
+        float last = Time.realtimeSinceStartup;
+        loopIdle = false;
+        while (running && generation == loopGeneration)
+        {
+            yield return null;
+            if (generation != loopGeneration)
+                yield break;
+            float now = Time.realtimeSinceStartup;
+            float elapsed = now - last;
+            last = now;
+            StepAll(elapsed);
+        }
+        if (generation == loopGeneration)
+            loopIdle = true;
+    }
+
+    // One pass: a sprite whose step throws is logged and the pass goes on.
+    public static void StepAll(float elapsed)
+    {
+        cursor = head;
+        while ((object)cursor != null)
+        {
+            passNext = (SpriteBase)cursor.next;
+            // A sprite destroyed without leaving the list is dropped, not
+            // stepped, and the pass goes on.
+            if (cursor == null)
+            {
+                Remove(cursor);
+                cursor = passNext;
+                continue;
+            }
+            try
+            {
+                cursor.AdvanceAnim(elapsed);
+            }
+            catch (Exception e)
+            {
+                Debug.LogError("Animation step of \"" + SafeName(cursor) + "\" failed: " + e);
+            }
+            cursor = passNext;
+        }
+        passNext = null;
+    }
+
+    static string SafeName(SpriteBase sprite)
+    {
+        try
+        {
+            return sprite.name;
+        }
+        catch (Exception)
+        {
+            return "a destroyed sprite";
+        }
+    }
+}

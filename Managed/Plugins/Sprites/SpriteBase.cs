@@ -1,0 +1,152 @@
+using VexelEngine;
+
+public delegate void AnimFinishedDelegate(SpriteBase sprite);
+
+// The base of every sprite that plays frame animations: the timing state,
+// the finished delegate, and the registration with the animation stepper.
+// The play operations are the animated subclasses'.
+public abstract class SpriteBase : SpriteRoot
+{
+    [System.NonSerialized] public AnimFinishedDelegate animFinishedDelegate;
+    public bool autoPlay;
+    public int primaryAnim;
+    [System.NonSerialized] public int lastAnimIndex;
+    [System.NonSerialized] public float frameTimeAccumulator;
+    [System.NonSerialized] public float secondsPerFrame;
+    [System.NonSerialized] public int pendingFrameSteps;
+    [System.NonSerialized] public bool stepping;
+
+    public override void Hide(bool hide)
+    {
+        base.Hide(hide);
+        if (hide)
+            PauseAnim();
+    }
+
+    // A disabled sprite leaves the list but stays marked, so that enabling
+    // it resumes the animation where it was.
+    public override void OnDisable()
+    {
+        base.OnDisable();
+        if (stepping)
+        {
+            RemoveFromAnimatedList();
+            stepping = true;
+        }
+    }
+
+    public override void OnEnable()
+    {
+        base.OnEnable();
+        if (Application.isPlaying && stepping)
+        {
+            stepping = false;
+            AddToAnimatedList();
+        }
+    }
+
+    public override void OnDestroy()
+    {
+        if (stepping)
+            RemoveFromAnimatedList();
+        base.OnDestroy();
+    }
+
+    public override void Copy(SpriteRoot s)
+    {
+        base.Copy(s);
+        SpriteBase other = s as SpriteBase;
+        if (other != null)
+        {
+            primaryAnim = other.primaryAnim;
+            autoPlay = other.autoPlay;
+        }
+    }
+
+    public override void Clear()
+    {
+        base.Clear();
+        animFinishedDelegate = null;
+    }
+
+    public override void Awake()
+    {
+        base.Awake();
+    }
+
+    public virtual void HaltAnim() { }
+    public virtual void PlayAnimBackward(string animationName) { }
+    public virtual void PlayAnimBackward(int index) { }
+    public virtual void PlayAnim(string animationName) { }
+    public virtual void PlayAnim(int index) { }
+    public virtual bool AdvanceAnim(float seconds) { return false; }
+
+    public void AddToAnimatedList()
+    {
+        if (stepping || !Application.isPlaying || !gameObject.active)
+            return;
+        stepping = true;
+        SpriteAnimationStepper.Add(this);
+    }
+
+    public void RemoveFromAnimatedList()
+    {
+        SpriteAnimationStepper.Remove(this);
+        stepping = false;
+    }
+
+    public void PauseAnim()
+    {
+        if (stepping)
+            RemoveFromAnimatedList();
+    }
+
+    public void RestoreStaticFrame()
+    {
+        if (stepping)
+            HaltAnim();
+        InitUVs();
+        SetPixelToUV();
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    public void SetFrameRate(float framesPerSecond)
+    {
+        secondsPerFrame = 1f / framesPerSecond;
+    }
+
+    public void SetAnimFinishedDelegate(AnimFinishedDelegate del)
+    {
+        animFinishedDelegate = del;
+    }
+
+    public void SetResizedDelegate(SpriteResizedDelegate del)
+    {
+        resizedDelegate = del;
+    }
+
+    public void AddResizedDelegate(SpriteResizedDelegate del)
+    {
+        resizedDelegate = (SpriteResizedDelegate)System.Delegate.Combine(resizedDelegate, del);
+    }
+
+    public void RemoveResizedDelegate(SpriteResizedDelegate del)
+    {
+        resizedDelegate = (SpriteResizedDelegate)System.Delegate.Remove(resizedDelegate, del);
+    }
+
+    public bool IsStepping() { return stepping; }
+
+    public bool Playing
+    {
+        get { return stepping; }
+        set
+        {
+            if (value)
+                PlayAnim(lastAnimIndex);
+        }
+    }
+
+    public int LastAnimIndex { get { return lastAnimIndex; } set { lastAnimIndex = value; } }
+}
