@@ -1,0 +1,203 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/Kit/NetPeer.h"
+#include "Runtime/Network/NetworkViewID.h"
+
+namespace Vexel { class GameObject; }
+
+// A prefab's asset GUID as the manager stores it: four words, ordered as
+// unsigned numbers, word 0 first.
+struct NetworkAssetGUID
+{
+    UInt32 data[4] = {0, 0, 0, 0};
+
+    static const char* GetTypeString() { return "GUID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    bool operator<(const NetworkAssetGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != o.data[i])
+                return data[i] < o.data[i];
+        return false;
+    }
+    bool operator==(const NetworkAssetGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
+};
+
+// One row of the player table.
+struct PlayerEntry
+{
+    int playerID = -1;
+    int scopeSlot = 0;
+    NetAddress address;
+    UInt32 receiveGroups = 0xFFFFFFFFu;
+    UInt32 sendGroups = 0xFFFFFFFFu;
+    bool disconnecting = false;
+    bool relayed = false;
+    std::string guidText;
+};
+
+// Log levels of the network lines: errors always up to level 0, info from
+// 1, detail from 2; "always" lines whatever the level.
+enum NetworkLogKind
+{
+    kNetLogError,
+    kNetLogInfo,
+    kNetLogDetail,
+    kNetLogAlwaysError,
+    kNetLogAlways,
+};
+
+// Packets of the master-server client's link; installed by that client.
+typedef std::function<bool(NetPacket* packet)> MasterServerPacketHook;
+
+// The engine's object for multiplayer play: owns the peer and every piece of
+// connection state. One instance, in manager-context slot 15.
+class NetworkManager : public GlobalGameManager
+{
+    REGISTER_DERIVED_CLASS(NetworkManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE(NetworkManager)
+public:
+    enum Role { kRoleNone = 0, kRoleServer = 1, kRoleClient = 2 };
+
+    NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    bool IgnoreReferencesInAssetCollection() override { return true; }
+    void WakeUp(int mode) override;
+    void NetworkUpdate() override;
+    void ResetSession() override;
+
+    void Disconnect(int timeoutMs, bool resetPeer);
+    int ConnectToServer(const std::string& host, UInt16 port, const std::string& password);
+    // Starts serving on the port (0: a free one) for up to maxConnections
+    // clients; the role becomes server with player ID 0.
+    bool StartServer(UInt16 port, int maxConnections, const std::string& password = std::string());
+
+    // Queries.
+    bool IsServer() const { return m_Role == kRoleServer; }
+    bool IsClient() const { return m_Role == kRoleClient; }
+    int GetRole() const { return m_Role; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    NetPeer* GetPeer() { return m_NetPeer; }
+    int GetPlayerCount() const { return int(m_Players.size()); }
+    std::vector<PlayerEntry> GetPlayers() const { return m_Players; }
+    int GetOwnPlayerID() const { return m_OwnPlayerID; }
+    UInt32 GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(UInt32 prefix) { m_LevelPrefix = prefix; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool use) { m_UseNat = use; }
+    NetAddress GetOwnAddress() const;
+    UInt16 GetOwnPort() const;
+    bool HasPassword() const;
+    bool GetReceiveEnabled() const { return m_ReceiveEnabled; }
+    void SetReceiveEnabled(bool on) { m_ReceiveEnabled = on; }
+    float GetLastStateSendTime() const { return m_LastStateSendTime; }
+    UInt32 GetSendGroupMask() const { return m_SendGroupMask; }
+    const NetAddress& GetServerAddress() const { return m_ServerAddress; }
+    int GetMinimumViewIDCount() const { return m_MinimumViewIDCount; }
+    const std::vector<bool>& GetScopeSlots() const { return m_ScopeSlots; }
+
+    int FindPlayerID(const NetAddress& address) const;
+    PlayerEntry* FindPlayer(int playerID);
+    PlayerEntry* FindPlayerByAddress(const NetAddress& address);
+    NetAddress GetPlayerAddress(int playerID) const;
+    bool IsReceiveGroupEnabled(const NetAddress& address, int group) const;
+    bool IsSendGroupEnabled(const NetAddress& address, int group) const;
+
+    ViewIDBatchAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id) == m_OwnPlayerID; }
+
+    typedef std::map<NetworkAssetGUID, PPtr<Vexel::GameObject>> AssetToPrefab;
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const std::map<int, NetworkAssetGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    void RegisterRPC(const std::string& name, NetRPCHandler handler);
+
+    // Packet handling, reached from the update.
+    void ProcessPacket(uint8_t messageID);
+    void RemovePlayer(const NetAddress& address);
+    void ClientLostServer(int reason);
+    int AllocateScopeSlot();
+
+    // The master-server client's link: packets from this address go to its hook.
+    void SetMasterServerAddress(const NetAddress& address) { m_MasterServerAddress = address; }
+    void SetMasterServerPacketHook(MasterServerPacketHook hook) { m_MasterServerHook = std::move(hook); }
+
+    // Writes one network log line of the kind.
+    void NetworkLog(NetworkLogKind kind, const std::string& message) const;
+
+    // Real seconds since start-up, read for state-send pacing. Tests install
+    // their own clock.
+    static void SetRealtimeClock(double (*clock)());
+    // One state pass: the manager hands each due pass to this hook (the
+    // views' senders); a pass runs only with players.
+    void SetStateSendHook(std::function<void()> hook) { m_StateSendHook = std::move(hook); }
+
+    NetBitStream& GetScratchStream() { return m_ScratchStream; }
+    NetPacket* GetCurrentPacket() { return m_CurrentPacket; }
+
+private:
+    void HandleConnectionAccepted();
+    void HandleLinkEnded(uint8_t id);
+    void HandleClientInit(const NetAddress& relayedClient);
+    void HandleServerInit();
+    void SendToScripts(const MessageIdentifier& message, int value, bool hasValue);
+    void ClearPlayers();
+
+    bool m_ReceiveEnabled = true;
+    float m_Sendrate = 15.0F;
+    float m_LastStateSendTime = -1.0F;
+    int m_Role = kRoleNone;
+    int m_OwnPlayerID = -1;
+    int m_LastAssignedPlayerID = 0;
+    int m_MinimumViewIDCount = 100;
+    NetPeer* m_NetPeer = nullptr;
+    NetPacket* m_CurrentPacket = nullptr;
+    UInt32 m_LevelPrefix = 0;
+    NetBitStream m_ScratchStream;
+    NetAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<PlayerEntry> m_Players;
+    int m_DebugLevel = 0;
+    ViewIDBatchAllocator m_ViewIDAllocator;
+    UInt32 m_SendGroupMask = 0;
+    bool m_UseNat = false;
+    NetAddress m_FacilitatorAddress;
+    NetAddress m_MasterServerAddress;
+    NetAddress m_PreviousFacilitatorAddress;
+    std::vector<bool> m_ScopeSlots;
+    int m_TestStatus = -1;
+    NetAddress m_TesterAddress;
+    int m_MaxConnections = 0;
+    NetAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    UInt16 m_RelayPort = 0;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int, NetworkAssetGUID> m_PrefabToAsset;
+    MasterServerPacketHook m_MasterServerHook;
+    std::function<void()> m_StateSendHook;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
