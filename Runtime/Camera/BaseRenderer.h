@@ -22,7 +22,7 @@ enum RendererType
     kRendererUnknown = 0,
     kRendererMesh = 1,
     kRendererSkinnedMesh = 2,
-    kRendererParticle = 3,
+    kRendererParticle = 4,
 };
 
 // Flags of UpdateTransformInfo.

@@ -5,6 +5,24 @@
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+namespace
+{
+    MeshFilter::MeshParticleEmitterHook gMeshParticleEmitterHook = nullptr;
+}
+
+void MeshFilter::SetMeshParticleEmitterHook(MeshParticleEmitterHook hook)
+{
+    gMeshParticleEmitterHook = hook;
+}
+
+void MeshFilter::PassMeshToParticleEmitter(Vexel::GameObject& go)
+{
+    if (gMeshParticleEmitterHook == nullptr)
+        return;
+    if (Vexel::Component* emitter = go.QueryComponentByClassID(ClassID_MeshParticleEmitter))
+        gMeshParticleEmitterHook(*emitter, m_Mesh);
+}
+
 MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode)
     : Vexel::Component(allocator, mode)
 {
@@ -47,6 +65,7 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
         return;
     if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>())
         renderer->SetSharedMesh(m_Mesh);
+    PassMeshToParticleEmitter(*go);
 }
 
 void MeshFilter::AssignMeshToRenderers()
@@ -57,6 +76,7 @@ void MeshFilter::AssignMeshToRenderers()
     if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>())
         if (renderer->GetSharedMesh() != m_Mesh)
             renderer->SetSharedMesh(m_Mesh);
+    PassMeshToParticleEmitter(*go);
 }
 
 template<class TransferFunction>

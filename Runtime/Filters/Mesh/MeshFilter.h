@@ -26,6 +26,13 @@ public:
     // Passed on only where the renderer holds another mesh.
     void AssignMeshToRenderers();
 
+    // A mesh particle emitter on the same game object follows the filter's
+    // mesh; the particle unit installs how it is handed over.
+    typedef void (*MeshParticleEmitterHook)(Vexel::Component& emitter, PPtr<Mesh> mesh);
+    static void SetMeshParticleEmitterHook(MeshParticleEmitterHook hook);
+
 private:
+    void PassMeshToParticleEmitter(Vexel::GameObject& go);
+
     PPtr<Mesh> m_Mesh;
 };
