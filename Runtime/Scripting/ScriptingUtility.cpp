@@ -89,6 +89,10 @@ namespace
         // point, normal, face index, distance, barycentric (u, v), collider
         // reference (pointer-aligned: 48 bytes with 64-bit references)
         {"RaycastHit", 48, 6, {0, 12, 24, 28, 32, 40}},
+        // Network calls hand these to scripts by reference.
+        {"NetworkPlayer", 4, 1, {0}},
+        {"NetworkViewID", 12, 3, {0, 4, 8}},
+        {"NetworkMessageInfo", 24, 3, {0, 8, 12}},
     };
 
     bool MatchesLayout(MonoClass* klass, const ValueLayout& layout)
