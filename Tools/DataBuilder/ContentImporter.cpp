@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/FontImporter.h"
 #include "Tools/DataBuilder/ShaderImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
@@ -87,4 +88,5 @@ void RegisterContentImporters()
     RegisterContentImporter(ClassID_Font, &ImportFont);
     RegisterContentImporter(ClassID_Mesh, &ImportMesh);
     RegisterContentImporter(ClassID_Shader, &ImportShader);
+    RegisterContentImporter(ClassID_TextAsset, &ImportBitmapFontDescription);
 }

@@ -49,34 +49,6 @@ struct Rendered
     int x = 0, y = 0;                  // place in the atlas, from its top-left
 };
 
-// The bake both importers of a pair read: one per (file, size) and process.
-bool BakeFromSettings(ContentImportContext& context, FontBake& bake)
-{
-    const TextValue* font = context.Setting("font");
-    const TextValue* size = context.Setting("size");
-    if (!font || font->kind != TextValue::kString || font->text.empty())
-    {
-        context.Error("\"font\" must name an outline font file");
-        return false;
-    }
-    if (!size || size->kind != TextValue::kUnsigned || size->unsignedInteger < 4 || size->unsignedInteger > 128)
-    {
-        context.Error(size ? *size : context.GetSettings(), "\"size\" must be a pixel size from 4 to 128");
-        return false;
-    }
-    std::string path = context.ResolvePath(font->text);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && std::string(VEXEL_SYSTEM_FONT_DIR).size() > 0 && font->text.find('/') == std::string::npos)
-        path = std::string(VEXEL_SYSTEM_FONT_DIR) + "/" + font->text;
-    context.SourcePath(path);
-    std::string error;
-    if (!BakeFont(path, int(size->unsignedInteger), bake, error))
-    {
-        context.Error(*font, font->text + ": " + error);
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string& error)
@@ -193,6 +165,35 @@ bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string
     return true;
 }
 
+// The bake both importers of a pair read: one per (file, size) and process.
+bool BakeFontFromSettings(ContentImportContext& context, FontBake& bake)
+{
+    const TextValue* font = context.Setting("font");
+    const TextValue* size = context.Setting("size");
+    if (!font || font->kind != TextValue::kString || font->text.empty())
+    {
+        context.Error("\"font\" must name an outline font file");
+        return false;
+    }
+    if (!size || size->kind != TextValue::kUnsigned || size->unsignedInteger < 4 || size->unsignedInteger > 128)
+    {
+        context.Error(size ? *size : context.GetSettings(), "\"size\" must be a pixel size from 4 to 128");
+        return false;
+    }
+    std::string path = context.ResolvePath(font->text);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && std::string(VEXEL_SYSTEM_FONT_DIR).size() > 0 && font->text.find('/') == std::string::npos)
+        path = std::string(VEXEL_SYSTEM_FONT_DIR) + "/" + font->text;
+    context.SourcePath(path);
+    std::string error;
+    if (!BakeFont(path, int(size->unsignedInteger), bake, error))
+    {
+        context.Error(*font, font->text + ": " + error);
+        return false;
+    }
+    return true;
+}
+
 bool FontBake::Fill(Font& font) const
 {
     font.m_GridFont = false;
@@ -224,7 +225,7 @@ bool ImportFont(Object& object, ContentImportContext& context)
     if (font == nullptr)
         return false;
     FontBake bake;
-    if (!BakeFromSettings(context, bake))
+    if (!BakeFontFromSettings(context, bake))
         return false;
     return bake.Fill(*font);
 }
@@ -237,7 +238,7 @@ bool ImportTextureOrFontAtlas(Object& object, ContentImportContext& context)
     if (texture == nullptr)
         return false;
     FontBake bake;
-    if (!BakeFromSettings(context, bake))
+    if (!BakeFontFromSettings(context, bake))
         return false;
     if (!texture->InitTexture(bake.width, bake.height, 1, 0, 1))
     {

@@ -42,5 +42,8 @@ struct FontBake
     float lineSpacing = 0, ascent = 0;
     int size = 0;
 };
+// The bake an "import" object names with "font" and "size" (each importer of
+// a set that shares one bake reads it again); false with the error reported.
+bool BakeFontFromSettings(ContentImportContext& context, FontBake& bake);
 // False with a message when the file cannot be read or the size is unusable.
 bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string& error);

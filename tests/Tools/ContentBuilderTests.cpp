@@ -269,6 +269,10 @@ namespace
 TEST(ContentBuilder, ImporterErrorsCarryTheContentFileAndLine)
 {
     RegisterEngineClassesOnce();
+    // The builder registers the real importers once; the failing one stands
+    // in for the text assets' own and is put back afterwards.
+    RegisterContentImporters();
+    ContentImporterFunction textAssetImporter = FindContentImporter(ClassID_TextAsset);
     RegisterContentImporter(ClassID_TextAsset, &FailingImport);
     ContentBuilder builder("unused", "Content");
     builder.AddDocumentText("sharedassets0.assets", "[\n{\"class\": \"TextAsset\", \"id\": 2,\n \"import\": {\"source\": \"Notes/a.txt\",\n \"speed\": 2}}\n]");
@@ -279,7 +283,7 @@ TEST(ContentBuilder, ImporterErrorsCarryTheContentFileAndLine)
     EXPECT_NE(std::string::npos, all.find("Content/sharedassets0.assets.json:3: TextAsset 2 .import: cannot read Notes/a.txt")) << all;
     EXPECT_NE(std::string::npos, all.find("Content/sharedassets0.assets.json:4: TextAsset 2 .import.speed: unknown field")) << all;
     EXPECT_TRUE(bytes.empty());
-    RegisterContentImporter(ClassID_TextAsset, nullptr);
+    RegisterContentImporter(ClassID_TextAsset, textAssetImporter);
 }
 
 // A successful run writes every output and lists what it read for the

@@ -45,4 +45,5 @@ check() {
 
 check RootChecks 3 RootChecks
 check - AnimChecks 18 AnimChecks
+check - FontChecks 14 FontChecks
 exit $status

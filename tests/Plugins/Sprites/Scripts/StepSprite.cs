@@ -19,6 +19,17 @@ namespace SpriteChecks
         [NonSerialized] public int finishCount;
         [NonSerialized] public Action<StepSprite> onStep;
 
+        [NonSerialized] public CellGridSequence sequence;
+
+        public void Play(CellGridSequence played)
+        {
+            sequence = played;
+            sequence.Rewind();
+            SetFrameRate(sequence.frameRate);
+            frameTimeAccumulator = 0f;
+            AddToAnimatedList();
+        }
+
         public void Play(SpriteRuntimeAnimation animation)
         {
             anim = animation;
@@ -35,7 +46,7 @@ namespace SpriteChecks
                 firstStepFrame = checkFrame;
             if (onStep != null)
                 onStep(this);
-            if (anim == null)
+            if (anim == null && sequence == null)
                 return false;
             frameTimeAccumulator += Math.Max(0f, seconds);
             pendingFrameSteps = (int)(frameTimeAccumulator / secondsPerFrame);
@@ -43,7 +54,8 @@ namespace SpriteChecks
                 return true;
             while (pendingFrameSteps > 0)
             {
-                if (!anim.TryStepFrame(ref currentFrame))
+                bool stepped = sequence != null ? sequence.TryStepFrame(ref currentFrame) : anim.TryStepFrame(ref currentFrame);
+                if (!stepped)
                 {
                     PauseAnim();
                     finishedAt = checkFrame;
@@ -52,7 +64,7 @@ namespace SpriteChecks
                         animFinishedDelegate(this);
                     return false;
                 }
-                positions.Add(anim.Position);
+                positions.Add(sequence != null ? sequence.Current * 100 + sequence.CurrentPart.Position : anim.Position);
                 frames.Add(checkFrame);
                 --pendingFrameSteps;
                 frameTimeAccumulator -= secondsPerFrame;
