@@ -1,5 +1,6 @@
 #include "Classes/AppController.h"
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/TiltSource.h"
@@ -142,6 +143,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallLevelLoadingForScripting();
     InstallShaderLifecycle();
     InstallGUIClipStack();
+    InstallGUIStateIDListHook();
     InstallPhysicsScripting();
     InstallPlayerInput();
     // The bundle is the folder holding the data folder; documents and caches

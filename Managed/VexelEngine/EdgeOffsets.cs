@@ -4,15 +4,21 @@ using System.Runtime.InteropServices;
 namespace VexelEngine
 {
     // The four integer margins of a GUI style.
+    [Serializable]
     [StructLayout(LayoutKind.Sequential)]
     public sealed class EdgeOffsets
     {
+        [SerializeField]
         private int m_Left;
+        [SerializeField]
         private int m_Right;
+        [SerializeField]
         private int m_Top;
+        [SerializeField]
         private int m_Bottom;
         // The owning style's apply-to-cache operation, set by the style that
         // owns this record; null for a free-standing record.
+        [NonSerialized]
         internal Action m_ApplyToOwnerCache;
 
         public EdgeOffsets()

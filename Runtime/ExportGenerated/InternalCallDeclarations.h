@@ -4,6 +4,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/DeviceServices.h"
 
@@ -179,21 +181,71 @@ float Random_CUSTOM_Range(float min, float max);
 int Random_CUSTOM_RandomRangeInt(int min, int max);
 Vector3f Random_Get_Custom_PropInsideUnitSphere();
 
-// VexelEngine.GUI, VexelEngine.GUIUtility, VexelEngine.GUIStyle: the GUI
-// event manager's state shared with the managed GUI.
+// VexelEngine.GUI, GUIClip, GUISettings, GUIStyle, GUIUtility, IDList: the
+// managed immediate-mode GUI over the engine's GUI state, clip stack and
+// styles. Records and styles arrive as pointers read in place.
 int GUI_Get_Custom_PropDepth();
 void GUI_Set_Custom_PropDepth(int depth);
-ScriptingBool GUIUtility_CUSTOM_GetMouseUsed();
-void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
+void GUI_CUSTOM_Internal_SetEnabled(ScriptingBool enabled);
+void GUI_CUSTOM_INTERNAL_CALL_Internal_UpdateColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);
+MonoObject* GUI_Get_Custom_PropBlitMaterial();
+MonoObject* GUI_Get_Custom_PropBlendMaterial();
+void GUI_CUSTOM_InitializeGUIClipTexture();
+ScriptingBool GUI_Get_Custom_PropUsePageScrollbars();
+void GUI_CUSTOM_InternalRepaintEditorWindow();
+void GUIClip_CUSTOM_Begin(MonoObject* event, int eventType);
+void GUIClip_CUSTOM_End(int eventType);
+void GUIClip_CUSTOM_EndThroughException();
+void GUIClip_CUSTOM_INTERNAL_CALL_Push(MonoObject* event, int eventType, const Rectf& screenRect, const Vector2f& scrollOffset,
+                                       const Vector2f& renderOffset, ScriptingBool resetOffset);
+void GUIClip_CUSTOM_Pop(MonoObject* event, int eventType);
+ScriptingBool GUIClip_Get_Custom_PropEnabled();
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2(Vector2f& position);
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Rect(Rectf& rect);
+void GUIClip_CUSTOM_INTERNAL_CALL_Clip_Vector2(Vector2f& absolutePosition);
+Matrix4x4f GUIClip_CUSTOM_GetMatrix();
+void GUIClip_CUSTOM_INTERNAL_CALL_SetMatrix(MonoObject* event, int eventType, const Matrix4x4f& matrix);
+void GUIClip_CUSTOM_INTERNAL_GetAbsoluteMousePosition(Vector2f& result);
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();
+void GUIStyle_CUSTOM_Init(MonoObject* self);
+void GUIStyle_CUSTOM_Cleanup(MonoObject* self);
+void GUIStyle_CUSTOM_Internal_ApplyToCache(MonoObject* self);
+void GUIStyle_CUSTOM_Internal_Draw(void* arguments, ScriptingBool isHover, ScriptingBool isActive, ScriptingBool on, ScriptingBool hasKeyboardFocus);
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(void* arguments, ScriptingBool isHover, ScriptingBool isActive, ScriptingBool on,
+                                                    ScriptingBool hasKeyboardFocus, ScriptingBool drawSelectionAsComposition);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(void* style, const Rectf& position, MonoString* text, MonoObject* image, int pos,
+                                                       const ColorRGBAf& cursorColor);
+void GUIStyle_CUSTOM_Internal_CalcSize(void* style, MonoString* text, MonoObject* image, Vector2f& size);
+float GUIStyle_CUSTOM_Internal_CalcHeight(void* style, MonoString* text, MonoObject* image, float width);
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(void* style, MonoString* text, MonoObject* image, float& minWidth, float& maxWidth);
+float GUIStyle_CUSTOM_Internal_GetLineHeight(void* style);
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, const Rectf& position, MonoString* text, MonoObject* image,
+                                                                   int cursorStringIndex, Vector2f& result);
+int GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(void* style, const Rectf& position, MonoString* text, MonoObject* image,
+                                                                const Vector2f& cursorPixelPosition);
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
+void GUIStyle_CUSTOM_SetDefaultFont(MonoObject* font);
+MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int skinIndex, MonoReflectionType* type);
+MonoObject* GUIUtility_CUSTOM_GetInGameWindowsIDList();
+void GUIUtility_CUSTOM_Internal_ExitGUI();
 MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer();
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value);
+ScriptingBool GUIUtility_Get_Custom_PropTextFieldInput();
+void GUIUtility_Set_Custom_PropTextFieldInput(ScriptingBool value);
+MonoString* GUIUtility_Get_Custom_PropCompositionString();
+void GUIUtility_CUSTOM_INTERNAL_get_textFieldCursorPos(Vector2f& value);
+void GUIUtility_CUSTOM_INTERNAL_set_textFieldCursorPos(const Vector2f& value);
+ScriptingBool GUIUtility_CUSTOM_GetMouseUsed();
+void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
 void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool value);
 void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value);
 void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID);
 ScriptingBool GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus();
 int GUIUtility_CUSTOM_GetKeyboardDirection();
 void GUIUtility_CUSTOM_SetKeyboardDirection(int direction);
-float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset();
+void IDList_CUSTOM_ResetIdx(void* list);
+int IDList_CUSTOM_CalculateNextFromHintList(void* list, int hint);
+void IDList_CUSTOM_Internal_SkipToControlID(void* list, int id);
 
 // VexelEngine.Behaviour, VexelEngine.Input
 void Behaviour_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value);

@@ -8,6 +8,8 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Mono/MonoGUIEvents.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -652,10 +654,10 @@ bool MonoBehaviour::CallOnGUI(const void* nativeEvent, size_t eventSize, bool la
     MonoObject* event = nullptr;
     if (common->event2 != nullptr)
     {
-        event = mono_object_new(mono_domain_get(), common->event2);
-        const size_t room = (size_t)mono_class_instance_size(common->event2) - kScriptingObjectHeaderSize;
-        if (nativeEvent != nullptr)
-            memcpy(reinterpret_cast<char*>(event) + kScriptingObjectHeaderSize, nativeEvent, eventSize < room ? eventSize : room);
+        if (nativeEvent != nullptr && eventSize == sizeof(GUIInputEvent))
+            event = CreateManagedEvent(common->event2, *static_cast<const GUIInputEvent*>(nativeEvent));
+        else
+            event = mono_object_new(mono_domain_get(), common->event2);
     }
     if (common->beginGUI != nullptr)
     {

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoGUIEvents.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -36,17 +38,15 @@ namespace
             const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
             if (common == nullptr || common->event2 == nullptr || common->beginGUI == nullptr || common->beginWindows == nullptr)
                 return false;
-            MonoObject* managed = mono_object_new(mono_domain_get(), common->event2);
-            const size_t room = size_t(mono_class_instance_size(common->event2)) - kScriptingObjectHeaderSize;
-            memcpy(reinterpret_cast<char*>(managed) + kScriptingObjectHeaderSize, &event, sizeof(event) < room ? sizeof(event) : room);
-            // No in-game window list exists yet: the windows pass gets none.
+            MonoObject* managed = CreateManagedEvent(common->event2, event);
+            MonoObject* idList = GetInGameWindowsIDListObject();
             int skin = skinMode;
             int instanceID = 0;
             MonoBoolean layoutType = 1;
-            void* beginArguments[5] = {managed, &skin, &instanceID, &layoutType, nullptr};
+            void* beginArguments[5] = {managed, &skin, &instanceID, &layoutType, idList};
             CallStaticMonoMethod(common->beginGUI, beginArguments);
             int argument = windowsArgument;
-            void* windowsArguments[4] = {managed, &skin, nullptr, &argument};
+            void* windowsArguments[4] = {managed, &skin, idList, &argument};
             CallStaticMonoMethod(common->beginWindows, windowsArguments);
             return *reinterpret_cast<int*>(reinterpret_cast<char*>(managed) + kScriptingObjectHeaderSize) == GUIInputEvent::kUsed;
         }
@@ -96,6 +96,37 @@ namespace
         if (GUIEventManager* manager = GetGUIEventManager())
             manager->SendRepaintEvent();
     }
+}
+
+MonoObject* CreateManagedEvent(MonoClass* eventClass, const GUIInputEvent& event)
+{
+    MonoObject* managed = mono_object_new(mono_domain_get(), eventClass);
+    const size_t room = size_t(mono_class_instance_size(eventClass)) - kScriptingObjectHeaderSize;
+    memcpy(reinterpret_cast<char*>(managed) + kScriptingObjectHeaderSize, &event, sizeof(event) < room ? sizeof(event) : room);
+    if (room >= sizeof(event))
+        *reinterpret_cast<char**>(reinterpret_cast<char*>(managed) + kScriptingObjectHeaderSize + offsetof(GUIInputEvent, commandName)) = nullptr;
+    return managed;
+}
+
+void CreateGUIStateIDList()
+{
+    GUIState& state = GetGUIState();
+    if (state.inGameWindowsIDListHandle != 0)
+    {
+        mono_gchandle_free(state.inGameWindowsIDListHandle);
+        state.inGameWindowsIDListHandle = 0;
+    }
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common != nullptr && common->idList != nullptr)
+        state.inGameWindowsIDListHandle = NewScriptingObjectWithNativePointer(&state.inGameWindowsIDList, common->idList);
+}
+
+MonoObject* GetInGameWindowsIDListObject()
+{
+    if (GetGUIState().inGameWindowsIDListHandle == 0)
+        CreateGUIStateIDList();
+    const uint32_t handle = GetGUIState().inGameWindowsIDListHandle;
+    return handle ? mono_gchandle_get_target(handle) : nullptr;
 }
 
 GUIScriptCalls& GetMonoGUIScriptCalls()

@@ -22,6 +22,11 @@ void SetMonoManagerReloadHooks(const MonoManagerReloadHooks& hooks)
     gReloadHooks = hooks;
 }
 
+MonoManagerReloadHooks GetMonoManagerReloadHooks()
+{
+    return gReloadHooks;
+}
+
 MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode)
 {

@@ -86,3 +86,4 @@ struct MonoManagerReloadHooks
     void (*createGUIStateIDList)();
 };
 void SetMonoManagerReloadHooks(const MonoManagerReloadHooks& hooks);
+MonoManagerReloadHooks GetMonoManagerReloadHooks();

@@ -39,8 +39,9 @@ namespace
             EXPECT_NE(t.matrix4x4, nullptr);
             if (t.layerMask == nullptr)
                 t.layerMask = FixtureClass("LayerMask");
-            if (t.guiStyle == nullptr)
-                t.guiStyle = FixtureClass("GUIStyle");
+            // The stand-in counts its applies; the engine's style is tested
+            // with the GUI.
+            t.guiStyle = FixtureClass("GUIStyle");
             if (t.animationCurve == nullptr)
                 t.animationCurve = FixtureClass("AnimationCurve");
             return t;

@@ -88,14 +88,17 @@ TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
     EXPECT_NE(table.component, nullptr);
     EXPECT_EQ(table.resolution, nullptr);
     EXPECT_EQ(log.Containing("Mono Class Resolution couldn't be found! This might lead to random crashes later on!").size(), 1u);
-    EXPECT_EQ(log.Containing("Mono Class GUIUtility and method Internal_GetKeyboardControl couldn't be found! This might lead to random crashes later on!").size(), 1u);
+    EXPECT_NE(table.getKeyboardControl, nullptr);
+    EXPECT_NE(table.setKeyboardControl, nullptr);
     // Optional classes and unreported methods stay null silently.
     EXPECT_EQ(table.animationState, nullptr);
     EXPECT_TRUE(log.Containing("AnimationState").empty());
     EXPECT_TRUE(log.Containing("BeginGUI").empty());
     EXPECT_TRUE(log.Containing("CullAllTerrains").empty());
-    // "Event" is looked up twice and reported both times.
-    EXPECT_EQ(log.Containing("Mono Class Event couldn't").size(), 2u);
+    // "Event" is looked up twice.
+    EXPECT_NE(table.event, nullptr);
+    EXPECT_EQ(table.event, table.event2);
+    EXPECT_NE(table.idList, nullptr);
     for (const LogEntry& entry : log.Entries())
         EXPECT_EQ(entry.mode, 1) << entry.message;
 }

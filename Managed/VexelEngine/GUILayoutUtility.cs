@@ -1,0 +1,1023 @@
+using System;
+using System.Collections;
+
+namespace VexelEngine
+{
+    // One sizing request of a layout control.
+    public sealed class GUILayoutOption
+    {
+        internal enum Type
+        {
+            fixedWidth = 0,
+            fixedHeight = 1,
+            minWidth = 2,
+            maxWidth = 3,
+            minHeight = 4,
+            maxHeight = 5,
+            stretchWidth = 6,
+            stretchHeight = 7,
+            alignStart = 8,
+            alignMiddle = 9,
+            alignEnd = 10,
+            alignJustify = 11,
+            equalSize = 12,
+            spacing = 13,
+        }
+
+        internal Type type;
+        internal object value;
+
+        internal GUILayoutOption(Type type, object value)
+        {
+            this.type = type;
+            this.value = value;
+        }
+    }
+
+    // One leaf of the layout tree: measured bounds, stretch counts and the
+    // rectangle placed for it.
+    internal class GUILayoutEntry
+    {
+        private GUIStyle m_Style = GUIStyle.none;
+        public float minWidth;
+        public float maxWidth;
+        public float minHeight;
+        public float maxHeight;
+        public Rect rect = new Rect(0, 0, 0, 0);
+        public int stretchWidth;
+        public int stretchHeight;
+        internal static int indent;
+
+        public GUILayoutEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            if (style == null)
+                style = GUIStyle.none;
+            this.style = style;
+        }
+
+        public GUILayoutEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style, GUILayoutOption[] options)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            if (style == null)
+                style = GUIStyle.none;
+            this.style = style;
+            ApplyOptions(options);
+        }
+
+        public GUIStyle style
+        {
+            get { return m_Style; }
+            set { m_Style = value; ApplyStyleSettings(value); }
+        }
+
+        public virtual EdgeOffsets margin { get { return style.margin; } }
+
+        public virtual void CalcWidth()
+        {
+        }
+
+        public virtual void CalcHeight()
+        {
+        }
+
+        public virtual void SetHorizontal(float x, float width)
+        {
+            rect.x = x;
+            rect.width = width;
+        }
+
+        public virtual void SetVertical(float y, float height)
+        {
+            rect.y = y;
+            rect.height = height;
+        }
+
+        protected virtual void ApplyStyleSettings(GUIStyle style)
+        {
+            stretchWidth = style.fixedWidth == 0 && style.stretchWidth ? 1 : 0;
+            stretchHeight = style.fixedHeight == 0 && style.stretchHeight ? 1 : 0;
+            m_Style = style;
+        }
+
+        public virtual void ApplyOptions(GUILayoutOption[] options)
+        {
+            if (options == null)
+                return;
+            foreach (GUILayoutOption option in options)
+            {
+                switch (option.type)
+                {
+                    case GUILayoutOption.Type.fixedWidth:
+                        minWidth = maxWidth = (float)option.value;
+                        stretchWidth = 0;
+                        break;
+                    case GUILayoutOption.Type.fixedHeight:
+                        minHeight = maxHeight = (float)option.value;
+                        stretchHeight = 0;
+                        break;
+                    case GUILayoutOption.Type.minWidth:
+                        minWidth = (float)option.value;
+                        if (maxWidth < minWidth)
+                            maxWidth = minWidth;
+                        break;
+                    case GUILayoutOption.Type.maxWidth:
+                        maxWidth = (float)option.value;
+                        if (minWidth > maxWidth)
+                            minWidth = maxWidth;
+                        stretchWidth = 0;
+                        break;
+                    case GUILayoutOption.Type.minHeight:
+                        minHeight = (float)option.value;
+                        if (maxHeight < minHeight)
+                            maxHeight = minHeight;
+                        break;
+                    case GUILayoutOption.Type.maxHeight:
+                        maxHeight = (float)option.value;
+                        if (minHeight > maxHeight)
+                            minHeight = maxHeight;
+                        stretchHeight = 0;
+                        break;
+                    case GUILayoutOption.Type.stretchWidth:
+                        stretchWidth = (int)option.value;
+                        break;
+                    case GUILayoutOption.Type.stretchHeight:
+                        stretchHeight = (int)option.value;
+                        break;
+                }
+            }
+            if (maxWidth != 0 && maxWidth < minWidth)
+                maxWidth = minWidth;
+            if (maxHeight != 0 && maxHeight < minHeight)
+                maxHeight = minHeight;
+        }
+
+        protected static string Indentation()
+        {
+            return new string(' ', indent);
+        }
+
+        public override string ToString()
+        {
+            return Indentation() + String.Format("{1}-{0} (x:{2}-{3}, y:{4}-{5})", style != null ? "'" + style.name + "'" : "<none>", GetType(), rect.x,
+                                                 rect.x + rect.width, rect.y, rect.y + rect.height)
+                + "   -   W: " + minWidth + "-" + maxWidth + (stretchWidth != 0 ? "+" : "") + ", H: " + minHeight + "-" + maxHeight + (stretchHeight != 0 ? "+" : "");
+        }
+    }
+
+    // A horizontal or vertical group of entries.
+    internal class GUILayoutGroup : GUILayoutEntry
+    {
+        public ArrayList entries = new ArrayList();
+        public EdgeOffsets m_Margin = new EdgeOffsets();
+        public bool isVertical = true;
+        public bool resetCoords;
+        public float spacing;
+        public bool isWindow;
+        public int windowID = -1;
+        public int cursor;
+        protected int stretchableCountX = 100;
+        protected int stretchableCountY = 100;
+        protected bool userSpecifiedWidth;
+        protected bool userSpecifiedHeight;
+        protected float childMinWidth = 100;
+        protected float childMaxWidth = 100;
+        protected float childMinHeight = 100;
+        protected float childMaxHeight = 100;
+
+        public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none)
+        {
+        }
+
+        public override EdgeOffsets margin { get { return m_Margin; } }
+
+        public override void ApplyOptions(GUILayoutOption[] options)
+        {
+            base.ApplyOptions(options);
+            foreach (GUILayoutOption option in options)
+            {
+                switch (option.type)
+                {
+                    case GUILayoutOption.Type.fixedWidth:
+                    case GUILayoutOption.Type.minWidth:
+                    case GUILayoutOption.Type.maxWidth:
+                        userSpecifiedHeight = true;
+                        break;
+                    case GUILayoutOption.Type.fixedHeight:
+                    case GUILayoutOption.Type.minHeight:
+                    case GUILayoutOption.Type.maxHeight:
+                        userSpecifiedWidth = true;
+                        break;
+                    case GUILayoutOption.Type.spacing:
+                        spacing = (int)option.value;
+                        break;
+                }
+            }
+        }
+
+        protected override void ApplyStyleSettings(GUIStyle style)
+        {
+            base.ApplyStyleSettings(style);
+            EdgeOffsets m = style.margin;
+            m_Margin.left = m.left;
+            m_Margin.right = m.right;
+            m_Margin.top = m.top;
+            m_Margin.bottom = m.bottom;
+        }
+
+        public void ResetCursor()
+        {
+            cursor = 0;
+        }
+
+        public GUILayoutEntry GetNext()
+        {
+            if (cursor < entries.Count)
+            {
+                GUILayoutEntry result = (GUILayoutEntry)entries[cursor];
+                cursor++;
+                return result;
+            }
+            throw new ArgumentException("Getting control " + cursor + "'s position in a group with only " + entries.Count + " controls when doing " +
+                                        Event.current.rawType);
+        }
+
+        public void Add(GUILayoutEntry e)
+        {
+            entries.Add(e);
+        }
+
+        private bool IsSpace(GUILayoutEntry e)
+        {
+            return e.style == GUILayoutUtility.spaceStyleStorage;
+        }
+
+        public override void CalcWidth()
+        {
+            if (entries.Count == 0)
+            {
+                maxWidth = minWidth = style.padding.horizontal;
+                return;
+            }
+            childMinWidth = 0;
+            childMaxWidth = 0;
+            int leftMarginMin = 0;
+            int rightMarginMin = 0;
+            stretchableCountX = 0;
+            bool first = true;
+            if (isVertical)
+            {
+                foreach (GUILayoutEntry e in entries)
+                {
+                    e.CalcWidth();
+                    EdgeOffsets m = e.margin;
+                    if (!IsSpace(e))
+                    {
+                        if (!first)
+                        {
+                            leftMarginMin = Math.Min(m.left, leftMarginMin);
+                            rightMarginMin = Math.Min(m.right, rightMarginMin);
+                        }
+                        else
+                        {
+                            leftMarginMin = m.left;
+                            rightMarginMin = m.right;
+                            first = false;
+                        }
+                        childMinWidth = Math.Max(e.minWidth + m.horizontal, childMinWidth);
+                        childMaxWidth = Math.Max(e.maxWidth + m.horizontal, childMaxWidth);
+                    }
+                    stretchableCountX += e.stretchWidth;
+                }
+                childMinWidth -= leftMarginMin + rightMarginMin;
+                childMaxWidth -= leftMarginMin + rightMarginMin;
+            }
+            else
+            {
+                int lastMargin = 0;
+                foreach (GUILayoutEntry e in entries)
+                {
+                    e.CalcWidth();
+                    EdgeOffsets m = e.margin;
+                    if (!IsSpace(e))
+                    {
+                        int margin;
+                        if (!first)
+                            margin = lastMargin > m.left ? lastMargin : m.left;
+                        else
+                        {
+                            margin = 0;
+                            first = false;
+                        }
+                        childMinWidth += e.minWidth + spacing + margin;
+                        childMaxWidth += e.maxWidth + spacing + margin;
+                        lastMargin = m.right;
+                    }
+                    else
+                    {
+                        childMinWidth += e.minWidth;
+                        childMaxWidth += e.maxWidth;
+                    }
+                    stretchableCountX += e.stretchWidth;
+                }
+                childMinWidth -= spacing;
+                childMaxWidth -= spacing;
+                leftMarginMin = ((GUILayoutEntry)entries[0]).margin.left;
+                rightMarginMin = lastMargin;
+            }
+            float leftPadding, rightPadding;
+            if (style != GUIStyle.none || userSpecifiedWidth)
+            {
+                leftPadding = Math.Max(style.padding.left, leftMarginMin);
+                rightPadding = Math.Max(style.padding.right, rightMarginMin);
+            }
+            else
+            {
+                m_Margin.left = leftMarginMin;
+                m_Margin.right = rightMarginMin;
+                leftPadding = rightPadding = 0;
+            }
+            minWidth = Math.Max(minWidth, childMinWidth + leftPadding + rightPadding);
+            if (maxWidth == 0)
+            {
+                stretchWidth += stretchableCountX + (style.stretchWidth ? 1 : 0);
+                maxWidth = childMaxWidth + leftPadding + rightPadding;
+            }
+            else
+                stretchWidth = 0;
+            maxWidth = Math.Max(maxWidth, minWidth);
+            if (style.fixedWidth != 0)
+            {
+                maxWidth = minWidth = style.fixedWidth;
+                stretchWidth = 0;
+            }
+        }
+
+        public override void SetHorizontal(float x, float width)
+        {
+            base.SetHorizontal(x, width);
+            if (resetCoords)
+                x = 0;
+            EdgeOffsets padding = style.padding;
+            if (isVertical)
+            {
+                if (style != GUIStyle.none)
+                {
+                    foreach (GUILayoutEntry e in entries)
+                    {
+                        EdgeOffsets m = e.margin;
+                        float left = Math.Max(m.left, padding.left);
+                        float thisX = x + left;
+                        float thisWidth = width - Math.Max(m.right, padding.right) - left;
+                        if (e.stretchWidth != 0)
+                            e.SetHorizontal(thisX, thisWidth);
+                        else
+                            e.SetHorizontal(thisX, Mathf.Clamp(thisWidth, e.minWidth, e.maxWidth));
+                    }
+                }
+                else
+                {
+                    float thisX = x - margin.left;
+                    float thisWidth = width + margin.horizontal;
+                    foreach (GUILayoutEntry e in entries)
+                    {
+                        if (e.stretchWidth != 0)
+                            e.SetHorizontal(thisX + e.margin.left, thisWidth - e.margin.horizontal);
+                        else
+                            e.SetHorizontal(thisX + e.margin.left, Mathf.Clamp(thisWidth - e.margin.horizontal, e.minWidth, e.maxWidth));
+                    }
+                }
+            }
+            else
+            {
+                if (style != GUIStyle.none)
+                {
+                    float leftPadding = padding.left;
+                    float rightPadding = padding.right;
+                    if (entries.Count != 0)
+                    {
+                        leftPadding = Math.Max(leftPadding, ((GUILayoutEntry)entries[0]).margin.left);
+                        rightPadding = Math.Max(rightPadding, ((GUILayoutEntry)entries[entries.Count - 1]).margin.right);
+                    }
+                    x += leftPadding;
+                    width -= rightPadding + leftPadding;
+                }
+                float widthToDistribute = width - spacing * (entries.Count - 1);
+                float t = 0;
+                if (childMinWidth != childMaxWidth)
+                    t = Mathf.Clamp((widthToDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
+                float perItemStretch = 0;
+                if (widthToDistribute > childMaxWidth && stretchableCountX > 0)
+                    perItemStretch = (widthToDistribute - childMaxWidth) / stretchableCountX;
+                int lastMargin = 0;
+                bool first = true;
+                foreach (GUILayoutEntry e in entries)
+                {
+                    float thisWidth = Mathf.Lerp(e.minWidth, e.maxWidth, t);
+                    thisWidth += perItemStretch * e.stretchWidth;
+                    if (!IsSpace(e))
+                    {
+                        int thisMargin = e.margin.left;
+                        if (first)
+                        {
+                            thisMargin = 0;
+                            first = false;
+                        }
+                        int gap = lastMargin > thisMargin ? lastMargin : thisMargin;
+                        x += gap;
+                        lastMargin = e.margin.right;
+                    }
+                    e.SetHorizontal(Mathf.Round(x), Mathf.Round(thisWidth));
+                    x += thisWidth + spacing;
+                }
+            }
+        }
+
+        public override void CalcHeight()
+        {
+            if (entries.Count == 0)
+            {
+                maxHeight = minHeight = style.padding.vertical;
+                return;
+            }
+            childMinHeight = 0;
+            childMaxHeight = 0;
+            int topMarginMin = 0;
+            int bottomMarginMin = 0;
+            stretchableCountY = 0;
+            bool first = true;
+            if (isVertical)
+            {
+                int lastMargin = 0;
+                foreach (GUILayoutEntry e in entries)
+                {
+                    e.CalcHeight();
+                    EdgeOffsets m = e.margin;
+                    if (!IsSpace(e))
+                    {
+                        int margin;
+                        if (!first)
+                            margin = Math.Max(lastMargin, m.top);
+                        else
+                        {
+                            margin = 0;
+                            first = false;
+                        }
+                        childMinHeight += e.minHeight + spacing + margin;
+                        childMaxHeight += e.maxHeight + spacing + margin;
+                        lastMargin = m.bottom;
+                    }
+                    else
+                    {
+                        childMinHeight += e.minHeight;
+                        childMaxHeight += e.maxHeight;
+                    }
+                    stretchableCountY += e.stretchHeight;
+                }
+                childMinHeight -= spacing;
+                childMaxHeight -= spacing;
+                topMarginMin = ((GUILayoutEntry)entries[0]).margin.top;
+                bottomMarginMin = lastMargin;
+            }
+            else
+            {
+                foreach (GUILayoutEntry e in entries)
+                {
+                    e.CalcHeight();
+                    EdgeOffsets m = e.margin;
+                    if (!IsSpace(e))
+                    {
+                        if (!first)
+                        {
+                            topMarginMin = Math.Min(m.top, topMarginMin);
+                            bottomMarginMin = Math.Min(m.bottom, bottomMarginMin);
+                        }
+                        else
+                        {
+                            topMarginMin = m.top;
+                            bottomMarginMin = m.bottom;
+                            first = false;
+                        }
+                        childMinHeight = Math.Max(e.minHeight, childMinHeight);
+                        childMaxHeight = Math.Max(e.maxHeight, childMaxHeight);
+                    }
+                    stretchableCountY += e.stretchHeight;
+                }
+            }
+            float topPadding, bottomPadding;
+            if (style != GUIStyle.none || userSpecifiedHeight)
+            {
+                topPadding = Math.Max(style.padding.top, topMarginMin);
+                bottomPadding = Math.Max(style.padding.bottom, bottomMarginMin);
+            }
+            else
+            {
+                m_Margin.top = topMarginMin;
+                m_Margin.bottom = bottomMarginMin;
+                topPadding = bottomPadding = 0;
+            }
+            minHeight = Math.Max(minHeight, childMinHeight + topPadding + bottomPadding);
+            if (maxHeight == 0)
+            {
+                stretchHeight += stretchableCountY + (style.stretchHeight ? 1 : 0);
+                maxHeight = childMaxHeight + topPadding + bottomPadding;
+            }
+            else
+                stretchHeight = 0;
+            maxHeight = Math.Max(maxHeight, minHeight);
+            if (style.fixedHeight != 0)
+            {
+                maxHeight = minHeight = style.fixedHeight;
+                stretchHeight = 0;
+            }
+        }
+
+        public override void SetVertical(float y, float height)
+        {
+            base.SetVertical(y, height);
+            if (entries.Count == 0)
+                return;
+            if (resetCoords)
+                y = 0;
+            EdgeOffsets padding = style.padding;
+            if (isVertical)
+            {
+                if (style != GUIStyle.none)
+                {
+                    float topPadding = padding.top;
+                    float bottomPadding = padding.bottom;
+                    topPadding = Math.Max(topPadding, ((GUILayoutEntry)entries[0]).margin.top);
+                    bottomPadding = Math.Max(bottomPadding, ((GUILayoutEntry)entries[entries.Count - 1]).margin.bottom);
+                    y += topPadding;
+                    height -= bottomPadding + topPadding;
+                }
+                float heightToDistribute = height - spacing * (entries.Count - 1);
+                float t = 0;
+                if (childMinHeight != childMaxHeight)
+                    t = Mathf.Clamp((heightToDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+                float perItemStretch = 0;
+                if (heightToDistribute > childMaxHeight && stretchableCountY > 0)
+                    perItemStretch = (heightToDistribute - childMaxHeight) / stretchableCountY;
+                int lastMargin = 0;
+                bool first = true;
+                foreach (GUILayoutEntry e in entries)
+                {
+                    float thisHeight = Mathf.Lerp(e.minHeight, e.maxHeight, t);
+                    thisHeight += perItemStretch * e.stretchHeight;
+                    if (!IsSpace(e))
+                    {
+                        int thisMargin = e.margin.top;
+                        if (first)
+                        {
+                            thisMargin = 0;
+                            first = false;
+                        }
+                        int gap = lastMargin > thisMargin ? lastMargin : thisMargin;
+                        y += gap;
+                        lastMargin = e.margin.bottom;
+                    }
+                    e.SetVertical(Mathf.Round(y), Mathf.Round(thisHeight));
+                    y += thisHeight + spacing;
+                }
+            }
+            else
+            {
+                if (style != GUIStyle.none)
+                {
+                    foreach (GUILayoutEntry e in entries)
+                    {
+                        EdgeOffsets m = e.margin;
+                        float top = Math.Max(m.top, padding.top);
+                        float thisY = y + top;
+                        float thisHeight = height - Math.Max(m.bottom, padding.bottom) - top;
+                        if (e.stretchHeight != 0)
+                            e.SetVertical(thisY, thisHeight);
+                        else
+                            e.SetVertical(thisY, Mathf.Clamp(thisHeight, e.minHeight, e.maxHeight));
+                    }
+                }
+                else
+                {
+                    float thisY = y - margin.top;
+                    float thisHeight = height + margin.vertical;
+                    foreach (GUILayoutEntry e in entries)
+                    {
+                        if (e.stretchHeight != 0)
+                            e.SetVertical(thisY + e.margin.top, thisHeight - e.margin.vertical);
+                        else
+                            e.SetVertical(thisY + e.margin.top, Mathf.Clamp(thisHeight - e.margin.vertical, e.minHeight, e.maxHeight));
+                    }
+                }
+            }
+        }
+
+        public override string ToString()
+        {
+            string str = "";
+            string space = Indentation();
+            str += space + base.ToString() + " Margins: " + childMinHeight + " {\n";
+            indent += 4;
+            foreach (GUILayoutEntry e in entries)
+                str += e.ToString() + "\n";
+            str += space + "}";
+            indent -= 4;
+            return str;
+        }
+    }
+
+    // A group whose content may scroll.
+    internal sealed class GUIScrollGroup : GUILayoutGroup
+    {
+        public GUIStyle horizontalScrollbar;
+        public GUIStyle verticalScrollbar;
+        public float calcMinWidth;
+        public float calcMaxWidth;
+        public float calcMinHeight;
+        public float calcMaxHeight;
+        public float clientWidth;
+        public float clientHeight;
+        public bool allowHorizontalScroll = true;
+        public bool needsHorizontalScrollbar;
+        public bool needsVerticalScrollbar;
+
+        public GUIScrollGroup()
+        {
+        }
+
+        public override void CalcWidth()
+        {
+            float rememberedMin = minWidth;
+            float rememberedMax = maxWidth;
+            if (allowHorizontalScroll)
+            {
+                minWidth = 0;
+                maxWidth = 0;
+            }
+            base.CalcWidth();
+            calcMinWidth = minWidth;
+            calcMaxWidth = maxWidth;
+            if (minWidth > 32)
+                minWidth = 32;
+            if (allowHorizontalScroll)
+            {
+                if (rememberedMin != 0)
+                    minWidth = rememberedMin;
+                if (rememberedMax != 0)
+                {
+                    maxWidth = rememberedMax;
+                    stretchWidth = 0;
+                }
+            }
+        }
+
+        public override void SetHorizontal(float x, float width)
+        {
+            float cw = needsVerticalScrollbar ? width - verticalScrollbar.fixedWidth - verticalScrollbar.margin.left : width;
+            if (allowHorizontalScroll && cw < calcMinWidth)
+            {
+                needsHorizontalScrollbar = true;
+                minWidth = calcMinWidth;
+                maxWidth = calcMaxWidth;
+                base.SetHorizontal(x, calcMinWidth);
+                rect.width = width;
+                clientWidth = calcMinWidth;
+            }
+            else
+            {
+                needsHorizontalScrollbar = false;
+                if (allowHorizontalScroll)
+                {
+                    minWidth = calcMinWidth;
+                    maxWidth = calcMaxWidth;
+                }
+                base.SetHorizontal(x, cw);
+                rect.width = width;
+                clientWidth = cw;
+            }
+        }
+
+        public override void CalcHeight()
+        {
+            float rememberedMin = minHeight;
+            float rememberedMax = maxHeight;
+            minHeight = 0;
+            maxHeight = 0;
+            base.CalcHeight();
+            calcMinHeight = minHeight;
+            calcMaxHeight = maxHeight;
+            if (needsHorizontalScrollbar)
+            {
+                float scrollHeight = horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+                minHeight += scrollHeight;
+                maxHeight += scrollHeight;
+            }
+            if (minHeight > 32)
+                minHeight = 32;
+            if (rememberedMin != 0)
+                minHeight = rememberedMin;
+            if (rememberedMax != 0)
+            {
+                maxHeight = rememberedMax;
+                stretchHeight = 0;
+            }
+        }
+
+        public override void SetVertical(float y, float height)
+        {
+            float ch = height;
+            if (needsHorizontalScrollbar)
+                ch -= horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+            if (ch < calcMinHeight)
+            {
+                if (!needsHorizontalScrollbar && !needsVerticalScrollbar)
+                {
+                    clientWidth = rect.width - verticalScrollbar.fixedWidth - verticalScrollbar.margin.left;
+                    if (clientWidth < calcMinWidth)
+                        clientWidth = calcMinWidth;
+                    float outsideWidth = rect.width;
+                    SetHorizontal(rect.x, clientWidth);
+                    CalcHeight();
+                    rect.width = outsideWidth;
+                }
+                float origMinHeight = minHeight, origMaxHeight = maxHeight;
+                minHeight = calcMinHeight;
+                maxHeight = calcMaxHeight;
+                base.SetVertical(y, calcMinHeight);
+                minHeight = origMinHeight;
+                maxHeight = origMaxHeight;
+                rect.height = height;
+                clientHeight = calcMinHeight;
+            }
+            else
+            {
+                minHeight = calcMinHeight;
+                maxHeight = calcMaxHeight;
+                base.SetVertical(y, ch);
+                rect.height = height;
+                clientHeight = ch;
+            }
+        }
+    }
+
+    // A leaf whose height follows the width the horizontal pass gives it.
+    internal sealed class GUIWordWrapSizer : GUILayoutEntry
+    {
+        private GUIContent content;
+        private float forcedMinHeight;
+        private float forcedMaxHeight;
+
+        public GUIWordWrapSizer(GUIStyle style, GUIContent content, GUILayoutOption[] options) : base(0, 0, 0, 0, style)
+        {
+            this.content = new GUIContent(content);
+            ApplyOptions(options);
+            forcedMinHeight = minHeight;
+            forcedMaxHeight = maxHeight;
+        }
+
+        public override void CalcWidth()
+        {
+            if (minWidth == 0 || maxWidth == 0)
+            {
+                float min, max;
+                style.CalcMinMaxWidth(content, out min, out max);
+                if (minWidth == 0)
+                    minWidth = min;
+                if (maxWidth == 0)
+                    maxWidth = max;
+            }
+        }
+
+        public override void CalcHeight()
+        {
+            if (forcedMinHeight == 0 || forcedMaxHeight == 0)
+            {
+                float height = style.CalcHeight(content, rect.width);
+                minHeight = forcedMinHeight != 0 ? forcedMinHeight : height;
+                maxHeight = forcedMaxHeight != 0 ? forcedMaxHeight : height;
+            }
+        }
+    }
+
+    // The automatic layout: the layout event records entries, the later
+    // events of the frame read the placed rectangles back in the same order.
+    public sealed class GUILayoutUtility
+    {
+        internal sealed class LayoutCache
+        {
+            internal GUILayoutGroup topLevel = new GUILayoutGroup();
+            internal Stack layoutGroups = new Stack();
+            internal GUILayoutGroup windows = new GUILayoutGroup();
+
+            internal LayoutCache()
+            {
+                layoutGroups.Push(topLevel);
+            }
+        }
+
+        internal static Hashtable storedLayouts = new Hashtable();
+        internal static Hashtable storedWindows = new Hashtable();
+        internal static LayoutCache current = new LayoutCache();
+        private static Rect kDummyRect = new Rect(0, 0, 1, 1);
+        internal static GUIStyle spaceStyleStorage;
+
+        internal static LayoutCache SelectIDList(int instanceID, bool isWindow)
+        {
+            Hashtable store = isWindow ? storedWindows : storedLayouts;
+            LayoutCache cache = (LayoutCache)store[instanceID];
+            if (cache == null)
+            {
+                cache = new LayoutCache();
+                store[instanceID] = cache;
+            }
+            current.topLevel = cache.topLevel;
+            current.layoutGroups = cache.layoutGroups;
+            current.windows = cache.windows;
+            return cache;
+        }
+
+        internal static void Begin(int instanceID)
+        {
+            LayoutCache cache = SelectIDList(instanceID, false);
+            if (Event.current.type == EventType.Layout)
+            {
+                current.topLevel = cache.topLevel = new GUILayoutGroup();
+                current.layoutGroups.Clear();
+                current.layoutGroups.Push(current.topLevel);
+                current.windows = cache.windows = new GUILayoutGroup();
+            }
+            else
+            {
+                current.topLevel = cache.topLevel;
+                current.layoutGroups = cache.layoutGroups;
+                current.windows = cache.windows;
+            }
+        }
+
+        internal static void BeginWindow(int windowID, GUIStyle style, GUILayoutOption[] options)
+        {
+            LayoutCache cache = SelectIDList(windowID, true);
+            if (Event.current.type == EventType.Layout)
+            {
+                current.topLevel = cache.topLevel = new GUILayoutGroup();
+                current.topLevel.style = style;
+                current.topLevel.windowID = windowID;
+                if (options != null)
+                    current.topLevel.ApplyOptions(options);
+                current.layoutGroups.Clear();
+                current.layoutGroups.Push(current.topLevel);
+                current.windows = cache.windows = new GUILayoutGroup();
+            }
+            else
+            {
+                current.topLevel = cache.topLevel;
+                current.layoutGroups = cache.layoutGroups;
+                current.windows = cache.windows;
+            }
+        }
+
+        internal static void Layout()
+        {
+            if (Event.current.type == EventType.Layout)
+                DoLayout();
+        }
+
+        internal static void DoLayout()
+        {
+            if (current.topLevel.windowID == -1)
+            {
+                current.topLevel.CalcWidth();
+                current.topLevel.SetHorizontal(0, Math.Min(Screen.width, current.topLevel.maxWidth));
+                current.topLevel.CalcHeight();
+                current.topLevel.SetVertical(0, Math.Min(Screen.height, current.topLevel.maxHeight));
+            }
+            else
+                LayoutSingleGroup(current.topLevel);
+            LayoutFreeGroup(current.windows);
+        }
+
+        internal static void LayoutFreeGroup(GUILayoutGroup toplevel)
+        {
+            foreach (GUILayoutGroup group in toplevel.entries)
+                LayoutSingleGroup(group);
+            toplevel.ResetCursor();
+        }
+
+        internal static void LayoutSingleGroup(GUILayoutGroup group)
+        {
+            if (!group.isWindow)
+            {
+                float minWidth = group.minWidth;
+                float maxWidth = group.maxWidth;
+                group.CalcWidth();
+                group.SetHorizontal(group.rect.x, Mathf.Clamp(group.maxWidth, minWidth, maxWidth));
+                float minHeight = group.minHeight;
+                float maxHeight = group.maxHeight;
+                group.CalcHeight();
+                group.SetVertical(group.rect.y, Mathf.Clamp(group.maxHeight, minHeight, maxHeight));
+            }
+            else
+            {
+                GUI.LayoutWindowGroup(group);
+            }
+        }
+
+        internal static GUILayoutGroup CreateGUILayoutGroupInstanceOfType(Type layoutType)
+        {
+            if (!typeof(GUILayoutGroup).IsAssignableFrom(layoutType))
+                throw new ArgumentException("CreateGUILayoutGroupInstanceOfType can only be called with a layout group type");
+            return (GUILayoutGroup)Activator.CreateInstance(layoutType);
+        }
+
+        internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options, Type layoutType)
+        {
+            GUILayoutGroup g;
+            EventType type = Event.current.type;
+            if (type == EventType.Layout || type == EventType.Used)
+            {
+                g = CreateGUILayoutGroupInstanceOfType(layoutType);
+                g.style = style;
+                if (options != null)
+                    g.ApplyOptions(options);
+                current.topLevel.Add(g);
+            }
+            else
+            {
+                g = current.topLevel.GetNext() as GUILayoutGroup;
+                if (g == null)
+                    throw new ArgumentException("GUILayout: Mismatched LayoutGroup." + Event.current.type);
+                g.ResetCursor();
+            }
+            current.layoutGroups.Push(g);
+            current.topLevel = g;
+            return g;
+        }
+
+        internal static void EndLayoutGroup()
+        {
+            current.layoutGroups.Pop();
+            current.topLevel = (GUILayoutGroup)current.layoutGroups.Peek();
+        }
+
+        public static Rect GetRect(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
+        {
+            return DoGetRect(content, style, options);
+        }
+
+        private static Rect DoGetRect(GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        {
+            GUIUtility.CheckOnGUI();
+            switch (Event.current.type)
+            {
+                case EventType.Layout:
+                    if (style.heightDependsOnWidth)
+                        current.topLevel.Add(new GUIWordWrapSizer(style, content, options));
+                    else
+                    {
+                        Vector2 size = style.CalcSize(content);
+                        current.topLevel.Add(new GUILayoutEntry(size.x, size.x, size.y, size.y, style, options));
+                    }
+                    return kDummyRect;
+                case EventType.Used:
+                    return kDummyRect;
+                default:
+                    return current.topLevel.GetNext().rect;
+            }
+        }
+
+        public static Rect GetRect(float width, float height, GUIStyle style, params GUILayoutOption[] options)
+        {
+            return DoGetRect(width, width, height, height, style, options);
+        }
+
+        private static Rect DoGetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style, GUILayoutOption[] options)
+        {
+            switch (Event.current.type)
+            {
+                case EventType.Layout:
+                    current.topLevel.Add(new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
+                    return kDummyRect;
+                case EventType.Used:
+                    return kDummyRect;
+                default:
+                    return current.topLevel.GetNext().rect;
+            }
+        }
+
+        internal static GUIStyle spaceStyle
+        {
+            get
+            {
+                if (spaceStyleStorage == null)
+                    spaceStyleStorage = new GUIStyle();
+                spaceStyleStorage.stretchWidth = false;
+                return spaceStyleStorage;
+            }
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+struct GUIInputEvent;
+
+// Whether the loaded engine assembly lays out Event, GUIStyle, IDList and
+// the style draw records as the engine reads them (checked once per
+// assembly, reported when not).
+bool ManagedGUILayoutMatches();
+
+// After every assembly load: the in-game windows' control-ID list is made
+// and the layouts above are checked.
+void InstallGUIStateIDListHook();
+
+// Fills a managed Event from the engine's record; the managed copy never
+// holds the record's command text.
+void CopyGUIEventToManaged(MonoObject* managed, const GUIInputEvent& event);
