@@ -569,6 +569,37 @@ namespace VexelEngine
         }
 
         // ---------------------------------------------------------------
+        // Groups
+
+        public static void BeginGroup(Rect position) { BeginGroup(position, GUIContent.none, GUIStyle.none); }
+        public static void BeginGroup(Rect position, string text) { BeginGroup(position, GUIContent.Temp(text), GUIStyle.none); }
+        public static void BeginGroup(Rect position, Texture image) { BeginGroup(position, GUIContent.Temp(image), GUIStyle.none); }
+        public static void BeginGroup(Rect position, GUIContent content) { BeginGroup(position, content, GUIStyle.none); }
+        public static void BeginGroup(Rect position, GUIStyle style) { BeginGroup(position, GUIContent.none, style); }
+        public static void BeginGroup(Rect position, string text, GUIStyle style) { BeginGroup(position, GUIContent.Temp(text), style); }
+        public static void BeginGroup(Rect position, Texture image, GUIStyle style) { BeginGroup(position, GUIContent.Temp(image), style); }
+
+        public static void BeginGroup(Rect position, GUIContent content, GUIStyle style)
+        {
+            GUIUtility.CheckOnGUI();
+            int id = GUIUtility.GetControlID(beginGroupHash, 2);
+            if (content != GUIContent.none || style != GUIStyle.none)
+            {
+                Event evt = Event.current;
+                if (evt.type == EventType.Repaint)
+                    style.Draw(position, content, id);
+                else if (position.Contains(evt.mousePosition))
+                    GUIUtility.mouseUsed = true;
+            }
+            GUIClip.Push(position);
+        }
+
+        public static void EndGroup()
+        {
+            GUIClip.Pop();
+        }
+
+        // ---------------------------------------------------------------
         // Internal calls
 
         public static extern int depth

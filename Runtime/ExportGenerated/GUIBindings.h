@@ -15,3 +15,7 @@ void InstallGUIStateIDListHook();
 // Fills a managed Event from the engine's record; the managed copy never
 // holds the record's command text.
 void CopyGUIEventToManaged(MonoObject* managed, const GUIInputEvent& event);
+
+// Fills the first built-in skin slot with a loaded skin (a test's own); the
+// resource is then not looked up while that object lives.
+void SetBuiltinGUISkin(int instanceID);

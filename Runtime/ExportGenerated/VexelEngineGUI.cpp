@@ -524,6 +524,13 @@ void GUIStyle_CUSTOM_SetDefaultFont(MonoObject* font)
 // ---------------------------------------------------------------------------
 // GUIUtility
 
+void SetBuiltinGUISkin(int instanceID)
+{
+    gSkins[0] = instanceID;
+    gSkins[1] = gSkins[2] = 0;
+    gSkinsInitialized = true;
+}
+
 MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int skinIndex, MonoReflectionType*)
 {
     if (!gSkinsInitialized)
