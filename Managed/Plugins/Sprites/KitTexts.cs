@@ -9,4 +9,12 @@ public static class KitTexts
     public const string MainTextureProperty = "_MainTex";
     // The engine component a sprite draws its own mesh with.
     public const string MeshRendererType = "MeshRenderer";
+    // A new text's sample content (11 characters).
+    public const string SampleText = "Sample text";
+    // What a password text shows for every character.
+    public const string MaskingCharacter = "*";
+    // Colour tag openers: "RGBA(r,g,b,a)" in decimal, "[#rrggbb]" or
+    // "[#rrggbbaa]" in hexadecimal.
+    public const string DecimalColorTag = "RGBA(";
+    public const string HexColorTag = "[#";
 }

@@ -8,17 +8,20 @@ player=$1 built=$2 source=$3
 status=0
 fail() { echo "FAILED: $*"; status=1; }
 
-# <folder> <frames> <check components...>: the last frame's picture is
-# compared when the folder has a golden image ("-" before the frames: none).
+# [-|@N] <folder> <frames> <check components...>: the last frame's picture
+# is compared with Golden/<folder>.png; "-" compares none; "@N" compares
+# every N-th frame with Golden/<folder>-<frame>.png instead.
 check() {
-  local picture=1
+  local picture=1 every=0
   [ "$1" = "-" ] && { picture=0; shift; }
+  [ "${1:0:1}" = "@" ] && { every=${1:1}; picture=0; shift; }
   local folder=$1 frames=$2; shift 2
   local out="$built/$folder.out"
   rm -rf "$out" && mkdir -p "$out"
   local log
-  log=$(cd "$out" && "$player" --headless --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" \
-        --screenshot "$out/last.png" 2>&1)
+  local shots=(--screenshot "$out/last.png")
+  [ "$every" -gt 0 ] && shots=(--screenshot-every "$every" "$out/frames")
+  log=$(cd "$out" && "$player" --headless --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" "${shots[@]}" 2>&1)
   local rc=$?
   echo "$log" > "$out/player.log"
   [ $rc -eq 0 ] || { fail "$folder: the player ended with status $rc"; echo "$log" | tail -20; return; }
@@ -33,6 +36,19 @@ check() {
     echo "$bad" | head -40
   fi
   grep -E "passed, [0-9]+ failed" <<<"$log"
+  if [ "$every" -gt 0 ]; then
+    local f
+    for ((f = every; f <= frames; f += every)); do
+      local name golden
+      name=$(printf "%05d" $f)
+      golden="$source/Golden/$folder-$name.png"
+      if [ ! -f "$golden" ]; then
+        fail "$folder: no golden image $golden (this run's picture: $out/frames/frame$name.png)"
+      elif ! cmp -s "$golden" "$out/frames/frame$name.png"; then
+        fail "$folder: frame $f differs from $golden (see $out/frames/frame$name.png)"
+      fi
+    done
+  fi
   local golden="$source/Golden/$folder.png"
   if [ $picture -eq 0 ]; then
     :
@@ -46,4 +62,5 @@ check() {
 check RootChecks 3 RootChecks
 check - AnimChecks 18 AnimChecks
 check - FontChecks 14 FontChecks
+check @30 TextChecks 60 TextChecks
 exit $status

@@ -1,0 +1,450 @@
+using System;
+using VexelEngine;
+
+// The mesh text's layout: a quad per display character, placed line by line,
+// anchored, aligned and clipped, uploaded to the text's own mesh.
+public partial class SpriteText
+{
+    [NonSerialized] public Mesh mesh;
+    [NonSerialized] public Vector3[] vertices;
+    [NonSerialized] public Vector2[] uvs;
+    [NonSerialized] public Color[] meshColors;
+    [NonSerialized] public int[] triangles;
+    [NonSerialized] public int capacity;
+    [NonSerialized] public string[] lines = new string[0];
+    [NonSerialized] public string meshString = "";
+    [NonSerialized] public float totalWidth;
+    [NonSerialized] public Vector3 topLeft;
+    [NonSerialized] public Vector3 bottomRight;
+    [NonSerialized] public Vector3 unclippedTopLeft;
+    [NonSerialized] public Vector3 unclippedBottomRight;
+    [NonSerialized] public bool clipped;
+    [NonSerialized] public Rect3D clippingRect;
+    [NonSerialized] public bool clipDirty;
+    [NonSerialized] public Rect localClipRect;
+    [NonSerialized] public ITextParent parentControl;
+
+    public void UpdateMesh()
+    {
+        if (spriteFont == null)
+            return;
+        if (meshString.Length < 15 && !clipDirty && !layoutDirty && textChanged && meshString == displayString)
+            return;
+        bool replaced = false;
+        // A font without a pixel size has no scale: it draws nothing.
+        if (displayString.Length == 0 || !FontUsable)
+        {
+            ClearMesh();
+        }
+        else
+        {
+            if (displayString.Length > capacity)
+            {
+                EnlargeMesh();
+                replaced = true;
+            }
+            if (clipped)
+            {
+                clipDirty = false;
+                Rect3D local = clippingRect;
+                local.MultFast(transform.worldToLocalMatrix);
+                localClipRect = local.GetRect();
+            }
+            if (textChanged)
+                lines = displayString.Split('\n');
+            if (lines.Length <= 1)
+                LayoutSingleLine();
+            else
+                LayoutMultiLine(lines);
+            unclippedTopLeft = topLeft;
+            unclippedBottomRight = bottomRight;
+            if (clipped)
+            {
+                topLeft.x = Mathf.Max(localClipRect.x, topLeft.x);
+                topLeft.y = Mathf.Min(localClipRect.y + localClipRect.height, topLeft.y);
+                bottomRight.x = Mathf.Min(localClipRect.x + localClipRect.width, bottomRight.x);
+                bottomRight.y = Mathf.Max(localClipRect.y, bottomRight.y);
+            }
+        }
+        textChanged = false;
+        meshString = displayString;
+        if (mesh != null)
+        {
+            mesh.Clear();
+            mesh.vertices = vertices;
+            mesh.uv = uvs;
+            mesh.colors = meshColors;
+            mesh.triangles = triangles;
+            if (replaced)
+                mesh.RecalculateNormals();
+            mesh.RecalculateBounds();
+        }
+        NotifyParent();
+    }
+
+    private void NotifyParent()
+    {
+        if (parentControl == null)
+            return;
+        if (parentControl.TextInCollider)
+            parentControl.UpdateCollider();
+        ISpriteTextParent spriteParent = parentControl as ISpriteTextParent;
+        if (spriteParent != null)
+            spriteParent.ComputeOuterEdges();
+    }
+
+    private void EnlargeMesh()
+    {
+        int n = displayString.Length;
+        vertices = new Vector3[4 * n];
+        uvs = new Vector2[4 * n];
+        meshColors = new Color[4 * n];
+        triangles = new int[6 * n];
+        for (int q = 0; q < n; ++q)
+        {
+            int v = 4 * q, t = 6 * q;
+            triangles[t] = v;
+            triangles[t + 1] = v + 3;
+            triangles[t + 2] = v + 1;
+            triangles[t + 3] = v + 3;
+            triangles[t + 4] = v + 2;
+            triangles[t + 5] = v + 1;
+        }
+        capacity = n;
+    }
+
+    private void ClearMesh()
+    {
+        if (vertices == null)
+        {
+            vertices = new Vector3[0];
+            uvs = new Vector2[0];
+            meshColors = new Color[0];
+            triangles = new int[0];
+        }
+        for (int i = 0; i < vertices.Length; ++i)
+        {
+            vertices[i] = Vector3.zero;
+            meshColors[i] = color;
+        }
+        topLeft = bottomRight = unclippedTopLeft = unclippedBottomRight = Vector3.zero;
+    }
+
+    private Vector3 GetAnchorOffset(float h, float w)
+    {
+        float x = 0f, y = 0f;
+        switch (anchor)
+        {
+            case Anchor.UpperCenter: x = -0.5f * w; break;
+            case Anchor.UpperRight: x = -w; break;
+            case Anchor.MiddleLeft: y = 0.5f * h; break;
+            case Anchor.MiddleCenter: x = -0.5f * w; y = 0.5f * h; break;
+            case Anchor.MiddleRight: x = -w; y = 0.5f * h; break;
+            case Anchor.LowerLeft: y = h; break;
+            case Anchor.LowerCenter: x = -0.5f * w; y = h; break;
+            case Anchor.LowerRight: x = -w; y = h; break;
+        }
+        return new Vector3(x, y, offsetZ);
+    }
+
+    private float LineWidth(string line)
+    {
+        return spriteFont.GetWidth(line) * fontPixelToWorld * characterSpacing;
+    }
+
+    private void LayoutSingleLine()
+    {
+        float h = spriteFont.PixelSize * fontPixelToWorld;
+        float w = LineWidth(displayString);
+        totalWidth = w;
+        topLeft = GetAnchorOffset(h, w);
+        bottomRight = new Vector3(topLeft.x + w, topLeft.y - h, 0f);
+        LayoutLine(topLeft, displayString, 0);
+        for (int q = displayString.Length; q < capacity; ++q)
+            ZeroQuad(q);
+    }
+
+    private float MultiLineHeight(int n)
+    {
+        return characterSize * n + (lineSpacingWorld - characterSize) * (n - 1);
+    }
+
+    private float AlignmentOffset(float maxW, float lineW)
+    {
+        switch (alignment)
+        {
+            case Alignment.Center: return 0.5f * (maxW - lineW);
+            case Alignment.Right: return maxW - lineW;
+            default: return 0f;
+        }
+    }
+
+    private void LayoutMultiLine(string[] split)
+    {
+        int n = split.Length;
+        float maxW = 0f;
+        float[] widths = new float[n];
+        for (int i = 0; i < n; ++i)
+        {
+            widths[i] = LineWidth(split[i]);
+            maxW = Mathf.Max(maxW, widths[i]);
+        }
+        totalWidth = maxW;
+        float h = MultiLineHeight(n);
+        topLeft = GetAnchorOffset(h, maxW);
+        bottomRight = topLeft + new Vector3(maxW, -h, 0f);
+        Vector3 pen = topLeft;
+        int c = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            LayoutLine(pen + new Vector3(AlignmentOffset(maxW, widths[i]), 0f, 0f), split[i], c);
+            c += split[i].Length + 1;
+            ZeroQuad(c - 1);
+            pen.y -= lineSpacingWorld;
+        }
+        for (int q = c; q < capacity; ++q)
+            ZeroQuad(q);
+    }
+
+    private void LayoutLine(Vector3 start, string line, int c)
+    {
+        if (line.Length == 0)
+            return;
+        float step = fontPixelToWorld * characterSpacing;
+        FONT_GLYPH g = spriteFont.GetGlyph(line[0]);
+        Vector3 pen = start;
+        BuildCharQuad(4 * c, c, pen + new Vector3(g.xOffset, g.yOffset, 0f) * fontPixelToWorld, g);
+        for (int j = 1; j < line.Length; ++j)
+        {
+            pen.x += g.xAdvance * step;
+            g = spriteFont.GetGlyph(line[j]);
+            pen.x += g.GetKerning(line[j - 1]) * step;
+            BuildCharQuad(4 * (c + j), c + j, pen + new Vector3(g.xOffset, g.yOffset, 0f) * fontPixelToWorld, g);
+        }
+    }
+
+    private void BuildCharQuad(int first, int q, Vector3 p, FONT_GLYPH g)
+    {
+        float w = g.uvRect.width * textureWorldSize.x;
+        float h = g.uvRect.height * textureWorldSize.y;
+        vertices[first] = p;
+        vertices[first + 1] = new Vector3(p.x, p.y - h, p.z);
+        vertices[first + 2] = new Vector3(p.x + w, p.y - h, p.z);
+        vertices[first + 3] = new Vector3(p.x + w, p.y, p.z);
+        Rect uv = g.uvRect;
+        uvs[first] = new Vector2(uv.x, uv.y + uv.height);
+        uvs[first + 1] = new Vector2(uv.x, uv.y);
+        uvs[first + 2] = new Vector2(uv.x + uv.width, uv.y);
+        uvs[first + 3] = new Vector2(uv.x + uv.width, uv.y + uv.height);
+        Color c = colors[q];
+        meshColors[first] = meshColors[first + 1] = meshColors[first + 2] = meshColors[first + 3] = c;
+        if (clipped)
+            ClipQuad(first);
+    }
+
+    private void ClipQuad(int first)
+    {
+        float left = localClipRect.x, right = localClipRect.x + localClipRect.width;
+        float bottom = localClipRect.y, top = localClipRect.y + localClipRect.height;
+        float x0 = vertices[first].x, x2 = vertices[first + 2].x;
+        float y0 = vertices[first].y, y1 = vertices[first + 1].y;
+        float u0 = uvs[first].x, u2 = uvs[first + 2].x;
+        float v0 = uvs[first].y, v1 = uvs[first + 1].y;
+        if (x0 < left)
+        {
+            if (x2 < left)
+            {
+                vertices[first].x = vertices[first + 1].x = x2;
+                return;
+            }
+            float t = (left - x0) / (x2 - x0);
+            vertices[first].x = vertices[first + 1].x = left;
+            uvs[first].x = uvs[first + 1].x = Mathf.Lerp(u0, u2, t);
+        }
+        else if (right < x2)
+        {
+            if (right < x0)
+            {
+                vertices[first + 2].x = vertices[first + 3].x = x0;
+                return;
+            }
+            float t = (right - x0) / (x2 - x0);
+            vertices[first + 2].x = vertices[first + 3].x = right;
+            uvs[first + 2].x = uvs[first + 3].x = Mathf.Lerp(u0, u2, t);
+        }
+        float y2 = vertices[first + 2].y;
+        if (top < y0)
+        {
+            if (top < y2)
+            {
+                vertices[first].y = vertices[first + 3].y = y2;
+            }
+            else
+            {
+                float t = (y0 - top) / (y0 - y1);
+                vertices[first].y = vertices[first + 3].y = top;
+                uvs[first].y = uvs[first + 3].y = Mathf.Lerp(v0, v1, t);
+            }
+        }
+        else if (y2 < bottom)
+        {
+            if (y0 < bottom)
+            {
+                vertices[first + 1].y = vertices[first + 2].y = y0;
+            }
+            else
+            {
+                float t = (y0 - bottom) / (y0 - y1);
+                vertices[first + 1].y = vertices[first + 2].y = bottom;
+                uvs[first + 1].y = uvs[first + 2].y = Mathf.Lerp(v0, v1, t);
+            }
+        }
+    }
+
+    private void ZeroQuad(int q)
+    {
+        int first = 4 * q;
+        if (vertices == null || first + 3 >= vertices.Length || first < 0)
+            return;
+        vertices[first] = vertices[first + 1] = vertices[first + 2] = vertices[first + 3] = Vector3.zero;
+    }
+
+    private float GetLineBaseline(int count, int line)
+    {
+        float bh = spriteFont.Baseline * fontPixelToWorld;
+        float a = lineSpacingWorld - bh;
+        float h = MultiLineHeight(count);
+        switch (anchor)
+        {
+            case Anchor.MiddleLeft:
+            case Anchor.MiddleCenter:
+            case Anchor.MiddleRight:
+                return 0.5f * h - line * lineSpacingWorld + a;
+            case Anchor.LowerLeft:
+            case Anchor.LowerCenter:
+            case Anchor.LowerRight:
+                return h - line * lineSpacingWorld + a;
+            default:
+                return -line * lineSpacingWorld + a;
+        }
+    }
+
+    // ---- clipping and queries ----
+
+    public Rect3D ClippingRect
+    {
+        get { return clippingRect; }
+        set
+        {
+            clippingRect = value;
+            clipped = true;
+            clipDirty = true;
+            UpdateMesh();
+        }
+    }
+
+    public bool Clipped
+    {
+        get { return clipped; }
+        set
+        {
+            if (value && !clipped)
+            {
+                clipped = true;
+                clipDirty = true;
+                UpdateMesh();
+            }
+            else if (!value && clipped)
+            {
+                Unclip();
+            }
+        }
+    }
+
+    public void Unclip()
+    {
+        clipped = false;
+        clipDirty = true;
+        UpdateMesh();
+    }
+
+    public Vector3 TopLeft
+    {
+        get
+        {
+            if (!started)
+                Start();
+            return unclippedTopLeft;
+        }
+    }
+
+    public Vector3 BottomRight
+    {
+        get
+        {
+            if (!started)
+                Start();
+            return unclippedBottomRight;
+        }
+    }
+
+    public Vector3 ClippedTopLeft { get { return topLeft; } }
+    public Vector3 ClippedBottomRight { get { return bottomRight; } }
+
+    public Vector3 GetCenterPoint()
+    {
+        return new Vector3(topLeft.x + 0.5f * (bottomRight.x - topLeft.x), bottomRight.y + 0.5f * (topLeft.y - bottomRight.y), offsetZ);
+    }
+
+    public float BaseHeight { get { return spriteFont != null ? spriteFont.Baseline * fontPixelToWorld : 0f; } }
+    public float LineSpacingWorld { get { return lineSpacingWorld; } }
+    public Vector3[] Vertices { get { return mesh != null ? mesh.vertices : null; } }
+
+    public Vector3 GetInsertionPointPos(int n)
+    {
+        if (spriteFont == null)
+            return Vector3.zero;
+        if (string.IsNullOrEmpty(meshString))
+        {
+            float bh = spriteFont.Baseline * fontPixelToWorld;
+            Vector3 origin = GetAnchorOffset(bh, 0f);
+            return transform.TransformPoint(new Vector3(origin.x, GetLineBaseline(1, 1), offsetZ));
+        }
+        int end = n >= meshString.Length ? 1 : 0;
+        int lastIndex = meshString.Length - 1;
+        int line, first, last;
+        int count = GetLineOfChar(n, out line, out first, out last);
+        int probe = Math.Min(n, lastIndex);
+        if (probe < first)
+        {
+            // On a newline: the line before it. Index 0 has no line before
+            // it; it stays on the first line.
+            if (probe - 1 < 0)
+            {
+                line = 1;
+                first = 0;
+            }
+            else
+            {
+                count = GetLineOfChar(probe - 1, out line, out first, out last);
+            }
+        }
+        float x0 = spriteFont.GetWidth(meshString, first, n - end) * fontPixelToWorld * characterSpacing;
+        string lineText = LineOf(first);
+        Vector3 box = GetAnchorOffset(0f, totalWidth);
+        float x = box.x + (count > 1 ? AlignmentOffset(totalWidth, LineWidth(lineText)) : 0f) + x0;
+        float y = GetLineBaseline(count, line);
+        return transform.TransformPoint(new Vector3(x, y, offsetZ));
+    }
+
+    private string LineOf(int first)
+    {
+        int end = meshString.IndexOf('\n', first);
+        return end < 0 ? meshString.Substring(first) : meshString.Substring(first, end - first);
+    }
+
+    public Vector3 GetNearestInsertionPoint(Vector3 point)
+    {
+        return Vector3.zero;
+    }
+}

@@ -1,0 +1,283 @@
+using System;
+using System.Collections.Generic;
+using VexelEngine;
+
+namespace SpriteChecks
+{
+    // Records the order in which a text tells its owner about a rebuild.
+    public class RecordingParent : ISpriteTextParent
+    {
+        public List<string> calls = new List<string>();
+        public bool TextInCollider { get { return true; } }
+        public bool IsHidden { get { return false; } }
+        public void UpdateCollider() { calls.Add("collider"); }
+        public void ComputeOuterEdges() { calls.Add("edges"); }
+    }
+
+    // Mesh texts: the text model, the layout read back from the mesh arrays,
+    // the life cycle; the level's texts make the pictures, the counter is set
+    // from here every frame.
+    public class TextChecks : SceneCheck
+    {
+        public TextAsset mono;
+        public TextAsset noSize;
+        public TextAsset kitFont;
+        public Material kitMaterial;
+        public Material tableMaterial;
+        public SpriteText wrapped, right, masked, clippedText, counter;
+
+        SpriteText near, far, placed;
+
+        // A text on the table font: 10-pixel cells, every advance 10 pixels,
+        // character size 1, so one character is one unit wide and high.
+        SpriteText Make(string textName, Vector3 at)
+        {
+            GameObject go = new GameObject(textName);
+            go.transform.position = at;
+            go.AddComponent(typeof(MeshFilter));
+            go.AddComponent(KitTexts.MeshRendererType);
+            go.renderer.sharedMaterial = tableMaterial;
+            SpriteText t = (SpriteText)go.AddComponent(typeof(SpriteText));
+            t.SetFont(mono, tableMaterial);
+            return t;
+        }
+
+        void Start()
+        {
+            CountErrors();
+            near = Make("Near", new Vector3(0f, 0f, 0f));
+            near.pixelPerfect = true;
+            far = Make("Far", new Vector3(0f, 0f, 10f));
+            far.pixelPerfect = true;
+            placed = Make("Placed", new Vector3(0f, 0f, -40f));
+            placed.screenPlacement.horizontal = SpriteText.HorizontalEdge.Right;
+            placed.screenPlacement.vertical = SpriteText.VerticalEdge.Top;
+            near.Hide(true);
+            far.Hide(true);
+            placed.Hide(true);
+        }
+
+        void Update()
+        {
+            ++frame;
+            counter.Text = (frame * 7).ToString();
+            if (frame == 1)
+            {
+                clippedText.ClippingRect = new Rect3D(new Vector3(-3f, 0f, 0f), new Vector3(3f, 0f, 0f), new Vector3(-3f, -6f, 0f));
+            }
+            else if (frame == 2)
+            {
+                Step("text model", TextModel);
+                Step("layout", Layout);
+                Step("life cycle", LifeCycle);
+                Step("level", Level);
+                Report();
+            }
+        }
+
+        static string Breaks(SpriteText t)
+        {
+            List<string> parts = new List<string>();
+            foreach (SpriteText.NewlineInsertInfo b in t.newlineInserts)
+                parts.Add(b.index + "/" + b.count);
+            return string.Join(" ", parts.ToArray());
+        }
+
+        void Processed(SpriteText t, string input, string plain, string display, string breaks)
+        {
+            t.Text = input;
+            string got = t.PlainText + " | " + t.DisplayString.Replace("\n", "~") + " | " + Breaks(t);
+            string want = plain + " | " + display.Replace("\n", "~") + " | " + breaks;
+            Expect(got == want, "\"" + input.Replace("\n", "~") + "\": " + got + ", expected " + want);
+        }
+
+        static bool Same(Color a, Color b)
+        {
+            return Math.Abs(a.r - b.r) < 1e-4f && Math.Abs(a.g - b.g) < 1e-4f && Math.Abs(a.b - b.b) < 1e-4f && Math.Abs(a.a - b.a) < 1e-4f;
+        }
+
+        void TextModel()
+        {
+            SpriteText t = Make("Model", new Vector3(0f, 0f, -40f));
+            Processed(t, "ab\tc", "ab    c", "ab    c", "");
+            t.maxWidth = 5.5f;
+            Processed(t, "ab cd ef", "ab cd ef", "ab cd\nef", "5/0");
+            t.maxWidth = 3.5f;
+            Processed(t, "abcdefgh", "abcdefgh", "abc\ndef\ngh", "3/1 6/1");
+            Expect(t.GetDisplayIndex(7) == 9 && t.GetDisplayIndex(2) == 2, "GetDisplayIndex shifts what follows an inserted newline");
+            Processed(t, "abc\nabc", "abc\nabc", "abc\nabc", "");
+            t.password = true;
+            Processed(t, "ab\ncd", "ab\ncd", "**\n**", "");
+            t.maxWidth = 5.5f;
+            Processed(t, "ab cd ef", "ab cd ef", "*****\n**", "5/0");
+            t.password = false;
+            t.maxWidth = 0f;
+
+            Color white = Color.white;
+            Processed(t, "xRGBA(1,0,0,1)y", "xy", "xy", "");
+            Expect(Same(t.colors[0], white) && Same(t.colors[1], new Color(1f, 0f, 0f, 1f)), "a decimal tag colours what follows");
+            t.Text = "RGBA(1,0,0)y";
+            Expect(Same(t.colors[0], white), "a three-part tag gives the text colour");
+            int before = errorsLogged;
+            t.Text = "RGBA(a,b,c,d)y";
+            Expect(t.PlainText == "y" && Same(t.colors[0], white) && errorsLogged == before, "a tag that is no number gives the text colour, no error");
+            t.Text = "[#ff0000]a";
+            Expect(Same(t.colors[0], new Color(1f, 0f, 0f, 1f)), "six hex digits: alpha 1");
+            t.Text = "[#ff00007]a";
+            Expect(Same(t.colors[0], new Color(1f, 0f, 0f, 1f)), "seven hex digits: alpha 1");
+            t.Text = "[#ff000080]a";
+            Expect(Same(t.colors[0], new Color(1f, 0f, 0f, 128f / 255f)), "eight hex digits: their alpha");
+            t.Text = "[#ff00f]a";
+            Expect(Same(t.colors[0], white), "five hex digits: the text colour");
+            t.Text = "[#gg0000]a";
+            Expect(Same(t.colors[0], white) && t.PlainText == "a", "not hex: the text colour");
+            Processed(t, "a[#ff0000][#00ff00]b[#0000ff]c", "abc", "abc", "");
+            Expect(Same(t.colors[0], white) && Same(t.colors[1], new Color(0f, 1f, 0f, 1f)) && Same(t.colors[2], new Color(0f, 0f, 1f, 1f)),
+                   "two tags in a row share an index, the second wins, later tags apply");
+            Processed(t, "abRGBA(1,0,0,1 cd", "ab", "ab", "");
+            t.maxWidth = 3.5f;
+            Processed(t, "ab[#ff0000]cdefg", "abcdefg", "abc\ndef\ng", "3/1 6/1");
+            Expect(Same(t.colors[1], white) && Same(t.colors[2], new Color(1f, 0f, 0f, 1f)) && Same(t.colors[4], new Color(1f, 0f, 0f, 1f)),
+                   "colours stay on their characters across inserted newlines");
+            t.maxWidth = 0f;
+            Color[] grown = t.colors;
+            t.Text = "";
+            Expect(t.PlainText == "" && t.DisplayString == "" && t.colors == grown, "an empty text: empty strings, the colours kept");
+            t.Text = "abc";
+            int line, first, last;
+            Expect(t.GetLineOfChar(1, out line, out first, out last) == 1 && line == 1 && first == 0 && last == 2, "one line");
+            t.Text = "ab\ncd";
+            Expect(t.GetLineOfChar(4, out line, out first, out last) == 2 && line == 2 && first == 3 && last == 4, "the line of a character");
+        }
+
+        void Layout()
+        {
+            SpriteText t = Make("Layout", new Vector3(0f, 0f, -40f));
+            Near(t.LineSpacingWorld, 1.32f, "line spacing: 1.1 x 12 pixels x 0.1");
+            t.Text = "a\nb";
+            Vector3[] v = t.mesh.vertices;
+            Expect(v.Length >= 12 && v[12] == Vector3.zero && v[14] == Vector3.zero, "a newline b: three quads, the rest collapsed (" + v.Length / 4 + ")");
+            Near(v[4], Vector3.zero, "the newline's quad is collapsed");
+            Near(v[6], Vector3.zero, "the newline's quad is collapsed (corner 2)");
+            Near(v[0].y - v[8].y, t.LineSpacingWorld, "the second line is one line spacing lower");
+            Near(t.mesh.uv[1], new Vector2(10f / 256f, 1f - 50f / 256f), "a's bottom-left texture coordinate");
+
+            t.Text = "ab";
+            t.SetAnchor(SpriteText.Anchor.LowerRight);
+            Near(t.ClippedBottomRight, Vector3.zero, "LowerRight: bottom-right at the origin");
+            Near(t.ClippedTopLeft, new Vector3(-2f, 1f, 0f), "LowerRight: top-left at (-w, h)");
+
+            t.Text = "abc\nd";
+            t.SetAnchor(SpriteText.Anchor.MiddleLeft);
+            float h = 2f + (1.32f - 1f);
+            Near(t.ClippedTopLeft, new Vector3(0f, 0.5f * h, 0f), "MiddleLeft two lines: top-left");
+            Near(t.ClippedBottomRight, new Vector3(3f, -0.5f * h, 0f), "MiddleLeft two lines: bottom-right");
+
+            t.SetAnchor(SpriteText.Anchor.UpperLeft);
+            t.SetAlignment(SpriteText.Alignment.Right);
+            v = t.mesh.vertices;
+            Near(v[4 * 2 + 2].x, t.ClippedTopLeft.x + 3f, "right-aligned: line 1 ends at top-left + max width");
+            Near(v[4 * 4 + 2].x, t.ClippedTopLeft.x + 3f, "right-aligned: line 2 ends there too");
+            t.SetAlignment(SpriteText.Alignment.Left);
+
+            t.Text = "AV";
+            Near(t.mesh.vertices[4].x, 0.8f, "V is kerned 2 pixels towards A");
+
+            // The sample text made room for 11 characters.
+            t.Text = "abcdefghijklmn";
+            Expect(t.capacity == 14 && t.mesh.vertices.Length == 56, "fourteen characters, capacity 14");
+            t.Text = "abc";
+            v = t.mesh.vertices;
+            bool collapsed = true;
+            for (int q = 3; q < 14; ++q)
+                collapsed &= v[4 * q] == Vector3.zero && v[4 * q + 2] == Vector3.zero;
+            Expect(t.capacity == 14 && v.Length == 56 && collapsed && v[8].x == 2f, "shrinking to 3 keeps the capacity and collapses the quads past 3");
+
+            // Clipping in world space: the text sits at z -40.
+            t.Text = "ab";
+            t.ClippingRect = new Rect3D(new Vector3(0.5f, 5f, -40f), new Vector3(10f, 5f, -40f), new Vector3(0.5f, -5f, -40f));
+            v = t.mesh.vertices;
+            Vector2[] uv = t.mesh.uv;
+            Near(v[0].x, 0.5f, "a half-clipped glyph: its left edge on the clip");
+            Near(uv[0].x, ((97 - 32) % 16) * 10f / 256f + 5f / 256f, "and half its u range");
+            Near(t.ClippedTopLeft.x, 0.5f, "the clipped corner");
+            Near(t.TopLeft.x, 0f, "the unclipped corner");
+            t.ClippingRect = new Rect3D(new Vector3(1.5f, 5f, -40f), new Vector3(10f, 5f, -40f), new Vector3(1.5f, -5f, -40f));
+            v = t.mesh.vertices;
+            Expect(v[0].x == v[2].x, "a glyph wholly outside collapses to zero width");
+            t.Clipped = false;
+            Expect(!t.clipped && t.mesh.vertices[0].x == 0f, "unclipping restores the quad");
+
+            t.Text = "ab\ncd";
+            Vector3 end = t.GetInsertionPointPos(1);
+            Vector3 startPos = t.GetInsertionPointPos(0);
+            float baseline = -0.8f;
+            Near(end, t.transform.TransformPoint(new Vector3(2f, baseline, 0f)), "caret at the end of line 1");
+            Near(startPos, t.transform.TransformPoint(new Vector3(1f, baseline, 0f)), "caret at index 0: after the first character");
+            Near(t.GetInsertionPointPos(4), t.transform.TransformPoint(new Vector3(2f, baseline - 1.32f, 0f)), "caret at the end of the text");
+            t.Text = "\nab";
+            Near(t.GetInsertionPointPos(0).y, t.transform.TransformPoint(new Vector3(0f, baseline, 0f)).y,
+                 "caret at index 0 of a text starting with a newline: line 1");
+
+            RecordingParent parent = new RecordingParent();
+            t.parentControl = parent;
+            t.Text = "xyz";
+            Expect(string.Join(",", parent.calls.ToArray()) == "collider,edges", "the owner refits, then recomputes its edges: " + string.Join(",", parent.calls.ToArray()));
+            t.parentControl = null;
+
+            int before = errorsLogged;
+            SpriteText sizeless = Make("Sizeless", new Vector3(0f, 0f, -40f));
+            sizeless.SetFont(noSize, tableMaterial);
+            sizeless.Text = "a";
+            sizeless.Text = "aa";
+            bool finite = true;
+            foreach (Vector3 p in sizeless.mesh.vertices)
+                finite &= !float.IsNaN(p.x) && !float.IsInfinity(p.x) && p == Vector3.zero;
+            Expect(errorsLogged == before + 1 && finite, "a font without a pixel size logs once and draws nothing (" + (errorsLogged - before) + ")");
+        }
+
+        void LifeCycle()
+        {
+            Near(far.characterSize, 2f * near.characterSize, "pixel-perfect twice as far: twice the character size (" + near.characterSize + ", " + far.characterSize + ")");
+            Near(near.characterSize, 10f * near.worldUnitsPerPixel, "one font pixel per screen pixel");
+            near.SetCharacterSize(2f);
+            Expect(!near.pixelPerfect && near.characterSize == 2f, "SetCharacterSize turns pixel-perfect off");
+            Near(near.fontPixelToWorld, 0.2f, "and rescales");
+
+            placed.SetScreenPosition(new Vector3(10f, 20f, 5f));
+            Near(placed.renderCamera.WorldToScreenPoint(placed.transform.position), new Vector3(470f, 300f, 5f), 0.01f, "(10, 20, 5) from the right and the top");
+
+            placed.SetPersistent(true);
+            placed.SetPersistent(false);
+            Expect(placed.Persistent, "SetPersistent(false) after true stays persistent");
+
+            SpriteText source = Make("Copy source", new Vector3(0f, 0f, -40f));
+            source.maxWidth = 3f;
+            source.password = true;
+            source.characterSpacing = 2f;
+            source.anchor = SpriteText.Anchor.LowerCenter;
+            source.Text = "copied";
+            SpriteText copy = Make("Copy", new Vector3(0f, 0f, -40f));
+            copy.Copy(source);
+            Expect(copy.anchor == SpriteText.Anchor.LowerCenter && copy.text == "copied" && copy.maxWidth == 0f && !copy.password && copy.characterSpacing == 1f,
+                   "Copy takes anchor and text, not maximum width, password or spacing");
+
+            Mesh shared = new Mesh();
+            GameObject clone = new GameObject("Label(Clone)");
+            ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = shared;
+            SpriteText cloneText = (SpriteText)clone.AddComponent(typeof(SpriteText));
+            Expect(cloneText.isClone && cloneText.inheritedMesh == shared, "a \"(Clone)\" keeps its inherited mesh");
+        }
+
+        void Level()
+        {
+            Expect(wrapped.DisplayString.IndexOf('\n') > 0 && wrapped.PlainText.IndexOf("[#") < 0, "the level's text wraps and drops its tags");
+            Expect(masked.DisplayString == "******", "the level's password text is masked");
+            Expect(clippedText.clipped && clippedText.ClippedTopLeft.x > clippedText.TopLeft.x, "the level's clipped text is cut");
+            Vector3 corner = counter.renderCamera.WorldToScreenPoint(counter.transform.position);
+            Near(corner, new Vector3(470f, 300f, 5f), 0.01f, "the counter's anchor is placed from the right and the top");
+            Expect(counter.pixelPerfect && counter.DisplayString == "14", "the counter is set from here: " + counter.DisplayString);
+            Near(counter.worldUnitsPerPixel * 320f, 2f * 5f * Mathf.Tan(30f * Mathf.Deg2Rad), "the counter is measured at its placed depth");
+        }
+    }
+}
