@@ -436,6 +436,15 @@ int RunPlayerProgram(int argc, char** argv)
     controller.Dealloc();
     ShutdownHttpConnections();
     SetTimeSource(nullptr);
+    // Last, once everything that could log has shut down: what a test run
+    // checks against the errors it expected.
+    if (frames > 0)
+    {
+        char line[96];
+        snprintf(line, sizeof line, "log: %d errors, %d exceptions", GetLogCount(kLogTypeError) + GetLogCount(kLogTypeAssert),
+                 GetLogCount(kLogTypeException));
+        PrintToConsoleAndLog(line);
+    }
     if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
         return 1;
     return 0;

@@ -59,13 +59,16 @@ function(vexel_test name)
 endfunction()
 
 # vexel_player_test_data(<target> OUT <folder> CONTENT <dir> SCRIPTS <dir> ASSEMBLY <file.dll>
-#                        [CONTENT_GLOB <pattern>] COMMENT <text>)
+#                        [CONTENT_GLOB <pattern>] [EXTRA_SOURCES <.cs...>]
+#                        [REFERENCES <dll...>] [DEPENDS <targets...>] COMMENT <text>)
 # A player data folder the data builder makes from CONTENT, with the engine's
-# assembly and one of its own (ASSEMBLY, from the .cs files of SCRIPTS) in its
-# Managed folder, as the player looks for them. <target> builds it; the
-# assembly's target is <target>_scripts.
+# assembly and one of its own (ASSEMBLY, from the .cs files of SCRIPTS and
+# EXTRA_SOURCES) in its Managed folder, as the player looks for them.
+# REFERENCES are further assemblies the scripts build against; they are
+# copied into the Managed folder too (DEPENDS names the targets making them).
+# <target> builds it; the assembly's target is <target>_scripts.
 function(vexel_player_test_data name)
-  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "" ${ARGN})
+  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "EXTRA_SOURCES;REFERENCES;DEPENDS" ${ARGN})
   if(NOT A_CONTENT_GLOB)
     set(A_CONTENT_GLOB "*")
   endif()
@@ -74,13 +77,21 @@ function(vexel_player_test_data name)
   file(GLOB _content CONFIGURE_DEPENDS "${A_CONTENT}/${A_CONTENT_GLOB}")
   set(_dll "${A_OUT}/Managed/${A_ASSEMBLY}")
   vexel_managed_assembly(${name}_scripts OUTPUT "${_dll}"
-    SOURCES ${_scripts} REFERENCES "${VEXEL_ENGINE_DLL}" DEPENDS vexel_managed_engine)
+    SOURCES ${_scripts} ${A_EXTRA_SOURCES} REFERENCES "${VEXEL_ENGINE_DLL}" ${A_REFERENCES}
+    DEPENDS vexel_managed_engine ${A_DEPENDS})
+  set(_copies)
+  foreach(r IN LISTS A_REFERENCES)
+    list(APPEND _copies COMMAND ${CMAKE_COMMAND} -E copy "${r}" "${A_OUT}/Managed/")
+  endforeach()
   add_custom_command(
     OUTPUT "${A_OUT}/mainData"
     COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_ENGINE_DLL}" "${A_OUT}/Managed/VexelEngine.dll"
+    ${_copies}
     COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
-    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${_dll}" ${_content}
+    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${_dll}" ${A_REFERENCES} ${_content}
     COMMENT "${A_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/SceneCheck.cmake)

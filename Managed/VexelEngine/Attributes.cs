@@ -18,6 +18,15 @@ namespace VexelEngine
         }
     }
 
+    // Keeps a serialized script field out of the inspector's view.
+    [AttributeUsage(AttributeTargets.Field, Inherited = true, AllowMultiple = false)]
+    public sealed class HideInInspector : Attribute
+    {
+        public HideInInspector()
+        {
+        }
+    }
+
     // Components that the engine adds together with a script that carries this.
     [AttributeUsage(AttributeTargets.Class, AllowMultiple = true)]
     public sealed class RequireComponent : Attribute

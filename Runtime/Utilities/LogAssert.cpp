@@ -24,6 +24,7 @@ namespace
     std::atomic<bool> gConsoleOpen{false};
     std::atomic<FILE*> gOpenStream{nullptr};
     std::atomic<FILE*> gClosedStream{nullptr};
+    std::atomic<int> gLogCounts[kLogTypeException + 1];
 
     FILE* ConsoleStream()
     {
@@ -76,6 +77,9 @@ namespace
 void LogEntryWithTraces(const std::string& message, const std::string& initialCallbackTrace, const std::string& initialConsoleTrace,
                         int errorNumber, const char* file, int line, int mode, int objectInstanceID)
 {
+    LogType type = LogTypeForMode(mode);
+    gLogCounts[type].fetch_add(1, std::memory_order_relaxed);
+
     // The guard comes before the preprocess callback too: a callback that
     // logs would otherwise call itself until the stack runs out.
     ThreadSpecificValue& guard = ReentrancyGuard();
@@ -89,7 +93,6 @@ void LogEntryWithTraces(const std::string& message, const std::string& initialCa
     if (LogPreprocessCallback pre = gPreprocessCallback.load())
         pre(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
 
-    LogType type = LogTypeForMode(mode);
     if (LogCallback callback = gLogCallback.load())
     {
         if (gLogCallbackThreaded.load() || Thread::CurrentThreadIsMainThread())
@@ -148,6 +151,11 @@ void SetLogCallback(LogCallback callback, bool threaded)
 {
     gLogCallbackThreaded.store(threaded);
     gLogCallback.store(callback);
+}
+
+int GetLogCount(LogType type)
+{
+    return type >= kLogTypeError && type <= kLogTypeException ? gLogCounts[type].load(std::memory_order_relaxed) : 0;
 }
 
 void SetLogPreprocessCallback(LogPreprocessCallback callback)

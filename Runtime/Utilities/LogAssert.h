@@ -53,6 +53,10 @@ typedef void (*LogPreprocessCallback)(const std::string& message, std::string& c
                                       int errorNumber, std::string& file, int& line, int mode, int objectInstanceID);
 
 void SetLogCallback(LogCallback callback, bool threaded);
+
+// Entries logged since the process started, by type. Every entry counts,
+// also one dropped because it was logged from inside a log callback.
+int GetLogCount(LogType type);
 void SetLogPreprocessCallback(LogPreprocessCallback callback);
 
 // The console stays closed until the player-settings manager exists (slot 0

@@ -1,0 +1,7 @@
+namespace VexelEngine
+{
+    // A texture the engine renders into.
+    public class RenderTexture : Texture
+    {
+    }
+}

@@ -1,0 +1,72 @@
+# vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
+#                   [REFERENCES <dll...>] [EXPECT_FAILURE <reason>])
+# A test level that checks itself in the real player. The folder <Name>/
+# beside the calling CMakeLists.txt holds the level's content (mainData.json
+# and further .json files, as vexel-data reads them) and its C# scripts,
+# which are compiled with tests/Support/SceneCheck.cs into
+# "Assembly-Scene.dll" (the name mainData.json gives its MonoManager and
+# scripts). REFERENCES are further assemblies the scripts use, by file name
+# in the build's Managed folder ("Assembly-Plugins.dll", "Assembly-Game.dll")
+# or by path; they are copied into the scene's data. One ctest entry,
+# scene_<Name>, runs tests/Support/scene_check.sh on it: headless, under a
+# fixed step, for <n> frames, replaying INPUT when given and comparing
+# frame <frame> with the golden <png> when given. EXPECT_FAILURE turns the
+# test round (the runner's own tests): it passes only when the runner fails
+# with a reason containing <reason>.
+function(vexel_scene_check name)
+  cmake_parse_arguments(A "" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES" ${ARGN})
+  if(NOT A_FRAMES)
+    message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
+  endif()
+  set(_source "${CMAKE_CURRENT_SOURCE_DIR}/${name}")
+  # The data folder is named Data so that the player finds the built-in
+  # resources beside it, as in a real bundle.
+  set(_bundle "${CMAKE_CURRENT_BINARY_DIR}/scenes/${name}")
+  set(_data "${_bundle}/Data")
+  set(_refs)
+  set(_ref_targets)
+  foreach(r IN LISTS A_REFERENCES)
+    if(IS_ABSOLUTE "${r}")
+      list(APPEND _refs "${r}")
+    else()
+      list(APPEND _refs "${VEXEL_MANAGED_DIR}/${r}")
+      if(r STREQUAL "Assembly-Plugins.dll")
+        list(APPEND _ref_targets vexel_managed_plugins)
+      elseif(r STREQUAL "Assembly-Game.dll")
+        list(APPEND _ref_targets vexel_managed_game)
+      endif()
+    endif()
+  endforeach()
+  vexel_player_test_data(scene_${name}_data OUT "${_data}" CONTENT "${_source}" SCRIPTS "${_source}"
+    ASSEMBLY Assembly-Scene.dll CONTENT_GLOB "*.json"
+    EXTRA_SOURCES "${PROJECT_SOURCE_DIR}/tests/Support/SceneCheck.cs"
+    REFERENCES ${_refs} DEPENDS ${_ref_targets}
+    COMMENT "Building scene ${name}")
+  set(_builtin "${_data}/vexel default resources")
+  add_custom_command(
+    OUTPUT "${_builtin}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_DATA_DIR}/vexel default resources" "${_builtin}"
+    DEPENDS vexel_data "${VEXEL_DATA_DIR}/vexel default resources"
+    COMMENT "Copying the built-in resources into scene ${name}"
+    VERBATIM)
+  add_custom_target(scene_${name}_builtin ALL DEPENDS "${_builtin}")
+  add_dependencies(scene_${name}_data vexel-player vexel_png_compare)
+
+  set(_args --player $<TARGET_FILE:vexel-player> --data "${_data}" --frames ${A_FRAMES}
+            --scratch "${_bundle}/run" --name ${name})
+  if(A_INPUT)
+    get_filename_component(_input "${A_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND _args --input "${_input}")
+  endif()
+  if(A_GOLDEN)
+    list(GET A_GOLDEN 0 _frame)
+    list(GET A_GOLDEN 1 _png)
+    get_filename_component(_png "${_png}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND _args --golden ${_frame} "${_png}" --compare $<TARGET_FILE:vexel_png_compare>)
+  endif()
+  if(A_EXPECT_FAILURE)
+    list(APPEND _args --expect-failure "${A_EXPECT_FAILURE}")
+  endif()
+  add_test(NAME scene_${name} COMMAND "${PROJECT_SOURCE_DIR}/tests/Support/scene_check.sh" ${_args})
+  set_tests_properties(scene_${name} PROPERTIES LABELS "gl;mono" ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128")
+endfunction()

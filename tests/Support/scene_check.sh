@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs one scene check: the player, headless, on the scene's data folder
+# under a fixed step for a fixed number of frames, then judges its output.
+# It fails, saying why, when the player's exit status is not 0, a check
+# component logged no summary, a check failed, no check passed, the errors
+# and exceptions logged differ from those the checks expected, or the
+# golden frame differs.
+# usage: scene_check.sh --player P --data DIR --frames N --scratch DIR [--name NAME]
+#                       [--input FILE] [--golden FRAME PNG --compare TOOL]
+#                       [--expect-failure REASON]
+# --expect-failure turns the result round for the runner's own tests: it
+# passes only when the run fails with a reason containing REASON.
+set -uo pipefail
+player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --player) player=$2; shift 2 ;;
+    --data) data=$2; shift 2 ;;
+    --frames) frames=$2; shift 2 ;;
+    --scratch) scratch=$2; shift 2 ;;
+    --name) name=$2; shift 2 ;;
+    --input) input=$2; shift 2 ;;
+    --golden) golden_frame=$2; golden=$3; shift 3 ;;
+    --compare) compare=$2; shift 2 ;;
+    --expect-failure) expect=$2; shift 2 ;;
+    *) echo "scene_check.sh: unknown argument $1"; exit 2 ;;
+  esac
+done
+[ -n "$player" ] && [ -n "$data" ] && [ -n "$frames" ] && [ -n "$scratch" ] || { echo "scene_check.sh: --player, --data, --frames and --scratch are required"; exit 2; }
+
+reasons=()
+judge() {
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  local out="$scratch/player.out"
+  local args=(--headless --fixed-step 0.016666667 --frames "$frames" --data "$data")
+  [ -n "$input" ] && args+=(--input-script "$input")
+  [ -n "$golden" ] && args+=(--screenshot-every "$golden_frame" "$scratch/frames")
+  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
+  local status=$?
+  [ $status -eq 0 ] || reasons+=("the player exited with status $status")
+
+  # Check components: each one that started must have logged its summary.
+  local summaries passed=0 failed=0 expected=0
+  summaries=$(grep -E '^scene checks [^:]+: [0-9]+ passed, [0-9]+ failed, [0-9]+ expected logs' "$out")
+  local started
+  started=$(grep -cE '^scene check started: ' "$out")
+  local count
+  count=$(grep -cE '^scene checks ' <<<"$summaries")
+  [ -n "$summaries" ] || count=0
+  if [ "$count" -lt "$started" ]; then
+    reasons+=("$started check components started but only $count logged a summary")
+  fi
+  while read -r line; do
+    [ -n "$line" ] || continue
+    local p f e
+    p=$(sed -E 's/^scene checks [^:]+: ([0-9]+) passed.*/\1/' <<<"$line")
+    f=$(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")
+    e=$(sed -E 's/.* ([0-9]+) expected logs.*/\1/' <<<"$line")
+    passed=$((passed + p)); failed=$((failed + f)); expected=$((expected + e))
+    grep -q "did not finish" <<<"$line" && reasons+=("a check did not finish: $(sed -E 's/ \(Filename:.*//' <<<"$line")")
+  done <<<"$summaries"
+  [ "$count" -gt 0 ] || reasons+=("no check component logged a summary")
+  if [ "$failed" -gt 0 ]; then
+    reasons+=("$failed checks failed:
+$(grep -E '^check failed: ' "$out" | sed -E 's/ \(Filename:.*//')")
+  fi
+  [ "$count" -gt 0 ] && [ "$passed" -eq 0 ] && reasons+=("no check passed")
+
+  # The player's own count of the errors and exceptions logged.
+  local tally errors exceptions
+  tally=$(grep -E '^log: [0-9]+ errors, [0-9]+ exceptions$' "$out" | tail -n 1)
+  if [ -z "$tally" ]; then
+    reasons+=("the player printed no \"log: N errors, N exceptions\" line")
+  else
+    errors=$(sed -E 's/^log: ([0-9]+) errors.*/\1/' <<<"$tally")
+    exceptions=$(sed -E 's/.* ([0-9]+) exceptions$/\1/' <<<"$tally")
+    if [ $((errors + exceptions)) -ne "$expected" ]; then
+      reasons+=("the player logged $errors errors and $exceptions exceptions, the checks expected $expected")
+    fi
+  fi
+
+  if [ -n "$golden" ]; then
+    local shot
+    shot=$(printf '%s/frames/frame%05d.png' "$scratch" "$golden_frame")
+    if [ ! -f "$shot" ]; then
+      reasons+=("no picture of frame $golden_frame was written")
+    else
+      local result
+      result=$("$compare" "$shot" "$golden" "$scratch/difference.png" 2>&1) ||
+        reasons+=("frame $golden_frame differs from $golden: $result (see $shot and $scratch/difference.png)")
+    fi
+  fi
+}
+judge
+
+out="$scratch/player.out"
+if [ -n "$expect" ]; then
+  if [ ${#reasons[@]} -eq 0 ]; then
+    echo "FAILED: scene $name passed, but it must fail with \"$expect\""
+    exit 1
+  fi
+  for r in "${reasons[@]}"; do
+    if grep -qF -- "$expect" <<<"$r"; then
+      echo "scene $name failed as it must: $r"
+      exit 0
+    fi
+  done
+  echo "FAILED: scene $name failed, but not with \"$expect\":"
+  printf '  %s\n' "${reasons[@]}"
+  exit 1
+fi
+if [ ${#reasons[@]} -gt 0 ]; then
+  echo "FAILED: scene $name:"
+  printf '  %s\n' "${reasons[@]}"
+  echo "--- errors and exceptions the player logged (all output: $out):"
+  grep -nE -B1 'Error|error|Exception|exception|check failed' "$out" | grep -v '^--$' | head -n 60
+  exit 1
+fi
+grep -E '^scene checks ' "$out" | sed -E 's/ \(Filename:.*//'
+echo "scene $name passed"
