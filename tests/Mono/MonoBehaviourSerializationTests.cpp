@@ -29,21 +29,18 @@ namespace
         return klass;
     }
 
-    // The manager's table, with the classes the engine module does not have
-    // yet pointed at the test scripts' stand-ins.
+    // The manager's table, with the layer mask, the GUI style and the curve
+    // pointed at the test scripts' stand-ins: their layouts and the style's
+    // Apply are what these tests walk, whatever the engine's classes carry.
     const CommonScriptingClasses& Table()
     {
         static const CommonScriptingClasses table = [] {
             CommonScriptingClasses t = GetMonoManager().GetCommonClasses();
             EXPECT_NE(t.vector3, nullptr);
             EXPECT_NE(t.matrix4x4, nullptr);
-            if (t.layerMask == nullptr)
-                t.layerMask = FixtureClass("LayerMask");
-            // The stand-in counts its applies; the engine's style is tested
-            // with the GUI.
+            t.layerMask = FixtureClass("LayerMask");
             t.guiStyle = FixtureClass("GUIStyle");
-            if (t.animationCurve == nullptr)
-                t.animationCurve = FixtureClass("AnimationCurve");
+            t.animationCurve = FixtureClass("AnimationCurve");
             return t;
         }();
         return table;

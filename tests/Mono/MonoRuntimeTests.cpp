@@ -65,40 +65,47 @@ TEST(MonoRuntime, WrapperFieldsMatchTheManagedObjectLayout)
     EXPECT_TRUE(CheckScriptingWrapperLayout(derived));
 }
 
-TEST(MonoRuntime, CommonTableFindsPresentEntriesAndReportsMissingOnes)
+// The engine assembly has every class and method start-up looks for: the
+// table fills without a word in the log.
+TEST(MonoRuntime, CommonTableFindsEveryEntryOfTheEngineAssembly)
 {
     CommonScriptingClasses table;
     std::vector<MonoImage*> images = {EngineImage(), nullptr, TestScriptsImage()};
     LogRecorder log;
     FillCommonScriptingClasses(table, images, nullptr);
 
-    EXPECT_NE(table.engineObject, nullptr);
-    EXPECT_NE(table.scriptableObject, nullptr);
-    EXPECT_NE(table.serializeField, nullptr);
-    EXPECT_NE(table.serializePrivateVariables, nullptr);
-    EXPECT_NE(table.int32, nullptr);
-    EXPECT_NE(table.iEnumerator, nullptr);
-    EXPECT_NE(table.systemEnum, nullptr);
-    EXPECT_NE(table.invokeMember, nullptr);
-    EXPECT_NE(table.invokeStatic, nullptr);
-    EXPECT_NE(table.extractStackTrace, nullptr);
-    EXPECT_NE(table.extractStringFromException, nullptr);
-    EXPECT_NE(table.postprocessStacktrace, nullptr);
+    for (MonoClass* klass : {table.engineObject, table.scriptableObject, table.serializeField, table.serializePrivateVariables,
+                             table.int32, table.iEnumerator, table.systemEnum, table.component, table.resolution, table.particle,
+                             table.renderTexture, table.layerMask, table.event, table.event2, table.hideInInspector, table.guiStyle,
+                             table.animationCurve, table.animationEvent, table.assetBundleRequest, table.assetBundleCreateRequest,
+                             table.cacheIndex, table.keyframe, table.idList})
+        EXPECT_NE(klass, nullptr);
+    for (MonoMethod* method : {table.invokeMember, table.invokeStatic, table.extractStackTrace, table.extractStringFromException,
+                               table.postprocessStacktrace, table.getKeyboardControl, table.setKeyboardControl, table.callLogCallback})
+        EXPECT_NE(method, nullptr);
+    for (const LogEntry& entry : log.Entries())
+        ADD_FAILURE() << entry.message;
+}
 
-    EXPECT_NE(table.component, nullptr);
+// Without the engine's classes every entry that must be there is reported,
+// "Event" twice (it is looked up twice); optional ones stay null silently.
+TEST(MonoRuntime, CommonTableReportsMissingEntries)
+{
+    CommonScriptingClasses table;
+    std::vector<MonoImage*> images = {TestScriptsImage()};
+    LogRecorder log;
+    FillCommonScriptingClasses(table, images, nullptr);
+
     EXPECT_EQ(table.resolution, nullptr);
     EXPECT_EQ(log.Containing("Mono Class Resolution couldn't be found! This might lead to random crashes later on!").size(), 1u);
-    EXPECT_NE(table.getKeyboardControl, nullptr);
-    EXPECT_NE(table.setKeyboardControl, nullptr);
-    // Optional classes and unreported methods stay null silently.
+    EXPECT_EQ(log.Containing("Mono Class GUIUtility and method Internal_GetKeyboardControl couldn't be found! This might lead to random crashes later on!").size(), 1u);
     EXPECT_EQ(table.animationState, nullptr);
     EXPECT_TRUE(log.Containing("AnimationState").empty());
     EXPECT_TRUE(log.Containing("BeginGUI").empty());
     EXPECT_TRUE(log.Containing("CullAllTerrains").empty());
-    // "Event" is looked up twice.
-    EXPECT_NE(table.event, nullptr);
-    EXPECT_EQ(table.event, table.event2);
-    EXPECT_NE(table.idList, nullptr);
+    EXPECT_EQ(log.Containing("Mono Class Event couldn't").size(), 2u);
+    // The system classes come from the class library whatever the images.
+    EXPECT_NE(table.int32, nullptr);
     for (const LogEntry& entry : log.Entries())
         EXPECT_EQ(entry.mode, 1) << entry.message;
 }

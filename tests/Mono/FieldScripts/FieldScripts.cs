@@ -4,12 +4,13 @@ using System.Globalization;
 using System.Text;
 using VexelEngine;
 
-// Scripts whose fields the field serializer walks in the tests. Classes the
-// engine module does not have yet are stood in for here (same layouts), and
-// the tests point the common class table at them.
+// Scripts whose fields the field serializer walks in the tests. The layer
+// mask, the curve and the GUI style are stood in for here (same layouts, and
+// a style whose Apply counts), and the tests point the common class table at
+// them.
 namespace VexelTests
 {
-    // The engine has no layer mask yet: a stand-in with its layout.
+    // A stand-in with the layer mask's layout.
     public struct LayerMask { public int m_Mask; }
 
     public enum ByteEnum : byte { A, B, C }
