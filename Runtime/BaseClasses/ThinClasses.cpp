@@ -9,7 +9,6 @@
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
 THIN_CLASS(AudioManager, GlobalGameManager, 6, false)
-THIN_CLASS(ParticleRenderer, Vexel::Component, 25, false)
 THIN_CLASS(AnimationManager, GlobalGameManager, 6, false)
 THIN_CLASS(AnimationClip, NamedObject, 130, false)
 THIN_CLASS(AudioListener, Behaviour, 180, false)

@@ -1,8 +1,8 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -212,7 +212,7 @@ void ParticleEmitter::StepSystem(float dt)
         animator->AnimateParticles(m_ParticleArray, m_FrameInfo, dt);
     if (WorldParticleCollider* collider = go.QueryComponent<WorldParticleCollider>())
         collider->CollideParticles(m_ParticleArray, m_FrameInfo, dt, m_CollisionMessages);
-    if (Renderer* renderer = dynamic_cast<Renderer*>(go.QueryComponentByClassID(ClassID_ParticleRenderer)))
+    if (ParticleRenderer* renderer = go.QueryComponent<ParticleRenderer>())
         renderer->SetSceneUpdateQueued(true);
 
     DeliverCollisionMessages();
