@@ -1,3 +1,4 @@
+#include "Runtime/Network/PackMonoRPC.h"
 #include "Classes/AppController.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
@@ -145,6 +146,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallGUIClipStack();
     InstallGUIStateIDListHook();
     InstallPhysicsScripting();
+    InstallMonoRPCInvoker();
     InstallPlayerInput();
     // The bundle is the folder holding the data folder; documents and caches
     // are the user's.

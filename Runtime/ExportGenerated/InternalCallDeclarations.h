@@ -461,6 +461,17 @@ void QualitySettings_Set_Custom_PropCurrentLevel(int value);
 void QualitySettings_CUSTOM_IncreaseLevel();
 void QualitySettings_CUSTOM_DecreaseLevel();
 
+// VexelEngine.BitStream
+struct NetworkViewID;
+ScriptingBool BitStream_Get_Custom_PropIsReading(MonoObject* self);
+ScriptingBool BitStream_Get_Custom_PropIsWriting(MonoObject* self);
+void BitStream_CUSTOM_Serializeb(MonoObject* self, ScriptingBool& value);
+void BitStream_CUSTOM_Serializei(MonoObject* self, int& value);
+void BitStream_CUSTOM_Serializef(MonoObject* self, float& value, float maxDelta);
+void BitStream_CUSTOM_Serializev(MonoObject* self, Vector3f& value, float maxDelta);
+void BitStream_CUSTOM_Serializeq(MonoObject* self, Quaternionf& value, float maxDelta);
+void BitStream_CUSTOM_Serializen(MonoObject* self, NetworkViewID& value);
+
 // VexelEngine.Physics, VexelEngine.Rigidbody
 struct RaycastHit;
 ScriptingBool Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float distance, int layerMask);

@@ -403,6 +403,15 @@ namespace
         // VexelEngine.TextAsset
         {"VexelEngine.TextAsset::get_text", (const void*)&TextAsset_Get_Custom_PropText},
         {"VexelEngine.TextAsset::get_bytes", (const void*)&TextAsset_Get_Custom_PropBytes},
+        // VexelEngine.BitStream
+        {"VexelEngine.BitStream::get_isReading", (const void*)&BitStream_Get_Custom_PropIsReading},
+        {"VexelEngine.BitStream::get_isWriting", (const void*)&BitStream_Get_Custom_PropIsWriting},
+        {"VexelEngine.BitStream::Serializeb", (const void*)&BitStream_CUSTOM_Serializeb},
+        {"VexelEngine.BitStream::Serializei", (const void*)&BitStream_CUSTOM_Serializei},
+        {"VexelEngine.BitStream::Serializef", (const void*)&BitStream_CUSTOM_Serializef},
+        {"VexelEngine.BitStream::Serializev", (const void*)&BitStream_CUSTOM_Serializev},
+        {"VexelEngine.BitStream::Serializeq", (const void*)&BitStream_CUSTOM_Serializeq},
+        {"VexelEngine.BitStream::Serializen", (const void*)&BitStream_CUSTOM_Serializen},
         // VexelEngine.Physics
         {"VexelEngine.Physics::INTERNAL_CALL_Internal_Raycast", (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast},
         {"VexelEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_RaycastTest},

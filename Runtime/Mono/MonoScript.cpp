@@ -16,6 +16,13 @@
 
 namespace
 {
+    ScriptRPCRegistrationHook gScriptRPCRegistrationHook = nullptr;
+}
+
+void SetScriptRPCRegistrationHook(ScriptRPCRegistrationHook hook) { gScriptRPCRegistrationHook = hook; }
+
+namespace
+{
     const char* const kScriptMessageNames[MonoScript::kMessageCount] = {
         "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject",
         "OnEnable", "OnDisable", "OnDisableINTERNAL", "Start", "Main", "OnRenderImage",
@@ -211,6 +218,15 @@ void MonoScript::Rebuild()
         {
             if (!IsStaticMethod(method))
                 m_MethodMap.emplace(mono_method_get_name(method), method);
+            if (gScriptRPCRegistrationHook && common && common->rpc)
+            {
+                if (MonoCustomAttrInfo* attrs = mono_custom_attrs_from_method(method))
+                {
+                    if (mono_custom_attrs_has_attr(attrs, common->rpc))
+                        gScriptRPCRegistrationHook(mono_method_get_name(method));
+                    mono_custom_attrs_free(attrs);
+                }
+            }
         }
     }
 

@@ -149,3 +149,9 @@ MonoScript::DirectEntry GetDirectEntryForMethod(ScriptingMethodPtr method);
 // when one was thrown, goes to `exception`.
 ScriptingObjectPtr CallMethodDirect(ScriptingMethodPtr method, MonoScript::DirectEntry entry, ScriptingObjectPtr instance,
                                     ScriptingObjectPtr* exception);
+
+// Told the name of every script method marked as an RPC when a script
+// collects its class's methods; networking installs it to register the names
+// on its peer.
+typedef void (*ScriptRPCRegistrationHook)(const char* name);
+void SetScriptRPCRegistrationHook(ScriptRPCRegistrationHook hook);

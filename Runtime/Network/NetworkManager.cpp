@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/RPCInvoker.h"
+#include "Runtime/Network/StatePacker.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -56,6 +62,10 @@ void NetworkManager::SetRealtimeClock(double (*clock)()) { gRealtimeClock = cloc
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode)
 {
     m_NetPeer = CreateNetPeer();
+    m_NetPeer->RegisterRPC("__RPCNetworkInstantiate", [this](const NetRPCParameters& c) { HandleInstantiateRPC(c); });
+    m_NetPeer->RegisterRPC("__RPCReceiveViewIDBatch", [this](const NetRPCParameters& c) { HandleReceiveViewIDBatch(c); });
+    m_NetPeer->RegisterRPC("__RPCRequestViewIDBatch", [this](const NetRPCParameters& c) { HandleRequestViewIDBatch(c); });
+    m_NetPeer->RegisterRPC("__RPCNetworkDestroy", [this](const NetRPCParameters& c) { HandleNetworkDestroy(c); });
     m_NetPeer->SetOccasionalPing(true);
     m_MinimumViewIDCount = 100;
     m_UseNat = false;
@@ -150,6 +160,7 @@ void NetworkManager::NetworkUpdate()
     const float now = float(gRealtimeClock());
     if (1.0F / m_Sendrate + m_LastStateSendTime < now && !m_Players.empty())
     {
+        SendStatePass();
         if (m_StateSendHook)
             m_StateSendHook();
         m_LastStateSendTime = now;
@@ -177,6 +188,9 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetPeer)
     m_LastAssignedPlayerID = 0;
     m_LastStateSendTime = -1.0F;
     m_ScopeSlots.clear();
+    m_RPCBuffer.clear();
+    for (IntrusiveListNode* n = m_AllViews.front(); n && n != m_AllViews.end(); n = n->GetNext())
+        n->GetData<NetworkView>()->ClearSessionState();
 }
 
 void NetworkManager::ResetSession()
@@ -349,10 +363,18 @@ int NetworkManager::AllocateScopeSlot()
         if (!m_ScopeSlots[i])
         {
             m_ScopeSlots[i] = true;
+            for (IntrusiveListNode* n = m_AllViews.front(); n && n != m_AllViews.end(); n = n->GetNext())
+            {
+                n->GetData<NetworkView>()->SetInitialStateSent(int(i), false);
+                n->GetData<NetworkView>()->SetScope(int(i), true);
+            }
             return int(i);
         }
     m_ScopeSlots.push_back(true);
-    return int(m_ScopeSlots.size() - 1);
+    const int slot = int(m_ScopeSlots.size() - 1);
+    for (IntrusiveListNode* n = m_AllViews.front(); n && n != m_AllViews.end(); n = n->GetNext())
+        n->GetData<NetworkView>()->SetScope(slot, true);
+    return slot;
 }
 
 void NetworkManager::ProcessPacket(uint8_t id)
@@ -409,8 +431,20 @@ void NetworkManager::ProcessPacket(uint8_t id)
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetModifiedPacket: NetworkLog(kNetLogAlwaysError, "A packet has been tampered with in transit."); break;
+    case kNetStateUpdate:
+    case kNetStateUpdateInitial:
+        m_ScratchStream.SetData(packet->data, packet->length);
+        HandleStateUpdate(sender);
+        break;
     case kNetServerInitReply: HandleServerInit(); break;
-    case kNetClientInit: HandleClientInit(NetAddress::Unassigned()); break;
+    case kNetRemoveRPCs: HandleRemoveRPCRequest(); break;
+    case kNetClientInit:
+        m_ScratchStream.SetData(packet->data, packet->length);
+        m_ScratchStream.IgnoreBits(8);
+        HandleClientInit(NetAddress::Unassigned());
+        break;
+    case kNetProxyMessage: HandleRelayedMessage(); break;
+    case kNetProxyServerInit: HandleProxyReply(); break;
     default:
         NetworkLog(kNetLogError, "Unhandled message " + std::to_string(int(packet->data[0])) + " from " + sender.ToString());
         break;
@@ -420,16 +454,53 @@ void NetworkManager::ProcessPacket(uint8_t id)
 void NetworkManager::HandleConnectionAccepted()
 {
     const NetAddress sender = m_CurrentPacket->systemAddress;
+    if (sender == m_ProxyAddress && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            NetworkLog(kNetLogAlwaysError, "Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_ScratchStream.Reset();
+        m_ScratchStream.WriteU8(kNetProxyServerInit);
+        m_ScratchStream.WriteI32(1);
+        if (!m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, sender))
+            NetworkLog(kNetLogAlwaysError, "Failed to send server init to proxy server.");
+        else
+            NetworkLog(kNetLogInfo, "Sending init req. to proxy server at " + sender.ToString());
+        return;
+    }
     if (IsServer())
     {
         NetworkLog(kNetLogInfo, "Connected to " + sender.ToString() + "\n");
         return;
     }
     m_ScratchStream.Reset();
-    m_ScratchStream.WriteU8(kNetClientInit);
-    m_ScratchStream.WriteI32(1);
-    m_ServerAddress = sender;
-    if (!m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, sender))
+    bool sent;
+    if (m_UseProxy)
+    {
+        m_ScratchStream.WriteU8(kNetProxyClientInit);
+        m_ScratchStream.WriteI32(1);
+        WriteNetAddress(m_ScratchStream, m_ServerAddress);
+        m_ScratchStream.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            m_ScratchStream.WriteU32(UInt32(m_ServerPassword.size()));
+            m_ScratchStream.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+        }
+        m_ScratchStream.WriteBit(m_UseNat);
+        m_ScratchStream.WriteI32(1);
+        NetworkLog(kNetLogInfo, "Sending init req. to " + m_ServerAddress.ToString() + ", relayed through proxy");
+        sent = m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress);
+    }
+    else
+    {
+        m_ScratchStream.WriteU8(kNetClientInit);
+        m_ScratchStream.WriteI32(1);
+        m_ServerAddress = sender;
+        sent = m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, sender);
+    }
+    if (!sent)
         NetworkLog(kNetLogAlwaysError, "Failed to send client init to server.");
     NetworkLog(kNetLogInfo, "Connected to " + sender.ToString() + "\n");
 }
@@ -474,8 +545,6 @@ void NetworkManager::HandleClientInit(const NetAddress& relayedClient)
         NetworkLog(kNetLogError, "Network: dropped a repeated client init from " + rowAddress.ToString() + ".");
         return;
     }
-    m_ScratchStream.SetData(m_CurrentPacket->data, m_CurrentPacket->length);
-    m_ScratchStream.IgnoreBits(8);
     int32_t version = 0;
     m_ScratchStream.ReadI32(version);
     const int playerID = ++m_LastAssignedPlayerID;
@@ -517,10 +586,11 @@ void NetworkManager::HandleClientInit(const NetAddress& relayedClient)
         m_ScratchStream.WriteU32(UInt32(b));
     NetworkLog(kNetLogDetail, "Allocated " + std::to_string(batches.size()) + " batches of size " +
                                   std::to_string(batchSize) + " for player " + std::to_string(playerID));
-    if (!m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, sender))
+    if (!m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, relayedClient.IsUnassigned() ? sender : m_ProxyAddress))
         NetworkLog(kNetLogAlwaysError, "Failed to send initialization message to new client");
     else
         NetworkLog(kNetLogInfo, "Sent initalization to player " + std::to_string(playerID));
+    SendBufferedRPCs(row);
     SendToScripts(kOnPlayerConnected, playerID, true);
 }
 
@@ -570,6 +640,647 @@ void NetworkManager::HandleServerInit()
         m_ServerAddress = m_ProxyAddress;
     SendToScripts(kOnConnectedToServer, 0, false);
     NetworkLog(kNetLogInfo, "Set player ID to " + std::to_string(m_OwnPlayerID) + "\n");
+}
+
+void NetworkManager::SendStatePass()
+{
+    const NetAddress own = GetOwnAddress();
+    std::vector<NetworkView*> views;
+    for (IntrusiveListNode* n = m_SyncedViews.front(); n && n != m_SyncedViews.end(); n = n->GetNext())
+        views.push_back(n->GetData<NetworkView>());
+    for (NetworkView* view : views)
+    {
+        const int group = view->GetGroup();
+        if (group < 0 || group >= 32 || !((m_SendGroupMask >> group) & 1))
+            continue;
+        if (IsServer())
+            view->SendStateToAllButOwner();
+        else if (IsClient() && view->GetOwnerAddress() == own)
+            view->SendState(m_ServerAddress, false);
+    }
+}
+
+void NetworkManager::HandleStateUpdate(const NetAddress& sender)
+{
+    uint8_t id = 0;
+    double time = -1.0;
+    m_ScratchStream.ReadU8(id);
+    if (id == kNetTimestamp)
+    {
+        uint64_t ms = 0;
+        if (m_ScratchStream.ReadU64(ms))
+            time = double(ms) / 1000.0;
+        m_ScratchStream.ReadU8(id);
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(m_ScratchStream))
+    {
+        NetworkLog(kNetLogError, "Network: dropped a state update from " + sender.ToString() + " cut short before its view ID.");
+        return;
+    }
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        NetworkLog(kNetLogError, "Received state update for view id' " + viewID.ToString() + "' but the NetworkView doesn't exist");
+        return;
+    }
+    if (!IsReceiveGroupEnabled(sender, view->GetGroup()))
+    {
+        NetworkLog(kNetLogInfo, "Received state update for view '" + viewID.ToString() + "' and ignored it because the channel " +
+                                    std::to_string(view->GetGroup()) + " is disabled.\n");
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            NetworkLog(kNetLogError, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
+        {
+            NetworkLog(kNetLogError, "State update was received from someone else than the server. Packet was ignored. Sender was " + sender.ToString());
+            return;
+        }
+    }
+    else if (IsServer() && view->GetOwnerAddress() != sender)
+    {
+        // Only the view's owner speaks for it.
+        NetworkLog(kNetLogError, "Network: dropped a state update for view " + viewID.ToString() + " from " + sender.ToString() +
+                                     ", which does not own it.");
+        return;
+    }
+    NetworkMessageInfo info;
+    info.timestamp = time;
+    info.sender = FindPlayerID(sender);
+    info.viewID = viewID;
+    view->UnpackState(m_ScratchStream, info, id);
+}
+
+void NetworkManager::HandleRemoveRPCRequest()
+{
+    m_ScratchStream.SetData(m_CurrentPacket->data, m_CurrentPacket->length);
+    m_ScratchStream.IgnoreBits(8);
+    int32_t player = 0;
+    NetworkViewID viewID;
+    UInt32 mask = 0;
+    if (!m_ScratchStream.ReadI32(player) || !viewID.Read(m_ScratchStream) || !m_ScratchStream.ReadU32(mask))
+    {
+        NetworkLog(kNetLogError, "Network: dropped a remove-RPC request cut short from " + m_CurrentPacket->systemAddress.ToString() + ".");
+        return;
+    }
+    if (!IsServer())
+    {
+        NetworkLog(kNetLogError, "Network: dropped a remove-RPC request: this peer is not a server.");
+        return;
+    }
+    RemoveRPC(player, viewID, mask);
+}
+
+void NetworkManager::HandleRelayedMessage()
+{
+    NetPacket* packet = m_CurrentPacket;
+    const NetAddress sender = packet->systemAddress;
+    if (!IsServer())
+    {
+        NetworkLog(kNetLogError, "Network: dropped a relayed message from " + sender.ToString() + ": this peer is not a server.");
+        return;
+    }
+    const bool stamped = packet->length > 7 && packet->data[7] == kNetTimestamp;
+    if (packet->length < 8 || (stamped && packet->length < 17))
+    {
+        NetworkLog(kNetLogError, "Network: dropped a relayed message cut short from " + sender.ToString() + ".");
+        return;
+    }
+    m_ScratchStream.SetData(packet->data, packet->length);
+    m_ScratchStream.IgnoreBits(8);
+    NetAddress client;
+    ReadNetAddress(m_ScratchStream, client);
+    client.index = 0;
+    m_ProxyAddress = sender;
+    const uint8_t inner = stamped ? packet->data[16] : packet->data[7];
+    switch (inner)
+    {
+    case kNetRPC:
+        if (const char* error = m_NetPeer->ProcessRPCPacket(packet->data + 7, packet->length - 7, client))
+            NetworkLog(kNetLogError, std::string("Error receiving proxy RPC: ") + error);
+        break;
+    case kNetDisconnectionNotification:
+        NetworkLog(kNetLogInfo, "A proxied client has disconnected from this server. Player ID " + std::to_string(FindPlayerID(client)) +
+                                    ", IP " + client.ToString());
+        RemovePlayer(client);
+        break;
+    case kNetStateUpdate:
+    case kNetStateUpdateInitial:
+        NetworkLog(kNetLogDetail, "State update from client " + client.ToString() + ", through proxy");
+        HandleStateUpdate(client);
+        break;
+    case kNetClientInit:
+    {
+        m_ScratchStream.IgnoreBits(8);
+        int32_t version = 0;
+        if (!m_ScratchStream.ReadI32(version))
+        {
+            NetworkLog(kNetLogError, "Network: dropped a relayed client init cut short from " + sender.ToString() + ".");
+            break;
+        }
+        NetworkLog(kNetLogDetail, "Proxy version " + std::to_string(version));
+        HandleClientInit(client);
+        break;
+    }
+    default:
+        NetworkLog(kNetLogError, "Unhandled relayed message " + std::to_string(int(inner)) + " from " + sender.ToString());
+        break;
+    }
+}
+
+void NetworkManager::HandleProxyReply()
+{
+    m_ScratchStream.SetData(m_CurrentPacket->data, m_CurrentPacket->length);
+    m_ScratchStream.IgnoreBits(8);
+    int32_t version = 0;
+    UInt16 port = 0;
+    if (!m_ScratchStream.ReadI32(version) || !m_ScratchStream.ReadU16(port))
+    {
+        NetworkLog(kNetLogError, "Network: dropped a relay reply cut short from " + m_CurrentPacket->systemAddress.ToString() + ".");
+        return;
+    }
+    NetworkLog(kNetLogDetail, "Proxy version " + std::to_string(version));
+    if (port > 0)
+    {
+        m_RelayPort = port;
+        NetworkLog(kNetLogDetail, "Successfully initialized relay service from proxy server. Using port " + std::to_string(port) + ".");
+        SendToScripts(kOnServerInitialized, -2, true);
+    }
+    else
+    {
+        NetworkLog(kNetLogDetail, "Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToScripts(kOnServerInitialized, -1, true);
+    }
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id)
+{
+    for (IntrusiveList* list : {&m_SyncedViews, &m_UnsyncedViews})
+        for (IntrusiveListNode* n = list->front(); n && n != list->end(); n = n->GetNext())
+            if (n->GetData<NetworkView>()->GetViewID() == id)
+                return n->GetData<NetworkView>();
+    NetworkLog(kNetLogAlwaysError, "View ID " + id.ToString() + " not found during lookup. Strange behaviour may occur");
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::NewSceneViewID()
+{
+    UInt32 highest = 0;
+    bool any = false;
+    for (IntrusiveListNode* n = m_AllViews.front(); n && n != m_AllViews.end(); n = n->GetNext())
+    {
+        const NetworkViewID& id = n->GetData<NetworkView>()->GetViewID();
+        if (id.m_Type == 1 && (!any || id.m_ID > highest))
+        {
+            highest = id.m_ID;
+            any = true;
+        }
+    }
+    return NetworkViewID::MakeSceneID(any ? highest + 1 : 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView* view, const NetworkViewID& id)
+{
+    bool taken = false;
+    for (IntrusiveList* list : {&m_SyncedViews, &m_UnsyncedViews})
+        for (IntrusiveListNode* n = list->front(); n && n != list->end(); n = n->GetNext())
+            if (n->GetData<NetworkView>() != view && n->GetData<NetworkView>()->GetViewID() == id)
+                taken = true;
+    if (id.m_Type == 1 && id.m_ID != 0 && !taken)
+        return id;
+    NetworkLog(kNetLogAlways, "Fixing invalid scene view ID " + id.ToString());
+    return NewSceneViewID();
+}
+
+void NetworkManager::HandleRelayAndBuffer(const char* name, int modeWord, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                                          const NetAddress& sender, const uint8_t* input, uint32_t bits)
+{
+    const int mode = modeWord & 3;
+    NetworkLog(kNetLogDetail, std::string("Relay RPC - name: ") + name + " - mode " + std::to_string(mode) + " - sender " + sender.ToString());
+    if (!IsServer())
+        return;
+    if (mode == kRPCOthers || mode == kRPCAll)
+        RelayRPC(name, input, bits, kNetHighPriority, sender, &timestamp, group);
+    if (modeWord & kRPCBuffered)
+        AddRPCToBuffer(name, FindPlayerID(sender), viewID, group, input, bits);
+}
+
+bool NetworkManager::SendRPCStream(const char* name, const NetBitStream& params, const PlayerEntry& row, const uint64_t* timestamp)
+{
+    if (row.relayed)
+        return m_NetPeer->CallRPCThroughProxy(name, &params, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, row.address, timestamp);
+    return m_NetPeer->CallRPC(name, &params, kNetHighPriority, kNetReliableOrdered, 0, row.address, timestamp);
+}
+
+void NetworkManager::RelayRPC(const char* name, const uint8_t* input, uint32_t bits, NetPriority priority, const NetAddress& sender,
+                              const uint64_t* timestamp, int group)
+{
+    NetBitStream params;
+    params.WriteBits(input, bits, false);
+    const std::vector<PlayerEntry> rows = m_Players;
+    for (const PlayerEntry& row : rows)
+    {
+        if (row.address == sender || !IsSendGroupEnabled(row.address, group) || row.disconnecting)
+            continue;
+        if (!SendRPCStream(name, params, row, timestamp))
+            NetworkLog(kNetLogError, std::string(row.relayed ? "Couldn't send RPC function '" : "Couldn't send RPC function '") + name +
+                                         (row.relayed ? "' through proxy\n" : "'\n"));
+    }
+}
+
+void NetworkManager::RelayRPCToPlayer(const char* name, const NetBitStream& params, int playerID)
+{
+    PlayerEntry* row = FindPlayer(playerID);
+    if (row == nullptr)
+    {
+        NetworkLog(kNetLogError, std::string("Couldn't relay RPC call '") + name + "' because the player " + std::to_string(playerID) + " is not connected");
+        return;
+    }
+    const uint64_t now = NetTimeMS();
+    if (row->relayed)
+        NetworkLog(kNetLogDetail, std::string("Server sending proxied relay specific target RPC '") + name + "' to " + row->address.ToString());
+    if (!SendRPCStream(name, params, *row, &now))
+        NetworkLog(kNetLogError, std::string("Couldn't relay RPC call '") + name + "'");
+}
+
+void NetworkManager::AddRPCToBuffer(const char* name, int playerID, const NetworkViewID& viewID, int group, const uint8_t* input, uint32_t bits)
+{
+    BufferedRPC entry;
+    entry.name = name;
+    entry.viewID = viewID;
+    entry.playerID = playerID;
+    entry.group = group;
+    entry.params.assign(input, input + (bits + 7) / 8);
+    entry.bits = bits;
+    m_RPCBuffer.push_back(std::move(entry));
+    NetworkLog(kNetLogInfo, std::string("Added RPC '") + name + "' to buffer.");
+}
+
+int NetworkManager::RemoveRPC(int playerID, const NetworkViewID& viewID, UInt32 groupMask)
+{
+    if (IsClient())
+    {
+        m_ScratchStream.Reset();
+        m_ScratchStream.WriteU8(kNetRemoveRPCs);
+        m_ScratchStream.WriteI32(playerID);
+        viewID.Write(m_ScratchStream);
+        m_ScratchStream.WriteU32(groupMask);
+        if (m_NetPeer->Send(m_ScratchStream, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress))
+            NetworkLog(kNetLogInfo, "Sent remove RPCs player command to server");
+        else
+            NetworkLog(kNetLogError, "Failed to send remove RPCs command to network");
+        return 0;
+    }
+    int removed = 0;
+    for (auto it = m_RPCBuffer.begin(); it != m_RPCBuffer.end();)
+    {
+        const bool groupMatches = it->group >= 0 && it->group < 32 && ((groupMask >> it->group) & 1);
+        const bool viewMatches = it->viewID == viewID || viewID == NetworkViewID();
+        const bool playerMatches = playerID == -1 || playerID == it->playerID;
+        if (groupMatches && viewMatches && playerMatches)
+        {
+            NetworkLog(kNetLogInfo, "RPC " + it->name + " with " + it->viewID.ToString() + ", player ID " + std::to_string(it->playerID) +
+                                        " and group " + std::to_string(it->group) + ", removed from RPC buffer.");
+            it = m_RPCBuffer.erase(it);
+            ++removed;
+        }
+        else
+            ++it;
+    }
+    NetworkLog(kNetLogInfo, std::to_string(removed) + " RPC function were removed with RemoveRPC");
+    return removed;
+}
+
+void NetworkManager::SendBufferedRPCs(const PlayerEntry& row)
+{
+    const uint64_t now = NetTimeMS();
+    for (const BufferedRPC& entry : m_RPCBuffer)
+    {
+        NetBitStream params;
+        params.WriteBits(entry.params.data(), entry.bits, false);
+        if (!SendRPCStream(entry.name.c_str(), params, row, &now))
+            NetworkLog(kNetLogAlwaysError, row.relayed ? "Couldn't send buffered RPCs to proxied client" : "Couldn't send buffered RPCs to client");
+    }
+}
+
+bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, bool buffered, int targetPlayer, const NetBitStream* arguments)
+{
+    if (!IsServer() && !IsClient())
+        return false;
+    mode &= 3;
+    const uint8_t modeBits = uint8_t(mode | (buffered ? kRPCBuffered : 0));
+    auto header = [&](NetBitStream& out, bool relay) {
+        view.GetViewID().Write(out);
+        out.WriteBits(&modeBits, 3);
+        if (mode == kRPCPlayer)
+        {
+            out.WriteBit(relay);
+            if (relay)
+                out.WriteI32(targetPlayer);
+        }
+        if (arguments)
+            out.WriteStream(*arguments);
+    };
+    const uint64_t now = NetTimeMS();
+    bool ok = true;
+    NetBitStream params;
+    if (IsClient())
+    {
+        header(params, mode == kRPCPlayer);
+        ok = m_NetPeer->CallRPC(name, &params, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, &now);
+    }
+    else
+    {
+        header(params, false);
+        if (mode == kRPCPlayer)
+        {
+            if (PlayerEntry* row = FindPlayer(targetPlayer))
+                ok = SendRPCStream(name, params, *row, &now);
+            else
+                ok = false;
+        }
+        else if (mode != kRPCServer)
+            RelayRPC(name, params.GetData(), uint32_t(params.GetNumberOfBitsUsed()), kNetHighPriority, NetAddress::Unassigned(), &now, view.GetGroup());
+        if (buffered && mode != kRPCPlayer)
+            AddRPCToBuffer(name, m_OwnPlayerID, view.GetViewID(), view.GetGroup(), params.GetData(), uint32_t(params.GetNumberOfBitsUsed()));
+    }
+    // The sender runs the call itself when it is among the receivers.
+    const bool local = mode == kRPCAll || (mode == kRPCServer && IsServer()) || (mode == kRPCPlayer && targetPlayer == m_OwnPlayerID);
+    if (local && view.GetGameObjectPtr())
+        if (RPCInvoker* invoker = GetRPCInvoker())
+        {
+            NetBitStream args;
+            if (arguments)
+                args.WriteStream(*arguments);
+            invoker->InvokeRPCOnGameObject(*view.GetGameObjectPtr(), name, args, GetOwnAddress(), view.GetViewID(), now, &view);
+        }
+    return ok;
+}
+
+void NetworkManager::AssignViewIDs(Transform& transform, const NetworkViewID*& cursor, int& count, bool assign)
+{
+    Vexel::GameObject* go = transform.GetGameObjectPtr();
+    if (go)
+    {
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            if (go->GetComponentClassIDAtIndex(i) != ClassID_NetworkView)
+                continue;
+            if (!assign)
+                ++count;
+            else if (count > 0)
+            {
+                static_cast<NetworkView*>(go->GetComponentPtrAtIndex(i))->SetViewID(*cursor++);
+                --count;
+            }
+            else
+            {
+                count = -1;
+                return;
+            }
+        }
+    }
+    for (int c = 0; c < transform.GetChildCount(); ++c)
+    {
+        if (Transform* child = transform.GetChildForWalk(size_t(c)))
+            AssignViewIDs(*child, cursor, count, assign);
+        if (assign && count < 0)
+            return;
+    }
+}
+
+void NetworkManager::CallOnNetworkInstantiate(Transform& transform, const NetAddress& sender, uint64_t timestamp)
+{
+    Vexel::GameObject* go = transform.GetGameObjectPtr();
+    RPCInvoker* invoker = GetRPCInvoker();
+    if (go && invoker)
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            if (go->GetComponentClassIDAtIndex(i) == ClassID_MonoBehaviour)
+                invoker->CallOnNetworkInstantiate(*go->GetComponentPtrAtIndex(i), sender, timestamp);
+    for (int c = 0; c < transform.GetChildCount(); ++c)
+        if (Transform* child = transform.GetChildForWalk(size_t(c)))
+            CallOnNetworkInstantiate(*child, sender, timestamp);
+}
+
+Object* NetworkManager::NetworkInstantiate(NetBitStream& stream, const NetAddress& sender, uint64_t timestamp)
+{
+    StatePacker packer(stream, true);
+    int32_t group = 0, count = 0;
+    NetworkAssetGUID guid;
+    uint8_t component = 0;
+    Vector3f position(0, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
+    packer.SerializeInt(group);
+    for (UInt32& word : guid.data)
+        packer.SerializeInt(word);
+    packer.SerializeByte(component);
+    packer.SerializeVector3(position);
+    packer.SerializeQuaternion(rotation);
+    packer.SerializeInt(count);
+    // The count comes from the peer: a view ID takes at least 16 bits.
+    if (!packer.IsOk() || count < 0 || size_t(count) > stream.GetNumberOfUnreadBits() / 16)
+    {
+        NetworkLog(kNetLogError, "Network: dropped an instantiate call from " + sender.ToString() + " with a bad view ID count.");
+        return nullptr;
+    }
+    std::vector<NetworkViewID> ids(static_cast<size_t>(count));
+    for (NetworkViewID& id : ids)
+        packer.SerializeViewID(id);
+    if (!packer.IsOk())
+    {
+        NetworkLog(kNetLogError, "Network: dropped an instantiate call from " + sender.ToString() + " cut short.");
+        return nullptr;
+    }
+    auto found = m_AssetToPrefab.find(guid);
+    if (found == m_AssetToPrefab.end())
+    {
+        NetworkLog(kNetLogError, "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
+        return nullptr;
+    }
+    Vexel::GameObject* prefab = found->second;
+    if (prefab == nullptr)
+    {
+        NetworkLog(kNetLogError, "Network.Instantiate sent component but found asset is not a prefab.");
+        return nullptr;
+    }
+    Object* source = prefab;
+    if (component != 255)
+    {
+        if (component >= prefab->GetComponentCount())
+        {
+            NetworkLog(kNetLogError, "Network.Instantiate component index is out of bounds.");
+            return nullptr;
+        }
+        source = prefab->GetComponentPtrAtIndex(component);
+    }
+    CloneRemapTable table;
+    Object* clone = InstantiateObject(*source, position, rotation, table);
+    if (clone == nullptr)
+        return nullptr;
+    Vexel::GameObject* cloneGO = DynamicCastToGameObject(clone);
+    if (cloneGO == nullptr)
+        if (Vexel::Component* c = DynamicCastToComponent(clone))
+            cloneGO = c->GetGameObjectPtr();
+    Transform* root = cloneGO ? cloneGO->QueryComponent<Transform>() : nullptr;
+    if (root)
+    {
+        const NetworkViewID* cursor = ids.data();
+        int remaining = count;
+        AssignViewIDs(*root, cursor, remaining, true);
+        if (remaining != 0)
+            NetworkLog(kNetLogError, "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    }
+    AwakeClonedObjects(table);
+    if (root)
+        CallOnNetworkInstantiate(*root, sender, timestamp);
+    return clone;
+}
+
+void NetworkManager::HandleInstantiateRPC(const NetRPCParameters& call)
+{
+    NetBitStream stream(call.input, (call.numberOfBitsOfData + 7) / 8);
+    int32_t group = 0;
+    if (!stream.ReadI32(group) || !IsReceiveGroupEnabled(call.sender, group))
+    {
+        NetworkLog(kNetLogInfo, "Network.Instantiate was ignored since the group of the network view is disabled.");
+        return;
+    }
+    stream.ResetReadPointer();
+    NetworkInstantiate(stream, call.sender, call.remoteTimestamp);
+    HandleRelayAndBuffer(call.functionName, kRPCOthers | kRPCAll | kRPCBuffered, NetworkViewID(), group, call.remoteTimestamp, call.sender,
+                         call.input, call.numberOfBitsOfData);
+}
+
+void NetworkManager::HandleRequestViewIDBatch(const NetRPCParameters& call)
+{
+    const int id = FindPlayerID(call.sender);
+    if (id == -1 || !IsServer())
+    {
+        NetworkLog(kNetLogError, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int batch = m_ViewIDAllocator.AllocateBatch(id);
+    if (batch < 0)
+        return;
+    NetBitStream params;
+    params.WriteU32(UInt32(batch));
+    if (m_NetPeer->CallRPC("__RPCReceiveViewIDBatch", &params, kNetHighPriority, kNetReliableOrdered, 0, call.sender, nullptr))
+        NetworkLog(kNetLogDetail, "Sent batch " + std::to_string(batch) + " of size " + std::to_string(m_ViewIDAllocator.GetBatchSize()) +
+                                      " to " + std::to_string(id) + "\n");
+    else
+        NetworkLog(kNetLogError, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::HandleReceiveViewIDBatch(const NetRPCParameters& call)
+{
+    NetBitStream stream(call.input, (call.numberOfBitsOfData + 7) / 8);
+    UInt32 batch = 0;
+    if (stream.ReadU32(batch) && call.sender == m_ServerAddress && IsClient() && batch <= 0x7FFFFFFFu &&
+        m_ViewIDAllocator.FeedBatch(int(batch)))
+    {
+        m_ViewIDAllocator.AddOutstandingRequests(-1);
+        return;
+    }
+    NetworkLog(kNetLogError, "Failed receiving RPC batch index");
+}
+
+void NetworkManager::HandleNetworkDestroy(const NetRPCParameters& call)
+{
+    NetBitStream stream(call.input, (call.numberOfBitsOfData + 7) / 8);
+    NetworkViewID viewID;
+    viewID.Read(stream);
+    NetworkLog(kNetLogDetail, "Network destroying view ID '" + viewID.ToString() + "'");
+    int group = 0;
+    if (NetworkView* view = FindView(viewID))
+    {
+        group = view->GetGroup();
+        if (Vexel::GameObject* go = view->GetGameObjectPtr())
+            DestroyObjectDelayed(go);
+    }
+    else
+        NetworkLog(kNetLogError, "Couldn't perform remote Network.Destroy because the network view '" + viewID.ToString() + "' could not be located.");
+    if (IsServer())
+        RelayRPC(call.functionName, call.input, call.numberOfBitsOfData, kNetHighPriority, call.sender, nullptr, group);
+}
+
+Object* NetworkManager::Instantiate(Vexel::GameObject& prefab, const Vector3f& position, const Quaternionf& rotation, int group)
+{
+    auto asset = m_PrefabToAsset.find(prefab.GetInstanceID());
+    if (asset == m_PrefabToAsset.end() || (!IsServer() && !IsClient()))
+    {
+        NetworkLog(kNetLogError, "Network: cannot instantiate '" + std::string(prefab.GetName()) + "': it is not a network prefab, or no game is running.");
+        return nullptr;
+    }
+    Transform* root = prefab.QueryComponent<Transform>();
+    int count = 0;
+    const NetworkViewID* none = nullptr;
+    if (root)
+        AssignViewIDs(*root, none, count, false);
+    // A server hands itself IDs from batches it keeps for its own player.
+    while (IsServer() && m_ViewIDAllocator.FreeIDCount() < count)
+        if (!m_ViewIDAllocator.AllocateBatchForSelf(m_OwnPlayerID))
+            return nullptr;
+    if (m_ViewIDAllocator.FreeIDCount() < count)
+    {
+        NetworkLog(kNetLogError, "Network: not enough view IDs to instantiate '" + std::string(prefab.GetName()) + "'.");
+        RequestViewIDBatches();
+        return nullptr;
+    }
+    NetBitStream params;
+    params.WriteI32(group);
+    for (UInt32 word : asset->second.data)
+        params.WriteU32(word);
+    params.WriteU8(255);
+    for (float f : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+        params.WriteFloat(f);
+    params.WriteI32(count);
+    for (int i = 0; i < count; ++i)
+        m_ViewIDAllocator.AllocateViewID().Write(params);
+    const uint64_t now = NetTimeMS();
+    NetBitStream local(params.GetData(), params.GetNumberOfBytesUsed());
+    Object* clone = NetworkInstantiate(local, GetOwnAddress(), now);
+    if (IsServer())
+    {
+        RelayRPC("__RPCNetworkInstantiate", params.GetData(), uint32_t(params.GetNumberOfBitsUsed()), kNetHighPriority,
+                 NetAddress::Unassigned(), &now, group);
+        AddRPCToBuffer("__RPCNetworkInstantiate", m_OwnPlayerID, NetworkViewID(), group, params.GetData(), uint32_t(params.GetNumberOfBitsUsed()));
+    }
+    else
+        m_NetPeer->CallRPC("__RPCNetworkInstantiate", &params, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, &now);
+    RequestViewIDBatches();
+    return clone;
+}
+
+void NetworkManager::NetworkDestroy(NetworkView& view)
+{
+    NetBitStream params;
+    view.GetViewID().Write(params);
+    const int group = view.GetGroup();
+    if (IsServer())
+        RelayRPC("__RPCNetworkDestroy", params.GetData(), uint32_t(params.GetNumberOfBitsUsed()), kNetHighPriority, NetAddress::Unassigned(), nullptr, group);
+    else if (IsClient())
+        m_NetPeer->CallRPC("__RPCNetworkDestroy", &params, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, nullptr);
+    if (Vexel::GameObject* go = view.GetGameObjectPtr())
+        DestroyObjectDelayed(go);
+}
+
+void NetworkManager::RequestViewIDBatches()
+{
+    if (!IsClient())
+        return;
+    const int batch = m_ViewIDAllocator.GetBatchSize();
+    while (m_ViewIDAllocator.FreeIDCount() + m_ViewIDAllocator.GetOutstandingRequests() * batch < m_MinimumViewIDCount)
+    {
+        if (!m_NetPeer->CallRPC("__RPCRequestViewIDBatch", nullptr, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, nullptr))
+            return;
+        m_ViewIDAllocator.AddOutstandingRequests(1);
+    }
 }
 
 IMPLEMENT_CLASS(NetworkManager)

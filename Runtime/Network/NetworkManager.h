@@ -10,8 +10,13 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Network/Kit/NetPeer.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace Vexel { class GameObject; }
+class NetworkView;
+class Transform;
 
 // A prefab's asset GUID as the manager stores it: four words, ordered as
 // unsigned numbers, word 0 first.
@@ -49,6 +54,27 @@ struct PlayerEntry
     bool disconnecting = false;
     bool relayed = false;
     std::string guidText;
+};
+
+// One call kept by the server for players who join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int playerID = -1;
+    int group = 0;
+    std::vector<uint8_t> params;
+    uint32_t bits = 0;
+};
+
+// RPC modes: bits 0 and 1 of the mode word; bit 2 asks the server to buffer.
+enum NetworkRPCMode
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCPlayer = 3,
+    kRPCBuffered = 4,
 };
 
 // Log levels of the network lines: errors always up to level 0, info from
@@ -129,9 +155,54 @@ public:
 
     typedef std::map<NetworkAssetGUID, PPtr<Vexel::GameObject>> AssetToPrefab;
     const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    // Replaces the prefab table (content does it through the stored field);
+    // the reverse table follows at the next wake-up.
+    void SetAssetToPrefab(const AssetToPrefab& table) { m_AssetToPrefab = table; }
     const std::map<int, NetworkAssetGUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
 
     void RegisterRPC(const std::string& name, NetRPCHandler handler);
+
+    // Views.
+    void AddToAllViews(IntrusiveListNode& node) { m_AllViews.PushBack(node); }
+    void AddToViewList(IntrusiveListNode& node, bool synced) { (synced ? m_SyncedViews : m_UnsyncedViews).PushBack(node); }
+    NetworkView* FindView(const NetworkViewID& id);
+    NetworkViewID NewSceneViewID();
+    NetworkViewID ValidateSceneViewID(NetworkView* view, const NetworkViewID& id);
+    size_t GetSyncedViewCount() const { return m_SyncedViews.Count(); }
+    size_t GetUnsyncedViewCount() const { return m_UnsyncedViews.Count(); }
+
+    // Relay and buffer (server).
+    void HandleRelayAndBuffer(const char* name, int modeWord, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                              const NetAddress& sender, const uint8_t* input, uint32_t bits);
+    void RelayRPC(const char* name, const uint8_t* input, uint32_t bits, NetPriority priority, const NetAddress& sender,
+                  const uint64_t* timestamp, int group);
+    void RelayRPCToPlayer(const char* name, const NetBitStream& params, int playerID);
+    void AddRPCToBuffer(const char* name, int playerID, const NetworkViewID& viewID, int group, const uint8_t* input, uint32_t bits);
+    int RemoveRPC(int playerID, const NetworkViewID& viewID, UInt32 groupMask);
+    void SendBufferedRPCs(const PlayerEntry& row);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // Senders left to the engine's own code (no script starts, connects or sends).
+    // An RPC on a view: mode 0-3, buffered, the target player for mode 3.
+    bool SendRPC(NetworkView& view, const char* name, int mode, bool buffered, int targetPlayer, const NetBitStream* arguments);
+    // A copy of the prefab on every peer; null when it cannot be made.
+    Object* Instantiate(Vexel::GameObject& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    // Destroys the view's game object on every peer.
+    void NetworkDestroy(NetworkView& view);
+    // Asks the server for batches until the free IDs reach the minimum.
+    void RequestViewIDBatches();
+
+    // The four internal RPCs.
+    Object* NetworkInstantiate(NetBitStream& stream, const NetAddress& sender, uint64_t timestamp);
+    void AssignViewIDs(Transform& transform, const NetworkViewID*& cursor, int& count, bool assign);
+    void CallOnNetworkInstantiate(Transform& transform, const NetAddress& sender, uint64_t timestamp);
+
+    // Proxy settings.
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    const NetAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const NetAddress& address) { m_ProxyAddress = address; }
+    UInt16 GetRelayPort() const { return m_RelayPort; }
 
     // Packet handling, reached from the update.
     void ProcessPacket(uint8_t messageID);
@@ -161,6 +232,16 @@ private:
     void HandleLinkEnded(uint8_t id);
     void HandleClientInit(const NetAddress& relayedClient);
     void HandleServerInit();
+    void HandleStateUpdate(const NetAddress& sender);
+    void HandleRemoveRPCRequest();
+    void HandleRelayedMessage();
+    void HandleProxyReply();
+    void SendStatePass();
+    void HandleInstantiateRPC(const NetRPCParameters& call);
+    void HandleRequestViewIDBatch(const NetRPCParameters& call);
+    void HandleReceiveViewIDBatch(const NetRPCParameters& call);
+    void HandleNetworkDestroy(const NetRPCParameters& call);
+    bool SendRPCStream(const char* name, const NetBitStream& params, const PlayerEntry& row, const uint64_t* timestamp);
     void SendToScripts(const MessageIdentifier& message, int value, bool hasValue);
     void ClearPlayers();
 
@@ -193,6 +274,10 @@ private:
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     UInt16 m_RelayPort = 0;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    IntrusiveList m_SyncedViews;
+    IntrusiveList m_UnsyncedViews;
+    IntrusiveList m_AllViews;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
     MasterServerPacketHook m_MasterServerHook;

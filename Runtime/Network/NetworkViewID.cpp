@@ -178,6 +178,15 @@ int ViewIDBatchAllocator::FindOwner(const NetworkViewID& viewID) const
                : m_ServerPlayerID;
 }
 
+bool ViewIDBatchAllocator::AllocateBatchForSelf(int ownPlayerID)
+{
+    const int batch = AllocateBatch(ownPlayerID);
+    if (batch < 0)
+        return false;
+    m_FreeRanges.push_back(Range{batch * m_BatchSize, m_BatchSize});
+    return true;
+}
+
 NetworkViewID ViewIDBatchAllocator::AllocateViewID()
 {
     while (!m_FreeRanges.empty() && m_FreeRanges.front().count <= 0)

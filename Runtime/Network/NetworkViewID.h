@@ -72,6 +72,9 @@ public:
     bool FeedBatch(int batchIndex);
     int FindOwner(const NetworkViewID& viewID) const;
 
+    // Server: a batch for its own player whose IDs it hands out itself; the
+    // owner table answers for them as for any batch.
+    bool AllocateBatchForSelf(int ownPlayerID);
     // Takes the first free ID; the allocated ID 0 when none is left.
     NetworkViewID AllocateViewID();
     int FreeIDCount() const;

@@ -46,6 +46,19 @@ namespace
         return p;
     }
 
+}
+
+MonoClassField* BitStreamPointerField()
+{
+    static MonoClassField* field = nullptr;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (field == nullptr && common && common->bitStream)
+        field = mono_class_get_field_from_name(common->bitStream, "m_Ptr");
+    return field;
+}
+
+namespace
+{
     class MonoRPCInvoker : public RPCInvoker
     {
     public:
@@ -54,6 +67,51 @@ namespace
                                    Object* context) override
         {
             ::InvokeRPCOnGameObject(go, name, parameters, sender, viewID, remoteTimestamp, context);
+        }
+
+        void CallOnNetworkInstantiate(Vexel::Component& component, const NetAddress& sender, uint64_t remoteTimestamp) override
+        {
+            MonoBehaviour* script = dynamic_vexel_cast<MonoBehaviour>(&component);
+            if (script == nullptr)
+                return;
+            if (script->GetInstance() == nullptr)
+            {
+                Vexel::GameObject* go = script->GetGameObjectPtr();
+                ErrorStringObject(std::string("Network instantiated object, ") + (go ? go->GetName() : "") +
+                                      ", has a missing script component attached",
+                                  go);
+                return;
+            }
+            if (MonoMethod* method = script->FindMethod("OnNetworkInstantiate"))
+            {
+                NetBitStream empty;
+                UnpackAndInvokeRPC(*script, method, empty, sender, NetworkViewID(), remoteTimestamp, script);
+            }
+        }
+
+        bool SerializeScriptState(Vexel::Component& component, StatePacker& packer, const NetworkMessageInfo& info) override
+        {
+            MonoBehaviour* script = dynamic_vexel_cast<MonoBehaviour>(&component);
+            const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+            if (script == nullptr || common == nullptr || common->bitStream == nullptr || !script->IsActive() ||
+                script->GetInstance() == nullptr)
+                return false;
+            MonoMethod* method = script->FindMethod("OnSerializeNetworkView");
+            MonoClassField* field = BitStreamPointerField();
+            if (method == nullptr || field == nullptr)
+                return false;
+            MonoObject* stream = mono_object_new(mono_domain_get(), common->bitStream);
+            void* pointer = &packer;
+            mono_field_set_value(stream, field, &pointer);
+            NetworkMessageInfo copy = info;
+            void* args[2] = {stream, &copy};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, script->GetInstance(), args, &exception);
+            if (exception)
+                LogScriptingException(exception, script->GetInstanceID());
+            pointer = nullptr;
+            mono_field_set_value(stream, field, &pointer);
+            return packer.HasChanged();
         }
     };
 }

@@ -18,5 +18,9 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, MonoMethod* method, NetBitStream&
                         const NetworkViewID& viewID, uint64_t remoteTimestamp, Object* context);
 bool UnpackRPCString(NetBitStream& stream, MonoString** out);
 
+// The native pointer field of the managed BitStream (its packer while a
+// script serializes, else null).
+MonoClassField* BitStreamPointerField();
+
 // Installs the scripts' invoker as the RPC invoker.
 void InstallMonoRPCInvoker();

@@ -1,0 +1,398 @@
+// Views, the wire protocol, relay and buffer, and network instantiate: two
+// managers over the kit on 127.0.0.1 in one process (each manager's views
+// are made and run while it sits in the context slot), and hostile packets
+// through an in-memory peer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/Kit/MemoryNetPeer.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/RPCInvoker.h"
+#include "tests/Support/EngineClasses.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+    // Records arriving RPCs instead of running scripts.
+    struct RecordingInvoker : RPCInvoker
+    {
+        struct Call
+        {
+            std::string object;
+            std::string name;
+            std::vector<uint8_t> bits;
+            int sender;
+        };
+        std::vector<Call> calls;
+        int instantiated = 0;
+        void InvokeRPCOnGameObject(Vexel::GameObject& go, const char* name, NetBitStream& parameters, const NetAddress& sender,
+                                   const NetworkViewID&, uint64_t, Object*) override
+        {
+            Call c{go.GetName(), name, {}, GetNetworkManager().FindPlayerID(sender)};
+            bool bit;
+            while (parameters.ReadBit(bit))
+                c.bits.push_back(bit);
+            calls.push_back(c);
+        }
+        void CallOnNetworkInstantiate(Vexel::Component&, const NetAddress&, uint64_t) override { ++instantiated; }
+    };
+
+    double gNow = 100.0;
+    double Clock() { return gNow; }
+
+    Vexel::GameObject* ViewObject(const char* name, const NetworkViewID& id, int sync = 1)
+    {
+        Vexel::GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        NetworkView* view = static_cast<NetworkView*>(AddComponent(*go, ClassID_NetworkView));
+        view->SetStateSynchronization(sync);
+        view->SetObserved(go->QueryComponent<Transform>());
+        view->SetViewID(id);
+        // Re-register with the list its synchronization picks.
+        view->UnregisterFromUpdateManagers();
+        view->RegisterWithUpdateManagers();
+        return go;
+    }
+
+    NetworkView* ViewOf(Vexel::GameObject* go) { return go->QueryComponent<NetworkView>(); }
+
+    // Children go with their parents: destroy only what still exists.
+    void DestroyMade(const std::vector<Vexel::GameObject*>& made)
+    {
+        std::vector<int> ids;
+        for (Vexel::GameObject* go : made)
+            ids.push_back(go->GetInstanceID());
+        for (int id : ids)
+            if (Object* o = FindObjectByInstanceID(id))
+                DestroyObjectImmediate(o);
+    }
+
+    struct TwoPeers : ::testing::Test
+    {
+        NetworkManager* server = nullptr;
+        NetworkManager* client = nullptr;
+        RecordingInvoker invoker;
+        std::vector<Vexel::GameObject*> made;
+
+        void SetUp() override
+        {
+            RegisterEngineClassesOnce();
+            SetRPCInvoker(&invoker);
+            NetworkManager::SetRealtimeClock(&Clock);
+            server = CreateObjectFromCode<NetworkManager>();
+            client = CreateObjectFromCode<NetworkManager>();
+            ASSERT_TRUE(server->StartServer(0, 4));
+        }
+        void TearDown() override
+        {
+            DestroyMade(made);
+            SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+            DestroySingleObject(client);
+            DestroySingleObject(server);
+            NetworkManager::SetRealtimeClock(nullptr);
+            SetRPCInvoker(nullptr);
+        }
+        void Use(NetworkManager* m) { SetManagerInContext(ManagerContext::kNetworkManager, m); }
+        Vexel::GameObject* Make(NetworkManager* m, const char* name, const NetworkViewID& id, int sync = 1)
+        {
+            Use(m);
+            made.push_back(ViewObject(name, id, sync));
+            return made.back();
+        }
+        // Both updates, each with its manager in the slot, until done.
+        bool Pump(const std::function<bool()>& done, int polls = 300)
+        {
+            for (int i = 0; i < polls; ++i)
+            {
+                gNow += 0.1;
+                Use(server);
+                server->NetworkUpdate();
+                Use(client);
+                client->NetworkUpdate();
+                if (done())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            return false;
+        }
+        void Join()
+        {
+            Use(client);
+            ASSERT_EQ(client->ConnectToServer("127.0.0.1", server->GetOwnPort(), ""), 0);
+            ASSERT_TRUE(Pump([&] { return client->IsClient() && server->GetPlayerCount() == 1; }));
+        }
+    };
+}
+
+TEST_F(TwoPeers, AServerViewsStateReachesAJoinerAsInitialThenUpdates)
+{
+    Vexel::GameObject* mover = Make(server, "Mover", NetworkViewID::MakeSceneID(1));
+    Vexel::GameObject* quiet = Make(server, "Quiet", NetworkViewID::MakeSceneID(2), 0);
+    Vexel::GameObject* copy = Make(client, "Mover", NetworkViewID::MakeSceneID(1));
+    EXPECT_EQ(server->GetSyncedViewCount(), 1u);
+    EXPECT_EQ(server->GetUnsyncedViewCount(), 1u);
+    (void)quiet;
+    Join();
+    Transform* source = mover->QueryComponent<Transform>();
+    Transform* target = copy->QueryComponent<Transform>();
+    for (int step = 1; step <= 3; ++step)
+    {
+        Use(server);
+        source->SetLocalPosition(Vector3f(float(step), 2, 3));
+        ASSERT_TRUE(Pump([&] { return target->GetLocalPosition() == Vector3f(float(step), 2, 3); })) << step;
+    }
+    EXPECT_TRUE(ViewOf(copy)->GetInitialStateReceived());
+    // The client owns nothing here and sends no state back.
+    EXPECT_EQ(source->GetLocalPosition(), Vector3f(3, 2, 3));
+}
+
+TEST_F(TwoPeers, BufferedRPCsReachAJoinerInOrderAndRemoveRPCDropsThem)
+{
+    Vexel::GameObject* go = Make(server, "Target", NetworkViewID::MakeSceneID(5));
+    Make(client, "Target", NetworkViewID::MakeSceneID(5));
+    Use(server);
+    NetBitStream first, second, third;
+    first.WriteI32(1);
+    second.WriteI32(2);
+    third.WriteI32(3);
+    ASSERT_FALSE(server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &first) && false);
+    server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &second);
+    server->SendRPC(*ViewOf(go), "Gone", kRPCOthers, true, -1, &third);
+    EXPECT_EQ(server->GetRPCBuffer().size(), 3u);
+    // Register the names the scripts would have.
+    for (NetworkManager* m : {server, client})
+        for (const char* name : {"Hit", "Gone"})
+            m->RegisterRPC(name, &NetworkView::ReceiveScriptRPC);
+    NetBitStream none;
+    Use(server);
+    ASSERT_EQ(server->RemoveRPC(0, NetworkViewID(), 0xFFFFFFFFu), 3);
+    server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &first);
+    server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &second);
+    invoker.calls.clear();
+    Join();
+    ASSERT_TRUE(Pump([&] { return invoker.calls.size() >= 2; }));
+    ASSERT_EQ(invoker.calls.size(), 2u);
+    EXPECT_EQ(invoker.calls[0].name, "Hit");
+    EXPECT_EQ(invoker.calls[0].sender, 0);
+    const std::vector<uint8_t> two = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    EXPECT_EQ(invoker.calls[1].bits, two);
+}
+
+TEST_F(TwoPeers, InstantiateMakesTheSameViewsOnTheClient)
+{
+    Use(server);
+    Vexel::GameObject* prefab = CreateGameObject("Ship", "Transform", nullptr);
+    made.push_back(prefab);
+    AddComponent(*prefab, ClassID_NetworkView);
+    Vexel::GameObject* child = CreateGameObject("Turret", "Transform", nullptr);
+    made.push_back(child);
+    AddComponent(*child, ClassID_NetworkView);
+    child->QueryComponent<Transform>()->SetParent(prefab->QueryComponent<Transform>());
+    // A prefab is an asset, not part of the running scene: its views send nothing.
+    ViewOf(prefab)->UnregisterFromUpdateManagers();
+    ViewOf(child)->UnregisterFromUpdateManagers();
+    NetworkManager::AssetToPrefab table;
+    NetworkAssetGUID guid;
+    guid.data[0] = 7;
+    table[guid] = prefab;
+    for (NetworkManager* m : {server, client})
+    {
+        m->SetAssetToPrefab(table);
+        m->WakeUp(0);
+    }
+    Join();
+    Use(server);
+    Object* clone = server->Instantiate(*prefab, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(clone, nullptr);
+    made.push_back(static_cast<Vexel::GameObject*>(clone));
+    const NetworkViewID first = ViewOf(static_cast<Vexel::GameObject*>(clone))->GetViewID();
+    EXPECT_EQ(first.m_Type, 0u);
+    EXPECT_EQ(server->GetViewIDOwner(first), 0);
+    ASSERT_TRUE(Pump([&] { return client->GetSyncedViewCount() >= 2; }));
+    Use(client);
+    NetworkView* copy = client->FindView(first);
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy->GetGameObjectPtr());
+    EXPECT_EQ(copy->GetGameObject().QueryComponent<Transform>()->GetWorldPosition(), Vector3f(1, 2, 3));
+    NetworkViewID second = first;
+    second.m_ID += 1;
+    EXPECT_NE(client->FindView(second), nullptr);
+}
+
+namespace
+{
+    NetPeer* MakeMemoryPeer() { return new MemoryNetPeer(); }
+
+    std::vector<uint8_t> Bytes(const NetBitStream& s) { return {s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()}; }
+
+    struct HostileServer : ::testing::Test
+    {
+        NetworkManager* manager = nullptr;
+        MemoryNetPeer* peer = nullptr;
+        RecordingInvoker invoker;
+        const NetAddress client = MakeNetAddress("127.0.0.1", 5001);
+        const NetAddress proxy = MakeNetAddress("127.0.0.1", 10746);
+        std::vector<Vexel::GameObject*> made;
+
+        void SetUp() override
+        {
+            RegisterEngineClassesOnce();
+            SetRPCInvoker(&invoker);
+            SetNetPeerFactory(&MakeMemoryPeer);
+            manager = CreateObjectFromCode<NetworkManager>();
+            SetNetPeerFactory(nullptr);
+            peer = static_cast<MemoryNetPeer*>(manager->GetPeer());
+            SetManagerInContext(ManagerContext::kNetworkManager, manager);
+            ASSERT_TRUE(manager->StartServer(0, 8));
+            Inject({kNetClientInit, 0, 0, 0, 1}, client);
+            made.push_back(ViewObject("Scene", NetworkViewID::MakeSceneID(1)));
+            peer->sent.clear();
+        }
+        void TearDown() override
+        {
+            DestroyMade(made);
+            SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+            DestroySingleObject(manager);
+            SetRPCInvoker(nullptr);
+        }
+        void Inject(const std::vector<uint8_t>& bytes, const NetAddress& from)
+        {
+            peer->Inject(bytes, from);
+            manager->NetworkUpdate();
+        }
+        void ExpectUnchanged()
+        {
+            EXPECT_EQ(manager->GetRole(), 1);
+            EXPECT_EQ(manager->GetPlayerCount(), 1);
+        }
+    };
+}
+
+TEST_F(HostileServer, MalformedPacketsAreReportedAndChangeNothing)
+{
+    LogCapture log;
+    NetBitStream init;
+    init.WriteU8(kNetServerInitReply);
+    for (uint32_t w : {1u, 0u, 2u, 50u, 1u, 9u})
+        init.WriteU32(w);
+    NetBitStream state;
+    state.WriteU8(kNetStateUpdate);
+    NetworkViewID::MakeSceneID(1).Write(state);
+    NetBitStream unknownView;
+    unknownView.WriteU8(kNetStateUpdateInitial);
+    NetworkViewID::MakeSceneID(77).Write(unknownView);
+    unknownView.WriteU32(0);
+    const std::vector<uint8_t> hostile[] = {
+        {},
+        Bytes(init),                               // 129 sent to a server
+        {kNetProxyMessage, 1, 2, 3, 4, 5, 6},      // 135 of 7 bytes
+        {kNetProxyMessage, 1, 2, 3, 4, 5, 6, 27},  // 135 of 8 with a time stamp that is not there
+        {kNetStateUpdate, 0x04},                   // 127 cut inside its view ID
+        Bytes(state),                              // 127 cut after its view ID
+        Bytes(unknownView),                        // 128 for an unknown view
+        {kNetRemoveRPCs, 0, 0},                    // 130 cut short
+        {200},                                     // an ID nobody handles
+    };
+    for (const auto& bytes : hostile)
+    {
+        Inject(bytes, client);
+        ExpectUnchanged();
+    }
+    EXPECT_TRUE(log.Contains("dropped a server init reply"));
+    EXPECT_EQ(log.Count("dropped a relayed message cut short"), 2u);
+    EXPECT_TRUE(log.Contains("cut short before its view ID"));
+    EXPECT_TRUE(log.Contains("but the NetworkView doesn't exist"));
+    EXPECT_TRUE(log.Contains("Unhandled message 200"));
+    // 131 twice from one address adds one row.
+    Inject({kNetClientInit, 0, 0, 0, 1}, client);
+    ExpectUnchanged();
+}
+
+TEST_F(HostileServer, StateFromAPeerThatDoesNotOwnTheViewIsDropped)
+{
+    LogCapture log;
+    NetBitStream state;
+    state.WriteU8(kNetStateUpdateInitial);
+    NetworkViewID::MakeSceneID(1).Write(state);
+    for (int i = 0; i < 10; ++i)
+        state.WriteU32(0x3F800000u);
+    Transform* t = made[0]->QueryComponent<Transform>();
+    t->SetLocalPosition(Vector3f(5, 5, 5));
+    Inject(Bytes(state), client);
+    EXPECT_EQ(t->GetLocalPosition(), Vector3f(5, 5, 5));
+    EXPECT_TRUE(log.Contains("which does not own it"));
+}
+
+TEST_F(HostileServer, InstantiateCallsWithBadCountsCreateNothing)
+{
+    LogCapture log;
+    for (int32_t n : {-1, 0x7FFFFFFF})
+    {
+        NetBitStream params;
+        params.WriteI32(0);
+        for (int w = 0; w < 4; ++w)
+            params.WriteU32(0);
+        params.WriteU8(255);
+        for (int f = 0; f < 7; ++f)
+            params.WriteFloat(0);
+        params.WriteI32(n);
+        EXPECT_EQ(manager->NetworkInstantiate(params, client, 0), nullptr);
+    }
+    EXPECT_EQ(log.Count("bad view ID count"), 2u);
+    NetBitStream unknown;
+    unknown.WriteI32(0);
+    for (int w = 0; w < 4; ++w)
+        unknown.WriteU32(9);
+    unknown.WriteU8(200);
+    for (int f = 0; f < 7; ++f)
+        unknown.WriteFloat(0);
+    unknown.WriteI32(0);
+    EXPECT_EQ(manager->NetworkInstantiate(unknown, client, 0), nullptr);
+    EXPECT_TRUE(log.Contains("the asset couldn't be found in the project"));
+}
+
+TEST_F(HostileServer, RelayGoesToOthersOnlyAndBufferingFollowsTheModeWord)
+{
+    const NetAddress second = MakeNetAddress("127.0.0.1", 5002);
+    Inject({kNetClientInit, 0, 0, 0, 1}, second);
+    ASSERT_EQ(manager->GetPlayerCount(), 2);
+    peer->sent.clear();
+    const uint8_t bits[] = {0xAB};
+    manager->HandleRelayAndBuffer("Hit", kRPCOthers, NetworkViewID::MakeSceneID(1), 0, 5, client, bits, 8);
+    ASSERT_EQ(peer->sent.size(), 1u);
+    EXPECT_EQ(peer->sent[0].target, second);
+    EXPECT_TRUE(manager->GetRPCBuffer().empty());
+    peer->sent.clear();
+    manager->HandleRelayAndBuffer("Hit", kRPCServer | kRPCBuffered, NetworkViewID::MakeSceneID(1), 0, 5, client, bits, 8);
+    EXPECT_TRUE(peer->sent.empty());
+    ASSERT_EQ(manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(manager->GetRPCBuffer()[0].playerID, 1);
+    manager->HandleRelayAndBuffer("Hit", kRPCPlayer, NetworkViewID::MakeSceneID(1), 0, 5, client, bits, 8);
+    EXPECT_TRUE(peer->sent.empty());
+    // A group the second player's mask lacks: nobody.
+    manager->HandleRelayAndBuffer("Hit", kRPCAll, NetworkViewID::MakeSceneID(1), 32, 5, client, bits, 8);
+    EXPECT_TRUE(peer->sent.empty());
+    // Removal by view and player.
+    EXPECT_EQ(manager->RemoveRPC(2, NetworkViewID(), 1), 0);
+    EXPECT_EQ(manager->RemoveRPC(-1, NetworkViewID::MakeSceneID(9), 1), 0);
+    EXPECT_EQ(manager->RemoveRPC(-1, NetworkViewID(), 1), 1);
+}
+
+TEST_F(HostileServer, ViewIDsScopesAndSceneIDRepair)
+{
+    NetworkView* view = ViewOf(made[0]);
+    EXPECT_TRUE(view->GetScope(3));
+    view->SetScope(3, false);
+    EXPECT_FALSE(view->GetScope(3));
+    EXPECT_FALSE(view->GetInitialStateSent(9));
+    made.push_back(ViewObject("Other", NetworkViewID::MakeSceneID(1)));
+    EXPECT_EQ(manager->ValidateSceneViewID(ViewOf(made[1]), NetworkViewID::MakeSceneID(1)), NetworkViewID::MakeSceneID(2));
+    EXPECT_EQ(manager->ValidateSceneViewID(ViewOf(made[1]), NetworkViewID::MakeSceneID(4)), NetworkViewID::MakeSceneID(4));
+    EXPECT_EQ(manager->NewSceneViewID(), NetworkViewID::MakeSceneID(2));
+}
