@@ -2,6 +2,7 @@ using VexelEngine;
 
 // A frame animation cut from a grid of equal cells on the sprite's texture,
 // given in texels from the texture's top-left.
+[System.Serializable]
 public class CellGridAnimation : SpriteRuntimeAnimation
 {
     public Vector2 gridOrigin;
@@ -40,6 +41,7 @@ public class CellGridAnimation : SpriteRuntimeAnimation
 
 // A named animation made of cell-grid parts played one after another, with
 // repeats, ping-pong and an end mode of its own.
+[System.Serializable]
 public class CellGridSequence
 {
     public string seqName;

@@ -1,43 +1,631 @@
+using System.Collections.Generic;
 using VexelEngine;
 
-// The batching sprite manager's seam: the sprite root asks it for a slot,
-// hands the slot back and has it re-sort.
+// Orders slots by draw layer, back to front.
+public class DrawLayerComparer : IComparer<BatchedQuad>
+{
+    public int Compare(BatchedQuad a, BatchedQuad b)
+    {
+        if (a.drawLayer > b.drawLayer)
+            return 1;
+        if (a.drawLayer < b.drawLayer)
+            return -1;
+        return 0;
+    }
+}
+
+// Draws many sprites as one skinned mesh: a quad slot and a bone per sprite,
+// the bone being the sprite's own transform, so moving a sprite moves its
+// quad through skinning without an upload. Changed channels are uploaded
+// once a frame, in LateUpdate.
 public class SpriteManager : MonoBehaviour
 {
+    public enum WindingOrder { CounterClockwise = 0, Clockwise = 1 }
+
+    // Settings.
+    public WindingOrder winding = WindingOrder.Clockwise;
+    public int growBy = 10;
+    public bool autoUpdateBounds = true;
+    public bool drawBoundingBox;
+    public bool persistent;
+
+    protected LumoLinkedList<BatchedQuad> availableSlots = new LumoLinkedList<BatchedQuad>();
+    protected BatchedQuad[] slots;
+    protected LumoLinkedList<BatchedQuad> activeSlots = new LumoLinkedList<BatchedQuad>();
+    protected List<BatchedQuad> sortedSlots = new List<BatchedQuad>();
+    protected DrawLayerComparer layerComparer = new DrawLayerComparer();
+    protected List<SpriteRoot> pendingSprites;
+    protected SkinnedMeshRenderer skinnedRenderer;
+    protected Mesh mesh;
+    protected Texture texture;
+    protected Transform[] bones;
+    protected BoneWeight[] boneWeights;
+    protected Matrix4x4[] bindPoses;
+    protected Vector3[] vertices;
+    protected int[] triangles;
+    protected Vector2[] uvs;
+    protected Color[] colors;
+    protected bool initialized;
+    protected bool positionsDirty, uvsDirty, colorsDirty, topologyDirty, boundsDirty;
+    protected float boundsInterval;
+
+    public const string BoundsRequest = "MarkBoundsDirty";
+
+    public bool IsInitialized { get { return initialized; } }
+    public int SlotCount { get { return slots != null ? slots.Length : 0; } }
+    public Mesh BatchMesh { get { return mesh; } }
+    public Vector3[] Vertices { get { return vertices; } }
+    public Color[] Colors { get { return colors; } }
+    public Vector2[] UVs { get { return uvs; } }
+    public int[] Triangles { get { return triangles; } }
+    public Transform[] Bones { get { return bones; } }
+    public bool TopologyDirty { get { return topologyDirty; } }
+    public bool PositionsDirty { get { return positionsDirty; } }
+    public bool UVsDirty { get { return uvsDirty; } }
+    public bool ColorsDirty { get { return colorsDirty; } }
+    public SkinnedMeshRenderer BatchRenderer { get { return skinnedRenderer; } }
+
+    public virtual void Awake()
+    {
+        if (pendingSprites == null)
+            pendingSprites = new List<SpriteRoot>();
+        skinnedRenderer = (SkinnedMeshRenderer)GetComponent(typeof(SkinnedMeshRenderer));
+        // Without a renderer there is nothing to draw with: the manager
+        // stays uninitialised and its sprites wait.
+        if (skinnedRenderer == null)
+        {
+            Debug.LogError("Sprite manager \"" + name + "\" has no skinned mesh renderer; its sprites are not drawn.");
+            return;
+        }
+        Material material = skinnedRenderer.sharedMaterial;
+        if (material != null)
+            texture = material.GetTexture(KitTexts.MainTextureProperty);
+        if (skinnedRenderer.sharedMesh == null)
+            skinnedRenderer.sharedMesh = new Mesh();
+        mesh = skinnedRenderer.sharedMesh;
+        if (persistent)
+        {
+            DontDestroyOnLoad(this);
+            DontDestroyOnLoad(mesh);
+        }
+        if (growBy < 1)
+        {
+            Debug.LogError("Sprite manager \"" + name + "\" grows by " + growBy + " slots; it grows by 1.");
+            growBy = 1;
+        }
+        GrowSlots(growBy);
+        transform.rotation = Quaternion.identity;
+        initialized = true;
+        for (int i = 0; i < pendingSprites.Count; ++i)
+            AddSprite(pendingSprites[i]);
+    }
+
+    protected void GrowSlots(int count)
+    {
+        int first;
+        if (slots == null)
+        {
+            slots = new BatchedQuad[1];
+            bones = new Transform[1];
+            bindPoses = new Matrix4x4[1];
+            vertices = new Vector3[4];
+            uvs = new Vector2[4];
+            colors = new Color[4];
+            boneWeights = new BoneWeight[4];
+            triangles = new int[6];
+            first = 0;
+            --count;
+        }
+        else
+        {
+            first = slots.Length;
+        }
+        int total = slots.Length + count;
+        slots = Grown(slots, total);
+        bones = Grown(bones, total);
+        bindPoses = Grown(bindPoses, total);
+        vertices = Grown(vertices, total * 4);
+        uvs = Grown(uvs, total * 4);
+        colors = Grown(colors, total * 4);
+        boneWeights = Grown(boneWeights, total * 4);
+        triangles = Grown(triangles, total * 6);
+        for (int i = 0; i < first; ++i)
+            slots[i].SetSharedArrays(vertices, uvs, colors);
+        for (int i = first; i < total; ++i)
+        {
+            BatchedQuad q = new BatchedQuad();
+            q.slotIndex = i;
+            q.Manager = this;
+            q.SetSharedArrays(vertices, uvs, colors);
+            for (int c = 0; c < 4; ++c)
+                q.cornerIndex[c] = q.texCoordIndex[c] = q.colorIndex[c] = 4 * i + c;
+            availableSlots.Add(q);
+            WriteTriangles(q, 6 * i, WindingOrder.Clockwise);
+            sortedSlots.Add(q);
+            slots[i] = q;
+            bones[i] = transform;
+            bindPoses[i] = bones[i].worldToLocalMatrix * transform.localToWorldMatrix;
+            BindSlotToBone(q);
+        }
+        positionsDirty = uvsDirty = colorsDirty = topologyDirty = true;
+    }
+
+    static T[] Grown<T>(T[] old, int length)
+    {
+        T[] grown = new T[length];
+        System.Array.Copy(old, grown, System.Math.Min(old.Length, length));
+        return grown;
+    }
+
+    protected void BindSlotToBone(BatchedQuad q)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            BoneWeight w = new BoneWeight();
+            w.boneIndex0 = q.slotIndex;
+            w.weight0 = 1f;
+            boneWeights[q.cornerIndex[c]] = w;
+        }
+    }
+
+    // Corners: 0 upper left, 1 lower left, 2 lower right, 3 upper right.
+    protected void WriteTriangles(BatchedQuad q, int at, WindingOrder order)
+    {
+        int ul = q.cornerIndex[0], ll = q.cornerIndex[1], lr = q.cornerIndex[2], ur = q.cornerIndex[3];
+        if (order == WindingOrder.Clockwise)
+        {
+            triangles[at] = ul; triangles[at + 1] = ur; triangles[at + 2] = ll;
+            triangles[at + 3] = ur; triangles[at + 4] = lr; triangles[at + 5] = ll;
+        }
+        else
+        {
+            triangles[at] = ul; triangles[at + 1] = ll; triangles[at + 2] = ur;
+            triangles[at + 3] = ur; triangles[at + 4] = ll; triangles[at + 5] = lr;
+        }
+    }
+
     public virtual BatchedQuad AddSprite(SpriteRoot sprite)
     {
-        return null;
+        if (sprite.manager == this && sprite.addedToManager)
+            return sprite.MeshRecord as BatchedQuad;
+        if (!initialized)
+        {
+            if (pendingSprites == null)
+                pendingSprites = new List<SpriteRoot>();
+            if (!pendingSprites.Contains(sprite))
+                pendingSprites.Add(sprite);
+            return null;
+        }
+        if (availableSlots.Empty)
+            GrowSlots(growBy);
+        BatchedQuad q = availableSlots.Head;
+        availableSlots.Remove(q);
+        sprite.MeshRecord = q;
+        sprite.manager = this;
+        sprite.addedToManager = true;
+        q.drawLayer = sprite.drawOrder;
+        bones[q.slotIndex] = sprite.transform;
+        bindPoses[q.slotIndex] = bones[q.slotIndex].worldToLocalMatrix * sprite.transform.localToWorldMatrix;
+        activeSlots.Add(q);
+        q.Setup();
+        SortByDrawLayer();
+        topologyDirty = positionsDirty = uvsDirty = true;
+        return q;
+    }
+
+    public BatchedQuad AddSprite(GameObject go)
+    {
+        SpriteRoot sprite = (SpriteRoot)go.GetComponent(typeof(SpriteRoot));
+        return sprite != null ? AddSprite(sprite) : null;
+    }
+
+    public SpriteRoot CreateSprite(GameObject prefab, Vector3 position, Quaternion rotation)
+    {
+        GameObject copy = (GameObject)Instantiate(prefab, position, rotation);
+        SpriteRoot sprite = (SpriteRoot)copy.GetComponent(typeof(SpriteRoot));
+        if (sprite == null)
+            return null;
+        AddSprite(sprite);
+        return sprite;
+    }
+
+    public SpriteRoot ForwardWithIdentityPose(GameObject prefab)
+    {
+        return CreateSprite(prefab, Vector3.zero, Quaternion.identity);
     }
 
     public virtual void RemoveSprite(SpriteRoot sprite)
     {
+        BatchedQuad q = sprite.MeshRecord as BatchedQuad;
+        if (q == null)
+            return;
+        if (sprite.manager == this)
+        {
+            sprite.manager = null;
+            sprite.addedToManager = false;
+        }
+        RemoveSprite(q);
+    }
+
+    public void RemoveSprite(BatchedQuad q)
+    {
+        for (int c = 0; c < 4; ++c)
+            vertices[q.cornerIndex[c]] = Vector3.zero;
+        activeSlots.Remove(q);
+        if (this != null && gameObject != null)
+            bones[q.slotIndex] = transform;
+        q.ClearHidden();
+        if (q.Sprite != null)
+            q.Sprite.spriteQuad = null;
+        q.ClearSprite();
+        availableSlots.Add(q);
+        positionsDirty = true;
+    }
+
+    public bool ContainsSprite(SpriteRoot sprite)
+    {
+        for (BatchedQuad q = activeSlots.Head; q != null; q = q.next)
+            if (q.Sprite == sprite)
+                return true;
+        return false;
+    }
+
+    public BatchedQuad GetSpriteMeshAt(int index)
+    {
+        if (slots == null || index < 0 || index >= slots.Length)
+            return null;
+        return slots[index];
     }
 
     public virtual void SortByDrawLayer()
     {
+        sortedSlots.Sort(layerComparer);
+        for (int k = 0; k < sortedSlots.Count; ++k)
+            WriteTriangles(sortedSlots[k], 6 * k, winding);
+        topologyDirty = true;
+    }
+
+    // ---- draw-order moves ----
+
+    void MoveGroup(int from, int to)
+    {
+        int[] saved = new int[6];
+        System.Array.Copy(triangles, 6 * from, saved, 0, 6);
+        BatchedQuad moved = sortedSlots[from];
+        if (from < to)
+        {
+            System.Array.Copy(triangles, 6 * (from + 1), triangles, 6 * from, 6 * (to - from));
+            for (int k = from; k < to; ++k)
+                sortedSlots[k] = sortedSlots[k + 1];
+        }
+        else if (from > to)
+        {
+            System.Array.Copy(triangles, 6 * to, triangles, 6 * (to + 1), 6 * (from - to));
+            for (int k = from; k > to; --k)
+                sortedSlots[k] = sortedSlots[k - 1];
+        }
+        System.Array.Copy(saved, 0, triangles, 6 * to, 6);
+        sortedSlots[to] = moved;
+        topologyDirty = true;
+    }
+
+    public void BringToFront(BatchedQuad s)
+    {
+        int p = sortedSlots.IndexOf(s);
+        if (p >= 0)
+            MoveGroup(p, sortedSlots.Count - 1);
+    }
+
+    public void SendToBack(BatchedQuad s)
+    {
+        int p = sortedSlots.IndexOf(s);
+        if (p >= 0)
+            MoveGroup(p, 0);
+    }
+
+    public void PlaceInFrontOf(BatchedQuad s, BatchedQuad r)
+    {
+        int p = sortedSlots.IndexOf(s), q = sortedSlots.IndexOf(r);
+        if (p >= 0 && q >= 0 && p <= q)
+            MoveGroup(p, q);
+    }
+
+    public void PlaceBehind(BatchedQuad s, BatchedQuad r)
+    {
+        int p = sortedSlots.IndexOf(s), q = sortedSlots.IndexOf(r);
+        if (p >= 0 && q >= 0 && p >= q)
+            MoveGroup(p, q);
+    }
+
+    public List<BatchedQuad> DrawOrder { get { return sortedSlots; } }
+
+    // ---- dirty channels ----
+
+    public void MarkPositionsDirty() { positionsDirty = true; }
+    public void MarkUVsDirty() { uvsDirty = true; }
+    public void MarkColorsDirty() { colorsDirty = true; }
+    public void MarkBoundsDirty() { boundsDirty = true; }
+
+    public void ScheduleBoundsUpdate(float seconds)
+    {
+        boundsInterval = seconds;
+        InvokeRepeating(BoundsRequest, seconds, seconds);
+    }
+
+    public void CancelBoundsUpdate()
+    {
+        CancelInvoke(BoundsRequest);
+    }
+
+    public Vector2 PixelSizeToUV(Vector2 p)
+    {
+        if (texture == null)
+            return Vector2.zero;
+        return new Vector2(p.x / texture.width, p.y / texture.height);
+    }
+
+    public Vector2 PixelSizeToUV(int x, int y)
+    {
+        return PixelSizeToUV(new Vector2((float)x, (float)y));
+    }
+
+    public Vector2 PixelPointToUV(Vector2 p)
+    {
+        if (texture == null)
+            return Vector2.zero;
+        return new Vector2(p.x / Mathf.Max(1f, texture.width - 1f), 1f - p.y / Mathf.Max(1f, texture.height - 1f));
+    }
+
+    public Vector2 PixelPointToUV(int x, int y)
+    {
+        return PixelPointToUV(new Vector2((float)x, (float)y));
+    }
+
+    void LateUpdate()
+    {
+        PushMeshChanges();
+    }
+
+    public virtual void PushMeshChanges()
+    {
+        if (!initialized || mesh == null)
+            return;
+        if (topologyDirty)
+        {
+            topologyDirty = positionsDirty = uvsDirty = colorsDirty = boundsDirty = false;
+            skinnedRenderer.bones = bones;
+            mesh.Clear();
+            mesh.vertices = vertices;
+            mesh.bindposes = bindPoses;
+            mesh.boneWeights = boneWeights;
+            mesh.uv = uvs;
+            mesh.colors = colors;
+            mesh.triangles = triangles;
+            mesh.RecalculateNormals();
+            if (autoUpdateBounds)
+                mesh.RecalculateBounds();
+            return;
+        }
+        if (positionsDirty)
+        {
+            positionsDirty = false;
+            if (autoUpdateBounds)
+                boundsDirty = true;
+            mesh.vertices = vertices;
+        }
+        if (boundsDirty)
+        {
+            mesh.RecalculateBounds();
+            boundsDirty = false;
+        }
+        if (colorsDirty)
+        {
+            colorsDirty = false;
+            mesh.colors = colors;
+        }
+        if (uvsDirty)
+        {
+            uvsDirty = false;
+            mesh.uv = uvs;
+        }
+    }
+
+    public virtual void PushMeshChangesInEditor()
+    {
+        if (Application.isPlaying || mesh == null)
+            return;
+        if (topologyDirty)
+        {
+            topologyDirty = positionsDirty = uvsDirty = colorsDirty = boundsDirty = false;
+            skinnedRenderer.bones = bones;
+            mesh.Clear();
+            mesh.vertices = vertices;
+            mesh.bindposes = bindPoses;
+            mesh.boneWeights = boneWeights;
+            mesh.uv = uvs;
+            mesh.colors = colors;
+            mesh.triangles = triangles;
+        }
+        else
+        {
+            if (positionsDirty)
+            {
+                positionsDirty = false;
+                boundsDirty = true;
+                mesh.vertices = vertices;
+            }
+            if (boundsDirty)
+            {
+                mesh.RecalculateBounds();
+                boundsDirty = false;
+            }
+            if (colorsDirty)
+            {
+                colorsDirty = false;
+                mesh.colors = colors;
+            }
+            if (uvsDirty)
+            {
+                uvsDirty = false;
+                mesh.uv = uvs;
+            }
+        }
+        if (drawBoundingBox)
+            DrawSelectedGizmo();
+    }
+
+    public void DrawSelectedGizmo()
+    {
+        if (skinnedRenderer == null)
+            return;
+        Gizmos.color = Color.yellow;
+        Bounds b = skinnedRenderer.bounds;
+        DrawCentreCross(b);
+        Gizmos.DrawWireCube(b.center, b.size);
+    }
+
+    void DrawCentreCross(Bounds b)
+    {
+        Vector3 s = b.size;
+        float r = 0.015f * Mathf.Max(s.x, Mathf.Max(s.y, s.z));
+        Vector3 c = b.center;
+        Gizmos.DrawLine(c - Vector3.up * r, c + Vector3.up * r);
+        Gizmos.DrawLine(c - Vector3.right * r, c + Vector3.right * r);
+        Gizmos.DrawLine(c - Vector3.forward * r, c + Vector3.forward * r);
     }
 }
 
-// One quad slot of a sprite manager's shared mesh.
-public class BatchedQuad : ISpriteQuad
+// A sprite's quad as one slot of a sprite manager's shared mesh: publishing
+// copies into the shared arrays at the slot's indices and flags the manager.
+public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 {
-    public int drawLayer;
-    protected SpriteManager m_Manager;
     protected SpriteRoot sprite;
+    protected SpriteManager manager;
+    protected BatchedQuad m_Next;
+    protected BatchedQuad m_Prev;
     protected Vector3[] corners = new Vector3[4];
     protected Vector2[] texCoords = new Vector2[4];
+    protected Material material;
+    protected Texture texture;
+    protected Vector3[] sharedCorners;
+    protected Vector2[] sharedTexCoords;
+    protected Color[] sharedColors;
     protected bool hidden;
+    public int slotIndex;
+    public int drawLayer;
+    public int[] cornerIndex = new int[4];
+    public int[] texCoordIndex = new int[4];
+    public int[] colorIndex = new int[4];
 
-    public SpriteManager Manager { get { return m_Manager; } set { m_Manager = value; } }
-    public virtual SpriteRoot Sprite { get { return sprite; } set { sprite = value; } }
-    public virtual Texture Texture { get { return null; } }
-    public virtual Material Material { get { return null; } }
-    public virtual Vector3[] Corners { get { return corners; } }
-    public virtual Vector2[] TexCoords { get { return texCoords; } }
-    public virtual void Setup() { }
-    public virtual void PushCorners() { }
-    public virtual void PushTexCoords() { }
-    public virtual void PushColor(Color color) { }
-    public virtual void SetHidden(bool hide) { hidden = hide; }
+    public BatchedQuad prev { get { return m_Prev; } set { m_Prev = value; } }
+    public BatchedQuad next { get { return m_Next; } set { m_Next = value; } }
+
+    public void SetSharedArrays(Vector3[] sharedVertices, Vector2[] sharedUVs, Color[] sharedColorArray)
+    {
+        sharedCorners = sharedVertices;
+        sharedTexCoords = sharedUVs;
+        sharedColors = sharedColorArray;
+    }
+
+    public SpriteManager Manager
+    {
+        get { return manager; }
+        set
+        {
+            manager = value;
+            Renderer r = value != null ? value.renderer : null;
+            material = r != null ? r.sharedMaterial : null;
+            texture = material != null ? material.GetTexture(KitTexts.MainTextureProperty) : null;
+        }
+    }
+
+    public void ClearHidden()
+    {
+        hidden = false;
+    }
+
+    // The manager takes the quad back: the reference goes, nothing is published.
+    internal void ClearSprite()
+    {
+        sprite = null;
+    }
+
     public virtual bool IsHidden { get { return hidden; } }
+
+    public virtual void SetHidden(bool hide)
+    {
+        if (hide)
+        {
+            corners[0] = corners[1] = corners[2] = corners[3] = Vector3.zero;
+            PushCorners();
+            hidden = true;
+            return;
+        }
+        hidden = false;
+        if (sprite == null)
+            return;
+        if (sprite.sizeFromTexels)
+            sprite.CalcSize();
+        else
+            sprite.SetSize(sprite.width, sprite.height);
+    }
+
+    public virtual void PushColor(Color color)
+    {
+        for (int i = 0; i < 4; ++i)
+            sharedColors[colorIndex[i]] = color;
+        manager.MarkColorsDirty();
+    }
+
+    public virtual void PushTexCoords()
+    {
+        Vector2[] uv = TexCoords;
+        for (int i = 0; i < 4; ++i)
+            sharedTexCoords[texCoordIndex[i]] = uv[i];
+        manager.MarkUVsDirty();
+    }
+
+    public virtual void PushCorners()
+    {
+        if (hidden)
+            return;
+        for (int i = 0; i < 4; ++i)
+            sharedCorners[cornerIndex[i]] = corners[i];
+        manager.MarkPositionsDirty();
+    }
+
+    public virtual void Setup()
+    {
+        if (sprite == null || !sprite.started)
+            return;
+        sprite.InitUVs();
+        sprite.SetPixelToUV(sprite.pixelInset);
+        if (sprite.sizeFromTexels)
+        {
+            if (texture != null)
+                sprite.SetTextureSize(texture);
+            sprite.UpdateWorldUnitsPerPixel(sprite.viewCamera != null ? sprite.viewCamera : Camera.main);
+        }
+        else if (!sprite.startHidden)
+        {
+            sprite.SetSize(sprite.width, sprite.height);
+        }
+        sprite.SetColor(sprite.color);
+    }
+
+    public virtual Vector2[] TexCoords { get { return texCoords; } }
+    public virtual Vector3[] Corners { get { return corners; } }
+    public virtual Material Material { get { return material; } }
+    public virtual Texture Texture { get { return texture; } }
+
+    public virtual SpriteRoot Sprite
+    {
+        get { return sprite; }
+        set
+        {
+            sprite = value;
+            if (sprite != null)
+                PushColor(sprite.color);
+        }
+    }
 }

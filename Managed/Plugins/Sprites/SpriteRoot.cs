@@ -417,8 +417,12 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
         }
     }
 
+    // An end action that destroys its object runs this before the engine's
+    // destruction runs it again: the second run releases nothing twice.
     public virtual void OnDestroy()
     {
+        if (deleted)
+            return;
         deleted = true;
         if (!managed && Application.isPlaying)
         {

@@ -63,4 +63,5 @@ check RootChecks 3 RootChecks
 check - AnimChecks 18 AnimChecks
 check - FontChecks 14 FontChecks
 check @30 TextChecks 60 TextChecks
+check @20 KitChecks 60 ManagerChecks PlaybackChecks
 exit $status

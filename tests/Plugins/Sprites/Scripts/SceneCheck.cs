@@ -59,9 +59,19 @@ namespace SpriteChecks
         }
 
         // Errors the kit logs are counted (the check's own lines are plain logs).
+        // The engine keeps one log callback: every counting check hears it.
+        private static event Application.LogCallback logListeners;
+
+        private static void DispatchLog(string condition, string stackTrace, LogType type)
+        {
+            if (logListeners != null)
+                logListeners(condition, stackTrace, type);
+        }
+
         protected void CountErrors()
         {
-            Application.RegisterLogCallback(OnLog);
+            logListeners += OnLog;
+            Application.RegisterLogCallback(DispatchLog);
         }
 
         private void OnLog(string condition, string stackTrace, LogType type)
@@ -75,7 +85,7 @@ namespace SpriteChecks
 
         protected void Report()
         {
-            Application.RegisterLogCallback(null);
+            logListeners -= OnLog;
             Debug.Log(GetType().Name + ": " + passed + " passed, " + failed + " failed");
         }
 

@@ -1,0 +1,546 @@
+using System;
+using VexelEngine;
+
+// The plain sprite: one rectangle of its texture, given in texels by its
+// corner (counted from the texture's top-left) and its size.
+public class PixelRectSprite : SpriteRoot
+{
+    public Vector2 pixelCorner;
+    public Vector2 pixelSize;
+
+    public static PixelRectSprite Create(string objectName, Vector3 position)
+    {
+        GameObject go = new GameObject(objectName);
+        go.transform.position = position;
+        return (PixelRectSprite)go.AddComponent(typeof(PixelRectSprite));
+    }
+
+    public static PixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
+    {
+        PixelRectSprite s = Create(objectName, position);
+        s.transform.rotation = rotation;
+        return s;
+    }
+
+    public override void Awake()
+    {
+        base.Awake();
+    }
+
+    public void Configure(float w, float h, Vector2 corner, Vector2 size, Material material)
+    {
+        width = w;
+        height = h;
+        pixelCorner = corner;
+        pixelSize = size;
+        OwnMeshQuad own = spriteQuad as OwnMeshQuad;
+        if (!managed && own != null)
+            own.Material = material;
+        InitMeshRecord();
+    }
+
+    public void Configure(float w, float h, Vector2 corner, Vector2 size)
+    {
+        Configure(w, h, corner, size, spriteQuad != null ? spriteQuad.Material : null);
+    }
+
+    // The texel rectangle as UVs: the corner's point and the size's extent.
+    public override void InitUVs()
+    {
+        Vector2 corner = PixelPointToUV(pixelCorner);
+        Vector2 extent = PixelSizeToUV(pixelSize);
+        drawnUVs = new Rect(corner.x, corner.y, extent.x, extent.y);
+        currentFrame.uvs = drawnUVs;
+    }
+
+    public void SetPixelCorner(Vector2 corner)
+    {
+        pixelCorner = corner;
+        Vector2 c = PixelPointToUV(corner);
+        Vector2 extent = PixelSizeToUV(pixelSize);
+        drawnUVs = new Rect(c.x, c.y, extent.x, extent.y);
+        SetPixelToUV();
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    public void SetPixelCorner(int x, int y)
+    {
+        SetPixelCorner(new Vector2((float)x, (float)y));
+    }
+
+    public void SetPixelSize(Vector2 size)
+    {
+        pixelSize = size;
+        Vector2 extent = PixelSizeToUV(size);
+        drawnUVs.width = extent.x;
+        drawnUVs.height = extent.y;
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    public void SetPixelSize(int x, int y)
+    {
+        SetPixelSize(new Vector2((float)x, (float)y));
+    }
+
+    public override void SetState(int index) { }
+    public override int GetStateIndex(string stateName) { return -1; }
+
+    public override Vector2 GetDefaultPixelSize(Func<string, string> idToPath, Func<string, Type, object> loadAsset)
+    {
+        return pixelSize;
+    }
+
+    public override void Copy(SpriteRoot s)
+    {
+        base.Copy(s);
+        PixelRectSprite other = s as PixelRectSprite;
+        if (other == null)
+            return;
+        pixelCorner = other.pixelCorner;
+        pixelSize = other.pixelSize;
+        InitUVs();
+        SetPixelToUV(other.pixelInset);
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+        else
+            SetSize(other.width, other.height);
+    }
+
+    public override void EditorUpdate()
+    {
+        if (Application.isPlaying)
+            return;
+        if (screenSize.x == 0f || screenSize.y == 0f)
+            Start();
+        if (mirror == null)
+        {
+            mirror = new PixelRectSpriteMirror();
+            mirror.Mirror(this);
+        }
+        mirror.Validate(this);
+        if (mirror.DidChange(this))
+        {
+            InitMeshRecord();
+            mirror.Mirror(this);
+        }
+    }
+}
+
+public class PixelRectSpriteMirror : SpriteRootMirror
+{
+    public Vector2 pixelCorner, pixelSize;
+
+    public override void Mirror(SpriteRoot s)
+    {
+        base.Mirror(s);
+        PixelRectSprite p = s as PixelRectSprite;
+        AnimatedPixelRectSprite a = s as AnimatedPixelRectSprite;
+        pixelCorner = p != null ? p.pixelCorner : a != null ? a.pixelCorner : Vector2.zero;
+        pixelSize = p != null ? p.pixelSize : a != null ? a.pixelSize : Vector2.zero;
+    }
+
+    public override bool DidChange(SpriteRoot s)
+    {
+        if (base.DidChange(s))
+            return true;
+        PixelRectSprite p = s as PixelRectSprite;
+        AnimatedPixelRectSprite a = s as AnimatedPixelRectSprite;
+        Vector2 corner = p != null ? p.pixelCorner : a != null ? a.pixelCorner : Vector2.zero;
+        Vector2 size = p != null ? p.pixelSize : a != null ? a.pixelSize : Vector2.zero;
+        return corner != pixelCorner || size != pixelSize;
+    }
+}
+
+// The animated pixel-rectangle sprite: its static look a texel rectangle, its
+// animations cell-grid sequences cut from its texture.
+public class AnimatedPixelRectSprite : SpriteBase
+{
+    public CellGridSequence[] sequences;
+    [NonSerialized] public CellGridSequence curSequence;
+    public Vector2 pixelCorner;
+    public Vector2 pixelSize;
+
+    public static AnimatedPixelRectSprite Create(string objectName, Vector3 position)
+    {
+        GameObject go = new GameObject(objectName);
+        go.transform.position = position;
+        return (AnimatedPixelRectSprite)go.AddComponent(typeof(AnimatedPixelRectSprite));
+    }
+
+    public static AnimatedPixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
+    {
+        AnimatedPixelRectSprite s = Create(objectName, position);
+        s.transform.rotation = rotation;
+        return s;
+    }
+
+    public override void Awake()
+    {
+        base.Awake();
+        if (sequences == null)
+            sequences = new CellGridSequence[0];
+        BindSequences();
+    }
+
+    // Each sequence learns its place and cuts its frames from the texture.
+    public void BindSequences()
+    {
+        for (int i = 0; i < sequences.Length; ++i)
+        {
+            sequences[i].listIndex = i;
+            sequences[i].BuildFrames(this);
+        }
+    }
+
+    public override void Start()
+    {
+        base.Start();
+        // The texture size is known now: cut the frames again.
+        BindSequences();
+        if (autoPlay && primaryAnim >= 0 && primaryAnim < sequences.Length && Application.isPlaying)
+            PlayAnim(primaryAnim);
+    }
+
+    public void Configure(float w, float h, Vector2 corner, Vector2 size, Material material)
+    {
+        width = w;
+        height = h;
+        pixelCorner = corner;
+        pixelSize = size;
+        OwnMeshQuad own = spriteQuad as OwnMeshQuad;
+        if (!managed && own != null)
+            own.Material = material;
+        InitMeshRecord();
+    }
+
+    public void Configure(float w, float h, Vector2 corner, Vector2 size)
+    {
+        Configure(w, h, corner, size, spriteQuad != null ? spriteQuad.Material : null);
+    }
+
+    public override void InitUVs()
+    {
+        Vector2 corner = PixelPointToUV(pixelCorner);
+        Vector2 extent = PixelSizeToUV(pixelSize);
+        drawnUVs = new Rect(corner.x, corner.y, extent.x, extent.y);
+    }
+
+    public void SetPixelCorner(Vector2 corner)
+    {
+        pixelCorner = corner;
+        Vector2 c = PixelPointToUV(corner);
+        Vector2 extent = PixelSizeToUV(pixelSize);
+        drawnUVs = new Rect(c.x, c.y, extent.x, extent.y);
+        SetPixelToUV();
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    public void SetPixelCorner(int x, int y)
+    {
+        SetPixelCorner(new Vector2((float)x, (float)y));
+    }
+
+    public void SetPixelSize(Vector2 size)
+    {
+        pixelSize = size;
+        Vector2 extent = PixelSizeToUV(size);
+        drawnUVs.width = extent.x - 2f * uvInset.x;
+        drawnUVs.height = extent.y - 2f * uvInset.y;
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    public void SetPixelSize(int x, int y)
+    {
+        SetPixelSize(new Vector2((float)x, (float)y));
+    }
+
+    public override Vector2 GetDefaultPixelSize(Func<string, string> idToPath, Func<string, Type, object> loadAsset)
+    {
+        return pixelSize;
+    }
+
+    public void AddAnimation(CellGridSequence sequence)
+    {
+        CellGridSequence[] grown = new CellGridSequence[sequences.Length + 1];
+        sequences.CopyTo(grown, 0);
+        grown[sequences.Length] = sequence;
+        sequence.listIndex = sequences.Length;
+        sequences = grown;
+    }
+
+    public CellGridSequence GetCurAnim() { return curSequence; }
+
+    public CellGridSequence GetAnim(string seqName)
+    {
+        foreach (CellGridSequence s in sequences)
+            if (s.seqName == seqName)
+                return s;
+        return null;
+    }
+
+    public override int GetStateIndex(string stateName)
+    {
+        for (int i = 0; i < sequences.Length; ++i)
+            if (string.Equals(sequences[i].seqName, stateName, StringComparison.OrdinalIgnoreCase))
+                return i;
+        return -1;
+    }
+
+    public override void SetState(int index)
+    {
+        PlayAnim(index);
+    }
+
+    public void PlayAnim(CellGridSequence anim)
+    {
+        if (deleted || !gameObject.active || anim == null)
+            return;
+        curSequence = anim;
+        lastAnimIndex = anim.listIndex;
+        anim.Rewind();
+        secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
+        frameTimeAccumulator = secondsPerFrame;
+        if ((anim.GetTotalFrameSteps() > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
+        {
+            AdvanceAnim(0f);
+            if (!stepping)
+                AddToAnimatedList();
+        }
+        else
+        {
+            // Not stepped: also not by a registration an earlier play left.
+            PauseAnim();
+            if (animFinishedDelegate != null)
+                animFinishedDelegate(this);
+            AdvanceAnim(0f);
+        }
+    }
+
+    public override void PlayAnim(int index)
+    {
+        if (index < 0 || index >= sequences.Length)
+        {
+            Debug.LogError("Sprite \"" + name + "\" has no animation " + index + ".");
+            return;
+        }
+        PlayAnim(sequences[index]);
+    }
+
+    public override void PlayAnim(string seqName)
+    {
+        CellGridSequence s = GetAnim(seqName);
+        if (s == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\" has no animation \"" + seqName + "\".");
+            return;
+        }
+        PlayAnim(s);
+    }
+
+    public void PlayAnimBackward(CellGridSequence anim)
+    {
+        if (anim == null)
+            return;
+        curSequence = anim;
+        anim.Rewind();
+        anim.RewindToEnd();
+        if (anim.frameRate < 0.0001f)
+            anim.frameRate = 0.0001f;
+        secondsPerFrame = 1f / anim.frameRate;
+        frameTimeAccumulator = secondsPerFrame;
+        if (anim.GetTotalFrameSteps() > 1)
+        {
+            AdvanceAnim(0f);
+            if (!stepping)
+                AddToAnimatedList();
+        }
+        else
+        {
+            // Not stepped: also not by a registration an earlier play left.
+            PauseAnim();
+            if (animFinishedDelegate != null)
+                animFinishedDelegate(this);
+            AdvanceAnim(0f);
+        }
+    }
+
+    public override void PlayAnimBackward(int index)
+    {
+        if (index < 0 || index >= sequences.Length)
+        {
+            Debug.LogError("Sprite \"" + name + "\" has no animation " + index + ".");
+            return;
+        }
+        PlayAnimBackward(sequences[index]);
+    }
+
+    public override void PlayAnimBackward(string seqName)
+    {
+        CellGridSequence s = GetAnim(seqName);
+        if (s == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\" has no animation \"" + seqName + "\".");
+            return;
+        }
+        s.RewindToEnd();
+        PlayAnimBackward(s);
+    }
+
+    public void DoAnim(CellGridSequence anim)
+    {
+        if (curSequence == null || curSequence != anim || !stepping)
+            PlayAnim(anim);
+    }
+
+    public void DoAnim(int index)
+    {
+        if (curSequence == null || index < 0 || index >= sequences.Length || curSequence != sequences[index] || !stepping)
+            PlayAnim(index);
+    }
+
+    public void DoAnim(string seqName)
+    {
+        if (curSequence == null || curSequence.seqName != seqName || !stepping)
+            PlayAnim(seqName);
+    }
+
+    public override void HaltAnim()
+    {
+        RemoveFromAnimatedList();
+        if (curSequence != null)
+            curSequence.Rewind();
+        RestoreStaticFrame();
+    }
+
+    public void UnpauseAnim()
+    {
+        if (curSequence != null)
+            AddToAnimatedList();
+    }
+
+    public override bool AdvanceAnim(float seconds)
+    {
+        if (curSequence == null)
+            return false;
+        frameTimeAccumulator += Mathf.Max(0f, seconds);
+        pendingFrameSteps = (int)(frameTimeAccumulator / secondsPerFrame);
+        if (pendingFrameSteps < 1)
+            return true;
+        while (pendingFrameSteps > 0)
+        {
+            if (curSequence.TryStepFrame(ref currentFrame))
+            {
+                --pendingFrameSteps;
+                frameTimeAccumulator -= secondsPerFrame;
+                continue;
+            }
+            return FinishAnim();
+        }
+        ShowFrame();
+        return true;
+    }
+
+    private void ShowFrame()
+    {
+        drawnUVs = currentFrame.uvs;
+        SetPixelToUV();
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+    }
+
+    private bool FinishAnim()
+    {
+        switch (curSequence.endMode)
+        {
+            case ANIM_END_MODE.KEEP_LAST_FRAME:
+                PauseAnim();
+                ShowFrame();
+                break;
+            case ANIM_END_MODE.RESTORE_STATIC:
+                RestoreStaticFrame();
+                curSequence = null;
+                break;
+            case ANIM_END_MODE.PLAY_PRIMARY_ANIM:
+                if (animFinishedDelegate != null)
+                    animFinishedDelegate(this);
+                PlayAnim(primaryAnim);
+                return false;
+            case ANIM_END_MODE.HIDE_SPRITE:
+                Hide(true);
+                break;
+            case ANIM_END_MODE.DEACTIVATE_OBJECT:
+                gameObject.active = false;
+                break;
+            case ANIM_END_MODE.DESTROY_OBJECT:
+                if (animFinishedDelegate != null)
+                    animFinishedDelegate(this);
+                if (!deleted)
+                    OnDestroy();
+                Destroy(gameObject);
+                if (!stepping)
+                    curSequence = null;
+                return false;
+        }
+        if (animFinishedDelegate != null)
+            animFinishedDelegate(this);
+        if (!stepping)
+            curSequence = null;
+        return false;
+    }
+
+    public override void Clear()
+    {
+        base.Clear();
+        if (curSequence != null)
+        {
+            PauseAnim();
+            curSequence = null;
+        }
+    }
+
+    public override void Copy(SpriteRoot s)
+    {
+        base.Copy(s);
+        AnimatedPixelRectSprite other = s as AnimatedPixelRectSprite;
+        if (other == null)
+            return;
+        pixelCorner = other.pixelCorner;
+        pixelSize = other.pixelSize;
+        InitUVs();
+        SetPixelToUV(other.pixelInset);
+        if (sizeFromTexels || sizeFromFrame)
+            CalcSize();
+        else
+            SetSize(other.width, other.height);
+        if (other.sequences != null && other.sequences.Length > 0)
+        {
+            sequences = new CellGridSequence[other.sequences.Length];
+            for (int i = 0; i < sequences.Length; ++i)
+                sequences[i] = other.sequences[i].Clone();
+        }
+        BindSequences();
+    }
+
+    public override void EditorUpdate()
+    {
+        if (Application.isPlaying)
+            return;
+        if (screenSize.x == 0f || screenSize.y == 0f)
+            Start();
+        if (mirror == null)
+        {
+            mirror = new PixelRectSpriteMirror();
+            mirror.Mirror(this);
+        }
+        mirror.Validate(this);
+        if (mirror.DidChange(this))
+        {
+            InitMeshRecord();
+            mirror.Mirror(this);
+        }
+    }
+}
