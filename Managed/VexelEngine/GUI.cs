@@ -42,7 +42,7 @@ namespace VexelEngine
         private static int focusedWindow = -1;
         private static bool windowOrderChanged;
         private static WindowList inGameWindows;
-        private static DateTime s_NextScrollStepTime = DateTime.Now;
+        private static DateTime s_NextScrollStepTime = LocalClock.now;
         private static int s_SliderState;
 
         // ---------------------------------------------------------------

@@ -81,9 +81,34 @@ namespace VexelEngine
             {
                 if (id == GUIUtility.keyboardControl)
                     GUIUtility.focusedScrollState = GUI.GetTopScrollView();
-                GUIUtility.controlRects[id] = position;
+                // The same control gives the same rectangle pass after pass:
+                // only a changed one is stored again.
+                object key = BoxedID(id);
+                object stored = GUIUtility.controlRects[key];
+                if (stored == null || (Rect)stored != position)
+                    GUIUtility.controlRects[key] = position;
             }
             return id;
+        }
+
+        // Control IDs are small and handed out in order: their boxes are
+        // made once, so the rectangle table's lookups allocate nothing.
+        private static object[] s_BoxedIDs = new object[0];
+
+        private static object BoxedID(int id)
+        {
+            if (id < 0 || id >= 65536)
+                return id;
+            if (id >= s_BoxedIDs.Length)
+            {
+                object[] grown = new object[Math.Max(id + 1, s_BoxedIDs.Length * 2)];
+                Array.Copy(s_BoxedIDs, grown, s_BoxedIDs.Length);
+                s_BoxedIDs = grown;
+            }
+            object box = s_BoxedIDs[id];
+            if (box == null)
+                s_BoxedIDs[id] = box = id;
+            return box;
         }
 
         internal void BeginPass(bool clearFocusables)

@@ -1,0 +1,130 @@
+// A repaint of 100 GUI.Button calls from C# (control IDs, event filtering,
+// state flags, the internal call) against 100 GUIStyle::Draw calls made
+// natively with the same rectangles, text and style settings. Both draw
+// through the same recording hooks, so the ratio is the managed GUI's own
+// cost; aim: within twice the native draw.
+#include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoGUIEvents.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "bench/Support/BenchScriptRuntime.h"
+#include "tests/GUI/IMGUITestSupport.h"
+#include "tests/GfxDevice/GLRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+    const int kControls = 100;
+    IDList gList;
+    Font* gFont = nullptr;
+    MonoMethod* gButtons = nullptr;
+    GLRecorder* gGL = nullptr;
+    std::unique_ptr<GfxDevice> gDevice;
+    int gDraws = 0;
+
+    void CountTexture(const Rectf&, Texture*, int, int, int, int, const ColorRGBA32&, Vexel::Material*) { ++gDraws; }
+    void CountText(const Rectf&, TextMeshGenerator2&, Font&, const ColorRGBAf&) { ++gDraws; }
+
+    MonoMethod* Method(const char* name, int count)
+    {
+        MonoImage* image = GetMonoManager().GetImage(MonoManager::kFirstScriptAssembly);
+        MonoClass* klass = image ? mono_class_from_name(image, "VexelBench", "GUIPasses") : nullptr;
+        return klass ? mono_class_get_method_from_name(klass, name, count) : nullptr;
+    }
+
+    bool Start()
+    {
+        if (!StartBenchScriptRuntime())
+            return false;
+        gGL = new GLRecorder();
+        gGraphicsCaps = GraphicsCaps();
+        gGraphicsCaps.maxTexUnits = 2;
+        gDevice.reset(new GfxDevice());
+        SetGfxDevice(gDevice.get());
+        CreateScreenManager();
+        GetScreenManager().SetScreenSize(480, 320);
+        CreateGUIEventManager(GetMonoGUIScriptCalls());
+        CreateGUIClipStack();
+        GetGUIStyleDrawHooks().drawTexture = &CountTexture;
+        GetGUIStyleDrawHooks().drawText = &CountText;
+        gFont = MakeTestFont();
+        MonoImage* engine = GetMonoManager().GetImage(MonoManager::kEngineAssembly);
+        if (CreateMonoScriptForClass(mono_class_from_name(engine, "VexelEngine", "GUISkin")) == nullptr)
+            return false;
+        MonoMethod* prepare = Method("Prepare", 3);
+        gButtons = Method("Buttons", 0);
+        if (prepare == nullptr || gButtons == nullptr)
+            return false;
+        void* list = &gList;
+        int count = kControls;
+        void* arguments[3] = {&list, GetOrCreateScriptingObject(gFont), &count};
+        MonoObject* exception = nullptr;
+        MonoObject* skin = mono_runtime_invoke(prepare, nullptr, arguments, &exception);
+        if (exception != nullptr || skin == nullptr)
+            return false;
+        SetBuiltinGUISkin(*static_cast<int*>(mono_object_unbox(skin)));
+        return true;
+    }
+
+    void BM_ManagedButtons(benchmark::State& state)
+    {
+        gDraws = 0;
+        for (auto _ : state)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(gButtons, nullptr, nullptr, &exception);
+            if (exception != nullptr)
+            {
+                state.SkipWithError("the GUI pass threw");
+                return;
+            }
+        }
+        state.counters["draws/pass"] = double(gDraws) / double(state.iterations());
+        state.SetItemsProcessed(state.iterations() * kControls);
+    }
+    BENCHMARK(BM_ManagedButtons);
+
+    // The baseline: the clip stack's begin and end around 100 draws of a
+    // style like the skin's, with the same flags a button without the
+    // pointer over it gets.
+    void BM_NativeStyleDraws(benchmark::State& state)
+    {
+        GUIStyle style;
+        style.font = gFont->GetInstanceID();
+        style.clipContent = 1;
+        const uint16_t units[] = {'B', 'u', 't', 't', 'o', 'n'};
+        const UTF16String text(units, 6);
+        Rectf rects[kControls];
+        for (int i = 0; i < kControls; i++)
+            rects[i] = Rectf(10 + (i % 5) * 60, 10 + (i / 5) * 22, 56, 20);
+        GUIInputEvent event;
+        event.type = GUIInputEvent::kRepaint;
+        event.mousePositionX = event.mousePositionY = -100;
+        gDraws = 0;
+        for (auto _ : state)
+        {
+            GUIClip::Begin(event, GUIInputEvent::kRepaint);
+            for (int i = 0; i < kControls; i++)
+                style.Draw(rects[i], text, nullptr, false, false, false, false);
+            GUIClip::End(GUIInputEvent::kRepaint);
+        }
+        state.counters["draws/pass"] = double(gDraws) / double(state.iterations());
+        state.SetItemsProcessed(state.iterations() * kControls);
+    }
+    BENCHMARK(BM_NativeStyleDraws);
+}
+
+int main(int argc, char** argv)
+{
+    return RunScriptBenchmarks(argc, argv, "bench_GUIPass", &Start);
+}
