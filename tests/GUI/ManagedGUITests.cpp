@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoGUIEvents.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Scripting/DeviceServices.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "tests/GUI/IMGUITestSupport.h"
@@ -19,6 +20,7 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -37,6 +39,32 @@ namespace
     }
 
     IDList gHarnessList;
+
+    // The copy buffer kept in memory, as the player keeps it.
+    struct CopyBufferServices : DeviceServices
+    {
+        std::string buffer;
+        std::string GetSystemCopyBuffer() override { return buffer; }
+        void SetSystemCopyBuffer(const std::string& text) override { buffer = text; }
+    };
+    CopyBufferServices gServices;
+
+    // An exception out of a scenario is shown as its text.
+    std::string ManagedGUITestRun(const char* fixture, const char* method, void** arguments = nullptr, int count = 0)
+    {
+        MonoMethod* m = TestMethod(fixture, method, count);
+        if (m == nullptr)
+            return std::string("no method ") + method;
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(m, nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            MonoObject* inner = nullptr;
+            MonoString* text = mono_object_to_string(exception, &inner);
+            return "threw: " + MonoStringToStdString(text);
+        }
+        return MonoStringToStdString(reinterpret_cast<MonoString*>(result));
+    }
     Font* gFont = nullptr;
 
     class ManagedGUI : public ::testing::Test
@@ -56,6 +84,7 @@ namespace
             {
                 CreateScreenManager();
                 CreateGUIEventManager(GetMonoGUIScriptCalls());
+                SetDeviceServices(&gServices);
                 GetScreenManager().SetScreenSize(320, 240);
                 gFont = MakeTestFont();
                 // The skin's script asset, as the built-in resources have it.
@@ -81,21 +110,9 @@ namespace
             device.reset();
         }
 
-        // An exception out of a scenario is shown as its text.
         static std::string Run(const char* fixture, const char* method, void** arguments = nullptr, int count = 0)
         {
-            MonoMethod* m = TestMethod(fixture, method, count);
-            if (m == nullptr)
-                return std::string("no method ") + method;
-            MonoObject* exception = nullptr;
-            MonoObject* result = mono_runtime_invoke(m, nullptr, arguments, &exception);
-            if (exception != nullptr)
-            {
-                MonoObject* inner = nullptr;
-                MonoString* text = mono_object_to_string(exception, &inner);
-                return "threw: " + MonoStringToStdString(text);
-            }
-            return MonoStringToStdString(reinterpret_cast<MonoString*>(result));
+            return ManagedGUITestRun(fixture, method, arguments, count);
         }
         std::string Gui(const char* method) { return Run("GUIFixtures", method); }
         std::string Controls(const char* method) { return Run("GUIControlFixtures", method); }
@@ -312,4 +329,124 @@ TEST_F(ManagedGUI, APassAskingForMoreControlsThanTheLayoutRaises)
 TEST_F(ManagedGUI, EmptyGroupsMeasureTheirPaddingAndScrollGroupsStaySmall)
 {
     EXPECT_EQ(Controls("EmptyAndScrollGroups"), "7/7/6/7|32,True,200");
+}
+
+// ---------------------------------------------------------------------------
+// Sliders, scroll views, GUILayout, windows, text
+
+namespace
+{
+    std::string ManagedGUIRun(const char* fixture, const char* method) { return ManagedGUITestRun(fixture, method); }
+    std::string Widgets(const char* method) { return ManagedGUIRun("GUIWidgetFixtures", method); }
+}
+
+TEST_F(ManagedGUI, SlidersDragByPixelsPerValueAndClamp)
+{
+    // On the thumb: no change; +15 px: +15; far right: 100; released. A
+    // trough press centres the thumb under the pointer (55 - 5 = 50).
+    // Start = end and a null style keep the value.
+    EXPECT_EQ(Widgets("SliderDrag"), "20,35,100,100,0|50,50,7,3");
+}
+
+// The thumb of an empty range lies at a NaN rectangle: the value is kept
+// and nothing but the trough reaches the device.
+TEST_F(ManagedGUI, AnEmptySliderDrawsNoNonFiniteThumb)
+{
+    Texture2D* image = MakeTestTexture(4, 4);
+    void* arguments[1] = {GetOrCreateScriptingObject(image)};
+    draws->draws.clear();
+    EXPECT_EQ(Run("GUIWidgetFixtures", "EmptySliderRepaint", arguments, 1), "5");
+    ASSERT_EQ(draws->Rects().size(), 1u);
+    for (const RecordedDraw& d : draws->draws)
+        EXPECT_TRUE(std::isfinite(d.rect.x) && std::isfinite(d.rect.y) && std::isfinite(d.rect.width) && std::isfinite(d.rect.height));
+    DestroySingleObject(image);
+}
+
+TEST_F(ManagedGUI, ATroughPressPagesAtOnceThenOnlyWhenTheStepIsDue)
+{
+    float left = 0, right = 100;
+    void* arguments[2] = {&left, &right};
+    // 0.9 x 20 = 18 at once; the next repaint waits; a due step pages; a
+    // repaint right after waits; steps stop once the thumb covers the
+    // pointer (the thumb at 72 spans 72 to 102), and the hot control is
+    // given up.
+    EXPECT_EQ(Run("GUIWidgetFixtures", "TroughPaging", arguments, 2), "18,18,36,36,54,72,72,72,released");
+    left = 100;
+    right = 0;
+    // Reversed, it moves the other way, from 80 down to 8.
+    EXPECT_EQ(Run("GUIWidgetFixtures", "TroughPaging", arguments, 2), "62,62,44,44,26,8,8,8,released");
+}
+
+TEST_F(ManagedGUI, ScrollbarsStayWithinTheRangeLessTheirSize)
+{
+    EXPECT_EQ(Widgets("ScrollbarLimits"), "80,0,80,0");
+}
+
+TEST_F(ManagedGUI, ScrollViewsShowTheBarsTheContentNeedsAndScrollByTheWheel)
+{
+    // Wider only: horizontal bar only; taller too once the bar takes its
+    // height: both. A wheel step of 3 over it: the event is used and the
+    // position grows by 60 at the next begin. No open view: Peek raises.
+    EXPECT_EQ(Widgets("ScrollViews"), "5/0,5/5,12,0,60|InvalidOperationException");
+}
+
+TEST_F(ManagedGUI, AnEmptyGroupDrawsNothingAndLeavesTheMouseFree)
+{
+    draws->draws.clear();
+    EXPECT_EQ(Widgets("EmptyGroup"), "False");
+    EXPECT_TRUE(draws->draws.empty());
+}
+
+TEST_F(ManagedGUI, FlexibleSpacesShareTheSpareRoom)
+{
+    // 220 wide with two 10s: the spaces take 100 each; a stretching
+    // 10-wide control beside a space in 10021 gets 1/10001 of 10001.
+    EXPECT_EQ(Widgets("FlexibleSpaces"), "100,210,11|ArgumentException: You can only call GUI functions from inside OnGUI.|"
+                                         "ArgumentException: You can only call GUI functions from inside OnGUI.");
+    EXPECT_EQ(Widgets("LayoutRows"), "ok");
+}
+
+TEST_F(ManagedGUI, WindowsAreOrderedFocusedAndForgotten)
+{
+    // Depths 0, 1, 2 (a new window starts behind) and drawn 3, 2, 1, each
+    // starting with its own colour; a press on the overlap of one and two
+    // focuses the front one and only its function runs; a press outside
+    // leaves none focused; a window no longer declared is drawn until the
+    // next layout, then gone.
+    EXPECT_EQ(Widgets("Windows"), "012:321,012:1:1,-1,321,01-");
+}
+
+TEST_F(ManagedGUI, ADraggedWindowIsReturnedOnceWhereItWasDragged)
+{
+    // The drag is used; the next declaration gets the moved rectangle, the
+    // one after it the script's own; outside a window function the drag
+    // logs and does nothing.
+    LogRecorder log;
+    EXPECT_EQ(Widgets("DragWindow"), "12,40,30,100,100 10,10,100,100|ok");
+    EXPECT_EQ(log.Containing("inside a window function").size(), 1u);
+}
+
+TEST_F(ManagedGUI, TheTextEditorMovesByWordsClassesAndParagraphs)
+{
+    // "abc def": 3 -> 4, 0 -> 3, delete the word back from 7 -> "abc " at
+    // 4; the apostrophe is a letter (5); a carriage return does not move, a
+    // tab and a line feed move one; "foo.bar" selects "foo" (3/0), and a
+    // following SelectLeft swaps first (0/3).
+    EXPECT_EQ(Widgets("EditorWords"), "4,3,abc /4,5,1,24,3/0/0/3");
+}
+
+TEST_F(ManagedGUI, TheTextEditorsKeysAndClipboardFollowTheirRules)
+{
+    LogRecorder log;
+    // Caps lock is ignored and the modifiers restored; an unbound key is
+    // not handled; an empty paste changes nothing; a password field copies
+    // and cuts nothing; a selection copies; an unimplemented operation
+    // logs; paragraph drags keep the first paragraph.
+    EXPECT_EQ(Widgets("EditorKeysAndClipboard"), "True,1,96,False,False,abc,kept,False,bc,False,0/4,8/0");
+    EXPECT_EQ(log.Containing("Unimplemented").size(), 1u);
+}
+
+TEST_F(ManagedGUI, TextFieldsCutToTheirLengthAndMaskOnlyWhereDrawn)
+{
+    EXPECT_EQ(Widgets("TextFields"), "abcde,****,pass");
 }

@@ -69,6 +69,11 @@ namespace VexelTests
             return target.GetType().GetProperty(name, Any).GetValue(target, null);
         }
 
+        public static void SetStaticProperty(Type type, string name, object value)
+        {
+            type.GetProperty(name, Any).SetValue(null, value, null);
+        }
+
         public static object GetStatic(Type type, string name)
         {
             FieldInfo f = type.GetField(name, Any);
