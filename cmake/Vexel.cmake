@@ -36,6 +36,9 @@ function(vexel_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # Test code is compiled far more often than it runs long: -O1 builds it
+  # about a fifth faster than -O2, and the engine it tests keeps its own level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   if(NOT "main" IN_LIST A_LABELS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   else()

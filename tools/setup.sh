@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build g++ pkg-config ccache git
+  cmake ninja-build g++ lld pkg-config ccache git
   # fuzzing (the fuzz preset): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Times a cold CI run of a commit (HEAD unless named): clones it into a
+# temporary folder and runs .ci/run there with ccache off, pinned to two cores
+# as CI's smallest machine has, then prints each phase of ./test.sh, the
+# wall-clock total, and for each build tree the sum of ninja's step times
+# (halved, it estimates the build on two cores even when the machine is busy).
+# Run it when you add test programs or heavy sources.
+#
+#   tools/ci-time.sh [--cores LIST] [--cpu] [--keep] [COMMIT]
+#
+#   --cores LIST  the cores to pin the run to (taskset; default 0,1)
+#   --cpu         also log every compile's and link's processor time
+#                 (tools/cpu-time-launcher.py) and sum them; a figure that
+#                 holds on a loaded machine
+#   --keep        keep the clone and its build trees
+set -euo pipefail
+
+cores=0,1
+cpu=0
+keep=0
+commit=HEAD
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cores) cores=$2; shift 2 ;;
+    --cpu) cpu=1; shift ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    *) commit=$1; shift ;;
+  esac
+done
+
+repo=$(git rev-parse --show-toplevel)
+sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/vexel-ci-time.XXXXXX")
+if [ "$keep" = 0 ]; then
+  trap 'rm -rf "$work"' EXIT
+fi
+git clone -q --no-checkout "$repo" "$work/src"
+git -C "$work/src" checkout -q --detach "$sha"
+
+env_extra=(CCACHE_DISABLE=1)
+if [ "$cpu" = 1 ]; then
+  launcher="$work/src/tools/cpu-time-launcher.py"
+  env_extra+=(VEXEL_CPU_LOG="$work/steps.tsv"
+              CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+              CMAKE_C_LINKER_LAUNCHER="$launcher" CMAKE_CXX_LINKER_LAUNCHER="$launcher")
+fi
+
+echo "ci-time: ${sha:0:12} in $work on cores $cores; log $work/ci.log"
+start=$(date +%s)
+set +e
+(cd "$work/src" && env "${env_extra[@]}" taskset -c "$cores" bash .ci/run) </dev/null >"$work/ci.log" 2>&1
+status=$?
+set -e
+wall=$(( $(date +%s) - start ))
+
+echo
+echo "== phases (./test.sh)"
+grep -E '^== test.sh: ' "$work/ci.log" | sed 's/^== test.sh: /  /' || echo "  (none reported)"
+printf '  whole .ci/run  %d min %02d s  (exit %d)\n' $((wall / 60)) $((wall % 60)) "$status"
+grep -E "tests passed, [0-9]+ tests? failed out of" "$work/ci.log" | sed 's/^/  /' || true
+
+echo
+echo "== ninja step times (sum / 2 = estimate on two cores)"
+for tree in default asan; do
+  if [ -f "$work/src/build/$tree/.ninja_log" ]; then
+    python3 "$work/src/tools/ninja-log-summary.py" "$work/src/build/$tree" --top 5
+  fi
+done
+
+if [ "$cpu" = 1 ] && [ -f "$work/steps.tsv" ]; then
+  echo
+  echo "== processor time of compiles and links (both trees)"
+  awk -F'\t' '{ s[$1] += $2; n[$1]++ } END { for (k in s) printf "  %-8s %5d steps %9.1f s\n", k, n[k], s[k] }' "$work/steps.tsv"
+fi
+
+if [ "$status" != 0 ]; then
+  echo
+  echo "ci-time: .ci/run failed (exit $status); the end of its log:"
+  tail -30 "$work/ci.log"
+fi
+exit "$status"
