@@ -41,4 +41,5 @@ check() {
 }
 
 check ControlChecks 30 ControlChecks
+check WindowChecks 121 WindowChecks
 exit $status
