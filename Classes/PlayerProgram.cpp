@@ -2,6 +2,7 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/InputScript.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Classes/PlayerInput.h"
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/TiltSource.h"
@@ -243,6 +244,8 @@ int RunPlayerProgram(int argc, char** argv)
     std::string inputScriptPath;
     std::string recordPath;
     std::vector<std::string> screenshotEvery;
+    int netServer = -1;
+    std::string netConnect;
     app.add_option("--data", dataFolder, "data folder (default: Data beside the program)");
     app.add_flag("--headless", headless, "render offscreen, without a display");
     app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")->check(CLI::PositiveNumber);
@@ -255,6 +258,9 @@ int RunPlayerProgram(int argc, char** argv)
     app.add_option("--screenshot-every", screenshotEvery, "write every N-th frame to DIR/frameNNNNN.png")
         ->expected(2)
         ->type_name("N DIR");
+    app.add_option("--net-server", netServer, "serve the loaded level to other players on 127.0.0.1:PORT (0: a free port, printed)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--net-connect", netConnect, "join the game served at HOST:PORT")->type_name("HOST:PORT");
     try
     {
         app.parse(argc, argv);
@@ -263,6 +269,26 @@ int RunPlayerProgram(int argc, char** argv)
     {
         const int code = app.exit(error);
         return code == 0 ? 0 : 2;
+    }
+
+    std::string netHost;
+    int netPort = 0;
+    if (!netConnect.empty())
+    {
+        const size_t colon = netConnect.rfind(':');
+        char rest = 0;
+        if (colon == std::string::npos || colon == 0 || sscanf(netConnect.c_str() + colon + 1, "%d%c", &netPort, &rest) != 1 ||
+            netPort <= 0 || netPort > 65535)
+        {
+            fprintf(stderr, "vexel-player: --net-connect takes HOST:PORT, for example 127.0.0.1:25000 (got \"%s\")\n", netConnect.c_str());
+            return 2;
+        }
+        netHost = netConnect.substr(0, colon);
+    }
+    if (netServer >= 0 && !netConnect.empty())
+    {
+        fprintf(stderr, "vexel-player: --net-server and --net-connect cannot be used together\n");
+        return 2;
     }
 
     int width = 0, height = 0;
@@ -381,6 +407,33 @@ int RunPlayerProgram(int argc, char** argv)
         SetHostInputSink(&recorder);
     if (!launched && !controller.HasQuit())
         return 1;
+    const bool networked = netServer >= 0 || !netHost.empty();
+    if (networked)
+    {
+        NetworkManager* network = GetNetworkManagerPtr();
+        if (network == nullptr)
+        {
+            PrintToConsoleAndLog("vexel-player: the data folder has no network manager in its mainData");
+            controller.Dealloc();
+            return 1;
+        }
+        if (netServer >= 0)
+        {
+            if (!network->StartServer(UInt16(netServer), 32))
+            {
+                PrintToConsoleAndLog(("vexel-player: cannot serve on 127.0.0.1:" + std::to_string(netServer)).c_str());
+                controller.Dealloc();
+                return 1;
+            }
+            PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
+        }
+        else if (network->ConnectToServer(netHost, UInt16(netPort), "") != 0)
+        {
+            PrintToConsoleAndLog(("vexel-player: cannot connect to " + netConnect).c_str());
+            controller.Dealloc();
+            return 1;
+        }
+    }
 
     WindowEventSink events;
     events.WillResignActive = OnResign;
@@ -410,10 +463,13 @@ int RunPlayerProgram(int argc, char** argv)
         PumpHttpConnections();
         if (controller.HasQuit() || !controller.Repaint())
             break;
-        if (!headless)
+        // Other players run in real time: a networked run keeps to the
+        // frame interval even headless (the fixed step's, when given).
+        if (!headless || networked)
         {
+            const double interval = headless && fixedStep > 0.0 ? fixedStep : kFrameInterval;
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double wait = DisplayTimerWait(kFrameInterval, 0.0, elapsed);
+            const double wait = DisplayTimerWait(interval, 0.0, elapsed);
             if (wait > 0.0)
                 Thread::Sleep(wait);
         }

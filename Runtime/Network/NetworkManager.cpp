@@ -8,12 +8,16 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/Ping.h"
 #include "Runtime/Network/RPCInvoker.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerBroadcast.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -29,6 +33,16 @@ void NetworkAssetGUID::Transfer(TransferFunction& transfer)
 
 namespace
 {
+    // A script's destroy without delay: at the end of the frame, through the
+    // delayed calls; without them (tools, tests) at once.
+    void DestroyLikeAScript(Vexel::GameObject* go)
+    {
+        if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager))
+            DestroyObjectDelayed(go);
+        else
+            DestroyObjectImmediate(go);
+    }
+
     const int kConnectAttempts = 12;
     const int kConnectIntervalMs = 500;
 
@@ -83,6 +97,11 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    TearDownTester();
+    StopPingThread();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
     if (m_NetPeer)
         m_NetPeer->Shutdown(0);
     DestroyNetPeer(m_NetPeer);
@@ -140,14 +159,36 @@ void NetworkManager::NetworkUpdate()
     else
         m_NetPeer->Service();
 
+    if (m_NatPingPending && (long long)(NetTimeMS() / 1000) > m_NatPingStart + 5)
+    {
+        m_NatPingPending = false;
+        NetworkLog(kNetLogError, "Unable to connect internally to NAT target(s), no response.");
+        SendToScripts(kOnFailedToConnect, -5, true);
+    }
+    if (m_Tester)
+        m_TestStatus = m_Tester->Update();
+    if (!m_PingQueue.empty() && !m_PingRunning.load())
+    {
+        if (m_PingThread.joinable())
+            m_PingThread.join();
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.erase(m_PingQueue.begin());
+        m_PingRunning = true;
+        m_PingThread = std::thread([this, ping] {
+            PingThreadMain(ping);
+            m_PingRunning = false;
+        });
+    }
+
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
     while (m_CurrentPacket)
     {
         NetPacket* packet = m_CurrentPacket;
         const uint8_t id = NetPacketMessageID(packet->data, packet->length);
         if (packet->length == 0)
             NetworkLog(kNetLogError, "Network: dropped an empty packet from " + packet->systemAddress.ToString() + ".");
-        else if (m_MasterServerHook && !m_MasterServerAddress.IsUnassigned() && packet->systemAddress == m_MasterServerAddress)
-            m_MasterServerHook(packet);
+        else if (masterServer && packet->systemAddress == masterServer->GetAddress())
+            masterServer->HandleMasterServerPacket(packet);
         else
             ProcessPacket(id);
         m_NetPeer->DeallocatePacket(packet);
@@ -169,6 +210,11 @@ void NetworkManager::NetworkUpdate()
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetPeer)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterfacePtr())
+    {
+        masterServer->UnregisterHost();
+        masterServer->DisconnectQueryPeer();
+    }
     m_NetPeer->Shutdown(unsigned(timeoutMs > 0 ? timeoutMs : 0));
     if (m_Role == kRoleServer || m_Role == kRoleClient)
         SendToScripts(kOnDisconnectedFromServer, kNetDisconnectionNotification, true);
@@ -187,6 +233,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetPeer)
     m_OwnPlayerID = -1;
     m_LastAssignedPlayerID = 0;
     m_LastStateSendTime = -1.0F;
+    m_NatPingPending = false;
     m_ScopeSlots.clear();
     m_RPCBuffer.clear();
     for (IntrusiveListNode* n = m_AllViews.front(); n && n != m_AllViews.end(); n = n->GetNext())
@@ -203,8 +250,10 @@ void NetworkManager::ResetSession()
     SetUseNat(false);
     m_FacilitatorAddress = MakeAddress(0, 50005);
     m_TesterAddress = MakeAddress(0, 10737);
+    TearDownTester();
     m_TestStatus = -1;
     m_MaxConnections = 0;
+    StopPingThread();
     m_ProxyAddress = MakeAddress(0, 10746);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -402,7 +451,15 @@ void NetworkManager::ProcessPacket(uint8_t id)
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetNewIncomingConnection:
-        if (IsServer())
+        if (sender == m_TesterAddress)
+        {
+            if (m_Tester)
+            {
+                m_TestStatus = ConnectionTester::kStatusReachedUs;
+                m_Tester->FinishPublic();
+            }
+        }
+        else if (IsServer())
             NetworkLog(kNetLogInfo, "New connection established (" + sender.ToString() + ")");
         else
         {
@@ -431,6 +488,18 @@ void NetworkManager::ProcessPacket(uint8_t id)
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetModifiedPacket: NetworkLog(kNetLogAlwaysError, "A packet has been tampered with in transit."); break;
+    case kNetPong:
+        NetworkLog(kNetLogAlways, "Received pong from " + sender.ToString());
+        if (m_NatPingPending)
+        {
+            m_NatPingPending = false;
+            ConnectToServer(sender.ToString(false), sender.port, m_ServerPassword);
+        }
+        break;
+    case kNetNatTargetNotConnected:
+    case kNetNatConnectionToTargetLost:
+    case kNetNatPunchthroughFailed:
+    case kNetNatPunchthroughSucceeded: HandleNatReport(id); break;
     case kNetStateUpdate:
     case kNetStateUpdateInitial:
         m_ScratchStream.SetData(packet->data, packet->length);
@@ -454,6 +523,21 @@ void NetworkManager::ProcessPacket(uint8_t id)
 void NetworkManager::HandleConnectionAccepted()
 {
     const NetAddress sender = m_CurrentPacket->systemAddress;
+    if (sender == m_FacilitatorAddress)
+    {
+        NetworkLog(kNetLogInfo, "Connected to facilitator at " + sender.ToString() + "\n");
+        if (IsServer() || !m_UseNat)
+        {
+            if (IsServer())
+                return;
+        }
+        else
+        {
+            NetworkLog(kNetLogInfo, "Doing NAT punch through to " + m_NatTargetGUID.ToString() + " using " + sender.ToString() + "\n");
+            m_NetPeer->OpenNatPath(m_NatTargetGUID, sender);
+            return;
+        }
+    }
     if (sender == m_ProxyAddress && IsServer())
     {
         if (!m_UseProxy)
@@ -512,6 +596,15 @@ void NetworkManager::HandleLinkEnded(uint8_t id)
         return;
     if (sender == m_TesterAddress)
         return;
+    if (sender == m_FacilitatorAddress && IsServer())
+    {
+        const std::string ip = sender.ToString(false);
+        if (m_NetPeer->Connect(ip.c_str(), sender.port, "", 0, kConnectAttempts, kConnectIntervalMs))
+            NetworkLog(kNetLogAlways, "Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            NetworkLog(kNetLogAlwaysError, "Failed to reconnect to NAT facilitator at " + sender.ToString() + "\n");
+        return;
+    }
     if (sender == m_ProxyAddress)
     {
         NetworkLog(kNetLogDetail, "Lost connection to proxy server at " + sender.ToString());
@@ -1201,7 +1294,7 @@ void NetworkManager::HandleNetworkDestroy(const NetRPCParameters& call)
     {
         group = view->GetGroup();
         if (Vexel::GameObject* go = view->GetGameObjectPtr())
-            DestroyObjectDelayed(go);
+            DestroyLikeAScript(go);
     }
     else
         NetworkLog(kNetLogError, "Couldn't perform remote Network.Destroy because the network view '" + viewID.ToString() + "' could not be located.");
@@ -1267,7 +1360,7 @@ void NetworkManager::NetworkDestroy(NetworkView& view)
     else if (IsClient())
         m_NetPeer->CallRPC("__RPCNetworkDestroy", &params, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, nullptr);
     if (Vexel::GameObject* go = view.GetGameObjectPtr())
-        DestroyObjectDelayed(go);
+        DestroyLikeAScript(go);
 }
 
 void NetworkManager::RequestViewIDBatches()
@@ -1281,6 +1374,129 @@ void NetworkManager::RequestViewIDBatches()
             return;
         m_ViewIDAllocator.AddOutstandingRequests(1);
     }
+}
+
+void NetworkManager::HandleNatReport(uint8_t id)
+{
+    NetPacket* packet = m_CurrentPacket;
+    const NetAddress sender = packet->systemAddress;
+    NetBitStream in(packet->data, packet->length);
+    in.IgnoreBits(8);
+    switch (id)
+    {
+    case kNetNatTargetNotConnected:
+    case kNetNatConnectionToTargetLost:
+    {
+        NetGUID target;
+        if (!in.ReadU64(target.g))
+        {
+            NetworkLog(kNetLogError, "Network: dropped a NAT report cut short from " + sender.ToString() + ".");
+            return;
+        }
+        if (id == kNetNatTargetNotConnected)
+            NetworkLog(kNetLogAlwaysError, "NAT target " + target.ToString() + " not connected to NAT facilitator " + sender.ToString() + "\n");
+        else
+            NetworkLog(kNetLogAlwaysError, "Connection to target " + target.ToString() + " lost\n");
+        SendToScripts(kOnFailedToConnect, id, true);
+        break;
+    }
+    case kNetNatPunchthroughFailed:
+    {
+        bool initiated = false;
+        in.ReadBit(initiated);
+        if (initiated)
+        {
+            NetworkLog(kNetLogAlwaysError, "Initiating NAT punchthrough attempt to target " + packet->guid.ToString() + " failed\n");
+            SendToScripts(kOnFailedToConnect, id, true);
+        }
+        else
+            NetworkLog(kNetLogAlwaysError, "Receiving NAT punchthrough attempt from target " + packet->guid.ToString() + " failed\n");
+        break;
+    }
+    default:
+    {
+        uint8_t initiated = 0;
+        in.ReadU8(initiated);
+        if (initiated)
+        {
+            NetworkLog(kNetLogInfo, "Successfully performed NAT punchthrough to " + sender.ToString() + "\n");
+            m_ServerAddress = sender;
+            const std::string ip = sender.ToString(false);
+            if (!m_NetPeer->Connect(ip.c_str(), sender.port, m_ServerPassword.data(), int(m_ServerPassword.size()), kConnectAttempts,
+                                    kConnectIntervalMs))
+                NetworkLog(kNetLogAlwaysError, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        }
+        else
+            NetworkLog(kNetLogInfo, "Successfully accepted NAT punchthrough connection from " + sender.ToString() + "\n");
+        break;
+    }
+    }
+}
+
+void NetworkManager::SetUseNat(bool use)
+{
+    if (use == m_UseNat)
+        return;
+    // The kit's NAT client is part of every peer: the flag is what attaches it.
+    m_UseNat = use;
+}
+
+NetAddress NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (m_FacilitatorAddress.binaryAddress == 0 && resolve && !m_FacilitatorAddress.SetIP("127.0.0.1"))
+        NetworkLog(kNetLogAlwaysError, "Cannot resolve facilitator address, make sure you are connected to the internet before attempting operations which require access to the facilitator (like connection testing) or set the address to something accessible to you.");
+    return m_FacilitatorAddress;
+}
+
+void NetworkManager::SetFacilitatorAddress(const NetAddress& address)
+{
+    const NetAddress previous = m_FacilitatorAddress;
+    const bool wasConnected = m_NetPeer->IsConnected(previous);
+    m_NetPeer->CloseConnection(previous, true);
+    m_PreviousFacilitatorAddress = previous;
+    m_FacilitatorAddress = address;
+    if (wasConnected)
+    {
+        const std::string ip = address.ToString(false);
+        if (!m_NetPeer->Connect(ip.c_str(), address.port, "", 0, kConnectAttempts, kConnectIntervalMs))
+            NetworkLog(kNetLogAlwaysError, "Internal problem connecting to new facilitator address");
+    }
+}
+
+void NetworkManager::ResolveProxyAddress()
+{
+    if (m_ProxyAddress.binaryAddress == 0 && !m_ProxyAddress.SetIP("127.0.0.1"))
+        NetworkLog(kNetLogAlwaysError, "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+}
+
+void NetworkManager::StartConnectionTest(int mode)
+{
+    TearDownTester();
+    if (m_TesterAddress.binaryAddress == 0)
+        m_TesterAddress.SetIP("127.0.0.1");
+    m_Tester = new ConnectionTester(*this, m_TesterAddress, mode);
+    m_TestStatus = m_Tester->GetStatus();
+}
+
+void NetworkManager::TearDownTester()
+{
+    delete m_Tester;
+    m_Tester = nullptr;
+}
+
+PingTime* NetworkManager::Ping(const std::string& ip)
+{
+    PingTime* ping = new PingTime(ip);
+    ping->Retain();
+    m_PingQueue.push_back(ping);
+    return ping;
+}
+
+void NetworkManager::StopPingThread()
+{
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    m_PingRunning = false;
 }
 
 IMPLEMENT_CLASS(NetworkManager)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,9 +90,6 @@ enum NetworkLogKind
     kNetLogAlways,
 };
 
-// Packets of the master-server client's link; installed by that client.
-typedef std::function<bool(NetPacket* packet)> MasterServerPacketHook;
-
 // The engine's object for multiplayer play: owns the peer and every piece of
 // connection state. One instance, in manager-context slot 15.
 class NetworkManager : public GlobalGameManager
@@ -130,7 +129,7 @@ public:
     void SetLevelPrefix(UInt32 prefix) { m_LevelPrefix = prefix; }
     int GetMaxConnections() const { return m_MaxConnections; }
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool use) { m_UseNat = use; }
+    void SetUseNat(bool use);
     NetAddress GetOwnAddress() const;
     UInt16 GetOwnPort() const;
     bool HasPassword() const;
@@ -210,9 +209,24 @@ public:
     void ClientLostServer(int reason);
     int AllocateScopeSlot();
 
-    // The master-server client's link: packets from this address go to its hook.
+    // The master-server client's previous server, whose link ends a server ignores.
     void SetMasterServerAddress(const NetAddress& address) { m_MasterServerAddress = address; }
-    void SetMasterServerPacketHook(MasterServerPacketHook hook) { m_MasterServerHook = std::move(hook); }
+
+    // NAT facilitator, proxy and connection test (defaults: 127.0.0.1).
+    NetAddress GetFacilitatorAddress(bool resolve);
+    void SetFacilitatorAddress(const NetAddress& address);
+    void ResolveProxyAddress();
+    void SetNatTargetGUID(const NetGUID& guid) { m_NatTargetGUID = guid; }
+    void SetTesterAddress(const NetAddress& address) { m_TesterAddress = address; }
+    const NetAddress& GetTesterAddress() const { return m_TesterAddress; }
+    // Starts a connection test against the tester address; mode 1 the NAT
+    // type test, any other positive value the reachability test.
+    void StartConnectionTest(int mode);
+    int GetTestStatus() const { return m_TestStatus; }
+    class ConnectionTester* GetConnectionTester() { return m_Tester; }
+    // Queues a ping of the address; the record carries one reference for the
+    // caller, who releases it.
+    class PingTime* Ping(const std::string& ip);
 
     // Writes one network log line of the kind.
     void NetworkLog(NetworkLogKind kind, const std::string& message) const;
@@ -230,6 +244,9 @@ public:
 private:
     void HandleConnectionAccepted();
     void HandleLinkEnded(uint8_t id);
+    void HandleNatReport(uint8_t id);
+    void TearDownTester();
+    void StopPingThread();
     void HandleClientInit(const NetAddress& relayedClient);
     void HandleServerInit();
     void HandleStateUpdate(const NetAddress& sender);
@@ -280,7 +297,13 @@ private:
     IntrusiveList m_AllViews;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
-    MasterServerPacketHook m_MasterServerHook;
+    NetGUID m_NatTargetGUID;
+    bool m_NatPingPending = false;
+    long long m_NatPingStart = 0;
+    class ConnectionTester* m_Tester = nullptr;
+    std::vector<class PingTime*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
     std::function<void()> m_StateSendHook;
 };
 

@@ -28,6 +28,11 @@ namespace
     {
         kControlHello = 0xA1,
         kControlWelcome = 0xA2,
+        kControlNatPathRequest = 0xA3,
+        kControlNatPathOpen = 0xA4,
+        kControlNatPathFailed = 0xA5,
+        kControlNatTypeRequest = 0xA6,
+        kControlNatTypeAnswer = 0xA7,
     };
     // Room for links beyond the limit, so a refusal can still be answered.
     const int kSparePeers = 4;
@@ -258,6 +263,34 @@ namespace
         }
         bool HasIncomingPassword() const override { return !m_Password.empty(); }
 
+        void SetFacilitator(bool on) override { m_Facilitator = on; }
+        void SetNatTypeAnswer(int code) override { m_NatTypeAnswer = code; }
+
+        bool OpenNatPath(const NetGUID& target, const NetAddress& facilitator) override
+        {
+            Link* link = FindLink(facilitator);
+            if (link == nullptr || link->state != Link::kUp)
+                return false;
+            NetBitStream request;
+            request.WriteU8(kControlNatPathRequest);
+            request.WriteU64(m_Guid.g);
+            request.WriteU64(target.g);
+            SendControl(link->peer, request);
+            return true;
+        }
+
+        bool RequestNatTypeDetection(const NetAddress& server) override
+        {
+            Link* link = FindLink(server);
+            if (link == nullptr || link->state != Link::kUp)
+                return false;
+            NetBitStream request;
+            request.WriteU8(kControlNatTypeRequest);
+            request.WriteU64(m_Guid.g);
+            SendControl(link->peer, request);
+            return true;
+        }
+
         NetAddress GetInternalAddress() const override { return m_Host ? m_Own : NetAddress::Unassigned(); }
         NetGUID GetGuid() const override { return m_Guid; }
         int NumberOfConnections() const override
@@ -428,7 +461,87 @@ namespace
                 Queue(kNetConnectionAccepted, link);
                 return;
             }
+            if (link.state == Link::kUp && OnNatControl(link, kind, in))
+                return;
             ErrorString("Network: unexpected handshake message from " + link.address.ToString() + ".");
+        }
+
+        // Path requests (facilitator side), path answers and NAT type answers.
+        bool OnNatControl(Link& link, uint8_t kind, NetBitStream& in)
+        {
+            if (kind == kControlNatPathRequest && m_Facilitator)
+            {
+                uint64_t target = 0;
+                if (!in.ReadU64(target))
+                    return false;
+                Link* other = nullptr;
+                for (auto& l : m_Links)
+                    if (l->state == Link::kUp && l->guid.g == target && l.get() != &link)
+                        other = l.get();
+                if (other == nullptr)
+                {
+                    NetBitStream failed;
+                    failed.WriteU8(kControlNatPathFailed);
+                    failed.WriteU64(m_Guid.g);
+                    failed.WriteU64(target);
+                    SendControl(link.peer, failed);
+                    return true;
+                }
+                auto tell = [&](Link& to, const Link& about, bool initiator) {
+                    NetBitStream open;
+                    open.WriteU8(kControlNatPathOpen);
+                    open.WriteU64(m_Guid.g);
+                    WriteNetAddress(open, about.address);
+                    open.WriteU64(about.guid.g);
+                    open.WriteBit(initiator);
+                    SendControl(to.peer, open);
+                };
+                tell(link, *other, true);
+                tell(*other, link, false);
+                return true;
+            }
+            if (kind == kControlNatPathOpen && link.outgoing)
+            {
+                NetAddress other;
+                uint64_t otherGuid = 0;
+                bool initiator = false;
+                if (!ReadNetAddress(in, other) || !in.ReadU64(otherGuid) || !in.ReadBit(initiator))
+                    return false;
+                other.index = 0;
+                const uint8_t event[2] = {kNetNatPunchthroughSucceeded, uint8_t(initiator ? 1 : 0)};
+                m_Queue.push_back(AllocateNetPacket(event, 2, other, NetGUID{otherGuid}));
+                return true;
+            }
+            if (kind == kControlNatPathFailed && link.outgoing)
+            {
+                uint64_t target = 0;
+                if (!in.ReadU64(target))
+                    return false;
+                NetBitStream event;
+                event.WriteU8(kNetNatTargetNotConnected);
+                event.WriteU64(target);
+                m_Queue.push_back(AllocateNetPacket(event.GetData(), event.GetNumberOfBytesUsed(), link.address, link.guid));
+                return true;
+            }
+            if (kind == kControlNatTypeRequest && m_NatTypeAnswer >= 0)
+            {
+                NetBitStream answer;
+                answer.WriteU8(kControlNatTypeAnswer);
+                answer.WriteU64(m_Guid.g);
+                answer.WriteU8(uint8_t(m_NatTypeAnswer));
+                SendControl(link.peer, answer);
+                return true;
+            }
+            if (kind == kControlNatTypeAnswer && link.outgoing)
+            {
+                uint8_t code = 0;
+                if (!in.ReadU8(code))
+                    return false;
+                const uint8_t event[2] = {kNetNatTypeDetectionResult, code};
+                m_Queue.push_back(AllocateNetPacket(event, 2, link.address, link.guid));
+                return true;
+            }
+            return false;
         }
 
         ENetHost* m_Host = nullptr;
@@ -437,6 +550,8 @@ namespace
         int m_MaxConnections = 0;
         int m_MaxIncoming = 0;
         std::string m_Password;
+        bool m_Facilitator = false;
+        int m_NatTypeAnswer = -1;
         std::vector<std::unique_ptr<Link>> m_Links;
         std::deque<NetPacket*> m_Queue;
     };

@@ -68,6 +68,17 @@ public:
     virtual void DisableSecurity() {}
     virtual void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
 
+    // NAT services over the kit's own handshake channel. A facilitator
+    // answers path requests between the peers linked to it; a requester gets
+    // 74 (path open, with the initiator flag; the packet comes from the other
+    // side's address) or 69 (target not linked, with its GUID).
+    virtual void SetFacilitator(bool on) {}
+    virtual bool OpenNatPath(const NetGUID& target, const NetAddress& facilitator) { return false; }
+    // A peer that answers NAT type detections with the code; a requester
+    // gets 108 with the code.
+    virtual void SetNatTypeAnswer(int code) {}
+    virtual bool RequestNatTypeDetection(const NetAddress& server) { return false; }
+
     virtual NetAddress GetInternalAddress() const = 0;
     virtual NetGUID GetGuid() const = 0;
     virtual int NumberOfConnections() const = 0;

@@ -1,0 +1,38 @@
+namespace VexelEngine
+{
+    // What the master-server client tells scripts through OnMasterServerEvent.
+    public enum MasterServerEvent
+    {
+        RegistrationFailedGameType = 0,
+        RegistrationFailedGameName = 1,
+        RegistrationFailedNoServer = 2,
+        RegistrationSucceeded = 3,
+        HostListReceived = 4
+    }
+
+    // One row of a master server's host list.
+    public sealed class HostData
+    {
+        int m_Nat;
+        string m_GameType;
+        string m_GameName;
+        int m_ConnectedPlayers;
+        int m_PlayerLimit;
+        string[] m_IP;
+        int m_Port;
+        bool m_PasswordProtected;
+        string m_Comment;
+        string m_GUID;
+
+        public bool useNat { get { return m_Nat != 0; } set { m_Nat = value ? 1 : 0; } }
+        public string gameType { get { return m_GameType; } set { m_GameType = value; } }
+        public string gameName { get { return m_GameName; } set { m_GameName = value; } }
+        public int connectedPlayers { get { return m_ConnectedPlayers; } set { m_ConnectedPlayers = value; } }
+        public int playerLimit { get { return m_PlayerLimit; } set { m_PlayerLimit = value; } }
+        public string[] ip { get { return m_IP; } set { m_IP = value; } }
+        public int port { get { return m_Port; } set { m_Port = value; } }
+        public bool passwordProtected { get { return m_PasswordProtected; } set { m_PasswordProtected = value; } }
+        public string comment { get { return m_Comment; } set { m_Comment = value; } }
+        public string guid { get { return m_GUID; } set { m_GUID = value; } }
+    }
+}
