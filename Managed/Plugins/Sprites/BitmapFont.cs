@@ -44,6 +44,9 @@ public class BitmapFontDef
 
     private string[] lines;
     private int glyphsRead;
+    // Slots of the first 256 characters by code (-1: none) beside the map:
+    // measuring a line looks each character up without hashing.
+    private int[] latinSlots;
 
     public BitmapFontDef(TextAsset asset)
     {
@@ -333,6 +336,16 @@ public class BitmapFontDef
         g.xAdvance = advance;
         glyphs[glyphsRead] = g;
         charToSlot[c] = glyphsRead;
+        if (c < 256)
+        {
+            if (latinSlots == null)
+            {
+                latinSlots = new int[256];
+                for (int i = 0; i < 256; ++i)
+                    latinSlots[i] = -1;
+            }
+            latinSlots[c] = glyphsRead;
+        }
         ++glyphsRead;
     }
 
@@ -405,10 +418,8 @@ public class BitmapFontDef
 
     public FONT_GLYPH GetGlyph(char c)
     {
-        int slot;
-        if (glyphs != null && charToSlot.TryGetValue(c, out slot))
-            return glyphs[slot];
-        return new FONT_GLYPH();
+        int slot = glyphs != null ? SlotOf(c) : -1;
+        return slot >= 0 ? glyphs[slot] : new FONT_GLYPH();
     }
 
     public bool HasGlyph(char c)
@@ -416,20 +427,30 @@ public class BitmapFontDef
         return charToSlot.ContainsKey(c);
     }
 
+    private int SlotOf(char c)
+    {
+        if (c < 256)
+            return latinSlots != null ? latinSlots[c] : -1;
+        int slot;
+        return charToSlot.TryGetValue(c, out slot) ? slot : -1;
+    }
+
     public float GetAdvance(char previous, char c)
     {
-        int slot;
-        if (glyphs == null || !charToSlot.TryGetValue(c, out slot))
+        int slot = glyphs != null ? SlotOf(c) : -1;
+        if (slot < 0)
             return 0f;
-        return glyphs[slot].xAdvance + glyphs[slot].GetKerning(previous);
+        Dictionary<char, float> table = glyphs[slot].kernings;
+        float amount;
+        if (table != null && table.TryGetValue(previous, out amount))
+            return glyphs[slot].xAdvance + amount;
+        return glyphs[slot].xAdvance;
     }
 
     private float FirstAdvance(char c)
     {
-        int slot;
-        if (glyphs == null || !charToSlot.TryGetValue(c, out slot))
-            return 0f;
-        return glyphs[slot].xAdvance;
+        int slot = glyphs != null ? SlotOf(c) : -1;
+        return slot < 0 ? 0f : glyphs[slot].xAdvance;
     }
 
     public float GetWidth(string text)
@@ -475,10 +496,16 @@ public class BitmapFontDef
     {
         if (text == null)
             return null;
+        // Most texts keep every character: then the text itself, no copy.
+        bool all = true;
+        for (int i = 0; i < text.Length && all; ++i)
+            all = text[i] == '\n' || text[i] == '\t' || SlotOf(text[i]) >= 0;
+        if (all)
+            return text;
         StringBuilder kept = new StringBuilder(text.Length);
         foreach (char c in text)
         {
-            if (c == '\n' || c == '\t' || charToSlot.ContainsKey(c))
+            if (c == '\n' || c == '\t' || SlotOf(c) >= 0)
                 kept.Append(c);
         }
         return kept.ToString();

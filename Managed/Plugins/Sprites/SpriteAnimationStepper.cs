@@ -154,15 +154,9 @@ public class SpriteAnimationStepper : MonoBehaviour
         cursor = head;
         while ((object)cursor != null)
         {
+            // A destroyed sprite has left the list in its OnDestroy: the pass
+            // tests references only, not engine objects (an engine call each).
             passNext = (SpriteBase)cursor.next;
-            // A sprite destroyed without leaving the list is dropped, not
-            // stepped, and the pass goes on.
-            if (cursor == null)
-            {
-                Remove(cursor);
-                cursor = passNext;
-                continue;
-            }
             try
             {
                 cursor.AdvanceAnim(elapsed);

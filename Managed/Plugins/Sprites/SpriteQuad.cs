@@ -127,9 +127,11 @@ public class OwnMeshQuad : ISpriteQuad
 
     // Before Setup made the mesh the arrays keep what was pushed; Setup
     // hands them to the mesh.
+    // The pushes test the reference only: the sprite drops the mesh when it
+    // destroys it, and an engine-object test per push costs an engine call.
     public virtual void PushCorners()
     {
-        if (mesh == null)
+        if ((object)mesh == null)
             return;
         mesh.vertices = corners;
         mesh.RecalculateBounds();
@@ -137,14 +139,14 @@ public class OwnMeshQuad : ISpriteQuad
 
     public virtual void PushTexCoords()
     {
-        if (mesh != null)
+        if ((object)mesh != null)
             mesh.uv = texCoords;
     }
 
     public virtual void PushColor(Color color)
     {
         colors[0] = colors[1] = colors[2] = colors[3] = color;
-        if (mesh != null)
+        if ((object)mesh != null)
             mesh.colors = colors;
     }
 

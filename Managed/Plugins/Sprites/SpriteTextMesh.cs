@@ -51,7 +51,19 @@ public partial class SpriteText
                 localClipRect = local.GetRect();
             }
             if (textChanged)
-                lines = displayString.Split('\n');
+            {
+                // A single line needs no split (and no new array each time).
+                if (displayString.IndexOf('\n') < 0)
+                {
+                    if (lines.Length != 1)
+                        lines = new string[1];
+                    lines[0] = displayString;
+                }
+                else
+                {
+                    lines = displayString.Split('\n');
+                }
+            }
             if (lines.Length <= 1)
                 LayoutSingleLine();
             else
@@ -68,7 +80,7 @@ public partial class SpriteText
         }
         textChanged = false;
         meshString = displayString;
-        if (mesh != null)
+        if ((object)mesh != null)
         {
             mesh.Clear();
             mesh.vertices = vertices;

@@ -1,0 +1,129 @@
+// The GUI kit's paths against what a script would do by hand with the engine
+// alone, in one run: own-mesh sprites' SetSize and SetColor against the same
+// Mesh setters from ready arrays (target within 1.3x), a mesh text's counter
+// against its four Mesh setters (2x), one stepper pass against a loop of frame
+// counters (1.5x), a kerned line's width against a sum of advances (1.5x),
+// the sprite manager's recolour upload against one Mesh.colors (1.2x), and
+// 500 managed sprites moved by their transforms. Each also reports the managed
+// bytes allocated per call.
+#include "Classes/AppController.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "bench/Support/SideBySide.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Misc/TestPrefsFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+    MonoClass* gBench = nullptr;
+    ManualClock gClock;
+
+    MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
+    {
+        MonoMethod* method = mono_class_get_method_from_name(gBench, name, count);
+        if (method == nullptr)
+        {
+            fprintf(stderr, "bench_SpriteKit: no method %s\n", name);
+            abort();
+        }
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            fprintf(stderr, "bench_SpriteKit: %s threw\n", name);
+            abort();
+        }
+        return result;
+    }
+
+    MonoMethod* Method(const char* name)
+    {
+        return mono_class_get_method_from_name(gBench, name, 0);
+    }
+
+    long long BytesPerCall(const char* path)
+    {
+        MonoString* name = mono_string_new(mono_domain_get(), path);
+        int calls = 200;
+        void* arguments[2] = {name, &calls};
+        MonoObject* result = Call("BytesPerCall", arguments, 2);
+        return *static_cast<long long*>(mono_object_unbox(result));
+    }
+
+    void SideBySide(benchmark::State& state, const char* kit, const char* raw)
+    {
+        MonoMethod* engine = Method(kit);
+        MonoMethod* plain = Method(raw);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(engine, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(plain, nullptr, nullptr, nullptr); });
+        state.counters["kit_bytes_per_call"] = double(BytesPerCall(kit));
+        state.counters["raw_bytes_per_call"] = double(BytesPerCall(raw));
+    }
+
+    void BM_SpriteSizeAndColor500(benchmark::State& state) { SideBySide(state, "SpritesSizeAndColor", "RawSizeAndColor"); }
+    void BM_TextCounter16(benchmark::State& state) { SideBySide(state, "TextCounter", "RawTextMesh"); }
+    void BM_StepperPass500(benchmark::State& state) { SideBySide(state, "StepperPass", "RawCounters"); }
+    void BM_KernedLineWidth64(benchmark::State& state) { SideBySide(state, "FontWidth", "RawWidth"); }
+    void BM_ManagerRecolour500(benchmark::State& state) { SideBySide(state, "ManagerRecolour", "RawManagerColours"); }
+
+    void BM_ManagerMove500(benchmark::State& state)
+    {
+        MonoMethod* move = Method("ManagerMove");
+        for (auto _ : state)
+            mono_runtime_invoke(move, nullptr, nullptr, nullptr);
+        state.SetItemsProcessed(state.iterations() * 500);
+        state.counters["bytes_per_call"] = double(BytesPerCall("ManagerMove"));
+        state.counters["probe_1000_bytes_reads"] = double(BytesPerCall("AllocationProbe"));
+    }
+
+    bool StartPlayer()
+    {
+        static TestPrefsFolder prefs;
+        SetTimeSource(&gClock);
+        SetMainScreenRequest(480, 320, true);
+        if (!InitializeApplicationWithDataFolder(VEXEL_KIT_BENCH_DATA, std::string(VEXEL_KIT_BENCH_DATA) + "/.."))
+            return false;
+        gBench = FindClassInLoadedAssemblies("KitBench", "SpriteBench");
+        if (gBench == nullptr)
+            return false;
+        Call("Prepare");
+        // The sprites and texts start in the next frames.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            gClock.now += 1.0 / 60.0;
+            if (!RunPlayerFrame())
+                return false;
+        }
+        return true;
+    }
+}
+
+BENCHMARK(BM_SpriteSizeAndColor500)->UseManualTime();
+BENCHMARK(BM_TextCounter16)->UseManualTime();
+BENCHMARK(BM_StepperPass500)->UseManualTime();
+BENCHMARK(BM_KernedLineWidth64)->UseManualTime();
+BENCHMARK(BM_ManagerRecolour500)->UseManualTime();
+BENCHMARK(BM_ManagerMove500);
+
+int main(int argc, char** argv)
+{
+    if (!StartPlayer())
+    {
+        fprintf(stderr, "bench_SpriteKit: the player or the bench scripts did not start\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ShutdownPlayer();
+    SetTimeSource(nullptr);
+    return 0;
+}
