@@ -7,6 +7,7 @@
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
+#include "Runtime/ExportGenerated/ScriptRandom.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -373,6 +374,9 @@ int RunPlayerProgram(int argc, char** argv)
     {
         gRun.clock = &clock;
         SetTimeSource(&clock);
+        // The scripts' generator is seeded from the clock at start, as it is
+        // from the calendar without a fixed step: the same numbers each run.
+        GetScriptRandom().SetSeed(uint32_t(GetTimeSinceStartup()));
     }
     SetPlayerFrameObserver(OnFrameDone);
     ScreenshotHooks shots;

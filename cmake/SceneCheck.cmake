@@ -1,5 +1,5 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
-#                   [REFERENCES <dll...>] [EXPECT_FAILURE <reason>])
+#                   [REFERENCES <dll...>] [REPEAT] [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
 # and further .json files, as vexel-data reads them) and its C# scripts,
@@ -10,11 +10,12 @@
 # or by path; they are copied into the scene's data. One ctest entry,
 # scene_<Name>, runs tests/Support/scene_check.sh on it: headless, under a
 # fixed step, for <n> frames, replaying INPUT when given and comparing
-# frame <frame> with the golden <png> when given. EXPECT_FAILURE turns the
+# frame <frame> with the golden <png> when given. REPEAT runs it twice and
+# requires the same output both times. EXPECT_FAILURE turns the
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -63,6 +64,9 @@ function(vexel_scene_check name)
     list(GET A_GOLDEN 1 _png)
     get_filename_component(_png "${_png}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND _args --golden ${_frame} "${_png}" --compare $<TARGET_FILE:vexel_png_compare>)
+  endif()
+  if(A_REPEAT)
+    list(APPEND _args --repeat)
   endif()
   if(A_EXPECT_FAILURE)
     list(APPEND _args --expect-failure "${A_EXPECT_FAILURE}")

@@ -1,6 +1,7 @@
 using System;
 using System.Diagnostics;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Text;
 
 namespace VexelEngine
@@ -207,9 +208,22 @@ namespace VexelEngine
 
     public static class LocalClock
     {
+        // Under a fixed step (or any installed clock) the date moves with
+        // that clock from a fixed start, so that runs repeat exactly.
+        private static readonly DateTime s_FixedStart = new DateTime(2000, 1, 1, 0, 0, 0, DateTimeKind.Local);
+
         public static DateTime now
         {
-            get { return DateTime.Now; }
+            get
+            {
+                double seconds;
+                if (Internal_GetInstalledClockSeconds(out seconds))
+                    return s_FixedStart.AddTicks((long)(seconds * TimeSpan.TicksPerSecond));
+                return DateTime.Now;
+            }
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool Internal_GetInstalledClockSeconds(out double seconds);
     }
 }

@@ -174,6 +174,7 @@ float Time_Get_Custom_PropSmoothDeltaTime();
 float Time_Get_Custom_PropTimeScale();
 void Time_Set_Custom_PropTimeScale(float value);
 float Time_Get_Custom_PropRealtimeSinceStartup();
+bool LocalClock_CUSTOM_Internal_GetInstalledClockSeconds(double* seconds);
 
 // VexelEngine.Random
 float Random_Get_Custom_PropValue();

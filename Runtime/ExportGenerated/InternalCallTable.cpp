@@ -151,6 +151,7 @@ namespace
         {"VexelEngine.Time::get_timeScale", (const void*)&Time_Get_Custom_PropTimeScale},
         {"VexelEngine.Time::set_timeScale", (const void*)&Time_Set_Custom_PropTimeScale},
         {"VexelEngine.Time::get_realtimeSinceStartup", (const void*)&Time_Get_Custom_PropRealtimeSinceStartup},
+        {"VexelEngine.LocalClock::Internal_GetInstalledClockSeconds", (const void*)&LocalClock_CUSTOM_Internal_GetInstalledClockSeconds},
         // VexelEngine.Random
         {"VexelEngine.Random::get_value", (const void*)&Random_Get_Custom_PropValue},
         {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range},

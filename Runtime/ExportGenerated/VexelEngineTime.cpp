@@ -1,6 +1,7 @@
 // Internal calls of VexelEngine.Time, over the global time manager.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
 
 float Time_Get_Custom_PropTime()
 {
@@ -36,4 +37,13 @@ float Time_Get_Custom_PropRealtimeSinceStartup()
 {
     TimeManager* manager = GetTimeManagerPtr();
     return manager ? (float)manager->GetRealtimeSinceStartup() : 0.0F;
+}
+
+// LocalClock.now under an installed clock: the seconds since it started,
+// which the managed side adds to a fixed date. False on the system clock.
+bool LocalClock_CUSTOM_Internal_GetInstalledClockSeconds(double* seconds)
+{
+    const bool installed = IsTimeSourceInstalled();
+    *seconds = installed ? GetTimeSinceStartup() : 0.0;
+    return installed;
 }

@@ -35,6 +35,11 @@ void SetTimeSource(TimeSource* source)
     gHasZero = false;
 }
 
+bool IsTimeSourceInstalled()
+{
+    return gSource != nullptr;
+}
+
 void SleepOnTimeSource(double seconds)
 {
     if (gSource)

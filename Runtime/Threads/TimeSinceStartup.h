@@ -17,5 +17,8 @@ public:
 
 // Null restores the system clock. Changing the source restarts the count at 0.
 void SetTimeSource(TimeSource* source);
+// True while a source other than the system clock is installed (a fixed
+// step, a test's clock): the clocks scripts read then follow it alone.
+bool IsTimeSourceInstalled();
 // Sleep through the current source (Thread::Sleep for the system clock).
 void SleepOnTimeSource(double seconds);

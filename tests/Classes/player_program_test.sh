@@ -23,6 +23,8 @@ out=$(cd "$scratch" && "$player" --headless --data "$built" --frames 120 --fixed
 [ $status -eq 0 ] || fail "data folder: exit status $status: $out"
 grep -q "^frames: 120, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
   || fail "data folder: no frame-time report in: $out"
+# The project's own data starts and runs without an error or exception.
+grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder: errors or exceptions were logged: $out"
 [ -f "$scratch/out.png" ] || fail "no screenshot written"
 size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 [ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"

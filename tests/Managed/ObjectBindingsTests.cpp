@@ -80,6 +80,21 @@ TEST_F(ObjectBindings, TimeScaleRefusesNegativeValuesAndKeepsZero)
     EXPECT_EQ(log.Containing("Time.timeScale is out of range. Needs to be between 0.01 and 100.").size(), 2u);
 }
 
+// The player seeds the generator with 0 under a fixed step; the smoke scene
+// (tests/Scenes/Smoke) checks the same first fractions from the scripts.
+TEST(ScriptRandomSeed, SeedZeroGivesTheScenesTable)
+{
+    const uint32_t table[] = {0x3f158a2dU, 0x3f15866dU, 0x3f2c7181U, 0x3f4439ceU};
+    Rand seeded(0);
+    for (uint32_t want : table)
+    {
+        const float f = seeded.GetFloat();
+        uint32_t got;
+        memcpy(&got, &f, 4);
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(ObjectBindings, RandomNumbersFollowTheSeededSequence)
 {
     GetScriptRandom().SetSeed(1234);

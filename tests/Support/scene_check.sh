@@ -6,12 +6,14 @@
 # and exceptions logged differ from those the checks expected, or the
 # golden frame differs.
 # usage: scene_check.sh --player P --data DIR --frames N --scratch DIR [--name NAME]
-#                       [--input FILE] [--golden FRAME PNG --compare TOOL]
+#                       [--input FILE] [--golden FRAME PNG --compare TOOL] [--repeat]
 #                       [--expect-failure REASON]
+# --repeat runs the player a second time and fails unless it prints the same
+# lines (but the frame-time report).
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
 set -uo pipefail
-player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect=""
+player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0
 while [ $# -gt 0 ]; do
   case $1 in
     --player) player=$2; shift 2 ;;
@@ -23,6 +25,7 @@ while [ $# -gt 0 ]; do
     --golden) golden_frame=$2; golden=$3; shift 3 ;;
     --compare) compare=$2; shift 2 ;;
     --expect-failure) expect=$2; shift 2 ;;
+    --repeat) repeat=1; shift ;;
     *) echo "scene_check.sh: unknown argument $1"; exit 2 ;;
   esac
 done
@@ -92,8 +95,17 @@ $(grep -E '^check failed: ' "$out" | sed -E 's/ \(Filename:.*//')")
   fi
 }
 judge
-
 out="$scratch/player.out"
+if [ $repeat -eq 1 ] && [ ${#reasons[@]} -eq 0 ]; then
+  first="$scratch.first"
+  rm -rf "$first" && mv "$scratch" "$first"
+  judge
+  if ! diff -u <(grep -v '^frames: ' "$first/player.out") <(grep -v '^frames: ' "$out") >"$scratch/repeat.diff"; then
+    reasons+=("a second run printed other lines (see $scratch/repeat.diff):
+$(head -n 20 "$scratch/repeat.diff")")
+  fi
+fi
+
 if [ -n "$expect" ]; then
   if [ ${#reasons[@]} -eq 0 ]; then
     echo "FAILED: scene $name passed, but it must fail with \"$expect\""

@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using VexelEngine;
 
@@ -7,10 +8,26 @@ public class SmokeCheck : SceneCheck
 {
     const float kStep = 0.016666667f;
 
+    // The first fractions of the generator seeded with 0, as the engine's
+    // own tests compute them.
+    static readonly float[] kSeedZero = {0.584139645f, 0.584082425f, 0.673606932f, 0.76650703f};
+
     protected override IEnumerator Run()
     {
         Transform cube = GameObject.Find("Cube").transform;
+        // Nothing else draws from the generator in this level.
+        for (int i = 0; i < kSeedZero.Length; i++)
+        {
+            float fraction = VexelEngine.Random.value;
+            Debug.Log("smoke: random fraction " + i + " " + fraction.ToString("R"));
+            CheckEqual(kSeedZero[i], fraction, "random fraction " + i + " of the fixed seed");
+        }
+        DateTime before = LocalClock.now;
         yield return null;
+        TimeSpan tick = LocalClock.now - before;
+        Debug.Log("smoke: local clock " + before.ToString("yyyy-MM-dd HH:mm:ss.fffffff") + " then +" + tick.Ticks + " ticks");
+        yield return null;
+        CheckEqual(0.016666667, (LocalClock.now - before - tick).TotalSeconds, 1e-6, "the local clock's advance over a frame");
         // The first frame after start advances by the engine's first step;
         // every frame after it by the fixed step.
         float first = Time.time;
