@@ -156,6 +156,7 @@ public:
         virtual void RendererDestroyed(Renderer& renderer) = 0;
     };
     void SetOwningAnimation(AnimationHook* animation) { m_OwningAnimation = animation; }
+    AnimationHook* GetOwningAnimation() const { return m_OwningAnimation; }
 
     bool IsBoundsDirty() const { return m_BoundsDirty; }
     bool IsLayerDirty() const { return m_LayerDirty; }

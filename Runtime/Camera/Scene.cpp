@@ -135,6 +135,7 @@ void Scene::Cull(const Vector3f& position, const Plane planes[6], uint32_t culli
         RebuildPVSObjectTable();
     }
     const int cell = useOcclusion ? m_PVS.FindCell(position) : -1;
+    CullAnimations(planes, cullingMask, layerFarDistances, cell);
     // Static renderers: with a known cell, the ones its row of the matrix names.
     if (cell != -1)
     {
@@ -194,6 +195,48 @@ void Scene::RebuildPVSObjectTable()
     }
 }
 
+void Scene::AddBoundsCulledAnimation(SceneAnimationRecord& record, SceneAnimationRecord::Owner* animation)
+{
+    record.visibleThisFrame = false;
+    record.animation = animation;
+    m_AnimationList.PushBack(record.link);
+}
+
+void Scene::CullAnimations(const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell)
+{
+    // A record seen here makes its animation catch up at once, which runs
+    // event functions that may remove records: each node is moved back
+    // before it is handled.
+    IntrusiveList pending;
+    pending.Append(m_AnimationList);
+    while (IntrusiveListNode* n = pending.front())
+    {
+        m_AnimationList.PushBack(*n);
+        SceneAnimationRecord& record = *n->GetData<SceneAnimationRecord>();
+        if (record.visibleThisFrame || record.animation == nullptr)
+            continue;
+        const int layer = int(record.animation->GetCullingLayer() & 31);
+        if ((cullingMask & (1u << layer)) == 0)
+            continue;
+        Plane local[6];
+        const Plane* tested = planes;
+        if (layerFar != nullptr && layerFar[layer] != planes[5].d)
+        {
+            std::copy(planes, planes + 6, local);
+            local[5].d = layerFar[layer];
+            tested = local;
+        }
+        AABB box;
+        record.animation->GetWorldCullingAABB(box);
+        if (!IntersectAABBFrustum(box, tested))
+            continue;
+        if (cell != -1 && m_PVS.IsLoaded() && !m_PVS.IsAABBVisible(cell, box.GetMin(), box.GetMax()))
+            continue;
+        record.visibleThisFrame = true;
+        record.animation->SetVisibleBounds(true);
+    }
+}
+
 void Scene::ResetVisibility(int stamp)
 {
     const int16_t current = int16_t(stamp & 0xFFFF);
@@ -209,6 +252,17 @@ void Scene::ResetVisibility(int stamp)
             if (node.slot != nullptr && node.slot->visibilityStamp != current)
                 ReleaseSlot(node);
         }
+    }
+    IntrusiveList pending;
+    pending.Append(m_AnimationList);
+    while (IntrusiveListNode* n = pending.front())
+    {
+        m_AnimationList.PushBack(*n);
+        SceneAnimationRecord& record = *n->GetData<SceneAnimationRecord>();
+        const bool seen = record.visibleThisFrame;
+        record.visibleThisFrame = false;
+        if (!seen && record.animation != nullptr)
+            record.animation->SetVisibleBounds(false);
     }
 }
 

@@ -46,6 +46,27 @@ struct SceneNode
     SceneNode() : link(this) {}
 };
 
+// A bounds-culled animation's entry in the scene's animation list. The
+// animation owns it and unlinks it itself; the scene marks it visible for
+// the frame and tells the animation when that changes.
+struct SceneAnimationRecord
+{
+    class Owner
+    {
+    public:
+        virtual ~Owner() {}
+        virtual void GetWorldCullingAABB(AABB& out) = 0;
+        virtual void SetVisibleBounds(bool visible) = 0;
+        virtual uint32_t GetCullingLayer() = 0;
+    };
+
+    Owner* animation = nullptr;
+    IntrusiveListNode link;
+    bool visibleThisFrame = false;
+
+    SceneAnimationRecord() : link(this) {}
+};
+
 namespace Vexel
 {
 // The renderers eligible for drawing.
@@ -58,6 +79,9 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void AddRenderer(BaseRenderer& renderer);
+    // Links the record at the end of the animation list, not visible.
+    void AddBoundsCulledAnimation(SceneAnimationRecord& record, SceneAnimationRecord::Owner* animation);
+    IntrusiveList& GetAnimationList() { return m_AnimationList; }
     void UpdateRendererBounds(SceneNode& node);
     void UpdateRendererLayer(SceneNode& node);
     // The caller reports the renderer invisible itself when it held a slot.
@@ -93,11 +117,13 @@ public:
 
 private:
     void RebuildPVSObjectTable();
+    void CullAnimations(const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell);
     void CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell,
                   int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender);
 
     IntrusiveList m_DynamicList;
     IntrusiveList m_StaticList;
+    IntrusiveList m_AnimationList;
     PVSRuntimeData m_PVS;
     std::vector<int> m_PVSObjects;
     std::vector<SceneNode*> m_PVSNodes;

@@ -64,7 +64,6 @@ public:
     // Reads size bytes into data, or skips them when data is null, then aligns.
     void TransferTypelessDataBytes(unsigned int size, void* data);
 
-private:
     // Reads an array count and checks that the data left can hold that many
     // elements of at least minimumElementSize bytes; a count that cannot be
     // marks the reader failed and gives -1.
@@ -72,6 +71,8 @@ private:
     // Reads ri_size and ri_offset and returns the image bytes (or null); clears
     // the active image.
     const uint8_t* ReadResourceImageArray(uint32_t elementSize, uint32_t& count);
+
+private:
 
     BlockCacheReader m_Cache;
     ResourceImage* m_ActiveResourceImage = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TransferFunctions/TextReadTransfer.h"
+#include <limits>
 
 #include <cmath>
 #include <cstring>
@@ -329,6 +330,13 @@ bool TextReadTransfer::ReadBool(bool& out)
 
 bool TextReadTransfer::ReadDouble(double& out)
 {
+    // JSON has no spelling for infinity, which stepped animation keys need
+    // as slopes: these two strings, and no others, stand for it.
+    if (m_Current->kind == TextValue::kString && (m_Current->text == "inf" || m_Current->text == "-inf"))
+    {
+        out = m_Current->text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
     if (!m_Current->IsNumber())
     {
         AddError(std::string("expected a number, found ") + m_Current->KindName());
