@@ -45,7 +45,16 @@ x() { timeout 20 xdotool "$@" >/dev/null || fail "xdotool $* did not succeed"; }
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel$' | head -n 1)
 [ -n "$window" ] || fail "the player's window did not appear: $(cat "$scratch/live.out")"
 x windowfocus --sync "$window"
-sleep 0.5   # the logger opens its keyboard in its first frame
+# Input sent before the first frame is lost to the scripts (the window can
+# show long before a loaded machine runs a frame), so wait for the logger's
+# first line, written when it opens its keyboard in its first frame.
+for _ in $(seq 600); do
+  grep -q "keyboard open" "$scratch/live.log" 2>/dev/null && break
+  kill -0 "$player_pid" 2>/dev/null || fail "the player ended before its first frame: $(cat "$scratch/live.out")"
+  sleep 0.1
+done
+grep -q "keyboard open" "$scratch/live.log" 2>/dev/null || fail "the logger wrote nothing in 60 s: $(cat "$scratch/live.out")"
+sleep 0.2
 # A finger (the mouse) drags across the screen.
 x mousemove --window "$window" 40 160
 x mousedown 1
