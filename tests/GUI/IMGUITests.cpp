@@ -3,6 +3,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -43,6 +44,8 @@ protected:
         for (Object* o : made)
             DestroySingleObject(o);
         CleanupGUIStyleState();
+        // The text-mesh cache is process-wide; a test's meshes go with it.
+        TextMeshGenerator2::Flush();
         DeleteGUIClipStack();
         CleanupBuiltinTextures();
         DeviceTest::TearDown();
