@@ -1463,6 +1463,28 @@ void NetworkManager::SetFacilitatorAddress(const NetAddress& address)
     }
 }
 
+bool NetworkManager::LinkToFacilitator()
+{
+    const NetAddress facilitator = GetFacilitatorAddress(true);
+    if (!m_NetPeer->IsActive() && !m_NetPeer->Startup(2, 30, 0, "127.0.0.1"))
+        return false;
+    const std::string ip = facilitator.ToString(false);
+    return m_NetPeer->Connect(ip.c_str(), facilitator.port, "", 0, kConnectAttempts, kConnectIntervalMs);
+}
+
+int NetworkManager::ConnectThroughFacilitator(const NetGUID& target, const std::string& password)
+{
+    SetUseNat(true);
+    m_NatTargetGUID = target;
+    m_ServerPassword = password;
+    if (!LinkToFacilitator())
+    {
+        NetworkLog(kNetLogAlwaysError, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return -3;
+    }
+    return 0;
+}
+
 void NetworkManager::ResolveProxyAddress()
 {
     if (m_ProxyAddress.binaryAddress == 0 && !m_ProxyAddress.SetIP("127.0.0.1"))

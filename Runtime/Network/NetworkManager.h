@@ -217,6 +217,12 @@ public:
     void SetFacilitatorAddress(const NetAddress& address);
     void ResolveProxyAddress();
     void SetNatTargetGUID(const NetGUID& guid) { m_NatTargetGUID = guid; }
+    // Links the peer to the facilitator (a server does, so that clients can
+    // be led to it).
+    bool LinkToFacilitator();
+    // A client that reaches the server with the GUID through the
+    // facilitator: NAT on, linked to the facilitator, then led to the server.
+    int ConnectThroughFacilitator(const NetGUID& target, const std::string& password);
     void SetTesterAddress(const NetAddress& address) { m_TesterAddress = address; }
     const NetAddress& GetTesterAddress() const { return m_TesterAddress; }
     // Starts a connection test against the tester address; mode 1 the NAT
