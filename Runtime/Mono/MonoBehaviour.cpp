@@ -54,6 +54,14 @@ namespace
         return true;
     }
 
+    // A script may destroy its own component inside any call the engine
+    // makes to it: after such a call the component is looked up again by
+    // its ID, never read through the pointer first.
+    bool StillAlive(const MonoBehaviour* self, int instanceID)
+    {
+        return FindObjectByInstanceID(instanceID) == self;
+    }
+
     void DelayedAwake(Object* object, void*)
     {
         static_cast<MonoBehaviour*>(object)->CallAwake();
@@ -402,9 +410,14 @@ void MonoBehaviour::CallStartOnce()
     if (m_StartCalled || GetInstance() == nullptr)
         return;
     m_StartCalled = true;
+    const int id = GetInstanceID();
     // "Main" before "Start"; either may become a coroutine.
     if (ScriptingMethodPtr main = GetCachedMethod(MonoScript::kCoroutineMain))
+    {
         InvokeMethodOrCoroutineChecked(main, (*m_DirectEntryCache)[MonoScript::kCoroutineMain], nullptr);
+        if (!StillAlive(this, id) || GetInstance() == nullptr)
+            return;
+    }
     if (ScriptingMethodPtr start = GetCachedMethod(MonoScript::kCoroutineStart))
         InvokeMethodOrCoroutineChecked(start, (*m_DirectEntryCache)[MonoScript::kCoroutineStart], nullptr);
 }
@@ -417,7 +430,12 @@ inline void MonoBehaviour::CallFrameMethod(int index)
     if (instance == nullptr)
         return;
     if (!m_StartCalled)
+    {
+        const int id = GetInstanceID();
         CallStartOnce();
+        if (!StillAlive(this, id))
+            return;
+    }
     if (m_DirectEntryCache == nullptr || (size_t)index >= m_DirectEntryCache->size())
         return;
     const MonoScript::DirectEntry& entry = (*m_DirectEntryCache)[index];
@@ -702,14 +720,21 @@ void MonoBehaviour::WakeUp(int mode)
 {
     if (Vexel::GameObject* go = GetGameObjectPtr())
         go->UpdateSupportedMessages();
+    const int id = GetInstanceID();
     Super::WakeUp(mode);
+    if (!StillAlive(this, id))
+        return;
 
     if (IsInstanceLive() && !m_AwakeCalled)
     {
         if (IsActive())
         {
             if (mode & (4 | 8))
+            {
                 CallAwake();
+                if (!StillAlive(this, id))
+                    return;
+            }
             else if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
                 calls->ScheduleCall(&DelayedAwake, GetInstanceID(), -1000.0f, nullptr, 0.0f, nullptr, kWakeUpCallMode);
         }
@@ -718,7 +743,11 @@ void MonoBehaviour::WakeUp(int mode)
             // A scriptable object has no game object to wait for.
             m_AwakeCalled = true;
             CallMethod(GetCachedMethod(MonoScript::kOnEnable));
+            if (!StillAlive(this, id))
+                return;
             CallMethod(GetCachedMethod(MonoScript::kAwake));
+            if (!StillAlive(this, id))
+                return;
         }
     }
 
@@ -752,11 +781,12 @@ void MonoBehaviour::RegisterWithUpdateManagers()
 
     if (GetCachedMethod(MonoScript::kOnEnable))
     {
+        const int id = GetInstanceID();
         CallAwake();
-        if (!IsInstanceLive() || !GetEnabled())
+        if (!StillAlive(this, id) || !IsInstanceLive() || !GetEnabled())
             return;
         CallMethodIfAvailable(MonoScript::kOnEnable);
-        if (!IsInstanceLive() || !GetEnabled())
+        if (!StillAlive(this, id) || !IsInstanceLive() || !GetEnabled())
             return;
     }
 

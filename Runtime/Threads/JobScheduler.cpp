@@ -1,6 +1,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -171,6 +172,16 @@ void JobScheduler::WaitForGroup(int group)
 
 int GetProcessorCount()
 {
+    // The processors this process may run on (taskset, a container's
+    // cpuset), not all those online: workers beyond them only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int>(count) : 1;
 }

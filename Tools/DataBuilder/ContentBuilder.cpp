@@ -165,7 +165,9 @@ void ContentBuilder::Preload(const std::vector<std::string>& names, int jobs)
         document->displayPath = m_DisplayDir + "/" + name + kContentExtension;
         made.push_back(std::move(document));
     }
-    std::vector<bool> readable(made.size(), false);
+    // One byte per file: the reading threads write neighbouring entries at
+    // once, which the packed bits of a vector<bool> would share.
+    std::vector<char> readable(made.size(), 0);
     std::atomic<size_t> next{0};
     auto work = [&]() {
         for (size_t i = next++; i < made.size(); i = next++)

@@ -5,6 +5,7 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Support/LogCapture.h"
 
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <set>
@@ -246,6 +247,24 @@ TEST(JobScheduler, AJobWithoutAFunctionIsRefusedAndEndsNoWorker)
         scheduler.WaitForGroup(g);
         EXPECT_EQ(workers > 0 ? 2 : 1, log.CountOf("JobScheduler: a job without a function was refused"));
     }
+}
+
+// Under taskset (a narrower CPU affinity) only the allowed processors count.
+TEST(JobScheduler, ProcessorCountFollowsTheAffinity)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(saved), &saved));
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+    const int narrowed = GetProcessorCount();
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(saved), &saved));
+    EXPECT_EQ(1, narrowed);
+    EXPECT_EQ(CPU_COUNT(&saved), GetProcessorCount());
 }
 
 TEST(JobScheduler, ProcessWideSchedulerHasOneWorkerFewerThanProcessors)
