@@ -356,7 +356,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     InitPersistentManager(2);
     SetCurrentDirectory(dataFolder);
-    GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, AppendPathName(bundleFolder, "Data/vexel default resources"));
+    // The built-in resources lie in the data folder itself, whatever it is
+    // called (--data may name any folder, not only a bundle's "Data").
+    GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, AppendPathName(dataFolder, "vexel default resources"));
     InitializeEngineNoGraphics();
     std::string error = PreloadGlobalManagers(kMainData);
     if (!error.empty())

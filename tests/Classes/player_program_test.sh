@@ -31,6 +31,13 @@ size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
 grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
 
+# The same data in a folder of another name: the built-in resources are
+# read from it too.
+cp -r "$built" "$scratch/Elsewhere"
+out=$("$player" --headless --data "$scratch/Elsewhere" --frames 30 --fixed-step 0.016666667 2>&1) \
+  || fail "data folder of another name: $out"
+grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder of another name: errors were logged: $out"
+
 # The global managers alone, with their default values.
 out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "global managers alone: $out"
 # --frames 3 runs three frames; no display and no --headless says how to run headless.

@@ -55,14 +55,23 @@ for _ in $(seq 600); do
 done
 grep -q "keyboard open" "$scratch/live.log" 2>/dev/null || fail "the logger wrote nothing in 60 s: $(cat "$scratch/live.out")"
 sleep 0.2
-# A finger (the mouse) drags across the screen.
-x mousemove --window "$window" 40 160
-x mousedown 1
-for px in 80 160 240 320 400; do
-  sleep 0.05
-  x mousemove --window "$window" $px 150
+# A finger (the mouse) drags across the screen. A window that does not take
+# pointer events yet (a loaded machine is slow to get there) misses the
+# whole drag, unrecorded: it is dragged again until the logger saw it begin.
+for attempt in 1 2 3 4 5; do
+  x mousemove --window "$window" 40 160
+  sleep 0.1
+  x mousedown 1
+  for px in 80 160 240 320 400; do
+    sleep 0.05
+    x mousemove --window "$window" $px 150
+  done
+  x mouseup 1
+  for _ in $(seq 20); do
+    grep -qF "touch 0 Began at 40,160" "$scratch/live.log" && break 2
+    sleep 0.1
+  done
 done
-x mouseup 1
 sleep 0.2
 # Text typed into the keyboard the logger opened, one letter taken back,
 # and Return to finish it.
