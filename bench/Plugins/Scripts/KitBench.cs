@@ -97,6 +97,11 @@ namespace KitBench
                 rawMeshes[i].colors = rawColors[i];
                 rawMeshes[i].triangles = new int[] { 0, 3, 1, 3, 2, 1 };
                 rawMeshes[i].RecalculateNormals();
+                // Drawn like a sprite's mesh: on a filter and a renderer.
+                GameObject holder = new GameObject("Raw " + i);
+                ((MeshFilter)holder.AddComponent(typeof(MeshFilter))).sharedMesh = rawMeshes[i];
+                holder.AddComponent(KitTexts.MeshRendererType);
+                holder.renderer.sharedMaterial = assets.atlas;
             }
 
             GameObject t = new GameObject("Counter");
@@ -110,6 +115,10 @@ namespace KitBench
             for (int i = 0; i < counters.Length; ++i)
                 counters[i] = (1234567890123456L + i * 7919L).ToString();
             rawTextMesh = new Mesh();
+            GameObject textHolder = new GameObject("Raw text");
+            ((MeshFilter)textHolder.AddComponent(typeof(MeshFilter))).sharedMesh = rawTextMesh;
+            textHolder.AddComponent(KitTexts.MeshRendererType);
+            textHolder.renderer.sharedMaterial = assets.textMaterial;
             rawTextVertices = (Vector3[])text.vertices.Clone();
             rawTextUVs = (Vector2[])text.uvs.Clone();
             rawTextColors = (Color[])text.meshColors.Clone();
