@@ -47,6 +47,9 @@ public class BitmapFontDef
     // Slots of the first 256 characters by code (-1: none) beside the map:
     // measuring a line looks each character up without hashing.
     private int[] latinSlots;
+    // Per slot, four words of bits: which of the first 256 characters have a
+    // kerning entry before it. Most pairs have none and skip the table.
+    private ulong[] kernedAfter;
 
     public BitmapFontDef(TextAsset asset)
     {
@@ -392,6 +395,12 @@ public class BitmapFontDef
         if (glyphs[slot].kernings == null)
             glyphs[slot].kernings = new Dictionary<char, float>();
         glyphs[slot].kernings[(char)first] = amount;
+        if (kernedAfter == null)
+            kernedAfter = new ulong[glyphs.Length * 4];
+        if (first < 256)
+            kernedAfter[slot * 4 + (first >> 6)] |= 1UL << (first & 63);
+        else
+            kernedAfter[slot * 4] = kernedAfter[slot * 4 + 1] = kernedAfter[slot * 4 + 2] = kernedAfter[slot * 4 + 3] = ulong.MaxValue;
     }
 
     // Multiplies by the new scale (not by new over old): the reader applies
@@ -435,16 +444,30 @@ public class BitmapFontDef
         return charToSlot.TryGetValue(c, out slot) ? slot : -1;
     }
 
+    private float KerningAt(int slot, char previous)
+    {
+        Dictionary<char, float> table = glyphs[slot].kernings;
+        if (table == null)
+            return 0f;
+        if (previous < 256 && (kernedAfter[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) == 0)
+            return 0f;
+        float amount;
+        return table.TryGetValue(previous, out amount) ? amount : 0f;
+    }
+
+    // The kerning of a character after another, as GetKerning of its glyph.
+    public float GetKerning(char previous, char c)
+    {
+        int slot = glyphs != null ? SlotOf(c) : -1;
+        return slot < 0 ? 0f : KerningAt(slot, previous);
+    }
+
     public float GetAdvance(char previous, char c)
     {
         int slot = glyphs != null ? SlotOf(c) : -1;
         if (slot < 0)
             return 0f;
-        Dictionary<char, float> table = glyphs[slot].kernings;
-        float amount;
-        if (table != null && table.TryGetValue(previous, out amount))
-            return glyphs[slot].xAdvance + amount;
-        return glyphs[slot].xAdvance;
+        return glyphs[slot].xAdvance + KerningAt(slot, previous);
     }
 
     private float FirstAdvance(char c)

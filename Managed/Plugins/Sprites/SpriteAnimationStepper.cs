@@ -156,7 +156,7 @@ public class SpriteAnimationStepper : MonoBehaviour
         {
             // A destroyed sprite has left the list in its OnDestroy: the pass
             // tests references only, not engine objects (an engine call each).
-            passNext = (SpriteBase)cursor.next;
+            passNext = (SpriteBase)cursor.m_Next;
             try
             {
                 cursor.AdvanceAnim(elapsed);

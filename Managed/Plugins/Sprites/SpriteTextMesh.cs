@@ -230,7 +230,7 @@ public partial class SpriteText
         {
             pen.x += g.xAdvance * step;
             g = spriteFont.GetGlyph(line[j]);
-            pen.x += g.GetKerning(line[j - 1]) * step;
+            pen.x += spriteFont.GetKerning(line[j - 1], line[j]) * step;
             BuildCharQuad(4 * (c + j), c + j, pen + new Vector3(g.xOffset, g.yOffset, 0f) * fontPixelToWorld, g);
         }
     }
