@@ -8,10 +8,5 @@
 // goes away.
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
-THIN_CLASS(AudioManager, GlobalGameManager, 6, false)
-THIN_CLASS(AudioListener, Behaviour, 180, false)
-THIN_CLASS(AudioSource, Behaviour, 180, false)
-THIN_CLASS(AudioClip, NamedObject, 130, false)
 THIN_CLASS(FlareLayer, Behaviour, 8, false)
 THIN_CLASS(HaloManager, LevelGameManager, 3, false)
-THIN_CLASS(AudioBehaviour, Behaviour, 8, true)

@@ -22,6 +22,8 @@ public:
     // The next array transfer takes its data from that image.
     void SetActiveResourceImage(ResourceImageKind kind) { m_ActiveResourceImage = m_ResourceImages[kind]; m_HasActiveResourceImage = true; }
     bool HasActiveResourceImage() const { return m_HasActiveResourceImage; }
+    // The file being read came with an image of that kind.
+    bool HasResourceImage(ResourceImageKind kind) const { return m_ResourceImages[kind] != nullptr; }
     // The active image's bytes [offset, offset + size), or null with a message.
     const uint8_t* GetResourceImageData(uint32_t offset, uint32_t size);
     void GetResourceImageReference(uint32_t offset, uint32_t size, ResourceImageReference& out);

@@ -1,0 +1,460 @@
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+    const char* const kManagerUnit = "Runtime/Audio/AudioManager";
+    const char* const kCallbacksUnit = "Runtime/Audio/AudioManager.Callbacks";
+    const int kShownSetting = 0x800;
+    const int kMaxChannels = 100;
+    const unsigned kStreamBufferBytes = 64000;
+    const int kRawBytes = 4;
+
+    // The kit calls this when its device list changes.
+    int AudioSystemCallback(AudioKitSystem* system, int type, void*, void*)
+    {
+        if (type != 0)
+            return kAudioOK;
+        int drivers = 0;
+        int result = system->GetNumDrivers(&drivers);
+        if (result != kAudioOK)
+            return result;
+        if (drivers == 0)
+            return kAudioOK;
+        result = system->SetDriver(0);
+        if (result != kAudioOK)
+            LOG_AT_UNIT(std::string("Audio kit failed to initialize default device...(") + AudioKitErrorString(result) + ")",
+                        kError, kCallbacksUnit, __LINE__, 0);
+        return result;
+    }
+
+    // The loopback device mixes by the engine's clock: a run on a fixed step
+    // mixes the same samples every time.
+    double EngineAudioClock()
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time ? time->GetRealtimeSinceStartup() : 0.0;
+    }
+
+    void StageFixedUpdate()
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->FixedUpdate();
+    }
+    void StageUpdate()
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->Update();
+    }
+    void StageSetPause(bool pause)
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->SetPause(pause);
+    }
+
+    template<class T, class F>
+    void ForEachObject(int classID, F f)
+    {
+        std::vector<Object*> objects;
+        Object::FindAllDerivedObjectPointers(classID, &objects);
+        for (Object* o : objects)
+            f(*static_cast<T*>(o));
+    }
+}
+
+IMPLEMENT_CLASS_HAS_INIT(AudioManager)
+IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+AudioManager* GetAudioManagerPtr()
+{
+    return static_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPtr();
+}
+
+AudioKitSystem* GetAudioSystem()
+{
+    AudioManager* m = GetAudioManagerPtr();
+    return m ? m->GetSoundSystem() : nullptr;
+}
+
+void AudioManager::InitializeClass()
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.AudioFixedUpdate = &StageFixedUpdate;
+    hooks.AudioUpdate = &StageUpdate;
+    hooks.AudioSetPause = &StageSetPause;
+}
+
+void AudioManager::CleanupClass()
+{
+}
+
+AudioManager::AudioManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode)
+{
+    AssignDefaultSettings();
+}
+
+void AudioManager::AssignDefaultSettings()
+{
+    m_Volume = 1.0F;
+    m_SpeedOfSound = 347.0F;
+    m_DopplerFactor = 1.0F;
+    m_DefaultSpeakerMode = kAudioSpeakerStereo;
+    m_RolloffScale = 1.0F;
+    m_DSPBufferSize = 0;
+}
+
+AudioManager::~AudioManager()
+{
+    if (m_SoundSystem)
+    {
+        CloseSoundSystem();
+        m_SoundSystem->Release();
+        m_SoundSystem = nullptr;
+    }
+    m_Sources.Clear();
+    m_PausedSources.Clear();
+    m_Listeners.Clear();
+    m_ScheduledSources.Clear();
+}
+
+template<class TransferFunction>
+void AudioManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Volume, "m_Volume", kShownSetting);
+    transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.TransferWithTypeString(m_DefaultSpeakerMode, "Default Speaker Mode", "SInt32");
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+}
+
+void AudioManager::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    AssignDefaultSettings();
+}
+
+void AudioManager::StoreError(int code)
+{
+    std::lock_guard<std::mutex> lock(m_ErrorLock);
+    m_LastErrorCode = code;
+    m_LastErrorText = AudioKitErrorString(code);
+}
+
+std::string AudioManager::GetLastErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorLock);
+    return m_LastErrorText;
+}
+
+int AudioManager::GetLastErrorCode() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorLock);
+    return m_LastErrorCode;
+}
+
+bool AudioManager::Report(int code, const char* prefix, bool warning)
+{
+    if (code == kAudioOK)
+        return true;
+    StoreError(code);
+    LOG_AT_UNIT(std::string(prefix) + AudioKitErrorString(code), warning ? kScriptingWarning : kError, kManagerUnit,
+                __LINE__, 0);
+    return false;
+}
+
+bool AudioManager::InitializeSoundSystem()
+{
+    if (m_SoundSystem == nullptr)
+    {
+        int result = AudioKitSystem::Create(&m_SoundSystem);
+        if (!Report(result, "Audio kit failed to initialize ... "))
+            return false;
+    }
+    if (!ConfigureSoundOutput())
+        return false;
+    m_SoundSystem->SetRenderClock(&EngineAudioClock);
+    if (!Report(m_SoundSystem->SetStreamBufferSize(kStreamBufferBytes, kRawBytes), "Audio kit failed to initialize ... "))
+        return false;
+    if (!Report(m_SoundSystem->SetCallback(&AudioSystemCallback), "Audio kit failed to setup system callbacks ... "))
+        return false;
+    if (!Report(m_SoundSystem->Set3DRolloffCallback(&AudioRolloffCallback), "Audio kit failed to setup channel callbacks ... "))
+        return false;
+    if (!Report(m_SoundSystem->GetMasterChannelGroup(&m_MasterGroup), "Audio kit failed to setup channel groups ... "))
+        return false;
+    if (!Report(m_SoundSystem->CreateChannelGroup(nullptr, &m_SecondaryGroup), "Audio kit failed to setup channel groups ... "))
+        return false;
+    m_SecondaryGroup->SetVolume(1.0F);
+    m_SpeakerModeInUse = m_DefaultSpeakerMode;
+    return true;
+}
+
+bool AudioManager::ConfigureSoundOutput()
+{
+    int drivers = 0;
+    m_SoundSystem->GetNumDrivers(&drivers);
+    if (drivers == 0 &&
+        !Report(m_SoundSystem->SetOutput(kAudioOutputNoSound), "Audio kit failed to initialize nosound device... "))
+        return false;
+    int driver = 0;
+    int result = m_SoundSystem->GetDriver(&driver);
+    if (result == kAudioOK)
+        result = m_SoundSystem->GetDriverCaps(driver, &m_DriverSpeakerMode);
+    if (!Report(result, "Audio kit failed to get driver capabilities ... "))
+        return false;
+
+    m_SpeakerModeInUse = m_DefaultSpeakerMode;
+    if (m_DriverSpeakerMode < m_DefaultSpeakerMode && m_DefaultSpeakerMode != kAudioSpeakerPrologic)
+        m_SpeakerModeInUse = m_DriverSpeakerMode;
+    Report(m_SoundSystem->SetSpeakerMode(m_SpeakerModeInUse), "Audio kit failed to set speaker mode ... ", true);
+
+    // Stored by the kit for a handheld's audio session; nothing here reads it.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const bool overrideMusic = settings && settings->overrideIPodMusic;
+    AudioKitDriverData data;
+    data.category = overrideMusic ? 2 : 1;
+    data.forceSpeaker = 0;
+    data.mixWithOthers = overrideMusic ? 0 : 1;
+
+    if (m_DSPBufferSize != 0 &&
+        !Report(m_SoundSystem->SetDSPBufferSize(unsigned(m_DSPBufferSize), 4), "Audio kit failed to set DSP Buffer size ... "))
+        return false;
+    return Report(m_SoundSystem->Init(kMaxChannels, 0, &data), "Audio kit failed to initialize ... ");
+}
+
+void AudioManager::WakeUp(int mode)
+{
+    Super::WakeUp(mode);
+    // Only the manager of the context owns the sound system (a global
+    // manager wakes while it is read, before the context holds it); another
+    // copy being read or written stays silent.
+    if (GetAudioManagerPtr() != nullptr && GetAudioManagerPtr() != this)
+        return;
+    if (m_SoundSystem == nullptr)
+    {
+        InitializeSoundSystem();
+        if (m_SoundSystem == nullptr)
+            return;
+    }
+    if (m_SpeakerModeInUse != m_DefaultSpeakerMode)
+    {
+        ReloadSoundSystem();
+        if (m_SoundSystem == nullptr)
+            return;
+    }
+    if (m_MasterGroup)
+        m_MasterGroup->SetVolume(m_Volume);
+    m_SoundSystem->Set3DSettings(m_DopplerFactor, 1.0F, m_RolloffScale);
+}
+
+void AudioManager::ReloadSoundSystem()
+{
+    CloseSoundSystem();
+    InitializeSoundSystem();
+    ForEachObject<AudioClip>(ClassID_AudioClip, [](AudioClip& clip) { clip.Reload(); });
+}
+
+void AudioManager::CloseSoundSystem()
+{
+    if (m_SoundSystem == nullptr)
+        return;
+    ForEachObject<AudioSource>(ClassID_AudioSource, [](AudioSource& source) { source.ReleaseChannels(); });
+    if (m_SecondaryGroup)
+        m_SecondaryGroup->Release();
+    m_SecondaryGroup = nullptr;
+    if (m_MasterGroup)
+        m_MasterGroup->Release();
+    m_MasterGroup = nullptr;
+    ForEachObject<AudioClip>(ClassID_AudioClip, [](AudioClip& clip) { clip.ReleaseSound(); });
+    m_SoundSystem->Close();
+}
+
+void AudioManager::Update()
+{
+    if (m_SoundSystem == nullptr)
+        return;
+    m_SoundSystem->LockDSP();
+    for (IntrusiveListNode* node = m_ScheduledSources.front(); node && node != m_ScheduledSources.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        AudioSource& source = *node->GetData<AudioSource>();
+        m_SoundSystem->ChannelSetPaused(source.GetMainChannel(), source.IsPausedFlag());
+        m_Sources.PushBack(source.GetListNode());
+        node = next;
+    }
+    m_SoundSystem->UnlockDSP();
+    m_ScheduledSources.Clear();
+
+    // A component may stop or remove itself during its update: take the next
+    // node first.
+    for (IntrusiveListNode* node = m_Listeners.front(); node && node != m_Listeners.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        node->GetData<AudioListener>()->Update();
+        node = next;
+    }
+    for (IntrusiveListNode* node = m_Sources.front(); node && node != m_Sources.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        node->GetData<AudioSource>()->Update();
+        node = next;
+    }
+    m_SoundSystem->Update();
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_SoundSystem == nullptr)
+        return;
+    for (IntrusiveListNode* node = m_Listeners.front(); node && node != m_Listeners.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        node->GetData<AudioListener>()->FixedUpdate();
+        node = next;
+    }
+    for (IntrusiveListNode* node = m_Sources.front(); node && node != m_Sources.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        node->GetData<AudioSource>()->FixedUpdate();
+        node = next;
+    }
+}
+
+void AudioManager::SetPause(bool pause)
+{
+    if (pause)
+    {
+        for (IntrusiveListNode* node = m_Sources.front(); node && node != m_Sources.end();)
+        {
+            IntrusiveListNode* next = node->GetNext();
+            AudioSource& source = *node->GetData<AudioSource>();
+            if (source.IsPlaying())
+            {
+                source.Pause();
+                m_PausedSources.PushBack(source.GetListNode());
+            }
+            node = next;
+        }
+    }
+    else
+    {
+        // Play moves each source back to m_Sources.
+        while (IntrusiveListNode* node = m_PausedSources.front())
+        {
+            AudioSource& source = *node->GetData<AudioSource>();
+            source.Play();
+            if (node->IsInList() && m_PausedSources.front() == node)
+                m_Sources.PushBack(*node);
+        }
+    }
+}
+
+void AudioManager::AddSource(AudioSource& source)
+{
+    m_Sources.PushBack(source.GetListNode());
+}
+
+void AudioManager::ScheduleSourceStart(AudioSource& source)
+{
+    source.GetListNode().RemoveFromList();
+    m_ScheduledSources.PushBack(source.GetScheduleNode());
+}
+
+void AudioManager::UnscheduleSource(AudioSource& source)
+{
+    source.GetListNode().RemoveFromList();
+    source.GetScheduleNode().RemoveFromList();
+}
+
+void AudioManager::AddListener(AudioListener& listener)
+{
+    m_Listeners.PushBack(listener.GetListNode());
+}
+
+void AudioManager::RemoveListener(AudioListener& listener)
+{
+    listener.GetListNode().RemoveFromList();
+}
+
+AudioListener* AudioManager::GetListener() const
+{
+    IntrusiveListNode* node = m_Listeners.back();
+    return node ? node->GetData<AudioListener>() : nullptr;
+}
+
+void AudioManager::Set3DListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& forward,
+                                           const Vector3f& up)
+{
+    if (m_SoundSystem == nullptr)
+        return;
+    m_SoundSystem->Set3DListenerAttributes(0, &position, &velocity, &forward, &up);
+}
+
+int AudioManager::GetVelocityUpdateMode(Vexel::GameObject& go)
+{
+    if (go.QueryComponentByClassID(ClassID_Rigidbody))
+        return 1;
+    Transform* transform = go.QueryComponent<Transform>();
+    for (Transform* t = transform ? transform->GetParent() : nullptr; t; t = t->GetParent())
+        if (t->GetGameObject().QueryComponentByClassID(ClassID_Rigidbody))
+            return 1;
+    return 2;
+}
+
+AudioKitSound* AudioManager::CreateSound(const char* nameOrData, AudioKitCreateInfo info, unsigned mode, bool useHardware)
+{
+    if (m_SoundSystem == nullptr)
+        return nullptr;
+    // The flag outlives the call: the kit reads it while it creates.
+    bool softwareFlag = !useHardware;
+    if (mode & kAudioCreateStream)
+    {
+        if (info.suggestedSoundType == 13)
+            info.suggestedSoundType = 24;
+        info.codecData = &softwareFlag;
+    }
+    AudioKitSound* sound = nullptr;
+    int result = m_SoundSystem->CreateSound(nameOrData, mode, &info, &sound);
+    if (result == kAudioErrFormat)
+    {
+        info.suggestedSoundType = 13;
+        result = m_SoundSystem->CreateSound(nameOrData, mode, &info, &sound);
+    }
+    if (result != kAudioOK)
+    {
+        StoreError(result);
+        return nullptr;
+    }
+    sound->SetMode(kAudioLoopOff);
+    return sound;
+}
+
+AudioChannel AudioManager::PlaySound(AudioKitSound* sound, bool paused)
+{
+    if (m_SoundSystem == nullptr)
+        return 0;
+    AudioChannel channel = 0;
+    int result = m_SoundSystem->PlaySound(sound, paused, &channel);
+    if (result != kAudioOK)
+    {
+        StoreError(result);
+        return 0;
+    }
+    return channel;
+}

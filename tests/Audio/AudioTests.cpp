@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "tests/Audio/AudioFixtures.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Support/LogCapture.h"
+
+using namespace audiotest;
+
+namespace
+{
+// Output drivers as a test wants them; every driver renders on loopback.
+struct ScriptedDrivers : AudioKitDriverProbe
+{
+    int drivers = 0;
+    int panelMode = kAudioSpeakerStereo;
+    bool refuseSpeakerMode = false;
+    int CountDrivers() override { return drivers; }
+    int ControlPanelSpeakerMode(int) override { return panelMode; }
+    bool SpeakerModeSupported(int) override { return !refuseSpeakerMode; }
+    const char* DeviceName(int) override { return nullptr; }
+};
+
+struct AudioFixture : TimeFixture, ::testing::Test
+{
+    ScriptedDrivers drivers;
+    AudioManager* manager = nullptr;
+    std::vector<Object*> made;
+
+    AudioFixture() { AudioKitSetDriverProbe(&drivers); }
+    ~AudioFixture() override
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            DestroyObjectImmediate(*it);
+        if (manager)
+        {
+            SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+            DestroySingleObject(manager);
+        }
+        AudioKitSetDriverProbe(nullptr);
+    }
+
+    void StartManager(int speakerMode = kAudioSpeakerStereo)
+    {
+        manager = CreateObjectFromCode<AudioManager>();
+        manager->SetDefaultSpeakerMode(speakerMode);
+        SetManagerInContext(ManagerContext::kAudioManager, manager);
+        manager->WakeUp(0);
+    }
+    AudioKitSystem& Kit() { return *manager->GetSoundSystem(); }
+
+    AudioClip* Clip(std::vector<uint8_t> image, int type = 20, int stream = AudioClip::kDecompressOnLoad, bool is3D = false)
+    {
+        AudioClip* clip = CreateObjectFromCode<AudioClip>();
+        made.push_back(clip);
+        clip->SetData(std::move(image), type, 0, is3D, stream);
+        clip->WakeUp(0);
+        return clip;
+    }
+    Vexel::GameObject* Holder(const Vector3f& position)
+    {
+        Vexel::GameObject* go = CreateGameObject("Audio", "Transform", nullptr);
+        made.push_back(go);
+        go->QueryComponent<Transform>()->SetWorldPosition(position);
+        return go;
+    }
+    AudioSource* Source(AudioClip* clip, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        Vexel::GameObject* go = Holder(position);
+        AudioSource* source = static_cast<AudioSource*>(AddComponent(*go, ClassID_AudioSource));
+        source->SetAudioClip(clip);
+        return source;
+    }
+    AudioListener* Listener(const Vector3f& position)
+    {
+        return static_cast<AudioListener*>(AddComponent(*Holder(position), ClassID_AudioListener));
+    }
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out(size_t(frames) * size_t(Kit().GetOutputChannels()));
+        Kit().RenderLoopback(out.data(), frames);
+        return out;
+    }
+    static float Peak(const std::vector<float>& samples)
+    {
+        float peak = 0.0F;
+        for (float s : samples)
+            peak = std::max(peak, std::fabs(s));
+        return peak;
+    }
+    float ChannelVolume(AudioChannel c)
+    {
+        float v = -1.0F;
+        Kit().ChannelGetVolume(c, &v);
+        return v;
+    }
+};
+
+struct AudioManagerTest : AudioFixture {};
+struct AudioSourceTest : AudioFixture
+{
+    AudioSourceTest() { StartManager(); }
+};
+struct AudioClipTest : AudioSourceTest {};
+} // namespace
+
+TEST_F(AudioManagerTest, SetUpChoosesOutputAndSpeakerMode)
+{
+    struct Case
+    {
+        const char* name;
+        int drivers, panel, wanted;
+        bool refuse;
+        int expectedInUse;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no driver: no-sound output", 0, kAudioSpeakerStereo, kAudioSpeakerStereo, false, kAudioSpeakerStereo, false},
+        {"5.1 on a stereo driver", 1, kAudioSpeakerStereo, kAudioSpeaker5Point1, false, kAudioSpeakerStereo, false},
+        {"prologic is asked as it is", 1, kAudioSpeakerStereo, kAudioSpeakerPrologic, false, kAudioSpeakerPrologic, false},
+        {"a refused speaker mode warns", 1, kAudioSpeakerStereo, kAudioSpeakerStereo, true, kAudioSpeakerStereo, true},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        drivers.drivers = c.drivers;
+        drivers.panelMode = c.panel;
+        drivers.refuseSpeakerMode = c.refuse;
+        StartManager(c.wanted);
+        ASSERT_NE(manager->GetSoundSystem(), nullptr) << c.name;
+        int output = -1;
+        Kit().GetOutput(&output);
+        EXPECT_EQ(output, c.drivers == 0 ? kAudioOutputNoSound : kAudioOutputAuto) << c.name;
+        EXPECT_TRUE(Kit().IsLoopback()) << c.name;
+        EXPECT_EQ(manager->GetSpeakerModeInUse(), c.wanted) << c.name << ": a complete set-up records the setting";
+        int kitMode = -1;
+        Kit().GetSpeakerMode(&kitMode);
+        EXPECT_EQ(kitMode, c.refuse ? kAudioSpeakerStereo : c.expectedInUse) << c.name;
+        EXPECT_EQ(log.Count("Audio kit failed to set speaker mode ... "), c.warned ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.Count(), c.warned ? 1u : 0u) << c.name;
+        // A later wake-up with the same setting does not reload.
+        AudioKitSystem* before = manager->GetSoundSystem();
+        manager->WakeUp(0);
+        EXPECT_EQ(manager->GetSoundSystem(), before);
+        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+    }
+}
+
+TEST_F(AudioSourceTest, PlayWaitsForTheNextAudioUpdateAndEndsWithItsSound)
+{
+    AudioClip* clip = Clip(MakeLevelWav(2048, 0.5F));
+    AudioSource* source = Source(clip);
+    EXPECT_FALSE(source->IsPlaying());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying()) << "playing from Play on, before the channel starts";
+    EXPECT_EQ(Peak(Render(512)), 0.0F) << "silent until the audio update";
+    EXPECT_EQ(manager->GetScheduledSources().front(), &source->GetScheduleNode());
+    manager->Update();
+    EXPECT_EQ(manager->GetSources().front(), &source->GetListNode());
+    const float level = Peak(Render(512));
+    EXPECT_GT(level, 0.25F);
+    EXPECT_NEAR(Peak(Render(512)), level, 1e-3F);
+    Render(4096);
+    manager->Update();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(source->GetMainChannel(), 0u) << "the stale handle is forgotten";
+}
+
+TEST_F(AudioSourceTest, SecondPlayResumesAndPlayWhilePlayingRestartsAtTheStartSample)
+{
+    AudioClip* clip = Clip(MakeLevelWav(44100 * 3));
+    AudioSource* source = Source(clip);
+    source->SetTime(2.0F);
+    EXPECT_EQ(source->GetStartSample(), 88200u);
+    EXPECT_FLOAT_EQ(source->GetTime(), 2.0F);
+    source->Play();
+    AudioChannel first = source->GetMainChannel();
+    source->Play();
+    EXPECT_EQ(source->GetMainChannel(), first) << "the waiting channel is resumed";
+    bool paused = true;
+    Kit().ChannelGetPaused(first, &paused);
+    EXPECT_FALSE(paused) << "and starts at once";
+    manager->Update();
+    Kit().ChannelGetPaused(first, &paused);
+    EXPECT_FALSE(paused);
+    Render(4410);
+    EXPECT_NEAR(source->GetTime(), 2.1F, 1e-3F);
+    source->Play();
+    EXPECT_NE(source->GetMainChannel(), first);
+    unsigned pcm = 0;
+    Kit().ChannelGetPosition(source->GetMainChannel(), &pcm, kAudioTimePCM);
+    EXPECT_EQ(pcm, 88200u);
+    // Pause then Play resumes in place.
+    manager->Update();
+    Render(441);
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    Render(4410);
+    source->Play();
+    EXPECT_NEAR(source->GetTime(), 2.01F, 1e-3F);
+}
+
+TEST_F(AudioSourceTest, SettersClampAndOneShotsFollowTheVolume)
+{
+    AudioSource* source = Source(nullptr);
+    source->SetVolume(1.5F);
+    EXPECT_EQ(source->GetVolume(), 1.0F);
+    source->SetPriority(300);
+    EXPECT_EQ(source->GetPriority(), 255);
+    source->SetMinDistance(-5.0F);
+    EXPECT_EQ(source->GetMinDistance(), 0.0F);
+    source->SetMinDistance(3.0F);
+    source->SetMaxDistance(1.0F);
+    EXPECT_EQ(source->GetMaxDistance(), 3.0F);
+    source->SetPan(-4.0F);
+    EXPECT_EQ(source->GetPan(), -1.0F);
+    source->SetDopplerLevel(9.0F);
+    EXPECT_EQ(source->GetDopplerLevel(), 5.0F);
+
+    AudioClip* clip = Clip(MakeLevelWav(44100));
+    source->SetVolume(0.8F);
+    source->PlayOneShot(*clip, 0.5F);
+    ASSERT_EQ(source->GetOneShots().size(), 1u);
+    AudioChannel shot = source->GetOneShots()[0]->channel;
+    EXPECT_FLOAT_EQ(ChannelVolume(shot), 0.4F);
+    source->SetVolume(0.5F);
+    EXPECT_FLOAT_EQ(ChannelVolume(shot), 0.25F);
+    EXPECT_FALSE(source->IsPlaying()) << "one-shots alone are not playing";
+    EXPECT_EQ(manager->GetSources().front(), &source->GetListNode());
+}
+
+TEST_F(AudioSourceTest, RolloffModes)
+{
+    AudioSource* source = Source(nullptr);
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float minDistance, maxDistance, rolloffScale, distance, expected;
+    };
+    const Case cases[] = {
+        {"log at 2", AudioSource::kRolloffLogarithmic, 1, 500, 1, 2, 0.5F},
+        {"log inside the minimum", AudioSource::kRolloffLogarithmic, 1, 500, 1, 0.5F, 2.0F},
+        {"log, roll-off scale 2", AudioSource::kRolloffLogarithmic, 1, 500, 2, 2, 1.0F / 3.0F},
+        {"log at 0 stays finite", AudioSource::kRolloffLogarithmic, 0, 500, 1, 0, 0.0F},
+        {"linear halfway", AudioSource::kRolloffLinear, 1, 11, 1, 6, 0.5F},
+        {"linear beyond the maximum", AudioSource::kRolloffLinear, 1, 11, 1, 16, -0.5F},
+        {"linear, equal distances", AudioSource::kRolloffLinear, 4, 4, 1, 100, 1.0F},
+        {"custom, empty curve", AudioSource::kRolloffCustom, 1, 500, 1, 3, 0.0F},
+        {"unknown mode", 7, 1, 500, 1, 3, 1.0F},
+    };
+    for (const Case& c : cases)
+    {
+        manager->SetRolloffScale(c.rolloffScale);
+        source->SetRolloffMode(c.mode);
+        source->SetMinDistance(c.minDistance);
+        source->SetMaxDistance(c.maxDistance);
+        EXPECT_NEAR(source->ComputeRolloff(c.distance), c.expected, 1e-5F) << c.name;
+    }
+    source->SetRolloffMode(AudioSource::kRolloffCustom);
+    source->GetRolloffCustomCurve().Assign({AudioCurveKey(1.0F, 0.8F), AudioCurveKey(5.0F, 0.2F)});
+    EXPECT_FLOAT_EQ(source->ComputeRolloff(0.0F), 0.8F);
+    EXPECT_FLOAT_EQ(source->ComputeRolloff(9.0F), 0.2F);
+}
+
+TEST_F(AudioSourceTest, ThreeDimensionalSourceAtTwiceTheMinimumRendersAtHalfAmplitude)
+{
+    Listener(Vector3f(0, 0, 0));
+    AudioClip* clip = Clip(MakeLevelWav(44100, 0.5F), 20, AudioClip::kDecompressOnLoad, true);
+    float peaks[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        AudioSource* source = Source(clip, Vector3f(0, 0, float(i + 1)));
+        source->Play();
+        manager->Update();
+        Kit().Update();
+        Render(256);
+        peaks[i] = Peak(Render(1024));
+        source->Stop();
+    }
+    EXPECT_GT(peaks[0], 0.1F);
+    EXPECT_NEAR(peaks[1] / peaks[0], 0.5F, 1e-3F);
+}
+
+TEST_F(AudioSourceTest, PauseTwiceResumeOnceAndOneShotsPlayOnThroughThePause)
+{
+    AudioClip* clip = Clip(MakeLevelWav(44100));
+    AudioSource* playing = Source(clip);
+    AudioSource* shots = Source(nullptr);
+    playing->Play();
+    shots->PlayOneShot(*clip, 1.0F);
+    manager->Update();
+    manager->SetPause(true);
+    EXPECT_FALSE(playing->IsPlaying());
+    EXPECT_EQ(manager->GetPausedSources().front(), &playing->GetListNode());
+    bool paused = false;
+    Kit().ChannelGetPaused(shots->GetOneShots()[0]->channel, &paused);
+    EXPECT_FALSE(paused) << "a source of one-shots only is not paused";
+    manager->SetPause(true);
+    EXPECT_EQ(manager->GetPausedSources().front(), &playing->GetListNode());
+    manager->SetPause(false);
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_TRUE(manager->GetPausedSources().empty());
+    int listed = 0;
+    for (IntrusiveListNode* n = manager->GetSources().front(); n && n != manager->GetSources().end(); n = n->GetNext())
+        ++listed;
+    EXPECT_EQ(listed, 2);
+}
+
+TEST_F(AudioSourceTest, OneShotOfADestroyedClipIsDroppedWithoutTouchingIt)
+{
+    AudioClip* clip = Clip(MakeLevelWav(44100));
+    AudioSource* source = Source(nullptr);
+    source->PlayOneShot(*clip, 1.0F);
+    ASSERT_EQ(source->GetOneShots().size(), 1u);
+    made.erase(std::find(made.begin(), made.end(), clip));
+    DestroyObjectImmediate(clip);
+    source->SetPitch(2.0F); // must not read the gone clip
+    source->UpdateChannels();
+    EXPECT_TRUE(source->GetOneShots().empty());
+}
+
+TEST_F(AudioSourceTest, ListenersTheNewestIsTheReferenceThenTheNext)
+{
+    AudioListener* older = Listener(Vector3f(0, 0, 0));
+    AudioListener* newer = Listener(Vector3f(10, 0, 0));
+    EXPECT_EQ(manager->GetListener(), newer);
+    manager->Update();
+    Vector3f position;
+    Kit().Get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_EQ(position, Vector3f(10, 0, 0)) << "the newest sets the kit's listener last";
+    newer->SetEnabled(false);
+    EXPECT_EQ(manager->GetListener(), older);
+    // A listener added mid-game starts with velocity zero.
+    newer->GetGameObject().QueryComponent<Transform>()->SetWorldPosition(Vector3f(20, 0, 0));
+    newer->SetEnabled(true);
+    older->SetEnabled(false);
+    manager->Update();
+    Vector3f velocity(1, 1, 1);
+    Kit().Get3DListenerAttributes(0, &position, &velocity, nullptr, nullptr);
+    EXPECT_EQ(velocity, Vector3f(0, 0, 0));
+}
+
+TEST_F(AudioClipTest, DataFormsAndPooling)
+{
+    // Decoded: the data goes once the kit has the samples.
+    AudioClip* wav = Clip(MakeLevelWav(44100));
+    ASSERT_NE(wav->GetSound(), nullptr);
+    EXPECT_EQ(wav->GetAudioDataSize(), 0u);
+    EXPECT_EQ(wav->GetRuntimeMemorySize(), 0);
+    EXPECT_FLOAT_EQ(wav->GetLength(), 1.0F);
+    EXPECT_EQ(wav->GetFrequency(), 44100);
+    // MPEG kept compressed: the kit keeps its own copy.
+    AudioClip* mpeg = Clip(MakeMp3(44100), 13, AudioClip::kCompressedInMemory);
+    ASSERT_NE(mpeg->GetSound(), nullptr);
+    EXPECT_FALSE(mpeg->IsStreamed());
+    EXPECT_EQ(mpeg->GetAudioDataSize(), 0u);
+    // A type that cannot stay compressed streams from memory: 24 is refused
+    // by the kit (25) and made again as 13, found by content.
+    std::vector<uint8_t> image = MakeLevelWav(44100);
+    const size_t size = image.size();
+    AudioClip* streamed = Clip(image, 24, AudioClip::kCompressedInMemory);
+    ASSERT_NE(streamed->GetSound(), nullptr);
+    EXPECT_TRUE(streamed->IsStreamed());
+    EXPECT_EQ(streamed->GetAudioDataSize(), size);
+    EXPECT_GE(streamed->GetRuntimeMemorySize(), int(size));
+    // Three playbacks at once pool three sounds.
+    for (int i = 0; i < 3; ++i)
+        Source(streamed)->Play();
+    EXPECT_EQ(streamed->GetStreamInstanceCount(), 3u);
+    // Empty data: no sound, no error.
+    AudioClip* empty = Clip({});
+    EXPECT_EQ(empty->GetSound(), nullptr);
+    EXPECT_EQ(manager->GetLastErrorCode(), 0);
+    EXPECT_EQ(manager->GetLastErrorText(), "");
+    AudioSource* silent = Source(empty);
+    silent->Play();
+    EXPECT_FALSE(silent->IsPlaying());
+}
