@@ -13,6 +13,25 @@
 
 namespace
 {
+    // The curve replaced by one flat key at time 0.
+    void SetConstant(AnimationCurve& curve, float value)
+    {
+        const Keyframe key(0.0F, value);
+        curve.Assign(&key, &key + 1);
+    }
+
+    void SetKeyValue(AnimationCurve& curve, int index, float value)
+    {
+        curve.GetKey(index).value = value;
+        curve.InvalidateCache();
+    }
+
+    // The curve at t clamped to its first and last key time; 0 without keys.
+    float EvaluateClamped(AnimationCurve& curve, float t)
+    {
+        return curve.GetKeyCount() == 0 ? 0.0F : curve.EvaluateClamp(t);
+    }
+
     const char* const kSourceUnit = "Runtime/Audio/AudioSource";
     const int kShownSetting = 0x800;
     const int kNotEditable = 2;
@@ -79,8 +98,8 @@ void AudioSource::AssignDefaults()
     m_Pan = 0.0F;
     m_RolloffMode = kRolloffLogarithmic;
     m_BypassEffects = false;
-    m_PanLevelCustomCurve.SetConstant(1.0F);
-    m_SpreadCustomCurve.SetConstant(0.0F);
+    SetConstant(m_PanLevelCustomCurve, 1.0F);
+    SetConstant(m_SpreadCustomCurve, 0.0F);
     m_ConeInsideAngle = 360.0F;
     m_ConeOutsideAngle = 360.0F;
     m_ConeOutsideVolume = 1.0F;
@@ -130,13 +149,13 @@ void AudioSource::CheckConsistency()
     m_MinDistance = std::max(m_MinDistance, 0.0F);
     m_MaxDistance = std::max(m_MaxDistance, m_MinDistance);
     if (m_PanLevelCustomCurve.GetKeyCount() == 0)
-        m_PanLevelCustomCurve.SetConstant(1.0F);
+        SetConstant(m_PanLevelCustomCurve, 1.0F);
     else if (m_PanLevelCustomCurve.GetKeyCount() == 1)
-        m_PanLevelCustomCurve.SetKeyValue(0, std::clamp(m_PanLevelCustomCurve.GetKey(0).value, 0.0F, 1.0F));
+        SetKeyValue(m_PanLevelCustomCurve, 0, std::clamp(m_PanLevelCustomCurve.GetKey(0).value, 0.0F, 1.0F));
     if (m_SpreadCustomCurve.GetKeyCount() == 0)
-        m_SpreadCustomCurve.SetConstant(1.0F);
+        SetConstant(m_SpreadCustomCurve, 1.0F);
     else if (m_SpreadCustomCurve.GetKeyCount() == 1)
-        m_SpreadCustomCurve.SetKeyValue(0, std::clamp(m_SpreadCustomCurve.GetKey(0).value, 0.0F, 1.0F));
+        SetKeyValue(m_SpreadCustomCurve, 0, std::clamp(m_SpreadCustomCurve.GetKey(0).value, 0.0F, 1.0F));
 }
 
 void AudioSource::ResetToDefaults()
@@ -603,12 +622,12 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
         const float panLevel = m_PanLevelCustomCurve.GetKeyCount() == 1 ? m_PanLevelCustomCurve.GetKey(0).value
-                                                                         : m_PanLevelCustomCurve.EvaluateClamped(distance);
+                                                                         : EvaluateClamped(m_PanLevelCustomCurve, distance);
         kit->ChannelSet3DPanLevel(channel, panLevel);
         if (!m_AudioClip.IsNull())
         {
             const float spread = m_SpreadCustomCurve.GetKeyCount() == 1 ? m_SpreadCustomCurve.GetKey(0).value
-                                                                        : m_SpreadCustomCurve.EvaluateClamped(distance);
+                                                                        : EvaluateClamped(m_SpreadCustomCurve, distance);
             kit->ChannelSet3DSpread(channel, 360.0F * spread);
         }
     }
@@ -616,7 +635,7 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
     return true;
 }
 
-float AudioSource::ComputeRolloff(float distance) const
+float AudioSource::ComputeRolloff(float distance)
 {
     switch (m_RolloffMode)
     {
@@ -626,7 +645,7 @@ float AudioSource::ComputeRolloff(float distance) const
         return range > 0.0F ? (m_MaxDistance - distance) / range : 1.0F;
     }
     case kRolloffCustom:
-        return m_RolloffCustomCurve.EvaluateClamped(distance);
+        return EvaluateClamped(m_RolloffCustomCurve, distance);
     case kRolloffLogarithmic:
     {
         AudioManager* manager = GetAudioManagerPtr();

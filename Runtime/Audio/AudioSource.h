@@ -1,6 +1,6 @@
 #pragma once
 #include <vector>
-#include "Runtime/Audio/AudioCurve.h"
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -85,9 +85,9 @@ public:
     float GetTime() const;
     void SetTime(float seconds);
 
-    AudioCurve& GetRolloffCustomCurve() { return m_RolloffCustomCurve; }
-    AudioCurve& GetPanLevelCustomCurve() { return m_PanLevelCustomCurve; }
-    AudioCurve& GetSpreadCustomCurve() { return m_SpreadCustomCurve; }
+    AnimationCurve& GetRolloffCustomCurve() { return m_RolloffCustomCurve; }
+    AnimationCurve& GetPanLevelCustomCurve() { return m_PanLevelCustomCurve; }
+    AnimationCurve& GetSpreadCustomCurve() { return m_SpreadCustomCurve; }
 
     void ApplyProperties();
     bool AssignChannelGroups(AudioChannel channel);
@@ -95,7 +95,7 @@ public:
     bool UpdateChannel3D(AudioChannel channel);
     void ReleaseChannels();
     // The roll-off factor at a distance from the listener.
-    float ComputeRolloff(float distance) const;
+    float ComputeRolloff(float distance);
 
     AudioChannel GetMainChannel() const { return m_Channel; }
     bool IsPausedFlag() const { return m_IsPaused; }
@@ -126,9 +126,9 @@ private:
     float m_Pan;
     int m_RolloffMode;
     bool m_BypassEffects;
-    AudioCurve m_RolloffCustomCurve;
-    AudioCurve m_PanLevelCustomCurve;
-    AudioCurve m_SpreadCustomCurve;
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
 
     AudioChannel m_Channel = 0;
     std::vector<OneShotChannel*> m_OneShots;

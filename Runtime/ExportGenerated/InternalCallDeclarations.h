@@ -473,6 +473,21 @@ void BitStream_CUSTOM_Serializev(MonoObject* self, Vector3f& value, float maxDel
 void BitStream_CUSTOM_Serializeq(MonoObject* self, Quaternionf& value, float maxDelta);
 void BitStream_CUSTOM_Serializen(MonoObject* self, NetworkViewID& value);
 
+// VexelEngine.AudioSource, VexelEngine.AudioClip
+float AudioSource_Get_Custom_PropVolume(MonoObject* self);
+void AudioSource_Set_Custom_PropVolume(MonoObject* self, float value);
+float AudioSource_Get_Custom_PropPitch(MonoObject* self);
+void AudioSource_Set_Custom_PropPitch(MonoObject* self, float value);
+float AudioSource_Get_Custom_PropTime(MonoObject* self);
+void AudioSource_Set_Custom_PropTime(MonoObject* self, float value);
+MonoObject* AudioSource_Get_Custom_PropClip(MonoObject* self);
+void AudioSource_Set_Custom_PropClip(MonoObject* self, MonoObject* value);
+void AudioSource_CUSTOM_PlayOneShot(MonoObject* self, MonoObject* clip, float volumeScale);
+void AudioSource_Set_Custom_PropLoop(MonoObject* self, ScriptingBool value);
+void AudioSource_Set_Custom_PropPlayOnAwake(MonoObject* self, ScriptingBool value);
+void AudioSource_Set_Custom_PropMute(MonoObject* self, ScriptingBool value);
+float AudioClip_Get_Custom_PropLength(MonoObject* self);
+
 // VexelEngine.Physics, VexelEngine.Rigidbody
 struct RaycastHit;
 ScriptingBool Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, float distance, int layerMask);

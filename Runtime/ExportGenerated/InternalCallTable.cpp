@@ -457,6 +457,21 @@ namespace
         {"VexelEngine.CharacterController::INTERNAL_get_center", (const void*)&CharacterController_CUSTOM_INTERNAL_get_center},
         {"VexelEngine.CharacterController::INTERNAL_get_velocity", (const void*)&CharacterController_CUSTOM_INTERNAL_get_velocity},
         {"VexelEngine.CharacterController::INTERNAL_CALL_Move", (const void*)&CharacterController_CUSTOM_INTERNAL_CALL_Move},
+        // VexelEngine.AudioSource
+        {"VexelEngine.AudioSource::get_volume", (const void*)&AudioSource_Get_Custom_PropVolume},
+        {"VexelEngine.AudioSource::set_volume", (const void*)&AudioSource_Set_Custom_PropVolume},
+        {"VexelEngine.AudioSource::get_pitch", (const void*)&AudioSource_Get_Custom_PropPitch},
+        {"VexelEngine.AudioSource::set_pitch", (const void*)&AudioSource_Set_Custom_PropPitch},
+        {"VexelEngine.AudioSource::get_time", (const void*)&AudioSource_Get_Custom_PropTime},
+        {"VexelEngine.AudioSource::set_time", (const void*)&AudioSource_Set_Custom_PropTime},
+        {"VexelEngine.AudioSource::get_clip", (const void*)&AudioSource_Get_Custom_PropClip},
+        {"VexelEngine.AudioSource::set_clip", (const void*)&AudioSource_Set_Custom_PropClip},
+        {"VexelEngine.AudioSource::PlayOneShot", (const void*)&AudioSource_CUSTOM_PlayOneShot},
+        {"VexelEngine.AudioSource::set_loop", (const void*)&AudioSource_Set_Custom_PropLoop},
+        {"VexelEngine.AudioSource::set_playOnAwake", (const void*)&AudioSource_Set_Custom_PropPlayOnAwake},
+        {"VexelEngine.AudioSource::set_mute", (const void*)&AudioSource_Set_Custom_PropMute},
+        // VexelEngine.AudioClip
+        {"VexelEngine.AudioClip::get_length", (const void*)&AudioClip_Get_Custom_PropLength},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/ContentImporter.h"
+#include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/FontImporter.h"
@@ -88,5 +89,6 @@ void RegisterContentImporters()
     RegisterContentImporter(ClassID_Font, &ImportFont);
     RegisterContentImporter(ClassID_Mesh, &ImportMesh);
     RegisterContentImporter(ClassID_Shader, &ImportShader);
+    RegisterContentImporter(ClassID_AudioClip, &ImportAudioClip);
     RegisterContentImporter(ClassID_TextAsset, &ImportBitmapFontDescription);
 }

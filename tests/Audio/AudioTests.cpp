@@ -265,7 +265,8 @@ TEST_F(AudioSourceTest, RolloffModes)
         EXPECT_NEAR(source->ComputeRolloff(c.distance), c.expected, 1e-5F) << c.name;
     }
     source->SetRolloffMode(AudioSource::kRolloffCustom);
-    source->GetRolloffCustomCurve().Assign({AudioCurveKey(1.0F, 0.8F), AudioCurveKey(5.0F, 0.2F)});
+    const Keyframe keys[] = {Keyframe(1.0F, 0.8F), Keyframe(5.0F, 0.2F)};
+    source->GetRolloffCustomCurve().Assign(keys, keys + 2);
     EXPECT_FLOAT_EQ(source->ComputeRolloff(0.0F), 0.8F);
     EXPECT_FLOAT_EQ(source->ComputeRolloff(9.0F), 0.2F);
 }

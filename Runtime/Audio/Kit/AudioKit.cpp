@@ -112,6 +112,10 @@ struct AudioKitSystem::Slot
     float panLevel = 1.0F, spread = 0.0F;
     AudioKitChannelGroup* group = nullptr;
     float rolloff = 1.0F;
+    // Placement is pushed to the library once before the next mix, not on
+    // every setter; the gain only when it changed.
+    bool placementDirty = true;
+    float appliedGain = -1.0F;
     uint64_t pendingOffset = 0;
     // Streams.
     std::unique_ptr<AudioKitDecoder> decoder;
@@ -882,7 +886,12 @@ void AudioKitSystem::ApplyGain(Slot& slot)
         gain *= g->m_Volume;
     if (slot.Is3D() && (slot.mode & kAudio3DCustomRolloff))
         gain *= slot.rolloff;
-    alSourcef(slot.source, AL_GAIN, std::max(0.0F, gain));
+    gain = std::max(0.0F, gain);
+    if (gain != slot.appliedGain)
+    {
+        alSourcef(slot.source, AL_GAIN, gain);
+        slot.appliedGain = gain;
+    }
 }
 
 void AudioKitSystem::ApplyAllGains()
@@ -896,6 +905,7 @@ void AudioKitSystem::ApplyAllGains()
 
 void AudioKitSystem::ApplyPlacement(Slot& slot)
 {
+    slot.placementDirty = false;
     ALfloat v[3];
     // The pan level is not blended: a channel is either positioned or flat.
     if (slot.Is3D() && slot.panLevel > 0.0F)
@@ -1016,6 +1026,7 @@ int AudioKitSystem::PlaySound(AudioKitSound* sound, bool paused, AudioChannel* c
         alSourcei(slot->source, AL_BUFFER, ALint(sound->m_Buffer));
         alSourcei(slot->source, AL_LOOPING, slot->Looping() ? AL_TRUE : AL_FALSE);
     }
+    slot->appliedGain = -1.0F;
     ApplyPlacement(*slot);
     ApplyGain(*slot);
     *channel = (slot->generation << 8) | AudioChannel(index + 1);
@@ -1073,7 +1084,8 @@ int AudioKitSystem::Update()
     for (auto& slot : m_Slots)
         if (slot->active)
         {
-            ApplyPlacement(*slot);
+            if (slot->placementDirty)
+                slot->placementDirty = true;
             ApplyGain(*slot);
         }
     if (m_Loopback && m_Clock)
@@ -1108,6 +1120,9 @@ int AudioKitSystem::Update()
 
 int AudioKitSystem::MixBlocks(float* out, int frames)
 {
+    for (auto& slot : m_Slots)
+        if (slot->active && slot->placementDirty)
+            ApplyPlacement(*slot);
     for (int done = 0; done < frames;)
     {
         int n = std::min(frames - done, kMixBlock);
@@ -1230,7 +1245,7 @@ int AudioKitSystem::ChannelSetMode(AudioChannel c, unsigned mode)
         slot->mode = (slot->mode & ~(kAudio2D | kAudio3D)) | ((mode & kAudio3D) ? kAudio3D : kAudio2D);
     if (!slot->decoder)
         alSourcei(slot->source, AL_LOOPING, slot->Looping() ? AL_TRUE : AL_FALSE);
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     ApplyGain(*slot);
     return kAudioOK;
 }
@@ -1285,7 +1300,7 @@ int AudioKitSystem::ChannelSetPan(AudioChannel c, float pan)
 {
     RESOLVE_CHANNEL
     slot->pan = std::clamp(pan, -1.0F, 1.0F);
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 
@@ -1353,7 +1368,7 @@ int AudioKitSystem::ChannelSet3DDopplerLevel(AudioChannel c, float level)
 {
     RESOLVE_CHANNEL
     slot->dopplerLevel = std::clamp(level, 0.0F, 5.0F);
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 
@@ -1372,7 +1387,7 @@ int AudioKitSystem::ChannelSet3DConeSettings(AudioChannel c, float insideAngle, 
     slot->coneInside = std::clamp(insideAngle, 0.0F, 360.0F);
     slot->coneOutside = std::clamp(outsideAngle, slot->coneInside, 360.0F);
     slot->coneOutsideVolume = std::clamp(outsideVolume, 0.0F, 1.0F);
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 
@@ -1392,7 +1407,7 @@ int AudioKitSystem::ChannelSet3DConeOrientation(AudioChannel c, const Vector3f& 
 {
     RESOLVE_CHANNEL
     slot->coneOrientation = orientation;
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 
@@ -1403,7 +1418,7 @@ int AudioKitSystem::ChannelSet3DAttributes(AudioChannel c, const Vector3f* posit
         slot->position = *position;
     if (velocity)
         slot->velocity = *velocity;
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 
@@ -1421,7 +1436,7 @@ int AudioKitSystem::ChannelSet3DPanLevel(AudioChannel c, float level)
 {
     RESOLVE_CHANNEL
     slot->panLevel = std::clamp(level, 0.0F, 1.0F);
-    ApplyPlacement(*slot);
+    slot->placementDirty = true;
     return kAudioOK;
 }
 

@@ -1,0 +1,70 @@
+#include "Tools/DataBuilder/AudioClipImporter.h"
+#include <fstream>
+#include <iterator>
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Kit/AudioKitDecoder.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+    bool ReadBool(ContentImportContext& context, const char* name, bool fallback, bool& ok)
+    {
+        const TextValue* value = context.Setting(name);
+        if (value == nullptr)
+            return fallback;
+        if (value->kind != TextValue::kBool)
+        {
+            context.Error(*value, std::string("\"") + name + "\" must be true or false");
+            ok = false;
+            return fallback;
+        }
+        return value->boolean;
+    }
+}
+
+bool ImportAudioClip(Object& object, ContentImportContext& context)
+{
+    AudioClip* clip = dynamic_vexel_cast<AudioClip>(&object);
+    const TextValue* source = context.Setting("source");
+    if (clip == nullptr || source == nullptr || source->kind != TextValue::kString)
+    {
+        context.Error("an audio clip import needs a \"source\" file");
+        return false;
+    }
+    bool ok = true;
+    const bool is3D = ReadBool(context, "3D", true, ok);
+    const bool hardware = ReadBool(context, "hardware", false, ok);
+    int stream = AudioClip::kDecompressOnLoad;
+    if (const TextValue* value = context.Setting("stream"))
+    {
+        if (value->kind != TextValue::kUnsigned || value->unsignedInteger > 2)
+        {
+            context.Error(*value, "\"stream\" must be 0 (decode at load), 1 (keep compressed) or 2 (stream)");
+            ok = false;
+        }
+        else
+            stream = int(value->unsignedInteger);
+    }
+    if (!ok)
+        return false;
+
+    const std::string path = context.SourcePath(source->text);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        context.Error(*source, "cannot read '" + source->text + "'");
+        return false;
+    }
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unique_ptr<AudioKitReader> reader = CreateMemoryReader(bytes.data(), bytes.size());
+    const int type = SniffAudioType(*reader);
+    if (type != kAudioTypeWAV && type != kAudioTypeAIFF && type != kAudioTypeOggVorbis && type != kAudioTypeMPEG)
+    {
+        context.Error(*source, "'" + source->text + "' is not a WAV, AIFF, Ogg Vorbis or MPEG sound (or it is damaged)");
+        return false;
+    }
+    if (clip->GetName()[0] == '\0')
+        clip->SetName(DeletePathNameExtension(GetLastPathNameComponent(source->text)).c_str());
+    clip->SetData(std::move(bytes), type, 0, is3D, stream, hardware);
+    return true;
+}
