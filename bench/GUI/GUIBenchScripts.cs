@@ -48,6 +48,68 @@ namespace VexelBench
             return skin.GetInstanceID();
         }
 
+        static Event s_WindowsLayout;
+        static Event s_WindowsRepaint;
+        static IDList s_WindowsList;
+        static int s_Rows;
+        static Rect s_Window = new Rect(10, 10, 300, 1200);
+        static bool s_Toggle;
+
+        public static void PrepareWindows(int rows)
+        {
+            s_Rows = rows;
+            s_WindowsList = (IDList)typeof(GUIUtility).GetMethod("GetInGameWindowsIDList", Any).Invoke(null, null);
+            s_WindowsLayout = new Event();
+            s_WindowsLayout.type = EventType.Layout;
+            s_WindowsLayout.mousePosition = new Vector2(-100, -100);
+            s_WindowsRepaint = new Event();
+            s_WindowsRepaint.mousePosition = new Vector2(-100, -100);
+        }
+
+        static void LayoutRows(int id)
+        {
+            for (int i = 0; i < s_Rows; i++)
+            {
+                GUILayout.BeginHorizontal();
+                GUILayout.Label("Row");
+                GUILayout.Button("Go", GUI.skin.button);
+                GUILayout.EndHorizontal();
+            }
+        }
+
+        static void FixedRows(int id)
+        {
+            for (int i = 0; i < s_Rows; i++)
+            {
+                GUI.Label(new Rect(8, 26 + i * 22, 100, 20), "Row");
+                GUI.Button(new Rect(112, 26 + i * 22, 100, 20), "Go");
+            }
+        }
+
+        // A frame of one window: the layout event and the repaint, each a
+        // script call declaring the window and the windows pass after it.
+        static void WindowFrame(GUI.WindowFunction rows)
+        {
+            s_WindowsLayout.type = EventType.Layout;
+            s_Begin(s_WindowsLayout, 0, 1, true, s_List);
+            s_Window = GUI.Window(7, s_Window, rows, "Rows");
+            s_End(true, true, s_List);
+            s_WindowsRepaint.type = EventType.Repaint;
+            s_Begin(s_WindowsRepaint, 0, 1, true, s_List);
+            s_Window = GUI.Window(7, s_Window, rows, "Rows");
+            s_End(true, true, s_List);
+        }
+
+        public static void LayoutWindow()
+        {
+            WindowFrame(LayoutRows);
+        }
+
+        public static void FixedWindow()
+        {
+            WindowFrame(FixedRows);
+        }
+
         // One repaint of N buttons at fixed rectangles.
         public static void Buttons()
         {

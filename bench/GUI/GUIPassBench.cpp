@@ -1,8 +1,12 @@
-// A repaint of 100 GUI.Button calls from C# (control IDs, event filtering,
+// Two comparisons, each in one run:
+// - a repaint of 100 GUI.Button calls from C# (control IDs, event filtering,
 // state flags, the internal call) against 100 GUIStyle::Draw calls made
 // natively with the same rectangles, text and style settings. Both draw
 // through the same recording hooks, so the ratio is the managed GUI's own
 // cost; aim: within twice the native draw.
+// - a frame (layout and repaint events) of a window of 50 GUILayout rows,
+// each a label and a button in a horizontal group, against the same window
+// with the controls at fixed GUI rectangles; aim: within twice.
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
@@ -28,6 +32,9 @@ namespace
     IDList gList;
     Font* gFont = nullptr;
     MonoMethod* gButtons = nullptr;
+    MonoMethod* gLayoutWindow = nullptr;
+    MonoMethod* gFixedWindow = nullptr;
+    const int kRows = 50;
     GLRecorder* gGL = nullptr;
     std::unique_ptr<GfxDevice> gDevice;
     int gDraws = 0;
@@ -73,7 +80,15 @@ namespace
         if (exception != nullptr || skin == nullptr)
             return false;
         SetBuiltinGUISkin(*static_cast<int*>(mono_object_unbox(skin)));
-        return true;
+        MonoMethod* prepareWindows = Method("PrepareWindows", 1);
+        gLayoutWindow = Method("LayoutWindow", 0);
+        gFixedWindow = Method("FixedWindow", 0);
+        if (prepareWindows == nullptr || gLayoutWindow == nullptr || gFixedWindow == nullptr)
+            return false;
+        int rows = kRows;
+        void* windowArguments[1] = {&rows};
+        mono_runtime_invoke(prepareWindows, nullptr, windowArguments, &exception);
+        return exception == nullptr;
     }
 
     void BM_ManagedButtons(benchmark::State& state)
@@ -122,6 +137,29 @@ namespace
         state.SetItemsProcessed(state.iterations() * kControls);
     }
     BENCHMARK(BM_NativeStyleDraws);
+
+    void RunWindowFrames(benchmark::State& state, MonoMethod* frame)
+    {
+        gDraws = 0;
+        for (auto _ : state)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(frame, nullptr, nullptr, &exception);
+            if (exception != nullptr)
+            {
+                state.SkipWithError("the window frame threw");
+                return;
+            }
+        }
+        state.counters["draws/frame"] = double(gDraws) / double(state.iterations());
+        state.SetItemsProcessed(state.iterations() * kRows);
+    }
+
+    void BM_LayoutWindowFrame(benchmark::State& state) { RunWindowFrames(state, gLayoutWindow); }
+    BENCHMARK(BM_LayoutWindowFrame);
+
+    void BM_FixedRectWindowFrame(benchmark::State& state) { RunWindowFrames(state, gFixedWindow); }
+    BENCHMARK(BM_FixedRectWindowFrame);
 }
 
 int main(int argc, char** argv)
