@@ -8,7 +8,9 @@
 
 namespace
 {
-    std::vector<TextMeshGenerator2*> gCache;
+    // Never destroyed: the meshes cached when the process ends stay
+    // reachable instead of being dropped with the list before exit.
+    std::vector<TextMeshGenerator2*>& gCache = *new std::vector<TextMeshGenerator2*>();
     TextMeshFontResolver gFontResolver = nullptr;
 
     TextMeshFont* ResolveFont(int instanceID)
