@@ -269,6 +269,7 @@ int NetworkManager::ConnectToServer(const std::string& host, UInt16 port, const 
     }
     if (m_UseProxy)
     {
+        ResolveProxyAddress();
         const std::string proxyIP = m_ProxyAddress.ToString(false);
         if (!m_NetPeer->Connect(proxyIP.c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()),
                                 kConnectAttempts, kConnectIntervalMs))
@@ -1461,6 +1462,21 @@ void NetworkManager::SetFacilitatorAddress(const NetAddress& address)
         if (!m_NetPeer->Connect(ip.c_str(), address.port, "", 0, kConnectAttempts, kConnectIntervalMs))
             NetworkLog(kNetLogAlwaysError, "Internal problem connecting to new facilitator address");
     }
+}
+
+bool NetworkManager::LinkToProxy()
+{
+    ResolveProxyAddress();
+    if (!m_NetPeer->IsActive())
+        return false;
+    const std::string ip = m_ProxyAddress.ToString(false);
+    if (!m_NetPeer->Connect(ip.c_str(), m_ProxyAddress.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), kConnectAttempts,
+                            kConnectIntervalMs))
+    {
+        NetworkLog(kNetLogAlwaysError, "Failed to connect to proxy server at " + m_ProxyAddress.ToString() + "\n");
+        return false;
+    }
+    return true;
 }
 
 bool NetworkManager::LinkToFacilitator()

@@ -202,6 +202,9 @@ public:
     const NetAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetProxyAddress(const NetAddress& address) { m_ProxyAddress = address; }
     UInt16 GetRelayPort() const { return m_RelayPort; }
+    // A server behind the proxy: links its peer to the proxy, which then
+    // grants a relay port (OnServerInitialized).
+    bool LinkToProxy();
 
     // Packet handling, reached from the update.
     void ProcessPacket(uint8_t messageID);

@@ -1,6 +1,6 @@
 // vexel-netservices: the outside services of network play, run locally for
-// tests and for trying things out: a master server, a NAT facilitator and a
-// connection-test server, each on its own peer on 127.0.0.1, each on a free
+// tests and for trying things out: a master server, a NAT facilitator, a
+// connection-test server and a relay proxy, each on its own peer on 127.0.0.1, each on a free
 // port (printed), ending after --seconds.
 #include <CLI/CLI.hpp>
 
@@ -12,6 +12,7 @@
 
 #include "Runtime/Network/Kit/NetPeer.h"
 #include "Runtime/Network/MasterServerTables.h"
+#include "Tools/NetServices/RelayProxy.h"
 
 namespace
 {
@@ -139,7 +140,7 @@ namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app("Runs local network services: master server, NAT facilitator, connection tester.", "vexel-netservices");
+    CLI::App app("Runs local network services: master server, NAT facilitator, connection tester, relay proxy.", "vexel-netservices");
     double seconds = 60.0;
     int connectBack = 0;
     app.add_option("--seconds", seconds, "end after SECONDS")->check(CLI::PositiveNumber);
@@ -149,8 +150,10 @@ int main(int argc, char** argv)
     std::unique_ptr<NetPeer> master = StartService("master server", 64);
     std::unique_ptr<NetPeer> facilitator = StartService("facilitator", 64);
     std::unique_ptr<NetPeer> tester = StartService("connection tester", 64);
-    if (!master || !facilitator || !tester)
+    std::unique_ptr<NetPeer> proxy = StartService("relay proxy", 64);
+    if (!master || !facilitator || !tester || !proxy)
         return 1;
+    RelayProxy relay(*proxy);
     facilitator->SetFacilitator(true);
     tester->SetNatTypeAnswer(1);
     std::fflush(stdout);
@@ -169,6 +172,11 @@ int main(int argc, char** argv)
         }
         while (NetPacket* p = facilitator->Receive())
             facilitator->DeallocatePacket(p);
+        while (NetPacket* p = proxy->Receive())
+        {
+            relay.Handle(*p);
+            proxy->DeallocatePacket(p);
+        }
         while (NetPacket* p = tester->Receive())
         {
             if (p->length >= 5 && p->data[0] == kNetConnectionTestRequest)

@@ -27,7 +27,7 @@ namespace
     struct Services
     {
         pid_t pid = 0;
-        UInt16 master = 0, facilitator = 0, tester = 0;
+        UInt16 master = 0, facilitator = 0, tester = 0, proxy = 0;
 
         bool Start(bool connectBack)
         {
@@ -52,7 +52,7 @@ namespace
                 return false;
             FILE* lines = fdopen(out[0], "r");
             char line[128];
-            for (int i = 0; i < 3 && std::fgets(line, sizeof line, lines); ++i)
+            for (int i = 0; i < 4 && std::fgets(line, sizeof line, lines); ++i)
             {
                 unsigned port = 0;
                 if (std::sscanf(line, "master server port %u", &port) == 1)
@@ -61,9 +61,11 @@ namespace
                     facilitator = UInt16(port);
                 else if (std::sscanf(line, "connection tester port %u", &port) == 1)
                     tester = UInt16(port);
+                else if (std::sscanf(line, "relay proxy port %u", &port) == 1)
+                    proxy = UInt16(port);
             }
             std::fclose(lines);
-            return master && facilitator && tester;
+            return master && facilitator && tester && proxy;
         }
         ~Services()
         {
@@ -176,6 +178,41 @@ TEST_F(WithServices, AClientReachesAServerThroughTheFacilitator)
         [&] { return client->IsClient() && server->GetPlayerCount() == 1; });
     EXPECT_TRUE(joined);
     EXPECT_TRUE(log.Contains("Successfully performed NAT punchthrough to 127.0.0.1:" + std::to_string(server->GetOwnPort())));
+    DestroySingleObject(client);
+}
+
+TEST_F(WithServices, AClientAndAServerMeetThroughTheProxy)
+{
+    ASSERT_TRUE(services.Start(false));
+    ASSERT_TRUE(server->StartServer(0, 8));
+    const NetAddress proxy = MakeNetAddress("127.0.0.1", services.proxy);
+    LogCapture log;
+    server->SetDebugLevel(2);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxy);
+    ASSERT_TRUE(server->LinkToProxy());
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return server->GetRelayPort() != 0; }));
+    EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port"));
+    NetworkManager* client = CreateObjectFromCode<NetworkManager>();
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxy);
+    ASSERT_EQ(client->ConnectToServer("127.0.0.1", server->GetOwnPort(), ""), 0);
+    const bool joined = PumpUntil(
+        [&] {
+            Step();
+            client->NetworkUpdate();
+        },
+        [&] { return client->IsClient() && server->GetPlayerCount() == 1; });
+    EXPECT_TRUE(joined);
+    if (joined)
+    {
+        EXPECT_TRUE(server->GetPlayers()[0].relayed);
+        EXPECT_EQ(client->GetServerAddress(), proxy);
+        EXPECT_TRUE(log.Contains("Registering new proxied client"));
+    }
+    // The client leaves: the proxy tells the server.
+    client->Disconnect(0, true);
+    EXPECT_TRUE(PumpUntil([&] { Step(); }, [&] { return server->GetPlayerCount() == 0; }));
     DestroySingleObject(client);
 }
 
