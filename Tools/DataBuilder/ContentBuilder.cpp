@@ -136,7 +136,8 @@ std::vector<std::string> ContentBuilder::ListOutputs() const
     for (const auto& entry : fs::directory_iterator(m_ContentDir, ec))
     {
         std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file.size() > strlen(kContentExtension) &&
+        std::error_code statError;
+        if (entry.is_regular_file(statError) && file.size() > strlen(kContentExtension) &&
             file.compare(file.size() - strlen(kContentExtension), std::string::npos, kContentExtension) == 0)
             names.push_back(file.substr(0, file.size() - strlen(kContentExtension)));
     }
@@ -684,6 +685,26 @@ namespace
 
 bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors)
 {
+    // The folder itself, and every entry of it: a link that leads nowhere
+    // or round in a loop is named and refused before anything is written.
+    std::error_code ec;
+    if (!fs::is_directory(options.contentDir, ec))
+    {
+        errors.push_back(options.contentDir + ": " + (ec ? ec.message() : std::string("not a folder")));
+        return false;
+    }
+    for (fs::directory_iterator it(options.contentDir, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code statError;
+        it->status(statError);
+        if (statError && statError != std::errc::no_such_file_or_directory)
+            errors.push_back(it->path().string() + ": " + statError.message());
+    }
+    if (ec)
+        errors.push_back(options.contentDir + ": " + ec.message());
+    if (!errors.empty())
+        return false;
+
     ContentBuilder builder(options.contentDir, options.displayDir);
     std::vector<std::string> names = options.only.empty() ? builder.ListOutputs() : options.only;
     if (names.empty())
@@ -696,7 +717,6 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         !StartContentScripting(fs::absolute(options.outDir).string(), builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
         return false;
 
-    std::error_code ec;
     fs::create_directories(options.outDir, ec);
     std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, final)
     std::vector<std::string> progress;

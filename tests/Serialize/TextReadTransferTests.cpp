@@ -133,6 +133,8 @@ TEST(TextReadTransfer, WrongValuesAreReportedAtTheirLineAndPath)
         {"{\"inner\": 3}", "1 .inner: expected an object, found a number\n"},
         {"{\"inner\": {\"c\": 3}}", "1 .inner.c: unknown field\n"},
         {"{\"blob\": [1, 256]}", "1 .blob[1]: expected a byte (0 to 255)\n"},
+        {"{\"inner\": {\"b\": 1e39}}", "1 .inner.b: expected a number from -3.4028235e+38 to 3.4028235e+38, found 1e+39\n"},
+        {"{\"inner\": {\"b\": -4e38}}", "1 .inner.b: expected a number from -3.4028235e+38 to 3.4028235e+38, found -4e+38\n"},
         {"{\"table\": [{\"first\": \"x\", \"second\": 1, \"third\": 2}]}", "1 .table[0].third: unknown field\n"},
     };
     for (const Case& c : cases)
@@ -143,6 +145,32 @@ TEST(TextReadTransfer, WrongValuesAreReportedAtTheirLineAndPath)
         ASSERT_TRUE(r.parsed) << r.parseError;
         EXPECT_EQ(c.expected, r.Errors());
     }
+}
+
+// A float at the edge of the range and a double beyond it still read.
+TEST(TextReadTransfer, FloatsUpToTheRangeRead)
+{
+    Sample s;
+    Read r("{\"inner\": {\"b\": 3.4028235e38}, \"precise\": 1e300}", s);
+    ASSERT_TRUE(r.parsed) << r.parseError;
+    EXPECT_EQ("", r.Errors());
+    EXPECT_EQ(std::numeric_limits<float>::max(), s.inner.b);
+    EXPECT_EQ(1e300, s.precise);
+}
+
+// Nesting is limited, and the limit is reported with its line; the text is
+// never walked deeper than that.
+TEST(TextReadTransfer, DeepNestingFailsWithItsLine)
+{
+    std::string deep = "[\n" + std::string(60000, '[') + std::string(60000, ']') + "]";
+    TextValue root;
+    int line = 0;
+    std::string error;
+    EXPECT_FALSE(ParseTextDocument(deep.data(), deep.data() + deep.size(), root, line, error));
+    EXPECT_EQ(2, line);
+    EXPECT_EQ("arrays and objects nested more than 512 deep", error);
+    const std::string fits = std::string(kMaxTextNesting, '[') + std::string(kMaxTextNesting, ']');
+    EXPECT_TRUE(ParseTextDocument(fits.data(), fits.data() + fits.size(), root, line, error)) << error;
 }
 
 TEST(TextReadTransfer, MalformedTextAndRepeatedKeysFailWithTheirLine)

@@ -75,7 +75,7 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
     {
         const char* what;
         const char* file;
-        const char* text;
+        std::string text;
         const char* expected;
     };
     const Case cases[] = {
@@ -115,6 +115,10 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
          "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"Texture2D\", \"id\": 2, \"m_Name\": \"T\", \"m_Width\": 4, \"m_Height\": 4, \"m_CompleteImageSize\": 64, \"m_ImageCount\": 1}]",
          "Content/sharedassets1.assets.json:2: Texture2D 2: Texture 'T' has image data that does not match its size and format"},
         {"malformed text", "level0.json", "[\n{\"class\": \"GameObject\",\n \"id\": 4,,}]", "Content/level0.json:3: syntax error"},
+        {"nesting too deep", "level0.json", "[\n" + std::string(60000, '[') + std::string(60000, ']') + "]",
+         "Content/level0.json:2: arrays and objects nested more than 512 deep"},
+        {"float past the range", "level0.json", "[{\"class\": \"Transform\", \"id\": 7,\n \"m_LocalPosition\": {\"x\": 1e39}}]",
+         "Content/level0.json:2: Transform 7 .m_LocalPosition.x: expected a number from -3.4028235e+38 to 3.4028235e+38, found 1e+39"},
         {"not an array", "level0.json", "{\"class\": \"GameObject\", \"id\": 4}", "Content/level0.json:1: expected an array of objects"},
     };
     for (const Case& c : cases)
@@ -142,6 +146,34 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(3u, left.size()) << "a temporary file was left behind";
     }
+}
+
+// A content folder that is missing, or holds a link that loops or leads
+// nowhere it can be read, is named; nothing is written.
+TEST(ContentBuilder, UnreadableContentFoldersAreNamed)
+{
+    ContentFolder folder;
+    folder.Write("mainData.json", "[]");
+    DataBuildOptions options = folder.Options();
+    std::vector<std::string> errors;
+
+    options.contentDir = (folder.root / "Missing").string();
+    EXPECT_FALSE(RunDataBuild(options, errors));
+    EXPECT_NE(std::string::npos, Joined(errors).find((folder.root / "Missing").string() + ": No such file or directory")) << Joined(errors);
+
+    options = folder.Options();
+    errors.clear();
+    fs::create_symlink("loop.json", folder.root / "Content" / "loop.json");
+    EXPECT_FALSE(RunDataBuild(options, errors));
+    EXPECT_NE(std::string::npos, Joined(errors).find((folder.root / "Content" / "loop.json").string() + ": Too many levels of symbolic links"))
+        << Joined(errors);
+    fs::remove(folder.root / "Content" / "loop.json");
+    fs::create_symlink("b", folder.root / "Content" / "a");
+    fs::create_symlink("a", folder.root / "Content" / "b");
+    errors.clear();
+    EXPECT_FALSE(RunDataBuild(options, errors));
+    EXPECT_NE(std::string::npos, Joined(errors).find("Too many levels of symbolic links")) << Joined(errors);
+    EXPECT_FALSE(fs::exists(folder.root / "Data"));
 }
 
 // Game objects and transforms read from text are written byte for byte as

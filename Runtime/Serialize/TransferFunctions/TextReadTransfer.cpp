@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -136,6 +137,8 @@ namespace
         bool binary(binary_t&) override { return Fail("binary values are not supported"); }
         bool start_object(std::size_t) override
         {
+            if (m_Open.size() >= kMaxTextNesting)
+                return TooDeep();
             m_Open.push_back(Add(TextValue::kObject));
             return true;
         }
@@ -157,6 +160,8 @@ namespace
         }
         bool start_array(std::size_t) override
         {
+            if (m_Open.size() >= kMaxTextNesting)
+                return TooDeep();
             m_Open.push_back(Add(TextValue::kArray));
             return true;
         }
@@ -197,6 +202,13 @@ namespace
             v->line = m_Counter.lastTokenLine;
             return v;
         }
+        // The tree is walked and freed recursively: a nesting as deep as
+        // the text allows would run the stack out.
+        bool TooDeep()
+        {
+            return Fail("arrays and objects nested more than " + std::to_string(kMaxTextNesting) + " deep");
+        }
+
         bool Fail(const std::string& message)
         {
             if (error.empty())
@@ -343,6 +355,22 @@ bool TextReadTransfer::ReadDouble(double& out)
         return false;
     }
     out = m_Current->number;
+    return true;
+}
+
+bool TextReadTransfer::ReadSingle(double& out)
+{
+    if (!ReadDouble(out))
+        return false;
+    // Past the float range a number would silently become an infinity;
+    // only the "inf" spellings stand for one.
+    if (std::isfinite(out) && std::isinf(float(out)))
+    {
+        char number[32];
+        snprintf(number, sizeof number, "%g", out);
+        AddError(std::string("expected a number from -3.4028235e+38 to 3.4028235e+38, found ") + number);
+        return false;
+    }
     return true;
 }
 

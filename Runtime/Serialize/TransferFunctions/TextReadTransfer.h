@@ -65,6 +65,10 @@ struct TextMember
 
 // Parses a whole document; on failure returns false with the line and a
 // message. A key named twice in one object is a failure.
+// Arrays and objects may nest this deep in a text document; deeper is a
+// parse error at the line where the limit is passed.
+const size_t kMaxTextNesting = 512;
+
 bool ParseTextDocument(const char* begin, const char* end, TextValue& out, int& errorLine, std::string& error);
 
 struct TextReadError
@@ -169,6 +173,8 @@ private:
     bool ReadString(std::string& out);
     bool ReadBool(bool& out);
     bool ReadDouble(double& out);
+    // A double that fits a float.
+    bool ReadSingle(double& out);
     bool ReadInteger(int64_t minimum, uint64_t maximum, int64_t& signedOut, uint64_t& unsignedOut);
 
     struct Frame
@@ -224,6 +230,12 @@ void TextReadTransfer::TransferBasicData(T& data)
 {
     if constexpr (std::is_same_v<T, bool>)
         ReadBool(data);
+    else if constexpr (std::is_same_v<T, float>)
+    {
+        double value;
+        if (ReadSingle(value))
+            data = T(value);
+    }
     else if constexpr (std::is_floating_point_v<T>)
     {
         double value;
