@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -10,5 +11,20 @@ namespace VexelEngine
     {
         internal IntPtr m_Ptr;
         internal int m_OwnsData;
+
+        ~AnimationEvent()
+        {
+            try
+            {
+                if (m_OwnsData != 0)
+                    Destroy();
+            }
+            finally
+            {
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Destroy();
     }
 }

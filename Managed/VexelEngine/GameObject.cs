@@ -49,6 +49,10 @@ namespace VexelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject[] FindGameObjectsWithTag(string tag);
 
+        // Writes the clip's values at the time into this object's hierarchy.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
         public static GameObject FindWithTag(string tag)
         {
             return FindGameObjectWithTag(tag);

@@ -78,6 +78,16 @@ void CurveIDMap::Compact(const std::vector<bool>& keep)
 
 // ---------------------------------------------------------------------------
 
+namespace
+{
+AnimatableScriptFieldCheck s_ScriptFieldCheck = nullptr;
+}
+
+void SetAnimatableScriptFieldCheck(AnimatableScriptFieldCheck check)
+{
+    s_ScriptFieldCheck = check;
+}
+
 AnimationBinder& GetAnimationBinder()
 {
     static AnimationBinder binder;
@@ -186,9 +196,15 @@ bool AnimationBinder::BindAttribute(int classID, Object& target, const char* att
     TypeTree scratch;
     const TypeTree* tree = GetTypeTree(target, classID, scratch);
     const TypeTree* node = FindTypeTreeNodeByPath(*tree, attribute);
-    // Script fields live in the managed instance; their binding is not
-    // available here, so only fields inside the native object bind.
-    if (node == nullptr || node->m_ByteOffset == -1)
+    if (node == nullptr)
+        return false;
+    void* address = nullptr;
+    if (node->m_ByteOffset != -1)
+        address = reinterpret_cast<char*>(&target) + node->m_ByteOffset;
+    else if (classID == ClassID_MonoBehaviour && node->m_DirectPtr != nullptr && s_ScriptFieldCheck != nullptr &&
+             s_ScriptFieldCheck(target, node->m_DirectPtr))
+        address = node->m_DirectPtr;
+    if (address == nullptr)
         return false;
     int kind = BoundCurve::kUnbound;
     if (classID == ClassID_Transform && std::strcmp(attribute, "m_LocalPosition") == 0)
@@ -204,7 +220,7 @@ bool AnimationBinder::BindAttribute(int classID, Object& target, const char* att
     if (kind == BoundCurve::kUnbound)
         return false;
     out.kind = kind;
-    out.target = reinterpret_cast<char*>(&target) + node->m_ByteOffset;
+    out.target = address;
     return true;
 }
 

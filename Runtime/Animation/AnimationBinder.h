@@ -75,6 +75,11 @@ private:
 
 AnimationBinder& GetAnimationBinder();
 
+// Script fields live in the script's managed instance: the scripting side
+// says whether an address lies inside the live instance of the component.
+typedef bool (*AnimatableScriptFieldCheck)(Object& scriptComponent, const void* address);
+void SetAnimatableScriptFieldCheck(AnimatableScriptFieldCheck check);
+
 // The material a bound material slot animates: the renderer's own instance
 // of it, made private on first use; null for an index past its materials.
 Vexel::Material* GetBoundMaterial(int materialIndex, Renderer& renderer);

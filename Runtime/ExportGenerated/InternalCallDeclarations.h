@@ -1,5 +1,6 @@
 #pragma once
 // The native side of every internal call, declared once for the table.
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -533,3 +534,28 @@ float CharacterController_Get_Custom_PropRadius(MonoObject* self);
 void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
 void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value);
 int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* self, const Vector3f& motion);
+
+// VexelEngine.Animation, AnimationCurve, AnimationEvent; GameObject.SampleAnimation
+ScriptingBool Animation_CUSTOM_IsPlaying(MonoObject* self, MonoString* name);
+ScriptingBool Animation_CUSTOM_Play(MonoObject* self, MonoString* name, int mode);
+void Animation_CUSTOM_Blend(MonoObject* self, MonoString* name, float targetWeight, float fadeLength);
+int Animation_CUSTOM_GetStateCount(MonoObject* self);
+MonoObject* Animation_CUSTOM_GetStateAtIndex(MonoObject* self, int index);
+void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys);
+void AnimationCurve_CUSTOM_Cleanup(MonoObject* self);
+void AnimationCurve_CUSTOM_SetKeys(MonoObject* self, MonoArray* keys);
+MonoArray* AnimationCurve_CUSTOM_GetKeys(MonoObject* self);
+int AnimationCurve_Get_Custom_PropLength(MonoObject* self);
+Keyframe AnimationCurve_CUSTOM_GetKey_Internal(MonoObject* self, int index);
+int AnimationCurve_CUSTOM_AddKey(MonoObject* self, float time, float value);
+int AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Internal(MonoObject* self, const Keyframe& key);
+int AnimationCurve_CUSTOM_INTERNAL_CALL_MoveKey(MonoObject* self, int index, const Keyframe& key);
+void AnimationCurve_CUSTOM_RemoveKey(MonoObject* self, int index);
+void AnimationCurve_CUSTOM_SmoothTangents(MonoObject* self, int index, float weight);
+float AnimationCurve_CUSTOM_Evaluate(MonoObject* self, float time);
+int AnimationCurve_Get_Custom_PropPreWrapMode(MonoObject* self);
+void AnimationCurve_Set_Custom_PropPreWrapMode(MonoObject* self, int mode);
+int AnimationCurve_Get_Custom_PropPostWrapMode(MonoObject* self);
+void AnimationCurve_Set_Custom_PropPostWrapMode(MonoObject* self, int mode);
+void AnimationEvent_CUSTOM_Destroy(MonoObject* self);
+void GameObject_CUSTOM_SampleAnimation(MonoObject* self, MonoObject* clip, float time);

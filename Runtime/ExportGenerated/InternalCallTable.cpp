@@ -7,6 +7,30 @@
 namespace
 {
     const InternalCallEntry kInternalCalls[] = {
+        // VexelEngine.Animation, AnimationCurve, AnimationEvent; GameObject.SampleAnimation
+        {"VexelEngine.Animation::IsPlaying", (const void*)&Animation_CUSTOM_IsPlaying},
+        {"VexelEngine.Animation::Play", (const void*)&Animation_CUSTOM_Play},
+        {"VexelEngine.Animation::Blend", (const void*)&Animation_CUSTOM_Blend},
+        {"VexelEngine.Animation::GetStateCount", (const void*)&Animation_CUSTOM_GetStateCount},
+        {"VexelEngine.Animation::GetStateAtIndex", (const void*)&Animation_CUSTOM_GetStateAtIndex},
+        {"VexelEngine.AnimationCurve::Init", (const void*)&AnimationCurve_CUSTOM_Init},
+        {"VexelEngine.AnimationCurve::Cleanup", (const void*)&AnimationCurve_CUSTOM_Cleanup},
+        {"VexelEngine.AnimationCurve::SetKeys", (const void*)&AnimationCurve_CUSTOM_SetKeys},
+        {"VexelEngine.AnimationCurve::GetKeys", (const void*)&AnimationCurve_CUSTOM_GetKeys},
+        {"VexelEngine.AnimationCurve::get_length", (const void*)&AnimationCurve_Get_Custom_PropLength},
+        {"VexelEngine.AnimationCurve::GetKey_Internal", (const void*)&AnimationCurve_CUSTOM_GetKey_Internal},
+        {"VexelEngine.AnimationCurve::AddKey", (const void*)&AnimationCurve_CUSTOM_AddKey},
+        {"VexelEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal", (const void*)&AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Internal},
+        {"VexelEngine.AnimationCurve::INTERNAL_CALL_MoveKey", (const void*)&AnimationCurve_CUSTOM_INTERNAL_CALL_MoveKey},
+        {"VexelEngine.AnimationCurve::RemoveKey", (const void*)&AnimationCurve_CUSTOM_RemoveKey},
+        {"VexelEngine.AnimationCurve::SmoothTangents", (const void*)&AnimationCurve_CUSTOM_SmoothTangents},
+        {"VexelEngine.AnimationCurve::Evaluate", (const void*)&AnimationCurve_CUSTOM_Evaluate},
+        {"VexelEngine.AnimationCurve::get_preWrapMode", (const void*)&AnimationCurve_Get_Custom_PropPreWrapMode},
+        {"VexelEngine.AnimationCurve::set_preWrapMode", (const void*)&AnimationCurve_Set_Custom_PropPreWrapMode},
+        {"VexelEngine.AnimationCurve::get_postWrapMode", (const void*)&AnimationCurve_Get_Custom_PropPostWrapMode},
+        {"VexelEngine.AnimationCurve::set_postWrapMode", (const void*)&AnimationCurve_Set_Custom_PropPostWrapMode},
+        {"VexelEngine.AnimationEvent::Destroy", (const void*)&AnimationEvent_CUSTOM_Destroy},
+        {"VexelEngine.GameObject::SampleAnimation", (const void*)&GameObject_CUSTOM_SampleAnimation},
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
         {"VexelEngine.Object::Internal_CloneSingle", (const void*)&Object_CUSTOM_Internal_CloneSingle},

@@ -85,6 +85,7 @@ namespace
         {"Bounds", 24, 2, {0, 12}},
         {"Ray", 24, 2, {0, 12}},
         {"LayerMask", 4, 1, {0}},
+        {"Keyframe", 16, 4, {0, 4, 8, 12}},
         {"BoneWeight", 32, 8, {0, 4, 8, 12, 16, 20, 24, 28}},
         // point, normal, face index, distance, barycentric (u, v), collider
         // reference (pointer-aligned: 48 bytes with 64-bit references)

@@ -1,0 +1,6 @@
+namespace VexelEngine
+{
+    public class AnimationClip : Object
+    {
+    }
+}

@@ -1,0 +1,94 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// Curves, states and clips as scripts see them.
+public class AnimScriptsCheck : SceneCheck
+{
+    public Animation hero;
+    public AnimationClip slide;
+
+    protected override IEnumerator Run()
+    {
+        // Curves.
+        AnimationCurve fresh = new AnimationCurve();
+        CheckEqual(0, fresh.keys.Length, "a new curve has an empty key array");
+        CheckEqual(0f, fresh.Evaluate(3f), "a new curve evaluates to 0");
+
+        AnimationCurve sorted = new AnimationCurve();
+        sorted.keys = new Keyframe[] { new Keyframe(2f, 20f), new Keyframe(0f, 0f), new Keyframe(1f, 10f) };
+        Keyframe[] keys = sorted.keys;
+        CheckEqual(3, keys.Length, "three keys");
+        CheckEqual(0f, keys[0].time, "sorted 0");
+        CheckEqual(1f, keys[1].time, "sorted 1");
+        CheckEqual(2f, keys[2].time, "sorted 2");
+        CheckEqual(-1, sorted.AddKey(new Keyframe(1f, 5f)), "a repeated time is refused");
+        bool raised = false;
+        try { sorted.RemoveKey(sorted.length); }
+        catch (IndexOutOfRangeException) { raised = true; }
+        Check(raised, "RemoveKey(length) raises");
+        CheckEqual(3, sorted.length, "the keys are kept");
+
+        AnimationCurve linear = AnimationCurve.Linear(0f, 0f, 2f, 4f);
+        CheckEqual(0f, linear[0].inTangent, "linear first in-tangent");
+        CheckEqual(2f, linear[0].outTangent, "linear first out-tangent");
+        CheckEqual(2f, linear[1].inTangent, "linear second in-tangent");
+        CheckEqual(0f, linear[1].outTangent, "linear second out-tangent");
+        CheckEqual(2f, linear.Evaluate(1f), 1e-6f, "linear at 1");
+        AnimationCurve ease = AnimationCurve.EaseInOut(0f, 1f, 1f, 0f);
+        CheckEqual(1f, ease[0].value, "ease first value");
+        CheckEqual(0f, ease[1].outTangent, "ease flat");
+        CheckEqual(0.5f, ease.Evaluate(0.5f), 1e-6f, "ease at the middle");
+        AnimationCurve.Linear(1f, 0f, 1f, 1f);
+        Check(true, "equal times in Linear do not throw");
+        linear.postWrapMode = WrapMode.Loop;
+        CheckEqual((int)WrapMode.Loop, (int)linear.postWrapMode, "post wrap mode");
+        CheckEqual(1f, linear.Evaluate(2.5f), 1e-5f, "looped after the end");
+        bool nullRaised = false;
+        try { fresh.keys = null; }
+        catch (NullReferenceException) { nullRaised = true; }
+        Check(nullRaised, "SetKeys(null) raises");
+
+        // States.
+        int count = 0;
+        foreach (AnimationState state in hero)
+            count += state != null ? 1 : 0;
+        CheckEqual(3, count, "three states");
+        IEnumerator e = hero.GetEnumerator();
+        Check(e.MoveNext(), "first state");
+        object first = e.Current;
+        Check(object.ReferenceEquals(first, e.Current), "one managed object per live state");
+        Check(e.MoveNext() && e.MoveNext() && !e.MoveNext(), "three moves, then stop");
+        bool outOfBounds = false;
+        try { object past = e.Current; }
+        catch (VexelException) { outOfBounds = true; }
+        Check(outOfBounds, "the current state past the end raises");
+        e.Reset();
+        Check(e.MoveNext(), "reset runs again");
+
+        Check(hero.Play("walk"), "play walk");
+        Check(hero.IsPlaying("walk"), "walk plays");
+        Check(!hero.IsPlaying("jump"), "jump does not");
+        ExpectLog(LogType.Error, "The animation state nothing could not be played");
+        Check(hero.Play("nothing"), "play of a missing name is still true");
+        ExpectLog(LogType.Error, "Failed to call AnimationEvent Bad of class HeroEvents");
+        yield return Frames(50);
+        Check(hero.transform.localPosition.z > 0f, "walk moves the hero");
+        CheckEqual(1, HeroEvents.touches, "the event at 0.25 fired once");
+        Check(HeroEvents.touchSawState, "an AnimationEvent argument is handed over");
+        CheckEqual(1, HeroEvents.steps, "the event at 0.5 fired once");
+        CheckEqual(0.5f, HeroEvents.lastStep, "with its float");
+        Check(HeroEvents.instance.speed > 5f, "the walk clip animates a script float");
+
+        // Sampling a clip directly: looping [0, 2] at 5 writes time 1.
+        hero.Play("jump");
+        GameObject target = new GameObject("Target");
+        target.SampleAnimation(slide, 5f);
+        CheckEqual(1f, target.transform.localPosition.x, 1e-5f, "SampleAnimation wraps 5 to 1");
+        bool nullClip = false;
+        try { target.SampleAnimation(null, 1f); }
+        catch (NullReferenceException) { nullClip = true; }
+        Check(nullClip, "SampleAnimation without a clip raises");
+        yield return null;
+    }
+}
