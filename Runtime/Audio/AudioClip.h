@@ -42,6 +42,7 @@ public:
     // The data as the importer or a test sets it; followed by WakeUp.
     void SetData(std::vector<UInt8> data, int type, int format, bool is3D, int stream, bool useHardware = false);
     void SetStreamLocation(const std::string& path, UInt32 offset, UInt32 size);
+    const std::string& GetStreamPath() const { return m_StreamPath; }
     size_t GetAudioDataSize() const { return DataSize(); }
     int GetType() const { return m_Type; }
     int GetFormat() const { return m_Format; }

@@ -9,6 +9,7 @@
 #include "tests/Audio/AudioFixtures.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/TransferTestUtility.h"
 
 using namespace audiotest;
 
@@ -384,4 +385,91 @@ TEST_F(AudioClipTest, DataFormsAndPooling)
     AudioSource* silent = Source(empty);
     silent->Play();
     EXPECT_FALSE(silent->IsPlaying());
+}
+
+namespace
+{
+struct ClipRead
+{
+    size_t dataSize = 0;
+    std::string streamPath;
+    bool failed = false;
+};
+
+// Reads a clip record through a reader that has the given images.
+ClipRead ReadClip(const TransferTest::Bytes& bytes, ResourceImage* image, ResourceImage* streaming)
+{
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    BlockMemoryCacher cache;
+    TransferTest::FillCache(cache, bytes);
+    BinaryReadTransfer reader;
+    ResourceImage* images[kResourceImageCount] = {nullptr, image, streaming};
+    reader.SetResourceImages(images);
+    reader.SetupRead(cache, 0, bytes.size(), 0);
+    clip->VirtualRedirectTransfer(reader);
+    ClipRead out;
+    out.failed = reader.HasReadFailed();
+    reader.EndRead();
+    out.dataSize = clip->GetAudioDataSize();
+    out.streamPath = clip->GetStreamPath();
+    DestroySingleObject(clip);
+    return out;
+}
+
+} // namespace
+
+TEST(AudioClipRead, RecordedSizesAndOffsetsAreCheckedAgainstWhatIsThere)
+{
+    StartEngineCoreOnce();
+    LogCapture log;
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    clip->SetData(std::vector<UInt8>(1000, 7), 20, 0, false, AudioClip::kStreamFromDisc);
+    const TransferTest::Bytes whole = TransferTest::WriteObject(*clip);
+    ASSERT_TRUE(TransferTest::ReadObject(whole, *clip));
+    EXPECT_EQ(clip->GetAudioDataSize(), 1000u) << "written inline, read back";
+    DestroySingleObject(clip);
+
+    // Inline data cut short: nothing kept, one error.
+    TransferTest::Bytes cut(whole.begin(), whole.end() - 100);
+    ClipRead r = ReadClip(cut, nullptr, nullptr);
+    EXPECT_EQ(r.dataSize, 0u);
+    EXPECT_EQ(log.Count("is truncated"), 1u);
+
+    // The head of the record up to the data: the image forms replace the size.
+    TransferTest::Bytes head(whole.begin(), whole.end() - 1000 - 4);
+    const std::string path = testing::TempDir() + "audio_clip_image.bin";
+    {
+        FILE* f = fopen(path.c_str(), "wb");
+        std::vector<UInt8> image(600, 3);
+        fwrite(image.data(), 1, image.size(), f);
+        fclose(f);
+    }
+    ResourceImage image(path, false);
+    ResourceImage streaming(path, true);
+    struct Case
+    {
+        const char* name;
+        uint32_t size, offset;
+        bool streamed, kept;
+    };
+    const Case cases[] = {
+        {"inside the image", 500, 100, false, true},
+        {"past the image's end", 500, 200, false, false},
+        {"an offset that wraps", 16, 0xFFFFFFF8u, false, false},
+        {"inside the streaming file", 600, 0, true, true},
+        {"past the streaming file's end", 600, 1, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        TransferTest::Bytes bytes = head;
+        Put32(bytes, c.size);
+        Put32(bytes, c.offset);
+        log.Clear();
+        ClipRead read = ReadClip(bytes, c.streamed ? nullptr : &image, c.streamed ? &streaming : nullptr);
+        EXPECT_FALSE(read.failed) << c.name;
+        const bool kept = c.streamed ? !read.streamPath.empty() : read.dataSize != 0;
+        EXPECT_EQ(kept, c.kept) << c.name;
+        EXPECT_EQ(log.Count(), c.kept ? 0u : 1u) << c.name;
+    }
+    std::remove(path.c_str());
 }
