@@ -31,6 +31,7 @@
 
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/ExportGenerated/RenderingScripting.h"
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 
 #include <chrono>
@@ -146,6 +147,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallGUIClipStack();
     InstallGUIStateIDListHook();
     InstallPhysicsScripting();
+    InstallRenderingScripting();
     InstallMonoRPCInvoker();
     InstallPlayerInput();
     // The bundle is the folder holding the data folder; documents and caches

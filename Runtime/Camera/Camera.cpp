@@ -12,6 +12,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Pass.h"
@@ -26,6 +28,7 @@ namespace
 CameraRenderLoopHook gRenderLoopHook = nullptr;
 CameraHasSkyboxHook gHasSkyboxHook = nullptr;
 CameraGUILayerHook gGUILayerHook = nullptr;
+CameraFlareHook gFlareHook = nullptr;
 
 bool ScreenViewport(int out[4])
 {
@@ -132,6 +135,11 @@ void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook)
 void SetCameraGUILayerHook(CameraGUILayerHook hook)
 {
     gGUILayerHook = hook;
+}
+
+void SetCameraFlareHook(CameraFlareHook hook)
+{
+    gFlareHook = hook;
 }
 
 Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -497,7 +505,15 @@ void Camera::ClearCamera(bool hasSkybox)
 void Camera::SetupRender(int flags)
 {
     RenderManager* manager = GetRenderManagerPtr();
-    m_CurrentTarget = GetResolvedTargetTexture();
+    const bool prePass = GetRenderingPath() == kRenderingPathPrePass;
+    if (flags & kRenderFlagPrepareImageFilters)
+        m_ImageFilters.Prepare(prePass);
+    if (NeedsScreenGrab(prePass))
+        m_CurrentTarget = nullptr;
+    else if (m_ImageFilters.GetSourceTexture() != nullptr)
+        m_CurrentTarget = m_ImageFilters.GetSourceTexture();
+    else
+        m_CurrentTarget = GetResolvedTargetTexture();
     const PixelRect pixels = RoundRectToPixels(GetPixelRect());
     if (manager)
         manager->SetCurrentViewport(pixels);
@@ -516,6 +532,26 @@ void Camera::SetupRender(int flags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     PublishCameraValues();
+}
+
+bool Camera::NeedsScreenGrab(bool prePass) const
+{
+    if (prePass || GetResolvedTargetTexture() != nullptr)
+        return false;
+    if (gGraphicsCaps.hasMultiSample)
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            if (quality->GetCurrent().antiAliasing > 1)
+                return true;
+    return m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNone;
+}
+
+void Camera::GrabForImageFilters(bool prePass)
+{
+    RenderTexture* texture = m_ImageFilters.GetSourceTexture();
+    if (!m_ImageFilters.HasFilters() || !NeedsScreenGrab(prePass) || texture == nullptr)
+        return;
+    const PixelRect r = RoundRectToPixels(GetPixelRect());
+    texture->GrabPixels(r.x, r.y, r.width, r.height);
 }
 
 void Camera::PublishCameraValues()
@@ -595,7 +631,7 @@ void Camera::Render(int flags)
     m_LastPosition = p;
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCamera(this);
-    SetupRender(flags | 4);
+    SetupRender(flags | kRenderFlagPrepareImageFilters);
     SendMessage(kOnPreRender);
     const bool hasSkybox = GetSkyboxMaterial() != nullptr || (gHasSkyboxHook != nullptr && gHasSkyboxHook());
     ClearCamera(hasSkybox);
@@ -605,9 +641,22 @@ void Camera::Render(int flags)
     SendMessage(kOnPostRender);
     // A camera that a callback disabled keeps the scene it drew but skips
     // what comes after it, unless the caller asked to finish.
-    m_CurrentTarget = GetResolvedTargetTexture();
-    if (((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
-        gGUILayerHook(*this);
+    if ((flags & kRenderFlagFinishIfDisabled) || GetEnabled())
+    {
+        if (gFlareHook)
+            gFlareHook(*this);
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->InvokeOnRenderObjectCallbacks();
+        const bool prePass = GetRenderingPath() == kRenderingPathPrePass;
+        GrabForImageFilters(prePass);
+        Texture* target = GetResolvedTargetTexture();
+        m_ImageFilters.DoRender(static_cast<RenderTexture*>(target), prePass);
+        m_CurrentTarget = target;
+        if (((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
+            gGUILayerHook(*this);
+    }
+    else
+        m_CurrentTarget = GetResolvedTargetTexture();
     SetRenderingScope(false);
 }
 

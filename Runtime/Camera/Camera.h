@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -35,6 +36,7 @@ enum
 {
     kRenderFlagFinishIfDisabled = 1,
     kRenderFlagSetTarget = 2,
+    kRenderFlagPrepareImageFilters = 4,
 };
 
 
@@ -125,11 +127,20 @@ public:
     bool IsCulling() const { return m_IsCulling; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // Image filters then copy the screen instead of redirecting the camera:
+    // a camera that keeps what is on the screen (clear depth or nothing).
+    bool NeedsScreenGrab(bool prePass) const;
+    // The texture the camera renders into this frame; null: the screen.
+    Texture* GetCurrentTargetTexture() const { return m_CurrentTarget; }
+
 private:
     void SetProjectionDirty() { m_ProjectionDirty = m_WorldToClipDirty = true; }
     void SetupRender(int flags);
     void ClearCamera(bool hasSkybox);
+    void GrabForImageFilters(bool prePass);
 
+    ImageFilters m_ImageFilters;
     CullResults m_CullResults;
     UInt32 m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
@@ -169,3 +180,8 @@ void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);
 // the host installs it. Null draws nothing.
 typedef void (*CameraGUILayerHook)(Camera& camera);
 void SetCameraGUILayerHook(CameraGUILayerHook hook);
+// After the scene, before the image filters: the lens flares of a camera
+// with an enabled flare layer, and the camera's intermediate renderers'
+// clear at the end of its render. Null does nothing.
+typedef void (*CameraFlareHook)(Camera& camera);
+void SetCameraFlareHook(CameraFlareHook hook);

@@ -140,6 +140,36 @@ void RenderManager::SetWindowRect(const Rectf& window, const Rectf* target)
             camera->RecomputeAspect();
 }
 
+namespace
+{
+    RenderManager::RenderObjectCallback gRenderObjectCallback = nullptr;
+}
+
+void RenderManager::SetRenderObjectCallback(RenderObjectCallback callback)
+{
+    gRenderObjectCallback = callback;
+}
+
+void RenderManager::AddOnRenderObject(IntrusiveListNode& node)
+{
+    m_OnRenderObjects.PushBack(node);
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    if (gRenderObjectCallback == nullptr || m_OnRenderObjects.empty())
+        return;
+    // A callback may take any entry out of the list, its own or another's:
+    // the entries still to call wait in a list of their own.
+    IntrusiveList pending;
+    pending.Swap(m_OnRenderObjects);
+    while (IntrusiveListNode* node = pending.front())
+    {
+        m_OnRenderObjects.PushBack(*node);
+        gRenderObjectCallback(node->GetOwner());
+    }
+}
+
 void RenderManager::AddRenderable(int queue, Renderable* renderable)
 {
     m_Renderables.insert(m_Renderables.upper_bound(queue), std::make_pair(queue, renderable));

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/IntrusiveList.h"
 
 // Something the render loop interleaves with the renderers by render queue.
 class Renderable
@@ -40,6 +41,14 @@ public:
     const CameraList& GetOnscreenCameras() const { return m_OnscreenCameras; }
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
 
+    // Script components with OnRenderObject; each camera calls them after
+    // its scene. How a node's owner is called is installed by the
+    // scripting layer.
+    typedef void (*RenderObjectCallback)(void* owner);
+    static void SetRenderObjectCallback(RenderObjectCallback callback);
+    void AddOnRenderObject(IntrusiveListNode& node);
+    void InvokeOnRenderObjectCallbacks();
+
     void AddRenderable(int queue, Renderable* renderable);
     void RemoveRenderable(Renderable* renderable);
     const std::multimap<int, Renderable*>& GetRenderables() const { return m_Renderables; }
@@ -59,6 +68,7 @@ private:
     Rectf m_TargetRect;
     PixelRect m_CurrentViewport;
     std::multimap<int, Renderable*> m_Renderables;
+    IntrusiveList m_OnRenderObjects;
 };
 
 // The manager of the manager context; null before the global managers exist.

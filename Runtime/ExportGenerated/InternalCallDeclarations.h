@@ -427,6 +427,8 @@ void MeshFilter_Set_Custom_PropMesh(MonoObject* self, MonoObject* value);
 
 // VexelEngine.Texture, VexelEngine.Texture2D
 int Texture_CUSTOM_Internal_GetWidth(MonoObject* mono);
+int RenderTexture_CUSTOM_Internal_GetWidth(MonoObject* mono);
+int RenderTexture_CUSTOM_Internal_GetHeight(MonoObject* mono);
 int Texture_CUSTOM_Internal_GetHeight(MonoObject* mono);
 void Texture2D_CUSTOM_Internal_Create(MonoObject* mono, int width, int height, int format, ScriptingBool mipmap);
 void Texture2D_CUSTOM_SetPixels(MonoObject* self, int x, int y, int blockWidth, int blockHeight, MonoArray* colors, int mipLevel);

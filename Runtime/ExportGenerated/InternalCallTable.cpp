@@ -358,6 +358,8 @@ namespace
         // VexelEngine.Texture, VexelEngine.Texture2D
         {"VexelEngine.Texture::Internal_GetWidth", (const void*)&Texture_CUSTOM_Internal_GetWidth},
         {"VexelEngine.Texture::Internal_GetHeight", (const void*)&Texture_CUSTOM_Internal_GetHeight},
+        {"VexelEngine.RenderTexture::Internal_GetWidth", (const void*)&RenderTexture_CUSTOM_Internal_GetWidth},
+        {"VexelEngine.RenderTexture::Internal_GetHeight", (const void*)&RenderTexture_CUSTOM_Internal_GetHeight},
         {"VexelEngine.Texture2D::Internal_Create", (const void*)&Texture2D_CUSTOM_Internal_Create},
         {"VexelEngine.Texture2D::SetPixels", (const void*)&Texture2D_CUSTOM_SetPixels},
         {"VexelEngine.Texture2D::Apply", (const void*)&Texture2D_CUSTOM_Apply},

@@ -1,5 +1,7 @@
-// Internal calls of VexelEngine.Texture and VexelEngine.Texture2D.
+// Internal calls of VexelEngine.Texture, VexelEngine.Texture2D and
+// VexelEngine.RenderTexture.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -30,6 +32,20 @@ namespace
 
 int Texture_CUSTOM_Internal_GetWidth(MonoObject* mono) { return SelfTexture(mono).GetDataWidth(); }
 int Texture_CUSTOM_Internal_GetHeight(MonoObject* mono) { return SelfTexture(mono).GetDataHeight(); }
+
+namespace
+{
+    RenderTexture& SelfRenderTexture(MonoObject* self)
+    {
+        RenderTexture* texture = ScriptingObjectToNative<RenderTexture>(self);
+        if (texture == nullptr)
+            RaiseNullException();
+        return *texture;
+    }
+}
+
+int RenderTexture_CUSTOM_Internal_GetWidth(MonoObject* mono) { return SelfRenderTexture(mono).GetWidth(); }
+int RenderTexture_CUSTOM_Internal_GetHeight(MonoObject* mono) { return SelfRenderTexture(mono).GetHeight(); }
 
 // A texture the engine refuses is gone again before the script hears of it.
 void Texture2D_CUSTOM_Internal_Create(MonoObject* mono, int width, int height, int format, ScriptingBool mipmap)

@@ -22,6 +22,8 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 #include "tests/Support/HeadlessDevice.h"
 
@@ -113,6 +115,33 @@ protected:
 };
 GfxDevice* GUIRenderTest::sDevice = nullptr;
 } // namespace
+
+TEST_F(GUIRenderTest, BuiltinBlitCopyCopiesATextureOntoTheScreen)
+{
+    Shader* shader = static_cast<Shader*>(GetBuiltinShader("Internal-BlitCopy.shader"));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(shader->IsSupported());
+    RenderTexture* source = CreateObjectFromCode<RenderTexture>();
+    source->SetWidth(16);
+    source->SetHeight(16);
+    source->WakeUp(4);
+    RenderTexture::SetActive(source);
+    sDevice->SetViewport(0, 0, 16, 16);
+    const float green[4] = {0, 1, 0, 1};
+    sDevice->Clear(1 | 2, green, 1.0F, 0);
+    RenderTexture::SetActive(nullptr);
+    sDevice->SetViewport(0, 0, kWidth, kHeight);
+    const float black[4] = {0, 0, 0, 1};
+    sDevice->Clear(1 | 2, black, 1.0F, 0);
+    ImageFilters::BlitCopy(source, nullptr);
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+    ASSERT_TRUE(sDevice->ReadPixels(0, 0, kWidth, kHeight, pixels.data()));
+    const Pixel p = At(pixels, kWidth / 2, kHeight / 2);
+    EXPECT_EQ(0, p.r);
+    EXPECT_EQ(255, p.g);
+    EXPECT_EQ(0, p.b);
+    DestroySingleObject(source);
+}
 
 TEST_F(GUIRenderTest, EveryBuiltinRowIsAnsweredFromTheBuiltFile)
 {
