@@ -9,4 +9,3 @@
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
 THIN_CLASS(FlareLayer, Behaviour, 8, false)
-THIN_CLASS(HaloManager, LevelGameManager, 3, false)
