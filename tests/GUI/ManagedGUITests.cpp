@@ -243,6 +243,23 @@ TEST_F(ManagedGUI, TheNextControlNameGoesToOneControl)
     EXPECT_EQ(Gui("NamedControls"), "True,True,answer");
 }
 
+TEST_F(ManagedGUI, ExitGUILeavesTheCallQuietly)
+{
+    LogRecorder log;
+    // The pass ends (false) through the exit exception, outside the GUI
+    // call, with no unbalanced-clip report; other exceptions are not taken,
+    // a wrapped exit is.
+    EXPECT_EQ(Gui("ExitGUI"), "False,True,False,False,True");
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ManagedGUI, RotatingAboutAPivotKeepsItOnScreen)
+{
+    // The pivot (40, 50) stays where it was; a point 10 to its right turns
+    // to 10 below it.
+    EXPECT_EQ(Gui("RotateAroundPivot"), "40,50|40,50|40,60");
+}
+
 TEST_F(ManagedGUI, StateObjectsAreKeptPerControlAndReplacedByType)
 {
     EXPECT_EQ(Gui("StateObjects"), "True,True,True,True");

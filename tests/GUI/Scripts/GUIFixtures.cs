@@ -285,6 +285,40 @@ namespace VexelTests
             return (GUIUtility.keyboardControl == first) + "," + (GUIUtility.keyboardControl != second) + "," + name;
         }
 
+        // ExitGUI leaves the call through the engine's exception path: the
+        // clip stack is emptied and the call ends; other exceptions are not
+        // taken.
+        public static string ExitGUI()
+        {
+            Reset();
+            bool exited = GUIHarness.Pass(GUIHarness.Make(EventType.Repaint, 0, 0), () =>
+            {
+                GUI.BeginGroup(new Rect(10, 10, 50, 50));
+                GUIUtility.ExitGUI();
+            });
+            bool inside = (bool)GUIHarness.GetStatic(typeof(GUIUtility), "insideGUI");
+            bool other = (bool)GUIHarness.Call(typeof(GUIUtility), "EndGUIFromException", new InvalidOperationException());
+            bool wrapped = (bool)GUIHarness.Call(typeof(GUIUtility), "EndGUIFromException", new Exception("outer", new ExitGUIException()));
+            return exited + "," + (GUIHarness.lastException is ExitGUIException) + "," + inside + "," + other + "," + wrapped;
+        }
+
+        // Rotating about a point leaves that point where it was on screen.
+        public static string RotateAroundPivot()
+        {
+            Reset();
+            Vector2 before = new Vector2(), after = new Vector2(), other = new Vector2();
+            GUIHarness.Pass(GUIHarness.Make(EventType.Repaint, 0, 0), () =>
+            {
+                Vector2 p = new Vector2(40, 50);
+                before = GUIUtility.GUIToScreenPoint(p);
+                GUIUtility.RotateAroundPivot(90, p);
+                after = GUIUtility.GUIToScreenPoint(p);
+                other = GUIUtility.GUIToScreenPoint(new Vector2(50, 50));
+                GUI.matrix = Matrix4x4.identity;
+            });
+            return before.x + "," + before.y + "|" + Mathf.Round(after.x) + "," + Mathf.Round(after.y) + "|" + Mathf.Round(other.x) + "," + Mathf.Round(other.y);
+        }
+
         public static string StateObjects()
         {
             object a = GUIUtility.GetStateObject(typeof(ArrayList), 5001);
