@@ -80,6 +80,8 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
     m_NetPeer->RegisterRPC("__RPCReceiveViewIDBatch", [this](const NetRPCParameters& c) { HandleReceiveViewIDBatch(c); });
     m_NetPeer->RegisterRPC("__RPCRequestViewIDBatch", [this](const NetRPCParameters& c) { HandleRequestViewIDBatch(c); });
     m_NetPeer->RegisterRPC("__RPCNetworkDestroy", [this](const NetRPCParameters& c) { HandleNetworkDestroy(c); });
+    for (const std::string& name : NetworkView::ScriptRPCNames())
+        m_NetPeer->RegisterRPC(name, &NetworkView::ReceiveScriptRPC);
     m_NetPeer->SetOccasionalPing(true);
     m_MinimumViewIDCount = 100;
     m_UseNat = false;

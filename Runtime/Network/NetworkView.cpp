@@ -1,6 +1,8 @@
 #include "Runtime/Network/NetworkView.h"
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -332,8 +334,17 @@ void NetworkView::UnpackState(NetBitStream& stream, const NetworkMessageInfo& in
     m_LastReceivedState.swap(next);
 }
 
+std::set<std::string>& NetworkView::ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
 void NetworkView::RegisterScriptRPCName(const char* name)
 {
+    // Scripts may be read before the network manager exists: the manager
+    // registers every name seen so far when it is made.
+    ScriptRPCNames().insert(name);
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->RegisterRPC(name, &NetworkView::ReceiveScriptRPC);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -59,6 +61,8 @@ public:
     static void ReceiveScriptRPC(const NetRPCParameters& call);
     // Called by the script loader for every method marked as an RPC.
     static void RegisterScriptRPCName(const char* name);
+    // Every script RPC name the script loader has reported.
+    static std::set<std::string>& ScriptRPCNames();
 
     static void InitializeClass();
     static void CleanupClass() {}

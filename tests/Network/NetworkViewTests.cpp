@@ -396,3 +396,19 @@ TEST_F(HostileServer, ViewIDsScopesAndSceneIDRepair)
     EXPECT_EQ(manager->ValidateSceneViewID(ViewOf(made[1]), NetworkViewID::MakeSceneID(4)), NetworkViewID::MakeSceneID(4));
     EXPECT_EQ(manager->NewSceneViewID(), NetworkViewID::MakeSceneID(2));
 }
+
+TEST(ScriptRPCNames, AManagerMadeAfterTheScriptsKnowsTheirRPCs)
+{
+    RegisterEngineClassesOnce();
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+    NetworkView::RegisterScriptRPCName("LateGreeting");
+    NetworkManager* manager = CreateObjectFromCode<NetworkManager>();
+    NetBitStream call;
+    ASSERT_TRUE(NetPeer::WriteRPCPacket(call, "LateGreeting", nullptr, nullptr));
+    LogCapture log;
+    // Registered: the packet reaches the view lookup (no view 0 here) instead of "not registered".
+    SetManagerInContext(ManagerContext::kNetworkManager, manager);
+    EXPECT_EQ(manager->GetPeer()->ProcessRPCPacket(call.GetData(), call.GetNumberOfBytesUsed(), NetAddress()), nullptr);
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+    DestroySingleObject(manager);
+}
