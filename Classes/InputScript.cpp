@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -264,6 +265,12 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
 
 bool InputScript::Load(const std::string& path, std::string& error)
 {
+    std::error_code folderError;
+    if (std::filesystem::is_directory(path, folderError))
+    {
+        error = path + ": is a folder, not an input script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {

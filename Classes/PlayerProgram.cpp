@@ -249,8 +249,28 @@ int RunPlayerProgram(int argc, char** argv)
     std::string netConnect;
     app.add_option("--data", dataFolder, "data folder (default: Data beside the program)");
     app.add_flag("--headless", headless, "render offscreen, without a display");
-    app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")->check(CLI::PositiveNumber);
-    app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")->check(CLI::PositiveNumber);
+    // Plain messages for the numbers: the library's own range check prints
+    // the largest double in full.
+    app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                char rest = 0;
+                int n = 0;
+                return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0 ? std::string()
+                                                                             : "takes a frame count above 0 (got \"" + value + "\")";
+            },
+            "N"));
+    app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                char rest = 0;
+                double s = 0.0;
+                return sscanf(value.c_str(), "%lf%c", &s, &rest) == 1 && std::isfinite(s) && s > 0.0
+                           ? std::string()
+                           : "takes a number of seconds above 0 (got \"" + value + "\")";
+            },
+            "SECONDS"));
+    app.set_version_flag("--version", "vexel-player " VEXEL_PLAYER_VERSION);
     app.add_option("--screenshot", screenshot, "write the last frame to FILE.png");
     app.add_option("--size", size, "window size in points, WxH (default 480x320)");
     app.add_option("--log", logPath, "copy everything printed to FILE");
@@ -348,6 +368,19 @@ int RunPlayerProgram(int argc, char** argv)
             return 2;
         }
         fprintf(recording, "# input recorded by vexel-player; replay with --input-script\n");
+    }
+
+    // A picture that cannot be written is known now, not after the last frame.
+    if (!screenshot.empty())
+    {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(Absolute(screenshot)).parent_path();
+        if (!std::filesystem::is_directory(folder, error))
+        {
+            fprintf(stderr, "vexel-player: cannot write the screenshot %s: there is no folder %s\n", screenshot.c_str(),
+                    folder.c_str());
+            return 2;
+        }
     }
 
     // Start-up makes the data folder the current directory: paths given

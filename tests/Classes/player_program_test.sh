@@ -38,6 +38,20 @@ out=$("$player" --headless --data "$scratch/Elsewhere" --frames 30 --fixed-step 
   || fail "data folder of another name: $out"
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder of another name: errors were logged: $out"
 
+# Command-line mistakes are caught at start, in plain words.
+out=$("$player" --headless --data "$scratch/data" --frames 0 2>&1); status=$?
+[ $status -ne 0 ] || fail "--frames 0 was accepted"
+grep -q 'takes a frame count above 0 (got "0")' <<<"$out" || fail "--frames 0: unclear message: $out"
+[ ${#out} -lt 300 ] || fail "--frames 0: the message runs to ${#out} characters: $out"
+out=$("$player" --headless --data "$scratch/data" --fixed-step -1 2>&1); status=$?
+[ $status -ne 0 ] && grep -q 'takes a number of seconds above 0 (got "-1")' <<<"$out" || fail "--fixed-step -1: $out"
+out=$("$player" --headless --data "$scratch/data" --frames 3 --input-script "$scratch" 2>&1); status=$?
+[ $status -ne 0 ] && grep -q "is a folder, not an input script" <<<"$out" || fail "--input-script with a folder: $out"
+out=$("$player" --headless --data "$scratch/data" --frames 3 --screenshot "$scratch/no/such/folder/x.png" 2>&1); status=$?
+[ $status -eq 2 ] && grep -q "there is no folder $scratch/no/such/folder" <<<"$out" || fail "--screenshot into a missing folder: status $status: $out"
+grep -q "^frames:" <<<"$out" && fail "--screenshot into a missing folder: frames ran first: $out"
+out=$("$player" --version 2>&1) && grep -qx "vexel-player [0-9.]*" <<<"$out" || fail "--version: $out"
+
 # The global managers alone, with their default values.
 out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "global managers alone: $out"
 # --frames 3 runs three frames; no display and no --headless says how to run headless.

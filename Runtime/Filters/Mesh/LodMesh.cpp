@@ -251,8 +251,24 @@ void Mesh::CheckConsistency()
         SubMesh& sm = m_SubMeshes[i];
         bool bad = sm.firstByte % indexSize != 0 || sm.firstByte > bufferSize ||
                    uint64_t(sm.indexCount) > (bufferSize - std::min<size_t>(sm.firstByte, bufferSize)) / indexSize;
+        // The vertex range drawing and batching read is the indices' own,
+        // whatever was stored.
+        UInt32 smallest = 0, largest = 0;
         for (UInt32 k = 0; !bad && k < sm.indexCount; ++k)
-            bad = ReadIndex(UInt32(sm.firstByte + k * indexSize)) >= vc;
+        {
+            const UInt32 v = ReadIndex(UInt32(sm.firstByte + k * indexSize));
+            bad = v >= vc;
+            smallest = k == 0 || v < smallest ? v : smallest;
+            largest = k == 0 || v > largest ? v : largest;
+        }
+        if (!bad)
+        {
+            if (uint64_t(sm.firstVertex) + sm.vertexCount > vc)
+                ErrorString(std::string("Mesh '") + GetName() + "': submesh " + std::to_string(i) +
+                            " stores a vertex range past the vertices; it is taken from its indices.");
+            sm.firstVertex = sm.indexCount ? smallest : 0;
+            sm.vertexCount = sm.indexCount ? largest - smallest + 1 : 0;
+        }
         if (bad)
         {
             ErrorString(std::string("Mesh '") + GetName() + "': submesh " + std::to_string(i) +

@@ -91,19 +91,39 @@ void Font::ResetToDefaults()
     m_ConvertCase = 0;
 }
 
+namespace
+{
+    // The largest character code a text can hold.
+    const int kMaxFontCharacter = 0x10FFFF;
+}
+
 void Font::WakeUp(int mode)
 {
     NamedObject::WakeUp(mode);
     m_ReportedEmptyGrid = false;
     m_PerCharacterKerningLookup.clear();
+    // A stored table may name characters no text has, or lie so far from
+    // the start offset that their index does not fit: those entries are
+    // dropped, with one error for the font.
+    size_t dropped = 0;
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
     {
-        int index = entry.first - m_AsciiStartOffset;
+        const int64_t wide = int64_t(entry.first) - int64_t(m_AsciiStartOffset);
+        if (entry.first < 0 || entry.first > kMaxFontCharacter || wide < INT32_MIN || wide > INT32_MAX)
+        {
+            ++dropped;
+            continue;
+        }
+        int index = int(wide);
         auto at = std::lower_bound(m_PerCharacterKerningLookup.begin(), m_PerCharacterKerningLookup.end(), index,
                                    [](const std::pair<int, float>& e, int i) { return e.first < i; });
         if (at == m_PerCharacterKerningLookup.end() || at->first != index)
             m_PerCharacterKerningLookup.insert(at, std::make_pair(index, entry.second));
     }
+    if (dropped > 0)
+        ErrorStringObject("Font '" + std::string(GetName()) + "' has " + std::to_string(dropped) +
+                              " kerning entries for characters outside its range; they are ignored",
+                          this);
     CacheRects();
     if (!IsDynamic())
         return;
@@ -195,7 +215,7 @@ UInt32 Font::CharacterToIndex(int character) const
             c |= 0x20;
         c = LowByteSigned(c);
     }
-    return UInt32(c - m_AsciiStartOffset);
+    return UInt32(int64_t(c) - int64_t(m_AsciiStartOffset));
 }
 
 bool Font::GridIsUsable() const

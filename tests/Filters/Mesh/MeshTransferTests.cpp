@@ -341,6 +341,15 @@ TEST_F(MeshTest, MalformedStoredMeshesAreMended)
           [](const Mesh& m) { EXPECT_EQ(m.GetSubMesh(1).indexCount, 0u); EXPECT_EQ(m.GetSubMesh(0).indexCount, 18u); } },
         { "a misaligned submesh", [](Mesh& m) { m.GetSubMeshesForWriting()[1].firstByte = 37; }, false,
           [](const Mesh& m) { EXPECT_EQ(m.GetSubMesh(1).indexCount, 0u); } },
+        { "a vertex range past the vertices", [](Mesh& m) {
+              m.GetSubMeshesForWriting()[1].firstVertex = 1000;
+              m.GetSubMeshesForWriting()[1].vertexCount = 5000;
+          }, false,
+          [](const Mesh& m) {
+              EXPECT_EQ(m.GetSubMesh(1).indexCount, 18u);
+              EXPECT_LE(m.GetSubMesh(1).firstVertex + m.GetSubMesh(1).vertexCount, 8u);
+              EXPECT_GT(m.GetSubMesh(1).vertexCount, 0u);
+          } },
     };
     for (const Case& c : cases)
     {

@@ -115,6 +115,29 @@ TEST_F(FontTest, PerCharacterKerningFirstEntryWins)
     EXPECT_EQ(font->GetCharacterWidth(66), 0.5F);
 }
 
+// A stored table with entries no character can have (a negative code, or
+// one whose distance from the start offset does not fit) loses them at
+// load with one error; the other entries stay.
+TEST_F(FontTest, KerningEntriesOutsideTheCharacterRangeAreDropped)
+{
+    Font* font = MakeFont();
+    font->m_AsciiStartOffset = 16777217;
+    font->m_Kerning = 0.5F;
+    font->m_PerCharacterKerning = {{INT32_MIN, 2.0F}, {0x10FFFF + 1, 2.0F}, {65, 3.0F}};
+    {
+        LogCapture log;
+        font->WakeUp(0);
+        EXPECT_EQ(1u, log.CountContaining("has 2 kerning entries for characters outside its range; they are ignored"));
+        EXPECT_EQ(0u, log.CountContaining("has 1 kerning"));
+    }
+    // 65 lies more than the index range away from this offset.
+    font->m_AsciiStartOffset = INT32_MIN;
+    font->m_PerCharacterKerning = {{65, 3.0F}};
+    LogCapture log;
+    font->WakeUp(0);
+    EXPECT_EQ(1u, log.CountContaining("has 1 kerning entries"));
+}
+
 TEST_F(FontTest, KerningPairsCompareByTheSignedLowByte)
 {
     EXPECT_FALSE(KerningPairLess({0x141, 'V'}, {'A', 'V'}));
