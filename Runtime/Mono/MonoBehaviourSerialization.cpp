@@ -464,3 +464,22 @@ void ScriptFieldTransferContext::Transfer(TransferFunction& transfer)
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(ScriptFieldTransferContext)
+
+bool PrepareScriptAnimationCurveField(ScriptingObjectPtr instance, MonoClassField* field, AnimationCurve*& curve)
+{
+    if (instance == nullptr)
+        return true;
+    MonoObject* curveObject = nullptr;
+    mono_field_get_value(instance, field, &curveObject);
+    if (curveObject == nullptr)
+    {
+        // The field's own class: its constructor makes the engine curve.
+        curveObject = mono_object_new(mono_domain_get(), mono_class_from_mono_type(mono_field_get_type(field)));
+        mono_runtime_object_init(curveObject);
+        mono_field_set_value(instance, field, curveObject);
+    }
+    AnimationCurve* native = *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(curveObject) + kScriptingObjectHeaderSize);
+    if (native != nullptr)
+        curve = native;
+    return true;
+}

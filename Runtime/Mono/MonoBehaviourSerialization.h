@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -81,11 +82,19 @@ public:
     void Transfer(TransferFunction& transfer);
 };
 
-// Animation-curve fields belong to the animation subsystem. Until its curve
-// transfer is connected here, such fields are skipped in every kind alike;
-// returns whether the field was transferred.
+// An animation-curve field goes through the engine curve its managed object
+// owns. A null field gets a curve from its default constructor first (the
+// walk fills null objects in every kind); without an instance (type trees)
+// a default curve describes the layout. Returns whether it was transferred.
+bool PrepareScriptAnimationCurveField(ScriptingObjectPtr instance, MonoClassField* field, AnimationCurve*& curve);
+
 template<class TransferFunction>
-inline bool TransferScriptAnimationCurveField(ScriptingObjectPtr, MonoClassField*, const char*, TransferFunction&)
+inline bool TransferScriptAnimationCurveField(ScriptingObjectPtr instance, MonoClassField* field, const char* name, TransferFunction& transfer)
 {
-    return false;
+    AnimationCurve scratch;
+    AnimationCurve* curve = &scratch;
+    if (!PrepareScriptAnimationCurveField(instance, field, curve))
+        return false;
+    transfer.Transfer(*curve, name, kScriptFieldMetaFlags);
+    return true;
 }

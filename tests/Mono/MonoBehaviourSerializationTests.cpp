@@ -248,17 +248,17 @@ TEST(ScriptFields, SelectionByFlagsAttributesAndTypes)
     // Private fields only with SerializeField; statics, constants, read-only
     // and NotSerialized fields never; unsupported enums, structs (serializable
     // or not, Bounds included), non-serializable classes, long, char, sbyte,
-    // short, uint, object, dictionaries and curves are absent; a double is
-    // present.
-    EXPECT_EQ(FieldNames(selection), "publicInt privateSerialized node doubleField last");
+    // short, uint, object and dictionaries are absent; a double and an
+    // animation curve are present.
+    EXPECT_EQ(FieldNames(selection), "publicInt privateSerialized node doubleField curve last");
     ASSERT_EQ(log.Containing("Unsupported enum type: shortEnum").size(), 1u);
     EXPECT_EQ(log.Containing("Unsupported enum type: shortEnum")[0].mode, 1);
 
     Bytes bytes = Write(selection);
     EXPECT_EQ(log.Containing("Unsupported enum type: shortEnum").size(), 2u);
     // publicInt, privateSerialized, node {value, after}, doubleField (8 bytes
-    // with the alignment as it was), last.
-    EXPECT_EQ(bytes.size(), 4u + 4u + 8u + 8u + 4u);
+    // with the alignment as it was), curve (no keys, two modes), last.
+    EXPECT_EQ(bytes.size(), 4u + 4u + 8u + 8u + 12u + 4u);
     // A field of its own class is absent from the nested node.
     EXPECT_EQ(Tree(selection).find("self"), std::string::npos);
 

@@ -7,9 +7,16 @@ public class AnimScriptsCheck : SceneCheck
 {
     public Animation hero;
     public AnimationClip slide;
+    public AnimationCurve authored;
+    public AnimationCurve missing;
 
     protected override IEnumerator Run()
     {
+        // Curve fields: as authored in the scene, and a default one when absent.
+        Check(authored != null && authored.length == 2, "the authored curve field has its two keys");
+        CheckEqual(2f, authored.Evaluate(0.5f), 1e-6f, "the authored curve at its middle");
+        Check(missing != null && missing.length == 0, "a missing curve field gets the default curve");
+
         // Curves.
         AnimationCurve fresh = new AnimationCurve();
         CheckEqual(0, fresh.keys.Length, "a new curve has an empty key array");
