@@ -23,6 +23,31 @@ function(vexel_library name)
   endif()
 endfunction()
 
+# What every test program is compiled with. Test code is compiled far more
+# often than it runs long: unoptimised it builds in half the time under the
+# sanitizers and a quarter less otherwise, while the engine it tests keeps its
+# own level. _REENTRANT is what -pthread defines; the Mono-linked programs get
+# it from Mono's flags, and all must agree to share one precompiled header.
+function(_vexel_test_compile_settings name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>)
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  if(VEXEL_CCACHE_PCH_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEXEL_CCACHE_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# GoogleTest's header, precompiled once for every test program (parsing it
+# took about a second of each test unit). A program never built: its
+# precompiled header is what the test programs reuse.
+function(_vexel_test_pch_target)
+  set(_main "${PROJECT_BINARY_DIR}/vexel_test_pch.cpp")
+  file(GENERATE OUTPUT "${_main}" CONTENT "int main() { return 0; }\n")
+  add_executable(vexel_test_pch EXCLUDE_FROM_ALL "${_main}")
+  target_link_libraries(vexel_test_pch PRIVATE GTest::gtest Threads::Threads)
+  _vexel_test_compile_settings(vexel_test_pch)
+  target_precompile_headers(vexel_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # vexel_test(<target> [SOURCES ...] [DEPS ...] [LABELS ...] [WHOLE])
 # A GoogleTest program. Without SOURCES it takes every .cpp of the folder.
 # Each test case becomes its own ctest entry so `ctest -j` spreads them over
@@ -36,9 +61,8 @@ function(vexel_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # Test code is compiled far more often than it runs long: -O1 builds it
-  # about a fifth faster than -O2, and the engine it tests keeps its own level.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  _vexel_test_compile_settings(${name})
+  target_precompile_headers(${name} REUSE_FROM vexel_test_pch)
   if(NOT "main" IN_LIST A_LABELS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   else()
