@@ -38,12 +38,17 @@ fi
 git clone -q --no-checkout "$repo" "$work/src"
 git -C "$work/src" checkout -q --detach "$sha"
 
+tools="$repo/tools"
 env_extra=(CCACHE_DISABLE=1)
 if [ "$cpu" = 1 ]; then
-  launcher="$work/src/tools/cpu-time-launcher.py"
-  env_extra+=(VEXEL_CPU_LOG="$work/steps.tsv"
-              CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher"
-              CMAKE_C_LINKER_LAUNCHER="$launcher" CMAKE_CXX_LINKER_LAUNCHER="$launcher")
+  # The build finds "ccache" first in PATH: a stand-in that runs each compile
+  # through the launcher, so that older commits are measured the same way.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec python3 %q "$@"\n' "$tools/cpu-time-launcher.py" >"$work/bin/ccache"
+  chmod +x "$work/bin/ccache"
+  env_extra+=(PATH="$work/bin:$PATH" VEXEL_CPU_LOG="$work/steps.tsv"
+              CMAKE_C_LINKER_LAUNCHER="$tools/cpu-time-launcher.py"
+              CMAKE_CXX_LINKER_LAUNCHER="$tools/cpu-time-launcher.py")
 fi
 
 echo "ci-time: ${sha:0:12} in $work on cores $cores; log $work/ci.log"
@@ -64,14 +69,15 @@ echo
 echo "== ninja step times (sum / 2 = estimate on two cores)"
 for tree in default asan; do
   if [ -f "$work/src/build/$tree/.ninja_log" ]; then
-    python3 "$work/src/tools/ninja-log-summary.py" "$work/src/build/$tree" --top 5
+    python3 "$tools/ninja-log-summary.py" "$work/src/build/$tree" --top 5
   fi
 done
 
 if [ "$cpu" = 1 ] && [ -f "$work/steps.tsv" ]; then
   echo
-  echo "== processor time of compiles and links (both trees)"
-  awk -F'\t' '{ s[$1] += $2; n[$1]++ } END { for (k in s) printf "  %-8s %5d steps %9.1f s\n", k, n[k], s[k] }' "$work/steps.tsv"
+  echo "== processor time of compiles and links (sum / 2 = estimate on two cores)"
+  awk -F'\t' '{ t = $5; sub(/.*\//, "", t); k = t " " $1; s[k] += $2; n[k]++ }
+       END { for (k in s) printf "  %-16s %5d steps %9.1f s\n", k, n[k], s[k] }' "$work/steps.tsv" | sort
 fi
 
 if [ "$status" != 0 ]; then

@@ -4,8 +4,8 @@
     CMAKE_CXX_COMPILER_LAUNCHER=tools/cpu-time-launcher.py
     VEXEL_CPU_LOG=/tmp/steps.tsv
 
-appends "<kind>\t<cpu s>\t<wall s>\t<output>" for every compile and link to
-VEXEL_CPU_LOG. Processor time (user + system of the step and its children)
+appends "<kind>\t<cpu s>\t<wall s>\t<output>\t<build folder>" for every compile
+and link to VEXEL_CPU_LOG. Processor time (user + system of the step and its children)
 hardly depends on what else the machine is doing, so two builds measured on a
 busy machine still compare. tools/ci-time.sh reads the log.
 """
@@ -35,7 +35,7 @@ def main():
                 output = cmd[i + 1]
         kind = "compile" if "-c" in cmd else "link"
         with open(log, "a") as f:
-            f.write(f"{kind}\t{cpu:.3f}\t{wall:.3f}\t{output}\n")
+            f.write(f"{kind}\t{cpu:.3f}\t{wall:.3f}\t{output}\t{os.getcwd()}\n")
     sys.exit(rc)
 
 
