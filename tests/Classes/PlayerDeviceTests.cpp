@@ -245,6 +245,9 @@ namespace
             setenv("XDG_DATA_HOME", (s_Home + "/data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (s_Home + "/cache").c_str(), 1);
             s_Clock.now = 10.0;
+            // Only Step moves time: a wait for the loading thread sleeps on
+            // this clock, and how often it waits depends on the machine's load.
+            s_Clock.frozen = true;
             SetMainScreenRequest(32, 32, true);
             ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
             s_Controller = new AppController(nullptr);
