@@ -929,6 +929,10 @@ namespace VexelEngine
 
         internal static GUILayoutGroup CreateGUILayoutGroupInstanceOfType(Type layoutType)
         {
+            // The plain group, by far the most common, is made without
+            // reflection.
+            if (layoutType == typeof(GUILayoutGroup))
+                return new GUILayoutGroup();
             if (!typeof(GUILayoutGroup).IsAssignableFrom(layoutType))
                 throw new ArgumentException("CreateGUILayoutGroupInstanceOfType can only be called with a layout group type");
             return (GUILayoutGroup)Activator.CreateInstance(layoutType);
