@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -7,5 +8,18 @@ namespace VexelEngine
     public struct LayerMask
     {
         private int m_Mask;
+
+        public static implicit operator int(LayerMask mask) { return mask.m_Mask; }
+
+        public static implicit operator LayerMask(int mask)
+        {
+            LayerMask result;
+            result.m_Mask = mask;
+            return result;
+        }
+
+        // The layer index of a layer name; -1 for a name no layer has.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToLayer(string layerName);
     }
 }

@@ -561,3 +561,4 @@ int AnimationCurve_Get_Custom_PropPostWrapMode(MonoObject* self);
 void AnimationCurve_Set_Custom_PropPostWrapMode(MonoObject* self, int mode);
 void AnimationEvent_CUSTOM_Destroy(MonoObject* self);
 void GameObject_CUSTOM_SampleAnimation(MonoObject* self, MonoObject* clip, float time);
+int LayerMask_CUSTOM_NameToLayer(MonoString* layerName);

@@ -31,6 +31,7 @@ namespace
         {"VexelEngine.AnimationCurve::set_postWrapMode", (const void*)&AnimationCurve_Set_Custom_PropPostWrapMode},
         {"VexelEngine.AnimationEvent::Destroy", (const void*)&AnimationEvent_CUSTOM_Destroy},
         {"VexelEngine.GameObject::SampleAnimation", (const void*)&GameObject_CUSTOM_SampleAnimation},
+        {"VexelEngine.LayerMask::NameToLayer", (const void*)&LayerMask_CUSTOM_NameToLayer},
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
         {"VexelEngine.Object::Internal_CloneSingle", (const void*)&Object_CUSTOM_Internal_CloneSingle},

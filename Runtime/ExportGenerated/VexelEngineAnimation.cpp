@@ -1,9 +1,10 @@
 // Internal calls of VexelEngine.Animation, AnimationCurve and
-// AnimationEvent, and GameObject.SampleAnimation.
+// AnimationEvent, GameObject.SampleAnimation, and LayerMask.NameToLayer.
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -332,4 +333,9 @@ void GameObject_CUSTOM_SampleAnimation(MonoObject* self, MonoObject* clip, float
     if (go == nullptr || animationClip == nullptr)
         RaiseNullException();
     SampleAnimation(*go, *animationClip, time, animationClip->GetWrapMode());
+}
+
+int LayerMask_CUSTOM_NameToLayer(MonoString* layerName)
+{
+    return LayerNameToIndex(MonoStringToStdString(layerName));
 }

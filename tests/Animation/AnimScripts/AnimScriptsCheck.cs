@@ -12,6 +12,12 @@ public class AnimScriptsCheck : SceneCheck
 
     protected override IEnumerator Run()
     {
+        // Layer masks.
+        LayerMask mask = -5;
+        int back = mask;
+        CheckEqual(-5, back, "a negative int round-trips through LayerMask");
+        CheckEqual(-1, LayerMask.NameToLayer("No Such Layer"), "an unknown layer name gives -1");
+
         // Curve fields: as authored in the scene, and a default one when absent.
         Check(authored != null && authored.length == 2, "the authored curve field has its two keys");
         CheckEqual(2f, authored.Evaluate(0.5f), 1e-6f, "the authored curve at its middle");
