@@ -156,6 +156,16 @@ namespace
                         (event.kind == InputScriptEvent::kMouseMove ? " (-1 for none held)" : "");
                 return false;
             }
+            // A mouse-down may say how many clicks it ends (1 when left out).
+            if (event.kind == InputScriptEvent::kMouseDown && !c.AtEnd())
+            {
+                const std::string clicks = c.Word();
+                if (!ToInt(clicks, event.clicks) || event.clicks < 1)
+                {
+                    error = "mouse-down's click count is 1 or more (got \"" + clicks + "\")";
+                    return false;
+                }
+            }
             break;
         }
         case InputScriptEvent::kKeyDown:
@@ -303,7 +313,7 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
         case InputScriptEvent::kTouchEnded: sink.Finger(kScriptFingerBase + uint64_t(e.id), 3, e.x, e.y); break;
         case InputScriptEvent::kMouseDown:
             m_MouseHeld[e.id] = true;
-            sink.MouseButton(e.id, true, e.x, e.y, 1);
+            sink.MouseButton(e.id, true, e.x, e.y, e.clicks);
             break;
         case InputScriptEvent::kMouseUp:
             m_MouseHeld[e.id] = false;
@@ -381,7 +391,10 @@ void InputRecorder::Finger(uint64_t id, int phase, float x, float y)
 
 void InputRecorder::MouseButton(int button, bool down, float x, float y, int clicks)
 {
-    Line("%s %.9g %.9g %d", down ? "mouse-down" : "mouse-up", x, y, button);
+    if (down && clicks > 1)
+        Line("mouse-down %.9g %.9g %d %d", x, y, button, clicks);
+    else
+        Line("%s %.9g %.9g %d", down ? "mouse-down" : "mouse-up", x, y, button);
     m_Forward.MouseButton(button, down, x, y, clicks);
 }
 

@@ -7,6 +7,7 @@
 //   # comment
 //   <frame> touch-began|touch-moved|touch-ended <id> <x> <y>
 //   <frame> mouse-down|mouse-up|mouse-move <x> <y> <button>
+//   <frame> mouse-down <x> <y> <button> <clicks>   (a double click: 2)
 //   <frame> key-down|key-up <key name>
 //   <frame> text "<text>"            (\" \\ \n \t escapes)
 //   <frame> tilt <x> <y> <z>
@@ -45,6 +46,7 @@ struct InputScriptEvent
     int line = 0;
     Kind kind = kQuit;
     int id = 0; // touch id, mouse button, or key code
+    int clicks = 1; // of a mouse-down
     float x = 0.0f, y = 0.0f, z = 0.0f;
     std::string text;
 };

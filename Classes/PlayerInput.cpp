@@ -121,7 +121,14 @@ void PlayerInput::Key(int keyCode, bool down, bool control)
     {
         KeyboardDelegate* keyboard = GetKeyboardDelegate();
         if (!down)
+        {
+            // A key held down before the keyboard came up is let go of
+            // here, or the game would see it held for good.
+            InputManager* input = GetInputManagerPtr();
+            if (input && input->GetKey(keyCode))
+                input->SetKeyState(keyCode, false);
             return;
+        }
         if (keyCode == kBackspaceKey)
             keyboard->DeleteBackward();
         else if (keyCode == kReturnKey || keyCode == kKeypadEnterKey)

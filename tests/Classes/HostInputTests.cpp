@@ -258,6 +258,21 @@ TEST_F(HostInputFixture, TypedTextFeedsTheKeyboardAndKeysBypassTheInputWhileItIs
     EXPECT_TRUE(keyboard->IsDone());
     EXPECT_FALSE(IsWindowTextInputActive());
 
+    // A key held when the keyboard comes up and released under it is
+    // released for the game too.
+    keyboard->SetActive(false);
+    Push(Key(SDL_KEYDOWN, SDLK_c));
+    Frame();
+    ASSERT_TRUE(input->GetKey(StringToKey("c")));
+    EndFrame();
+    keyboard->SetActive(true);
+    ASSERT_TRUE(IsWindowTextInputActive());
+    Push(Key(SDL_KEYUP, SDLK_c));
+    Frame();
+    EXPECT_TRUE(input->GetKeyUp(StringToKey("c")));
+    EndFrame();
+    EXPECT_FALSE(input->GetKey(StringToKey("c")));
+
     // A level load puts an open keyboard away.
     keyboard->SetActive(true);
     ASSERT_NE(nullptr, GetLevelLoadingHooks().CloseKeyboard);

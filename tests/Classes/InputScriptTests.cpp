@@ -22,9 +22,10 @@ namespace
         {
             calls.push_back("finger " + std::to_string(id & 0xffff) + " " + std::to_string(phase) + " " + Num(x) + " " + Num(y));
         }
-        void MouseButton(int button, bool down, float x, float y, int) override
+        void MouseButton(int button, bool down, float x, float y, int clicks) override
         {
-            calls.push_back(std::string(down ? "down " : "up ") + std::to_string(button) + " " + Num(x) + " " + Num(y));
+            calls.push_back(std::string(down ? "down " : "up ") + std::to_string(button) + " " + Num(x) + " " + Num(y) +
+                            (down ? " x" + std::to_string(clicks) : std::string()));
         }
         void MouseMove(float x, float y, int held) override { calls.push_back("move " + Num(x) + " " + Num(y) + " " + std::to_string(held)); }
         void Key(int code, bool down, bool) override { calls.push_back(std::string(down ? "key+ " : "key- ") + std::to_string(code)); }
@@ -60,6 +61,9 @@ TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
         {"3 touch-moved 15 10.5 -2", ""},
         {"3 touch-ended 2 0 0   # trailing comment", ""},
         {"4 mouse-down 1 2 0", ""},
+        {"4 mouse-down 1 2 0 2", ""},
+        {"4 mouse-down 1 2 0 0", "mouse-down's click count is 1 or more (got \"0\")"},
+        {"4 mouse-up 1 2 0 2", "unexpected \"2\" after the event"},
         {"4 mouse-up 1 2 2", ""},
         {"4 mouse-move 1 2 -1", ""},
         {"5 key-down left shift", ""},
@@ -137,7 +141,7 @@ TEST(InputScriptFeed, EventsOfAFrameGoInFileOrderAndLaterOnesWait)
     EXPECT_FALSE(script.FeedFrame(1, sink, tilt));
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_FALSE(script.FeedFrame(2, sink, tilt));
-    EXPECT_EQ((std::vector<std::string>{"finger 3 0 10 20", "key+ 13", "text [ab]", "down 0 5 6", "move 7 8 1"}), sink.calls);
+    EXPECT_EQ((std::vector<std::string>{"finger 3 0 10 20", "key+ 13", "text [ab]", "down 0 5 6 x1", "move 7 8 1"}), sink.calls);
     EXPECT_TRUE(tilts.samples.empty()); // delivered at the tilt source's poll
     tilt.Poll(0.0);
     EXPECT_EQ((std::vector<std::string>{"0 1 -1"}), tilts.samples);
@@ -168,14 +172,17 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     recorder.Finger(0x1234, 3, 12, 22);
     recorder.Key(StringToKey("left shift"), true, false);
     recorder.Text("say \"hi\"\n");
+    recorder.MouseButton(0, true, 7, 8, 1);
+    recorder.MouseButton(0, false, 7, 8, 1);
+    recorder.MouseButton(0, true, 7, 8, 2); // the second click of a double click
     recorder.Quit();
     fclose(out);
     const std::string text(buffer, size);
     free(buffer);
     EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n4 tilt 0.5 0 -1\n5 touch-ended 0 12 22\n"
-              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 quit\n",
+              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 mouse-down 7 8 0\n5 mouse-up 7 8 0\n5 mouse-down 7 8 0 2\n5 quit\n",
               text);
-    EXPECT_EQ(7u, live.calls.size());
+    EXPECT_EQ(10u, live.calls.size());
 
     InputScript replay;
     std::string error;
@@ -185,7 +192,10 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     ScriptedTiltSource tilt;
     replay.FeedFrame(4, sink, tilt);
     EXPECT_TRUE(replay.FeedFrame(5, sink, tilt));
-    EXPECT_EQ("text [say \"hi\"\n]", sink.calls.back());
+    ASSERT_GE(sink.calls.size(), 4u);
+    EXPECT_EQ("text [say \"hi\"\n]", sink.calls[sink.calls.size() - 4]);
+    EXPECT_EQ("down 0 7 8 x1", sink.calls[sink.calls.size() - 3]);
+    EXPECT_EQ("down 0 7 8 x2", sink.calls.back());
 }
 
 TEST(InputScriptFeed, ABeganAndEndedInOneFrameShowBeganThenEndedAndASeventeenthIsIgnored)
