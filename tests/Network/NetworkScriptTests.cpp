@@ -5,6 +5,8 @@
 
 #include "Runtime/Network/Kit/MemoryNetPeer.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "tests/Mono/ScriptComponentFixture.h"
@@ -128,4 +130,30 @@ TEST_F(NetworkScripts, AnEnumeratorRPCBecomesACoroutine)
     EXPECT_EQ(Call(*go, "Later", none, client), "Later begins");
     Frame();
     EXPECT_EQ(TakeJournal(), "Later resumes");
+}
+
+TEST_F(NetworkScripts, AnObservedScriptPacksItsStateAndItsStreamEndsWithTheCall)
+{
+    InstallMonoRPCInvoker();
+    Vexel::GameObject* go = GameObject("Packed");
+    AddComponent(*go, ClassID_Transform);
+    MonoBehaviour* packer = AddScript(*go, "Packer");
+    NetworkView* view = static_cast<NetworkView*>(AddComponent(*go, ClassID_NetworkView));
+    view->SetObserved(packer);
+    view->SetViewID(NetworkViewID::MakeSceneID(3));
+    NetBitStream stream;
+    EXPECT_TRUE(view->PackState(stream, nullptr, nullptr, kNetStateUpdate));
+    EXPECT_EQ(TakeJournal(), "wrote 41");
+    // Time stamp (72 bits), ID, view ID (16), the int.
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 72u + 8u + 16u + 32u);
+    EXPECT_NE(CallTestMethodForString("Packer", "UseKept", nullptr, 0).find("no longer valid"), std::string::npos);
+
+    NetBitStream incoming;
+    incoming.WriteI32(99);
+    NetworkMessageInfo info;
+    info.viewID = view->GetViewID();
+    view->SetStateSynchronization(2);
+    view->UnpackState(incoming, info, kNetStateUpdateInitial);
+    EXPECT_EQ(TakeJournal(), "read 99");
+    SetRPCInvoker(nullptr);
 }

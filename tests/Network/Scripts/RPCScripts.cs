@@ -75,3 +75,35 @@ namespace VexelTests
         void Hit(int damage, NetworkMessageInfo info) { Journal.Add("Second.Hit"); }
     }
 }
+
+namespace VexelTests
+{
+    // A script observed by a view packs one int; it also keeps the stream,
+    // which must be useless once the call is over.
+    public class Packer : MonoBehaviour
+    {
+        public int value = 41;
+        static BitStream s_Kept;
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            stream.Serialize(ref value);
+            s_Kept = stream;
+            Journal.Add((stream.isWriting ? "wrote " : "read ") + value);
+        }
+
+        public static string UseKept()
+        {
+            try
+            {
+                int x = 0;
+                s_Kept.Serialize(ref x);
+                return "no exception";
+            }
+            catch (Exception e)
+            {
+                return e.Message;
+            }
+        }
+    }
+}
