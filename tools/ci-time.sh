@@ -3,8 +3,9 @@
 # temporary folder and runs .ci/run there with ccache off, pinned to two cores
 # as CI's smallest machine has, then prints each phase of ./test.sh, the
 # wall-clock total, and for each build tree the sum of ninja's step times
-# (halved, it estimates the build on two cores even when the machine is busy).
-# Run it when you add test programs or heavy sources.
+# (halved, the build's time on two cores; on a busy machine every step takes
+# longer, so use --cpu there). Run it when you add test programs or heavy
+# sources.
 #
 #   tools/ci-time.sh [--cores LIST] [--cpu] [--keep] [COMMIT]
 #

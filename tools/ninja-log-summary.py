@@ -2,9 +2,10 @@
 """Sums a ninja build's step durations from its .ninja_log.
 
 The sum over every step, halved, estimates the build's wall-clock time on two
-cores; unlike a wall-clock figure it barely moves when the machine is busy
-with other work. Only the last run of each output counts, so the log of a
-tree built once from scratch gives the cold figure.
+cores when the build had the machine to itself (on a busy machine each step
+takes longer; tools/cpu-time-launcher.py measures processor time instead).
+Only the last run of each output counts, so the log of a tree built once from
+scratch gives the cold figure.
 
     tools/ninja-log-summary.py build/default [--top N] [--cores N]
 """
