@@ -1,6 +1,7 @@
 #include "Tools/MeshImporter/ObjImporter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -42,7 +43,8 @@ bool ParseFloat(const std::string& text, float& out)
     char* end = nullptr;
     errno = 0;
     out = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0;
+    // strtof also reads "nan" and "inf": no coordinate of a mesh is either.
+    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(out);
 }
 
 // A 1-based index, or negative counting back from the latest element; -1 for

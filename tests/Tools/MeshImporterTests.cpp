@@ -144,6 +144,10 @@ TEST_F(MeshImportTest, MalformedTextIsRefusedWithItsLine)
     } cases[] = {
         { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "line 4: \"9\" names no position" },
         { "v 0 0 0\nv 1 zero 0\n", "line 2: \"zero\" is not a number" },
+        { "v 0 0 0\nv nan 0 0\n", "line 2: \"nan\" is not a number" },
+        { "v 0 0 0\nv 0 -inf 0\n", "line 2: \"-inf\" is not a number" },
+        { "v 0 0 0\nvt 0 infinity\n", "line 2: \"infinity\" is not a number" },
+        { "v 0 0 0\nv 1e39 0 0\n", "line 2: \"1e39\" is not a number" },
         { "v 0 0 0\nv 1 0 0\nf 1 2\n", "line 3: a face needs at least three corners" },
         { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "line 4: \"0\" names no position" },
         { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2 3\n", "line 4: \"1/1\" names no texture coordinate" },
