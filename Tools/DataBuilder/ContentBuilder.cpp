@@ -436,11 +436,8 @@ void ContentBuilder::ReadContentObject(const ContentDocument& document, const Co
                 size_t before = objectErrors.size();
                 if (!importer(object, context) && objectErrors.size() == before)
                     context.Error("the import failed");
-                for (const TextMember& setting : import->value.members)
-                {
-                    if (!setting.visited)
-                        objectErrors.push_back(TextReadError{setting.keyLine, ".import." + setting.key, "unknown field"});
-                }
+                // Settings the importer did not read are reported with the
+                // object's other unknown fields, once.
             }
         }
         // The object's own image underneath, so a field the text leaves out

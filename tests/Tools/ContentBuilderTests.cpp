@@ -148,6 +148,17 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
     }
 }
 
+// An import setting no importer reads is one error, counted once.
+TEST(ContentBuilder, AnUnknownImportSettingIsReportedOnce)
+{
+    ContentFolder folder;
+    folder.Write("mainData.json", "[{\"class\": \"Mesh\", \"id\": 44, \"m_Name\": \"Cube\",\n \"import\": {\"primitive\": \"Cube\", \"bogus\": 1}}]");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(RunDataBuild(folder.Options(), errors));
+    ASSERT_EQ(1u, errors.size()) << Joined(errors);
+    EXPECT_EQ("Content/mainData.json:2: Mesh 44 .import.bogus: unknown field", errors[0]);
+}
+
 // A content folder that is missing, or holds a link that loops or leads
 // nowhere it can be read, is named; nothing is written.
 TEST(ContentBuilder, UnreadableContentFoldersAreNamed)
