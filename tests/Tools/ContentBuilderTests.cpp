@@ -151,6 +151,8 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
 // An import setting no importer reads is one error, counted once.
 TEST(ContentBuilder, AnUnknownImportSettingIsReportedOnce)
 {
+    RegisterEngineClassesOnce();
+    RegisterContentImporters();
     ContentFolder folder;
     folder.Write("mainData.json", "[{\"class\": \"Mesh\", \"id\": 44, \"m_Name\": \"Cube\",\n \"import\": {\"primitive\": \"Cube\", \"bogus\": 1}}]");
     std::vector<std::string> errors;
