@@ -3,6 +3,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+#include <cmath>
+
 IMPLEMENT_CLASS(BoxCollider)
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 
@@ -38,19 +40,64 @@ KitPose BoxCollider::GetWorldPose(Transform& transform)
     return KitPose(transform.TransformPoint(m_Center), transform.GetWorldRotation());
 }
 
+BoxCollider::Fit BoxCollider::GetFit() const
+{
+    const Vector3f h = GetScaledHalfExtents();
+    if (!(m_Size.x >= 0.0F && m_Size.y >= 0.0F && m_Size.z >= 0.0F) || !std::isfinite(h.x) || !std::isfinite(h.y) ||
+        !std::isfinite(h.z))
+        return kIllegal;
+    const int zeros = (h.x == 0.0F) + (h.y == 0.0F) + (h.z == 0.0F);
+    return zeros == 0 ? kSolid : zeros == 1 ? kFlat : kCollapsed;
+}
+
 void BoxCollider::CreateShape(Rigidbody* ignore)
 {
     Cleanup();
+    const Fit fit = GetFit();
+    // A box without area (hidden controls are sized all zero) has nothing
+    // to hit: no shape, and nothing wrong to report.
+    if (fit == kCollapsed)
+        return;
+    if (fit == kIllegal)
+    {
+        ReportIllegalParameters();
+        return;
+    }
     KitShapeDesc desc;
     desc.type = kKitBoxShape;
     desc.boxHalfExtents = GetScaledHalfExtents();
     FinalizeShape(desc, ignore);
 }
 
+void BoxCollider::ResizeShape(bool respreadMass)
+{
+    const Fit fit = GetFit();
+    if (m_Shape && (fit == kSolid || fit == kFlat))
+    {
+        m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+        if (respreadMass)
+            RespreadBodyMass();
+    }
+    else if (m_Shape || (fit != kIllegal && IsActive() && GetEnabled()))
+        CreateShape(nullptr);
+}
+
 void BoxCollider::ScaleChanged()
 {
-    if (m_Shape)
-        m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+    // The transform change respreads the body's mass itself.
+    ResizeShape(false);
+}
+
+void BoxCollider::TransformChanged(int mask)
+{
+    // A box scaled down to nothing has no shape to tell; scaled up again
+    // it makes one.
+    if (m_Shape == nullptr && (mask & kScaleChanged))
+    {
+        ResizeShape(false);
+        return;
+    }
+    Super::TransformChanged(mask);
 }
 
 void BoxCollider::SetSize(const Vector3f& size)
@@ -58,10 +105,7 @@ void BoxCollider::SetSize(const Vector3f& size)
     if (size == m_Size)
         return;
     m_Size = size;
-    if (m_Shape == nullptr)
-        return;
-    m_Shape->SetBoxDimensions(GetScaledHalfExtents());
-    RespreadBodyMass();
+    ResizeShape(true);
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
@@ -74,6 +118,8 @@ void BoxCollider::SetCenter(const Vector3f& center)
 
 void BoxCollider::WakeUp(int mode)
 {
+    if (m_Shape && GetFit() != kSolid && GetFit() != kFlat)
+        Cleanup();
     if (m_Shape)
     {
         m_Shape->SetBoxDimensions(GetScaledHalfExtents());

@@ -13,6 +13,7 @@ public:
     void ResetToDefaults() override;
     void CreateShape(Rigidbody* ignore) override;
     void ScaleChanged() override;
+    void TransformChanged(int mask) override;
     PhysicsCCDSkeleton* CreateCCDSkeleton(float sizeFactor) override;
 
     const Vector3f& GetSize() const { return m_Size; }
@@ -27,6 +28,20 @@ protected:
     KitPose GetWorldPose(Transform& transform) override;
 
 private:
+    // Solid and flat (one zero axis) boxes get a shape; collapsed ones
+    // (two or three zero axes) quietly none; negative or non-finite sizes
+    // are errors.
+    enum Fit
+    {
+        kSolid,
+        kFlat,
+        kCollapsed,
+        kIllegal
+    };
+    Fit GetFit() const;
+    // Follows a new size or scale: resizes, drops or makes the shape.
+    void ResizeShape(bool respreadMass);
+
     Vector3f m_Size;
     Vector3f m_Center;
 };

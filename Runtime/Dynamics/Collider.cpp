@@ -27,9 +27,12 @@ namespace
         switch (d.type)
         {
             case kKitBoxShape:
-                return d.boxHalfExtents.x > 0.0F && d.boxHalfExtents.y > 0.0F && d.boxHalfExtents.z > 0.0F &&
+                // One zero axis is a flat box, still a ray target; the box
+                // collider itself leaves out boxes with more.
+                return d.boxHalfExtents.x >= 0.0F && d.boxHalfExtents.y >= 0.0F && d.boxHalfExtents.z >= 0.0F &&
                        std::isfinite(d.boxHalfExtents.x) && std::isfinite(d.boxHalfExtents.y) &&
-                       std::isfinite(d.boxHalfExtents.z);
+                       std::isfinite(d.boxHalfExtents.z) &&
+                       (d.boxHalfExtents.x == 0.0F) + (d.boxHalfExtents.y == 0.0F) + (d.boxHalfExtents.z == 0.0F) <= 1;
             case kKitSphereShape: return d.radius > 0.0F && std::isfinite(d.radius);
             case kKitCapsuleShape:
                 return d.radius > 0.0F && d.height >= 0.0F && std::isfinite(d.radius) && std::isfinite(d.height);
@@ -242,6 +245,11 @@ bool Collider::GetRelativeToBodyMatrix(Transform& own, Transform& body, KitPose&
     return true;
 }
 
+void Collider::ReportIllegalParameters()
+{
+    ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.", this);
+}
+
 void Collider::SetGlobalPoseFromTransform()
 {
     if (m_Shape == nullptr)
@@ -268,7 +276,7 @@ void Collider::FinalizeShape(KitShapeDesc& desc, Rigidbody* ignore)
     desc.group = int(GetGameObject().GetLayer());
     if (!IsValidShape(desc))
     {
-        ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.", this);
+        ReportIllegalParameters();
         return;
     }
     PhysicsScene* scene = GetPhysicsScene();

@@ -66,6 +66,7 @@ protected:
     virtual KitPose GetWorldPose(Transform& transform);
     // Adds flags, user data and group and makes the shape.
     void FinalizeShape(KitShapeDesc& desc, Rigidbody* ignore);
+    void ReportIllegalParameters();
     // The body respreads its mass after a shape changed size or place.
     void RespreadBodyMass();
     Transform* GetTransform() const;

@@ -52,15 +52,83 @@ TEST_F(PhysicsCollider, ScaledSizes)
     const Vector3f axis = RotateVectorByQuat(capsule->GetShape()->GetGlobalPose().rotation, Vector3f(0, 1, 0));
     EXPECT_NEAR(std::fabs(axis.x), 1.0F, 1e-5F);
 
-    // A zero scale: tiny spheres and capsules, an illegal box.
+    // A zero scale: tiny spheres and capsules; a box flat on one axis is
+    // a shape, on two none, quietly.
     TransformOf(capsuleObject).SetLocalScale(Vector3f(0, 0, 0));
     EXPECT_FLOAT_EQ(capsule->GetShape()->GetRadius(), 1e-5F);
     EXPECT_FLOAT_EQ(capsule->GetShape()->GetHeight(), 1e-5F);
     LogCapture log;
     Vexel::GameObject* flat = Object("Flat", Vector3f(30, 0, 0), Vector3f(1, 0, 1));
     BoxCollider* flatBox = Add<BoxCollider>(flat, ClassID_BoxCollider);
+    ASSERT_NE(flatBox->GetShape(), nullptr);
+    EXPECT_EQ(flatBox->GetShape()->GetBoxDimensions(), Vector3f(0.5F, 0, 0.5F));
+    TransformOf(flat).SetLocalScale(Vector3f(0, 0, 1));
     EXPECT_EQ(flatBox->GetShape(), nullptr);
-    EXPECT_GE(log.CountContaining("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it."), 1u);
+    TransformOf(flat).SetLocalScale(Vector3f(2, 1, 1));
+    ASSERT_NE(flatBox->GetShape(), nullptr);
+    EXPECT_EQ(flatBox->GetShape()->GetBoxDimensions(), Vector3f(1, 0.5F, 0.5F));
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(PhysicsCollider, FlatBoxesAreRayTargets)
+{
+    const char* illegal = "This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.";
+    LogCapture log;
+    Vexel::GameObject* go = Object("Quad", Vector3f(0, 0, 0));
+    BoxCollider* box = Add<BoxCollider>(go, ClassID_BoxCollider);
+    box->SetIsTrigger(true);
+    box->SetSize(Vector3f(2, 2, 0));
+    ASSERT_NE(box->GetShape(), nullptr);
+
+    struct Case
+    {
+        Vector3f origin, direction;
+        bool hits;
+    };
+    const Case cases[] = {
+        {Vector3f(0, 0, -10), Vector3f(0, 0, 1), true},                        // head-on
+        {Vector3f(0.9F, -0.9F, 5), Vector3f(0, 0, -1), true},                  // from behind, near a corner
+        {Vector3f(-5, 0, -5), Normalize(Vector3f(1, 0.1F, 1)), true},          // slanted
+        {Vector3f(1.1F, 0, -10), Vector3f(0, 0, 1), false},                    // beside
+        {Vector3f(-5, 0, -5), Normalize(Vector3f(1, 0.5F, 1)), false},         // slanted above
+    };
+    for (const Case& c : cases)
+    {
+        const Ray ray(c.origin, c.direction);
+        RaycastHit hit{};
+        EXPECT_EQ(manager->Raycast(ray, 100, hit, -1), c.hits) << c.origin.x << " " << c.origin.y;
+        if (c.hits)
+        {
+            EXPECT_EQ(hit.collider, box);
+            EXPECT_NEAR(hit.point.z, 0.0F, 1e-3F);
+        }
+        RaycastHit own{};
+        EXPECT_EQ(box->Raycast(ray, std::numeric_limits<float>::infinity(), own), c.hits);
+    }
+
+    // Sized to nothing it is missed, quietly; grown again it is hit.
+    const Ray ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1));
+    RaycastHit hit{};
+    box->SetSize(Vector3f(0, 0, 0));
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_FALSE(manager->Raycast(ray, 100, hit, -1));
+    EXPECT_FALSE(box->Raycast(ray, 100, hit));
+    EXPECT_EQ(log.Count(), 0u);
+    box->SetSize(Vector3f(2, 2, 0));
+    EXPECT_TRUE(manager->Raycast(ray, 100, hit, -1));
+    EXPECT_EQ(log.Count(), 0u);
+
+    // Negative or non-finite sizes remain errors.
+    box->SetSize(Vector3f(2, -2, 1));
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(log.CountContaining(illegal), 1u);
+    box->SetSize(Vector3f(1, 1, 1));
+    EXPECT_NE(box->GetShape(), nullptr);
+    box->SetSize(Vector3f(2, std::numeric_limits<float>::infinity(), 1));
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(log.CountContaining(illegal), 2u);
+    box->SetSize(Vector3f(1, 1, 1));
+    EXPECT_NE(box->GetShape(), nullptr);
 }
 
 TEST_F(PhysicsCollider, ChildColliderJoinsTheBodyAbove)
