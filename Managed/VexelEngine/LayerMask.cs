@@ -9,6 +9,12 @@ namespace VexelEngine
     {
         private int m_Mask;
 
+        public int value
+        {
+            get { return m_Mask; }
+            set { m_Mask = value; }
+        }
+
         public static implicit operator int(LayerMask mask) { return mask.m_Mask; }
 
         public static implicit operator LayerMask(int mask)

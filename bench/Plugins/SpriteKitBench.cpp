@@ -3,9 +3,10 @@
 // Mesh setters from ready arrays (target within 1.3x), a mesh text's counter
 // against its four Mesh setters (2x), one stepper pass against a loop of frame
 // counters (1.5x), a kerned line's width against a sum of advances (1.5x),
-// the sprite manager's recolour upload against one Mesh.colors (1.2x), and
-// 500 managed sprites moved by their transforms. Each also reports the managed
-// bytes allocated per call.
+// the sprite manager's recolour upload against one Mesh.colors (1.2x), 500
+// managed sprites moved by their transforms, and the input manager's dispatch
+// of five touches over two cameras against the same ten ray casts (1.5x).
+// Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -24,6 +25,7 @@
 namespace
 {
     MonoClass* gBench = nullptr;
+    MonoClass* gDispatch = nullptr;
     ManualClock gClock;
 
     MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
@@ -74,6 +76,25 @@ namespace
     void BM_KernedLineWidth64(benchmark::State& state) { SideBySide(state, "FontWidth", "RawWidth"); }
     void BM_ManagerRecolour500(benchmark::State& state) { SideBySide(state, "ManagerRecolour", "RawManagerColours"); }
 
+    // Five touches over two UI cameras: the input manager's dispatch against
+    // the same ten ray casts by hand (target within 1.5x, no allocation).
+    void BM_DispatchFrame5x2(benchmark::State& state)
+    {
+        MonoMethod* kit = mono_class_get_method_from_name(gDispatch, "DispatchFrame", 0);
+        MonoMethod* raw = mono_class_get_method_from_name(gDispatch, "RawRaycasts", 0);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(kit, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(raw, nullptr, nullptr, nullptr); });
+        MonoMethod* bytes = mono_class_get_method_from_name(gDispatch, "BytesPerCall", 2);
+        for (const char* path : {"DispatchFrame", "RawRaycasts"})
+        {
+            int calls = 200;
+            void* arguments[2] = {mono_string_new(mono_domain_get(), path), &calls};
+            MonoObject* result = mono_runtime_invoke(bytes, nullptr, arguments, nullptr);
+            state.counters[std::string(path) == "DispatchFrame" ? "kit_bytes_per_call" : "raw_bytes_per_call"] =
+                double(*static_cast<long long*>(mono_object_unbox(result)));
+        }
+    }
+
     void BM_ManagerMove500(benchmark::State& state)
     {
         MonoMethod* move = Method("ManagerMove");
@@ -95,6 +116,13 @@ namespace
         if (gBench == nullptr)
             return false;
         Call("Prepare");
+        gDispatch = FindClassInLoadedAssemblies("KitBench", "DispatchBench");
+        if (gDispatch == nullptr)
+            return false;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(mono_class_get_method_from_name(gDispatch, "Prepare", 0), nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -112,6 +140,7 @@ BENCHMARK(BM_StepperPass500)->UseManualTime();
 BENCHMARK(BM_KernedLineWidth64)->UseManualTime();
 BENCHMARK(BM_ManagerRecolour500)->UseManualTime();
 BENCHMARK(BM_ManagerMove500);
+BENCHMARK(BM_DispatchFrame5x2)->UseManualTime();
 
 int main(int argc, char** argv)
 {

@@ -312,4 +312,87 @@ namespace KitBench
             return (allocated() - before) / calls;
         }
     }
+
+    // The input manager's dispatch frame: five touches over two UI cameras,
+    // each ray cast once per camera (through the first onto a box without a
+    // control, through the second onto nothing), against the same ten rays
+    // cast by hand.
+    public static class DispatchBench
+    {
+        static UIManager manager;
+        static Ray[] rays;
+        static RaycastHit hit;
+
+        public static void Prepare()
+        {
+            GameObject box = new GameObject("Dispatch target");
+            box.transform.position = new Vector3(100f, 0f, 0f);
+            BoxCollider collider = (BoxCollider)box.AddComponent(typeof(BoxCollider));
+            collider.size = new Vector3(4f, 4f, 0f);
+            GameObject managerObject = new GameObject("UI manager");
+            manager = (UIManager)managerObject.AddComponent(typeof(UIManager));
+            manager.logNonUIHits = false;
+        }
+
+        static void Configure()
+        {
+            Camera[] cameras = new Camera[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                GameObject go = new GameObject("Dispatch camera " + c);
+                cameras[c] = (Camera)go.AddComponent(typeof(Camera));
+                cameras[c].enabled = false;
+            }
+            manager.cameraEntries = new UICameraSettings[] { new UICameraSettings(), new UICameraSettings() };
+            manager.cameraEntries[0].camera = cameras[0];
+            manager.cameraEntries[1].camera = cameras[1];
+            manager.inputSource = UIManager.InputSource.TOUCH_INPUT;
+            manager.pointerCapacity = manager.touchSlotCount = 5;
+            manager.Start();
+            manager.polledCount = 5;
+            rays = new Ray[10];
+            for (int p = 0; p < 5; ++p)
+            {
+                manager.polledSlots[p] = p;
+                rays[p] = new Ray(new Vector3(100f + 0.1f * p, 0f, -10f), Vector3.forward);
+                rays[5 + p] = new Ray(new Vector3(-100f, 0.1f * p, -10f), Vector3.forward);
+                manager.pointerTable[0, p].currentRay = rays[p];
+                manager.pointerTable[1, p].currentRay = rays[5 + p];
+            }
+        }
+
+        public static void DispatchFrame()
+        {
+            if (rays == null)
+                Configure();
+            for (int p = 0; p < 5; ++p)
+            {
+                manager.pointerTable[0, p].eventKind = POINTER_INFO.EventKind.IDLE;
+                manager.pointerTable[1, p].eventKind = POINTER_INFO.EventKind.IDLE;
+            }
+            manager.DeliverPointers();
+        }
+
+        public static void RawRaycasts()
+        {
+            if (rays == null)
+                Configure();
+            for (int i = 0; i < 10; ++i)
+                Physics.Raycast(rays[i], out hit, float.PositiveInfinity, -1);
+        }
+
+        public static long BytesPerCall(string path, int calls)
+        {
+            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
+            if (counter == null)
+                return -1;
+            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
+            Action run = (Action)Delegate.CreateDelegate(typeof(Action), typeof(DispatchBench).GetMethod(path));
+            run();
+            long before = allocated();
+            for (int i = 0; i < calls; ++i)
+                run();
+            return (allocated() - before) / calls;
+        }
+    }
 }

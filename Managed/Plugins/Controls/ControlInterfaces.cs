@@ -1,0 +1,78 @@
+using VexelEngine;
+
+// How the input manager, the containers and the controls reach each other.
+// The operations keep their order: implementations fill them in this order.
+
+// Handlers get the record by reference and may change it.
+public delegate void PointerHandler(ref POINTER_INFO ptr);
+public delegate void ChangeHandler(IUIObject obj);
+public delegate void CommitHandler(IKeyFocusable obj);
+
+// Everything that receives pointer events from the input manager.
+public interface IUIObject
+{
+    bool InputEnabled { get; set; }
+    IControlContainer OwnerContainer { get; set; }
+    // Accepts c only when it is the nearest container above the object.
+    bool OfferContainer(IControlContainer c);
+    // True makes the pressed object the keyboard focus (it is then also an
+    // IKeyFocusable).
+    bool AcceptsFocus();
+    void HandlePointer(POINTER_INFO ptr);
+    void SetPointerHandler(PointerHandler handler);
+    void AddPointerHandler(PointerHandler handler);
+    void RemovePointerHandler(PointerHandler handler);
+    void SetChangeHandler(ChangeHandler handler);
+    void AddChangeHandler(ChangeHandler handler);
+    void RemoveChangeHandler(ChangeHandler handler);
+}
+
+// A container of UI objects: controls register the game objects they own so
+// that the container's transitions move them too.
+public interface IControlContainer
+{
+    void AttachChild(GameObject g);
+    void DetachChild(GameObject g);
+    void AddTransitionSubject(GameObject g);
+    void RemoveTransitionSubject(GameObject g);
+}
+
+// A control that holds the keyboard focus and edits text.
+public interface IKeyFocusable
+{
+    void FocusTaken();
+    // Applies the typed text under the control's own rules; the caret comes
+    // back through insertion. Returns the control's text after the change.
+    string ApplyTypedText(string text, ref int insertion);
+    // Fills the keyboard request; returns the text the keyboard starts with.
+    string OpenTextRequest(ref KEYBOARD_INFO info);
+    void SubmitText();
+    void SetCommitHandler(CommitHandler handler);
+    string CurrentText { get; }
+}
+
+// An edit-time service choosing a script and a method; nothing here
+// implements it.
+public interface IEditorSelector
+{
+    MonoBehaviour ChooseTarget(MonoBehaviour target, ref string methodName);
+}
+
+// The kit's look-ups through interfaces: an interface comparison skips the
+// engine's null test, so a destroyed component would still count.
+public static class UIObjects
+{
+    public static bool IsGone(object o)
+    {
+        if (o == null)
+            return true;
+        Object engineObject = o as Object;
+        return !ReferenceEquals(engineObject, null) && engineObject == null;
+    }
+
+    // The control on a game object, or null.
+    public static IUIObject ControlOf(GameObject go)
+    {
+        return go == null ? null : go.GetComponent(typeof(IUIObject)) as IUIObject;
+    }
+}
