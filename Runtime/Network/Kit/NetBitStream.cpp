@@ -41,6 +41,10 @@ void NetBitStream::WriteBit(bool bit)
 
 void NetBitStream::WriteBits(const uint8_t* in, size_t bitCount, bool rightAligned)
 {
+    // An empty write may come with no buffer on either side (an empty string
+    // or byte array), and memcpy must not see a null pointer even for 0 bytes.
+    if (bitCount == 0)
+        return;
     Reserve(bitCount);
     if ((m_WriteBit & 7) == 0 && (bitCount & 7) == 0)
     {
@@ -123,6 +127,8 @@ bool NetBitStream::ReadBits(uint8_t* out, size_t bitCount, bool rightAligned)
 {
     if (bitCount > GetNumberOfUnreadBits())
         return false;
+    if (bitCount == 0)
+        return true;
     if ((m_ReadBit & 7) == 0 && (bitCount & 7) == 0)
     {
         std::memcpy(out, m_Data.data() + (m_ReadBit >> 3), bitCount >> 3);
