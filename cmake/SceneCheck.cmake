@@ -1,5 +1,6 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
-#                   [REFERENCES <dll...>] [REPEAT] [EXPECT_FAILURE <reason>])
+#                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT]
+#                   [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
 # and further .json files, as vexel-data reads them) and its C# scripts,
@@ -7,7 +8,8 @@
 # "Assembly-Scene.dll" (the name mainData.json gives its MonoManager and
 # scripts). REFERENCES are further assemblies the scripts use, by file name
 # in the build's Managed folder ("Assembly-Plugins.dll", "Assembly-Game.dll")
-# or by path; they are copied into the scene's data. One ctest entry,
+# or by path; they are copied into the scene's data. SOURCES are further C#
+# files compiled into the scene's assembly, for scripts scenes share. One ctest entry,
 # scene_<Name>, runs tests/Support/scene_check.sh on it: headless, under a
 # fixed step, for <n> frames, replaying INPUT when given and comparing
 # frame <frame> with the golden <png> when given. REPEAT runs it twice and
@@ -15,7 +17,7 @@
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "REPEAT" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -38,9 +40,14 @@ function(vexel_scene_check name)
       endif()
     endif()
   endforeach()
+  set(_sources)
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(_s "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND _sources "${_s}")
+  endforeach()
   vexel_player_test_data(scene_${name}_data OUT "${_data}" CONTENT "${_source}" SCRIPTS "${_source}"
     ASSEMBLY Assembly-Scene.dll CONTENT_GLOB "*.json"
-    EXTRA_SOURCES "${PROJECT_SOURCE_DIR}/tests/Support/SceneCheck.cs"
+    EXTRA_SOURCES "${PROJECT_SOURCE_DIR}/tests/Support/SceneCheck.cs" ${_sources}
     REFERENCES ${_refs} DEPENDS ${_ref_targets}
     COMMENT "Building scene ${name}")
   set(_builtin "${_data}/vexel default resources")
