@@ -1,5 +1,5 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
-#                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT]
+#                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT] [RESTART]
 #                   [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
@@ -13,11 +13,13 @@
 # scene_<Name>, runs tests/Support/scene_check.sh on it: headless, under a
 # fixed step, for <n> frames, replaying INPUT when given and comparing
 # frame <frame> with the golden <png> when given. REPEAT runs it twice and
-# requires the same output both times. EXPECT_FAILURE turns the
+# requires the same output both times. RESTART runs it a second time on the
+# preferences the first run left (the player sees VEXEL_SCENE_RUN=1, then 2);
+# every run otherwise starts with an empty preferences store. EXPECT_FAILURE turns the
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "REPEAT" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -74,6 +76,9 @@ function(vexel_scene_check name)
   endif()
   if(A_REPEAT)
     list(APPEND _args --repeat)
+  endif()
+  if(A_RESTART)
+    list(APPEND _args --restart)
   endif()
   if(A_EXPECT_FAILURE)
     list(APPEND _args --expect-failure "${A_EXPECT_FAILURE}")

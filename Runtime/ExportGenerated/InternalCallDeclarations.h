@@ -562,3 +562,13 @@ void AnimationCurve_Set_Custom_PropPostWrapMode(MonoObject* self, int mode);
 void AnimationEvent_CUSTOM_Destroy(MonoObject* self);
 void GameObject_CUSTOM_SampleAnimation(MonoObject* self, MonoObject* clip, float time);
 int LayerMask_CUSTOM_NameToLayer(MonoString* layerName);
+
+// VexelEngine.PlayerPrefs
+ScriptingBool PlayerPrefs_CUSTOM_TrySetInt(MonoString* key, int value);
+ScriptingBool PlayerPrefs_CUSTOM_TrySetFloat(MonoString* key, float value);
+ScriptingBool PlayerPrefs_CUSTOM_TrySetSetString(MonoString* key, MonoString* value);
+int PlayerPrefs_CUSTOM_GetInt(MonoString* key, int defaultValue);
+float PlayerPrefs_CUSTOM_GetFloat(MonoString* key, float defaultValue);
+MonoString* PlayerPrefs_CUSTOM_GetString(MonoString* key, MonoString* defaultValue);
+ScriptingBool PlayerPrefs_CUSTOM_HasKey(MonoString* key);
+void PlayerPrefs_CUSTOM_DeleteAll();

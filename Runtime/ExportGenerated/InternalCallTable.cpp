@@ -32,6 +32,15 @@ namespace
         {"VexelEngine.AnimationEvent::Destroy", (const void*)&AnimationEvent_CUSTOM_Destroy},
         {"VexelEngine.GameObject::SampleAnimation", (const void*)&GameObject_CUSTOM_SampleAnimation},
         {"VexelEngine.LayerMask::NameToLayer", (const void*)&LayerMask_CUSTOM_NameToLayer},
+        // VexelEngine.PlayerPrefs
+        {"VexelEngine.PlayerPrefs::TrySetInt", (const void*)&PlayerPrefs_CUSTOM_TrySetInt},
+        {"VexelEngine.PlayerPrefs::TrySetFloat", (const void*)&PlayerPrefs_CUSTOM_TrySetFloat},
+        {"VexelEngine.PlayerPrefs::TrySetSetString", (const void*)&PlayerPrefs_CUSTOM_TrySetSetString},
+        {"VexelEngine.PlayerPrefs::GetInt", (const void*)&PlayerPrefs_CUSTOM_GetInt},
+        {"VexelEngine.PlayerPrefs::GetFloat", (const void*)&PlayerPrefs_CUSTOM_GetFloat},
+        {"VexelEngine.PlayerPrefs::GetString", (const void*)&PlayerPrefs_CUSTOM_GetString},
+        {"VexelEngine.PlayerPrefs::HasKey", (const void*)&PlayerPrefs_CUSTOM_HasKey},
+        {"VexelEngine.PlayerPrefs::DeleteAll", (const void*)&PlayerPrefs_CUSTOM_DeleteAll},
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
         {"VexelEngine.Object::Internal_CloneSingle", (const void*)&Object_CUSTOM_Internal_CloneSingle},

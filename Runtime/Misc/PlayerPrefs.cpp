@@ -1,23 +1,44 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 
+namespace
+{
+    PlayerPrefsAcceptFunction gAccept = nullptr;
+
+    bool Accepts(const std::string& key)
+    {
+        return gAccept == nullptr || gAccept(key);
+    }
+}
+
+void SetPlayerPrefsAcceptFunction(PlayerPrefsAcceptFunction function)
+{
+    gAccept = function;
+}
+
 // Every call asks for the standard store anew: the store may have been
 // replaced (another product or folder) between two calls.
 
 bool PlayerPrefs::SetInt(const std::string& key, int value)
 {
+    if (!Accepts(key))
+        return false;
     GetStandardUserDefaults().SetInteger(key, value);
     return true;
 }
 
 bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
+    if (!Accepts(key))
+        return false;
     GetStandardUserDefaults().SetFloat(key, value);
     return true;
 }
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
+    if (!Accepts(key))
+        return false;
     GetStandardUserDefaults().SetString(key, value);
     return true;
 }

@@ -20,3 +20,9 @@ public:
     static void DeleteAll();
     static void Synchronize();
 };
+
+// Test seam: a store that may refuse a value. When set, each setter first
+// asks it; a refused value is not stored and the setter reports false. The
+// platform's user defaults (nullptr) take every value.
+typedef bool (*PlayerPrefsAcceptFunction)(const std::string& key);
+void SetPlayerPrefsAcceptFunction(PlayerPrefsAcceptFunction function);

@@ -7,13 +7,19 @@
 # golden frame differs.
 # usage: scene_check.sh --player P --data DIR --frames N --scratch DIR [--name NAME]
 #                       [--input FILE] [--golden FRAME PNG --compare TOOL] [--repeat]
-#                       [--expect-failure REASON]
+#                       [--restart] [--expect-failure REASON]
+# The player keeps its preferences in a data home of the run's own
+# (XDG_DATA_HOME=SCRATCH.data-home), fresh for every run, so no run sees the
+# user's store or another run's.
 # --repeat runs the player a second time and fails unless it prints the same
 # lines (but the frame-time report).
+# --restart runs the player a second time on the first run's data home (what
+# a player finds after a restart); both runs are judged. The player sees
+# VEXEL_SCENE_RUN=1 or 2.
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
 set -uo pipefail
-player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0
+player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0 restart=0
 while [ $# -gt 0 ]; do
   case $1 in
     --player) player=$2; shift 2 ;;
@@ -26,19 +32,25 @@ while [ $# -gt 0 ]; do
     --compare) compare=$2; shift 2 ;;
     --expect-failure) expect=$2; shift 2 ;;
     --repeat) repeat=1; shift ;;
+    --restart) restart=1; shift ;;
     *) echo "scene_check.sh: unknown argument $1"; exit 2 ;;
   esac
 done
 [ -n "$player" ] && [ -n "$data" ] && [ -n "$frames" ] && [ -n "$scratch" ] || { echo "scene_check.sh: --player, --data, --frames and --scratch are required"; exit 2; }
 
 reasons=()
+home="$scratch.data-home"
+# judge RUN KEEP_HOME
 judge() {
   rm -rf "$scratch" && mkdir -p "$scratch"
+  if [ "$2" -eq 0 ]; then
+    rm -rf "$home" && mkdir -p "$home"
+  fi
   local out="$scratch/player.out"
   local args=(--headless --fixed-step 0.016666667 --frames "$frames" --data "$data")
   [ -n "$input" ] && args+=(--input-script "$input")
   [ -n "$golden" ] && args+=(--screenshot-every "$golden_frame" "$scratch/frames")
-  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
+  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
   local status=$?
   [ $status -eq 0 ] || reasons+=("the player exited with status $status")
 
@@ -94,12 +106,18 @@ $(grep -E '^check failed: ' "$out" | sed -E 's/ \(Filename:.*//')")
     fi
   fi
 }
-judge
+judge 1 0
 out="$scratch/player.out"
+if [ $restart -eq 1 ] && [ ${#reasons[@]} -eq 0 ]; then
+  first="$scratch.first"
+  rm -rf "$first" && mv "$scratch" "$first"
+  judge 2 1
+  [ ${#reasons[@]} -eq 0 ] || reasons=("after the restart:" "${reasons[@]}")
+fi
 if [ $repeat -eq 1 ] && [ ${#reasons[@]} -eq 0 ]; then
   first="$scratch.first"
   rm -rf "$first" && mv "$scratch" "$first"
-  judge
+  judge 1 0
   if ! diff -u <(grep -v '^frames: ' "$first/player.out") <(grep -v '^frames: ' "$out") >"$scratch/repeat.diff"; then
     reasons+=("a second run printed other lines (see $scratch/repeat.diff):
 $(head -n 20 "$scratch/repeat.diff")")
