@@ -1,12 +1,15 @@
 // vexel-data: writes the serialized files the player reads.
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/PatternGrids.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,43 @@ namespace
         }
         printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
                ManagerContext::kGlobalManagerCount - (int)skipped.size());
+        return 0;
+    }
+
+    int WritePatternTables(const std::string& contentDir, const std::string& output)
+    {
+        std::string source;
+        std::vector<std::string> errors;
+        if (!WritePatternTablesSource(contentDir, std::string(), source, errors))
+        {
+            for (const std::string& e : errors)
+                fprintf(stderr, "%s\n", e.c_str());
+            fprintf(stderr, "vexel-data: %zu error(s); %s not written\n", errors.size(), output.c_str());
+            return 1;
+        }
+        // Unchanged text keeps its time stamp: the game's assembly is not
+        // rebuilt for nothing.
+        std::ifstream in(output, std::ios::binary);
+        const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in && old == source)
+            return 0;
+        in.close();
+        const std::string temporary = output + ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << source;
+            if (!out.flush())
+            {
+                fprintf(stderr, "vexel-data: could not write %s\n", temporary.c_str());
+                return 1;
+            }
+        }
+        if (std::rename(temporary.c_str(), output.c_str()) != 0)
+        {
+            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            return 1;
+        }
+        printf("vexel-data: wrote %s\n", output.c_str());
         return 0;
     }
 }
@@ -57,6 +97,11 @@ int main(int argc, char** argv)
     build->add_option("--depfile", options.depfile, "write the files read, for the build system");
     build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
 
+    std::string patternsContent, patternsOut;
+    CLI::App* patterns = app.add_subcommand("patterns", "the game's C# pattern tables from the grids in CONTENT/Patterns");
+    patterns->add_option("--content", patternsContent, "content folder")->required();
+    patterns->add_option("--out", patternsOut, "C# file to write (left untouched when it already holds the same text)")->required();
+
     try
     {
         app.parse(argc, argv);
@@ -66,6 +111,9 @@ int main(int argc, char** argv)
         // Help is a success; any mistake on the command line is exit status 1.
         return app.exit(e) == 0 ? 0 : 1;
     }
+
+    if (*patterns)
+        return WritePatternTables(patternsContent, patternsOut);
 
     RegisterAllClasses();
     Object::InitializeAllClasses();

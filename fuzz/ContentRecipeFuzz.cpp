@@ -1,0 +1,30 @@
+// The data builder's recipe and grid readers from untrusted bytes. The first
+// byte picks the reader, the rest is its text.
+#include "Tools/DataBuilder/PatternGrids.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PrepareFuzzTarget(false);
+    if (size < 1)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::vector<std::string> errors;
+    switch (data[0] % 4)
+    {
+    case 0:
+    {
+        PatternGrid grid;
+        ParsePatternGrid(text, 1 + data[0] / 4 % 80, 1 + data[0] / 64, "fuzz.txt", grid, errors);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
