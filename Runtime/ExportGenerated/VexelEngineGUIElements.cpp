@@ -31,9 +31,11 @@ namespace
 MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self)
 {
     GUIText& text = SelfText(self);
+    // Without its own material the element draws with its font's (or the
+    // default font's): copy that one, as the drawing would use it.
     Vexel::Material* material = text.GetOwnMaterial().Dereference();
     if (material == nullptr)
-        material = dynamic_vexel_cast<Vexel::Material>(GetBuiltinMaterial("Font.mat"));
+        material = text.GetMaterial();
     Vexel::Material* own = Vexel::Material::GetInstantiatedMaterial(material, &text, false);
     if (own != material)
         text.SetMaterial(own);

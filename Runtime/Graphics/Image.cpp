@@ -359,34 +359,57 @@ void PadImageEdges(const ImageReference& image, int usedWidth, int usedHeight)
 
 void CopyBlocksWithPadding(int format, const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight, bool zeroFill)
 {
-    if (!src || !dst)
+    if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1)
         return;
+    // Each format's own block: the 2-bit PVRTC formats pack 8x4 texels in 8
+    // bytes, the 4-bit ones 4x4 in 8; the larger block formats by their table.
     int blockW = 4, blockH = 4, blockBytes = 16;
-    if (format == kTexFormatDXT1 || format == kTexFormatETC_RGB4 || format == kTexFormatATC_RGB4)
-        blockBytes = 8;
-    else if (format >= 13 && format <= 20)
+    switch (format)
     {
-        int w = 0, h = 0;
-        GetBlockFormatSize(format, 1, 1, w, h);
-        blockW = w;
-        blockH = h;
-        blockBytes = 32;
+    case kTexFormatDXT1:
+    case kTexFormatETC_RGB4:
+    case kTexFormatATC_RGB4:
+    case kTexFormatPVRTC_RGB4:
+    case kTexFormatPVRTC_RGBA4:
+        blockBytes = 8;
+        break;
+    case kTexFormatPVRTC_RGB2:
+    case kTexFormatPVRTC_RGBA2:
+        blockW = 8;
+        blockBytes = 8;
+        break;
+    default:
+        if (format >= 13 && format <= 20)
+        {
+            GetBlockFormatSize(format, 1, 1, blockW, blockH);
+            blockBytes = int(ComputeImageSize64(blockW, blockH, format));
+        }
+        break;
     }
+    // Both buffers hold exactly their level's stored size, which for some
+    // formats is neither whole blocks nor the block rows' sum: never step
+    // past either end.
+    const size_t srcSize = size_t(std::max<int64_t>(0, ComputeImageSize64(srcWidth, srcHeight, format)));
+    const size_t dstSize = size_t(std::max<int64_t>(0, ComputeImageSize64(dstWidth, dstHeight, format)));
     const int srcRows = (srcHeight + blockH - 1) / blockH, dstRows = (dstHeight + blockH - 1) / blockH;
     const size_t srcRowBytes = size_t((srcWidth + blockW - 1) / blockW) * blockBytes;
     const size_t dstRowBytes = size_t((dstWidth + blockW - 1) / blockW) * blockBytes;
-    const size_t copyBytes = std::min(srcRowBytes, dstRowBytes);
     for (int r = 0; r < dstRows; ++r)
     {
-        uint8_t* d = dst + r * dstRowBytes;
-        if (r < srcRows)
+        const size_t dstAt = size_t(r) * dstRowBytes;
+        if (dstAt >= dstSize)
+            break;
+        const size_t dstRow = std::min(dstRowBytes, dstSize - dstAt);
+        uint8_t* d = dst + dstAt;
+        size_t copied = 0;
+        const size_t srcAt = size_t(r) * srcRowBytes;
+        if (r < srcRows && srcAt < srcSize)
         {
-            std::memcpy(d, src + r * srcRowBytes, copyBytes);
-            if (zeroFill)
-                std::memset(d + copyBytes, 0, dstRowBytes - copyBytes);
+            copied = std::min({ srcRowBytes, srcSize - srcAt, dstRow });
+            std::memcpy(d, src + srcAt, copied);
         }
-        else if (zeroFill)
-            std::memset(d, 0, dstRowBytes);
+        if (zeroFill)
+            std::memset(d + copied, 0, dstRow - copied);
     }
 }
 

@@ -421,7 +421,17 @@ namespace Shading
             return nullptr;
         if (!gBuiltinTexEnvs[slot])
             gBuiltinTexEnvs[slot] = new TexEnv();
-        return gBuiltinTexEnvs[slot];
+        TexEnv* env = gBuiltinTexEnvs[slot];
+        // The engine fills the device's built-in texture store (the white,
+        // black and bump textures, the lightmaps of the renderer being
+        // drawn): follow it, or every default would fall to the grey one.
+        if (GfxDevice* device = GetGfxDevicePtr())
+        {
+            const int id = device->GetBuiltinParamValues().texEnvs[slot].textureID;
+            if (id != env->GetAssignedTextureID())
+                env->SetTexture(id, id != 0 ? 2 : 0, nullptr);
+        }
+        return env;
     }
 
     void SetBuiltinTexEnvTexture(int slot, Texture* texture)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -268,4 +269,47 @@ TEST_F(ImageFilterTest, AMissingCopyShaderIsReportedOnceAndDrawsNothing)
     }
     EXPECT_EQ(1U, log.Count("Internal-BlitCopy.shader"));
     GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+TEST_F(ImageFilterTest, UntexturedMaterialsDrawTheirPropertysDefaultTexture)
+{
+    // A texture property with no texture takes its declared default from the
+    // built-in textures ("white", "black", "bump"), not the grey fallback
+    // kept for properties without one; the lit case is the built-in Diffuse.
+    BuildBuiltinTextures();
+    struct Case
+    {
+        const char* shader;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {R"SH(Shader "Test/White" { Properties { _MainTex ("T", 2D) = "white" {} }
+             SubShader { Pass { Lighting Off ZTest Always Cull Off SetTexture [_MainTex] { Combine texture } } } })SH",
+         {255, 255, 255}},
+        {R"SH(Shader "Test/Black" { Properties { _MainTex ("T", 2D) = "black" {} }
+             SubShader { Pass { Lighting Off ZTest Always Cull Off SetTexture [_MainTex] { Combine texture } } } })SH",
+         {0, 0, 0}},
+        {R"SH(Shader "Test/Bump" { Properties { _BumpMap ("T", 2D) = "bump" {} }
+             SubShader { Pass { Lighting Off ZTest Always Cull Off SetTexture [_BumpMap] { Combine texture } } } })SH",
+         {127, 127, 255}},
+        {R"SH(Shader "Test/Diffuse" {
+             Properties { _Color ("Main Color", Color) = (1, 1, 1, 1) _MainTex ("Base (RGB)", 2D) = "white" {} }
+             SubShader { Pass { ZTest Always Cull Off
+               Material { Diffuse [_Color] Ambient [_Color] } Lighting On
+               SetTexture [_MainTex] { Combine texture * primary, texture * primary } } } })SH",
+         {255, 255, 255}},
+    };
+    const float ambient[4] = {1, 1, 1, 1};
+    for (const Case& c : cases)
+    {
+        Vexel::Material* material = MakeMaterial(c.shader);
+        RenderTexture::SetActive(nullptr);
+        sDevice->InvalidateState();
+        sDevice->SetViewport(0, 0, kScreen, kScreen);
+        const float blue[4] = {0, 0, 1, 1};
+        sDevice->Clear(kGfxClearColor | kGfxClearDepth, blue, 1.0F, 0);
+        sDevice->SetAmbient(ambient);
+        ImageFilters::Blit(nullptr, nullptr, *material, -1);
+        EXPECT_EQ(c.expected, Centre()) << c.shader;
+    }
 }

@@ -3,6 +3,7 @@
 #include "tests/Support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <png.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -166,6 +167,37 @@ TEST(Image, CopyBlocksWithPaddingZeroesTheRest)
     CopyBlocksWithPadding(kTexFormatDXT1, src.data(), 8, 4, dst.data(), 16, 8, true);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(i < 16 ? 0xAB : 0, dst[i]) << i;
+}
+
+TEST(Image, CopyBlocksWithPaddingStaysInsideBothLevels)
+{
+    // Levels of sizes whose stored length is not whole 16-byte 4x4 blocks:
+    // every copy must stay inside the source and the padded level.
+    struct Case
+    {
+        int format, sw, sh, dw, dh;
+    };
+    const Case cases[] = {
+        { kTexFormatPVRTC_RGB4, 12, 12, 16, 16 }, { kTexFormatPVRTC_RGBA4, 6, 6, 8, 8 },
+        { kTexFormatPVRTC_RGB2, 12, 12, 16, 16 }, { kTexFormatPVRTC_RGBA2, 3, 5, 4, 8 },
+        { kTexFormatETC_RGB4, 6, 6, 8, 8 },       { kTexFormatETC_RGB4, 12, 10, 16, 16 },
+        { kTexFormatDXT1, 6, 6, 8, 8 },           { kTexFormatDXT5, 12, 12, 16, 16 },
+        { kTexFormatATC_RGBA8, 5, 3, 8, 4 },      { 19, 12, 12, 16, 16 },
+    };
+    const size_t kGuard = 64;
+    for (const Case& c : cases)
+    {
+        const size_t srcSize = size_t(ComputeImageSize64(c.sw, c.sh, c.format));
+        const size_t dstSize = size_t(ComputeImageSize64(c.dw, c.dh, c.format));
+        std::vector<uint8_t> src(srcSize + kGuard, 0xAB), dst(dstSize + kGuard, 0xCD);
+        std::fill(src.begin() + srcSize, src.end(), 0x11); // beyond the level: must not reach dst
+        CopyBlocksWithPadding(c.format, src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh, true);
+        for (size_t i = dstSize; i < dst.size(); ++i)
+            ASSERT_EQ(0xCD, dst[i]) << "format " << c.format << " " << c.sw << "x" << c.sh << ": wrote past the padded level at " << i;
+        for (size_t i = 0; i < dstSize; ++i)
+            ASSERT_NE(0x11, dst[i]) << "format " << c.format << " " << c.sw << "x" << c.sh << ": read past the source at " << i;
+        EXPECT_EQ(0xAB, dst[0]) << c.format;
+    }
 }
 
 TEST(Image, SetImagePixelsClampsAndRefuses)

@@ -140,6 +140,20 @@ TEST_F(TextureTest, NonPowerOfTwoUploadsScaledAndPadded)
     DestroySingleObject(t);
 }
 
+TEST_F(TextureTest, CompressedNonPowerOfTwoLevelsUploadInsideTheirBuffers)
+{
+    // A 12x12 PVRTC or ETC texture with mip maps: its padded unscaled copy
+    // once ran past its buffers (the sanitizer run shows it).
+    for (int format : { kTexFormatPVRTC_RGB4, kTexFormatPVRTC_RGBA2, kTexFormatETC_RGB4, kTexFormatDXT5 })
+    {
+        Texture2D* t = Make(12, 12, format, kTextureInitMipMaps);
+        t->UploadTexture(false);
+        EXPECT_TRUE(t->IsUploaded()) << format;
+        EXPECT_EQ(16, t->GetGLWidth()) << format;
+        DestroySingleObject(t);
+    }
+}
+
 TEST_F(TextureTest, MasterTextureLimitStartsAtTheSecondLevel)
 {
     Texture2D* t = Make(256, 256, kTexFormatRGBA32, kTextureInitMipMaps);

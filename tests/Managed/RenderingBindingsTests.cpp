@@ -14,6 +14,7 @@
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -326,6 +327,30 @@ TEST_F(RenderingBindings, GUIElementsFromScripts)
     EXPECT_NE(own, shared);
     EXPECT_EQ(own->GetOwner(), text->GetInstanceID());
     DestroyObjectImmediate(textObject);
+}
+
+// Without its own material a text answers a copy of the one it draws with:
+// its font's.
+TEST_F(RenderingBindings, ATextWithoutItsOwnMaterialAnswersItsFontsMaterial)
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    shader->SetScript(kTintShader);
+    void* shaderArgument[1] = {GetOrCreateScriptingObject(shader)};
+    Vexel::Material* fontMaterial = static_cast<Vexel::Material*>(GetNativeObjectOfScriptingObject(CallTestMethod("RenderingFixtures", "MakeMaterial", shaderArgument, 1)));
+    Font* font = CreateObjectFromCode<Font>();
+    font->m_DefaultMaterial = fontMaterial;
+    Vexel::GameObject* textObject = CreateGameObject("Text", "Transform", "GUIText", nullptr);
+    GUIText* text = textObject->QueryComponent<GUIText>();
+    ASSERT_NE(text, nullptr);
+    text->SetFont(font);
+    void* arguments[1] = {GetOrCreateScriptingObject(text)};
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "TextMaterial", arguments, 1), "True,True");
+    Vexel::Material* own = text->GetOwnMaterial().Dereference();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, fontMaterial);
+    EXPECT_EQ(own->GetShader(), shader);
+    DestroyObjectImmediate(textObject);
+    DestroySingleObject(font);
 }
 
 TEST_F(RenderingBindings, AScriptDrawWithoutATextureIsReportedByTheDrawing)

@@ -216,6 +216,12 @@ namespace VexelTests
             return result + "|" + Try(delegate { skin.bones = new Transform[] { bone }; });
         }
 
+        public static string TextMaterial(GUIText text)
+        {
+            Material first = text.material;
+            return (first != null) + "," + (text.material == first);
+        }
+
         public static string GUIElements(GUIText text, GUITexture element)
         {
             Material first = text.material;
