@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -17,6 +18,13 @@ namespace VexelEngine
     {
         public AssetBundleCreateRequest()
         {
+        }
+
+        // The bundle made, or null (not made yet, or making it failed).
+        public extern AssetBundle assetBundle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
     }
 }

@@ -572,3 +572,7 @@ float PlayerPrefs_CUSTOM_GetFloat(MonoString* key, float defaultValue);
 MonoString* PlayerPrefs_CUSTOM_GetString(MonoString* key, MonoString* defaultValue);
 ScriptingBool PlayerPrefs_CUSTOM_HasKey(MonoString* key);
 void PlayerPrefs_CUSTOM_DeleteAll();
+
+// VexelEngine.Resources, VexelEngine.AssetBundleCreateRequest
+MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionType* type);
+MonoObject* AssetBundleCreateRequest_Get_Custom_PropAssetBundle(MonoObject* self);

@@ -41,6 +41,9 @@ namespace
         {"VexelEngine.PlayerPrefs::GetString", (const void*)&PlayerPrefs_CUSTOM_GetString},
         {"VexelEngine.PlayerPrefs::HasKey", (const void*)&PlayerPrefs_CUSTOM_HasKey},
         {"VexelEngine.PlayerPrefs::DeleteAll", (const void*)&PlayerPrefs_CUSTOM_DeleteAll},
+        // VexelEngine.Resources, VexelEngine.AssetBundleCreateRequest
+        {"VexelEngine.Resources::Load", (const void*)&Resources_CUSTOM_Load},
+        {"VexelEngine.AssetBundleCreateRequest::get_assetBundle", (const void*)&AssetBundleCreateRequest_Get_Custom_PropAssetBundle},
         // VexelEngine.Object
         {"VexelEngine.Object::CompareBaseObjects", (const void*)&Object_CUSTOM_CompareBaseObjects},
         {"VexelEngine.Object::Internal_CloneSingle", (const void*)&Object_CUSTOM_Internal_CloneSingle},

@@ -1,5 +1,6 @@
-// Internal calls of VexelEngine.Component and VexelEngine.GameObject, and
-// the Object call that instantiates at a position and rotation.
+// Internal calls of VexelEngine.Component and VexelEngine.GameObject, the
+// Object call that instantiates at a position and rotation, and resource
+// loading by path (which finds components as GetComponent does).
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
@@ -438,4 +440,34 @@ MonoObject* Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* d
         }
     }
     return GetOrCreateScriptingObject(clone);
+}
+
+MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionType* type)
+{
+    if (type == nullptr)
+        RaiseNullReferenceFormatted("%s", "");
+    MonoClass* klass = GetClassOfSystemType(type);
+    ResourceManager* resources = GetResourceManagerPtr();
+    if (klass == nullptr || resources == nullptr)
+        return nullptr;
+    // Loading an entry's object may read further files: walk a copy.
+    std::vector<PPtr<Object>> entries;
+    ResourceManager::Range range = resources->GetPathRange(MonoStringToStdString(path));
+    for (ResourceManager::Container::iterator it = range.first; it != range.second; ++it)
+        entries.push_back(it->second);
+    for (const PPtr<Object>& entry : entries)
+    {
+        Object* object = entry.Dereference();
+        if (object == nullptr)
+            continue;
+        MonoObject* wrapper = GetOrCreateScriptingObject(object);
+        if (wrapper != nullptr && mono_object_isinst(wrapper, klass) != nullptr)
+            return wrapper;
+        if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
+        {
+            if (MonoObject* component = GetComponentByManagedType(*gameObject, type))
+                return component;
+        }
+    }
+    return nullptr;
 }

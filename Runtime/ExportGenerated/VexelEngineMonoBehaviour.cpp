@@ -1,5 +1,7 @@
-// Internal calls of VexelEngine.MonoBehaviour, Coroutine and AsyncOperation.
+// Internal calls of VexelEngine.MonoBehaviour, Coroutine, AsyncOperation and
+// AssetBundleCreateRequest.
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
+#include "Runtime/Misc/AssetBundleCreateOperation.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -100,4 +102,15 @@ void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self)
     if (operation != nullptr)
         QueueMainThreadRelease([](void* data) { static_cast<AsyncOperation*>(data)->Release(); }, operation);
     operation = nullptr;
+}
+
+MonoObject* AssetBundleCreateRequest_Get_Custom_PropAssetBundle(MonoObject* self)
+{
+    if (self == nullptr)
+        RaiseNullException();
+    AsyncOperation* operation = static_cast<AsyncOperation*>(HandlePointer(self));
+    AssetBundleCreateOperation* creation = dynamic_cast<AssetBundleCreateOperation*>(operation);
+    if (creation == nullptr)
+        return nullptr;
+    return GetOrCreateScriptingObject(creation->GetAssetBundle().Dereference());
 }

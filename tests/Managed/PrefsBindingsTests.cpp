@@ -1,5 +1,8 @@
+#include "tests/Managed/ScriptedEngineObjects.h"
 #include "tests/Mono/MonoTestEnvironment.h"
+#include "Runtime/Misc/AssetBundleCreateOperation.h"
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,4 +24,37 @@ TEST(PrefsBindings, ARefusingStoreMakesTheSettersThrowAndTheTrySettersReturnFals
     EXPECT_EQ(seen, "False|False|False|True|False|False|False|True|yes|4");
     EXPECT_FALSE(PlayerPrefs::HasKey("locked.name"));
     EXPECT_EQ(PlayerPrefs::GetString("open"), "yes");
+}
+
+namespace
+{
+    // A managed request over the operation, holding one reference of its own
+    // (given back by the finalizer), as the engine hands them to scripts.
+    MonoObject* WrapRequest(AssetBundleCreateOperation* operation)
+    {
+        MonoObject* wrapper = mono_object_new(mono_domain_get(), GetCommonScriptingClassesPtr()->assetBundleCreateRequest);
+        operation->Retain();
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) = static_cast<AsyncOperation*>(operation);
+        return wrapper;
+    }
+}
+
+TEST(BundleBindings, TheRequestGivesTheBundleItMadeOrNull)
+{
+    StartScriptedEngineObjectsOnce();
+    AssetBundleCreateOperation* operation = new AssetBundleCreateOperation();
+    MonoObject* request = WrapRequest(operation);
+    void* arguments[] = {request};
+    EXPECT_EQ(CallTestMethodForString("BundleFixtures", "BundleName", arguments, 1), "null");
+
+    AssetBundle* bundle = CreateObjectFromCode<AssetBundle>();
+    bundle->SetName("levels");
+    operation->Complete(bundle);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(CallTestMethodForString("BundleFixtures", "BundleName", arguments, 1), "levels");
+
+    // A bundle destroyed since reads as null, not as a dangling object.
+    DestroySingleObject(bundle);
+    EXPECT_EQ(CallTestMethodForString("BundleFixtures", "BundleName", arguments, 1), "null");
+    operation->Release();
 }

@@ -24,3 +24,16 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    public static class BundleFixtures
+    {
+        // The request's bundle as scripts read it: its name, or "null".
+        public static string BundleName(AssetBundleCreateRequest request)
+        {
+            AssetBundle bundle = request.assetBundle;
+            return bundle == null ? "null" : bundle.name;
+        }
+    }
+}

@@ -1,0 +1,6 @@
+using VexelEngine;
+
+public class EnemyMarker : MonoBehaviour
+{
+    public int strength;
+}
