@@ -1,6 +1,7 @@
 // The data builder's recipe and grid readers from untrusted bytes. The first
 // byte picks the reader, the rest is its text.
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/TextureRecipe.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         PatternGrid grid;
         ParsePatternGrid(text, 1 + data[0] / 4 % 80, 1 + data[0] / 64, "fuzz.txt", grid, errors);
+        break;
+    }
+    case 1:
+    {
+        RecipeImage image;
+        if (RenderTextureRecipe(text, "fuzz.json", image, errors))
+        {
+            std::vector<uint8_t> png;
+            EncodeRecipeImagePNG(image, png);
+        }
         break;
     }
     default:

@@ -4,6 +4,7 @@
 #include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/FontImporter.h"
 #include "Tools/DataBuilder/ShaderImporter.h"
+#include "Tools/DataBuilder/TextAssetImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Tools/DataBuilder/MeshContentImporter.h"
 
@@ -90,5 +91,5 @@ void RegisterContentImporters()
     RegisterContentImporter(ClassID_Mesh, &ImportMesh);
     RegisterContentImporter(ClassID_Shader, &ImportShader);
     RegisterContentImporter(ClassID_AudioClip, &ImportAudioClip);
-    RegisterContentImporter(ClassID_TextAsset, &ImportBitmapFontDescription);
+    RegisterContentImporter(ClassID_TextAsset, &ImportTextAsset);
 }

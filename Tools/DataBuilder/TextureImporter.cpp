@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/DataBuilder/ContentImporter.h"
+#include "Tools/DataBuilder/TextureRecipe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,9 +67,12 @@ bool ImportTexture(Object& object, ContentImportContext& context)
         return false;
     }
     const TextValue* source = context.Setting("source");
+    const TextValue* recipe = source ? nullptr : context.Setting("recipe");
+    if (recipe != nullptr)
+        source = recipe;
     if (!source || source->kind != TextValue::kString || source->text.empty())
     {
-        context.Error("\"source\" must name the image file");
+        context.Error("\"source\" must name the image file (or \"recipe\" a picture recipe)");
         return false;
     }
     bool ok = true;
@@ -120,13 +124,36 @@ bool ImportTexture(Object& object, ContentImportContext& context)
     const std::string path = context.SourcePath(source->text);
     if (!ReadWholeFile(path, bytes))
     {
-        context.Error(*source, "cannot read the image file \"" + source->text + "\"");
+        context.Error(*source, std::string("cannot read the ") + (recipe ? "recipe" : "image file") + " \"" + source->text + "\"");
         return false;
     }
     // Decode into a plain texture first: the imported one is then made in
     // its final format and mip layout.
     Texture2D* decoded = static_cast<Texture2D*>(Object::CreateObjectFromClassID(ClassID_Texture2D, 0, nullptr, kCreateLocked));
-    const bool read = decoded && (LoadPNGIntoTexture(*decoded, bytes.data(), bytes.size()) || LoadJPEGIntoTexture(*decoded, bytes.data(), bytes.size()));
+    bool read = false;
+    if (recipe && decoded)
+    {
+        RecipeImage image;
+        std::vector<std::string> errors;
+        if (!RenderTextureRecipe(std::string(bytes.begin(), bytes.end()), source->text, image, errors))
+        {
+            DestroySingleObject(decoded);
+            for (const std::string& e : errors)
+                context.Error(*source, e);
+            return false;
+        }
+        read = decoded->InitTexture(image.width, image.height, kTexFormatRGBA32, 0, 1);
+        ImageReference target;
+        if (read && decoded->GetImageReference(&target, 0, 0))
+        {
+            // The recipe counts rows from the top; a texture from the bottom.
+            const size_t row = size_t(image.width) * 4;
+            for (int y = 0; y < image.height; ++y)
+                std::memcpy(target.GetRowPtr(image.height - 1 - y), image.rgba.data() + size_t(y) * row, row);
+        }
+    }
+    else
+        read = decoded && (LoadPNGIntoTexture(*decoded, bytes.data(), bytes.size()) || LoadJPEGIntoTexture(*decoded, bytes.data(), bytes.size()));
     ImageReference decodedLevel;
     if (!read || !decoded->GetImageReference(&decodedLevel, 0, 0))
     {

@@ -2,10 +2,13 @@
 class Object;
 class ContentImportContext;
 
-// PNG or JPEG source → Texture2D. Settings of the "import" object:
-//   "source"   the image file, relative to the content folder (required)
+// PNG or JPEG source, or a picture recipe (TextureRecipe.h) → Texture2D.
+// Settings of the "import" object:
+//   "source"   the image file, relative to the content folder, or
+//   "recipe"   the picture's JSON recipe (one of the two is required)
 //   "format"   "RGBA32", "ARGB32", "RGB24", "RGB565", "ARGB4444" or "Alpha8"
-//              (default: the decoder's own, ARGB32 for PNG and RGB24 for JPEG)
+//              (default: the decoder's own, ARGB32 for PNG, RGB24 for JPEG,
+//              RGBA32 for a recipe)
 //   "mipmaps"  bool, a full mip chain built by halving (default false)
 //   "filter"   "point", "bilinear" or "trilinear" (default bilinear)
 //   "wrap"     "repeat" or "clamp" (default repeat)

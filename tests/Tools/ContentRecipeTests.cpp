@@ -1,11 +1,19 @@
 // The game's content made from recipes and drawn grids: each reader builds
 // the same bytes every time, and a bad recipe or grid is refused with its
 // file, line and field.
+#include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/TextureRecipe.h"
+#include "tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -15,6 +23,44 @@ std::string Joined(const std::vector<std::string>& lines)
     for (const std::string& l : lines)
         all += l + "\n";
     return all;
+}
+
+// A content folder of its own, removed at the end.
+struct ContentFolder
+{
+    fs::path root = fs::temp_directory_path() / ("vexel-recipes-" + std::to_string(getpid()));
+    ContentFolder()
+    {
+        fs::remove_all(root);
+        fs::create_directories(root / "Content");
+    }
+    ~ContentFolder() { fs::remove_all(root); }
+    void Write(const std::string& name, const std::string& text)
+    {
+        fs::create_directories((root / "Content" / name).parent_path());
+        std::ofstream(root / "Content" / name, std::ios::binary) << text;
+    }
+    // Builds one output; its bytes, or the errors joined.
+    bool Build(const std::string& output, std::vector<uint8_t>& bytes, std::string& errors)
+    {
+        ContentBuilder builder((root / "Content").string(), "Content");
+        std::vector<std::string> list;
+        const bool ok = builder.BuildOutput(output, bytes, list);
+        errors = Joined(list);
+        return ok && list.empty();
+    }
+};
+
+const uint8_t* PixelAt(const RecipeImage& image, int x, int y)
+{
+    return image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+}
+
+std::string Rgba(const uint8_t* p)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+    return text;
 }
 } // namespace
 
@@ -70,4 +116,119 @@ TEST(PatternGrids, AMissingGridIsNamed)
     std::vector<std::string> errors;
     EXPECT_FALSE(WritePatternTablesSource("/nonexistent", "Content", source, errors));
     EXPECT_NE(std::string::npos, Joined(errors).find("Content/Patterns/Set1.txt: cannot be read"));
+}
+
+TEST(TextureRecipes, DrawEachLayerKindWhereItSays)
+{
+    const std::string recipe = R"({"width": 16, "height": 12, "palette": {"r": "#ff0000", "b": "#0000ff80"},
+      "layers": [
+        {"op": "fill", "color": "#000000"},
+        {"op": "gradient", "from": "#000000", "to": "#ffffff", "direction": "right", "rect": [0, 0, 16, 1]},
+        {"op": "rect", "rect": [2, 2, 2, 2], "color": "r"},
+        {"op": "pixels", "at": [8, 2], "scale": 2, "rows": ["r.", ".b"]},
+        {"op": "circle", "center": [13, 9], "radius": 1.5, "color": "#00ff00"},
+        {"op": "group", "offset": [0, 11], "repeat": [4, 1], "step": [4, 0], "layers": [{"op": "fill", "color": "#ffffff", "rect": [0, 0, 1, 1]}]}
+      ]})";
+    RecipeImage image;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(RenderTextureRecipe(recipe, "T.json", image, errors)) << Joined(errors);
+    ASSERT_EQ(16, image.width);
+    EXPECT_EQ("000000ff", Rgba(PixelAt(image, 0, 0)));
+    EXPECT_EQ("ffffffff", Rgba(PixelAt(image, 15, 0)));
+    EXPECT_EQ("ff0000ff", Rgba(PixelAt(image, 3, 3)));
+    EXPECT_EQ("000000ff", Rgba(PixelAt(image, 4, 3)));
+    EXPECT_EQ("ff0000ff", Rgba(PixelAt(image, 9, 3)));   // "r" at scale 2
+    EXPECT_EQ("000000ff", Rgba(PixelAt(image, 10, 3)));  // "." leaves the pixel
+    EXPECT_EQ("000080ff", Rgba(PixelAt(image, 11, 5)));  // half-transparent blue over black
+    EXPECT_EQ("00ff00ff", Rgba(PixelAt(image, 13, 9)));  // inside the circle
+    EXPECT_EQ("ffffffff", Rgba(PixelAt(image, 12, 11))); // the fourth repeat
+    EXPECT_EQ("000000ff", Rgba(PixelAt(image, 13, 11)));
+    const uint8_t* edge = PixelAt(image, 11, 9);          // partly covered: between
+    EXPECT_GT(edge[1], 0);
+    EXPECT_LT(edge[1], 255);
+}
+
+TEST(TextureRecipes, TheSameRecipeGivesTheSameBytesAndNoiseTilesAcrossWholeCells)
+{
+    const std::string recipe = R"({"width": 64, "height": 32, "layers": [
+        {"op": "noise", "seed": 5, "cell": 8, "octaves": 3, "from": "#000000", "to": "#ffffff", "rect": [0, 0, 32, 32]},
+        {"op": "noise", "seed": 5, "cell": 8, "octaves": 3, "from": "#000000", "to": "#ffffff", "rect": [32, 0, 32, 32]}]})";
+    RecipeImage first, second;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(RenderTextureRecipe(recipe, "N.json", first, errors)) << Joined(errors);
+    ASSERT_TRUE(RenderTextureRecipe(recipe, "N.json", second, errors));
+    EXPECT_EQ(first.rgba, second.rgba);
+    std::vector<uint8_t> png1, png2;
+    ASSERT_TRUE(EncodeRecipeImagePNG(first, png1));
+    ASSERT_TRUE(EncodeRecipeImagePNG(second, png2));
+    EXPECT_EQ(png1, png2);
+    // Two copies of one tileable noise side by side: the halves are equal,
+    // and the noise varies.
+    bool varies = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            ASSERT_EQ(Rgba(PixelAt(first, x, y)), Rgba(PixelAt(first, x + 32, y))) << x << "," << y;
+            varies = varies || PixelAt(first, x, y)[0] != PixelAt(first, 0, 0)[0];
+        }
+    EXPECT_TRUE(varies);
+}
+
+TEST(TextureRecipes, BadRecipesNameFileLineAndField)
+{
+    struct Case
+    {
+        const char* recipe;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"width": 4, "height": 4, "layers": [{"op": "smear"}]})", "T.json:1: .layers[0].op: \"smear\" is not a layer"},
+        {"{\"width\": 4, \"height\": 4, \"layers\": [\n{\"op\": \"fill\", \"color\": \"#12345\"}]}", "T.json:2: .layers[0].color: must be"},
+        {R"({"width": 4, "height": 4, "palette": {"a": "#ffffff"}, "layers": [{"op": "pixels", "rows": ["aa", "ax"]}]})",
+         "T.json:1: .layers[0].rows[1]: column 1: 'x' is not in the palette"},
+        {R"({"height": 4, "layers": []})", "T.json:1: .width: missing"},
+        {R"({"width": 4096, "height": 4, "layers": []})", "T.json:1: .width: 4096 lies outside 1 to 2048"},
+        {R"({"width": 4, "height": 4, "layers": [], "colour": 1})", "T.json:1: .colour: unknown field"},
+        {R"({"width": 4, "height": 4, "layers": [{"op": "rect", "rect": [0, 0, 1], "color": "#000000"}]})",
+         "T.json:1: .layers[0].rect: must hold 4 numbers, not 3"},
+        {R"({"width": 4, "height": 4, "layers": [{"op": "fill", "color": "#000000", "blend": "screen"}]})",
+         "T.json:1: .layers[0].blend: must be over, multiply or add"},
+        {"{\"width\": 4,\n \"height\": 4,\n \"layers\": [}", "T.json:3:"},
+        {R"({"width": 2048, "height": 1024, "layers": [{"op": "group", "repeat": [512, 1], "layers": [{"op": "circle", "center": [0, 0], "radius": 2000, "color": "#000000"}]}]})",
+         "draws too much"},
+        {R"({"width": 4, "height": 4, "layers": [{"op": "polygon", "points": [[0, 0], [1, 1]], "color": "#000000"}]})",
+         "T.json:1: .layers[0].points: a polygon needs at least 3 points"},
+    };
+    for (const Case& c : cases)
+    {
+        RecipeImage image;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(RenderTextureRecipe(c.recipe, "T.json", image, errors)) << c.recipe;
+        EXPECT_NE(std::string::npos, Joined(errors).find(c.message)) << c.recipe << "\n" << Joined(errors);
+    }
+}
+
+TEST(TextureRecipes, TheBuilderMakesTexturesAndPictureFilesFromThemTheSameEachTime)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("Textures/Dot.json", R"({"width": 8, "height": 4, "layers": [{"op": "fill", "color": "#102030"}, {"op": "rect", "rect": [0, 0, 8, 1], "color": "#ffffff"}]})");
+    folder.Write("sharedassets0.assets.json", R"([
+      {"class": "Texture2D", "id": 1, "m_Name": "Dot", "import": {"recipe": "Textures/Dot.json", "filter": "point"}},
+      {"class": "TextAsset", "id": 2, "m_Name": "DotPicture", "import": {"recipe": "Textures/Dot.json"}}
+    ])");
+    std::vector<uint8_t> first, second;
+    std::string errors;
+    ASSERT_TRUE(folder.Build("sharedassets0.assets", first, errors)) << errors;
+    ASSERT_TRUE(folder.Build("sharedassets0.assets", second, errors)) << errors;
+    EXPECT_EQ(first, second);
+    const std::string bytes(first.begin(), first.end());
+    EXPECT_NE(std::string::npos, bytes.find("\x89PNG\r\n\x1a\n")) << "the picture's PNG bytes are in the asset";
+    // The texture's level holds the top row (white) last: rows bottom first.
+    EXPECT_NE(std::string::npos, bytes.find(std::string("\x10\x20\x30\xff\x10\x20\x30\xff", 8)));
+
+    folder.Write("Textures/Dot.json", "{\"width\": 8, \"height\": 4,\n \"layers\": [{\"op\": \"fill\", \"colour\": \"#102030\"}]}");
+    EXPECT_FALSE(folder.Build("sharedassets0.assets", first, errors));
+    EXPECT_NE(std::string::npos, errors.find("Content/sharedassets0.assets.json:2")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("Textures/Dot.json:2: .layers[0].colour: unknown field")) << errors;
 }
