@@ -40,5 +40,11 @@ namespace VexelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopCoroutine(string methodName);
+
+        // Logs the message, as Debug.Log does.
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
     }
 }

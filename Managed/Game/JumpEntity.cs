@@ -1,0 +1,6 @@
+using VexelEngine;
+
+// A jump gate.
+public class JumpEntity : GameEntity
+{
+}

@@ -1,0 +1,6 @@
+using VexelEngine;
+
+// An orb the vehicle collects.
+public class OrbEntity : GameEntity
+{
+}

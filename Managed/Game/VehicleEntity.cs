@@ -1,0 +1,6 @@
+using VexelEngine;
+
+// The player's vehicle.
+public class VehicleEntity : ActorEntity
+{
+}
