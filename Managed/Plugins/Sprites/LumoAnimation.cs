@@ -1,0 +1,245 @@
+using VexelEngine;
+
+// The kind of a kit animation; the number is what scene data stores.
+public enum ANIM_TYPE
+{
+    PlayClip,
+    SpriteColor,
+    MaterialColor,
+    TextColor,
+    Position,
+    PositionPunch,
+    PositionShake,
+    PositionWobble,
+    PositionSway,
+    Scale,
+    ScalePunch,
+    Rotation,
+    RotationPunch,
+    RotationSway,
+    RotationWobble,
+    Volume,
+    Pitch
+}
+
+// How an interpolating animation's two values combine: By an amount, To a
+// destination from the current value, FromTo between two given values.
+public enum VALUE_MODE
+{
+    By,
+    To,
+    FromTo
+}
+
+public delegate void AnimCallback(LumoAnimation anim);
+
+// One timed change of one subject: a delay, a cycle that may repeat (wrap or
+// ping-pong), an easing curve and two callbacks. The driver steps it on real
+// time and recycles it when it ends, so nobody keeps using an animation
+// after its completion callback ran.
+public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
+{
+    protected object data;
+    protected AnimCallback completedDelegate;
+    protected AnimCallback startDelegate;
+    protected EaseFunction interpolator;
+    protected LumoAnimation prevItem;
+    protected LumoAnimation nextItem;
+
+    public ANIM_TYPE type;
+    public bool pingPong = true;
+    public bool repeatDelay;
+    public bool restartOnRepeat;
+    protected internal bool running;
+    protected bool paused;
+    protected VALUE_MODE mode = VALUE_MODE.By;
+    protected float direction = 1f;
+    protected float timeElapsed;
+    protected float wait;
+    protected float delay;
+    protected float duration;
+    protected float interval;
+
+    public LumoAnimation prev { get { return prevItem; } set { prevItem = value; } }
+    public LumoAnimation next { get { return nextItem; } set { nextItem = value; } }
+
+    public object Data { get { return data; } set { data = value; } }
+    public AnimCallback CompletedDelegate { get { return completedDelegate; } set { completedDelegate = value; } }
+    public AnimCallback StartDelegate { get { return startDelegate; } set { startDelegate = value; } }
+    public float Duration { get { return duration; } }
+    public float Wait { get { return wait; } }
+    public VALUE_MODE Mode { get { return mode; } }
+    public bool Paused { get { return paused; } }
+    public bool Running { get { return running; } }
+
+    // Position in the current cycle, seconds (for checks and tools).
+    public float TimeElapsed { get { return timeElapsed; } }
+
+    public static EaseFunction GetInterpolator(EASE_CURVE curve)
+    {
+        return EaseCurves.Get(curve);
+    }
+
+    public static float Punch(float amplitude, float value)
+    {
+        return EaseCurves.Punch(amplitude, value);
+    }
+
+    public void SetPaused(bool value)
+    {
+        paused = running && value;
+    }
+
+    protected virtual void CaptureStartValue()
+    {
+    }
+
+    // The object animated; the driver compares it by reference.
+    public abstract object GetSubject();
+
+    protected virtual void WrapAround()
+    {
+    }
+
+    // The end state, then completion. Kinds apply their end value first.
+    protected internal virtual void Finish()
+    {
+        OnCompleted();
+    }
+
+    public virtual void Stop()
+    {
+        AnimationDriver.Stop(this);
+    }
+
+    public void End()
+    {
+        AnimationDriver.StopAnimation(this, true);
+    }
+
+    // Applies the value for timeElapsed; false (after completing) when the
+    // subject is gone.
+    protected abstract bool DoAnim();
+
+    // Configures the animation from a transition element and plays it;
+    // false when the target lacks what the kind animates.
+    public abstract bool Start(GameObject target, TransitionElementSettings settings);
+
+    protected void Begin()
+    {
+        wait = delay;
+        if (wait == 0f && startDelegate != null)
+            startDelegate(this);
+        interval = duration < 0f ? -duration : duration;
+        direction = 1f;
+        timeElapsed = 0f;
+        SetPaused(false);
+    }
+
+    // Back to the beginning of the first cycle without Begin's start call
+    // (the kinds that offer Restart read their start value again first).
+    protected void RewindTiming()
+    {
+        direction = 1f;
+        timeElapsed = 0f;
+        wait = delay;
+    }
+
+    public virtual bool Step(float timeDelta)
+    {
+        if (paused)
+            return true;
+        if (wait > 0f)
+        {
+            wait -= timeDelta;
+            if (wait >= 0f)
+                return true;
+            if (startDelegate != null)
+                startDelegate(this);
+            timeDelta = -wait;
+            CaptureStartValue();
+        }
+        timeElapsed += timeDelta * direction;
+        if (timeElapsed >= interval || timeElapsed < 0f)
+        {
+            if (duration >= 0f)
+            {
+                Finish();
+                return false;
+            }
+            if (pingPong)
+            {
+                if (timeElapsed >= interval)
+                {
+                    direction = -1f;
+                }
+                else
+                {
+                    if (repeatDelay)
+                        wait = delay;
+                    else if (startDelegate != null)
+                        startDelegate(this);
+                    direction = 1f;
+                }
+            }
+            else
+            {
+                if (repeatDelay)
+                    wait = delay;
+                else if (startDelegate != null)
+                    startDelegate(this);
+                WrapAround();
+                timeElapsed -= interval;
+            }
+        }
+        return DoAnim();
+    }
+
+    public void OnCompleted()
+    {
+        running = false;
+        SetPaused(false);
+        if (completedDelegate != null)
+            completedDelegate(this);
+    }
+
+    public void Reset()
+    {
+        running = false;
+        ClearDelegates();
+    }
+
+    public void ClearDelegates()
+    {
+        data = null;
+        completedDelegate = null;
+        startDelegate = null;
+    }
+
+    // The common tail of a kind's configuration: timing, curve, callbacks.
+    protected void Configure(VALUE_MODE mode, EaseFunction curve, float duration, float delay, AnimCallback startDel,
+                             AnimCallback completedDel)
+    {
+        this.mode = mode;
+        interpolator = curve;
+        this.duration = duration;
+        this.delay = delay;
+        startDelegate = startDel;
+        completedDelegate = completedDel;
+    }
+
+    // The settings' repeat flags; element configuration always sets all three.
+    protected void TakeFlags(TransitionElementSettings settings)
+    {
+        pingPong = settings.pingPong;
+        restartOnRepeat = settings.restartOnRepeat;
+        repeatDelay = settings.repeatDelay;
+    }
+
+    // The owning transition's handler, or none for an element without owner.
+    protected static AnimCallback TransitionHandler(TransitionElementSettings settings)
+    {
+        LumoTransition owner = settings.Owner;
+        return owner != null ? owner.ElementHandler : null;
+    }
+}
