@@ -75,3 +75,32 @@ namespace VexelBench
         }
     }
 }
+
+namespace VexelBench
+{
+    // A script evaluating one animation curve across its keys.
+    public static class CurveEvaluation
+    {
+        public static AnimationCurve Make()
+        {
+            AnimationCurve curve = new AnimationCurve(
+                new Keyframe(0f, 0f, 0f, 2f), new Keyframe(0.5f, 1f, 1f, 1f), new Keyframe(1f, 0.25f, -1f, -1f),
+                new Keyframe(1.5f, 2f, 0f, 0f), new Keyframe(2f, 0f, -2f, 0f));
+            curve.postWrapMode = WrapMode.Loop;
+            return curve;
+        }
+
+        public static float Evaluate(AnimationCurve curve, int times)
+        {
+            float sum = 0f;
+            float step = 2.5f / times;
+            float t = 0f;
+            for (int i = 0; i < times; i++)
+            {
+                sum += curve.Evaluate(t);
+                t += step;
+            }
+            return sum;
+        }
+    }
+}
