@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -26,6 +27,22 @@ void BoxCollider::ResetToDefaults()
     Super::ResetToDefaults();
     m_Size = Vector3f(1.0F, 1.0F, 1.0F);
     m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+}
+
+void BoxCollider::ResetFromContext()
+{
+    AABB bounds;
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go && CalculateLocalAABB(*go, bounds))
+    {
+        m_Size = bounds.m_Extent * 2.0F;
+        m_Center = bounds.m_Center;
+    }
+    else
+    {
+        m_Size = Vector3f(1.0F, 1.0F, 1.0F);
+        m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+    }
 }
 
 Vector3f BoxCollider::GetScaledHalfExtents() const

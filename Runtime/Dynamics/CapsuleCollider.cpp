@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -42,6 +43,24 @@ void CapsuleCollider::ResetToDefaults()
     m_Height = 1.0F;
     m_Direction = 1;
     m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+}
+
+void CapsuleCollider::ResetFromContext()
+{
+    AABB bounds;
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go && CalculateLocalAABB(*go, bounds))
+    {
+        m_Radius = std::max(bounds.m_Extent.x, bounds.m_Extent.z);
+        m_Height = 2.0F * bounds.m_Extent.y;
+        m_Center = bounds.m_Center;
+    }
+    else
+    {
+        m_Radius = 0.5F;
+        m_Height = 1.0F;
+        m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+    }
 }
 
 float CapsuleCollider::GetScaledRadius() const

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -27,6 +28,22 @@ void SphereCollider::ResetToDefaults()
     Super::ResetToDefaults();
     m_Radius = 0.5F;
     m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+}
+
+void SphereCollider::ResetFromContext()
+{
+    AABB bounds;
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (go && CalculateLocalAABB(*go, bounds))
+    {
+        m_Radius = std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z));
+        m_Center = bounds.m_Center;
+    }
+    else
+    {
+        m_Radius = 0.5F;
+        m_Center = Vector3f(0.0F, 0.0F, 0.0F);
+    }
 }
 
 float SphereCollider::GetScaledRadius() const

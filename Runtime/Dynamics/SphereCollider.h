@@ -11,6 +11,8 @@ public:
 
     void WakeUp(int mode) override;
     void ResetToDefaults() override;
+    // Fits the collider to the local bounds of the object's renderer or mesh.
+    void ResetFromContext() override;
     void CreateShape(Rigidbody* ignore) override;
     void ScaleChanged() override;
     PhysicsCCDSkeleton* CreateCCDSkeleton(float sizeFactor) override;

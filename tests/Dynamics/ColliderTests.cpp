@@ -3,6 +3,8 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "tests/Dynamics/PhysicsTestSupport.h"
 #include "tests/Utilities/LogCapture.h"
 
@@ -68,6 +70,48 @@ TEST_F(PhysicsCollider, ScaledSizes)
     ASSERT_NE(flatBox->GetShape(), nullptr);
     EXPECT_EQ(flatBox->GetShape()->GetBoxDimensions(), Vector3f(1, 0.5F, 0.5F));
     EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(PhysicsCollider, AddedCollidersFitTheMeshBounds)
+{
+    // Bounds centred at (1, -1, 0.5) with extents (2, 3, 0.5); an object
+    // without a renderer or mesh takes the defaults.
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->ResetToDefaults();
+    mesh->SetBounds(AABB(Vector3f(1, -1, 0.5F), Vector3f(2, 3, 0.5F)));
+    Vexel::GameObject* fitted = Object("Fitted", Vector3f(0, 0, 0));
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*fitted, ClassID_MeshFilter));
+    ASSERT_NE(filter, nullptr);
+    filter->SetSharedMesh(mesh);
+    const Vector3f centre(1, -1, 0.5F);
+
+    BoxCollider* box = Add<BoxCollider>(fitted, ClassID_BoxCollider);
+    EXPECT_EQ(box->GetSize(), Vector3f(4, 6, 1));
+    EXPECT_EQ(box->GetCenter(), centre);
+    SphereCollider* sphere = Add<SphereCollider>(Object("FittedSphere", Vector3f(10, 0, 0)), ClassID_SphereCollider);
+    EXPECT_FLOAT_EQ(sphere->GetRadius(), 0.5F); // no bounds there
+    Vexel::GameObject* round = Object("Round", Vector3f(20, 0, 0));
+    static_cast<MeshFilter*>(AddComponent(*round, ClassID_MeshFilter))->SetSharedMesh(mesh);
+    sphere = Add<SphereCollider>(round, ClassID_SphereCollider);
+    EXPECT_FLOAT_EQ(sphere->GetRadius(), 3.0F);
+    EXPECT_EQ(sphere->GetCenter(), centre);
+    Vexel::GameObject* tall = Object("Tall", Vector3f(30, 0, 0));
+    static_cast<MeshFilter*>(AddComponent(*tall, ClassID_MeshFilter))->SetSharedMesh(mesh);
+    CapsuleCollider* capsule = Add<CapsuleCollider>(tall, ClassID_CapsuleCollider);
+    EXPECT_FLOAT_EQ(capsule->GetRadius(), 2.0F);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 6.0F);
+    EXPECT_EQ(capsule->GetCenter(), centre);
+
+    Vexel::GameObject* bare = Object("Bare", Vector3f(40, 0, 0));
+    BoxCollider* plain = Add<BoxCollider>(bare, ClassID_BoxCollider);
+    EXPECT_EQ(plain->GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(plain->GetCenter(), Vector3f(0, 0, 0));
+    CapsuleCollider* plainCapsule = Add<CapsuleCollider>(Object("BareCapsule", Vector3f(50, 0, 0)), ClassID_CapsuleCollider);
+    EXPECT_FLOAT_EQ(plainCapsule->GetRadius(), 0.5F);
+    EXPECT_FLOAT_EQ(plainCapsule->GetHeight(), 1.0F);
+    for (Vexel::GameObject* go : {fitted, round, tall})
+        go->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>());
+    DestroySingleObject(mesh);
 }
 
 TEST_F(PhysicsCollider, FlatBoxesAreRayTargets)
