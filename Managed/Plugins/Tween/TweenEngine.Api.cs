@@ -1,0 +1,779 @@
+using System;
+using System.Collections;
+using System.Globalization;
+using VexelEngine;
+
+// The entry points: each completes an argument table for its kind and
+// launches it. Tables are normalised first (keys lower-cased, integers and
+// doubles made floats), so callers may write keys in any case.
+public partial class TweenEngine
+{
+    // The game object that carries the camera fade texture, or none.
+    public static GameObject fadeObject;
+
+    public static Hashtable MakeArgumentTable(params object[] args)
+    {
+        int n = args == null ? 0 : args.Length;
+        if (n % 2 != 0)
+        {
+            Debug.LogError(TweenTexts.ErrorOddArgumentCount);
+            return null;
+        }
+        Hashtable table = new Hashtable(n / 2);
+        for (int i = 0; i < n - 1; i += 2)
+            table.Add(args[i], args[i + 1]);
+        return table;
+    }
+
+    // Returns a lower-cased copy of the table; the caller's own table keeps
+    // its keys but has its integers and doubles turned into floats.
+    public static Hashtable NormalizeArgumentTypes(Hashtable args)
+    {
+        Hashtable copy = new Hashtable(args);
+        foreach (DictionaryEntry entry in copy)
+        {
+            object value = entry.Value;
+            if (value == null)
+                continue;
+            Type type = value.GetType();
+            if (type == typeof(int))
+                args[entry.Key] = (float)(int)value;
+            else if (type == typeof(double))
+                args[entry.Key] = (float)(double)value;
+        }
+        Hashtable result = new Hashtable(args.Count);
+        foreach (DictionaryEntry entry in args)
+            result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
+        return result;
+    }
+
+    public static void Launch(GameObject target, Hashtable args)
+    {
+        if (!args.Contains(TweenKeys.Id))
+            args[TweenKeys.Id] = GenerateTweenId();
+        if (!args.Contains(TweenKeys.Target))
+            args[TweenKeys.Target] = target;
+        runningTweens.Insert(0, args);
+        Hashtable previous = s_LaunchingTable;
+        s_LaunchingTable = args;
+        Component added = target.AddComponent(TweenTexts.ComponentClass);
+        s_LaunchingTable = previous;
+        // No component took the table (the engine refused the add): it must
+        // not stay listed as a running tween.
+        if (added == null)
+            runningTweens.Remove(args);
+    }
+
+    public static string GenerateTweenId()
+    {
+        string id = "";
+        for (int i = 0; i < TweenTexts.IdLength; i++)
+            id += TweenTexts.IdAlphabet[VexelEngine.Random.Range(0, TweenTexts.IdAlphabet.Length)];
+        return id;
+    }
+
+    static void SetKind(Hashtable args, string kind, string method)
+    {
+        args[TweenKeys.Kind] = kind;
+        args[TweenKeys.Method] = method;
+    }
+
+    static void DefaultEase(Hashtable args, EaseCurve ease)
+    {
+        if (!args.Contains(TweenKeys.EaseType))
+            args.Add(TweenKeys.EaseType, ease);
+    }
+
+    // ---- value ----
+
+    public static void StartValueTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        if (!args.Contains(TweenKeys.From) || !args.Contains(TweenKeys.To) || !args.Contains(TweenKeys.OnUpdate))
+        {
+            Debug.LogError(TweenTexts.ErrorValueTweenArgumentsMissing);
+            return;
+        }
+        args[TweenKeys.Kind] = TweenKinds.Value;
+        object from = args[TweenKeys.From];
+        string method;
+        if (from is Vector2)
+            method = TweenMethods.Vector2;
+        else if (from is Vector3)
+            method = TweenMethods.Vector3;
+        else if (from is Rect)
+            method = TweenMethods.Rect;
+        else if (from is float)
+            method = TweenMethods.Float;
+        else if (from is Color)
+            method = TweenMethods.Color;
+        else
+        {
+            Debug.LogError(TweenTexts.ErrorValueTweenTypeUnsupported);
+            return;
+        }
+        args[TweenKeys.Method] = method;
+        DefaultEase(args, EaseCurve.Linear);
+        Launch(target, args);
+    }
+
+    // ---- colour ----
+
+    public static void StartColorTween(GameObject target, Color color, float duration)
+    {
+        StartColorTween(target, MakeArgumentTable("color", color, "duration", duration));
+    }
+
+    public static void StartColorTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        LaunchChildCopies(target, args, false);
+        DefaultEase(args, EaseCurve.Linear);
+        SetKind(args, TweenKinds.Color, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartColorFromTween(GameObject target, Color color, float duration)
+    {
+        StartColorFromTween(target, MakeArgumentTable("color", color, "duration", duration));
+    }
+
+    public static void StartColorFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        LaunchChildCopies(target, args, true);
+        DefaultEase(args, EaseCurve.Linear);
+        Color current;
+        ColorSource source = ReadColorSource(target, out current);
+        Color start;
+        if (args.Contains(TweenKeys.Color))
+            start = (Color)args[TweenKeys.Color];
+        else
+        {
+            start = current;
+            if (args.Contains(TweenKeys.R))
+                start.r = (float)args[TweenKeys.R];
+            if (args.Contains(TweenKeys.G))
+                start.g = (float)args[TweenKeys.G];
+            if (args.Contains(TweenKeys.B))
+                start.b = (float)args[TweenKeys.B];
+            if (args.Contains(TweenKeys.A))
+                start.a = (float)args[TweenKeys.A];
+        }
+        if (args.Contains(TweenKeys.Amount))
+        {
+            start.a = (float)args[TweenKeys.Amount];
+            args.Remove(TweenKeys.Amount);
+        }
+        else if (args.Contains(TweenKeys.Alpha))
+        {
+            start.a = (float)args[TweenKeys.Alpha];
+            args.Remove(TweenKeys.Alpha);
+        }
+        WriteColorSource(target, source, start);
+        args[TweenKeys.Color] = current;
+        SetKind(args, TweenKinds.Color, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    // One copy of the table per direct child, marked as a child copy (which
+    // silences its callbacks), passed to the same entry point: so the whole
+    // subtree gets one tween per object.
+    static void LaunchChildCopies(GameObject target, Hashtable args, bool from)
+    {
+        if (args.Contains(TweenKeys.IncludeChildren) && !(bool)args[TweenKeys.IncludeChildren])
+            return;
+        foreach (Transform child in target.transform)
+        {
+            Hashtable copy = (Hashtable)args.Clone();
+            copy[TweenKeys.ChildCopy] = true;
+            if (from)
+                StartColorFromTween(child.gameObject, copy);
+            else
+                StartColorTween(child.gameObject, copy);
+        }
+    }
+
+    public static void StartFadeTween(GameObject target, float alpha, float duration)
+    {
+        StartFadeTween(target, MakeArgumentTable("alpha", alpha, "duration", duration));
+    }
+
+    public static void StartFadeTween(GameObject target, Hashtable args)
+    {
+        StartColorTween(target, args);
+    }
+
+    public static void StartFadeFromTween(GameObject target, float alpha, float duration)
+    {
+        StartFadeFromTween(target, MakeArgumentTable("alpha", alpha, "duration", duration));
+    }
+
+    public static void StartFadeFromTween(GameObject target, Hashtable args)
+    {
+        StartColorFromTween(target, args);
+    }
+
+    public static void StartCameraFadeTween(float amount, float duration)
+    {
+        if (!fadeObject)
+        {
+            Debug.LogError(TweenTexts.ErrorNoCameraFade);
+            return;
+        }
+        StartCameraFadeTween(MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartCameraFadeTween(Hashtable args)
+    {
+        if (!fadeObject)
+        {
+            Debug.LogError(TweenTexts.ErrorNoCameraFade);
+            return;
+        }
+        StartColorTween(fadeObject, args);
+    }
+
+    public static void StartCameraFadeFromTween(float amount, float duration)
+    {
+        if (!fadeObject)
+        {
+            Debug.LogError(TweenTexts.ErrorNoCameraFade);
+            return;
+        }
+        StartCameraFadeFromTween(MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartCameraFadeFromTween(Hashtable args)
+    {
+        if (!fadeObject)
+        {
+            Debug.LogError(TweenTexts.ErrorNoCameraFade);
+            return;
+        }
+        StartColorFromTween(fadeObject, args);
+    }
+
+    // ---- audio ----
+
+    public static void StartAudioTween(GameObject target, float volume, float pitch, float duration)
+    {
+        StartAudioTween(target, MakeArgumentTable("volume", volume, "pitch", pitch, "duration", duration));
+    }
+
+    public static void StartAudioTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        DefaultEase(args, EaseCurve.Linear);
+        SetKind(args, TweenKinds.Audio, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartAudioFromTween(GameObject target, float volume, float pitch, float duration)
+    {
+        StartAudioFromTween(target, MakeArgumentTable("volume", volume, "pitch", pitch, "duration", duration));
+    }
+
+    public static void StartAudioFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        AudioSource source = null;
+        if (args.Contains(TweenKeys.AudioSource))
+            source = (AudioSource)args[TweenKeys.AudioSource];
+        else
+            source = (AudioSource)target.GetComponent(typeof(AudioSource));
+        if (source == null)
+        {
+            Debug.LogError(TweenTexts.ErrorNoAudioSource);
+            return;
+        }
+        float volume = source.volume;
+        float pitch = source.pitch;
+        source.volume = args.Contains(TweenKeys.Volume) ? (float)args[TweenKeys.Volume] : volume;
+        source.pitch = args.Contains(TweenKeys.Pitch) ? (float)args[TweenKeys.Pitch] : pitch;
+        args[TweenKeys.Volume] = volume;
+        args[TweenKeys.Pitch] = pitch;
+        DefaultEase(args, EaseCurve.Linear);
+        SetKind(args, TweenKinds.Audio, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartClipShot(GameObject target, AudioClip audioClip, float delay)
+    {
+        StartClipShot(target, MakeArgumentTable("audioclip", audioClip, "delay", delay));
+    }
+
+    public static void StartClipShot(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        args[TweenKeys.Kind] = TweenKinds.ClipShot;
+        Launch(target, args);
+    }
+
+    // ---- look ----
+
+    public static void StartLookTween(GameObject target, Vector3 lookTarget, float duration)
+    {
+        StartLookTween(target, MakeArgumentTable("looktarget", lookTarget, "duration", duration));
+    }
+
+    public static void StartLookTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        Transform looked = args[TweenKeys.LookTarget] as Transform;
+        if (looked != null)
+        {
+            args[TweenKeys.Position] = looked.position;
+            args[TweenKeys.Rotation] = looked.eulerAngles;
+        }
+        SetKind(args, TweenKinds.Look, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartLookFromTween(GameObject target, Vector3 lookTarget, float duration)
+    {
+        StartLookFromTween(target, MakeArgumentTable("looktarget", lookTarget, "duration", duration));
+    }
+
+    public static void StartLookFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        object looked = args[TweenKeys.LookTarget];
+        if (looked == null)
+            throw new NullReferenceException("A look-from tween needs a look target.");
+        Transform transform = target.transform;
+        Vector3 before = transform.eulerAngles;
+        Vector3 up = args.Contains(TweenKeys.LookUp) ? (Vector3)args[TweenKeys.LookUp] : TweenDefaults.up;
+        if (looked is Transform)
+            transform.LookAt((Transform)looked, up);
+        else if (looked is Vector3)
+            transform.LookAt((Vector3)looked, up);
+        string axis = args[TweenKeys.Axis] as string;
+        if (axis != null)
+        {
+            Vector3 after = transform.eulerAngles;
+            switch (axis)
+            {
+                case "x":
+                    after.y = before.y;
+                    after.z = before.z;
+                    break;
+                case "y":
+                    after.x = before.x;
+                    after.z = before.z;
+                    break;
+                case "z":
+                    after.x = before.x;
+                    after.y = before.y;
+                    break;
+            }
+            transform.eulerAngles = after;
+        }
+        args[TweenKeys.Rotation] = before;
+        SetKind(args, TweenKinds.Rotate, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    // ---- move ----
+
+    // A transform under the key stands for its pose: position, rotation and
+    // scale are written as vectors in its place.
+    static void ExpandTransform(Hashtable args, string key)
+    {
+        Transform t = args[key] as Transform;
+        if (t == null)
+            return;
+        args[TweenKeys.Position] = new Vector3(t.position.x, t.position.y, t.position.z);
+        args[TweenKeys.Rotation] = new Vector3(t.eulerAngles.x, t.eulerAngles.y, t.eulerAngles.z);
+        args[TweenKeys.Scale] = new Vector3(t.localScale.x, t.localScale.y, t.localScale.z);
+    }
+
+    public static void StartMoveTween(GameObject target, Vector3 position, float duration)
+    {
+        StartMoveTween(target, MakeArgumentTable("position", position, "duration", duration));
+    }
+
+    public static void StartMoveTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        ExpandTransform(args, TweenKeys.Position);
+        SetKind(args, TweenKinds.Move, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartMoveFromTween(GameObject target, Vector3 position, float duration)
+    {
+        StartMoveFromTween(target, MakeArgumentTable("position", position, "duration", duration));
+    }
+
+    public static void StartMoveFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
+        Transform transform = target.transform;
+        if (!args.Contains(TweenKeys.Path))
+        {
+            Vector3 current = local ? transform.localPosition : transform.position;
+            Vector3 from = current;
+            if (args.Contains(TweenKeys.Position))
+            {
+                object given = args[TweenKeys.Position];
+                if (given is Transform)
+                    from = ((Transform)given).position;
+                else if (given is Vector3)
+                    from = (Vector3)given;
+            }
+            else
+                from = ReplaceAxes(args, from);
+            if (local)
+                transform.localPosition = from;
+            else
+                transform.position = from;
+            args[TweenKeys.Position] = current;
+        }
+        else
+        {
+            Vector3[] points = PathPoints(args[TweenKeys.Path]);
+            Vector3 here = transform.position;
+            if (points.Length == 0 || points[points.Length - 1] != here)
+            {
+                Vector3[] extended = new Vector3[points.Length + 1];
+                Array.Copy(points, extended, points.Length);
+                extended[points.Length] = local ? transform.localPosition : here;
+                points = extended;
+            }
+            if (local)
+                transform.localPosition = points[0];
+            else
+                transform.position = points[0];
+            args[TweenKeys.Path] = points;
+        }
+        SetKind(args, TweenKinds.Move, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    // The points of a path argument: a copy of an array of vectors, or the
+    // world positions of an array of transforms.
+    static Vector3[] PathPoints(object path)
+    {
+        Transform[] transforms = path as Transform[];
+        if (transforms != null)
+        {
+            Vector3[] positions = new Vector3[transforms.Length];
+            for (int i = 0; i < transforms.Length; i++)
+                positions[i] = transforms[i].position;
+            return positions;
+        }
+        return (Vector3[])((Vector3[])path).Clone();
+    }
+
+    static Vector3 ReplaceAxes(Hashtable args, Vector3 v)
+    {
+        if (args.Contains(TweenKeys.X))
+            v.x = (float)args[TweenKeys.X];
+        if (args.Contains(TweenKeys.Y))
+            v.y = (float)args[TweenKeys.Y];
+        if (args.Contains(TweenKeys.Z))
+            v.z = (float)args[TweenKeys.Z];
+        return v;
+    }
+
+    public static void StartMoveAddTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartMoveAddTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartMoveAddTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Move, TweenMethods.Add);
+        Launch(target, args);
+    }
+
+    public static void StartMoveByTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartMoveByTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartMoveByTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Move, TweenMethods.By);
+        Launch(target, args);
+    }
+
+    // ---- scale ----
+
+    public static void StartScaleTween(GameObject target, Vector3 scale, float duration)
+    {
+        StartScaleTween(target, MakeArgumentTable("scale", scale, "duration", duration));
+    }
+
+    public static void StartScaleTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        ExpandTransform(args, TweenKeys.Scale);
+        SetKind(args, TweenKinds.Scale, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartScaleFromTween(GameObject target, Vector3 scale, float duration)
+    {
+        StartScaleFromTween(target, MakeArgumentTable("scale", scale, "duration", duration));
+    }
+
+    public static void StartScaleFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        Transform transform = target.transform;
+        Vector3 current = transform.localScale;
+        Vector3 from = current;
+        if (args.Contains(TweenKeys.Scale))
+        {
+            object given = args[TweenKeys.Scale];
+            if (given is Transform)
+                from = ((Transform)given).localScale;
+            else if (given is Vector3)
+                from = (Vector3)given;
+        }
+        else
+            from = ReplaceAxes(args, from);
+        transform.localScale = from;
+        args[TweenKeys.Scale] = current;
+        SetKind(args, TweenKinds.Scale, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartScaleAddTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartScaleAddTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartScaleAddTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Scale, TweenMethods.Add);
+        Launch(target, args);
+    }
+
+    public static void StartScaleByTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartScaleByTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartScaleByTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Scale, TweenMethods.By);
+        Launch(target, args);
+    }
+
+    // ---- rotate ----
+
+    public static void StartRotateTween(GameObject target, Vector3 rotation, float duration)
+    {
+        StartRotateTween(target, MakeArgumentTable("rotation", rotation, "duration", duration));
+    }
+
+    public static void StartRotateTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        ExpandTransform(args, TweenKeys.Rotation);
+        SetKind(args, TweenKinds.Rotate, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartRotateFromTween(GameObject target, Vector3 rotation, float duration)
+    {
+        StartRotateFromTween(target, MakeArgumentTable("rotation", rotation, "duration", duration));
+    }
+
+    public static void StartRotateFromTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
+        Transform transform = target.transform;
+        Vector3 current = local ? transform.localEulerAngles : transform.eulerAngles;
+        Vector3 from = current;
+        if (args.Contains(TweenKeys.Rotation))
+        {
+            object given = args[TweenKeys.Rotation];
+            if (given is Transform)
+                from = ((Transform)given).eulerAngles;
+            else if (given is Vector3)
+                from = (Vector3)given;
+        }
+        else
+            from = ReplaceAxes(args, from);
+        if (local)
+            transform.localEulerAngles = from;
+        else
+            transform.eulerAngles = from;
+        args[TweenKeys.Rotation] = current;
+        SetKind(args, TweenKinds.Rotate, TweenMethods.To);
+        Launch(target, args);
+    }
+
+    public static void StartRotateAddTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartRotateAddTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartRotateAddTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Rotate, TweenMethods.Add);
+        Launch(target, args);
+    }
+
+    public static void StartRotateByTween(GameObject target, Vector3 amount, float duration)
+    {
+        StartRotateByTween(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartRotateByTween(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Rotate, TweenMethods.By);
+        Launch(target, args);
+    }
+
+    // ---- shake and punch ----
+
+    public static void StartPositionShake(GameObject target, Vector3 amount, float duration)
+    {
+        StartPositionShake(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartPositionShake(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Shake, TweenMethods.Position);
+        Launch(target, args);
+    }
+
+    public static void StartScaleShake(GameObject target, Vector3 amount, float duration)
+    {
+        StartScaleShake(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartScaleShake(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Shake, TweenMethods.Scale);
+        Launch(target, args);
+    }
+
+    public static void StartRotationShake(GameObject target, Vector3 amount, float duration)
+    {
+        StartRotationShake(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartRotationShake(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        SetKind(args, TweenKinds.Shake, TweenMethods.Rotation);
+        Launch(target, args);
+    }
+
+    public static void StartPositionPunch(GameObject target, Vector3 amount, float duration)
+    {
+        StartPositionPunch(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartPositionPunch(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        SetKind(args, TweenKinds.Punch, TweenMethods.Position);
+        Launch(target, args);
+    }
+
+    public static void StartRotationPunch(GameObject target, Vector3 amount, float duration)
+    {
+        StartRotationPunch(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartRotationPunch(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        SetKind(args, TweenKinds.Punch, TweenMethods.Rotation);
+        Launch(target, args);
+    }
+
+    public static void StartScalePunch(GameObject target, Vector3 amount, float duration)
+    {
+        StartScalePunch(target, MakeArgumentTable("amount", amount, "duration", duration));
+    }
+
+    public static void StartScalePunch(GameObject target, Hashtable args)
+    {
+        args = NormalizeArgumentTypes(args);
+        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        SetKind(args, TweenKinds.Punch, TweenMethods.Scale);
+        Launch(target, args);
+    }
+
+    // ---- colour sources ----
+
+    enum ColorSource
+    {
+        None,
+        GuiTexture,
+        GuiText,
+        Renderer,
+        Light,
+    }
+
+    // The object's current colour from the first of: GUI texture, GUI text
+    // material, renderer material, light; (0, 0, 0, 0) with none.
+    static ColorSource ReadColorSource(GameObject target, out Color color)
+    {
+        GUITexture texture = (GUITexture)target.GetComponent(typeof(GUITexture));
+        if (texture != null)
+        {
+            color = texture.color;
+            return ColorSource.GuiTexture;
+        }
+        GUIText text = (GUIText)target.GetComponent(typeof(GUIText));
+        if (text != null)
+        {
+            color = text.material.color;
+            return ColorSource.GuiText;
+        }
+        Renderer renderer = target.renderer;
+        if (renderer != null)
+        {
+            color = renderer.material.color;
+            return ColorSource.Renderer;
+        }
+        Light light = target.light;
+        if (light != null)
+        {
+            color = light.color;
+            return ColorSource.Light;
+        }
+        color = new Color(0f, 0f, 0f, 0f);
+        return ColorSource.None;
+    }
+
+    static void WriteColorSource(GameObject target, ColorSource source, Color color)
+    {
+        switch (source)
+        {
+            case ColorSource.GuiTexture:
+                ((GUITexture)target.GetComponent(typeof(GUITexture))).color = color;
+                break;
+            case ColorSource.GuiText:
+                ((GUIText)target.GetComponent(typeof(GUIText))).material.color = color;
+                break;
+            case ColorSource.Renderer:
+                target.renderer.material.color = color;
+                break;
+            case ColorSource.Light:
+                target.light.color = color;
+                break;
+        }
+    }
+}

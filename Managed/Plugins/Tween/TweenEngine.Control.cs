@@ -1,0 +1,274 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// Pausing, resuming, stopping and counting tweens from outside, and the
+// named callbacks a tween runs. Kind texts select tweens by a prefix of
+// their kind name followed by their method name ("move" every move,
+// "moveto" only move-to), letter case ignored.
+public partial class TweenEngine
+{
+    static bool MatchesKindText(string kind, string method, string text)
+    {
+        if (string.IsNullOrEmpty(text))
+            return true;
+        string name = (kind ?? "") + (method ?? "");
+        // A text longer than the name matches nothing.
+        return name.ToLowerInvariant().StartsWith(text.ToLowerInvariant(), StringComparison.Ordinal);
+    }
+
+    static bool IsDead(object target)
+    {
+        VexelEngine.Object o = target as VexelEngine.Object;
+        return (object)o != null && !o;
+    }
+
+    // Tables whose game object was destroyed: their tweens are gone with it.
+    static void PurgeDeadTargets()
+    {
+        for (int i = runningTweens.Count - 1; i >= 0; i--)
+        {
+            if (IsDead(runningTweens[i][TweenKeys.Target]))
+                runningTweens.RemoveAt(i);
+        }
+    }
+
+    static List<GameObject> CollectTargets()
+    {
+        PurgeDeadTargets();
+        List<GameObject> targets = new List<GameObject>(runningTweens.Count);
+        for (int i = 0; i < runningTweens.Count; i++)
+            targets.Add(runningTweens[i][TweenKeys.Target] as GameObject);
+        return targets;
+    }
+
+    static TweenEngine[] TweensOf(GameObject target)
+    {
+        if (!target)
+            return new TweenEngine[0];
+        Component[] found = target.GetComponents(typeof(TweenEngine));
+        TweenEngine[] tweens = new TweenEngine[found.Length];
+        for (int i = 0; i < found.Length; i++)
+            tweens[i] = (TweenEngine)found[i];
+        return tweens;
+    }
+
+    static List<GameObject> ChildrenOf(GameObject target)
+    {
+        List<GameObject> children = new List<GameObject>();
+        foreach (Transform child in target.transform)
+            children.Add(child.gameObject);
+        return children;
+    }
+
+    // ---- pause ----
+
+    public static void Pause(GameObject target)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+            tween.PauseOne();
+    }
+
+    public static void Pause(GameObject target, bool includeChildren)
+    {
+        Pause(target);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Pause(child, true);
+        }
+    }
+
+    public static void Pause(GameObject target, string kindText)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+        {
+            if (MatchesKindText(tween.kind, tween.methodName, kindText))
+                tween.PauseOne();
+        }
+    }
+
+    public static void Pause(GameObject target, string kindText, bool includeChildren)
+    {
+        Pause(target, kindText);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Pause(child, kindText, true);
+        }
+    }
+
+    public static void Pause()
+    {
+        foreach (GameObject target in CollectTargets())
+            Pause(target);
+    }
+
+    public static void Pause(string kindText)
+    {
+        foreach (GameObject target in CollectTargets())
+            Pause(target, kindText);
+    }
+
+    // ---- resume ----
+
+    public static void Resume(GameObject target)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+            tween.enabled = true;
+    }
+
+    public static void Resume(GameObject target, bool includeChildren)
+    {
+        Resume(target);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Resume(child, true);
+        }
+    }
+
+    public static void Resume(GameObject target, string kindText)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+        {
+            if (MatchesKindText(tween.kind, tween.methodName, kindText))
+                tween.enabled = true;
+        }
+    }
+
+    public static void Resume(GameObject target, string kindText, bool includeChildren)
+    {
+        Resume(target, kindText);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Resume(child, kindText, true);
+        }
+    }
+
+    public static void Resume()
+    {
+        foreach (GameObject target in CollectTargets())
+            Resume(target);
+    }
+
+    public static void Resume(string kindText)
+    {
+        foreach (GameObject target in CollectTargets())
+            Resume(target, kindText);
+    }
+
+    // ---- count ----
+
+    public static int Count()
+    {
+        PurgeDeadTargets();
+        return runningTweens.Count;
+    }
+
+    public static int Count(string kindText)
+    {
+        PurgeDeadTargets();
+        int n = 0;
+        for (int i = 0; i < runningTweens.Count; i++)
+        {
+            Hashtable table = runningTweens[i];
+            if (MatchesKindText(table[TweenKeys.Kind] as string, table[TweenKeys.Method] as string, kindText))
+                n++;
+        }
+        return n;
+    }
+
+    public static int Count(GameObject target)
+    {
+        return TweensOf(target).Length;
+    }
+
+    public static int Count(GameObject target, string kindText)
+    {
+        int n = 0;
+        foreach (TweenEngine tween in TweensOf(target))
+        {
+            if (MatchesKindText(tween.kind, tween.methodName, kindText))
+                n++;
+        }
+        return n;
+    }
+
+    // ---- stop ----
+
+    public static void Stop(GameObject target)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+            tween.Dispose();
+    }
+
+    public static void Stop(GameObject target, bool includeChildren)
+    {
+        Stop(target);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Stop(child, true);
+        }
+    }
+
+    public static void Stop(GameObject target, string kindText)
+    {
+        foreach (TweenEngine tween in TweensOf(target))
+        {
+            if (MatchesKindText(tween.kind, tween.methodName, kindText))
+                tween.Dispose();
+        }
+    }
+
+    public static void Stop(GameObject target, string kindText, bool includeChildren)
+    {
+        Stop(target, kindText);
+        if (includeChildren && target)
+        {
+            foreach (GameObject child in ChildrenOf(target))
+                Stop(child, kindText, true);
+        }
+    }
+
+    public static void Stop()
+    {
+        foreach (GameObject target in CollectTargets())
+            Stop(target);
+        runningTweens.Clear();
+    }
+
+    public static void Stop(string kindText)
+    {
+        foreach (GameObject target in CollectTargets())
+            Stop(target, kindText);
+    }
+
+    // ---- callbacks ----
+
+    // Sends the method named under the key to its receiver (the key followed
+    // by "target", else this object) with the value under the key followed
+    // by "params"; a missing method is no error. Child copies of colour
+    // tweens stay silent.
+    public void RunNamedCallback(string key)
+    {
+        Hashtable table = argumentTable;
+        if (table == null || !table.Contains(key) || table.Contains(TweenKeys.ChildCopy))
+            return;
+        string receiverKey = key + TweenKeys.TargetSuffix;
+        GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
+        string method = table[key] as string;
+        if (method == null)
+        {
+            Debug.LogError(TweenTexts.ErrorCallbackNotString + key);
+            Dispose();
+            return;
+        }
+        string paramsKey = key + TweenKeys.ParamsSuffix;
+        object argument = table.Contains(paramsKey) ? table[paramsKey] : null;
+        receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
+    }
+}

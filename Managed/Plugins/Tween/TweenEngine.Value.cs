@@ -1,0 +1,105 @@
+using VexelEngine;
+
+// Value tweens: a plain float, Vector2, Vector3, Color or Rect runs from
+// "from" to "to"; each step hands the eased value to the update callback
+// through "onupdateparams". Nothing in the scene changes.
+public partial class TweenEngine
+{
+    void PrepareValueFloat()
+    {
+        floatValues = new float[3];
+        floatValues[0] = (float)argumentTable[TweenKeys.From];
+        floatValues[1] = (float)argumentTable[TweenKeys.To];
+        if (argumentTable.Contains(TweenKeys.Speed))
+            duration = System.Math.Abs(floatValues[0] - floatValues[1]) / (float)argumentTable[TweenKeys.Speed];
+    }
+
+    void ApplyValueFloat()
+    {
+        floatValues[2] = easing(floatValues[0], floatValues[1], progress);
+        argumentTable[TweenKeys.OnUpdateParams] = floatValues[2];
+        if (progress == 1f)
+            argumentTable[TweenKeys.OnUpdateParams] = floatValues[1];
+    }
+
+    void PrepareValueVector2()
+    {
+        vector2Values = new Vector2[3];
+        vector2Values[0] = (Vector2)argumentTable[TweenKeys.From];
+        vector2Values[1] = (Vector2)argumentTable[TweenKeys.To];
+        if (argumentTable.Contains(TweenKeys.Speed))
+        {
+            Vector3 a = new Vector3(vector2Values[0].x, vector2Values[0].y, 0f);
+            Vector3 b = new Vector3(vector2Values[1].x, vector2Values[1].y, 0f);
+            duration = System.Math.Abs(Vector3.Distance(a, b)) / (float)argumentTable[TweenKeys.Speed];
+        }
+    }
+
+    void ApplyValueVector2()
+    {
+        Vector2[] v = vector2Values;
+        v[2].x = easing(v[0].x, v[1].x, progress);
+        v[2].y = easing(v[0].y, v[1].y, progress);
+        argumentTable[TweenKeys.OnUpdateParams] = v[2];
+        if (progress == 1f)
+            argumentTable[TweenKeys.OnUpdateParams] = v[1];
+    }
+
+    void PrepareValueVector3()
+    {
+        vector3Values = new Vector3[3];
+        vector3Values[0] = (Vector3)argumentTable[TweenKeys.From];
+        vector3Values[1] = (Vector3)argumentTable[TweenKeys.To];
+        if (argumentTable.Contains(TweenKeys.Speed))
+            duration = System.Math.Abs(Vector3.Distance(vector3Values[0], vector3Values[1])) / (float)argumentTable[TweenKeys.Speed];
+    }
+
+    void ApplyValueVector3()
+    {
+        Vector3[] v = vector3Values;
+        v[2].x = easing(v[0].x, v[1].x, progress);
+        v[2].y = easing(v[0].y, v[1].y, progress);
+        v[2].z = easing(v[0].z, v[1].z, progress);
+        argumentTable[TweenKeys.OnUpdateParams] = v[2];
+        if (progress == 1f)
+            argumentTable[TweenKeys.OnUpdateParams] = v[1];
+    }
+
+    void PrepareValueColor()
+    {
+        colorValues = new Color[1, 3];
+        colorValues[0, 0] = (Color)argumentTable[TweenKeys.From];
+        colorValues[0, 1] = (Color)argumentTable[TweenKeys.To];
+    }
+
+    void ApplyValueColor()
+    {
+        Color[,] c = colorValues;
+        c[0, 2].r = easing(c[0, 0].r, c[0, 1].r, progress);
+        c[0, 2].g = easing(c[0, 0].g, c[0, 1].g, progress);
+        c[0, 2].b = easing(c[0, 0].b, c[0, 1].b, progress);
+        c[0, 2].a = easing(c[0, 0].a, c[0, 1].a, progress);
+        argumentTable[TweenKeys.OnUpdateParams] = c[0, 2];
+        if (progress == 1f)
+            argumentTable[TweenKeys.OnUpdateParams] = c[0, 1];
+    }
+
+    void PrepareValueRect()
+    {
+        rectValues = new Rect[3];
+        rectValues[0] = (Rect)argumentTable[TweenKeys.From];
+        rectValues[1] = (Rect)argumentTable[TweenKeys.To];
+    }
+
+    void ApplyValueRect()
+    {
+        Rect[] r = rectValues;
+        r[2].x = easing(r[0].x, r[1].x, progress);
+        r[2].y = easing(r[0].y, r[1].y, progress);
+        r[2].width = easing(r[0].width, r[1].width, progress);
+        r[2].height = easing(r[0].height, r[1].height, progress);
+        argumentTable[TweenKeys.OnUpdateParams] = r[2];
+        if (progress == 1f)
+            argumentTable[TweenKeys.OnUpdateParams] = r[1];
+    }
+}

@@ -1,0 +1,439 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using VexelEngine;
+
+// One tween: a component that drives one group of properties of its game
+// object from a start to an end value over a duration, shaped by an easing
+// curve, with an optional delay, looping and named callbacks. Tweens are
+// made only by the static entry points, which launch an argument table and
+// add the component; from then on it runs itself on the engine's messages.
+public partial class TweenEngine : MonoBehaviour
+{
+    // The tables of launched tweens that have not been disposed, newest first.
+    public static List<Hashtable> runningTweens = new List<Hashtable>();
+
+    // The table Launch is adding a component for: the component's wake-up
+    // takes it, whatever target the caller put into it.
+    static Hashtable s_LaunchingTable;
+
+    public string tweenId;
+    public string kind;
+    public string methodName;
+    public Hashtable argumentTable;
+    public EasingFunction easing;
+    public Action applyStep;
+    public AudioSource audioSource;
+    public Vector3[] vector3Values;
+    public Vector2[] vector2Values;
+    public Color[,] colorValues;
+    public float[] floatValues;
+    public Rect[] rectValues;
+
+    public EaseCurve easeType;
+    public float duration;
+    public float delay;
+    public TweenLoopKind loopKind;
+    public bool running;
+    public bool paused;
+    public float elapsed;
+    public float progress;
+    public float delayStartTime;
+    public bool forcedKinematic;
+    public bool useLocal;
+    public bool restarting;
+    public bool backwards;
+    public bool delayInterrupted;
+    public bool physicsDriven;
+    public Space space;
+    public Vector3 stepStart;
+    public Vector3 stepEnd;
+    public TweenColorProperty colorProperty;
+    public float lastRealtime;
+    public bool useRealTime;
+
+    // A delay wait (before the first pass or a repeat) is under way; its
+    // clock stands while the tween is paused, and delayLeft is what remains.
+    bool m_InDelayWait;
+    bool m_DelayClockRunning;
+    float m_DelayLeft;
+    // Passes ended and passes begun: BeginTween runs once per pass whichever
+    // routine reaches it.
+    int m_PassesEnded;
+    int m_PassesBegun = -1;
+    bool m_Disposed;
+
+    void Awake()
+    {
+        ReadArguments();
+        lastRealtime = Time.realtimeSinceStartup;
+        if (argumentTable == null)
+        {
+            Debug.LogError(TweenTexts.ErrorNoTable);
+            m_Disposed = true;
+            Destroy(this);
+        }
+    }
+
+    public void ReadArguments()
+    {
+        Hashtable table = s_LaunchingTable;
+        s_LaunchingTable = null;
+        if (table == null)
+        {
+            GameObject self = gameObject;
+            for (int i = 0; i < runningTweens.Count; i++)
+            {
+                object target = runningTweens[i][TweenKeys.Target];
+                if (target is GameObject && (GameObject)target == self)
+                {
+                    table = runningTweens[i];
+                    break;
+                }
+            }
+        }
+        argumentTable = table;
+        if (table == null)
+            return;
+
+        tweenId = table[TweenKeys.Id] as string;
+        kind = table[TweenKeys.Kind] as string;
+        methodName = table[TweenKeys.Method] as string;
+        duration = table.Contains(TweenKeys.Duration) ? (float)table[TweenKeys.Duration] : TweenDefaults.duration;
+        if (GetComponent(typeof(Rigidbody)) != null)
+            physicsDriven = true;
+        delay = table.Contains(TweenKeys.Delay) ? (float)table[TweenKeys.Delay] : TweenDefaults.delay;
+        colorProperty = (TweenColorProperty)ReadEnum(table, TweenKeys.ColorProperty, typeof(TweenColorProperty), 0, 0,
+                                                      TweenTexts.WarningBadColorProperty);
+        loopKind = (TweenLoopKind)ReadEnum(table, TweenKeys.LoopKind, typeof(TweenLoopKind), (int)TweenDefaults.loopKind, 0,
+                                           TweenTexts.WarningBadLoopKind);
+        easeType = (EaseCurve)ReadEnum(table, TweenKeys.EaseType, typeof(EaseCurve), (int)TweenDefaults.easeType,
+                                       (int)TweenDefaults.easeType, TweenTexts.WarningBadEaseType);
+        space = (Space)ReadEnum(table, TweenKeys.Space, typeof(Space), (int)TweenDefaults.space, (int)TweenDefaults.space,
+                                TweenTexts.WarningBadSpace);
+        useLocal = table.Contains(TweenKeys.IsLocal) ? (bool)table[TweenKeys.IsLocal] : TweenDefaults.isLocal;
+        useRealTime = table.Contains(TweenKeys.UseRealTime) ? (bool)table[TweenKeys.UseRealTime] : TweenDefaults.useRealTime;
+        SelectEasingCurve();
+    }
+
+    // An enumeration argument: its own type as it stands, anything else as a
+    // name (or number) parsed ignoring case.
+    static int ReadEnum(Hashtable table, string key, Type type, int missing, int unparsed, string warning)
+    {
+        if (!table.Contains(key))
+            return missing;
+        object value = table[key];
+        if (value != null && value.GetType() == type)
+            return Convert.ToInt32(value, CultureInfo.InvariantCulture);
+        try
+        {
+            string name = Convert.ToString(value, CultureInfo.InvariantCulture);
+            return Convert.ToInt32(Enum.Parse(type, name, true), CultureInfo.InvariantCulture);
+        }
+        catch (Exception)
+        {
+            Debug.LogWarning(warning);
+            return unparsed;
+        }
+    }
+
+    public void SelectEasingCurve()
+    {
+        EasingFunction curve = CurveOf(easeType);
+        if (curve != null)
+            easing = curve;
+    }
+
+    IEnumerator Start()
+    {
+        if (m_Disposed)
+            yield break;
+        if (delay > 0f)
+        {
+            m_DelayLeft = delay;
+            m_InDelayWait = true;
+            m_DelayClockRunning = true;
+            yield return StartCoroutine("WaitOutDelay");
+        }
+        // A pause during the wait stops it; the resumed wait begins the tween.
+        if (!m_InDelayWait)
+            BeginTween();
+    }
+
+    IEnumerator WaitOutDelay()
+    {
+        delayStartTime = Time.time;
+        m_DelayClockRunning = true;
+        yield return new WaitForSeconds(m_DelayLeft);
+        m_InDelayWait = false;
+        m_DelayClockRunning = false;
+        if (delayInterrupted)
+        {
+            delayInterrupted = false;
+            BeginTween();
+        }
+    }
+
+    IEnumerator RestartAfterDelay()
+    {
+        restarting = true;
+        if (delay > 0f)
+        {
+            delayStartTime = Time.time;
+            m_DelayLeft = delay;
+            m_InDelayWait = true;
+            m_DelayClockRunning = true;
+            yield return new WaitForSeconds(delay);
+            m_InDelayWait = false;
+            m_DelayClockRunning = false;
+        }
+        BeginTween();
+    }
+
+    public void RestartDelayWait()
+    {
+        StartCoroutine("WaitOutDelay");
+    }
+
+    public void BeginTween()
+    {
+        if (m_Disposed || m_PassesBegun == m_PassesEnded)
+            return;
+        m_PassesBegun = m_PassesEnded;
+        RunNamedCallback(TweenKeys.OnStart);
+        if (!restarting)
+        {
+            ResolveConflicts();
+            PrepareTargets();
+            if (applyStep == null)
+            {
+                Debug.LogError(TweenTexts.ErrorNoApplyStep + kind + " " + methodName);
+                Dispose();
+                return;
+            }
+            if (easing == null && UsesCurve(kind))
+            {
+                Debug.LogWarning(TweenTexts.WarningNoCurve);
+                easing = ExpoOut;
+            }
+        }
+        if (kind == TweenKinds.ClipShot && audioSource != null)
+            audioSource.PlayOneShot(audioSource.clip);
+        if (IsBodyKind(kind))
+            MakeBodyKinematic();
+        running = true;
+    }
+
+    static bool UsesCurve(string kind)
+    {
+        return kind != TweenKinds.Punch && kind != TweenKinds.Shake && kind != TweenKinds.ClipShot;
+    }
+
+    static bool IsBodyKind(string kind)
+    {
+        return kind == TweenKinds.Move || kind == TweenKinds.Scale || kind == TweenKinds.Rotate || kind == TweenKinds.Punch ||
+               kind == TweenKinds.Shake || kind == TweenKinds.Look;
+    }
+
+    void Update()
+    {
+        if (running && !physicsDriven)
+            Step();
+    }
+
+    void FixedUpdate()
+    {
+        if (running && physicsDriven)
+            Step();
+    }
+
+    void Step()
+    {
+        if (m_Disposed)
+            return;
+        // NaN compares false both ways and so finishes the pass.
+        if (!backwards ? progress < 1f : progress > 0f)
+            StepTween();
+        else
+            FinishTween();
+    }
+
+    void LateUpdate()
+    {
+        if (m_Disposed || !running || argumentTable == null || !argumentTable.Contains(TweenKeys.LookTarget))
+            return;
+        if (kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch)
+            FollowLookNormalized(gameObject, argumentTable);
+    }
+
+    public void StepTween()
+    {
+        applyStep();
+        RunNamedCallback(TweenKeys.OnUpdate);
+        AdvanceProgress();
+    }
+
+    public void AdvanceProgress()
+    {
+        float now = Time.realtimeSinceStartup;
+        if (useRealTime)
+            elapsed += now - lastRealtime;
+        else
+            elapsed += Time.deltaTime;
+        progress = elapsed / duration;
+        if (backwards)
+            progress = 1f - progress;
+        lastRealtime = now;
+    }
+
+    public void FinishTween()
+    {
+        running = false;
+        m_PassesEnded++;
+        // A pass whose progress is not a number ends at its direction's end.
+        if (float.IsNaN(progress))
+            progress = backwards ? 0f : 1f;
+        else
+            progress = progress > 0.5f ? 1f : 0f;
+        applyStep();
+        if (kind == TweenKinds.Value)
+            RunNamedCallback(TweenKeys.OnUpdate);
+        if (loopKind != TweenLoopKind.None)
+            RepeatTween();
+        else
+            Dispose();
+        RunNamedCallback(TweenKeys.OnComplete);
+    }
+
+    public void RepeatTween()
+    {
+        RestoreBodyKinematic();
+        switch (loopKind)
+        {
+            case TweenLoopKind.Loop:
+                progress = 0f;
+                elapsed = 0f;
+                applyStep();
+                break;
+            case TweenLoopKind.PingPong:
+                backwards = !backwards;
+                elapsed = 0f;
+                break;
+            default:
+                return;
+        }
+        StartCoroutine("RestartAfterDelay");
+    }
+
+    public void ResolveConflicts()
+    {
+        Component[] tweens = GetComponents(typeof(TweenEngine));
+        for (int i = 0; i < tweens.Length; i++)
+        {
+            TweenEngine other = (TweenEngine)tweens[i];
+            if (other.kind == TweenKinds.Value)
+                return;
+            if (!other.running || other.kind != kind)
+                continue;
+            Hashtable theirs = other.argumentTable;
+            if (theirs == null || theirs.Count != argumentTable.Count)
+            {
+                other.Dispose();
+                return;
+            }
+            foreach (DictionaryEntry entry in argumentTable)
+            {
+                string key = (string)entry.Key;
+                if (!theirs.Contains(key) || (key != TweenKeys.Id && !SameValue(entry.Value, theirs[key])))
+                {
+                    other.Dispose();
+                    return;
+                }
+            }
+            Dispose();
+        }
+    }
+
+    static bool SameValue(object a, object b)
+    {
+        return a == null ? b == null : a.Equals(b);
+    }
+
+    public void MakeBodyKinematic()
+    {
+        Rigidbody body = (Rigidbody)GetComponent(typeof(Rigidbody));
+        if (body != null && !body.isKinematic)
+        {
+            body.isKinematic = true;
+            forcedKinematic = true;
+        }
+    }
+
+    public void RestoreBodyKinematic()
+    {
+        if (!forcedKinematic)
+            return;
+        Rigidbody body = (Rigidbody)GetComponent(typeof(Rigidbody));
+        if (body != null && body.isKinematic)
+        {
+            body.isKinematic = false;
+            forcedKinematic = false;
+        }
+    }
+
+    void OnEnable()
+    {
+        if (running)
+            MakeBodyKinematic();
+        if (paused)
+        {
+            paused = false;
+            // A running tween goes on where it stood; real time spent paused
+            // is not progress.
+            lastRealtime = Time.realtimeSinceStartup;
+            if (m_InDelayWait && !m_DelayClockRunning)
+            {
+                delayInterrupted = true;
+                RestartDelayWait();
+            }
+        }
+    }
+
+    void OnDisable()
+    {
+        RestoreBodyKinematic();
+    }
+
+    // Called by the pause family on each selected component.
+    void PauseOne()
+    {
+        // Only a wait under way is shortened, by the time it has run; the
+        // rest is waited after the resume.
+        if (m_InDelayWait && m_DelayClockRunning)
+        {
+            m_DelayLeft -= Time.time - delayStartTime;
+            m_DelayClockRunning = false;
+            StopCoroutine("WaitOutDelay");
+            StopCoroutine("RestartAfterDelay");
+        }
+        paused = true;
+        enabled = false;
+    }
+
+    public void Dispose()
+    {
+        m_Disposed = true;
+        // The component's own table, not merely one with an equal id: callers
+        // may give two tweens one id.
+        for (int i = 0; i < runningTweens.Count; i++)
+        {
+            if (runningTweens[i] == argumentTable)
+            {
+                runningTweens.RemoveAt(i);
+                break;
+            }
+        }
+        Destroy(this);
+    }
+}

@@ -1,0 +1,287 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// Argument tables, launching and the easing curves, checked without waiting
+// for tweens to run.
+public class TweenTablesCheck : SceneCheck
+{
+    protected override IEnumerator Run()
+    {
+        CheckTables();
+        CheckLaunch();
+        CheckCurves();
+        CheckValuePreparation();
+        yield return null;
+    }
+
+    void CheckTables()
+    {
+        ExpectLog(LogType.Error, "odd number of arguments");
+        Check(TweenEngine.MakeArgumentTable("a", 1, "b") == null, "three objects make no table");
+        CheckEqual(0L, (long)TweenEngine.MakeArgumentTable().Count, "no objects make an empty table");
+
+        bool raised = false;
+        try
+        {
+            TweenEngine.NormalizeArgumentTypes(TweenEngine.MakeArgumentTable("Delay", 1, "delay", 2));
+        }
+        catch (ArgumentException)
+        {
+            raised = true;
+        }
+        Check(raised, "keys differing only in case raise");
+
+        Hashtable caller = TweenEngine.MakeArgumentTable("Position", new Vector3(1, 2, 3), "SomeKey", 5, "Other", 2.5,
+                                                        "Wide", 7L);
+        Hashtable normal = TweenEngine.NormalizeArgumentTypes(caller);
+        CheckEqual(typeof(float), caller["SomeKey"].GetType(), "the caller's integer becomes a float");
+        CheckEqual(5f, (float)caller["SomeKey"], "under its own key");
+        CheckEqual(2.5f, (float)caller["Other"], "a double becomes a float");
+        CheckEqual(typeof(long), caller["Wide"].GetType(), "other integer widths stay");
+        Check(!caller.Contains("somekey"), "the caller's keys keep their case");
+        Check(normal.Contains("somekey") && normal.Contains("position") && !normal.Contains("Position"), "the copy is lower-cased");
+        normal["added"] = 1f;
+        Check(!caller.Contains("added"), "the copy is a table of its own");
+    }
+
+    void CheckLaunch()
+    {
+        GameObject a = new GameObject("launch a");
+        GameObject other = new GameObject("launch other");
+        int before = TweenEngine.runningTweens.Count;
+
+        TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 1, "to", 2.0, "onupdate", "OnValue", "delay", 100));
+        Hashtable first = TweenEngine.runningTweens[0];
+        CheckEqual("float", (string)first["method"], "an integer from makes a float value tween");
+        CheckEqual((object)EaseCurve.Linear, first["easetype"], "value tweens default to Linear");
+        CheckEqual("value", (string)first["kind"], "kind value");
+        CheckEqual(15L, (long)((string)first["id"]).Length, "an id of 15 characters");
+        Check((GameObject)first["target"] == a, "the target is the object");
+        TweenEngine component = (TweenEngine)a.GetComponent(typeof(TweenEngine));
+        Check(component != null && component.argumentTable == first, "the added component took its table");
+        CheckEqual((object)EaseCurve.Linear, (object)component.easeType, "the component reads ease type 21");
+
+        TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f, "onupdate", "OnValue", "delay", 100));
+        Check(TweenEngine.runningTweens[0] != first && TweenEngine.runningTweens[1] == first, "the newer table sits at index 0");
+
+        ExpectLog(LogType.Error, "value tween runs only from");
+        TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", "one", "to", 2f, "onupdate", "OnValue"));
+        ExpectLog(LogType.Error, "value tween needs");
+        TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f));
+        CheckEqual((long)(before + 2), (long)TweenEngine.runningTweens.Count, "refused value tweens launch nothing");
+
+        TweenEngine.StartScalePunch(a, TweenEngine.MakeArgumentTable("amount", Vector3.one, "easeType", EaseCurve.CubicInOut, "delay", 100));
+        CheckEqual((object)EaseCurve.Punch, TweenEngine.runningTweens[0]["easetype"], "punch forces ease type 28");
+        CheckEqual("punch", (string)TweenEngine.runningTweens[0]["kind"], "punch kind");
+        CheckEqual("scale", (string)TweenEngine.runningTweens[0]["method"], "punch scale method");
+
+        // A caller-given target other than the object: the component is added
+        // to the object, takes this table, and the table keeps the target.
+        GameObject b = new GameObject("launch b");
+        Hashtable foreign = TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "onupdate", "OnValue", "target", other, "delay", 100);
+        TweenEngine.StartValueTween(b, foreign);
+        TweenEngine onB = (TweenEngine)b.GetComponent(typeof(TweenEngine));
+        Check(onB != null && onB.argumentTable == TweenEngine.runningTweens[0], "a foreign-target table goes to the added component");
+        Check((GameObject)TweenEngine.runningTweens[0]["target"] == other, "the caller's target stays");
+        CheckEqual(0L, (long)TweenEngine.Count(other), "nothing is added to the caller's target");
+
+        // Enumeration arguments by name, any case; a bad name warns once.
+        TweenEngine.StartValueTween(b, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "onupdate", "OnValue", "delay", 100,
+                                                                     "easetype", "bounceout", "looptype", "x", "loopkind", "PINGPONG"));
+        TweenEngine named = LastTweenOn(b);
+        CheckEqual((object)EaseCurve.BounceOut, (object)named.easeType, "ease type by name, any case");
+        CheckEqual((object)TweenLoopKind.PingPong, (object)named.loopKind, "loop kind by name");
+        ExpectLog(LogType.Warning, "loop kind is not a known name");
+        TweenEngine.StartValueTween(b, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "onupdate", "OnValue", "delay", 100,
+                                                                     "loopkind", "sometimes"));
+        CheckEqual((object)TweenLoopKind.None, (object)LastTweenOn(b).loopKind, "a bad loop kind falls back to none");
+
+        TweenEngine.Stop(a);
+        TweenEngine.Stop(b);
+    }
+
+    static TweenEngine LastTweenOn(GameObject go)
+    {
+        Component[] all = go.GetComponents(typeof(TweenEngine));
+        return (TweenEngine)all[all.Length - 1];
+    }
+
+    // ---- curves against double-precision references ----
+
+    delegate double Reference(double s, double e, double t);
+
+    static double Clamp01(double x)
+    {
+        return x < 0 ? 0 : x > 1 ? 1 : x;
+    }
+
+    static double Bounce(double s, double e, double t)
+    {
+        double c = e - s, k = 7.5625;
+        if (t < 1 / 2.75)
+            return c * k * t * t + s;
+        if (t < 2 / 2.75)
+        {
+            t -= 1.5 / 2.75;
+            return c * (k * t * t + 0.75) + s;
+        }
+        if (t < 2.5 / 2.75)
+        {
+            t -= 2.25 / 2.75;
+            return c * (k * t * t + 0.9375) + s;
+        }
+        t -= 2.625 / 2.75;
+        return c * (k * t * t + 0.984375) + s;
+    }
+
+    static double InOut(double t, Func<double, double> first, Func<double, double> second)
+    {
+        double u = t / 0.5;
+        return u < 1 ? first(u) : second(u);
+    }
+
+    void CheckCurves()
+    {
+        const double P = Math.PI, O = 1.70158;
+        object[] rows =
+        {
+            EaseCurve.QuadIn, (Reference)((s, e, t) => (e - s) * t * t + s),
+            EaseCurve.QuadOut, (Reference)((s, e, t) => -(e - s) * t * (t - 2) + s),
+            EaseCurve.QuadInOut, (Reference)((s, e, t) => InOut(t, u => (e - s) / 2 * u * u + s, u => -(e - s) / 2 * ((u - 1) * (u - 3) - 1) + s)),
+            EaseCurve.CubicIn, (Reference)((s, e, t) => (e - s) * t * t * t + s),
+            EaseCurve.CubicOut, (Reference)((s, e, t) => (e - s) * (Math.Pow(t - 1, 3) + 1) + s),
+            EaseCurve.CubicInOut, (Reference)((s, e, t) => InOut(t, u => (e - s) / 2 * u * u * u + s, u => (e - s) / 2 * (Math.Pow(u - 2, 3) + 2) + s)),
+            EaseCurve.QuartIn, (Reference)((s, e, t) => (e - s) * Math.Pow(t, 4) + s),
+            EaseCurve.QuartOut, (Reference)((s, e, t) => -(e - s) * (Math.Pow(t - 1, 4) - 1) + s),
+            EaseCurve.QuartInOut, (Reference)((s, e, t) => InOut(t, u => (e - s) / 2 * Math.Pow(u, 4) + s, u => -(e - s) / 2 * (Math.Pow(u - 2, 4) - 2) + s)),
+            EaseCurve.QuintIn, (Reference)((s, e, t) => (e - s) * Math.Pow(t, 5) + s),
+            EaseCurve.QuintOut, (Reference)((s, e, t) => (e - s) * (Math.Pow(t - 1, 5) + 1) + s),
+            EaseCurve.QuintInOut, (Reference)((s, e, t) => InOut(t, u => (e - s) / 2 * Math.Pow(u, 5) + s, u => (e - s) / 2 * (Math.Pow(u - 2, 5) + 2) + s)),
+            EaseCurve.SineIn, (Reference)((s, e, t) => -(e - s) * Math.Cos(t * P / 2) + (e - s) + s),
+            EaseCurve.SineOut, (Reference)((s, e, t) => (e - s) * Math.Sin(t * P / 2) + s),
+            EaseCurve.SineInOut, (Reference)((s, e, t) => -(e - s) / 2 * (Math.Cos(P * t) - 1) + s),
+            EaseCurve.ExpoIn, (Reference)((s, e, t) => (e - s) * Math.Pow(2, 10 * (t - 1)) + s),
+            EaseCurve.ExpoOut, (Reference)((s, e, t) => (e - s) * (1 - Math.Pow(2, -10 * t)) + s),
+            EaseCurve.ExpoInOut, (Reference)((s, e, t) => InOut(t, u => (e - s) / 2 * Math.Pow(2, 10 * (u - 1)) + s, u => (e - s) / 2 * (2 - Math.Pow(2, -10 * (u - 1))) + s)),
+            EaseCurve.CircIn, (Reference)((s, e, t) => -(e - s) * (Math.Sqrt(1 - t * t) - 1) + s),
+            EaseCurve.CircOut, (Reference)((s, e, t) => (e - s) * Math.Sqrt(1 - (t - 1) * (t - 1)) + s),
+            EaseCurve.CircInOut, (Reference)((s, e, t) => InOut(t, u => -(e - s) / 2 * (Math.Sqrt(1 - u * u) - 1) + s, u => (e - s) / 2 * (Math.Sqrt(1 - (u - 2) * (u - 2)) + 1) + s)),
+            EaseCurve.Linear, (Reference)((s, e, t) => s + (e - s) * Clamp01(t)),
+            EaseCurve.Spring, (Reference)((s, e, t) => { double q = Clamp01(t); return s + (e - s) * ((Math.Sin(q * P * (0.2 + 2.5 * q * q * q)) * Math.Pow(1 - q, 2.2) + q) * (1 + 1.2 * (1 - q))); }),
+            EaseCurve.BounceOut, (Reference)Bounce,
+            EaseCurve.BackIn, (Reference)((s, e, t) => (e - s) * t * t * ((O + 1) * t - O) + s),
+            EaseCurve.BackOut, (Reference)((s, e, t) => (e - s) * ((t - 1) * (t - 1) * ((O + 1) * (t - 1) + O) + 1) + s),
+            EaseCurve.BackInOut, (Reference)((s, e, t) => { double o = O * 1.525; return InOut(t, u => (e - s) / 2 * (u * u * ((o + 1) * u - o)) + s, u => (e - s) / 2 * ((u - 2) * (u - 2) * ((o + 1) * (u - 2) + o) + 2) + s); }),
+            EaseCurve.ElasticOut, (Reference)((s, e, t) => t == 0 ? s : t == 1 ? e : (e - s) * Math.Pow(2, -10 * t) * Math.Sin((t - 0.075) * 2 * P / 0.3) + (e - s) + s),
+        };
+        float[] ts = { 0f, 0.5f, 1f, 1.5f };
+        for (int i = 0; i < rows.Length; i += 2)
+        {
+            EaseCurve type = (EaseCurve)rows[i];
+            Reference reference = (Reference)rows[i + 1];
+            EasingFunction curve = TweenEngine.CurveOf(type);
+            if (!Check(curve != null, type + " has a curve"))
+                continue;
+            foreach (float t in ts)
+            {
+                double expected = reference(2.0, 7.0, t);
+                float actual = curve(2f, 7f, t);
+                if (double.IsNaN(expected))
+                    Check(float.IsNaN(actual), type + " at " + t + " is NaN");
+                else
+                    CheckEqual((float)expected, actual, 2e-5f * (float)Math.Max(1.0, Math.Abs(expected)), type + " at " + t);
+            }
+        }
+        Check(TweenEngine.CurveOf(EaseCurve.Punch) == null, "Punch selects no curve");
+        Check(TweenEngine.CurveOf((EaseCurve)40) == null, "numbers past the members select none");
+        Check(TweenEngine.CurveOf((EaseCurve)(-1)) == null, "negative numbers select none");
+
+        CheckEqual(2f + 5f / 1024f, TweenEngine.ExpoIn(2f, 7f, 0f), "ExpoIn(0) = s + c/1024");
+        CheckEqual(2f + 5f * 1023f / 1024f, TweenEngine.ExpoOut(2f, 7f, 1f), "ExpoOut(1) = s + c*1023/1024");
+        CheckEqual(2f, TweenEngine.ElasticOut(2f, 7f, 0f), "ElasticOut(0) is exactly s");
+        CheckEqual(7f, TweenEngine.ElasticOut(2f, 7f, 1f), "ElasticOut(1) is exactly e");
+        CheckEqual(7f, TweenEngine.Spring(2f, 7f, 1f), 1e-6f, "Spring(1) is e");
+        CheckEqual(3.5f, TweenEngine.QuadInOut(1f, 6f, 0.5f), "QuadInOut(0.5) = s + c/2");
+        CheckEqual(1f + 5f * 2.25f, TweenEngine.QuadIn(1f, 6f, 1.5f), "QuadIn(1.5) extrapolates");
+        Check(float.IsNaN(TweenEngine.Linear(0f, 1f, float.NaN)), "Linear keeps NaN");
+
+        // BounceOut on both sides of each branch threshold: each branch's own
+        // formula, single-precision thresholds (the third in double).
+        float[] thresholds = { 0.36363637f, 0.72727275f, (float)(2.5 / 2.75) };
+        foreach (float th in thresholds)
+        {
+            float below = th - 1e-6f, at = th;
+            CheckEqual((float)Bounce(0, 1, below), TweenEngine.BounceOut(0f, 1f, below), 1e-5f, "BounceOut just below " + th);
+            CheckEqual((float)Bounce(0, 1, at), TweenEngine.BounceOut(0f, 1f, at), 1e-5f, "BounceOut at " + th);
+        }
+        CheckEqual(7.5625f * 0.36363637f * 0.36363637f, TweenEngine.BounceOut(0f, 1f, 0.36363634f), 1e-6f, "first branch just below 1/2.75");
+        CheckEqual(0.75f, TweenEngine.BounceOut(0f, 1f, 0.54545456f), "second branch's vertex");
+        CheckEqual(0.9375f, TweenEngine.BounceOut(0f, 1f, 0.81818181f), "third branch's vertex");
+        CheckEqual(0.984375f, TweenEngine.BounceOut(0f, 1f, 0.95454544f), "fourth branch's vertex");
+        CheckEqual(1f, TweenEngine.BounceOut(0f, 1f, 1f), 1e-5f, "BounceOut(1) within a few millionths of e");
+
+        CheckEqual(370f, TweenEngine.LerpAngle360(350f, 10f, 1f), "350 to 10 the short way");
+        CheckEqual(360f, TweenEngine.LerpAngle360(350f, 10f, 0.5f), "350 to 10 halfway");
+        CheckEqual(-10f, TweenEngine.LerpAngle360(10f, 350f, 1f), "10 to 350 the short way");
+        CheckEqual(0f, TweenEngine.LerpAngle360(10f, 350f, 0.5f), "10 to 350 halfway");
+        CheckEqual(90f, TweenEngine.LerpAngle360(0f, 180f, 0.5f), "0 to 180 halfway");
+        CheckEqual(180f, TweenEngine.LerpAngle360(0f, 180f, 1f), "0 to 180 stays");
+    }
+
+    // The value variants' preparation and apply, driven by hand on a tween
+    // that waits a long delay.
+    void CheckValuePreparation()
+    {
+        GameObject go = new GameObject("value prep");
+        object[] cases =
+        {
+            0f, 10f, 2f,
+            10f, 0f, 2f,
+            new Vector2(0, 0), new Vector2(3, 4), 5f,
+            new Vector3(0, 0, 0), new Vector3(0, 3, 4), 5f,
+        };
+        float[] speeds = { 5f, 5f, 1f, 1f };
+        for (int i = 0; i < cases.Length; i += 3)
+        {
+            TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", cases[i], "to", cases[i + 1], "onupdate", "OnValue",
+                                                                          "speed", speeds[i / 3], "duration", 9f, "delay", 100f));
+            TweenEngine t = LastTweenOn(go);
+            t.PrepareTargets();
+            CheckEqual((float)cases[i + 2], t.duration, 1e-6f, "speed gives the duration, case " + i / 3);
+        }
+
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", new Rect(0, 0, 10, 10), "to", new Rect(10, 0, 30, 10),
+                                                                      "onupdate", "OnValue", "speed", 1f, "delay", 100f));
+        TweenEngine rect = LastTweenOn(go);
+        rect.PrepareTargets();
+        CheckEqual(1f, rect.duration, "rect ignores speed");
+        rect.progress = 0.5f;
+        rect.applyStep();
+        CheckEqual((object)new Rect(5, 0, 20, 10), rect.argumentTable["onupdateparams"], "linear rect at 0.5, each component on its own");
+
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", new Color(0, 0, 0, 0), "to", new Color(1, 0.5f, 0.25f, 1),
+                                                                      "onupdate", "OnValue", "speed", 1f, "delay", 100f, "easetype", "BackOut"));
+        TweenEngine color = LastTweenOn(go);
+        color.PrepareTargets();
+        CheckEqual(1f, color.duration, "colour ignores speed");
+        color.progress = 0.5f;
+        color.applyStep();
+        Color half = (Color)color.argumentTable["onupdateparams"];
+        CheckEqual(TweenEngine.BackOut(0f, 0.5f, 0.5f), half.g, "colour channels eased on their own");
+        Check(half.r > 1f, "an overshooting curve takes a channel past 1");
+
+        // At exactly 1 the end value itself, though the curve stops short.
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", 0f, "to", 10f, "onupdate", "OnValue", "delay", 100f,
+                                                                      "easetype", EaseCurve.ExpoOut));
+        TweenEngine expo = LastTweenOn(go);
+        expo.PrepareTargets();
+        expo.progress = 1f;
+        expo.applyStep();
+        CheckEqual(10f, (float)expo.argumentTable["onupdateparams"], "exactly to at progress 1");
+        expo.progress = 0.999f;
+        expo.applyStep();
+        Check((float)expo.argumentTable["onupdateparams"] < 10f, "short of to before 1");
+        TweenEngine.Stop(go);
+    }
+}
