@@ -1,6 +1,7 @@
 // The data builder's recipe and grid readers from untrusted bytes. The first
 // byte picks the reader, the rest is its text.
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/SoundRecipe.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -32,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<uint8_t> png;
             EncodeRecipeImagePNG(image, png);
         }
+        break;
+    }
+    case 2:
+    {
+        SoundSamples sound;
+        if (SynthesizeSoundRecipe(text, "fuzz.json", sound, errors))
+            WriteWaveFile(sound);
         break;
     }
     default:

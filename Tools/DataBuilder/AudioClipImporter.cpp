@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Kit/AudioKitDecoder.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/DataBuilder/SoundRecipe.h"
 
 namespace
 {
@@ -26,9 +27,12 @@ bool ImportAudioClip(Object& object, ContentImportContext& context)
 {
     AudioClip* clip = dynamic_vexel_cast<AudioClip>(&object);
     const TextValue* source = context.Setting("source");
+    const TextValue* recipe = source ? nullptr : context.Setting("recipe");
+    if (recipe != nullptr)
+        source = recipe;
     if (clip == nullptr || source == nullptr || source->kind != TextValue::kString)
     {
-        context.Error("an audio clip import needs a \"source\" file");
+        context.Error("an audio clip import needs a \"source\" file or a sound \"recipe\"");
         return false;
     }
     bool ok = true;
@@ -56,6 +60,18 @@ bool ImportAudioClip(Object& object, ContentImportContext& context)
         return false;
     }
     std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (recipe != nullptr)
+    {
+        SoundSamples sound;
+        std::vector<std::string> errors;
+        if (!SynthesizeSoundRecipe(std::string(bytes.begin(), bytes.end()), source->text, sound, errors))
+        {
+            for (const std::string& e : errors)
+                context.Error(*source, e);
+            return false;
+        }
+        bytes = WriteWaveFile(sound);
+    }
     std::unique_ptr<AudioKitReader> reader = CreateMemoryReader(bytes.data(), bytes.size());
     const int type = SniffAudioType(*reader);
     if (type != kAudioTypeWAV && type != kAudioTypeAIFF && type != kAudioTypeOggVorbis && type != kAudioTypeMPEG)

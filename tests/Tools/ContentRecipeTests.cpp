@@ -3,10 +3,12 @@
 // file, line and field.
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/SoundRecipe.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -231,4 +233,104 @@ TEST(TextureRecipes, TheBuilderMakesTexturesAndPictureFilesFromThemTheSameEachTi
     EXPECT_FALSE(folder.Build("sharedassets0.assets", first, errors));
     EXPECT_NE(std::string::npos, errors.find("Content/sharedassets0.assets.json:2")) << errors;
     EXPECT_NE(std::string::npos, errors.find("Textures/Dot.json:2: .layers[0].colour: unknown field")) << errors;
+}
+
+TEST(SoundRecipes, VoicesSoundWhereTheySayAndTheSameEveryTime)
+{
+    const std::string recipe = R"({"rate": 8000, "length": 0.5, "voices": [
+        {"wave": "square", "start": 0.1, "length": 0.1, "freq": 400, "volume": 0.5},
+        {"wave": "noise", "start": 0.3, "length": 0.1, "seed": 9, "volume": 0.5, "release": 0.1}]})";
+    SoundSamples first, second;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(SynthesizeSoundRecipe(recipe, "S.json", first, errors)) << Joined(errors);
+    ASSERT_TRUE(SynthesizeSoundRecipe(recipe, "S.json", second, errors));
+    EXPECT_EQ(first.samples, second.samples);
+    ASSERT_EQ(4000u, first.samples.size());
+    EXPECT_EQ(0, first.samples[799]);
+    EXPECT_EQ(16384, first.samples[800]); // a square at half volume
+    EXPECT_EQ(-16384, first.samples[815]);
+    EXPECT_EQ(0, first.samples[1600]);
+    EXPECT_NE(0, first.samples[2401]);
+    EXPECT_EQ(0, first.samples[3300]);
+    const std::vector<uint8_t> wave = WriteWaveFile(first);
+    ASSERT_EQ(44u + 8000u, wave.size());
+    EXPECT_EQ("RIFF", std::string(wave.begin(), wave.begin() + 4));
+    EXPECT_EQ(0x40, wave[44 + 1600 + 1]); // sample 800, little-endian 0x4000
+}
+
+TEST(SoundRecipes, MusicLastsWholeBarsWithNotesOnTheirStepsAndLoopsWithoutASeam)
+{
+    // Two bars at 145 beats a minute: a click on every beat of bar 2, a long
+    // note ringing past the end.
+    const std::string music = R"({"rate": 8000, "bpm": 145, "steps": 4, "loop": true,
+      "instruments": {"click": {"wave": "square", "freq": 1000, "volume": 0.5}, "pad": {"wave": "sine", "volume": 0.2, "release": 0.5}},
+      "tracks": [{"instrument": "click", "bars": [". . . .", "x x x x"]},
+                 {"instrument": "pad", "bars": [". . . .", ". . . A4"]}]})";
+    SoundSamples looped;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(SynthesizeSoundRecipe(music, "M.json", looped, errors)) << Joined(errors);
+    const double beat = 60.0 / 145.0 * 8000.0;
+    ASSERT_EQ(size_t(std::llround(8 * beat)), looped.samples.size());
+    for (int b = 4; b < 8; ++b)
+    {
+        const size_t at = size_t(std::llround(b * beat));
+        EXPECT_EQ(16384, looped.samples[at]) << "beat " << b;
+    }
+    EXPECT_EQ(0, looped.samples[size_t(std::llround(4 * beat)) - 1]);
+    // The pad's release rings on into the start of the loop.
+    bool ringsAtStart = false;
+    for (size_t i = 1; i < 400; ++i)
+        ringsAtStart = ringsAtStart || looped.samples[i] != 0;
+    EXPECT_TRUE(ringsAtStart);
+    std::string once = music;
+    once.replace(once.find("\"loop\": true"), 12, "\"loop\": false");
+    SoundSamples plain;
+    ASSERT_TRUE(SynthesizeSoundRecipe(once, "M.json", plain, errors)) << Joined(errors);
+    for (size_t i = 0; i < 400; ++i)
+        ASSERT_EQ(0, plain.samples[i]) << i;
+}
+
+TEST(SoundRecipes, BadRecipesNameFileLineAndField)
+{
+    const std::string head = R"({"bpm": 145, "instruments": {"lead": {"wave": "square"}}, "tracks": [{"instrument": "lead", "bars": [)";
+    const std::string bar = "\"C4 . . . D4 . . . E4 . . . F4 . . .\"";
+    struct Case
+    {
+        std::string recipe;
+        const char* message;
+    };
+    const Case cases[] = {
+        {head + bar + ",\n\"C4 . . . D4 . . . E4 . . . F4 . .\"]}]}", "S.json:2: .tracks[0].bars[1]: has 15 steps; a bar has 16"},
+        {head + "\"C4 . . . D4 . . . E4 . . . H4 . . .\"]}]}", "S.json:1: .tracks[0].bars[0]: step 12: \"H4\" is not a note"},
+        {head + bar + "]}, {\"instrument\": \"bass\", \"bars\": [" + bar + "]}]}", ".tracks[1].instrument: \"bass\" is not among the instruments"},
+        {head + bar + "]}, {\"instrument\": \"lead\", \"bars\": [" + bar + ", " + bar + "]}]}", ".tracks[1].bars: has 2 bars; the first track has 1"},
+        {R"({"voices": []})", "S.json:1: .length: missing"},
+        {R"({"length": 1, "voices": [{"wave": "organ", "length": 1}]})", "S.json:1: .voices[0].wave: must be sine, square, triangle, saw or noise"},
+        {R"({"length": 1, "voices": [{"wave": "sine"}]})", "S.json:1: .voices[0].length: missing"},
+        {R"({"length": 1, "rate": 100, "voices": []})", "S.json:1: .rate: 100 lies outside 8000 to 48000"},
+        {R"({"length": 100, "voices": [{"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}, {"length": 100}]})", "plays too much"},
+    };
+    for (const Case& c : cases)
+    {
+        SoundSamples sound;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(SynthesizeSoundRecipe(c.recipe, "S.json", sound, errors)) << c.recipe;
+        EXPECT_NE(std::string::npos, Joined(errors).find(c.message)) << c.recipe << "\n" << Joined(errors);
+    }
+}
+
+TEST(SoundRecipes, TheBuilderMakesClipsFromThem)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("Sounds/Beep.json", R"({"rate": 8000, "length": 0.1, "voices": [{"wave": "sine", "length": 0.1, "freq": 800}]})");
+    folder.Write("sharedassets0.assets.json", R"([{"class": "AudioClip", "id": 1, "import": {"recipe": "Sounds/Beep.json", "3D": false}}])");
+    std::vector<uint8_t> first, second;
+    std::string errors;
+    ASSERT_TRUE(folder.Build("sharedassets0.assets", first, errors)) << errors;
+    ASSERT_TRUE(folder.Build("sharedassets0.assets", second, errors)) << errors;
+    EXPECT_EQ(first, second);
+    const std::string bytes(first.begin(), first.end());
+    EXPECT_NE(std::string::npos, bytes.find("RIFF"));
+    EXPECT_NE(std::string::npos, bytes.find("Beep")) << "named after its recipe";
 }
