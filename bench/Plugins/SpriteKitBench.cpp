@@ -5,7 +5,9 @@
 // counters (1.5x), a kerned line's width against a sum of advances (1.5x),
 // the sprite manager's recolour upload against one Mesh.colors (1.2x), 500
 // managed sprites moved by their transforms, and the input manager's dispatch
-// of five touches over two cameras against the same ten ray casts (1.5x).
+// of five touches over two cameras against the same ten ray casts (1.5x), and
+// a kit animation driver pass over 500 position animations against the same
+// eased positions written by hand (1.5x).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -26,6 +28,7 @@ namespace
 {
     MonoClass* gBench = nullptr;
     MonoClass* gDispatch = nullptr;
+    MonoClass* gAnim = nullptr;
     ManualClock gClock;
 
     MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
@@ -95,6 +98,26 @@ namespace
         }
     }
 
+    // One driver pass over 500 running position animations against the
+    // same 500 eased local positions written by hand (target within 1.5x,
+    // no allocation).
+    void BM_DriverPass500(benchmark::State& state)
+    {
+        MonoMethod* kit = mono_class_get_method_from_name(gAnim, "DriverPass", 0);
+        MonoMethod* raw = mono_class_get_method_from_name(gAnim, "RawEased", 0);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(kit, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(raw, nullptr, nullptr, nullptr); });
+        MonoMethod* bytes = mono_class_get_method_from_name(gAnim, "BytesPerCall", 2);
+        for (const char* path : {"DriverPass", "RawEased"})
+        {
+            int calls = 200;
+            void* arguments[2] = {mono_string_new(mono_domain_get(), path), &calls};
+            MonoObject* result = mono_runtime_invoke(bytes, nullptr, arguments, nullptr);
+            state.counters[std::string(path) == "DriverPass" ? "kit_bytes_per_call" : "raw_bytes_per_call"] =
+                double(*static_cast<long long*>(mono_object_unbox(result)));
+        }
+    }
+
     void BM_ManagerMove500(benchmark::State& state)
     {
         MonoMethod* move = Method("ManagerMove");
@@ -123,6 +146,12 @@ namespace
         mono_runtime_invoke(mono_class_get_method_from_name(gDispatch, "Prepare", 0), nullptr, nullptr, &exception);
         if (exception != nullptr)
             return false;
+        gAnim = FindClassInLoadedAssemblies("KitBench", "AnimBench");
+        if (gAnim == nullptr)
+            return false;
+        mono_runtime_invoke(mono_class_get_method_from_name(gAnim, "Prepare", 0), nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -141,6 +170,7 @@ BENCHMARK(BM_KernedLineWidth64)->UseManualTime();
 BENCHMARK(BM_ManagerRecolour500)->UseManualTime();
 BENCHMARK(BM_ManagerMove500);
 BENCHMARK(BM_DispatchFrame5x2)->UseManualTime();
+BENCHMARK(BM_DriverPass500)->UseManualTime();
 
 int main(int argc, char** argv)
 {

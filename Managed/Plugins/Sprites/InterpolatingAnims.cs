@@ -1,3 +1,4 @@
+using System;
 using VexelEngine;
 
 // What the interpolating kinds share: a begin value, a change and an end
@@ -83,17 +84,24 @@ public abstract class Vector3ValueAnim : LumoAnimation
         OnCompleted();
     }
 
+    // A destroyed subject refuses the write with a null-reference error;
+    // asking the engine first would cost a call per animation and frame.
     protected override bool DoAnim()
     {
-        if (subjectTransform == null)
-        {
-            OnCompleted();
-            return false;
-        }
         current.x = interpolator(timeElapsed, start.x, change.x, interval);
         current.y = interpolator(timeElapsed, start.y, change.y, interval);
         current.z = interpolator(timeElapsed, start.z, change.z, interval);
-        Write(current);
+        try
+        {
+            Write(current);
+        }
+        catch (NullReferenceException)
+        {
+            if (subjectTransform != null)
+                throw;
+            OnCompleted();
+            return false;
+        }
         return true;
     }
 
