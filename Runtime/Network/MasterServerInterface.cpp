@@ -312,6 +312,7 @@ void MasterServerInterface::ReadHostList(NetPacket* packet)
     QueryTable table;
     ReadQueryTable(in, table);
     m_HostList.clear();
+    m_HostList.reserve(table.rows.size());
     for (const TableRow& row : table.rows)
     {
         const TableCell* name = row.Find(5);
@@ -352,7 +353,7 @@ void MasterServerInterface::ReadHostList(NetPacket* packet)
                     break;
                 host.IP.push_back(ip);
             }
-        m_HostList.push_back(host);
+        m_HostList.push_back(std::move(host));
         SendToScripts(kOnMasterServerEvent, 4);
     }
 }

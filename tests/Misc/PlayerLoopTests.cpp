@@ -522,6 +522,27 @@ TEST(PlayerPause, ReceiversDestroyedOrDeactivatedEarlierAreSkipped)
     (void)a;
 }
 
+TEST(PlayerPause, TaggedReceiversKeepIDOrderAndLateActivationsHearNothing)
+{
+    PauseFixture f;
+    SetManagerInContext(ManagerContext::kBuildSettings, &f.buildSettings);
+    f.AddListener("a", true);
+    Vexel::GameObject* b = f.AddListener("b", true);
+    Vexel::GameObject* c = f.AddListener("c", true); // lowest ID: first
+    static Vexel::GameObject* late;
+    late = f.AddListener("late", false);
+    b->SetTag(5); // tagged objects live in another list; the order is by ID all the same
+    static_cast<PauseListener*>(c->GetComponentPtrAtIndex(0))->onPause = [] { late->Activate(); };
+    Stages().clear();
+    SetPlayerPauseState(kPlayerPaused);
+    Trace heard;
+    for (const std::string& s : Stages())
+        if (s.find(":paused") != std::string::npos)
+            heard.push_back(s);
+    EXPECT_EQ((Trace{"c:paused", "b:paused", "a:paused"}), heard);
+    static_cast<PauseListener*>(c->GetComponentPtrAtIndex(0))->onPause = nullptr;
+}
+
 TEST(PlayerPause, RunInBackgroundResumes)
 {
     PauseFixture f;
