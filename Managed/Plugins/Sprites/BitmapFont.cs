@@ -50,6 +50,18 @@ public class BitmapFontDef
     // Per slot, four words of bits: which of the first 256 characters have a
     // kerning entry before it. Most pairs have none and skip the table.
     private ulong[] kernedAfter;
+    // The kerning tables again, flat: per slot a run of (previous, amount)
+    // sorted by previous, searched without hashing. Rebuilt from the tables
+    // after they change (reading, scaling).
+    private int[] kernBegin;
+    private char[] kernPrevious;
+    private float[] kernAmount;
+    // And for the first 256 characters before a glyph, a row of 256 amounts
+    // per glyph with a table (kernRow: its row, or -1), while they are few.
+    private int[] kernRow;
+    private float[] kernDense;
+    private bool kernFlatStale;
+    const int kMaxDenseKerningRows = 256;
 
     public BitmapFontDef(TextAsset asset)
     {
@@ -395,6 +407,7 @@ public class BitmapFontDef
         if (glyphs[slot].kernings == null)
             glyphs[slot].kernings = new Dictionary<char, float>();
         glyphs[slot].kernings[(char)first] = amount;
+        kernFlatStale = true;
         if (kernedAfter == null)
             kernedAfter = new ulong[glyphs.Length * 4];
         if (first < 256)
@@ -421,6 +434,7 @@ public class BitmapFontDef
             foreach (char k in keys)
                 table[k] = table[k] * scale;
         }
+        kernFlatStale = true;
     }
 
     // ---- queries ----
@@ -446,13 +460,87 @@ public class BitmapFontDef
 
     private float KerningAt(int slot, char previous)
     {
-        Dictionary<char, float> table = glyphs[slot].kernings;
-        if (table == null)
+        // No bits: no table at all. A glyph without a table has no bits.
+        if (kernedAfter == null)
             return 0f;
-        if (previous < 256 && (kernedAfter[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) == 0)
+        if (previous >= 256)
+            return SearchKerning(slot, previous);
+        if ((kernedAfter[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) == 0)
             return 0f;
-        float amount;
-        return table.TryGetValue(previous, out amount) ? amount : 0f;
+        if (kernFlatStale)
+            BuildFlatKernings();
+        return kernDense != null ? kernDense[kernRow[slot] * 256 + previous] : SearchKerning(slot, previous);
+    }
+
+    private float SearchKerning(int slot, char previous)
+    {
+        if (kernFlatStale)
+            BuildFlatKernings();
+        int lo = kernBegin[slot], hi = kernBegin[slot + 1];
+        while (lo < hi)
+        {
+            int mid = (lo + hi) >> 1;
+            char k = kernPrevious[mid];
+            if (k == previous)
+                return kernAmount[mid];
+            if (k < previous)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return 0f;
+    }
+
+    private void BuildFlatKernings()
+    {
+        int total = 0;
+        for (int i = 0; i < glyphs.Length; ++i)
+            if (glyphs[i].kernings != null)
+                total += glyphs[i].kernings.Count;
+        kernBegin = new int[glyphs.Length + 1];
+        kernPrevious = new char[total];
+        kernAmount = new float[total];
+        int at = 0;
+        for (int i = 0; i < glyphs.Length; ++i)
+        {
+            kernBegin[i] = at;
+            Dictionary<char, float> table = glyphs[i].kernings;
+            if (table == null)
+                continue;
+            int start = at;
+            foreach (KeyValuePair<char, float> pair in table)
+            {
+                kernPrevious[at] = pair.Key;
+                kernAmount[at] = pair.Value;
+                ++at;
+            }
+            Array.Sort(kernPrevious, kernAmount, start, at - start);
+        }
+        kernBegin[glyphs.Length] = at;
+        kernRow = null;
+        kernDense = null;
+        int rows = 0;
+        for (int i = 0; i < glyphs.Length; ++i)
+            if (glyphs[i].kernings != null)
+                ++rows;
+        if (rows <= kMaxDenseKerningRows)
+        {
+            kernRow = new int[glyphs.Length];
+            kernDense = new float[rows * 256];
+            int row = 0;
+            for (int i = 0; i < glyphs.Length; ++i)
+            {
+                kernRow[i] = -1;
+                if (glyphs[i].kernings == null)
+                    continue;
+                kernRow[i] = row;
+                for (int k = kernBegin[i]; k < kernBegin[i + 1]; ++k)
+                    if (kernPrevious[k] < 256)
+                        kernDense[row * 256 + kernPrevious[k]] = kernAmount[k];
+                ++row;
+            }
+        }
+        kernFlatStale = false;
     }
 
     // The kerning of a character after another, as GetKerning of its glyph.
@@ -493,9 +581,36 @@ public class BitmapFontDef
             return 0f;
         if (last > text.Length - 1)
             last = text.Length - 1;
-        float width = FirstAdvance(text[first]);
+        FONT_GLYPH[] g = glyphs;
+        if (g == null)
+            return 0f;
+        int[] latin = latinSlots;
+        ulong[] kerned = kernedAfter;
+        if (kerned != null && kernFlatStale)
+            BuildFlatKernings();
+        int[] rows = kernRow;
+        float[] dense = kernDense;
+        char previous = text[first];
+        float width = FirstAdvance(previous);
+        // GetAdvance for each pair, by hand: a line is measured per change.
         for (int i = first + 1; i <= last; ++i)
-            width += GetAdvance(text[i - 1], text[i]);
+        {
+            char c = text[i];
+            int slot = c < 256 ? (latin != null ? latin[c] : -1) : SlotOf(c);
+            if (slot >= 0)
+            {
+                float kerning = 0f;
+                if (kerned != null)
+                {
+                    if (previous >= 256)
+                        kerning = SearchKerning(slot, previous);
+                    else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
+                        kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                }
+                width += g[slot].xAdvance + kerning;
+            }
+            previous = c;
+        }
         return width;
     }
 
@@ -509,9 +624,36 @@ public class BitmapFontDef
             return 0f;
         if (last > text.Length - 1)
             last = text.Length - 1;
-        float width = FirstAdvance(text[first]);
+        FONT_GLYPH[] g = glyphs;
+        if (g == null)
+            return 0f;
+        int[] latin = latinSlots;
+        ulong[] kerned = kernedAfter;
+        if (kerned != null && kernFlatStale)
+            BuildFlatKernings();
+        int[] rows = kernRow;
+        float[] dense = kernDense;
+        char previous = text[first];
+        float width = FirstAdvance(previous);
+        // GetAdvance for each pair, by hand: a line is measured per change.
         for (int i = first + 1; i <= last; ++i)
-            width += GetAdvance(text[i - 1], text[i]);
+        {
+            char c = text[i];
+            int slot = c < 256 ? (latin != null ? latin[c] : -1) : SlotOf(c);
+            if (slot >= 0)
+            {
+                float kerning = 0f;
+                if (kerned != null)
+                {
+                    if (previous >= 256)
+                        kerning = SearchKerning(slot, previous);
+                    else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
+                        kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                }
+                width += g[slot].xAdvance + kerning;
+            }
+            previous = c;
+        }
         return width;
     }
 

@@ -91,6 +91,14 @@ namespace SpriteChecks
             BitmapFontDef scaled = Table("Scaled");
             Near(scaled.GetGlyph('A').xAdvance, 20f, "scale 2 doubles an advance");
             Near(scaled.GetGlyph('V').GetKerning('A'), -2f, "and a kerning amount");
+            Near(scaled.GetWidth("AV"), 40f, "a scaled line is measured with the scaled kerning");
+            // A pair whose first character is past the first 256, beside Latin pairs before the same glyph.
+            BitmapFontDef wide = Table("WideKerned");
+            Near(wide.GetWidth("\u03a9V"), 20f, "a kerning after a non-Latin character");
+            Near(wide.GetWidth("AV"), 19f, "a Latin pair before the same glyph");
+            Near(wide.GetWidth("VV"), 22f, "a pair without an entry before that glyph");
+            Near(wide.GetWidth("V\u03a9A"), 34f, "a kerning before a non-Latin character");
+            Near(wide.GetAdvance('\u03a9', 'V'), 8f, "and as one advance");
             BitmapFontDef zero = Table("ScaleZero");
             Expect(zero.Scale == 0f && zero.GetGlyph('A').xAdvance == 10f, "scale 0 is stored and scales nothing");
 
