@@ -25,6 +25,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/VexelWebStream.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -180,6 +181,19 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     {
         PrintConsoleMessage("   gfx intialization failed\n");
         return false;
+    }
+    // Scripts are the game: running on without the engine assembly would
+    // only show a scene that never moves.
+    if (MonoManager* mono = GetMonoManagerPtr())
+    {
+        const std::vector<std::string>& names = mono->GetAssemblyNames();
+        if (!names.empty() && !names[MonoManager::kEngineAssembly].empty() && mono->GetImage(MonoManager::kEngineAssembly) == nullptr)
+        {
+            PrintConsoleMessage("The engine assembly \"%s\" could not be loaded (missing, damaged or built for another engine): "
+                                "the player cannot run scripts\n",
+                                AppendPathName(managedFolder, names[MonoManager::kEngineAssembly]).c_str());
+            return false;
+        }
     }
     UpdateRenderManagerWindowRect();
 

@@ -363,7 +363,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     std::string error = PreloadGlobalManagers(kMainData);
     if (!error.empty())
     {
-        PrintConsoleMessage("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        PrintConsoleMessage("PlayerInitEngineNoGraphics settings: %s (data folder \"%s\")\n", error.c_str(), dataFolder.c_str());
         return false;
     }
     return true;

@@ -4,9 +4,11 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -32,6 +34,35 @@ namespace
     }
 }
 
+namespace
+{
+    // Names the file and why its manager could not be had, so a damaged or
+    // wrong data folder can be told from a missing manager.
+    std::string PreloadFailureCause(const std::string& path, int slot, int expectedClassID)
+    {
+        std::string cause = " from \"" + path + "\": ";
+        PersistentManager* pm = GetPersistentManager();
+        const int localID = slot + 1;
+        const int stored = pm ? pm->ClassIDOfStoredObject(path, localID) : -1;
+        const char* expected = Object::ClassIDToString(expectedClassID);
+        if (pm == nullptr)
+            return cause + "no data files are open";
+        if (!IsFileCreated(path))
+            return cause + "the file does not exist";
+        if (!pm->IsStreamOpen(path))
+            return cause + "the file could not be read (truncated, damaged or not a data file)";
+        if (stored == -1)
+            return cause + Format("it holds no object at local ID %i", localID) + " (the " + (expected ? expected : "manager") + ")";
+        if (!Object::IsDerivedFromClassID(stored, expectedClassID))
+        {
+            const char* found = Object::ClassIDToString(stored);
+            return cause + Format("the object at local ID %i is of class ", localID) + (found ? found : std::to_string(stored)) +
+                   ", not " + (expected ? expected : "a manager");
+        }
+        return cause + Format("the object at local ID %i could not be read (damaged)", localID);
+    }
+}
+
 std::string PreloadGlobalManagers(const std::string& path)
 {
     ManagerContext& context = GetManagerContext();
@@ -42,7 +73,7 @@ std::string PreloadGlobalManagers(const std::string& path)
         if (manager == nullptr || !manager->IsDerivedFrom(context.m_ManagerClassIDs[slot]))
         {
             SetManagerInContext(slot, nullptr);
-            return Format("Could not preload global game manager #%i", slot);
+            return Format("Could not preload global game manager #%i", slot) + PreloadFailureCause(path, slot, context.m_ManagerClassIDs[slot]);
         }
         // The quality settings read "VexelGraphicsQuality" from the
         // preferences when they wake, and the preferences live under the

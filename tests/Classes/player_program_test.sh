@@ -38,6 +38,22 @@ out=$("$player" --headless --data "$scratch/Elsewhere" --frames 30 --fixed-step 
   || fail "data folder of another name: $out"
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder of another name: errors were logged: $out"
 
+# A damaged mainData names the file and the cause; a data folder without
+# its engine assembly does not start (scripts are the game).
+cp -r "$built" "$scratch/Damaged"
+head -c 300 "$built/mainData" >"$scratch/Damaged/mainData"
+out=$("$player" --headless --data "$scratch/Damaged" --frames 3 2>&1); status=$?
+[ $status -eq 1 ] || fail "damaged mainData: exit status $status, expected 1: $out"
+grep -q 'from "mainData": the file could not be read' <<<"$out" && grep -q "$scratch/Damaged" <<<"$out" \
+  || fail "damaged mainData: the file, folder or cause is not named: $out"
+cp "$built/mainData" "$scratch/Damaged/mainData"
+rm "$scratch/Damaged/Managed/VexelEngine.dll"
+out=$("$player" --headless --data "$scratch/Damaged" --frames 3 2>&1); status=$?
+[ $status -eq 1 ] || fail "missing engine assembly: exit status $status, expected 1: $out"
+grep -q "The engine assembly \"$scratch/Damaged/Managed/VexelEngine.dll\" could not be loaded" <<<"$out" \
+  || fail "missing engine assembly: not named: $out"
+grep -q "^frames:" <<<"$out" && fail "missing engine assembly: frames ran: $out"
+
 # Command-line mistakes are caught at start, in plain words.
 out=$("$player" --headless --data "$scratch/data" --frames 0 2>&1); status=$?
 [ $status -ne 0 ] || fail "--frames 0 was accepted"

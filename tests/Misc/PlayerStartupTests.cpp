@@ -159,9 +159,12 @@ TEST_F(StartupFixture, StartUpTable)
         bool extraTagManager;
         std::string preloadError;
         std::string loadError;
+        std::string preloadCause = "";
     } cases[] = {
-        {"no input manager", {2}, {}, false, "Could not preload global game manager #1", ""},
-        {"preloaded slot of the wrong class", {}, {{12, ClassID_InputManager}}, false, "Could not preload global game manager #11", ""},
+        {"no input manager", {2}, {}, false, "Could not preload global game manager #1", "",
+         "it holds no object at local ID 2 (the InputManager)"},
+        {"preloaded slot of the wrong class", {}, {{12, ClassID_InputManager}}, false, "Could not preload global game manager #11", "",
+         "the object at local ID 12 is of class InputManager, not BuildSettings"},
         {"notification manager missing", {notification}, {}, false, "", ""},
         {"tag slot holds an input manager", {}, {{tags, ClassID_InputManager}}, false, "", "Could not load global game manager #2\n"},
         {"two tag managers", {}, {}, true, "", "PlayerLoadGlobalManagers:  Too many instances of TagManager\n"},
@@ -170,7 +173,8 @@ TEST_F(StartupFixture, StartUpTable)
     {
         SCOPED_TRACE(c.name);
         std::string path = WriteMainData(c.leftOut, c.replaced);
-        EXPECT_EQ(c.preloadError, PreloadGlobalManagers(path));
+        // A failure names the file and the cause.
+        EXPECT_EQ(c.preloadError.empty() ? "" : c.preloadError + " from \"" + path + "\": " + c.preloadCause, PreloadGlobalManagers(path));
         if (!c.preloadError.empty())
         {
             TearDown();
@@ -190,6 +194,26 @@ TEST_F(StartupFixture, StartUpTable)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(StartupFixture, ADamagedOrMissingMainDataIsNamedWithItsCause)
+{
+    std::string path = WriteMainData({});
+    std::vector<uint8_t> bytes;
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        bytes.resize(300);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+        fclose(f);
+    }
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), path));
+    EXPECT_EQ("Could not preload global game manager #0 from \"" + path + "\": the file could not be read (truncated, damaged or not a data file)",
+              PreloadGlobalManagers(path));
+    TearDown();
+    SetUp();
+    const std::string missing = folder + "/noSuchData";
+    EXPECT_EQ("Could not preload global game manager #0 from \"" + missing + "\": the file does not exist", PreloadGlobalManagers(missing));
 }
 
 TEST_F(StartupFixture, MissingManagersAreNamedByValidation)
