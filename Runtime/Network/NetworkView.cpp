@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
@@ -178,14 +179,10 @@ bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInf
         return SerializeRigidbodyState(packer, *body);
     if (Transform* transform = dynamic_vexel_cast<Transform>(observed))
         return SerializeTransformState(packer, *transform);
+    if (Animation* animation = dynamic_vexel_cast<Animation>(observed))
+        return SerializeAnimationComponentState(packer, *animation);
     RPCInvoker* scripts = GetRPCInvoker();
-    if (observed->GetClassID() == ClassID_Animation)
-    {
-        NetworkAnimationStates* states = scripts ? scripts->AnimationStatesOf(*observed) : nullptr;
-        if (states)
-            return SerializeAnimationState(packer, *states);
-    }
-    else if (observed->GetClassID() == ClassID_MonoBehaviour)
+    if (observed->GetClassID() == ClassID_MonoBehaviour)
         return scripts ? scripts->SerializeScriptState(*observed, packer, info) : false;
     if (sending)
         LOG_AT(std::string("Network View synchronization of  ") + observed->GetClassName() + " is not supported. Pack the state manually from a script.", kError, GetInstanceID());

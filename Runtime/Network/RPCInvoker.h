@@ -22,7 +22,6 @@ static_assert(sizeof(NetworkMessageInfo) == 24, "NetworkMessageInfo is shared wi
 // Runs an arriving RPC on the scripts of a game object. The scripting side
 // installs the real one; tests and fuzz targets install a recorder.
 class StatePacker;
-class NetworkAnimationStates;
 namespace Vexel { class Component; }
 
 class RPCInvoker
@@ -36,8 +35,6 @@ public:
     virtual void CallOnNetworkInstantiate(Vexel::Component& script, const NetAddress& sender, uint64_t remoteTimestamp) {}
     // A script observed by a view packs or unpacks its own state.
     virtual bool SerializeScriptState(Vexel::Component& script, StatePacker& packer, const NetworkMessageInfo& info) { return false; }
-    // The animation states of an observed animation component, or null.
-    virtual NetworkAnimationStates* AnimationStatesOf(Vexel::Component& animation) { return nullptr; }
 };
 
 void SetRPCInvoker(RPCInvoker* invoker);

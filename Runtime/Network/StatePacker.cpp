@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
@@ -325,4 +327,31 @@ bool SerializeAnimationState(StatePacker& packer, NetworkAnimationStates& animat
         }
     }
     return packer.HasChanged();
+}
+
+namespace
+{
+    class AnimationComponentStates : public NetworkAnimationStates
+    {
+    public:
+        explicit AnimationComponentStates(Animation& animation) : m_Animation(animation) {}
+        void BuildStates() override { m_Animation.BuildAnimationStates(); }
+        int GetStateCount() override { return m_Animation.GetStateCount(); }
+        bool GetEnabled(int state) override { return State(state).GetEnabled(); }
+        float GetWeight(int state) override { return State(state).GetWeight(); }
+        double GetTime(int state) override { return State(state).GetTime(); }
+        void SetEnabled(int state, bool enabled) override { State(state).SetEnabled(enabled); }
+        void SetWeight(int state, float weight) override { State(state).SetWeight(weight); }
+        void SetTime(int state, double time) override { State(state).SetTime(float(time)); }
+
+    private:
+        AnimationState& State(int index) { return *m_Animation.GetStateAtIndex(index); }
+        Animation& m_Animation;
+    };
+}
+
+bool SerializeAnimationComponentState(StatePacker& packer, Animation& animation)
+{
+    AnimationComponentStates states(animation);
+    return SerializeAnimationState(packer, states);
 }

@@ -92,3 +92,7 @@ public:
     virtual void SetTime(int state, double time) = 0;
 };
 bool SerializeAnimationState(StatePacker& packer, NetworkAnimationStates& animation);
+
+// The same over an animation component's own states.
+class Animation;
+bool SerializeAnimationComponentState(StatePacker& packer, Animation& animation);

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Network/Kit/MemoryNetPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Tools/DataBuilder/ContentBuilder.h"
@@ -95,6 +102,91 @@ TEST(NetworkManagerFile, MainDataManagerRoundTripsByteForByte)
     EXPECT_EQ(read->GetPrefabToAsset().begin()->second.data[0], 1u);
     EXPECT_EQ(WriteManager(*read), stored);
     DestroySingleObject(read);
+}
+
+// The same with two real prefabs: the manager is loaded through the
+// persistent manager (its references resolve to the prefabs of the other
+// file) and written again against that file; the bytes match the built ones.
+TEST(NetworkManagerFile, MainDataPrefabTableRoundTripsWithRealReferences)
+{
+    namespace fs = std::filesystem;
+    RegisterEngineClassesOnce();
+    const char* mainData = R"([
+        {"class": "NetworkManager", "id": 16, "m_DebugLevel": 1, "m_Sendrate": 10,
+         "m_AssetToPrefab": [
+            {"first": {"data[0]": 7, "data[1]": 0, "data[2]": 0, "data[3]": 1},
+             "second": {"file": "sharedassets0.assets", "ref": 20}},
+            {"first": {"data[0]": 3, "data[1]": 9, "data[2]": 0, "data[3]": 0},
+             "second": {"file": "sharedassets0.assets", "ref": 10}}]}])";
+    const char* assets = R"([
+        {"class": "PreloadData", "id": 1},
+        {"class": "GameObject", "id": 10, "m_Name": "Ship", "m_IsActive": 1,
+         "m_Component": [{"first": 4, "second": {"ref": 11}}]},
+        {"class": "Transform", "id": 11, "m_GameObject": {"ref": 10}},
+        {"class": "GameObject", "id": 20, "m_Name": "Rocket", "m_IsActive": 1,
+         "m_Component": [{"first": 4, "second": {"ref": 21}}]},
+        {"class": "Transform", "id": 21, "m_GameObject": {"ref": 20}}])";
+    ContentBuilder builder("unused", "Content");
+    builder.AddDocumentText("mainData", mainData);
+    builder.AddDocumentText("sharedassets0.assets", assets);
+    std::vector<uint8_t> mainBytes, assetBytes;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(builder.BuildOutput("mainData", mainBytes, errors)) << (errors.empty() ? "" : errors[0]);
+    ASSERT_TRUE(builder.BuildOutput("sharedassets0.assets", assetBytes, errors)) << (errors.empty() ? "" : errors[0]);
+
+    // The files sit side by side, named as the player names them.
+    const fs::path root = fs::temp_directory_path() / ("vexel-net-prefabs-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "mainData", std::ios::binary).write(reinterpret_cast<const char*>(mainBytes.data()), std::streamsize(mainBytes.size()));
+    std::ofstream(root / "sharedassets0.assets", std::ios::binary).write(reinterpret_cast<const char*>(assetBytes.data()), std::streamsize(assetBytes.size()));
+    const std::string savedDirectory = GetCurrentDirectory();
+    SetCurrentDirectory(root.string());
+    InitPersistentManager(2);
+
+    PersistentManager& persistent = *GetPersistentManager();
+    NetworkManager* read = dynamic_vexel_cast<NetworkManager>(PPtr<Object>(persistent.InstanceIDForPathAndLocalID("mainData", 16)).Dereference());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetDebugLevel(), 1);
+    ASSERT_EQ(read->GetAssetToPrefab().size(), 2u);
+    // Keys in word order: (3, 9, 0, 0) names the ship, (7, 0, 0, 1) the rocket.
+    std::vector<std::string> names;
+    std::vector<Object*> prefabs;
+    for (const auto& entry : read->GetAssetToPrefab())
+    {
+        Vexel::GameObject* prefab = entry.second.Dereference();
+        ASSERT_NE(prefab, nullptr);
+        names.push_back(prefab->GetName());
+        prefabs.push_back(prefab);
+        // Each prefab's instance ID leads back to its GUID.
+        auto back = read->GetPrefabToAsset().find(prefab->GetInstanceID());
+        ASSERT_NE(back, read->GetPrefabToAsset().end());
+        EXPECT_EQ(back->second.data[0], entry.first.data[0]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Ship", "Rocket"}));
+
+    SerializedFileWriter writer;
+    writer.AddExternalObject(persistent.InstanceIDForPathAndLocalID("sharedassets0.assets", 10), "sharedassets0.assets", 10);
+    writer.AddExternalObject(persistent.InstanceIDForPathAndLocalID("sharedassets0.assets", 20), "sharedassets0.assets", 20);
+    ASSERT_TRUE(writer.AddObject(16, *read));
+    MemorySerializedFile original(mainBytes), rewritten(writer.Build());
+    ASSERT_TRUE(original.Open());
+    ASSERT_TRUE(rewritten.Open());
+    const ObjectTableEntry* before = original.file.FindEntry(16);
+    const ObjectTableEntry* after = rewritten.file.FindEntry(16);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(original.bytes.begin() + before->byteStart, original.bytes.begin() + before->byteStart + before->byteSize),
+              std::vector<uint8_t>(rewritten.bytes.begin() + after->byteStart, rewritten.bytes.begin() + after->byteStart + after->byteSize));
+    ASSERT_EQ(writer.GetExternals().size(), 1u);
+    EXPECT_EQ(writer.GetExternals()[0].pathName, "sharedassets0.assets");
+
+    for (Object* prefab : prefabs)
+        DestroyObjectImmediate(prefab);
+    DestroySingleObject(read);
+    CleanupPersistentManager();
+    SetCurrentDirectory(savedDirectory);
+    fs::remove_all(root);
 }
 
 TEST_F(ManagerWithMemoryPeer, ConstructionLeavesADisconnectedManager)

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform.h"
@@ -150,6 +153,65 @@ TEST_F(TwoPeers, AServerViewsStateReachesAJoinerAsInitialThenUpdates)
     EXPECT_TRUE(ViewOf(copy)->GetInitialStateReceived());
     // The client owns nothing here and sends no state back.
     EXPECT_EQ(source->GetLocalPosition(), Vector3f(3, 2, 3));
+}
+
+namespace
+{
+    AnimationClip* TwoKeyClip(const char* name, float end)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        clip->SetName(name);
+        clip->GetFloatCurves().resize(1);
+        Keyframe keys[] = {Keyframe(0.0F, 0.0F), Keyframe(end, 1.0F)};
+        clip->GetFloatCurves()[0].curve.Assign(keys, keys + 2);
+        clip->WakeUp(0);
+        return clip;
+    }
+
+    Animation* ObserveAnimation(Vexel::GameObject& go, const std::vector<AnimationClip*>& clips)
+    {
+        Animation* animation = static_cast<Animation*>(AddComponent(go, ClassID_Animation));
+        std::vector<PPtr<AnimationClip>> refs(clips.begin(), clips.end());
+        animation->SetClips(refs);
+        go.QueryComponent<NetworkView>()->SetObserved(animation);
+        return animation;
+    }
+}
+
+// An observed animation sends each state's enabled flag, weight and time;
+// the joiner's states (the same clips, in the same order) take them.
+TEST_F(TwoPeers, AnObservedAnimationsStatesReachAJoiner)
+{
+    std::vector<AnimationClip*> clips = {TwoKeyClip("walk", 1.0F), TwoKeyClip("run", 2.0F)};
+    Vexel::GameObject* dancer = Make(server, "Dancer", NetworkViewID::MakeSceneID(1));
+    Vexel::GameObject* copy = Make(client, "Dancer", NetworkViewID::MakeSceneID(1));
+    Animation* source = ObserveAnimation(*dancer, clips);
+    Animation* target = ObserveAnimation(*copy, clips);
+    Use(server);
+    AnimationState* walk = source->GetState("walk");
+    ASSERT_NE(walk, nullptr);
+    walk->SetEnabled(true);
+    walk->SetWeight(0.75F);
+    walk->SetTime(0.5F);
+    Join();
+    AnimationState* seenWalk = target->GetState("walk");
+    AnimationState* seenRun = target->GetState("run");
+    ASSERT_NE(seenWalk, nullptr);
+    ASSERT_TRUE(Pump([&] { return seenWalk->GetEnabled() && seenWalk->GetWeight() == 0.75F; }));
+    EXPECT_DOUBLE_EQ(seenWalk->GetTime(), 0.5);
+    EXPECT_FALSE(seenRun->GetEnabled());
+
+    // A later change of one state follows as an update.
+    Use(server);
+    source->GetState("run")->SetEnabled(true);
+    source->GetState("run")->SetTime(1.25F);
+    ASSERT_TRUE(Pump([&] { return seenRun->GetEnabled(); }));
+    EXPECT_DOUBLE_EQ(seenRun->GetTime(), 1.25);
+    // The states keep their clips: the animations go first.
+    DestroyMade(made);
+    made.clear();
+    for (AnimationClip* clip : clips)
+        DestroySingleObject(clip);
 }
 
 TEST_F(TwoPeers, BufferedRPCsReachAJoinerInOrderAndRemoveRPCDropsThem)
