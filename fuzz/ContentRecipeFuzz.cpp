@@ -1,6 +1,7 @@
 // The data builder's recipe and grid readers from untrusted bytes. The first
 // byte picks the reader, the rest is its text.
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/PixelFont.h"
 #include "Tools/DataBuilder/SoundRecipe.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "fuzz/FuzzSupport.h"
@@ -43,7 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     default:
+    {
+        PixelFont font;
+        if (ParsePixelFont(text, "fuzz.txt", font, errors))
+        {
+            RecipeImage sheet;
+            std::string description;
+            BuildPixelFontSheet(font, 1 + data[0] / 4 % 3, "Fuzz", sheet, description);
+        }
         break;
+    }
     }
     return 0;
 }

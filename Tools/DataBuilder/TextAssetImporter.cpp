@@ -2,6 +2,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/ContentImporter.h"
+#include "Tools/DataBuilder/PixelFont.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 
 #include <fstream>
@@ -65,6 +66,12 @@ bool ImportTextAsset(Object& object, ContentImportContext& context)
             return false;
         }
         return asset->SetScript(std::string(png.begin(), png.end()), true);
+    }
+    if (context.GetSettings().Find("glyphs") != nullptr)
+    {
+        RecipeImage sheet;
+        std::string description;
+        return ImportPixelFontSheet(context, sheet, description) && asset->SetScript(description, false);
     }
     if (bad)
         return false;

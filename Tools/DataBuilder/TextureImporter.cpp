@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/DataBuilder/ContentImporter.h"
+#include "Tools/DataBuilder/PixelFont.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 
 #include <cstdio>
@@ -70,6 +71,9 @@ bool ImportTexture(Object& object, ContentImportContext& context)
     const TextValue* recipe = source ? nullptr : context.Setting("recipe");
     if (recipe != nullptr)
         source = recipe;
+    const bool glyphs = source == nullptr && context.GetSettings().Find("glyphs") != nullptr;
+    if (glyphs)
+        source = recipe = context.GetSettings().Find("glyphs");
     if (!source || source->kind != TextValue::kString || source->text.empty())
     {
         context.Error("\"source\" must name the image file (or \"recipe\" a picture recipe)");
@@ -86,7 +90,8 @@ bool ImportTexture(Object& object, ContentImportContext& context)
             ok = false;
         }
     }
-    int filter = 1, wrap = 0, aniso = 1;
+    // A pixel font's sheet keeps its pixels sharp and its edges clear.
+    int filter = glyphs ? 0 : 1, wrap = glyphs ? 1 : 0, aniso = 1;
     if (const TextValue* v = context.Setting("filter"))
     {
         filter = NamedSetting(*v, { "point", "bilinear", "trilinear" }, { 0, 1, 2 });
@@ -121,7 +126,7 @@ bool ImportTexture(Object& object, ContentImportContext& context)
         return false;
 
     std::vector<uint8_t> bytes;
-    const std::string path = context.SourcePath(source->text);
+    const std::string path = glyphs ? context.ResolvePath(source->text) : context.SourcePath(source->text);
     if (!ReadWholeFile(path, bytes))
     {
         context.Error(*source, std::string("cannot read the ") + (recipe ? "recipe" : "image file") + " \"" + source->text + "\"");
@@ -135,7 +140,13 @@ bool ImportTexture(Object& object, ContentImportContext& context)
     {
         RecipeImage image;
         std::vector<std::string> errors;
-        if (!RenderTextureRecipe(std::string(bytes.begin(), bytes.end()), source->text, image, errors))
+        std::string description;
+        if (glyphs && !ImportPixelFontSheet(context, image, description))
+        {
+            DestroySingleObject(decoded);
+            return false;
+        }
+        if (!glyphs && !RenderTextureRecipe(std::string(bytes.begin(), bytes.end()), source->text, image, errors))
         {
             DestroySingleObject(decoded);
             for (const std::string& e : errors)

@@ -2,7 +2,9 @@
 // the same bytes every time, and a bad recipe or grid is refused with its
 // file, line and field.
 #include "Tools/DataBuilder/ContentBuilder.h"
+#include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/PixelFont.h"
 #include "Tools/DataBuilder/SoundRecipe.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "tests/Support/EngineClasses.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -333,4 +336,86 @@ TEST(SoundRecipes, TheBuilderMakesClipsFromThem)
     const std::string bytes(first.begin(), first.end());
     EXPECT_NE(std::string::npos, bytes.find("RIFF"));
     EXPECT_NE(std::string::npos, bytes.find("Beep")) << "named after its recipe";
+}
+
+namespace
+{
+// A font of every printable character, each a 2-wide, 3-high block, with
+// one glyph replaced.
+std::string SmallFont(int replace = -1, const std::string& grid = "")
+{
+    std::string text = "// test\nheight 3\nbaseline 2\nspacing 1\n\n";
+    for (int c = 32; c < 127; ++c)
+    {
+        text += c == ' ' ? std::string("glyph space\n") : std::string("glyph ") + char(c) + "\n";
+        text += c == replace ? grid : std::string("##\n#.\n##\n");
+        text += "\n";
+    }
+    return text;
+}
+} // namespace
+
+TEST(PixelFonts, BadGlyphGridsNameTheGlyphAndLine)
+{
+    struct Case
+    {
+        std::string text;
+        const char* message;
+    };
+    // Glyph lines of 'A': the header at line 6 + 5 * ('A' - 32), then its rows.
+    const int a = 6 + 5 * ('A' - 32);
+    const Case cases[] = {
+        {SmallFont('A', "##\n#\n##\n"), "row 1 is 1 wide; its first row is 2"},
+        {SmallFont('A', "##\n#x\n##\n"), "glyph 'A': row 1, column 1: 'x' is neither ink '#' nor paper '.'"},
+        {SmallFont('A', "##\n##\n"), "glyph 'A' has 2 rows; the font's height is 3"},
+        {SmallFont('A', "##\n##\n##\n##\n"), "glyph 'A': more rows than the font's height 3"},
+        {SmallFont() + "glyph A\n##\n##\n##\n", "glyph 'A' is drawn twice"},
+        {SmallFont() + "glyph tab\n", "\"tab\" is not a printable ASCII character"},
+        {"height 3\nbaseline 2\nglyph A\n##\n##\n##\n", "glyphs not drawn: space, '!'"},
+        {"baseline 2\nglyph A\n", "P.txt:2: \"height\" and \"baseline\" come before the first glyph"},
+        {"height 99\n", "P.txt:1: \"height\" must lie from 1 to 32"},
+    };
+    for (const Case& c : cases)
+    {
+        PixelFont font;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ParsePixelFont(c.text, "P.txt", font, errors)) << c.message;
+        EXPECT_NE(std::string::npos, Joined(errors).find(c.message)) << Joined(errors);
+    }
+    PixelFont font;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ParsePixelFont(SmallFont('A', "##\n#\n##\n"), "P.txt", font, errors));
+    EXPECT_NE(std::string::npos, Joined(errors).find("P.txt:" + std::to_string(a + 2) + ": glyph 'A': row 1")) << Joined(errors);
+}
+
+TEST(PixelFonts, TheGameFontBuildsAtTwoScalesIntoSheetsItsDescriptionFits)
+{
+    std::ifstream in(std::string(VEXEL_CONTENT_DIR) + "/Fonts/Pixel.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PixelFont font;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParsePixelFont(text, "Fonts/Pixel.txt", font, errors)) << Joined(errors);
+    ASSERT_EQ(95u, font.glyphs.size());
+    for (int scale : {1, 2})
+    {
+        RecipeImage sheet, again;
+        std::string description, descriptionAgain;
+        BuildPixelFontSheet(font, scale, "Pixel", sheet, description);
+        BuildPixelFontSheet(font, scale, "Pixel", again, descriptionAgain);
+        EXPECT_EQ(sheet.rgba, again.rgba);
+        EXPECT_EQ(description, descriptionAgain);
+        EXPECT_TRUE(CheckBitmapFontDescription(description, sheet.width, sheet.height, "Pixel", errors)) << Joined(errors);
+        // 'A' at scale s: its top-left ink pixel sits one in from the corner
+        // of its rectangle, its first column clear.
+        int x = 0, y = 0, w = 0, h = 0;
+        const size_t at = description.find("char id=65 ");
+        ASSERT_NE(std::string::npos, at);
+        ASSERT_EQ(4, std::sscanf(description.c_str() + at, "char id=65 x=%d y=%d width=%d height=%d", &x, &y, &w, &h));
+        EXPECT_EQ(5 * scale, w);
+        EXPECT_EQ(9 * scale, h);
+        EXPECT_EQ(0, PixelAt(sheet, x, y)[3]);
+        EXPECT_EQ(255, PixelAt(sheet, x + scale, y)[3]);
+        EXPECT_EQ(255, PixelAt(sheet, x + 2 * scale - 1, y + scale - 1)[3]);
+        EXPECT_NE(std::string::npos, description.find("common lineHeight=" + std::to_string(11 * scale) + " base=" + std::to_string(7 * scale)));
+    }
 }
