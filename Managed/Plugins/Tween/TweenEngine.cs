@@ -30,6 +30,7 @@ public partial class TweenEngine : MonoBehaviour
     public Color[,] colorValues;
     public float[] floatValues;
     public Rect[] rectValues;
+    public PathCurve pathCurve;
 
     public EaseCurve easeType;
     public float duration;

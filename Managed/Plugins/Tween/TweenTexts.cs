@@ -50,6 +50,9 @@ public static class TweenKeys
     public const string Y = "y";
     public const string Z = "z";
     public const string Path = "path";
+    public const string MoveToPathStart = "movetopathstart";
+    public const string LookAhead = "lookahead";
+    public const string FaceTravelDirection = "facetraveldirection";
 }
 
 public static class TweenKinds
@@ -88,6 +91,9 @@ public static class TweenTexts
     // The 61 characters tween identifiers are drawn from.
     public const string IdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
     public const int IdLength = 15;
+    // The camera fade's game object, and the engine component it carries.
+    public const string FadeObjectName = "Tween Camera Fade";
+    public const string GuiTextureClass = "GUITexture";
 
     public const string ErrorOddArgumentCount = "Tween argument tables take keys and values in pairs: an odd number of arguments was given.";
     public const string ErrorValueTweenArgumentsMissing = "A value tween needs \"from\", \"to\" and \"onupdate\" arguments.";
@@ -98,6 +104,10 @@ public static class TweenTexts
     public const string ErrorNoApplyStep = "The tween's kind and method name nothing it can run; the tween is ended. Kind and method: ";
     public const string ErrorNoTable = "A TweenEngine was added without being launched through the tween entry points; it is removed.";
     public const string ErrorNoLookTarget = "A look step needs a \"looktarget\" argument.";
+    public const string ErrorNoHandles = "Handle drawing is not available in the player; nothing is drawn.";
+    public const string ErrorPathOfOnePoint = "A path needs two points at least; the move is ended.";
+    public const string MissingPathBefore = "No tween path is registered under the name \"";
+    public const string MissingPathAfter = "\".";
     public const string WarningNoCurve = "The tween's ease type selects no curve; ExpoOut is used instead.";
     // Warnings for enumeration names that do not parse, one per key.
     public const string WarningBadColorProperty = "The tween's colour property is not a known name; the main colour is used.";

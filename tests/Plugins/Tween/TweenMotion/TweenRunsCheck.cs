@@ -1,0 +1,136 @@
+using System.Collections;
+using VexelEngine;
+
+// The transform kinds running in the player: each non-looping tween ends
+// exactly on its pose; conflicts between tweens of one object; a rigidbody
+// handed its pose by the physics step.
+public class TweenRunsCheck : SceneCheck
+{
+    protected override IEnumerator Run()
+    {
+        yield return Frames(1);
+        GameObject walker = new GameObject("walker");
+        GameObject grower = new GameObject("grower");
+        GameObject turner = new GameObject("turner");
+        turner.transform.eulerAngles = new Vector3(0, 350, 0);
+        GameObject shaker = new GameObject("shaker");
+        shaker.transform.position = new Vector3(0, 3, 0);
+        shaker.transform.eulerAngles = new Vector3(10, 20, 30);
+        GameObject puncher = new GameObject("puncher");
+        GameObject spinner = new GameObject("spinner");
+        GameObject mover = new GameObject("mover");
+
+        TweenEngine.StartMoveTween(walker, TweenEngine.MakeArgumentTable(
+            "path", new Vector3[] { new Vector3(0, 0, 0), new Vector3(10, 0, 0), new Vector3(10, 0, 10) }, "duration", 0.5f,
+            "easetype", "QuadInOut", "facetraveldirection", true, "looktime", 0.1f));
+        TweenEngine.StartScaleTween(grower, new Vector3(2, 3, 4), 0.5f);
+        TweenEngine.StartRotateTween(turner, TweenEngine.MakeArgumentTable("y", 10, "duration", 0.5f, "easetype", "linear"));
+        TweenEngine.StartRotationShake(shaker, TweenEngine.MakeArgumentTable("amount", new Vector3(5, 5, 5), "duration", 0.4f));
+        TweenEngine.StartPositionShake(shaker, TweenEngine.MakeArgumentTable("amount", new Vector3(1, 1, 1), "duration", 0.4f));
+        TweenEngine.StartScalePunch(puncher, new Vector3(1, 1, 1), 0.4f);
+        TweenEngine.StartRotateByTween(spinner, TweenEngine.MakeArgumentTable("y", 1f, "duration", 0.4f, "space", "world", "easetype", "linear"));
+        // A punch while another tween moves the object: only the move remains.
+        TweenEngine.StartMoveByTween(mover, TweenEngine.MakeArgumentTable("amount", new Vector3(5, 0, 0), "duration", 0.4f, "easetype", "linear"));
+        TweenEngine.StartPositionPunch(mover, TweenEngine.MakeArgumentTable("amount", new Vector3(0, 3, 0), "duration", 0.3f));
+
+        // The turn from 350 to 10 goes through 360, never through 180.
+        float maxAway = 0f;
+        for (int i = 0; i < 20; i++)
+        {
+            yield return null;
+            float away = Quaternion.Angle(Quaternion.Euler(0, 0, 0), turner.transform.rotation);
+            maxAway = Mathf.Max(maxAway, away);
+        }
+        Check(maxAway <= 10.01f, "350 to 10 the short way, within 10 degrees of 0");
+        Check(walker.transform.position != Vector3.zero, "the walker is on its way");
+        yield return Frames(25);
+
+        CheckEqual(new Vector3(10, 0, 10), walker.transform.position, 1e-5f, "the path move ends on its last point");
+        CheckEqual(new Vector3(2, 3, 4), grower.transform.localScale, "the scale ends exactly");
+        CheckEqual(0f, Quaternion.Angle(Quaternion.Euler(0, 10, 0), turner.transform.rotation), 0.01f, "the turn ends on y 10");
+        CheckEqual(new Vector3(0, 3, 0), shaker.transform.position, 1e-5f, "the position shake ends on its start");
+        CheckEqual(0f, Quaternion.Angle(Quaternion.Euler(10, 20, 30), shaker.transform.rotation), 0.01f, "the rotation shake ends on its start");
+        CheckEqual(Vector3.one, puncher.transform.localScale, "the scale punch ends on its start");
+        CheckEqual(0f, Quaternion.Angle(Quaternion.identity, spinner.transform.rotation), 0.05f, "a whole turn ends where it began");
+        CheckEqual(new Vector3(5, 0, 0), mover.transform.position, 1e-4f, "only the other move remains after a punch");
+        CheckEqual(0L, (long)TweenEngine.Count(), "all ended");
+
+        // by adds exactly its amount while another script moves the object.
+        GameObject pushed = new GameObject("pushed");
+        TweenEngine.StartMoveByTween(pushed, TweenEngine.MakeArgumentTable("amount", new Vector3(0, 4, 0), "duration", 0.2f, "easetype", "linear"));
+        float pushedX = 0f;
+        for (int i = 0; i < 20; i++)
+        {
+            pushed.transform.position += new Vector3(0.25f, 0.1f, 0);
+            pushedX += 0.25f;
+            yield return null;
+        }
+        CheckEqual(new Vector3(pushedX, 4f + 20 * 0.1f, 0), pushed.transform.position, 1e-4f, "by adds exactly its amount");
+
+        // Conflicts: an identical launch disposes itself; any other argument
+        // replaces the running one; an earlier value tween ends the check.
+        GameObject twin = new GameObject("twin");
+        TweenEngine.StartMoveTween(twin, new Vector3(5, 0, 0), 1f);
+        yield return Frames(2);
+        TweenEngine first = (TweenEngine)twin.GetComponent(typeof(TweenEngine));
+        TweenEngine.StartMoveTween(twin, new Vector3(5, 0, 0), 1f);
+        yield return Frames(2);
+        CheckEqual(1L, (long)TweenEngine.Count(twin), "an identical launch disposes itself");
+        Check((TweenEngine)twin.GetComponent(typeof(TweenEngine)) == first, "the first runs on");
+        TweenEngine.StartMoveTween(twin, new Vector3(0, 5, 0), 1f);
+        yield return Frames(2);
+        CheckEqual(1L, (long)TweenEngine.Count(twin), "a different move replaces the running one");
+        Check((TweenEngine)twin.GetComponent(typeof(TweenEngine)) != first, "the first is gone");
+        TweenEngine.StartScaleTween(twin, Vector3.one * 2f, 1f);
+        yield return Frames(2);
+        CheckEqual(2L, (long)TweenEngine.Count(twin), "different kinds never conflict");
+        TweenEngine.Stop(twin);
+
+        GameObject guarded = new GameObject("guarded");
+        TweenProbe probe = (TweenProbe)guarded.AddComponent(typeof(TweenProbe));
+        TweenEngine.StartValueTween(guarded, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "duration", 5f, "onupdate", "OnValue"));
+        TweenEngine.StartMoveTween(guarded, new Vector3(5, 0, 0), 1f);
+        yield return Frames(2);
+        TweenEngine.StartMoveTween(guarded, new Vector3(0, 5, 0), 1f);
+        yield return Frames(2);
+        CheckEqual(3L, (long)TweenEngine.Count(guarded), "an earlier value tween ends the conflict check");
+        Check(probe.values.Count > 0, "the value tween runs");
+        TweenEngine.Stop(guarded);
+
+        // A rigidbody object: the tween steps in the fixed step, the body is
+        // kinematic while it runs and the physics step carries it.
+        GameObject body = new GameObject("body");
+        Rigidbody rb = (Rigidbody)body.AddComponent(typeof(Rigidbody));
+        TweenEngine.StartMoveTween(body, TweenEngine.MakeArgumentTable("position", new Vector3(0, 0, 6), "duration", 0.3f, "easetype", "linear"));
+        yield return Frames(3);
+        TweenEngine bodyTween = (TweenEngine)body.GetComponent(typeof(TweenEngine));
+        Check(bodyTween.physicsDriven, "a rigidbody makes the tween physics-driven");
+        Check(rb.isKinematic, "the body is kinematic while the tween runs");
+        Check(body.transform.position.z > 0f, "the physics step carries the body");
+        Vector3 before = body.transform.position;
+        bodyTween.applyStep();
+        CheckEqual(before, body.transform.position, "a step leaves the transform where it was");
+        Check(bodyTween.stepEnd.z > before.z || bodyTween.progress >= 1f, "and hands the new position on");
+        yield return Frames(25);
+        Check(!rb.isKinematic, "the body is switched back at the end");
+        // A body that was kinematic stays so, and arrives exactly.
+        GameObject carried = new GameObject("carried");
+        Rigidbody kinematic = (Rigidbody)carried.AddComponent(typeof(Rigidbody));
+        kinematic.isKinematic = true;
+        TweenEngine.StartMoveTween(carried, TweenEngine.MakeArgumentTable("position", new Vector3(0, 0, 6), "duration", 0.3f));
+        yield return Frames(30);
+        CheckEqual(new Vector3(0, 0, 6), carried.transform.position, 1e-4f, "the body arrives");
+        Check(kinematic.isKinematic, "a body that was kinematic stays kinematic");
+
+        GameObject spun = new GameObject("spun body");
+        spun.AddComponent(typeof(Rigidbody));
+        TweenEngine.StartRotationPunch(spun, TweenEngine.MakeArgumentTable("amount", new Vector3(0, 30, 0), "duration", 1f, "delay", 1000f));
+        TweenEngine spunTween = (TweenEngine)spun.GetComponent(typeof(TweenEngine));
+        spunTween.PrepareTargets();
+        spunTween.progress = 0.075f;
+        spunTween.applyStep();
+        CheckEqual(0f, Quaternion.Angle(Quaternion.identity, spun.transform.rotation), "a rotation punch step leaves the transform's rotation");
+        Check(Mathf.Abs(spunTween.stepEnd.y - 17.84f) < 0.1f, "and hands the turn to the body");
+        TweenEngine.Stop(spun);
+    }
+}
