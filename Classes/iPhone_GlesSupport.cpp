@@ -372,7 +372,8 @@ void PresentSurface()
     }
     // Headless there is nobody to show the frame to: it stays in the
     // framebuffer for read-back.
-    SwapWindowBuffers();
+    if (SwapWindowBuffers() == kSwapRefused)
+        PrintConsoleMessage("failed to present renderbuffer (%s:%i)\n", "Classes/AppController", 370);
 }
 
 bool ResolveMSAAToFramebuffer(unsigned, unsigned, unsigned, unsigned, unsigned)

@@ -274,12 +274,16 @@ void SetWindowSizeInPoints(int width, int height)
         SDL_SetWindowSize(sContext.window, width, height);
 }
 
-bool SwapWindowBuffers()
+SwapResult SwapWindowBuffers()
 {
     if (sContext.kind != kGLContextWindow)
-        return false;
+        return kSwapNoWindow;
+    // The swap itself answers nothing; a refusal (a window whose context is
+    // not current, a lost surface) leaves its reason as the error.
+    SDL_ClearError();
     SDL_GL_SwapWindow(sContext.window);
-    return true;
+    const char* error = SDL_GetError();
+    return error != nullptr && error[0] != '\0' ? kSwapRefused : kSwapPresented;
 }
 
 void SetGraphicsHostFunctions(GfxDevice* (*createGraphicsWindow)(), void (*presentFrame)())

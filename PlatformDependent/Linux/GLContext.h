@@ -36,8 +36,15 @@ void SetGLContextSize(int width, int height);
 bool GetWindowSizeInPoints(int& width, int& height);
 bool GetWindowDrawableSize(int& width, int& height);
 void SetWindowSizeInPoints(int width, int height);
-// Shows the frame drawn into the window; false headless.
-bool SwapWindowBuffers();
+// Shows the frame drawn into the window. Headless there is no window to
+// show it in; a window whose buffers the GL would not swap is a refusal.
+enum SwapResult
+{
+    kSwapNoWindow,
+    kSwapPresented,
+    kSwapRefused
+};
+SwapResult SwapWindowBuffers();
 
 // Entry points that the GL ES library does not export directly.
 void* GetGLProcAddress(const char* name);

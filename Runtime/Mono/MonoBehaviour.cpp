@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -190,6 +191,18 @@ void MonoBehaviour::InitializeClass()
     SetScriptMessageCall(&CallScriptMessage);
     // Adding script components (and their required components) goes through these.
     InstallScriptComponentServices();
+    // The unused-asset collector asks the script layer before a detached
+    // script object goes, and gives attached ones whose managed instance was
+    // collected a new one.
+    GarbageCollectionServices& collection = GetGarbageCollectionServices();
+    collection.CanScriptObjectBeUnloaded = [](Object& object) {
+        MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(&object);
+        return behaviour == nullptr || behaviour->CallDisableForScriptableObject();
+    };
+    collection.RebuildScriptInstance = [](Object& object) {
+        if (MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(&object))
+            behaviour->RebuildScriptInstance(nullptr);
+    };
 }
 
 void MonoBehaviour::CleanupClass()

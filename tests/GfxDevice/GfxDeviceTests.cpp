@@ -497,6 +497,10 @@ TEST_F(DeviceTest, DrawsAndTheClientTimerUseTheHostClock)
     device->GetStats().SetClientTimer(true);
     device->GetStats().SetClientTimer(false);
     EXPECT_FLOAT_EQ(device->GetStats().clientFrameTime, 0.25F);
+    // Clears are timed too, and counted in the frame's statistics.
+    const float black[4] = { 0, 0, 0, 1 };
+    device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0F, 0);
+    EXPECT_EQ(device->GetStats().clearTicks, 250000000u);
     SetHostTickFunction(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <vector>
@@ -29,10 +30,20 @@ TEST(WindowContextTest, OpensAGLES1WindowAndPresents)
     EXPECT_EQ(pixels[1], 255);
     EXPECT_EQ(pixels[0], 0);
     device->PresentFrame();
+    EXPECT_EQ(SwapWindowBuffers(), kSwapPresented);
+    // A window whose context is not current cannot present: the host is
+    // told, rather than the frame quietly dropped.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, nullptr), 0);
+    EXPECT_EQ(SwapWindowBuffers(), kSwapRefused);
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0);
+    EXPECT_EQ(SwapWindowBuffers(), kSwapPresented);
     SetGfxDevice(nullptr);
     delete device;
     DestroyGLContext();
     EXPECT_EQ(GetGLContextKind(), kGLContextNone);
+    EXPECT_EQ(SwapWindowBuffers(), kSwapNoWindow);
 }
 
 TEST(WindowContextTest, GraphicsWindowFallsBackToHeadless)

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -154,6 +155,31 @@ TEST(ScriptComponents, MessagesArriveInLifeCycleOrder)
     EXPECT_TRUE(log.Entries().empty());
     behaviour->WillDestroyComponent();
     EXPECT_EQ(log.Containing("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour").size(), 1u);
+}
+
+TEST(ScriptComponents, TheUnusedAssetCollectorAsksTheScriptLayer)
+{
+    // The script layer's answers are installed with the script component
+    // class: a detached script object gets its OnDisable before it goes, and
+    // an attached one whose instance was lost gets a new one.
+    ScriptComponentFixture f;
+    GarbageCollectionServices& services = GetGarbageCollectionServices();
+    ASSERT_NE(services.CanScriptObjectBeUnloaded, nullptr);
+    ASSERT_NE(services.RebuildScriptInstance, nullptr);
+    MonoBehaviour* asset = CreateObjectFromCode<MonoBehaviour>();
+    asset->SetScript(PPtr<MonoScript>(f.Script("JournalAsset")));
+    ASSERT_NE(asset->GetInstance(), nullptr);
+    ScriptComponentFixture::TakeJournal();
+    EXPECT_TRUE(services.CanScriptObjectBeUnloaded(*asset));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "AssetOnDisable");
+    DestroySingleObject(asset);
+
+    Vexel::GameObject* go = f.GameObject("holder");
+    MonoBehaviour* behaviour = f.AddScript(*go, "LifeCycle");
+    behaviour->ReleaseScriptInstance();
+    ASSERT_EQ(behaviour->GetInstance(), nullptr);
+    services.RebuildScriptInstance(*behaviour);
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
 }
 
 TEST(ScriptComponents, UpdateQueuesFollowExecutionOrder)

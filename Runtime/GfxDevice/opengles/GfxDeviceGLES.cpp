@@ -816,7 +816,9 @@ void GfxDevice::Clear(unsigned clearFlags, const float color[4], float depth, in
         gl.glClearStencil(stencil);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
+    const uint64_t start = GetHostTicks();
     gl.glClear(mask);
+    m_Stats.clearTicks += GetHostTicks() - start;
 }
 
 bool GfxDevice::ReadPixels(int x, int y, int width, int height, uint8_t* rgba)

@@ -115,6 +115,11 @@ namespace VexelTests
     {
     }
 
+    public class JournalAsset : ScriptableObject
+    {
+        void OnDisable() { Journal.Add("AssetOnDisable"); }
+    }
+
     public abstract class AbstractBehaviour : MonoBehaviour
     {
     }
