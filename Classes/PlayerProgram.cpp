@@ -1,4 +1,6 @@
 #include "Classes/PlayerProgram.h"
+#include "Classes/NativePluginList.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/InputScript.h"
@@ -436,6 +438,9 @@ int RunPlayerProgram(int argc, char** argv)
         tilt = &recordedTilt;
     }
     GetHostStartupHooks().FeedInputBeforeFrame = FeedInputBeforeFrame;
+    // Native screens of the plug-ins pause the player as the host does.
+    SetPluginPauseFunction(SetPlayerPaused);
+    RegisterNativePluginFunctions();
     AppController controller(tilt);
     const bool launched = controller.DidFinishLaunching(dataFolder, bundleFolder);
     // The window's events go through the recorder once start-up installed

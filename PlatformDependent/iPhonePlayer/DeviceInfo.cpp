@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/Linux/DeviceQueries.h"
+#include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -7,6 +8,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SHA1.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -273,20 +277,79 @@ AdslyManager& AdslyManager::sharedManager()
     return manager;
 }
 
-void AdslyManager::ConnectWithKeyAndSecret(const std::string&, const std::string&)
+namespace
 {
+    Mutex gServiceAddressMutex;
+    std::string gServiceAddress;
+
+    // The ad requests expect nothing back but success; a failure is logged.
+    class AdRequestDelegate : public HttpConnectionDelegate
+    {
+    public:
+        explicit AdRequestDelegate(std::string url) : m_Url(std::move(url)) {}
+        void DidReceiveResponse(HttpConnection&, int status, int64_t) override
+        {
+            if (status < 200 || status >= 300)
+                WarningString("ads: " + m_Url + " answered status " + std::to_string(status));
+        }
+        void DidReceiveData(HttpConnection&, const uint8_t*, size_t) override {}
+        void DidFinishLoading(HttpConnection&) override {}
+        void DidFailWithError(HttpConnection&, const std::string& description) override
+        {
+            WarningString("ads: " + m_Url + " could not be reached: " + description);
+        }
+
+    private:
+        std::string m_Url;
+    };
+
+    void PostAdRequest(const char* what, const nlohmann::json& body)
+    {
+        const std::string address = GetPluginServiceAddress();
+        const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (address.empty())
+        {
+            LogString(std::string("ads: ") + what + " " + text + " (no service address)");
+            return;
+        }
+        HttpRequest request;
+        request.url = address + "/ads/" + what;
+        request.post = true;
+        request.body.assign(text.begin(), text.end());
+        request.headers.push_back({"Content-Type", "application/json"});
+        StartHttpConnection(request, std::make_shared<AdRequestDelegate>(request.url));
+    }
 }
 
-void AdslyManager::DisplayAds(bool)
+void SetPluginServiceAddress(const std::string& address)
 {
+    MutexAutoLock lock(gServiceAddressMutex);
+    gServiceAddress = address;
 }
 
-extern "C" void _adslyConnect(const char* key, const char* secret)
+std::string GetPluginServiceAddress()
 {
-    AdslyManager::sharedManager().ConnectWithKeyAndSecret(key ? key : "", secret ? secret : "");
+    std::string address;
+    {
+        MutexAutoLock lock(gServiceAddressMutex);
+        address = gServiceAddress;
+    }
+    if (address.empty())
+    {
+        const char* fromEnvironment = getenv("VEXEL_SERVICE_ADDRESS");
+        address = fromEnvironment ? fromEnvironment : "";
+    }
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    return address;
 }
 
-extern "C" void _adslyDisplayAds(bool landscape)
+void AdslyManager::ConnectWithKeyAndSecret(const std::string& key, const std::string& secret)
 {
-    AdslyManager::sharedManager().DisplayAds(landscape);
+    PostAdRequest("connect", {{"integrationKey", key}, {"secretKey", secret}});
+}
+
+void AdslyManager::DisplayAds(bool landscape)
+{
+    PostAdRequest("display", {{"landscape", landscape}});
 }

@@ -83,8 +83,16 @@ private:
     std::string m_Page;
 };
 
+// Where the native plug-ins reach their remote services ("http://host:port",
+// without a trailing slash): the address set here (tests), else
+// $VEXEL_SERVICE_ADDRESS; empty when neither is set. Any thread.
+void SetPluginServiceAddress(const std::string& address);
+std::string GetPluginServiceAddress();
+
 // The glue between the scripts' two ad functions and the ad network's client.
-// No client exists here: the manager takes the calls and does nothing.
+// With a service address the connect and display requests are posted to it
+// (as JSON to "/ads/connect" and "/ads/display"); without one they are only
+// logged.
 class AdslyManager
 {
 public:
@@ -92,6 +100,5 @@ public:
     void ConnectWithKeyAndSecret(const std::string& key, const std::string& secret);
     void DisplayAds(bool landscape);
 };
-
-extern "C" void _adslyConnect(const char* key, const char* secret);
-extern "C" void _adslyDisplayAds(bool landscape);
+// The scripts reach it through _adslyConnect and _adslyDisplayAds
+// (PlatformDependent/Plugins/NativePluginFunctions.h).

@@ -246,7 +246,7 @@ TEST(WebView, AFailedPageShowsTheErrorAndAdGlueTakesNulls)
     controller.Action();
     EXPECT_FALSE(controller.IsShown());
 
-    _adslyConnect(nullptr, nullptr);
-    _adslyConnect("key", "secret");
-    _adslyDisplayAds(true);
+    AdslyManager::sharedManager().ConnectWithKeyAndSecret("", "");
+    AdslyManager::sharedManager().ConnectWithKeyAndSecret("key", "secret");
+    AdslyManager::sharedManager().DisplayAds(true);
 }

@@ -121,11 +121,11 @@ TEST_F(NativeMessages, ThreadPostsArriveInOrderAtTheNextDelivery)
 
 TEST_F(NativeMessages, UndeliverableMessagesPrintTheirLineAndAreDropped)
 {
-    QueueScriptMessage("GameCenterManager", "OnLogin", "x");
+    QueueScriptMessage("GameServiceManager", "OnLogin", "x");
     QueueScriptMessage("Receiver", "Missing", "x");
     QueueScriptMessage("Receiver", "OnAfter", "y");
     GetNativeMessageQueue().DeliverAll();
-    EXPECT_EQ("SendMessage: object GameCenterManager not found!\n"
+    EXPECT_EQ("SendMessage: object GameServiceManager not found!\n"
               "SendMessage: object Receiver does not have receiver for function Missing!\n",
               Console());
     EXPECT_EQ((std::vector<Delivered>{{"Receiver", "OnAfter", "y"}}), Received());

@@ -1,0 +1,541 @@
+#include "PlatformDependent/Plugins/GameServicePlugin.h"
+#include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "PlatformDependent/Plugins/NativePluginFunctions.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+using nlohmann::json;
+
+namespace
+{
+    const char* const kManager = "GameServiceManager";
+    const char* const kUnavailable = "The game service is not available";
+    const char* const kNotSignedIn = "The local player is not signed in";
+    const char* const kByTest = "Failed by the test controls";
+
+    double SystemNow()
+    {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    }
+
+    struct ServiceState
+    {
+        Mutex mutex;
+        std::string path;
+        std::unique_ptr<GameServiceStore> store;
+        bool signedIn = false;
+        double (*now)() = SystemNow;
+    };
+
+    ServiceState& State()
+    {
+        static ServiceState* state = new ServiceState();
+        return *state;
+    }
+
+    // Main thread, under the state's lock.
+    GameServiceStore& Store(ServiceState& s)
+    {
+        if (!s.store)
+        {
+            s.store = std::make_unique<GameServiceStore>(s.path.empty() ? GetDocumentsPath() + "/game-service.json" : s.path);
+            s.store->Load();
+        }
+        return *s.store;
+    }
+
+    std::string Text(const std::string& s)
+    {
+        return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+
+    std::string LocalPlayerId()
+    {
+        return "local:" + GetLocalPlayerAlias();
+    }
+
+    // The score object in the service's wire form; the player's alias and
+    // friendship only when the player lookup found them.
+    std::string ScoreObject(const GameServiceScoreEntry& e, int rank, bool withPlayer)
+    {
+        char date[64];
+        snprintf(date, sizeof date, "%.6f", e.date);
+        std::string o = "{\"category\":" + Text(e.category) + ",\"date\":" + date +
+                        ",\"formattedValue\":" + Text(std::to_string(e.value)) + ",\"playerId\":" + Text(e.playerId) +
+                        ",\"rank\":" + std::to_string(rank) + ",\"value\":" + std::to_string(e.value);
+        if (withPlayer)
+            o += ",\"alias\":" + Text(e.alias) + ",\"isFriend\":false";
+        return o + "}";
+    }
+
+    std::string AchievementsArray(const GameServiceStore& store)
+    {
+        std::string a = "[";
+        for (const GameServiceAchievementEntry& e : store.GetAchievements())
+        {
+            char numbers[128];
+            snprintf(numbers, sizeof numbers, ",\"percentComplete\":%.6f,\"lastReportedDate\":%.6f", e.percentComplete,
+                     e.lastReportedDate);
+            if (a.size() > 1)
+                a += ",";
+            a += "{\"identifier\":" + Text(e.identifier) + ",\"hidden\":false,\"completed\":" +
+                 (e.percentComplete >= 100.0 ? "true" : "false") + numbers + "}";
+        }
+        return a + "]";
+    }
+
+    // The common gate of requests: the failure text, or "" to go on.
+    std::string RequestFailure(ServiceState& s, const char* answer)
+    {
+        if (PluginTestFails("service"))
+            return kUnavailable;
+        if (!s.signedIn)
+            return kNotSignedIn;
+        if (answer && PluginTestFails(answer))
+            return kByTest;
+        return std::string();
+    }
+
+    void Answer(const char* method, const std::string& text)
+    {
+        PluginAnswer(kManager, method, text);
+    }
+
+    // Scores ranked 1.. from the best; ranks start..end (inclusive) are kept.
+    void AnswerScores(ServiceState& s, const std::vector<GameServiceScoreEntry>& scores, int start, int end,
+                      const char* loaded, const char* failed, bool ranked)
+    {
+        const std::string failure = RequestFailure(s, loaded);
+        if (!failure.empty())
+        {
+            Answer(failed, failure);
+            return;
+        }
+        // The second step of a score query looks the players up; when that
+        // fails only the failure is sent (a load answer without the players
+        // would fail in the scripts anyway).
+        if (PluginTestFails("lookup"))
+        {
+            Answer(failed, "The players of the scores could not be loaded");
+            return;
+        }
+        std::string array = "[";
+        int rank = 0;
+        for (const GameServiceScoreEntry& e : scores)
+        {
+            ++rank;
+            if (ranked && (rank < start || rank > end))
+                continue;
+            if (array.size() > 1)
+                array += ",";
+            array += ScoreObject(e, rank, true);
+        }
+        Answer(loaded, array + "]");
+    }
+
+    std::vector<GameServiceScoreEntry> WithinScope(const std::vector<GameServiceScoreEntry>& scores, int timeScope,
+                                                   double now, bool friendsOnly)
+    {
+        const double day = 86400.0;
+        const double since = timeScope == 0 ? now - day : timeScope == 1 ? now - 7 * day : -INFINITY;
+        const std::string self = LocalPlayerId();
+        std::vector<GameServiceScoreEntry> kept;
+        for (const GameServiceScoreEntry& e : scores)
+            if (e.date >= since && (!friendsOnly || e.playerId == self))
+                kept.push_back(e);
+        return kept;
+    }
+
+    void ShowScreen(const std::string& title, const std::string& text)
+    {
+        PluginShowBox("game service", title, text, {"Done"}, 0);
+    }
+
+    std::string LeaderboardText(ServiceState& s, const std::string& category, int timeScope)
+    {
+        const char* scopes[] = {"today", "this week", "all time"};
+        std::string text = std::string(timeScope >= 0 && timeScope <= 2 ? scopes[timeScope] : "all time") + ":";
+        int rank = 0;
+        for (const GameServiceScoreEntry& e : WithinScope(Store(s).GetScores(category), timeScope, s.now(), false))
+            text += "\n" + std::to_string(++rank) + ". " + e.alias + " " + std::to_string(e.value);
+        if (rank == 0)
+            text += "\nno scores yet";
+        return text;
+    }
+}
+
+void SetGameServiceStorePath(const std::string& path)
+{
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    s.path = path;
+    s.store.reset();
+    s.signedIn = false;
+}
+
+std::string GetGameServiceStorePath()
+{
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    return Store(s).GetPath();
+}
+
+void SetGameServiceClock(double (*now)())
+{
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    s.now = now ? now : SystemNow;
+}
+
+void ResetGameService()
+{
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    s.store.reset();
+    s.signedIn = false;
+}
+
+std::string GetLocalPlayerAlias()
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return found->pw_name;
+    const char* user = getenv("USER");
+    return user && *user ? user : "player";
+}
+
+extern "C" {
+
+bool _gameServiceIsGameServiceAvailable()
+{
+    PluginCall("_gameServiceIsGameServiceAvailable");
+    return !PluginTestFails("service");
+}
+
+void _gameServiceAuthenticateLocalPlayer()
+{
+    PluginCall("_gameServiceAuthenticateLocalPlayer");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    if (PluginTestFails("service"))
+    {
+        Answer("playerAuthenticationFailed", kUnavailable);
+        return;
+    }
+    if (PluginTestFails("signin") || PluginTestFails("playerDidAuthenticate"))
+    {
+        s.signedIn = false;
+        Answer("playerAuthenticationFailed", "The local player could not be signed in");
+        return;
+    }
+    s.signedIn = true;
+    Answer("playerDidAuthenticate", GetLocalPlayerAlias());
+    // Signing in loads the player's achievements, as the service does.
+    if (PluginTestFails("achievementsDidLoad"))
+        Answer("loadAchievementsDidFail", kByTest);
+    else
+        Answer("achievementsDidLoad", AchievementsArray(Store(s)));
+}
+
+bool _gameServiceIsPlayerAuthenticated()
+{
+    PluginCall("_gameServiceIsPlayerAuthenticated");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    return s.signedIn && !PluginTestFails("service");
+}
+
+char* _gameServicePlayerAlias()
+{
+    PluginCall("_gameServicePlayerAlias");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    return s.signedIn ? PluginResultString(GetLocalPlayerAlias()) : nullptr;
+}
+
+char* _gameServicePlayerIdentifier()
+{
+    PluginCall("_gameServicePlayerIdentifier");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    return s.signedIn ? PluginResultString(LocalPlayerId()) : nullptr;
+}
+
+bool _gameServiceIsUnderage()
+{
+    PluginCall("_gameServiceIsUnderage");
+    return false;
+}
+
+void _gameServiceRetrieveFriends()
+{
+    PluginCall("_gameServiceRetrieveFriends");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "loadPlayerDataDidLoad");
+    // A local player has no friends.
+    if (failure.empty())
+        Answer("loadPlayerDataDidLoad", "[]");
+    else
+        Answer("loadPlayerDataDidFail", failure);
+}
+
+void _gameServiceLoadPlayerData(const char* playerIds)
+{
+    PluginCall("_gameServiceLoadPlayerData").Arg(playerIds);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "loadPlayerDataDidLoad");
+    if (!failure.empty())
+    {
+        Answer("loadPlayerDataDidFail", failure);
+        return;
+    }
+    std::string array = "[";
+    std::stringstream ids(PluginArgument(playerIds));
+    std::string id;
+    while (std::getline(ids, id, ','))
+    {
+        std::string alias;
+        if (id == LocalPlayerId())
+            alias = GetLocalPlayerAlias();
+        else if (!Store(s).FindPlayer(id, alias))
+            continue;
+        if (array.size() > 1)
+            array += ",";
+        array += "{\"alias\":" + Text(alias) + ",\"isFriend\":false,\"playerId\":" + Text(id) + "}";
+    }
+    Answer("loadPlayerDataDidLoad", array + "]");
+}
+
+void _gameServiceLoadLeaderboardCategoryTitles()
+{
+    PluginCall("_gameServiceLoadLeaderboardCategoryTitles");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "categoriesDidLoad");
+    if (!failure.empty())
+    {
+        Answer("loadCategoryTitlesDidFail", failure);
+        return;
+    }
+    json titles = json::object();
+    for (const auto& t : Store(s).GetCategoryTitles())
+        titles[t.first] = t.second;
+    Answer("categoriesDidLoad", titles.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void _gameServiceReportScore(int64_t score, const char* category)
+{
+    PluginCall("_gameServiceReportScore").Arg(score).Arg(category);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string name = PluginArgument(category);
+    if (!RequestFailure(s, "reportScoreDidFinish").empty())
+    {
+        Answer("reportScoreDidFail", name);
+        return;
+    }
+    GameServiceScoreEntry entry;
+    entry.category = name;
+    entry.playerId = LocalPlayerId();
+    entry.alias = GetLocalPlayerAlias();
+    entry.value = score;
+    entry.date = s.now();
+    Store(s).ReportScore(entry);
+    if (Store(s).Save())
+        Answer("reportScoreDidFinish", name);
+    else
+        Answer("reportScoreDidFail", name);
+}
+
+void _gameServiceShowLeaderboardWithTimeScope(int timeScope)
+{
+    PluginCall("_gameServiceShowLeaderboardWithTimeScope").Arg(timeScope);
+    std::string title, text;
+    {
+        ServiceState& s = State();
+        MutexAutoLock lock(s.mutex);
+        title = "Leaderboard " + Store(s).GetDefaultCategory();
+        text = LeaderboardText(s, Store(s).GetDefaultCategory(), timeScope);
+    }
+    ShowScreen(title, text);
+}
+
+void _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(int timeScope, const char* category)
+{
+    PluginCall("_gameServiceShowLeaderboardWithTimeScopeAndCategoryId").Arg(timeScope).Arg(category);
+    std::string text;
+    {
+        ServiceState& s = State();
+        MutexAutoLock lock(s.mutex);
+        text = LeaderboardText(s, PluginArgument(category), timeScope);
+    }
+    ShowScreen("Leaderboard " + PluginArgument(category), text);
+}
+
+void _gameServiceRetrieveScores(bool friendsOnly, int timeScope, int start, int end)
+{
+    PluginCall("_gameServiceRetrieveScores").Arg(friendsOnly).Arg(timeScope).Arg(start).Arg(end);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string category = Store(s).GetDefaultCategory();
+    AnswerScores(s, WithinScope(Store(s).GetScores(category), timeScope, s.now(), friendsOnly), start, end,
+                 "retrieveScoresDidLoad", "retrieveScoresDidFail", true);
+}
+
+void _gameServiceRetrieveScoresForCategory(bool friendsOnly, int timeScope, int start, int end, const char* category)
+{
+    PluginCall("_gameServiceRetrieveScoresForCategory").Arg(friendsOnly).Arg(timeScope).Arg(start).Arg(end).Arg(category);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    AnswerScores(s, WithinScope(Store(s).GetScores(PluginArgument(category)), timeScope, s.now(), friendsOnly), start,
+                 end, "retrieveScoresDidLoad", "retrieveScoresDidFail", true);
+}
+
+void _gameServiceRetrieveScoresForPlayerId(const char* playerId)
+{
+    PluginCall("_gameServiceRetrieveScoresForPlayerId").Arg(playerId);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    // The player's score in the default category, ranked among all.
+    const std::string category = Store(s).GetDefaultCategory();
+    std::vector<GameServiceScoreEntry> all = Store(s).GetScores(category);
+    const std::string failure = RequestFailure(s, "retrieveScoresForPlayerIdDidLoad");
+    if (!failure.empty() || PluginTestFails("lookup"))
+    {
+        Answer("retrieveScoresForPlayerIdDidFail", failure.empty() ? "The players of the scores could not be loaded" : failure);
+        return;
+    }
+    std::string array = "[";
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].playerId == PluginArgument(playerId))
+            array += (array.size() > 1 ? "," : "") + ScoreObject(all[i], int(i) + 1, true);
+    Answer("retrieveScoresForPlayerIdDidLoad", array + "]");
+}
+
+void _gameServiceRetrieveScoresForPlayerIdAndCategory(const char* playerId, const char* category)
+{
+    PluginCall("_gameServiceRetrieveScoresForPlayerIdAndCategory").Arg(playerId).Arg(category);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    std::vector<GameServiceScoreEntry> all = Store(s).GetScores(PluginArgument(category));
+    const std::string failure = RequestFailure(s, "retrieveScoresForPlayerIdDidLoad");
+    if (!failure.empty() || PluginTestFails("lookup"))
+    {
+        Answer("retrieveScoresForPlayerIdDidFail", failure.empty() ? "The players of the scores could not be loaded" : failure);
+        return;
+    }
+    std::string array = "[";
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].playerId == PluginArgument(playerId))
+            array += (array.size() > 1 ? "," : "") + ScoreObject(all[i], int(i) + 1, true);
+    Answer("retrieveScoresForPlayerIdDidLoad", array + "]");
+}
+
+void _gameServiceReportAchievement(const char* identifier, float percentComplete)
+{
+    PluginCall("_gameServiceReportAchievement").Arg(identifier).Arg(percentComplete);
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "reportAchievementDidFinish");
+    if (!failure.empty())
+    {
+        Answer("reportAchievementDidFail", failure);
+        return;
+    }
+    // JSON has no NaN or infinity: such a report counts as no progress.
+    const double percent = std::isfinite(percentComplete) ? double(percentComplete) : 0.0;
+    Store(s).ReportAchievement(PluginArgument(identifier), percent, s.now());
+    if (Store(s).Save())
+        Answer("reportAchievementDidFinish", PluginArgument(identifier));
+    else
+        Answer("reportAchievementDidFail", "The achievement could not be stored");
+}
+
+void _gameServiceGetAchievements()
+{
+    PluginCall("_gameServiceGetAchievements");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "achievementsDidLoad");
+    if (failure.empty())
+        Answer("achievementsDidLoad", AchievementsArray(Store(s)));
+    else
+        Answer("loadAchievementsDidFail", failure);
+}
+
+void _gameServiceResetAchievements()
+{
+    PluginCall("_gameServiceResetAchievements");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "resetAchievementsDidFinish");
+    if (!failure.empty())
+    {
+        Answer("resetAchievementsDidFail", failure);
+        return;
+    }
+    Store(s).ResetAchievements();
+    if (Store(s).Save())
+        Answer("resetAchievementsDidFinish", "");
+    else
+        Answer("resetAchievementsDidFail", "The achievements could not be stored");
+}
+
+void _gameServiceShowAchievements()
+{
+    PluginCall("_gameServiceShowAchievements");
+    std::string text;
+    {
+        ServiceState& s = State();
+        MutexAutoLock lock(s.mutex);
+        for (const GameServiceAchievementEntry& e : Store(s).GetAchievements())
+        {
+            char percent[32];
+            snprintf(percent, sizeof percent, " %.0f%%", e.percentComplete);
+            text += (text.empty() ? "" : "\n") + e.identifier + percent;
+        }
+    }
+    ShowScreen("Achievements", text.empty() ? "no achievements yet" : text);
+}
+
+void _gameServiceRetrieveAchievementMetadata()
+{
+    PluginCall("_gameServiceRetrieveAchievementMetadata");
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    const std::string failure = RequestFailure(s, "achievementMetadataDidLoad");
+    if (!failure.empty())
+    {
+        Answer("retrieveAchievementsMetaDataDidFail", failure);
+        return;
+    }
+    // The local service knows the achievements reported to it, by identifier.
+    std::string array = "[";
+    for (const GameServiceAchievementEntry& e : Store(s).GetAchievements())
+    {
+        if (array.size() > 1)
+            array += ",";
+        array += "{\"identifier\":" + Text(e.identifier) + ",\"achievedDescription\":\"\",\"unachievedDescription\":\"\"," +
+                 "\"hidden\":false,\"maximumPoints\":0,\"title\":" + Text(e.identifier) + "}";
+    }
+    Answer("achievementMetadataDidLoad", array + "]");
+}
+}

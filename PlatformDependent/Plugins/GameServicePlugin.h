@@ -1,0 +1,19 @@
+#pragma once
+// The local game service: one local player (alias = the login name), whose
+// scores, categories and achievements live in the game-service store in the
+// documents folder; answers go to "GameServiceManager" in the same forms a
+// platform service's plug-in sends.
+#include <string>
+
+// The store's file: "game-service.json" in the documents folder unless a
+// test set another (an empty path goes back to it). Setting it signs the
+// player out and reads the store again at the next use.
+void SetGameServiceStorePath(const std::string& path);
+std::string GetGameServiceStorePath();
+// The clock for report dates (seconds since 1970); null restores the system's.
+void SetGameServiceClock(double (*now)());
+// Signs the player out and forgets the loaded store.
+void ResetGameService();
+
+// The login name the local player goes by.
+std::string GetLocalPlayerAlias();

@@ -1,0 +1,68 @@
+#pragma once
+// The local game service's lasting state: every player's best score per
+// leaderboard category, the category titles, and the local player's
+// achievements, kept in one JSON file. The file is replaced whole on every
+// change (temporary file, then rename), so it is always either the old or
+// the new store; a file that cannot be read as a store is set aside.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct GameServiceScoreEntry
+{
+    std::string category;
+    std::string playerId;
+    std::string alias;
+    int64_t value = 0;
+    // Seconds since 1970-01-01 00:00:00 UTC.
+    double date = 0.0;
+};
+
+struct GameServiceAchievementEntry
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    double lastReportedDate = 0.0;
+};
+
+class GameServiceStore
+{
+public:
+    explicit GameServiceStore(std::string path);
+    const std::string& GetPath() const { return m_Path; }
+
+    // Reads the file. A missing file is an empty store. A file that is not a
+    // store (bad JSON, wrong types) is renamed to "<path>.damaged" (or
+    // "<path>.damaged-2", ...), logged as an error, and the store starts empty.
+    void Load();
+    // Writes the whole store; false (logged) when it cannot, the old file
+    // then stays as it was.
+    bool Save();
+
+    // Keeps the better of the player's score in that category and this one;
+    // a category seen for the first time gets itself as its title.
+    void ReportScore(const GameServiceScoreEntry& score);
+    // The category's scores, best first (ties: the earlier first).
+    std::vector<GameServiceScoreEntry> GetScores(const std::string& category) const;
+    // Every score of one player, in category order.
+    std::vector<GameServiceScoreEntry> GetScoresOfPlayer(const std::string& playerId) const;
+    // Title -> category identifier.
+    const std::map<std::string, std::string>& GetCategoryTitles() const { return m_Titles; }
+    // The first category a score was reported in; empty before any.
+    const std::string& GetDefaultCategory() const { return m_DefaultCategory; }
+    // Alias of a player with a stored score; false when none is known.
+    bool FindPlayer(const std::string& playerId, std::string& alias) const;
+
+    // Keeps the higher percentage; the date is the report's.
+    void ReportAchievement(const std::string& identifier, double percentComplete, double date);
+    const std::vector<GameServiceAchievementEntry>& GetAchievements() const { return m_Achievements; }
+    void ResetAchievements() { m_Achievements.clear(); }
+
+private:
+    std::string m_Path;
+    std::vector<GameServiceScoreEntry> m_Scores;
+    std::map<std::string, std::string> m_Titles;
+    std::string m_DefaultCategory;
+    std::vector<GameServiceAchievementEntry> m_Achievements;
+};

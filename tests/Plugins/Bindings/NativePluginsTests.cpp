@@ -1,0 +1,319 @@
+#include "Classes/NativePluginList.h"
+#include "PlatformDependent/Plugins/GameServicePlugin.h"
+#include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "PlatformDependent/Plugins/NativePluginFunctions.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
+#include "PlatformDependent/Plugins/SundryPlugin.h"
+#include "tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using nlohmann::json;
+
+    struct Answer
+    {
+        std::string object, method, text;
+    };
+    std::vector<Answer> gAnswers;
+
+    void Observe(const char* object, const char* method, const std::string& text)
+    {
+        gAnswers.push_back({object, method, text});
+    }
+
+    std::string MakeTempFolder()
+    {
+        char templ[] = "/tmp/vexel-plugins-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            abort();
+        return templ;
+    }
+
+    std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Takes a malloc'd result: its text, and frees it.
+    std::string Take(char* result)
+    {
+        EXPECT_NE(nullptr, result);
+        std::string text = result ? result : "";
+        free(result);
+        return text;
+    }
+
+    class NativePlugins : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_Folder = MakeTempFolder();
+            RunPluginTestControl("reset");
+            gAnswers.clear();
+            SetPluginAnswerObserver(Observe);
+            SetGameServiceStorePath(m_Folder + "/store/game-service.json");
+            SetGameServiceClock([] { return 1262304000.5; });
+        }
+        void TearDown() override
+        {
+            SetPluginAnswerObserver(nullptr);
+            SetGameServiceStorePath("");
+            SetGameServiceClock(nullptr);
+            RunPluginTestControl("reset");
+            fs::remove_all(m_Folder);
+        }
+        // The answers since the last call, as "method(text)".
+        std::vector<std::string> Answers()
+        {
+            std::vector<std::string> texts;
+            for (const Answer& a : gAnswers)
+                texts.push_back(a.method + "(" + a.text + ")");
+            gAnswers.clear();
+            return texts;
+        }
+        std::string m_Folder;
+    };
+
+    void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(nullptr, zip);
+        for (const auto& e : entries)
+        {
+            ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip64(zip, e.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                                    Z_DEFAULT_COMPRESSION, 0));
+            ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, e.second.data(), unsigned(e.second.size())));
+            ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
+        }
+        ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+    }
+}
+
+TEST(NativePluginList, EveryFunctionIsExportedUnderItsName)
+{
+    int count = 0;
+    const NativePluginFunction* functions = GetNativePluginFunctions(count);
+    ASSERT_EQ(104, count);
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i)
+    {
+        names.insert(functions[i].name);
+        EXPECT_NE(nullptr, functions[i].address) << functions[i].name;
+    }
+    EXPECT_EQ(104u, names.size());
+    EXPECT_EQ("_sundryGetCurrentLanguage", std::string(functions[0].name));
+    EXPECT_EQ("_microblogGetHomeTimeline", std::string(functions[103].name));
+    EXPECT_EQ(104, RegisterNativePluginFunctions());
+}
+
+TEST_F(NativePlugins, StringResultsAreFreshHeapBuffers)
+{
+    char* first = _sundryGetCurrentLanguage();
+    char* second = _sundryGetCurrentLanguage();
+    ASSERT_NE(nullptr, first);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(first, second);
+    free(first);
+    free(second);
+    EXPECT_EQ("0,0", Take(_sundryGetImageSize(nullptr)));
+    EXPECT_EQ("0,0", Take(_sundryGetImageSize((m_Folder + "/missing.png").c_str())));
+    EXPECT_EQ("", Take(_gameServiceGetAllConnectedPlayerIds()));
+    EXPECT_EQ("é", Take(_sundryGetLocalizedString("key", "é")));
+    EXPECT_EQ(nullptr, _sundryGetLocalizedString("key", nullptr));
+    // Nobody signed in: no alias.
+    EXPECT_EQ(nullptr, _gameServicePlayerAlias());
+}
+
+TEST_F(NativePlugins, TestControlsRecordCallsWithTheirArguments)
+{
+    EXPECT_EQ("ok", RunPluginTestControl("record"));
+    _sundrySetBadgeCount(4);
+    free(_sundryGetLocalizedString("é", nullptr));
+    _sundryResizeImageAtPath("p", 1.5f, 2.0f);
+    _gameServiceReportScore(int64_t(1) << 40, "c");
+    EXPECT_EQ("_sundrySetBadgeCount(4)\n_sundryGetLocalizedString(\"é\", null)\n_sundryResizeImageAtPath(\"p\", 1.5, 2)\n"
+              "_gameServiceReportScore(1099511627776, \"c\")\n",
+              RunPluginTestControl("calls"));
+    EXPECT_EQ("", RunPluginTestControl("calls"));
+    EXPECT_EQ(4, _sundryGetBadgeCount());
+    EXPECT_EQ("unknown control: jump", RunPluginTestControl("jump"));
+}
+
+TEST_F(NativePlugins, HeadlessAlertsAnswerTheirCancelOrScriptedButton)
+{
+    LogCapture log;
+    _sundryShowAlertWithTitleMessageAndButtons("Title", "Message", "Cancel", "Other");
+    _sundryShowAlertWithTitleMessageAndButton("Title", "Message", "Only");
+    RunPluginTestControl("button Other");
+    _sundryShowAlertWithTitleMessageAndButtons("Title", "Message", "Cancel", "Other");
+    _sundryShowAlertWithTitleMessageAndButtons("Title", "Message", nullptr, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"alertViewClickedButton(Cancel)", "alertViewClickedButton(Only)",
+                                        "alertViewClickedButton(Other)", "alertViewClickedButton()"}),
+              Answers());
+    EXPECT_TRUE(log.Contains("alert: Title: Message [Cancel, Other] -> Cancel"));
+}
+
+TEST_F(NativePlugins, ImageSizesFromTheirHeaders)
+{
+    const std::string png = m_Folder + "/a.png";
+    std::ofstream(png, std::ios::binary).write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x02\x80\0\0\x01\xe0\x08\x06\0\0\0", 29);
+    EXPECT_EQ("640,480", ImageSizeText(png));
+    // Truncated in the header, and a JPEG whose segments run out.
+    std::ofstream(m_Folder + "/short.png", std::ios::binary).write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18);
+    EXPECT_EQ("0,0", ImageSizeText(m_Folder + "/short.png"));
+    std::ofstream(m_Folder + "/cut.jpg", std::ios::binary).write("\xff\xd8\xff\xe0\x00\x10\x00", 7);
+    EXPECT_EQ("0,0", ImageSizeText(m_Folder + "/cut.jpg"));
+    std::ofstream(m_Folder + "/text.png") << "not an image";
+    EXPECT_EQ("0,0", ImageSizeText(m_Folder + "/text.png"));
+}
+
+TEST_F(NativePlugins, UnzipExtractsAndRefusesEntriesLeavingTheFolder)
+{
+    const std::string good = m_Folder + "/good.zip";
+    WriteZip(good, {{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}});
+    EXPECT_TRUE(_sundryUnzipFile(good.c_str(), (m_Folder + "/out").c_str()));
+    EXPECT_EQ("alpha", ReadFile(m_Folder + "/out/a.txt"));
+    EXPECT_EQ("beta", ReadFile(m_Folder + "/out/sub/b.txt"));
+
+    LogCapture log;
+    for (const char* name : {"../x", "sub/../../x", "/tmp/x", "..\\x"})
+    {
+        const std::string bad = m_Folder + "/bad.zip";
+        fs::remove(bad);
+        WriteZip(bad, {{"first.txt", "1"}, {name, "escaped"}});
+        EXPECT_FALSE(_sundryUnzipFile(bad.c_str(), (m_Folder + "/refused").c_str())) << name;
+        // Refused whole: not even the harmless first entry is written.
+        EXPECT_FALSE(fs::exists(m_Folder + "/refused/first.txt")) << name;
+        EXPECT_FALSE(fs::exists(m_Folder + "/x")) << name;
+    }
+    EXPECT_EQ(4u, log.CountContaining("would be written outside"));
+    std::ofstream(m_Folder + "/broken.zip") << "PK not really";
+    EXPECT_FALSE(_sundryUnzipFile((m_Folder + "/broken.zip").c_str(), (m_Folder + "/out2").c_str()));
+    EXPECT_FALSE(_sundryUnzipFile(nullptr, (m_Folder + "/out2").c_str()));
+}
+
+TEST_F(NativePlugins, GameServiceScoresSurviveInTheStore)
+{
+    _gameServiceReportScore(5, "runs");
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers());
+
+    _gameServiceAuthenticateLocalPlayer();
+    const std::string alias = GetLocalPlayerAlias();
+    EXPECT_EQ((std::vector<std::string>{"playerDidAuthenticate(" + alias + ")", "achievementsDidLoad([])"}), Answers());
+    EXPECT_TRUE(_gameServiceIsPlayerAuthenticated());
+    EXPECT_EQ(alias, Take(_gameServicePlayerAlias()));
+
+    _gameServiceReportScore(int64_t(1) << 40, "runs");
+    _gameServiceReportScore(3, "runs");
+    _gameServiceReportScore(9, "laps");
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)", "reportScoreDidFinish(runs)", "reportScoreDidFinish(laps)"}), Answers());
+
+    // A new process: the store is read again from its file.
+    ResetGameService();
+    _gameServiceAuthenticateLocalPlayer();
+    gAnswers.clear();
+    _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
+    ASSERT_EQ(1u, gAnswers.size());
+    EXPECT_EQ("retrieveScoresDidLoad", gAnswers[0].method);
+    EXPECT_NE(std::string::npos, gAnswers[0].text.find("\"date\":1262304000.500000"));
+    const json scores = json::parse(gAnswers[0].text);
+    ASSERT_EQ(1u, scores.size());
+    EXPECT_EQ(int64_t(1) << 40, scores[0]["value"].get<int64_t>());
+    EXPECT_EQ("1099511627776", scores[0]["formattedValue"]);
+    EXPECT_EQ(1, scores[0]["rank"]);
+    EXPECT_EQ(alias, scores[0]["alias"]);
+    EXPECT_EQ(false, scores[0]["isFriend"]);
+    EXPECT_EQ("local:" + alias, scores[0]["playerId"]);
+    gAnswers.clear();
+
+    _gameServiceLoadLeaderboardCategoryTitles();
+    EXPECT_EQ((std::vector<std::string>{"categoriesDidLoad({\"laps\":\"laps\",\"runs\":\"runs\"})"}), Answers());
+    _gameServiceReportAchievement("first", 50.0f);
+    _gameServiceReportAchievement("first", 20.0f);
+    _gameServiceGetAchievements();
+    EXPECT_EQ((std::vector<std::string>{"reportAchievementDidFinish(first)", "reportAchievementDidFinish(first)",
+                                        "achievementsDidLoad([{\"identifier\":\"first\",\"hidden\":false,\"completed\":false,"
+                                        "\"percentComplete\":50.000000,\"lastReportedDate\":1262304000.500000}])"}),
+              Answers());
+
+    // A failed player lookup: the failure alone, no list without players.
+    RunPluginTestControl("fail lookup");
+    _gameServiceRetrieveScores(false, 2, 1, 10);
+    EXPECT_EQ((std::vector<std::string>{"retrieveScoresDidFail(The players of the scores could not be loaded)"}), Answers());
+}
+
+TEST_F(NativePlugins, ADamagedStoreIsSetAside)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    fs::create_directories(m_Folder + "/store");
+    for (const char* damaged : {"{not json", "[]", "{\"scores\": [{\"category\": 1}]}", "{\"achievements\": {}}"})
+    {
+        fs::remove_all(m_Folder + "/store");
+        fs::create_directories(m_Folder + "/store");
+        std::ofstream(path) << damaged;
+        ResetGameService();
+        LogCapture log;
+        _gameServiceAuthenticateLocalPlayer();
+        EXPECT_EQ(1u, log.CountContaining("set aside")) << damaged;
+        EXPECT_EQ(damaged, ReadFile(path + ".damaged"));
+        gAnswers.clear();
+        _gameServiceReportScore(1, "runs");
+        EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)"}), Answers());
+        EXPECT_EQ(1u, json::parse(ReadFile(path))["scores"].size());
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+}
+
+TEST_F(NativePlugins, GameServiceTestFailures)
+{
+    RunPluginTestControl("fail service");
+    EXPECT_FALSE(_gameServiceIsGameServiceAvailable());
+    _gameServiceAuthenticateLocalPlayer();
+    EXPECT_EQ((std::vector<std::string>{"playerAuthenticationFailed(The game service is not available)"}), Answers());
+    RunPluginTestControl("reset");
+    RunPluginTestControl("fail signin");
+    _gameServiceAuthenticateLocalPlayer();
+    EXPECT_FALSE(_gameServiceIsPlayerAuthenticated());
+    EXPECT_EQ((std::vector<std::string>{"playerAuthenticationFailed(The local player could not be signed in)"}), Answers());
+    RunPluginTestControl("reset");
+    _gameServiceAuthenticateLocalPlayer();
+    Answers();
+    RunPluginTestControl("fail reportScoreDidFinish");
+    _gameServiceReportScore(1, "runs");
+    _gameServiceResetAchievements();
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)", "resetAchievementsDidFinish()"}), Answers());
+}
+
+TEST(GameServiceStore, KeepsTheBestScorePerPlayerAndRanksThem)
+{
+    GameServiceStore store("/nonexistent/never-written.json");
+    store.ReportScore({"c", "p1", "One", 10, 5.0});
+    store.ReportScore({"c", "p2", "Two", 30, 6.0});
+    store.ReportScore({"c", "p1", "One", 5, 7.0});
+    store.ReportScore({"c", "p3", "Three", 30, 4.0});
+    const std::vector<GameServiceScoreEntry> ranked = store.GetScores("c");
+    ASSERT_EQ(3u, ranked.size());
+    EXPECT_EQ("p3", ranked[0].playerId); // the earlier of two equal scores first
+    EXPECT_EQ("p2", ranked[1].playerId);
+    EXPECT_EQ(10, ranked[2].value);
+    EXPECT_EQ(5.0, ranked[2].date);
+    EXPECT_EQ("c", store.GetDefaultCategory());
+}
