@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -680,6 +681,133 @@ namespace
     }
 }
 
+namespace
+{
+// Where the script objects are built from. A data folder written by hand
+// into a new folder has no Managed folder yet: the assemblies the build
+// made (or those of --managed) are read from a copy and, once every output
+// is written, copied into the data folder so the player can run it.
+struct ScriptAssemblySource
+{
+    std::string dataDir;     // holds "Managed/<assembly>" as the player's data folder does
+    std::string borrowedFrom; // the folder copied from; empty when the data folder's own are used
+    std::string copyDir;     // the temporary copy's data folder
+    bool overwrite = false;  // given with --managed: these replace the data folder's own
+    ~ScriptAssemblySource()
+    {
+        std::error_code ec;
+        if (!copyDir.empty())
+            fs::remove_all(copyDir, ec);
+    }
+    void RenameDependencies(std::vector<std::string>& dependencies) const
+    {
+        if (borrowedFrom.empty())
+            return;
+        const std::string prefix = copyDir + "/Managed/";
+        for (std::string& d : dependencies)
+            if (d.compare(0, prefix.size(), prefix) == 0)
+                d = borrowedFrom + "/" + d.substr(prefix.size());
+    }
+    bool CopyInto(const std::string& outDir, std::vector<std::string>& errors) const
+    {
+        if (borrowedFrom.empty())
+            return true;
+        std::error_code ec;
+        const fs::path target = fs::path(outDir) / "Managed";
+        fs::create_directories(target, ec);
+        int copied = 0;
+        for (fs::directory_iterator it(fs::path(copyDir) / "Managed", ec), end; !ec && it != end; it.increment(ec))
+        {
+            std::error_code copyError;
+            if (fs::copy_file(it->path(), target / it->path().filename(),
+                              overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing, copyError))
+                ++copied;
+            if (copyError)
+            {
+                errors.push_back((target / it->path().filename()).string() + ": cannot be written: " + copyError.message());
+                return false;
+            }
+        }
+        printf("vexel-data: copied %d script assemblies from %s into %s\n", copied, borrowedFrom.c_str(), target.string().c_str());
+        return true;
+    }
+};
+
+// The build's own assemblies lie in its "Data/Managed", two folders above
+// this program (Tools/DataBuilder/vexel-data), or beside an installed one.
+std::vector<std::string> ProgramManagedFolders()
+{
+    std::vector<std::string> folders;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return folders;
+    const fs::path dir = program.parent_path();
+    for (const fs::path& candidate : { dir / "../../Data/Managed", dir / "Managed", dir / "../Data/Managed" })
+        folders.push_back(fs::weakly_canonical(candidate, ec).string());
+    return folders;
+}
+
+bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std::string>& assemblyNames, ScriptAssemblySource& source,
+                          std::vector<std::string>& errors)
+{
+    const std::string engine = assemblyNames.empty() || assemblyNames[0].empty() ? std::string("VexelEngine.dll") : assemblyNames[0];
+    const std::string outDir = fs::absolute(options.outDir).string();
+    std::error_code ec;
+    std::vector<std::string> candidates;
+    if (!options.managedDir.empty())
+        candidates.push_back(fs::absolute(options.managedDir).string());
+    else if (fs::is_regular_file(fs::path(outDir) / "Managed" / engine, ec))
+    {
+        source.dataDir = outDir;
+        return true;
+    }
+    else
+        candidates = ProgramManagedFolders();
+    for (const std::string& folder : candidates)
+    {
+        if (!fs::is_regular_file(fs::path(folder) / engine, ec))
+            continue;
+        char pattern[] = "/tmp/vexel-data-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+        {
+            errors.push_back(std::string("/tmp: a temporary folder cannot be made for the script assemblies"));
+            return false;
+        }
+        source.copyDir = pattern;
+        source.dataDir = pattern;
+        source.borrowedFrom = folder;
+        source.overwrite = !options.managedDir.empty();
+        const fs::path copy = fs::path(pattern) / "Managed";
+        fs::create_directories(copy, ec);
+        for (const std::string& name : assemblyNames)
+        {
+            if (name.empty())
+                continue;
+            // An assembly the folder lacks may still be the data folder's own.
+            for (const fs::path& from : { fs::path(folder) / name, fs::path(outDir) / "Managed" / name })
+            {
+                std::error_code copyError;
+                if (fs::is_regular_file(from, copyError) && fs::copy_file(from, copy / name, copyError))
+                    break;
+            }
+        }
+        return true;
+    }
+    if (!options.managedDir.empty())
+        errors.push_back(candidates[0] + "/" + engine + ": no engine assembly in the folder given with --managed");
+    else
+    {
+        std::string searched;
+        for (const std::string& folder : candidates)
+            searched += (searched.empty() ? "" : ", ") + folder;
+        errors.push_back(outDir + "/Managed/" + engine + ": the engine assembly is not there, nor in the build's folder (" + searched +
+                         "); build the managed assemblies first (cmake --build --preset default) or name their folder with --managed DIR");
+    }
+    return false;
+}
+} // namespace
+
 bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors)
 {
     // The folder itself, and every entry of it: a link that leads nowhere
@@ -710,9 +838,14 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         return false;
     }
     builder.Preload(names, options.jobs);
-    if (ContentNeedsScripting(builder, names) &&
-        !StartContentScripting(fs::absolute(options.outDir).string(), builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
-        return false;
+    ScriptAssemblySource assemblies;
+    if (ContentNeedsScripting(builder, names))
+    {
+        if (!FindScriptAssemblies(options, builder.GetScriptAssemblyNames(), assemblies, errors) ||
+            !StartContentScripting(assemblies.dataDir, builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
+            return false;
+        assemblies.RenameDependencies(builder.GetDependencies());
+    }
 
     fs::create_directories(options.outDir, ec);
     std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, final)
@@ -756,6 +889,8 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         }
         printf("vexel-data: wrote %s\n", progress[i].c_str());
     }
+    if (!assemblies.CopyInto(options.outDir, errors))
+        return false;
     if (!options.depfile.empty())
     {
         std::ofstream dep(options.depfile, std::ios::trunc);

@@ -112,6 +112,7 @@ struct DataBuildOptions
     std::string outDir;
     std::vector<std::string> only; // outputs to build; empty: all
     std::string depfile;          // written after a successful run when set
+    std::string managedDir;       // the built script assemblies; empty: outDir/Managed, else the build's own
     int jobs = 1;
 };
 

@@ -96,6 +96,8 @@ int main(int argc, char** argv)
     build->add_option("--only", options.only, "build only these outputs (by name, e.g. mainData)");
     build->add_option("--depfile", options.depfile, "write the files read, for the build system");
     build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
+    build->add_option("--managed", options.managedDir,
+                      "folder of the built script assemblies (default: OUT/Managed, else the build's Data/Managed); copied into OUT/Managed");
 
     std::string patternsContent, patternsOut;
     CLI::App* patterns = app.add_subcommand("patterns", "the game's C# pattern tables from the grids in CONTENT/Patterns");

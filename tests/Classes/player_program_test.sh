@@ -54,6 +54,19 @@ grep -q "The engine assembly \"$scratch/Damaged/Managed/VexelEngine.dll\" could 
   || fail "missing engine assembly: not named: $out"
 grep -q "^frames:" <<<"$out" && fail "missing engine assembly: frames ran: $out"
 
+# The README's by-hand build into a new folder finds the assemblies the build
+# made and copies them in; the player runs the result. A --managed folder
+# without the engine assembly is refused, nothing written.
+content="$(cd "$(dirname "$0")/../.." && pwd)/Content"
+out=$("$data_tool" build --content "$content" --out "$scratch/ByHand" 2>&1) || fail "by-hand build into a new folder: $out"
+grep -q "copied 3 script assemblies from .* into $scratch/ByHand/Managed" <<<"$out" || fail "by-hand build: assemblies not copied: $out"
+out=$("$player" --headless --data "$scratch/ByHand" --frames 3 --fixed-step 0.016666667 2>&1) || fail "by-hand build does not run: $out"
+grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "by-hand build: errors were logged: $out"
+out=$("$data_tool" build --content "$content" --out "$scratch/NoEngine" --managed "$scratch/empty" 2>&1); status=$?
+[ $status -ne 0 ] && grep -q "$scratch/empty/VexelEngine.dll: no engine assembly in the folder given with --managed" <<<"$out" \
+  || fail "--managed without the engine assembly: status $status: $out"
+[ -e "$scratch/NoEngine/mainData" ] && fail "--managed without the engine assembly: data was written"
+
 # Command-line mistakes are caught at start, in plain words.
 out=$("$player" --headless --data "$scratch/data" --frames 0 2>&1); status=$?
 [ $status -ne 0 ] || fail "--frames 0 was accepted"
