@@ -47,6 +47,18 @@ public static class GameRandom
         return min + (max - min) * NextScripted();
     }
 
+    // A point inside the unit sphere (scripted: three fractions, each
+    // mapped to [-1, 1]).
+    public static Vector3 insideUnitSphere
+    {
+        get
+        {
+            if (s_Script == null)
+                return Random.insideUnitSphere;
+            return new Vector3(NextScripted() * 2 - 1, NextScripted() * 2 - 1, NextScripted() * 2 - 1);
+        }
+    }
+
     // An int in [min, max), or min when they are equal.
     public static int Range(int min, int max)
     {

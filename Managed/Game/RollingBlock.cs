@@ -1,17 +1,144 @@
 using VexelEngine;
 
-// A block that rolls from cell to cell of its chunk in time with the music.
+// A cube obstacle on a world chunk's cell grid that tips over onto a
+// neighbouring cell on every bar of the race music, climbing or descending
+// one height step at most. It carries a breakable part.
 public class RollingBlock : MonoBehaviour
 {
+    public Transform block;
+    public Transform pivot;
+    public SmashBlock smashPart;
+    public AudioClip rollClip;
     public WorldChunk chunk;
+    public int level;
+    public Vector3 axis = Vector3.zero;
+    public bool rolling;
+    public Vector3 finalLocalPosition = Vector3.zero;
+    public Quaternion finalRotation = Quaternion.identity;
+    public Vector3 cell = Vector3.zero;
+    public float cellSize = 1;
 
-    public void RegisterWithChunk(WorldChunk chunk)
+    void OnEnable()
     {
-        this.chunk = chunk;
+        GameEvents.MusicBar += OnMusicBar;
     }
 
-    // Puts the block on a cell of its chunk.
+    void OnDisable()
+    {
+        GameEvents.MusicBar -= OnMusicBar;
+    }
+
+    // The chunk's announcement to its contents.
+    public void RegisterWithChunk(WorldChunk chunk)
+    {
+        SetChunk(chunk);
+    }
+
+    public void SetChunk(WorldChunk chunk)
+    {
+        this.chunk = chunk;
+        // Chunks made in code carry no reference to their block; without
+        // one the chunk would never place it.
+        chunk.rollingBlock = this;
+    }
+
+    public void SetScale(float s)
+    {
+        cellSize = 1;
+        transform.localScale = new Vector3(s, s, s);
+    }
+
     public virtual void Place()
     {
+        rolling = false;
+        int x = Mathf.RoundToInt(GameRandom.Range(0, chunk.widthCells));
+        int z = Mathf.RoundToInt(GameRandom.Range(0, chunk.depthCells));
+        level = (int)chunk.HeightAt(x, z);
+        float half = cellSize / 2;
+        block.localPosition = new Vector3(x, level, z) + new Vector3(half, half, half);
+        pivot.localPosition = block.localPosition;
+        block.rotation = Quaternion.identity;
+        smashPart.Restore();
+    }
+
+    public void OnMusicBar()
+    {
+        int d = GameRandom.Range(0, 4);
+        int x = (int)cell.x, z = (int)cell.z;
+        if (d == 0)
+            x -= 1;
+        else if (d == 1)
+            x += 1;
+        else if (d == 2)
+            z += 1;
+        else
+            z -= 1;
+        ChunkCell target = chunk.CellAt(x, z);
+        if (target != null)
+            RollTo(d, target.height);
+    }
+
+    public void RollTo(int d, int targetLevel)
+    {
+        if (rolling || System.Math.Abs(targetLevel - level) >= 2)
+            return;
+        float angle = 90;
+        if (targetLevel > level)
+        {
+            cell += new Vector3(0, 1, 0);
+            angle = 180;
+        }
+        if (targetLevel < level)
+            angle = 180;
+        level = targetLevel;
+        Vector3 position = block.localPosition;
+        Quaternion rotation = block.rotation;
+        Vector3 corner = cell * cellSize;
+        switch (d)
+        {
+            case 0:
+                axis = Vector3.forward;
+                pivot.localPosition = corner;
+                break;
+            case 1:
+                axis = -Vector3.forward;
+                pivot.localPosition = corner + Vector3.right * cellSize;
+                break;
+            case 2:
+                axis = Vector3.right;
+                pivot.localPosition = corner + Vector3.forward * cellSize;
+                break;
+            default:
+                axis = Vector3.left;
+                pivot.localPosition = corner;
+                break;
+        }
+        rolling = true;
+        block.RotateAround(pivot.position, axis, angle);
+        finalLocalPosition = block.localPosition;
+        finalRotation = block.rotation;
+        block.localPosition = position;
+        block.rotation = rotation;
+    }
+
+    void Update()
+    {
+        Vector3 p = block.localPosition;
+        float half = cellSize / 2;
+        cell = new Vector3(Mathf.Round((p.x - half) / cellSize), Mathf.Round((p.y - half) / cellSize), Mathf.Round((p.z - half) / cellSize));
+        if (!rolling)
+            return;
+        float step = Time.deltaTime * 125;
+        if (Quaternion.Angle(block.rotation, finalRotation) >= step)
+        {
+            block.RotateAround(pivot.position, axis, step);
+        }
+        else
+        {
+            GameServices.Sounds.PlayOnceAttached(block.gameObject.GetInstanceID() + GameConstants.RollSoundText + GameRandom.value, rollClip, block);
+            block.localPosition = finalLocalPosition;
+            block.rotation = finalRotation;
+            rolling = false;
+        }
     }
 }

@@ -1,6 +1,444 @@
 using VexelEngine;
 
-// The player's vehicle.
+// The player's vehicle: moved by the character controller, steered by tilt
+// or the steering axis, snapped to the ground below it, and wrecked by walls
+// met head-on and by obstacles. The race screen drives its speed and its
+// thruster sequences.
 public class VehicleEntity : ActorEntity
 {
+    public RaceScreen owner;
+    public Material bodyMaterial;
+    public Texture previewTexture;
+    public Transform debrisPrefab;
+    public Transform sparksPrefab;
+    public Transform puffPrefab;
+    public Transform visualRoot;
+    public Component modelPivot;
+    public Component rollPivot;
+    public Transform[] thrusterMounts;
+    public Transform thrusterPrefab;
+    public ThrusterGroup thrusters;
+    public Transform shadowPrefab;
+    public Transform shadow;
+    public Transform shadowBlob;
+    public RaycastHit groundHit;
+    public ChargeGauge chargeGauge;
+    public Transform headingPivot;
+    public CharacterController controller;
+    public AudioClip[] debrisClips;
+    public AudioClip engineClip;
+    public AudioSource engineSource;
+    public ScrapeSparks sparks;
+    public int maxTargetSpeed;
+    public int startTargetSpeed;
+    public int secondRating;
+    public int fourthRating;
+    public int crashConeAngle = 20;
+    public bool inputEnabled = true;
+    public LayerMask groundMask;
+    public bool grounded;
+    public float groundOffset;
+    public float targetSpeed;
+    public float speed;
+    public Vector3 previousDisplacement;
+    public float steerInput;
+    public Quaternion orientation;
+    public Vector3 displacement = Vector3.zero;
+    public Vector3 fallVelocity = Vector3.zero;
+    public float tiltDeadZone = 0.05f;
+    public float steerSensitivity = 2.0f;
+    public float steer;
+    public float headingYaw;
+    public float modelYaw;
+    public float rollInput;
+    public float rollSpeed;
+    public float maxSteerAngle = 45;
+    public float baseSteerAngle;
+    public float headingResponse = 5;
+    public float modelResponse = 10;
+    public float sidePush;
+    public bool frozen;
+    public float engineSoundTimer;
+    public Color baseTint;
+    public Color tint;
+    public Vector3 groundPoint = Vector3.zero;
+    public float timeSinceScrape;
+    public float airPitch;
+    public Quaternion airPitchTarget = Quaternion.Euler(25, 0, 0);
+    public bool shadowCreated;
+
+    const float kDegreesToRadians = 0.017453292f;
+
+    void Awake()
+    {
+        chargeGauge = (ChargeGauge)GetComponent(typeof(ChargeGauge));
+        baseSteerAngle = maxSteerAngle;
+        controller = (CharacterController)GetComponent(typeof(CharacterController));
+        baseTint = Color.white;
+        tint = baseTint;
+        GameObject heading = new GameObject(GameConstants.HeadingPivotName);
+        heading.transform.parent = transform;
+        headingPivot = heading.transform;
+        thrusters = new ThrusterGroup();
+        thrusters.Setup(thrusterPrefab, thrusterMounts);
+        Transform rig = (Transform)Instantiate(sparksPrefab);
+        rig.parent = transform;
+        sparks = (ScrapeSparks)rig.GetComponent(typeof(ScrapeSparks));
+        SetGauge(0, 0);
+        CreateShadow();
+    }
+
+    public void CreateShadow()
+    {
+        if (shadowCreated)
+            return;
+        shadowCreated = true;
+        shadow = (Transform)Instantiate(shadowPrefab);
+        shadow.parent = transform;
+        shadowBlob = shadow.GetChild(0);
+    }
+
+    public void SetGauge(float value, float seconds)
+    {
+        chargeGauge.TweenTo(value, seconds);
+    }
+
+    public void ThrusterBurst()
+    {
+        thrusters.Enqueue(ThrusterCommand.Burst, 0);
+    }
+
+    public void ThrusterCutForJump()
+    {
+        thrusters.Clear();
+        airPitch = 0;
+        thrusters.Enqueue(ThrusterCommand.Burst, 0);
+        SetGauge(0, 0.1f);
+        thrusters.Enqueue(ThrusterCommand.Extinguish, 0.6f);
+    }
+
+    public void ThrusterRelight()
+    {
+        thrusters.Clear();
+        thrusters.Enqueue(ThrusterCommand.Extinguish, 0);
+        SetGauge(1, 0.8f);
+        thrusters.Enqueue(ThrusterCommand.Ignite, 0.35f);
+        thrusters.Enqueue(ThrusterCommand.Burst, 0.4f);
+    }
+
+    public void ThrusterStandby()
+    {
+        SetGauge(1, 6);
+        thrusters.Enqueue(ThrusterCommand.Extinguish, 0);
+    }
+
+    public void ThrusterIgnite()
+    {
+        thrusters.Enqueue(ThrusterCommand.Ignite, 0);
+        thrusters.Enqueue(ThrusterCommand.Burst, 0.05f);
+    }
+
+    public void OnLanded()
+    {
+        if (orientation == Quaternion.identity)
+            GameEvents.RaiseLanded();
+        if (speed > 10)
+        {
+            SpawnPuff(true);
+            CameraRig.Instance.Shake(0.4f, 0.3f);
+        }
+    }
+
+    public void SpawnPuff(bool attached)
+    {
+        Transform puff = (Transform)Instantiate(puffPrefab);
+        if (attached)
+        {
+            puff.parent = transform;
+            puff.localPosition = new Vector3(0, 0.3f, 1.5f);
+        }
+        else
+        {
+            puff.position = transform.position + new Vector3(0, 0.8f, 1.5f);
+        }
+    }
+
+    public void UpdateEngineSound()
+    {
+        engineSoundTimer += Time.deltaTime;
+        if (engineSoundTimer > 0.1f && engineSource == null && !GameServices.Sounds.soundsMuted)
+        {
+            GameObject holder = new GameObject(GameConstants.EngineSoundName);
+            holder.transform.parent = transform;
+            engineSource = (AudioSource)holder.AddComponent(typeof(AudioSource));
+            engineSource.clip = engineClip;
+            engineSource.loop = true;
+        }
+        if (engineSource != null)
+        {
+            engineSource.volume = Mathf.Abs(steer * 0.75f) * 0.4f;
+            engineSource.pitch = Mathf.Clamp(Mathf.Abs(steer * 1.0f), 0.7f, 1.0f);
+        }
+    }
+
+    public void SetShade(float shade)
+    {
+        if (grounded)
+            tint = baseTint * (1 - 0.8f * shade);
+    }
+
+    public void SetFrozen(bool on)
+    {
+        if (on && !frozen)
+        {
+            inputEnabled = false;
+            frozen = true;
+        }
+        else if (!on && frozen)
+        {
+            inputEnabled = true;
+            frozen = false;
+        }
+    }
+
+    public float FrameTime
+    {
+        get { return frozen ? 0 : Time.deltaTime; }
+    }
+
+    public void SetTargetSpeed(float v) { targetSpeed = v; }
+    public void SetSpeed(float v) { speed = v / 2; }
+    public float GetSpeed() { return speed; }
+    public float GetDisplaySpeed() { return speed * 10; }
+    public Vector3 GetControllerVelocity() { return controller.velocity; }
+    public float GetSteer() { return steer; }
+    public bool IsGrounded() { return grounded; }
+    public void SetInputEnabled(bool enabled) { inputEnabled = enabled; }
+    public void SetOwner(RaceScreen owner) { this.owner = owner; }
+    public Vector3 GetVisualPosition() { return visualRoot.position; }
+
+    // The steering input in [-1, 1]: the filtered tilt by the screen's
+    // orientation, or without any tilt the steering axis.
+    public float ReadSteering()
+    {
+        if (!inputEnabled)
+            return 0;
+        TiltFilter.Update();
+        Vector3 tilt = TiltFilter.Current;
+        float value;
+        if (tilt == Vector3.zero)
+        {
+            return Mathf.Clamp(Input.GetAxis(GameConstants.SteerAxis) * steerSensitivity, -1, 1);
+        }
+        switch ((int)Screen.orientation)
+        {
+            case 3: value = -tilt.y * steerSensitivity; break;
+            case 4: value = tilt.y * steerSensitivity; break;
+            case 1: value = tilt.x * steerSensitivity; break;
+            case 2: value = -tilt.x * steerSensitivity; break;
+            default: value = 0; break;
+        }
+        float d = tiltDeadZone;
+        if (value > -d && value < d)
+            value = 0;
+        else if (value > d)
+            value -= d;
+        else if (value < -d)
+            value += d;
+        return Mathf.Clamp(value, -1, 1);
+    }
+
+    static float Sign(float x)
+    {
+        return x >= 0 ? 1 : -1;
+    }
+
+    void Update()
+    {
+        float dt = Time.deltaTime;
+        if (sparks != null)
+        {
+            timeSinceScrape += dt;
+            if (timeSinceScrape > 0.05f)
+                sparks.Stop();
+        }
+        thrusters.Update();
+        if (frozen)
+            return;
+        float ft = FrameTime;
+
+        steerInput = inputEnabled ? ReadSteering() : Mathf.Lerp(steerInput, 0, ft * 3);
+        float a = Mathf.Abs(steerInput);
+        steer = (1 - (1 - a) * (1 - a)) * Sign(steerInput);
+        if (!grounded)
+            steer *= 0.3f;
+        maxSteerAngle = baseSteerAngle * (1 - Mathf.Min(600, speed) / 600) + 5;
+        float turn = steer * maxSteerAngle * kDegreesToRadians;
+        headingYaw = Mathf.Lerp(headingYaw, turn, ft * headingResponse);
+        modelYaw = Mathf.Lerp(modelYaw, turn, ft * modelResponse);
+
+        headingPivot.rotation = orientation;
+        headingPivot.RotateAround(headingPivot.up, headingYaw);
+        Vector3 forward = headingPivot.forward;
+        speed = Mathf.Lerp(speed, targetSpeed, ft * 2);
+        displacement = forward * speed * ft;
+
+        Transform model = modelPivot.transform;
+        model.localRotation = Quaternion.identity;
+        model.RotateAroundLocal(Vector3.up, modelYaw * 0.3f);
+
+        float b = 1 - a;
+        rollInput = (1 - b * b * b) * Sign(steerInput);
+        if (!grounded)
+            rollInput *= 0.5f;
+        sidePush = Mathf.Lerp(sidePush, 0, ft * 5);
+        if (Mathf.Abs(sidePush) < 0.2f)
+            sidePush = 0;
+        if (sidePush > 0)
+            rollInput = sidePush;
+        RollSpring(dt);
+
+        if (grounded)
+            fallVelocity = Vector3.zero;
+        else
+            fallVelocity += Physics.gravity * ft;
+        controller.Move(displacement + fallVelocity * ft);
+        // A crash inside the move destroys the vehicle at the end of the
+        // frame; the rest of the step still runs on it.
+
+        ProbeGround();
+        if (!grounded)
+        {
+            airPitch += Mathf.Max(20, 200 - speed) * ft * 0.005f;
+            orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * ft);
+        }
+        if (Quaternion.Angle(visualRoot.rotation, orientation) < 50)
+            visualRoot.rotation = Quaternion.Slerp(visualRoot.rotation, orientation, ft * 20);
+        if (bodyMaterial != null)
+            bodyMaterial.color = Color.Lerp(bodyMaterial.color, tint, dt * speed / 3);
+        if (shadow != null)
+        {
+            shadow.localPosition = new Vector3(0, -transform.position.y, 0);
+            shadow.localRotation = model.localRotation;
+            float s = WrapAngle(rollPivot.transform.rotation.eulerAngles.z) / 200;
+            shadowBlob.localScale = new Vector3(1 - Mathf.Abs(s), 1, 1);
+            shadowBlob.localPosition = new Vector3(s, 0, 0);
+        }
+        UpdateEngineSound();
+    }
+
+    void LateUpdate()
+    {
+        previousDisplacement = displacement;
+    }
+
+    static float WrapAngle(float angle)
+    {
+        angle = angle % 360;
+        if (angle > 180)
+            angle -= 360;
+        else if (angle < -180)
+            angle += 360;
+        return angle;
+    }
+
+    void RollSpring(float dt)
+    {
+        Transform roll = rollPivot.transform;
+        float z = roll.localRotation.eulerAngles.z;
+        if (z > 180)
+            z -= 360;
+        float target = -(rollInput + sidePush) * 30;
+        float delta = Mathf.DeltaAngle(target, z);
+        rollSpeed += Sign(delta) * 550 * dt;
+        if (Mathf.Abs(delta) < 16)
+            rollSpeed *= 0.79f;
+        if (Mathf.Abs(rollSpeed) < 0.5f && Mathf.Abs(delta) < 2)
+            roll.localRotation = Quaternion.Euler(0, 0, target);
+        else
+            roll.RotateAroundLocal(Vector3.forward, -rollSpeed * kDegreesToRadians * dt);
+    }
+
+    void ProbeGround()
+    {
+        Vector3 position = transform.position;
+        Vector3 origin = position + Vector3.up * 20 + displacement;
+        groundPoint = Vector3.zero;
+        RaycastHit hit;
+        if (Physics.Raycast(origin, -Vector3.up, out hit, float.PositiveInfinity, groundMask))
+        {
+            groundHit = hit;
+            groundPoint = new Vector3(position.x, hit.point.y, position.z);
+            groundOffset = groundPoint.y - position.y;
+        }
+        if (groundOffset > -0.4f || position.y <= 0.1f)
+        {
+            groundOffset = 0;
+            transform.position = new Vector3(position.x, groundPoint.y, position.z);
+            orientation = Quaternion.FromToRotation(Vector3.up, groundHit.normal) * transform.rotation;
+            if (!grounded)
+            {
+                OnLanded();
+                grounded = true;
+            }
+        }
+        else if (groundOffset < -0.4f && grounded)
+        {
+            grounded = false;
+        }
+    }
+
+    void OnControllerColliderHit(ControllerColliderHit hit)
+    {
+        GameObject touched = hit.gameObject;
+        if (touched.tag == GameConstants.WallTag && hit.normal != Vector3.up)
+        {
+            Vector3 c = transform.position + controller.center;
+            Vector3 v = c - hit.point;
+            float angle = Vector3.Angle(v, -Vector3.forward);
+            if (angle < crashConeAngle)
+            {
+                Crash(hit.point, hit.normal);
+            }
+            else
+            {
+                headingYaw = 0;
+                modelYaw = 0;
+                sidePush = Sign(v.x);
+                float s = Sign(-Sign(transform.position.x - hit.point.x));
+                Transform rig = sparks.transform;
+                rig.localPosition = new Vector3(0, 1.3f, -0.5f) + rollPivot.transform.right * s * (controller.radius - 0.2f);
+                rig.rotation = transform.rotation;
+                timeSinceScrape = 0;
+                rig.localRotation = Quaternion.Euler(0, s * 20, 0);
+                sparks.Begin();
+                FlashEffect.Instance.Flash();
+            }
+        }
+        if (touched.tag == GameConstants.ObstacleTag)
+            Crash(hit.point, hit.normal);
+    }
+
+    public void Crash(Vector3 point, Vector3 normal)
+    {
+        float ft = FrameTime;
+        Vector3 spawn = point - displacement * (ft * 5);
+        Transform debris = (Transform)Instantiate(debrisPrefab, spawn, visualRoot.rotation);
+        SetShade(0);
+        foreach (Transform child in debris)
+        {
+            Rigidbody body = child.rigidbody;
+            if (body == null)
+                continue;
+            // At a frame time of 0 (frozen, or a zero step) the carried force
+            // would be infinite; the piece then only gets the explosion.
+            if (ft > 0)
+                body.AddForce(body.mass * (previousDisplacement / 2 / ft / ft));
+            body.AddExplosionForce(500, point, 100);
+            child.gameObject.SendMessage(GameConstants.DebrisMessage, debrisClips);
+        }
+        SpawnPuff(false);
+        GameEvents.RaiseCrashed(this, point, normal, controller.velocity);
+        Destroy(gameObject);
+    }
 }

@@ -1,0 +1,78 @@
+using VexelEngine;
+
+// What the game asks of the plug-in layer's sound manager. Sounds play under
+// names: a name still playing suppresses a second sound of that name.
+public interface IGameSounds
+{
+    bool soundsMuted { get; }
+    void PlayOnce(string name, AudioClip clip);
+    void PlayRandomOnce(string name, AudioClip[] clips);
+    void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position);
+    void PlayOnceAttached(string name, AudioClip clip, Transform parent);
+    void PlayLoopAttached(string name, AudioClip clip, Transform parent);
+    void PlayMusic(string name, AudioClip clip, bool loop);
+    bool HasSound(string name);
+    AudioSource GetAudioSource(string name);
+    void FadeOutAndStop(string name);
+}
+
+// What the game asks of the tween engine; every tween runs on a game object.
+public interface IGameTweens
+{
+    // Tweens a float from `from` to `to`, calling `receiver` on the target's
+    // scripts with every step's value.
+    void Value(GameObject target, float from, float to, string receiver, float duration, float delay, string ease);
+    void ScaleTo(GameObject target, Vector3 scale, float duration, string ease);
+    // Moves the target to the position, turning it to look at `lookTarget`
+    // over `lookTime`.
+    void MoveTo(GameObject target, Vector3 position, float duration, Vector3 lookTarget, float lookTime);
+    void ShakeRotation(GameObject target, Vector3 amount, float duration, float delay, bool local);
+    void Stop(GameObject target);
+}
+
+// Where the game reaches the sound manager and the tween engine. The plug-in
+// layer's adapters are installed here; until one is, sounds behave as muted
+// (nothing plays, no source exists) and tweens start nothing. Tests install
+// recording doubles.
+public static class GameServices
+{
+    static IGameSounds s_Sounds;
+    static IGameTweens s_Tweens;
+
+    public static IGameSounds Sounds
+    {
+        get { return s_Sounds ?? Silent.instance; }
+        set { s_Sounds = value; }
+    }
+
+    public static IGameTweens Tweens
+    {
+        get { return s_Tweens ?? Still.instance; }
+        set { s_Tweens = value; }
+    }
+
+    class Silent : IGameSounds
+    {
+        public static readonly Silent instance = new Silent();
+        public bool soundsMuted { get { return true; } }
+        public void PlayOnce(string name, AudioClip clip) { }
+        public void PlayRandomOnce(string name, AudioClip[] clips) { }
+        public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { }
+        public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { }
+        public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { }
+        public void PlayMusic(string name, AudioClip clip, bool loop) { }
+        public bool HasSound(string name) { return false; }
+        public AudioSource GetAudioSource(string name) { return null; }
+        public void FadeOutAndStop(string name) { }
+    }
+
+    class Still : IGameTweens
+    {
+        public static readonly Still instance = new Still();
+        public void Value(GameObject target, float from, float to, string receiver, float duration, float delay, string ease) { }
+        public void ScaleTo(GameObject target, Vector3 scale, float duration, string ease) { }
+        public void MoveTo(GameObject target, Vector3 position, float duration, Vector3 lookTarget, float lookTime) { }
+        public void ShakeRotation(GameObject target, Vector3 amount, float duration, float delay, bool local) { }
+        public void Stop(GameObject target) { }
+    }
+}
