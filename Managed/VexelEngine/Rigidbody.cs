@@ -14,6 +14,14 @@ namespace VexelEngine
         }
 
         // Always the plain continuous force (mode 0).
+        public Vector3 velocity
+        {
+            get { Vector3 value; INTERNAL_get_velocity(out value); return value; }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_velocity(out Vector3 value);
+
         public void AddForce(Vector3 force)
         {
             INTERNAL_CALL_AddForce(this, ref force, 0);

@@ -534,6 +534,7 @@ int CapsuleCollider_Get_Custom_PropDirection(MonoObject* self);
 void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value);
 float CharacterController_Get_Custom_PropRadius(MonoObject* self);
 void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value);
+void Rigidbody_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value);
 void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value);
 int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* self, const Vector3f& motion);
 

@@ -460,6 +460,7 @@ namespace
         {"VexelEngine.Rigidbody::get_mass", (const void*)&Rigidbody_Get_Custom_PropMass},
         {"VexelEngine.Rigidbody::get_isKinematic", (const void*)&Rigidbody_Get_Custom_PropIsKinematic},
         {"VexelEngine.Rigidbody::set_isKinematic", (const void*)&Rigidbody_Set_Custom_PropIsKinematic},
+        {"VexelEngine.Rigidbody::INTERNAL_get_velocity", (const void*)&Rigidbody_CUSTOM_INTERNAL_get_velocity},
         {"VexelEngine.Rigidbody::INTERNAL_CALL_AddForce", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_AddForce},
         {"VexelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_AddExplosionForce},
         {"VexelEngine.Rigidbody::INTERNAL_CALL_MovePosition", (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_MovePosition},

@@ -244,6 +244,7 @@ void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value) { Sel
 
 float CharacterController_Get_Custom_PropRadius(MonoObject* self) { return SelfAs<CharacterController>(self).GetRadius(); }
 void CharacterController_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f& value) { value = SelfAs<CharacterController>(self).GetCenter(); }
+void Rigidbody_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value) { value = SelfAs<Rigidbody>(self).GetVelocity(); }
 void CharacterController_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f& value) { value = SelfAs<CharacterController>(self).GetVelocity(); }
 
 int CharacterController_CUSTOM_INTERNAL_CALL_Move(MonoObject* self, const Vector3f& motion)

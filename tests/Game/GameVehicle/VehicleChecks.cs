@@ -1,0 +1,178 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// Vehicles built from primitives on the real engine: one falls onto flat
+// ground, one lands fast on a 20 degree slope, one scrapes a wall at 45
+// degrees, one drives head-on into a wall, and a frozen one is wrecked by
+// hand. The thruster queue, the shade, the freeze and the camera rig's
+// crash view are checked along the way.
+public class VehicleChecks : SceneCheck
+{
+    RecordingSounds m_Sounds = new RecordingSounds();
+    RecordingTweens m_Tweens = new RecordingTweens();
+    int m_Landed;
+    List<string> m_Crashes = new List<string>();
+    Vector3 m_CrashPoint;
+    bool m_VelocityMatched;
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        GameServices.Tweens = m_Tweens;
+        GameEvents.Landed += OnLanded;
+        GameEvents.Crashed += OnCrashed;
+    }
+
+    void OnLanded()
+    {
+        m_Landed++;
+    }
+
+    void OnCrashed(VehicleEntity vehicle, Vector3 point, Vector3 normal, Vector3 velocity)
+    {
+        m_Crashes.Add(vehicle.name);
+        if (vehicle.name == "Crasher")
+        {
+            m_CrashPoint = point;
+            m_VelocityMatched = velocity == vehicle.GetControllerVelocity() && velocity.z > 1;
+        }
+    }
+
+    int LandingShakes()
+    {
+        int n = 0;
+        foreach (RecordingTweens.Call call in m_Tweens.calls)
+            if (call.kind == "shake" && call.vector.x == 0.4f && call.duration == 0.3f)
+                n++;
+        return n;
+    }
+
+    static VehicleEntity Vehicle(string name)
+    {
+        return (VehicleEntity)GameObject.Find(name).GetComponent(typeof(VehicleEntity));
+    }
+
+    static bool Finite(Vector3 v)
+    {
+        return !float.IsNaN(v.x + v.y + v.z) && !float.IsInfinity(v.x + v.y + v.z);
+    }
+
+    protected override IEnumerator Run()
+    {
+        VehicleEntity faller = Vehicle("Faller"), sloper = Vehicle("Sloper"), scraper = Vehicle("Scraper");
+        VehicleEntity crasher = Vehicle("Crasher"), frozen = Vehicle("Frozen");
+        CameraRig rig = CameraRig.Instance;
+        Check(rig != null, "the rig is found through its instance");
+
+        CheckEqual(2, faller.thrusters.effects.Length, "a thruster on each mount");
+        Check(faller.shadowBlob != null && faller.sparks != null && faller.headingPivot != null, "awake made the shadow, the sparks and the heading pivot");
+        CheckEqual(45f, faller.baseSteerAngle, "the base steering angle");
+        sloper.SetShade(1);
+        Check(sloper.tint.r == 1 && sloper.tint.a == 1, "shading while airborne leaves the tint");
+        frozen.SetFrozen(true);
+        frozen.SetFrozen(true);
+        frozen.SetFrozen(false);
+        Check(frozen.inputEnabled && !frozen.frozen, "frozen twice and unfrozen once: input on again");
+        frozen.inputEnabled = false;
+
+        // Scraper and crasher start on the ground: both land at once.
+        yield return Frames(2);
+        CheckEqual(3, m_Landed, "the three vehicles standing on flat ground landed");
+
+        bool pushSeen = false, sparksSeen = false;
+        for (int i = 0; i < 120 && (!faller.grounded || !sloper.grounded || crasher != null || frame < 60); i++)
+        {
+            if (scraper != null)
+            {
+                pushSeen |= scraper.sidePush == 1;
+                sparksSeen |= scraper.sparks.active;
+            }
+            bool sloperWasAirborne = !sloper.grounded;
+            int landed = m_Landed;
+            int landingShakes = LandingShakes();
+            yield return null;
+            if (sloperWasAirborne && sloper.grounded)
+            {
+                CheckEqual(landed, m_Landed, "a landing on the slope raises no landed event");
+                Check(sloper.orientation != Quaternion.identity, "the slope tilts the orientation");
+                Check(sloper.transform.Find("Puff(Clone)") != null, "a fast landing puffs");
+                CheckEqual(landingShakes + 1, LandingShakes(), "and shakes the rig");
+            }
+        }
+        CheckEqual(4, m_Landed, "the faller landed once on flat ground");
+        Check(faller.grounded && faller.orientation == Quaternion.identity, "the faller stands level");
+        Check(faller.transform.Find("Puff(Clone)") == null, "a slow landing does not puff");
+        Check(sloper.grounded, "the sloper landed");
+
+        Check(pushSeen, "the scrape pushes the vehicle away from the wall (side push +1)");
+        Check(sparksSeen, "the scrape lights the sparks");
+        Check(scraper != null && scraper.transform.position.z > 8, "the scraper goes on past the wall's middle");
+        Check(m_Sounds.Count("loop " + GameConstants.ScrapeSound) >= 1, "the scraping loop plays");
+
+        Check(crasher == null, "the crashed vehicle is gone");
+        Check(m_Crashes.Contains("Crasher"), "the head-on contact crashed");
+        Check(m_VelocityMatched, "the crash carries the controller's velocity");
+        int flying = 0;
+        foreach (Rigidbody body in (Rigidbody[])FindObjectsOfType(typeof(Rigidbody)))
+            if (body.transform.position.x > 80 && body.transform.position.x < 100 && body.velocity.magnitude > 0.1f)
+                flying++;
+        CheckEqual(3, flying, "three debris bodies fly");
+
+        rig.CrashView(m_CrashPoint);
+        RecordingTweens.Call move = m_Tweens.Last("move");
+        Check(rig.transform.position != m_CrashPoint, "the crash view found a free spot");
+        CheckEqual(Vector3.Distance(rig.transform.position, move.vector), move.duration, 1e-4f, "the move takes a second a unit");
+        Check(move.look == m_CrashPoint && move.delay == 0, "looking at the wreck at once");
+        Vector3 caged = new Vector3(-100, 5, 0);
+        rig.CrashView(caged);
+        Check(rig.transform.position == caged, "every try blocked: the camera stays at the point");
+        CheckEqual(0f, m_Tweens.Last("move").duration, "and the move takes no time");
+
+        // Thruster sequences on the landed faller.
+        faller.ThrusterCutForJump();
+        faller.ThrusterRelight();
+        string queue = "";
+        foreach (ThrusterCommand c in faller.thrusters.queue)
+            queue += c.command + "@" + c.time + " ";
+        CheckEqual("1@0 0@0.35 2@0.4 ", queue, "a relight right after a jump cut drops the pending extinguish");
+        faller.thrusters.Clear();
+        faller.thrusters.Enqueue(ThrusterCommand.Extinguish, 0);
+        faller.thrusters.Enqueue(ThrusterCommand.Extinguish, 0);
+        yield return null;
+        CheckEqual(1, faller.thrusters.queue.Count, "two due commands: one this frame");
+        yield return null;
+        CheckEqual(0, faller.thrusters.queue.Count, "and the other the next");
+        int shakes = m_Tweens.Count("shake"), bursts = m_Sounds.Count("attached " + GameConstants.ThrusterBurstSound);
+        faller.ThrusterBurst();
+        yield return null;
+        CheckEqual(shakes + 1, m_Tweens.Count("shake"), "one shake for a burst of two thrusters");
+        CheckEqual(bursts + 2, m_Sounds.Count("attached " + GameConstants.ThrusterBurstSound), "each thruster asks for its burst sound");
+
+        faller.SetShade(0.5f);
+        Check(Mathf.Abs(faller.tint.r - 0.6f) < 1e-6f && Mathf.Abs(faller.tint.a - 0.6f) < 1e-6f, "shade 0.5 on the ground: tint x 0.6, alpha too");
+
+        shakes = m_Tweens.Count("shake");
+        FlashEffect.Instance.FlashWith(0.4f, 5, 0.5f);
+        CheckEqual(shakes + 1, m_Tweens.Count("shake"), "a flash at another volume without a sound source still shakes");
+        Check(m_Sounds.calls[m_Sounds.calls.Count - 1] == "once " + GameConstants.FlashSound, "the flash sound");
+
+        // A wreck at frame time 0: no infinite force.
+        frozen.SetFrozen(true);
+        frozen.previousDisplacement = new Vector3(0, 0, 1);
+        frozen.Crash(frozen.transform.position + new Vector3(0, 0.5f, 1), new Vector3(0, 0, -1));
+        yield return Frames(3);
+        int pieces = 0;
+        bool finite = true;
+        foreach (Rigidbody body in (Rigidbody[])FindObjectsOfType(typeof(Rigidbody)))
+            if (body.transform.position.x > 110 && body.transform.position.x < 130)
+            {
+                pieces++;
+                finite &= Finite(body.velocity) && Finite(body.transform.position);
+            }
+        CheckEqual(3, pieces, "the frozen wreck's debris");
+        Check(finite, "a wreck at frame time 0 throws its debris at finite speed");
+        Check(frozen == null, "the frozen vehicle is gone too");
+    }
+}

@@ -1,0 +1,99 @@
+using System.Collections.Generic;
+using VexelEngine;
+
+// Stand-ins for the sound manager and the tween engine that write down what
+// the game asked of them, one line a call.
+public class RecordingSounds : IGameSounds
+{
+    public readonly List<string> calls = new List<string>();
+    public bool muted;
+
+    public bool soundsMuted { get { return muted; } }
+    public void PlayOnce(string name, AudioClip clip) { calls.Add("once " + name); }
+    public void PlayRandomOnce(string name, AudioClip[] clips) { calls.Add("random " + name); }
+    public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { calls.Add("at " + name); }
+    public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { calls.Add("attached " + name); }
+    public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { calls.Add("loop " + name); }
+    public void PlayMusic(string name, AudioClip clip, bool loop) { calls.Add("music " + name); }
+    public bool HasSound(string name) { return false; }
+    public AudioSource GetAudioSource(string name) { return null; }
+    public void FadeOutAndStop(string name) { calls.Add("fade " + name); }
+
+    public int Count(string prefix)
+    {
+        int n = 0;
+        foreach (string call in calls)
+            if (call.StartsWith(prefix))
+                n++;
+        return n;
+    }
+}
+
+public class RecordingTweens : IGameTweens
+{
+    public class Call
+    {
+        public string kind;
+        public GameObject target;
+        public float from, to, duration, delay;
+        public string receiver, ease;
+        public Vector3 vector, look;
+    }
+
+    public readonly List<Call> calls = new List<Call>();
+
+    Call Add(string kind, GameObject target)
+    {
+        Call call = new Call();
+        call.kind = kind;
+        call.target = target;
+        calls.Add(call);
+        return call;
+    }
+
+    public void Value(GameObject target, float from, float to, string receiver, float duration, float delay, string ease)
+    {
+        Call c = Add("value", target);
+        c.from = from; c.to = to; c.receiver = receiver; c.duration = duration; c.delay = delay; c.ease = ease;
+    }
+
+    public void ScaleTo(GameObject target, Vector3 scale, float duration, string ease)
+    {
+        Call c = Add("scale", target);
+        c.vector = scale; c.duration = duration; c.ease = ease;
+    }
+
+    public void MoveTo(GameObject target, Vector3 position, float duration, Vector3 lookTarget, float lookTime)
+    {
+        Call c = Add("move", target);
+        c.vector = position; c.duration = duration; c.look = lookTarget; c.delay = lookTime;
+    }
+
+    public void ShakeRotation(GameObject target, Vector3 amount, float duration, float delay, bool local)
+    {
+        Call c = Add("shake", target);
+        c.vector = amount; c.duration = duration; c.delay = delay;
+    }
+
+    public void Stop(GameObject target)
+    {
+        Add("stop", target);
+    }
+
+    public int Count(string kind)
+    {
+        int n = 0;
+        foreach (Call call in calls)
+            if (call.kind == kind)
+                n++;
+        return n;
+    }
+
+    public Call Last(string kind)
+    {
+        for (int i = calls.Count - 1; i >= 0; i--)
+            if (calls[i].kind == kind)
+                return calls[i];
+        return null;
+    }
+}
