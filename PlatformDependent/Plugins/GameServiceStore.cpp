@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -25,9 +26,11 @@ namespace
         return object.contains(key) && object[key].is_string();
     }
 
+    // Finite only: an infinite number would be written back as null, and
+    // the store would no longer read.
     bool IsNumber(const json& object, const char* key)
     {
-        return object.contains(key) && object[key].is_number();
+        return object.contains(key) && object[key].is_number() && std::isfinite(object[key].get<double>());
     }
 
     // False when the text is not a store of ours; the fields read so far are

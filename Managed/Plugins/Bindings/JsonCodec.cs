@@ -27,6 +27,9 @@ public class JsonCodec
     const int WriterCapacity = 2000;
 
     static JsonCodec s_Instance;
+    // One builder serves every string value read: a string is built in it
+    // and copied out, rather than a builder of its own each.
+    [ThreadStatic] static StringBuilder s_StringBuilder;
 
     string lastText = "";
     int lastErrorIndex = -1;
@@ -281,7 +284,10 @@ public class JsonCodec
 
     static string ReadString(char[] json, ref int index, ref bool success)
     {
-        StringBuilder text = new StringBuilder();
+        StringBuilder text = s_StringBuilder;
+        if (text == null)
+            text = s_StringBuilder = new StringBuilder(64);
+        text.Length = 0;
         SkipWhitespace(json, ref index);
         index++;
         while (index < json.Length)
