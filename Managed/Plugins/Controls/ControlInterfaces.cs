@@ -37,6 +37,27 @@ public interface IControlContainer
     void RemoveTransitionSubject(GameObject g);
 }
 
+// The edit-time and copying side of a control: its text, its generated
+// collider, copying parts of another control of the same base class, the
+// edit-time hooks and its per-state transition lists.
+public interface IEditableControl
+{
+    string Text { get; set; }
+    // Whether the generated collider also covers the text; setting it refits.
+    bool TextInCollider { get; set; }
+    void UpdateCollider();
+    void CopyFrom(IEditableControl other);
+    // Parts are COPY_PART bits; a control of the other base class is ignored.
+    void CopyFrom(IEditableControl other, int parts);
+    int EditorDrawBeforeStates(int state, bool inInspector);
+    int EditorDrawAfterStates(int state);
+    void EditorDrawTarget(int state, IEditorSelector selector);
+    string[] GetStateNames();
+    TransitionList TransitionsOf(int state);
+    TransitionList[] StateTransitions { get; set; }
+    object UserData { get; set; }
+}
+
 // A control that holds the keyboard focus and edits text.
 public interface IKeyFocusable
 {
