@@ -14,7 +14,7 @@ public class UICameraSettings
 // The kit's input manager: polls mouse, touches and the ray pointer into
 // pointer records, casts them through the UI cameras and hands each event to
 // the control under it; it also owns the keyboard focus.
-public class UIManager : MonoBehaviour
+public class UIManager : MonoBehaviour, ITextUIManager
 {
     public enum InputSource
     {
@@ -125,9 +125,14 @@ public class UIManager : MonoBehaviour
     public void Awake()
     {
         if (instance != null)
+        {
             Debug.LogError("A second UIManager is in the scene; only the first is registered.");
+        }
         else
+        {
             instance = this;
+            TextUIManager.Instance = this;
+        }
         if (inputSource == InputSource.TOUCH_INPUT_AUTO && !Application.isEditor)
             inputSource = InputSource.TOUCH_INPUT;
         switch (inputSource)
@@ -191,8 +196,18 @@ public class UIManager : MonoBehaviour
         lockCount = 0;
     }
 
+    // What the mesh texts ask of the input manager.
+    public TextAsset DefaultFont { get { return controlFont; } }
+
+    public Camera FirstUICamera
+    {
+        get { return cameraEntries != null && cameraEntries.Length > 0 && cameraEntries[0] != null ? cameraEntries[0].camera : null; }
+    }
+
     public void OnDestroy()
     {
+        if (ReferenceEquals(TextUIManager.Instance, this))
+            TextUIManager.Instance = null;
         if (ReferenceEquals(instance, this))
             instance = null;
     }

@@ -297,6 +297,10 @@ public class AnimationDriver : MonoBehaviour
         if (stepIterator == null)
             stepIterator = runningAnimations.Begin();
         stepperIdle = false;
+        // The first pass measures from here: the class may have been set up
+        // long before (a query at start-up), and while no stepping ran
+        // nothing was stepped, so that gap is no time of any animation.
+        lastTime = Time.realtimeSinceStartup;
         if (!passNow)
             yield return null;
         while (stepping && generation == stepperGeneration)

@@ -17,4 +17,20 @@ public static class KitTexts
     // "[#rrggbbaa]" in hexadecimal.
     public const string DecimalColorTag = "RGBA(";
     public const string HexColorTag = "[#";
+
+    // A control's caption child object.
+    public const string ControlTextName = "control text";
+    // A state caption that keeps the control's text as it is.
+    public const string KeepTextMarker = "[keep text]";
+    // The four-state button's own state clips, by state.
+    public static readonly string[] ButtonStateNames = { "Normal", "Over", "Active", "Disabled" };
+    // Its transitions, named after the state they come from.
+    public static readonly string[] ButtonFromStateNames = { "From Normal", "From Over", "From Active", "From Disabled" };
+    // The animation a layer sprite of the button shows in each state.
+    public static readonly string[] ButtonLayerNames = { "Normal layer", "Over layer", "Active layer", "Disabled layer" };
+    // A basic panel's four transitions, in transition-mode order.
+    public static readonly string[] PanelTransitionNames = { "Enter Forward", "Enter Back", "Exit Forward", "Exit Back" };
+    // What the level-load and link buttons have the engine invoke.
+    public const string LoadLevelMethod = "LoadLevelLater";
+    public const string OpenLinkMethod = "OpenLink";
 }

@@ -68,6 +68,23 @@ public class LumoTransition
     // The running element animations (for checks and tools).
     public int RunningCount { get { return runningNodes == null ? 0 : runningNodes.Count; } }
 
+    // Whether a finite element animation still runs: until then the
+    // transition has not reported its completion.
+    public bool FiniteRunning
+    {
+        get
+        {
+            if (runningNodes == null)
+                return false;
+            for (TransitionNode n = runningNodes.Head; n != null; n = n.next)
+            {
+                if (n.anim != null && n.anim.Duration >= 0f)
+                    return true;
+            }
+            return false;
+        }
+    }
+
     internal AnimCallback ElementHandler
     {
         get
@@ -437,6 +454,7 @@ public partial class TransitionElementSettings
 }
 
 // The transitions a control plays for one of its visual states.
+[Serializable]
 public class TransitionList
 {
     public LumoTransition[] transitions;

@@ -36,6 +36,7 @@ public class KitAnimLevelCheck : SceneCheck
         CheckEqual(held, a.TimeElapsed, "nothing steps without a driver");
         PositionAnim b = PositionAnim.Do(go, VALUE_MODE.By, new Vector3(0, 1, 0), EaseCurves.Linear, 0.3f, 0f, null, OnDone);
         Check(AnimationDriver.HasInstance(), "the next Play makes a driver");
+        CheckEqual(held, a.TimeElapsed, "its first pass counts none of the time nothing stepped");
         yield return Frames(2);
         Check(b.TimeElapsed > 0f, "and the next Play steps");
         Check(a.TimeElapsed > held, "the older animation goes on too");

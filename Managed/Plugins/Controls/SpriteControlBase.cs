@@ -1,0 +1,750 @@
+using System;
+using VexelEngine;
+
+// The parts of a control that a copy takes, as bits.
+public static class COPY_PART
+{
+    public const int SPRITE = 0x01;
+    public const int SOUND = 0x02;
+    public const int TEXT = 0x04;
+    public const int USER_DATA = 0x08;
+    public const int STATE = 0x10;
+    public const int TRANSITIONS = 0x20;
+    public const int HANDLERS = 0x40;
+    public const int OPTIONS = 0x80;
+    public const int ALL = 0xFFFF;
+}
+
+// What an edit-time tool is told about one state of a control.
+public class StateDescription
+{
+    public object tag;
+    public SpriteAnimationClip clip;
+    public TransitionList transitions;
+    public string caption;
+}
+
+// The base of every control drawn as a sprite: its visual states are its
+// frame animations. It adds a caption child, groups of layer sprites that
+// follow the control's clipping, truncation and hiding, a box collider fitted
+// to the quad (and optionally the caption) for the input manager's rays, and
+// the container and handler side of a UI object. Pointer events it receives
+// go on to its owning container.
+public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl, IUIObject, ISpriteTextParent
+{
+    public string text;
+    public SpriteText textObject;
+    [NonSerialized] public object userData;
+    [NonSerialized] public SpriteRoot[][] layerGroups;
+    [NonSerialized] protected IControlContainer ownerContainer;
+    [NonSerialized] protected PointerHandler pointerHandler;
+    [NonSerialized] protected ChangeHandler changeHandler;
+    [NonSerialized] protected bool renderCameraWasUnset;
+    public float textDepthOffset = -0.1f;
+    public bool textInCollider;
+    public int textAnchorPoint = 4;
+    public int textAlign = 1;
+    [NonSerialized] protected bool hasOwnCollider;
+    [NonSerialized] protected Vector3 colliderSizeWhileShown;
+    [NonSerialized] protected Vector2 outerTopLeft;
+    [NonSerialized] protected Vector2 outerBottomRight;
+    [SerializeField] protected bool inputEnabled = true;
+
+    public override void Awake()
+    {
+        base.Awake();
+        hasOwnCollider = collider != null;
+        InitMeshRecord();
+        resizedDelegate += OnResized;
+    }
+
+    public override void InitMeshRecord()
+    {
+        renderCameraWasUnset = viewCamera == null;
+        base.InitMeshRecord();
+    }
+
+    public override void Start()
+    {
+        base.Start();
+        if (renderCameraWasUnset && UIManager.Exists)
+        {
+            UICameraSettings[] entries = UIManager.instance.cameraEntries;
+            if (entries != null && entries.Length > 0 && entries[0] != null)
+                UpdateWorldUnitsPerPixel(entries[0].camera);
+        }
+        if (textObject != null)
+        {
+            textObject.SetPersistent(persistent);
+            textObject.Parent = this;
+        }
+    }
+
+    public override void OnEnable()
+    {
+        base.OnEnable();
+        if (managed && spriteQuad != null && hidden)
+            spriteQuad.SetHidden(true);
+    }
+
+    public override void OnDisable()
+    {
+        base.OnDisable();
+        if (Application.isPlaying && AnimationDriver.HasInstance())
+        {
+            AnimationDriver.StopAnimationsOf(gameObject);
+            AnimationDriver.StopAnimationsOf(this);
+        }
+    }
+
+    // ---- text ----
+
+    public virtual string Text
+    {
+        get { return text; }
+        set
+        {
+            text = value;
+            if (textObject == null)
+            {
+                if (value == "")
+                    return;
+                if (!MakeTextObject())
+                    return;
+            }
+            textObject.Text = text;
+            if (textInCollider)
+                UpdateCollider();
+        }
+    }
+
+    bool MakeTextObject()
+    {
+        UIManager ui = UIManager.Exists ? UIManager.instance : null;
+        if (ui == null)
+        {
+            Debug.LogWarning("Control \"" + name + "\" cannot show its text: the scene has no UIManager.");
+            return false;
+        }
+        if (ui.controlFont == null)
+        {
+            Debug.LogWarning("Control \"" + name + "\" cannot show its text: the UIManager has no default font.");
+            return false;
+        }
+        GameObject go = new GameObject(KitTexts.ControlTextName);
+        go.layer = gameObject.layer;
+        go.transform.parent = transform;
+        go.transform.localPosition = Vector3.zero;
+        go.transform.localRotation = Quaternion.identity;
+        Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
+        r.sharedMaterial = ui.controlFontMaterial;
+        textObject = (SpriteText)go.AddComponent(typeof(SpriteText));
+        textObject.font = ui.controlFont;
+        textObject.SetFont(ui.controlFont, ui.controlFontMaterial);
+        textObject.offsetZ = textDepthOffset;
+        textObject.SetPersistent(persistent);
+        textObject.Parent = this;
+        textObject.SetAnchor((SpriteText.Anchor)textAnchorPoint);
+        textObject.SetAlignment((SpriteText.Alignment)textAlign);
+        textObject.pixelPerfect = true;
+        textObject.UpdateWorldUnitsPerPixel(viewCamera);
+        return true;
+    }
+
+    public virtual bool TextInCollider
+    {
+        get { return textInCollider; }
+        set
+        {
+            textInCollider = value;
+            UpdateCollider();
+        }
+    }
+
+    public object UserData { get { return userData; } set { userData = value; } }
+
+    // ---- layers ----
+
+    delegate void LayerOp(SpriteRoot layer);
+
+    void ForLayers(LayerOp op)
+    {
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                op(group[i]);
+        }
+    }
+
+    public override void TruncateFractionA(float f)
+    {
+        base.TruncateFractionA(f);
+        ForLayers(l => l.TruncateFractionA(f));
+    }
+
+    public override void TruncateFractionB(float f)
+    {
+        base.TruncateFractionB(f);
+        ForLayers(l => l.TruncateFractionB(f));
+    }
+
+    public override void TruncateFractionC(float f)
+    {
+        base.TruncateFractionC(f);
+        ForLayers(l => l.TruncateFractionC(f));
+    }
+
+    public override void TruncateFractionD(float f)
+    {
+        base.TruncateFractionD(f);
+        ForLayers(l => l.TruncateFractionD(f));
+    }
+
+    public override void Untruncate()
+    {
+        base.Untruncate();
+        ForLayers(l => l.Untruncate());
+    }
+
+    public override void Unclip()
+    {
+        base.Unclip();
+        if (textObject != null)
+            textObject.Unclip();
+        ForLayers(l => l.Unclip());
+        UpdateCollider();
+    }
+
+    public override bool Clipped
+    {
+        get { return clipped; }
+        set
+        {
+            base.Clipped = value;
+            if (textObject != null)
+                textObject.Clipped = value;
+            ForLayers(l => l.Clipped = value);
+            UpdateCollider();
+        }
+    }
+
+    public override Rect3D ClippingRect
+    {
+        get { return clippingRect; }
+        set
+        {
+            base.ClippingRect = value;
+            if (textObject != null)
+                textObject.ClippingRect = value;
+            ForLayers(l => l.ClippingRect = value);
+            UpdateCollider();
+        }
+    }
+
+    public override void UpdateWorldUnitsPerPixel(Camera cam)
+    {
+        base.UpdateWorldUnitsPerPixel(cam);
+        if (sizeFromTexels)
+            UpdateCollider();
+    }
+
+    public override void Hide(bool hide)
+    {
+        BoxCollider box = collider as BoxCollider;
+        if (box != null)
+        {
+            if (!hidden && hide)
+            {
+                colliderSizeWhileShown = box.size;
+                box.size = Vector3.zero;
+            }
+            else if (hidden && !hide)
+            {
+                box.size = colliderSizeWhileShown;
+            }
+        }
+        base.Hide(hide);
+        ForLayers(l => l.Hide(hide));
+        if (textObject != null)
+            textObject.Hide(hide);
+        if (!hide)
+            UpdateCollider();
+    }
+
+    // ---- collider and edges ----
+
+    void OnResized(float w, float h, SpriteRoot sprite)
+    {
+        UpdateCollider();
+    }
+
+    public virtual void UpdateCollider()
+    {
+        if (deleted || spriteQuad == null || hidden || hasOwnCollider)
+            return;
+        BoxCollider box = collider as BoxCollider;
+        if (box == null)
+            return;
+        Vector3[] corners = spriteQuad.Corners;
+        Vector3 lo = corners[1];
+        Vector3 hi = corners[3];
+        if (textInCollider && textObject != null)
+        {
+            Vector3 tl = ToLocal(textObject.transform, textObject.ClippedTopLeft);
+            Vector3 br = ToLocal(textObject.transform, textObject.ClippedBottomRight);
+            if (br.x - tl.x > 0f && tl.y - br.y > 0f)
+            {
+                lo.x = Mathf.Min(lo.x, tl.x);
+                lo.y = Mathf.Min(lo.y, br.y);
+                hi.x = Mathf.Max(hi.x, br.x);
+                hi.y = Mathf.Max(hi.y, tl.y);
+            }
+        }
+        Vector3 size = hi - lo;
+        box.size = size;
+        box.center = lo + size * 0.5f;
+        box.isTrigger = true;
+    }
+
+    Vector3 ToLocal(Transform from, Vector3 point)
+    {
+        return transform.InverseTransformPoint(from.TransformPoint(point));
+    }
+
+    public virtual void AddCollider()
+    {
+        if (hasOwnCollider)
+            return;
+        gameObject.AddComponent(typeof(BoxCollider));
+        UpdateCollider();
+    }
+
+    public Vector2 OuterTopLeft { get { return outerTopLeft; } }
+    public Vector2 OuterBottomRight { get { return outerBottomRight; } }
+
+    public virtual void ComputeOuterEdges()
+    {
+        if (deleted)
+            return;
+        if (!started)
+            Start();
+        outerTopLeft = new Vector2(topLeft.x, topLeft.y);
+        outerBottomRight = new Vector2(bottomRight.x, bottomRight.y);
+        if (textObject != null)
+            Widen(textObject.transform, textObject.TopLeft, textObject.BottomRight);
+        ForLayers(l =>
+        {
+            if (l.IsHidden || !l.gameObject.active)
+                return;
+            if (!l.Started)
+                l.Start();
+            Widen(l.transform, l.topLeft, l.bottomRight);
+        });
+    }
+
+    void Widen(Transform from, Vector3 topLeftPoint, Vector3 bottomRightPoint)
+    {
+        Vector3 tl = ToLocal(from, topLeftPoint);
+        Vector3 br = ToLocal(from, bottomRightPoint);
+        outerTopLeft.x = Mathf.Min(outerTopLeft.x, tl.x);
+        outerTopLeft.y = Mathf.Max(outerTopLeft.y, tl.y);
+        outerBottomRight.x = Mathf.Max(outerBottomRight.x, br.x);
+        outerBottomRight.y = Mathf.Min(outerBottomRight.y, br.y);
+    }
+
+    // ---- container and input ----
+
+    public virtual IControlContainer OwnerContainer
+    {
+        get { return ownerContainer; }
+        set
+        {
+            if (ownerContainer != null)
+            {
+                IControlContainer old = ownerContainer;
+                ForLayers(l => old.DetachChild(l.gameObject));
+                if (textObject != null)
+                    old.DetachChild(textObject.gameObject);
+            }
+            if (value != null)
+            {
+                ForLayers(l => value.AttachChild(l.gameObject));
+                if (textObject != null)
+                    value.AttachChild(textObject.gameObject);
+            }
+            ownerContainer = value;
+        }
+    }
+
+    public bool OfferContainer(IControlContainer c)
+    {
+        Component cc = c as Component;
+        if (cc == null)
+            return false;
+        Transform containerTransform = cc.transform;
+        for (Transform t = transform.parent; t != null; t = t.parent)
+        {
+            if (t == containerTransform)
+            {
+                OwnerContainer = c;
+                return true;
+            }
+            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
+                return false;
+        }
+        return false;
+    }
+
+    public virtual bool AcceptsFocus()
+    {
+        return false;
+    }
+
+    public virtual bool InputEnabled
+    {
+        get { return inputEnabled; }
+        set { inputEnabled = value; }
+    }
+
+    public virtual void HandlePointer(POINTER_INFO ptr)
+    {
+        OnPointer(ref ptr);
+    }
+
+    public virtual void OnPointer(ref POINTER_INFO ptr)
+    {
+        IUIObject owner = ownerContainer as IUIObject;
+        if (owner == null || UIObjects.IsGone(owner))
+            return;
+        ptr.forwardedByChild = true;
+        owner.HandlePointer(ptr);
+    }
+
+    public virtual void SetPointerHandler(PointerHandler handler) { pointerHandler = handler; }
+    public virtual void AddPointerHandler(PointerHandler handler) { pointerHandler += handler; }
+    public virtual void RemovePointerHandler(PointerHandler handler) { pointerHandler -= handler; }
+    public virtual void SetChangeHandler(ChangeHandler handler) { changeHandler = handler; }
+    public virtual void AddChangeHandler(ChangeHandler handler) { changeHandler += handler; }
+    public virtual void RemoveChangeHandler(ChangeHandler handler) { changeHandler -= handler; }
+
+    // ---- states ----
+
+    public virtual string[] GetStateNames()
+    {
+        SpriteAnimationClip[] clips = Clips;
+        if (clips == null)
+            return new string[0];
+        string[] names = new string[clips.Length];
+        for (int i = 0; i < clips.Length; ++i)
+            names[i] = clips[i] != null ? clips[i].name : null;
+        return names;
+    }
+
+    public virtual StateDescription DescribeState(int state)
+    {
+        StateDescription d = new StateDescription();
+        SpriteAnimationClip[] clips = Clips;
+        d.clip = clips != null && state >= 0 && state < clips.Length ? clips[state] : null;
+        d.transitions = TransitionsOf(state);
+        d.caption = GetStateCaption(state);
+        return d;
+    }
+
+    public virtual void SetStateCaption(int state, string caption)
+    {
+    }
+
+    public virtual string GetStateCaption(int state)
+    {
+        return null;
+    }
+
+    public void ApplyStateCaption(int state)
+    {
+        string c = GetStateCaption(state);
+        if (c == KitTexts.KeepTextMarker)
+            return;
+        if (c == "" && textObject == null)
+            return;
+        Text = c;
+    }
+
+    public abstract TransitionList[] StateTransitions { get; set; }
+
+    public virtual TransitionList TransitionsOf(int state)
+    {
+        return null;
+    }
+
+    public virtual void EditorDrawTarget(int state, IEditorSelector selector)
+    {
+    }
+
+    public virtual int EditorDrawAfterStates(int state)
+    {
+        return 0;
+    }
+
+    public virtual int EditorDrawBeforeStates(int state, bool inInspector)
+    {
+        return 0;
+    }
+
+    // ---- copying ----
+
+    public override void Copy(SpriteRoot s)
+    {
+        CopyFrom(s, COPY_PART.ALL);
+    }
+
+    public void CopyFrom(IEditableControl other)
+    {
+        CopyFrom(other, COPY_PART.ALL);
+    }
+
+    public void CopyFrom(IEditableControl other, int parts)
+    {
+        SpriteControlBase source = other as SpriteControlBase;
+        if (source == null)
+            return;
+        Copy(source);
+        CopyFrom((SpriteRoot)source, parts);
+    }
+
+    public virtual void CopyFrom(SpriteRoot s, int parts)
+    {
+        bool playing = Application.isPlaying;
+        if ((parts & COPY_PART.SPRITE) != 0)
+        {
+            if (playing && s.Started)
+                base.Copy(s);
+            else
+                CopyWithClips(s);
+            if (!(s is SpriteControlBase))
+            {
+                if (sizeFromFrame || sizeFromTexels)
+                    CalcSize();
+                else
+                    SetSize(s.width, s.height);
+                SetPixelToUV();
+                return;
+            }
+        }
+        SpriteControlBase source = s as SpriteControlBase;
+        if (source == null)
+            return;
+
+        if ((parts & COPY_PART.TRANSITIONS) != 0)
+            CopyTransitions(source, playing);
+
+        if ((parts & COPY_PART.TEXT) != 0)
+        {
+            if (textObject == null && source.textObject != null)
+            {
+                GameObject copy = (GameObject)Instantiate(source.textObject.gameObject);
+                Transform from = source.textObject.transform;
+                copy.transform.parent = transform;
+                copy.transform.localPosition = from.localPosition;
+                copy.transform.localScale = from.localScale;
+                copy.transform.localRotation = from.localRotation;
+                textObject = (SpriteText)copy.GetComponent(typeof(SpriteText));
+                if (textObject != null)
+                    textObject.Parent = this;
+            }
+            if (textObject != null && source.textObject != null)
+                textObject.Copy(source.textObject);
+        }
+
+        if ((parts & COPY_PART.USER_DATA) != 0)
+            userData = source.userData;
+
+        if ((parts & COPY_PART.SPRITE) != 0)
+            CopyCollider(source, playing);
+
+        if ((parts & COPY_PART.HANDLERS) != 0)
+        {
+            changeHandler = source.changeHandler;
+            pointerHandler = source.pointerHandler;
+        }
+
+        if ((parts & (COPY_PART.STATE | COPY_PART.SPRITE)) != 0)
+        {
+            OwnerContainer = source.OwnerContainer;
+            if (playing)
+            {
+                InputEnabled = source.InputEnabled;
+                Hide(source.hidden);
+            }
+            if (curAnim != null)
+            {
+                if (curAnim.listIndex >= 0)
+                    SetState(curAnim.listIndex);
+                else
+                    PlayAnim(curAnim);
+            }
+            else
+            {
+                SetState(0);
+            }
+        }
+    }
+
+    // Is the source the kit's two-state toggle? Its lists are cloned; the
+    // toggle control itself is not part of this build yet.
+    protected virtual bool IsToggleSource(SpriteControlBase source)
+    {
+        return false;
+    }
+
+    void CopyTransitions(SpriteControlBase source, bool playing)
+    {
+        TransitionList[] from = source.StateTransitions;
+        if (IsToggleSource(source) || !playing)
+        {
+            if (from == null)
+                return;
+            TransitionList[] lists = new TransitionList[from.Length];
+            for (int i = 0; i < from.Length; ++i)
+            {
+                lists[i] = new TransitionList();
+                if (from[i] != null)
+                    from[i].CloneTo(lists[i], true);
+            }
+            StateTransitions = lists;
+            return;
+        }
+        TransitionList[] to = StateTransitions;
+        if (from == null || to == null)
+            return;
+        for (int i = 0; i < from.Length && i < to.Length; ++i)
+        {
+            if (from[i] != null)
+                from[i].CopyTo(to[i], true);
+        }
+    }
+
+    void CopyCollider(SpriteControlBase source, bool playing)
+    {
+        Collider theirs = source.collider;
+        Collider mine = collider;
+        if (theirs != null)
+        {
+            if (mine != null && mine.GetType() != theirs.GetType())
+                return;
+            if (mine == null)
+                mine = (Collider)gameObject.AddComponent(theirs.GetType());
+            if (theirs is BoxCollider)
+            {
+                ((BoxCollider)mine).center = ((BoxCollider)theirs).center;
+                ((BoxCollider)mine).size = ((BoxCollider)theirs).size;
+            }
+            else if (theirs is SphereCollider)
+            {
+                ((SphereCollider)mine).center = ((SphereCollider)theirs).center;
+                ((SphereCollider)mine).radius = ((SphereCollider)theirs).radius;
+            }
+            else if (theirs is MeshCollider)
+            {
+                ((MeshCollider)mine).smoothSphereCollisions = ((MeshCollider)theirs).smoothSphereCollisions;
+                ((MeshCollider)mine).convex = ((MeshCollider)theirs).convex;
+                ((MeshCollider)mine).sharedMesh = ((MeshCollider)theirs).sharedMesh;
+            }
+            else if (theirs is CapsuleCollider)
+            {
+                CapsuleCollider a = (CapsuleCollider)mine, b = (CapsuleCollider)theirs;
+                a.center = b.center;
+                a.radius = b.radius;
+                a.height = b.height;
+                a.direction = b.direction;
+            }
+            mine.isTrigger = theirs.isTrigger;
+            return;
+        }
+        if (!playing)
+            return;
+        Vector3 size = new Vector3(source.width, source.height, 0.001f);
+        if (mine == null)
+        {
+            if (width != 0f && height != 0f && !float.IsNaN(width) && !float.IsNaN(height))
+            {
+                BoxCollider box = (BoxCollider)gameObject.AddComponent(typeof(BoxCollider));
+                box.size = size;
+                box.center = source.GetCenterPoint();
+                box.isTrigger = true;
+            }
+        }
+        else if (mine is BoxCollider)
+        {
+            ((BoxCollider)mine).size = size;
+            ((BoxCollider)mine).center = source.GetCenterPoint();
+        }
+        else if (mine is SphereCollider)
+        {
+            ((SphereCollider)mine).radius = Mathf.Max(source.width, source.height);
+            ((SphereCollider)mine).center = source.GetCenterPoint();
+        }
+    }
+
+    // ---- edit mode ----
+
+    public override void EditorUpdate()
+    {
+        if (Application.isPlaying)
+            return;
+        if (screenSize.x == 0f || screenSize.y == 0f)
+            Start();
+        if (mirror == null)
+        {
+            mirror = new SpriteControlMirror();
+            mirror.Mirror(this);
+        }
+        mirror.Validate(this);
+        if (mirror.DidChange(this))
+        {
+            InitMeshRecord();
+            mirror.Mirror(this);
+        }
+    }
+}
+
+// The edit-mode copy of a control's settings: its text and text depth too.
+public class SpriteControlMirror : SpriteRootMirror
+{
+    public string text;
+    public float textDepthOffset;
+
+    public override void Mirror(SpriteRoot s)
+    {
+        base.Mirror(s);
+        SpriteControlBase c = s as SpriteControlBase;
+        if (c == null)
+            return;
+        text = c.text;
+        textDepthOffset = c.textDepthOffset;
+    }
+
+    public override bool DidChange(SpriteRoot s)
+    {
+        SpriteControlBase c = s as SpriteControlBase;
+        if (c != null)
+        {
+            if (text != c.text)
+            {
+                c.Text = c.text;
+                return true;
+            }
+            if (textDepthOffset != c.textDepthOffset)
+            {
+                if (c.textObject != null)
+                    c.textObject.offsetZ = c.textDepthOffset;
+                return true;
+            }
+        }
+        return base.DidChange(s);
+    }
+}
