@@ -607,7 +607,9 @@ public class BitmapFontDef
                     else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
                         kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
                 }
-                width += g[slot].xAdvance + kerning;
+                // Rounded to a float before the sum, as GetAdvance returns it.
+                float advance = g[slot].xAdvance + kerning;
+                width += advance;
             }
             previous = c;
         }
@@ -650,7 +652,9 @@ public class BitmapFontDef
                     else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
                         kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
                 }
-                width += g[slot].xAdvance + kerning;
+                // Rounded to a float before the sum, as GetAdvance returns it.
+                float advance = g[slot].xAdvance + kerning;
+                width += advance;
             }
             previous = c;
         }
