@@ -321,8 +321,11 @@ void Animation::UpdateAnimation(double time)
         }
         if (state->GetClip() != nullptr && state->GetEnabled() && state->GetWeight() > 0.0001F)
             needsSample = true;
-        m_DirtyMask |= state->GetDirtyMask();
-        state->SetDirtyMask(0);
+        if (const int dirty = state->GetDirtyMask())
+        {
+            m_DirtyMask |= dirty;
+            state->SetDirtyMask(0);
+        }
         if (state->IsMarkedForRemoval())
         {
             m_AnimationStates.erase(m_AnimationStates.begin() + std::ptrdiff_t(i));
@@ -339,7 +342,7 @@ void Animation::UpdateAnimation(double time)
         else
             ++i;
     }
-    if (UpdateQueuedAnimations())
+    if (!m_Queued.empty() && UpdateQueuedAnimations())
         needsSample = true;
     if (!stopped.empty())
     {

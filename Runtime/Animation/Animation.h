@@ -121,6 +121,23 @@ public:
     void StopAll();
 
     void UpdateAnimation(double time);
+    // The manager's walk reaches each state through two dependent loads
+    // (component, state array, state) that miss the cache; it asks for the
+    // states of the component ahead and the array of the one after that.
+    void PrefetchStateArray() const
+    {
+        if (!m_AnimationStates.empty())
+            __builtin_prefetch(m_AnimationStates.data());
+    }
+    void PrefetchStates() const
+    {
+        // The fields a frame's update reads span these two lines.
+        for (const AnimationState* state : m_AnimationStates)
+        {
+            __builtin_prefetch(reinterpret_cast<const char*>(state) + 16);
+            __builtin_prefetch(reinterpret_cast<const char*>(state) + 104);
+        }
+    }
     bool UpdateQueuedAnimations();
     void ComputeRemainingPlayTime(int layer, float& all, float& inLayer) const;
 

@@ -49,9 +49,17 @@ void AnimationManager::UpdateList(IntrusiveList& list, double time)
     // that leaves (or is destroyed) is never visited from the private list,
     // and nodes that join are first updated in the next call.
     IntrusiveList pending;
-    pending.Append(list);
+    pending.Swap(list);
+    const IntrusiveListNode* end = pending.end();
     while (IntrusiveListNode* node = pending.front())
     {
+        // Nodes still pending are alive: reading them ahead is safe.
+        if (const IntrusiveListNode* n1 = node->GetNext(); n1 != end)
+        {
+            n1->GetData<Animation>()->PrefetchStates();
+            if (const IntrusiveListNode* n2 = n1->GetNext(); n2 != end)
+                n2->GetData<Animation>()->PrefetchStateArray();
+        }
         list.PushBack(*node);
         node->GetData<Animation>()->UpdateAnimation(time);
     }

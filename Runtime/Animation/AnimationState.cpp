@@ -181,51 +181,44 @@ void AnimationState::Stop()
     m_Flags &= uint8_t(~(kFading | kStopWhenFaded));
 }
 
-bool AnimationState::UpdateAnimation(double globalTime, Animation& owner)
+void AnimationState::AdvanceTime(float step, Animation& owner)
 {
-    const float delta = float(globalTime - m_LastGlobalTime);
-    m_LastGlobalTime = globalTime;
-    const float step = delta * m_SyncedSpeed;
-    if (step != 0.0F)
+    const float oldWrapped = m_WrappedTime;
+    m_Time += step;
+    const float candidate = m_WrappedTime + step;
+    const float length = m_ClipEnd - m_ClipStart;
+    float wrapped = candidate;
+    switch (m_WrapMode)
     {
-        const float oldWrapped = m_WrappedTime;
-        m_Time += step;
-        const float candidate = m_WrappedTime + step;
-        const float length = m_ClipEnd - m_ClipStart;
-        float wrapped = candidate;
-        switch (m_WrapMode)
-        {
-        case 2:
-            if (candidate >= m_ClipEnd || candidate < m_ClipStart)
-                wrapped = length > 0.0F ? m_ClipStart + float(RepeatDouble(m_Time - m_ClipStart, double(length))) : m_ClipStart;
-            break;
-        case 1:
-        case 8:
-            if (m_Time < m_ClipStart)
-                wrapped = m_ClipStart;
-            else if (m_Time > m_ClipEnd)
-                wrapped = m_ClipEnd;
-            else
-                wrapped = float(m_Time);
-            break;
-        case 0:
-            break;
-        case 4:
-            wrapped = length > 0.0F ? m_ClipStart + PingPong(float(m_Time) - m_ClipStart, length) : m_ClipStart;
-            break;
-        default:
-            LOG_AT_UNIT("Unknown wrapMode", kError, "Runtime/Animation/AnimationState", __LINE__, 0);
-            break;
-        }
-        if (HasEvents() && m_Clip != nullptr)
-            FireStepEvents(oldWrapped, candidate, wrapped, owner);
-        if (m_WrappedTime == oldWrapped)
-            m_WrappedTime = wrapped;
+    case 2:
+        if (candidate >= m_ClipEnd || candidate < m_ClipStart)
+            wrapped = length > 0.0F ? m_ClipStart + float(RepeatDouble(m_Time - m_ClipStart, double(length))) : m_ClipStart;
+        break;
+    case 1:
+    case 8:
+        if (m_Time < m_ClipStart)
+            wrapped = m_ClipStart;
+        else if (m_Time > m_ClipEnd)
+            wrapped = m_ClipEnd;
+        else
+            wrapped = float(m_Time);
+        break;
+    case 0:
+        break;
+    case 4:
+        wrapped = length > 0.0F ? m_ClipStart + PingPong(float(m_Time) - m_ClipStart, length) : m_ClipStart;
+        break;
+    default:
+        LOG_AT_UNIT("Unknown wrapMode", kError, "Runtime/Animation/AnimationState", __LINE__, 0);
+        break;
     }
-    return UpdateFading(delta);
+    if (HasEvents() && m_Clip != nullptr)
+        FireStepEvents(oldWrapped, candidate, wrapped, owner);
+    if (m_WrappedTime == oldWrapped)
+        m_WrappedTime = wrapped;
 }
 
-bool AnimationState::UpdateFading(float delta)
+bool AnimationState::UpdateFadingFully(float delta)
 {
     if ((m_Flags & kAutoFadeOutStarted) == 0 && (m_WrapMode == 0 || m_WrapMode == 1))
     {

@@ -77,8 +77,36 @@ public:
 
     void Stop();
     // True when the state stopped because a fade with stop-when-faded ended.
-    bool UpdateAnimation(double globalTime, Animation& owner);
-    bool UpdateFading(float delta);
+    // The manager runs this for every playing state each frame: the common
+    // frame (a loop inside its range or an unwrapped time, no events, no
+    // fade) stays inline; everything else goes the full way.
+    bool UpdateAnimation(double globalTime, Animation& owner)
+    {
+        const float delta = float(globalTime - m_LastGlobalTime);
+        m_LastGlobalTime = globalTime;
+        const float step = delta * m_SyncedSpeed;
+        if (step != 0.0F)
+        {
+            const float candidate = m_WrappedTime + step;
+            if ((m_Flags & kHasEvents) == 0 &&
+                (m_WrapMode == 0 || (m_WrapMode == 2 && candidate < m_ClipEnd && candidate >= m_ClipStart)))
+            {
+                m_Time += step;
+                m_WrappedTime = candidate;
+            }
+            else
+                AdvanceTime(step, owner);
+        }
+        return UpdateFading(delta);
+    }
+    bool UpdateFading(float delta)
+    {
+        // Nothing fades and no automatic fade-out can start (it waits in
+        // play-once and unwrapped modes only).
+        if ((m_Flags & kFading) == 0 && ((m_Flags & kAutoFadeOutStarted) != 0 || (m_WrapMode != 0 && m_WrapMode != 1)))
+            return false;
+        return UpdateFadingFully(delta);
+    }
 
     void EnableForFinalSample();
     void RestoreAfterFinalSample();
@@ -126,6 +154,8 @@ public:
 private:
     void SetCursorState(int state) { m_CursorFlags = uint8_t((m_CursorFlags & ~6) | state); }
     void FireStepEvents(float oldWrapped, float candidate, float newWrapped, Animation& owner);
+    void AdvanceTime(float step, Animation& owner);
+    bool UpdateFadingFully(float delta);
     void ReleaseScriptingWrapper();
 
     uint32_t m_ScriptingHandle = 0;
