@@ -38,13 +38,6 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$player" ] && [ -n "$data" ] && [ -n "$frames" ] && [ -n "$scratch" ] || { echo "scene_check.sh: --player, --data, --frames and --scratch are required"; exit 2; }
 
-# The scene's own home: what the player stores for the user (preferences,
-# documents) starts empty for each check, and a --repeat's second run finds
-# what the first stored.
-home="$scratch.home"
-rm -rf "$home" && mkdir -p "$home/data" "$home/cache"
-export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-
 reasons=()
 home="$scratch.data-home"
 # judge RUN KEEP_HOME

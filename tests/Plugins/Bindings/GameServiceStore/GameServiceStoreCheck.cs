@@ -52,7 +52,8 @@ public class GameServiceStoreCheck : SceneCheck
         PluginProbe.Control("reset");
         Directory.CreateDirectory(Application.persistentDataPath);
         string marker = Path.Combine(Application.persistentDataPath, "game service check ran");
-        bool secondRun = File.Exists(marker);
+        bool secondRun = System.Environment.GetEnvironmentVariable("VEXEL_SCENE_RUN") == "2";
+        CheckEqual(secondRun, File.Exists(marker), "the restarted player finds the first run's documents");
 
         Check(GameServiceBinding.IsGameServiceAvailable(), "the local service is available");
         Check(!GameServiceBinding.IsPlayerAuthenticated(), "nobody is signed in at start");
