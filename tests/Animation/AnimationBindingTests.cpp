@@ -7,6 +7,8 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -281,4 +283,35 @@ TEST_F(BindingFixture, SampleAnimationWrapsTheTime)
     clip->WakeUp(0);
     SampleAnimation(root->GetGameObject(), *clip, 5.0F, 2);
     EXPECT_FLOAT_EQ(root->GetLocalPosition().x, 1.0F);
+}
+
+// A destroyed component lets go of the curves bound into it: the next sample
+// binds again without it and the rest keeps animating.
+TEST_F(BindingFixture, DestroyingABoundComponentRebindsWithoutIt)
+{
+    NotificationManager* notifications = CreateObjectFromCode<NotificationManager>();
+    SetManagerInContext(ManagerContext::kNotificationManager, notifications);
+    Transform* root = Node("Root");
+    Transform* lamp = Node("Lamp", root);
+    Light* light = CreateObjectFromCode<Light>();
+    lamp->GetGameObject().AddComponentInternal(light);
+    AnimationClip* glow = Clip("glow");
+    glow->GetFloatCurves() = {Float("Lamp", 108, "m_Intensity", 0.0F, 2.0F)};
+    glow->GetPositionCurves() = {Position("", Vector3f(0, 0, 0), Vector3f(1, 0, 0))};
+    Animation* animation = AnimationOn(*root, {glow});
+    animation->Play("glow", 0);
+    Frame(0.5);
+    ASSERT_EQ(animation->GetBoundCurves().size(), 2u);
+    EXPECT_NEAR(light->GetIntensity(), 1.0F, 1e-5F);
+
+    DestroyObjectImmediate(light);
+    EXPECT_TRUE(animation->GetBoundCurves().empty());
+    Frame(0.25);
+    ASSERT_EQ(animation->GetBoundCurves().size(), 1u);
+    EXPECT_EQ(animation->GetBoundCurves()[0].targetObject, root);
+    // Flat keys: the smooth step at 0.75.
+    EXPECT_NEAR(root->GetLocalPosition().x, 0.84375F, 1e-5F);
+
+    SetManagerInContext(ManagerContext::kNotificationManager, nullptr);
+    DestroySingleObject(notifications);
 }
