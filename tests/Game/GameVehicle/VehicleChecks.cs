@@ -120,6 +120,11 @@ public class VehicleChecks : SceneCheck
                 flying++;
         CheckEqual(3, flying, "three debris bodies fly");
 
+        float viewHeight = rig.distance * 2 * Mathf.Tan(rig.fieldOfView * 0.017453292f / 2);
+        rig.SetFieldOfView(90);
+        CheckEqual(35f, rig.GetFieldOfView(), "the field of view stops at 35");
+        CheckEqual(viewHeight, rig.distance * 2 * Mathf.Tan(35 * 0.017453292f / 2), 1e-4f, "and the rig moves back to keep the view height");
+
         rig.CrashView(m_CrashPoint);
         RecordingTweens.Call move = m_Tweens.Last("move");
         Check(rig.transform.position != m_CrashPoint, "the crash view found a free spot");

@@ -1,0 +1,104 @@
+# Writes mainData.json of the course-object scene: python3 make_level.py > mainData.json
+import json
+objs = []
+nid = [1000]
+def new():
+    nid[0] += 1
+    return nid[0]
+scripts = {}
+def script(name, asm):
+    i = new(); scripts[name] = i
+    objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
+for n in ["CourseChecks"]: script(n, "Assembly-Scene.dll")
+for n in ["OrbEntity","JumpEntity","BumperEntity","RollingBlock","SmashBlock","WorldChunk","CameraRig","FlashEffect","ChargeGauge","BarField","RandomMirror"]:
+    script(n, "Assembly-Game.dll")
+R = lambda i: {"ref": i}
+def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
+    g = new(); t = new()
+    tr = {"class": "Transform", "id": t, "m_GameObject": R(g), "m_LocalPosition": dict(x=pos[0], y=pos[1], z=pos[2])}
+    if rot: tr["m_LocalRotation"] = dict(x=rot[0], y=rot[1], z=rot[2], w=rot[3])
+    if scale: tr["m_LocalScale"] = dict(x=scale[0], y=scale[1], z=scale[2])
+    if parent:
+        tr["m_Father"] = R(parent)
+        for o in objs:
+            if o["id"] == parent: o.setdefault("m_Children", []).append(R(t))
+    gobj = {"class": "GameObject", "id": g, "m_Name": name, "m_IsActive": active, "m_Component": [{"first": 4, "second": R(t)}]}
+    if layer is not None: gobj["m_Layer"] = layer
+    if tag is not None: gobj["m_Tag"] = tag
+    objs.append(gobj); objs.append(tr)
+    for c in comps:
+        cid = new(); c = dict(c); cls = c.pop("_id", 0)
+        c.update({"id": cid, "m_GameObject": R(g)})
+        if c["class"] == "MonoBehaviour": c["m_Enabled"] = True
+        if c["class"] in ("MeshRenderer", "Camera"): c["m_Enabled"] = True
+        objs.append(c); gobj["m_Component"].append({"first": cls, "second": R(cid)})
+    return g, t
+def comp_ids(g):
+    o = [x for x in objs if x["id"] == g][0]
+    return [c["second"]["ref"] for c in o["m_Component"]]
+def mb(name, **fields):
+    d = {"_id": 114, "class": "MonoBehaviour", "m_Script": R(scripts[name])}; d.update(fields); return d
+def box(size=(1,1,1), center=(0,0,0), trigger=False):
+    d = {"_id": 65, "class": "BoxCollider", "m_Size": dict(x=size[0], y=size[1], z=size[2]), "m_Center": dict(x=center[0], y=center[1], z=center[2])}
+    if trigger: d["m_IsTrigger"] = True
+    return d
+shader = new(); objs.append({"class": "Shader", "id": shader, "import": {"source": "Plain.shadertext"}})
+cube = new(); objs.append({"class": "Mesh", "id": cube, "m_Name": "Cube", "import": {"primitive": "Cube"}})
+def material(name):
+    m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(shader),
+        "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}})
+    return m
+body_mat = material("Body"); gauge_mat = material("Gauge"); flash_mat = material("Flash"); glow_mat = material("Glow")
+emitter = lambda: {"_id": 15, "class": "EllipsoidParticleEmitter", "minSize": 0.2, "maxSize": 0.3, "minEnergy": 0.2, "maxEnergy": 0.3,
+    "minEmission": 5, "maxEmission": 5, "localVelocity": {"x": 0, "y": 0, "z": -3}, "m_Ellipsoid": {"x": 0.1, "y": 0.1, "z": 0.1}}
+T = lambda g: [c for c in comp_ids(g)][0]
+
+
+objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks"})
+objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
+def add_mb(g, name, **fields):
+    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
+    d.update(fields); objs.append(d)
+    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
+    return i
+render = lambda m: [{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(m)]}]
+mat = material("Plain"); flash_mat = material("Flash")
+
+# Templates.
+flash_g, flash_t = go("FlashBit", (-500, -50, 0))
+burst_g, burst_t = go("Burst", (-500, -50, 10), comps=[emitter()])
+
+# Rig and flash effect.
+rig_g, rig_t = go("Rig", (0, 12, -20))
+src_g, src_t = go("Shake source", parent=rig_t); tgt_g, tgt_t = go("Shake target", parent=rig_t)
+add_mb(rig_g, "CameraRig", shakeSource=R(src_g), shakeTarget=R(tgt_g))
+fe_g, _ = go("Flash", (0, -100, 0), comps=render(flash_mat))
+add_mb(fe_g, "FlashEffect", material=R(flash_mat))
+
+# The collector drifts along +z through an orb, a gate and a bumper.
+col_g, col_t = go("Collector", (0, 1, 0), comps=[{"_id": 54, "class": "Rigidbody", "m_UseGravity": False},
+    {"_id": 135, "class": "SphereCollider", "m_Radius": 0.3},
+    {"_id": 75, "class": "ConstantForce", "m_Enabled": True, "m_Force": {"x": 0, "y": 0, "z": 20}}])
+orb_g, orb_t = go("Orb", (0, 1, 3), comps=[{"_id": 135, "class": "SphereCollider", "m_Radius": 0.5, "m_IsTrigger": True}])
+vis_g, vis_t = go("OrbVisual", parent=orb_t, comps=render(mat))
+add_mb(orb_g, "OrbEntity", orbVisual=R(vis_t), collectable=True)
+holder_g, holder_t = go("GateHolder", (0, 0, 8), scale=(2, 2, 2))
+gate_g, gate_t = go("Gate", (0, 0.5, 0), parent=holder_t, comps=[box((2, 1, 0.2), trigger=True)])
+gv_g, gv_t = go("GateVisual", parent=gate_t, comps=render(mat))
+add_mb(gate_g, "JumpEntity", gateVisual=R(gv_g), flashPrefab=R(flash_t), burstPrefab=R(burst_t))
+bump_g, bump_t = go("Bumper", (0, 1, 14), comps=[box((3, 3, 0.5), trigger=True)])
+add_mb(bump_g, "BumperEntity")
+
+# A rolling block, parented to a chunk made at run time.
+rb_g, rb_t = go("Rolling", (0, 0, 0))
+blk_g, blk_t = go("Block", (0.5, 0.5, 0.5), parent=rb_t, comps=render(mat))
+piv_g, piv_t = go("Pivot", (0.5, 0.5, 0.5), parent=rb_t)
+sm_g, sm_t = go("Smash", parent=blk_t)
+smv_g, smv_t = go("SmashVisual", parent=sm_t)
+sm_id = add_mb(sm_g, "SmashBlock", blockVisual=R(smv_g), flashPrefab=R(flash_t), burstPrefab=R(burst_t))
+add_mb(rb_g, "RollingBlock", block=R(blk_t), pivot=R(piv_t), smashPart=R(sm_id), cellSize=1, finalRotation={"x": 0, "y": 0, "z": 0, "w": 1})
+
+chk_g, _ = go("Check")
+add_mb(chk_g, "CourseChecks", plain=R(mat))
+objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
+print(json.dumps(objs, indent=1))
