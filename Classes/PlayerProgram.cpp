@@ -242,7 +242,7 @@ int RunPlayerProgram(int argc, char** argv)
     int frames = 0;
     double fixedStep = 0.0;
     std::string screenshot;
-    std::string size = "480x320";
+    std::string size;
     std::string logPath;
     std::string inputScriptPath;
     std::string recordPath;
@@ -274,7 +274,7 @@ int RunPlayerProgram(int argc, char** argv)
             "SECONDS"));
     app.set_version_flag("--version", "vexel-player " VEXEL_PLAYER_VERSION);
     app.add_option("--screenshot", screenshot, "write the last frame to FILE.png");
-    app.add_option("--size", size, "window size in points, WxH (default 480x320)");
+    app.add_option("--size", size, "window size in points, WxH (default: the data's player settings)");
     app.add_option("--log", logPath, "copy everything printed to FILE");
     app.add_option("--input-script", inputScriptPath, "feed the input events of FILE, each before the frame it names");
     app.add_option("--record-input", recordPath, "write the window's input to FILE in the input-script form");
@@ -314,10 +314,11 @@ int RunPlayerProgram(int argc, char** argv)
         return 2;
     }
 
+    // Without --size the data's player settings choose (0 x 0 asks for them).
     int width = 0, height = 0;
     char extra = 0;
-    if (sscanf(size.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0 || width > 16384 ||
-        height > 16384)
+    if (!size.empty() && (sscanf(size.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0 || width > 16384 ||
+        height > 16384))
     {
         fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", size.c_str());
         return 2;

@@ -155,6 +155,16 @@ void ProbeGLExtensions()
 
 bool CreateSurfaceAndContext(int& width, int& height, int& api)
 {
+    // No size asked for: the player settings' default size, or 480 x 320
+    // when a data folder's settings hold none that can make a window.
+    if (gScreenWidth <= 0 || gScreenHeight <= 0)
+    {
+        const PlayerSettings* defaults = GetPlayerSettingsPtr();
+        const bool usable = defaults && defaults->defaultScreenWidth > 0 && defaults->defaultScreenHeight > 0 &&
+                            defaults->defaultScreenWidth <= 16384 && defaults->defaultScreenHeight <= 16384;
+        gScreenWidth = usable ? defaults->defaultScreenWidth : 480;
+        gScreenHeight = usable ? defaults->defaultScreenHeight : 320;
+    }
     // The size asked for is what the player sees: a landscape game's main
     // screen is the portrait one it turns from on its first frame.
     ScreenManager* screen = GetScreenManagerPtr();

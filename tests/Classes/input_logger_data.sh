@@ -1,4 +1,4 @@
-# Sourced by the input tests: makes a data folder of the first level with a
+# Sourced by the input tests: makes a data folder of the showcase level with a
 # logging script added to it (InputScript/InputLogger.cs, which writes what
 # input the scripts see to the file named by VEXEL_INPUT_LOG).
 # usage: make_logger_data <vexel-data> <content dir> <built data> <test assembly> <scratch>
@@ -9,13 +9,14 @@ make_logger_data() {
   cp -r "$content/." "$scratch/content/"
   cp "$built/Managed/"*.dll "$scratch/data/Managed/"
   cp "$assembly" "$scratch/data/Managed/"
+  cp "$built/vexel default resources" "$scratch/data/"
 
   # The first level gets one more object: the logger.
   local main="$scratch/content/mainData.json"
   grep -q '"m_Scripts": \[{"ref": 30}\]' "$main" || fail "mainData.json no longer lists its scripts as expected"
-  grep -q '"Assembly-Game.dll"\]' "$main" || fail "mainData.json no longer names its assemblies as expected"
+  grep -q '"Assembly-Showcase.dll"\]' "$main" || fail "mainData.json no longer names its assemblies as expected"
   sed -i -e 's/"m_Scripts": \[{"ref": 30}\]/"m_Scripts": [{"ref": 30}, {"ref": 9001}]/' \
-         -e 's/"Assembly-Game.dll"\]/"Assembly-Game.dll", "Assembly-InputTests.dll"]/' "$main"
+         -e 's/"Assembly-Showcase.dll"\]/"Assembly-Showcase.dll", "Assembly-InputTests.dll"]/' "$main"
   sed -i '$ d' "$main"   # the closing bracket
   cat >> "$main" <<'JSON'
   ,

@@ -2,9 +2,9 @@
 # Runs vexel-player headless as a person would: on the data folder the build
 # made, on one with the global managers alone, and on a folder without
 # "mainData".
-# usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <built data folder> <scratch folder>
+# usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <built data folder> <scratch folder> <game data folder>
 set -uo pipefail
-player=$1 data_tool=$2 managed=$3 built=$4 scratch=$5
+player=$1 data_tool=$2 managed=$3 built=$4 scratch=$5 game=$6
 fail() { echo "FAILED: $*"; exit 1; }
 
 rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty"
@@ -30,6 +30,13 @@ size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 [ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
 grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
+
+# Without --size the data's player settings choose: the game is portrait,
+# 320x480.
+out=$(cd "$scratch" && "$player" --headless --data "$game" --frames 3 --fixed-step 0.016666667 --screenshot game.png 2>&1) \
+  || fail "game data: $out"
+size=$(od -An -tx1 -j16 -N8 "$scratch/game.png" | tr -d ' \n')
+[ "$size" = "00000140000001e0" ] || fail "the game's screenshot is not 320x480 (IHDR $size)"
 
 # The same data in a folder of another name: the built-in resources are
 # read from it too.

@@ -47,7 +47,9 @@ judge() {
     rm -rf "$home" && mkdir -p "$home"
   fi
   local out="$scratch/player.out"
-  local args=(--headless --fixed-step 0.016666667 --frames "$frames" --data "$data")
+  # A scene's own mainData seldom sets a screen size: every scene sees the
+  # same 480 x 320 points.
+  local args=(--headless --fixed-step 0.016666667 --frames "$frames" --size 480x320 --data "$data")
   [ -n "$input" ] && args+=(--input-script "$input")
   [ -n "$golden" ] && args+=(--screenshot-every "$golden_frame" "$scratch/frames")
   (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1

@@ -21,7 +21,7 @@ check() {
   local log
   local shots=(--screenshot "$out/last.png")
   [ "$every" -gt 0 ] && shots=(--screenshot-every "$every" "$out/frames")
-  log=$(cd "$out" && "$player" --headless --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" "${shots[@]}" 2>&1)
+  log=$(cd "$out" && "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" "${shots[@]}" 2>&1)
   local rc=$?
   echo "$log" > "$out/player.log"
   [ $rc -eq 0 ] || { fail "$folder: the player ended with status $rc"; echo "$log" | tail -20; return; }
