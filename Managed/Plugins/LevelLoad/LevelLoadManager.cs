@@ -1,0 +1,100 @@
+using System.Collections;
+using VexelEngine;
+
+// Holds the level request and the loading screen. Levels are loaded one
+// after another by the runner, behind the screen when a screen prefab is
+// given; while a screen is up new requests are refused.
+public class LevelLoadManager
+{
+    static LevelLoadManager s_Instance;
+
+    public Object screenPrefab;
+    public GameObject screen;
+    public ArrayList levels;
+
+    public LevelLoadManager()
+    {
+        if (s_Instance == null)
+            s_Instance = this;
+        levels = new ArrayList();
+        levels.Add(Application.loadedLevelName);
+    }
+
+    public static LevelLoadManager Instance
+    {
+        get
+        {
+            if (s_Instance == null)
+                new LevelLoadManager();
+            return s_Instance;
+        }
+    }
+
+    public void LoadLevel(string name)
+    {
+        ArrayList list = new ArrayList();
+        list.Add(name);
+        LoadLevels(list);
+    }
+
+    public void LoadLevels(ArrayList list)
+    {
+        if (IsScreenUp())
+        {
+            Debug.Log(LevelLoadTexts.RequestRefused);
+            return;
+        }
+        // Every element must be a level name: a wrong one fails here, before
+        // anything is loaded.
+        foreach (object name in list)
+        {
+            if (name != null && !(name is string))
+                throw new System.InvalidCastException("A level name must be a string.");
+        }
+        levels = list;
+        Begin();
+    }
+
+    public void Reload()
+    {
+        LoadLevels(levels);
+    }
+
+    void Begin()
+    {
+        if (screenPrefab == null)
+        {
+            StartLoading();
+            return;
+        }
+        Object made = Object.Instantiate(screenPrefab, Vector3.zero, Quaternion.identity);
+        // A prefab that instantiates as one of its components still brings
+        // its game object, which is the screen to close later.
+        screen = made as GameObject;
+        if (screen == null && made is Component)
+            screen = ((Component)made).gameObject;
+    }
+
+    public void StartLoading()
+    {
+        LevelLoadRunner.Instance.LoadLevels(levels);
+    }
+
+    public void CloseScreen()
+    {
+        if (IsScreenUp())
+            screen.SendMessage(LevelLoadTexts.CloseMessage, null, SendMessageOptions.DontRequireReceiver);
+    }
+
+    public void DestroyScreen()
+    {
+        if (IsScreenUp())
+            Object.Destroy(screen);
+        screen = null;
+    }
+
+    public bool IsScreenUp()
+    {
+        return screen != null;
+    }
+}

@@ -1,0 +1,94 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// Runs the loading across level loads: the loading level first, then the
+// requested levels additively, in order. It also advances the frame-rate
+// counter and the quality manager every frame.
+public class LevelLoadRunner : MonoBehaviour
+{
+    public VexelEngine.Object screenPrefab;
+    public ArrayList levels;
+
+    static LevelLoadRunner s_Instance;
+    static GameObject s_Root;
+
+    // The frame-rate counter and quality manager's step; the shared
+    // services set it when they exist.
+    public static Action frameServices;
+
+    public static LevelLoadRunner Instance
+    {
+        get
+        {
+            if (!s_Instance)
+            {
+                s_Instance = (LevelLoadRunner)FindObjectOfType(typeof(LevelLoadRunner));
+                if (s_Instance)
+                    DontDestroyOnLoad(s_Instance.gameObject);
+            }
+            if (!s_Instance)
+            {
+                s_Root = new GameObject(LevelLoadTexts.RunnerRoot);
+                DontDestroyOnLoad(s_Root);
+                s_Instance = (LevelLoadRunner)s_Root.AddComponent(typeof(LevelLoadRunner));
+            }
+            return s_Instance;
+        }
+    }
+
+    public static GameObject Root
+    {
+        get { return s_Root; }
+    }
+
+    public void LoadLevel(string name)
+    {
+        ArrayList list = new ArrayList();
+        list.Add(name);
+        LoadLevels(list);
+    }
+
+    public void LoadLevels(ArrayList list)
+    {
+        levels = list;
+        StartCoroutine("LoadRoutine");
+    }
+
+    IEnumerator LoadRoutine()
+    {
+        Application.LoadLevel(LevelLoadTexts.LoadingLevel);
+        yield return 0;
+        yield return new WaitForSeconds(0.1f);
+        GC.Collect();
+        foreach (string name in levels)
+            yield return Application.LoadLevelAdditiveAsync(name);
+    }
+
+    public void FinishLoading()
+    {
+        LevelLoadManager.Instance.CloseScreen();
+        GameObject loader = GameObject.Find(LevelLoadTexts.LoadingLevel);
+        if (loader)
+            Destroy(loader);
+    }
+
+    void Start()
+    {
+        // A runner made in code has no prefab: it leaves the manager's as it is.
+        if (screenPrefab != null)
+            LevelLoadManager.Instance.screenPrefab = screenPrefab;
+    }
+
+    void OnDestroy()
+    {
+        if (ReferenceEquals(s_Instance, this))
+            s_Instance = null;
+    }
+
+    void Update()
+    {
+        if (frameServices != null)
+            frameServices();
+    }
+}

@@ -1,0 +1,14 @@
+// Level loading's fixed texts.
+public static class LevelLoadTexts
+{
+    // The loading level, and the game object in it that marks it: loaded
+    // first, its object removed when the game says the levels are ready.
+    public const string LoadingLevel = "Loader";
+    // The game object a runner made in code lives on.
+    public const string RunnerRoot = "Load";
+    // The message that closes a loading screen.
+    public const string CloseMessage = "Close";
+    // The curve a loading screen scales in and out with.
+    public const string ScreenEasing = "SineInOut";
+    public const string RequestRefused = "A loading screen is up: the level request is refused.";
+}

@@ -1,0 +1,126 @@
+using System.Collections;
+using VexelEngine;
+
+// Level loading behind a loading screen: four small levels (Start, the
+// loading level, A and B). The check survives the loads; the reload of Start
+// brings a second copy of it, which only notes that it came.
+public class TweenLoadingCheck : SceneCheck
+{
+    static bool s_First = true;
+    bool m_Copy;
+
+    void Awake()
+    {
+        m_Copy = !s_First;
+        s_First = false;
+        if (!m_Copy)
+            DontDestroyOnLoad(gameObject);
+    }
+
+    // The screen prefab is stored inactive: objects of a shared asset file
+    // are woken like scene objects when the file loads, so an active one
+    // would start a loading of its own. Its copy is switched on here, as an
+    // active prefab's copy would be.
+    static void Activate(GameObject screen)
+    {
+        if (screen != null)
+            screen.active = true;
+    }
+
+    // Background loads run on the engine's loading thread in real time,
+    // while the fixed-step frames here take almost none: each waiting frame
+    // gives it a little.
+    static void LetTheLoaderRun()
+    {
+        System.Threading.Thread.Sleep(20);
+    }
+
+    IEnumerator Until(System.Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); i++)
+        {
+            LetTheLoaderRun();
+            yield return null;
+        }
+    }
+
+    protected override IEnumerator Run()
+    {
+        if (m_Copy)
+        {
+            Check(true, "the reloaded level brought its check back");
+            yield break;
+        }
+        yield return Frames(2);
+        LevelLoadManager manager = LevelLoadManager.Instance;
+        CheckEqual(1L, (long)manager.levels.Count, "the manager starts with one level");
+        CheckEqual("Start", (string)manager.levels[0], "the level current at its creation");
+        // A runner placed in the scene hands its screen prefab (here the
+        // prefab's LoadingScreen component) over when it starts.
+        LoadingScreen prefab = (LoadingScreen)Resources.Load("tween/loadingscreen", typeof(LoadingScreen));
+        Check(prefab != null, "the screen prefab");
+        GameObject placedObject = new GameObject("Runner");
+        LevelLoadRunner placed = (LevelLoadRunner)placedObject.AddComponent(typeof(LevelLoadRunner));
+        placed.screenPrefab = prefab;
+        yield return null;
+        Check(manager.screenPrefab == prefab, "the runner in the scene handed its screen over");
+        Check(!manager.IsScreenUp(), "no screen yet");
+
+        // Without a screen, finishing removes only the loading level's object.
+        GameObject marker = new GameObject(LevelLoadTexts.LoadingLevel);
+        GameObject bystander = new GameObject("bystander");
+        LevelLoadRunner runner = LevelLoadRunner.Instance;
+        Check(runner == placed, "the runner placed in the scene is the instance");
+        runner.FinishLoading();
+        yield return null;
+        Check(marker == null && bystander != null, "only the loading level's object goes");
+        Object.Destroy(bystander);
+
+        // Reload right after start-up: the level current at creation, behind
+        // the screen; a second request meanwhile is refused.
+        manager.Reload();
+        Check(manager.IsScreenUp(), "the screen is up");
+        Activate(manager.screen);
+        Check(manager.screen != null && manager.screen.GetComponent(typeof(LoadingScreen)) != null,
+              "a screen instantiated as its component is kept as its game object");
+        ExpectLog(LogType.Log, "the level request is refused");
+        manager.LoadLevel("LevelB");
+        CheckEqual("Start", (string)manager.levels[0], "a refused request leaves the levels");
+        yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(TweenLoadingCheck)).Length == 2, 90));
+        Check(GameObject.Find(LevelLoadTexts.LoadingLevel) != null, "the loading level is loaded");
+        CheckEqual(2L, (long)FindObjectsOfType(typeof(TweenLoadingCheck)).Length, "Start is loaded again");
+        CheckEqual("Start", (string)runner.levels[0], "the runner loaded the level current at creation");
+        Check(manager.screen != null, "the screen stays until the game says so");
+        runner.FinishLoading();
+        yield return StartCoroutine(Until(() => !manager.IsScreenUp(), 60));
+        Check(!manager.IsScreenUp(), "the screen closes and goes");
+        Check(GameObject.Find(LevelLoadTexts.LoadingLevel) == null, "the loading level's object is removed");
+
+        // Two levels: the loading level first, then both, in order.
+        ArrayList two = new ArrayList();
+        two.Add("LevelA");
+        two.Add("LevelB");
+        manager.LoadLevels(two);
+        Activate(manager.screen);
+        int loaderAt = -1, aAt = -1, bAt = -1;
+        for (int i = 0; i < 90 && bAt < 0; i++)
+        {
+            if (loaderAt < 0 && GameObject.Find(LevelLoadTexts.LoadingLevel) != null)
+                loaderAt = i;
+            if (aAt < 0 && GameObject.Find("A") != null)
+                aAt = i;
+            if (bAt < 0 && GameObject.Find("B") != null)
+                bAt = i;
+            LetTheLoaderRun();
+            yield return null;
+        }
+        Check(loaderAt >= 0 && aAt > loaderAt && bAt > aAt, "the loading level, then A, then B (" + loaderAt + ", " + aAt + ", " + bAt + ")");
+        Check(GameObject.Find("Runner") == null || GameObject.Find("Runner") == runner.gameObject, "the scene before is gone");
+        Check(manager.IsScreenUp(), "the screen is up while loading");
+        LevelLoadRunner.Instance.FinishLoading();
+        yield return StartCoroutine(Until(() => !manager.IsScreenUp(), 60));
+        Check(!manager.IsScreenUp(), "FinishLoading removes the screen");
+        Check(GameObject.Find(LevelLoadTexts.LoadingLevel) == null, "and the loading level's object");
+        Check(GameObject.Find("A") != null && GameObject.Find("B") != null, "both levels stay");
+    }
+}
