@@ -550,6 +550,20 @@ public class BitmapFontDef
         return slot < 0 ? 0f : KerningAt(slot, previous);
     }
 
+    // A text's layout reads glyphs in place, by slot, rather than copying
+    // each out through GetGlyph and GetKerning.
+    internal FONT_GLYPH[] GlyphTable { get { return glyphs; } }
+
+    internal int GlyphSlotOf(char c)
+    {
+        return glyphs != null ? SlotOf(c) : -1;
+    }
+
+    internal float KerningOfSlot(int slot, char previous)
+    {
+        return KerningAt(slot, previous);
+    }
+
     public float GetAdvance(char previous, char c)
     {
         int slot = glyphs != null ? SlotOf(c) : -1;

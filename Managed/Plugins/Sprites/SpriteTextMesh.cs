@@ -218,38 +218,68 @@ public partial class SpriteText
             ZeroQuad(q);
     }
 
+    // The sums are those of the Vector3 operators, component by component
+    // and rounded to float at the same points, written out: the layout runs
+    // for every character of every change.
     private void LayoutLine(Vector3 start, string line, int c)
     {
         if (line.Length == 0)
             return;
         float step = fontPixelToWorld * characterSpacing;
-        FONT_GLYPH g = spriteFont.GetGlyph(line[0]);
+        FONT_GLYPH[] table = spriteFont.GlyphTable;
         Vector3 pen = start;
-        BuildCharQuad(4 * c, c, pen + new Vector3(g.xOffset, g.yOffset, 0f) * fontPixelToWorld, g);
+        char previous = line[0];
+        int slot = spriteFont.GlyphSlotOf(previous);
+        PlaceCharQuad(c, pen, table, slot);
         for (int j = 1; j < line.Length; ++j)
         {
-            pen.x += g.xAdvance * step;
-            g = spriteFont.GetGlyph(line[j]);
-            pen.x += spriteFont.GetKerning(line[j - 1], line[j]) * step;
-            BuildCharQuad(4 * (c + j), c + j, pen + new Vector3(g.xOffset, g.yOffset, 0f) * fontPixelToWorld, g);
+            float advance = slot >= 0 ? table[slot].xAdvance : 0f;
+            pen.x += advance * step;
+            char ch = line[j];
+            slot = spriteFont.GlyphSlotOf(ch);
+            float kerning = slot >= 0 ? spriteFont.KerningOfSlot(slot, previous) : 0f;
+            pen.x += kerning * step;
+            PlaceCharQuad(c + j, pen, table, slot);
+            previous = ch;
         }
     }
 
-    private void BuildCharQuad(int first, int q, Vector3 p, FONT_GLYPH g)
+    // The quad of display character q with its pen at pen: the glyph's
+    // offset scaled to world units, then its sheet rectangle.
+    private void PlaceCharQuad(int q, Vector3 pen, FONT_GLYPH[] table, int slot)
     {
-        float w = g.uvRect.width * textureWorldSize.x;
-        float h = g.uvRect.height * textureWorldSize.y;
-        vertices[first] = p;
-        vertices[first + 1] = new Vector3(p.x, p.y - h, p.z);
-        vertices[first + 2] = new Vector3(p.x + w, p.y - h, p.z);
-        vertices[first + 3] = new Vector3(p.x + w, p.y, p.z);
-        Rect uv = g.uvRect;
-        uvs[first] = new Vector2(uv.x, uv.y + uv.height);
-        uvs[first + 1] = new Vector2(uv.x, uv.y);
-        uvs[first + 2] = new Vector2(uv.x + uv.width, uv.y);
-        uvs[first + 3] = new Vector2(uv.x + uv.width, uv.y + uv.height);
+        float xOffset = 0f, yOffset = 0f;
+        Rect uv = new Rect();
+        if (slot >= 0)
+        {
+            xOffset = table[slot].xOffset;
+            yOffset = table[slot].yOffset;
+            uv = table[slot].uvRect;
+        }
+        float ox = xOffset * fontPixelToWorld, oy = yOffset * fontPixelToWorld, oz = 0f * fontPixelToWorld;
+        float px = pen.x + ox, py = pen.y + oy, pz = pen.z + oz;
+        float w = uv.width * textureWorldSize.x;
+        float h = uv.height * textureWorldSize.y;
+        float right = px + w, bottom = py - h;
+        int first = 4 * q;
+        Vector3[] v = vertices;
+        v[first].x = px; v[first].y = py; v[first].z = pz;
+        v[first + 1].x = px; v[first + 1].y = bottom; v[first + 1].z = pz;
+        v[first + 2].x = right; v[first + 2].y = bottom; v[first + 2].z = pz;
+        v[first + 3].x = right; v[first + 3].y = py; v[first + 3].z = pz;
+        float u0 = uv.x, v0 = uv.y;
+        float u1 = u0 + uv.width, v1 = v0 + uv.height;
+        Vector2[] t = uvs;
+        t[first].x = u0; t[first].y = v1;
+        t[first + 1].x = u0; t[first + 1].y = v0;
+        t[first + 2].x = u1; t[first + 2].y = v0;
+        t[first + 3].x = u1; t[first + 3].y = v1;
         Color c = colors[q];
-        meshColors[first] = meshColors[first + 1] = meshColors[first + 2] = meshColors[first + 3] = c;
+        Color[] m = meshColors;
+        m[first] = c;
+        m[first + 1] = c;
+        m[first + 2] = c;
+        m[first + 3] = c;
         if (clipped)
             ClipQuad(first);
     }
