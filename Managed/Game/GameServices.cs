@@ -30,10 +30,10 @@ public interface IGameTweens
     void Stop(GameObject target);
 }
 
-// Where the game reaches the sound manager and the tween engine. The plug-in
-// layer's adapters are installed here; until one is, sounds behave as muted
-// (nothing plays, no source exists) and tweens start nothing. Tests install
-// recording doubles.
+// Where the game reaches the sound manager and the tween engine: the tween
+// engine of the plug-in layer; until the sound manager's adapter is
+// installed, sounds behave as muted (nothing plays, no source exists). Tests
+// install recording doubles.
 public static class GameServices
 {
     static IGameSounds s_Sounds;
@@ -47,7 +47,7 @@ public static class GameServices
 
     public static IGameTweens Tweens
     {
-        get { return s_Tweens ?? Still.instance; }
+        get { return s_Tweens ?? (s_Tweens = new EngineTweens()); }
         set { s_Tweens = value; }
     }
 
@@ -64,15 +64,5 @@ public static class GameServices
         public bool HasSound(string name) { return false; }
         public AudioSource GetAudioSource(string name) { return null; }
         public void FadeOutAndStop(string name) { }
-    }
-
-    class Still : IGameTweens
-    {
-        public static readonly Still instance = new Still();
-        public void Value(GameObject target, float from, float to, string receiver, float duration, float delay, string ease) { }
-        public void ScaleTo(GameObject target, Vector3 scale, float duration, string ease) { }
-        public void MoveTo(GameObject target, Vector3 position, float duration, Vector3 lookTarget, float lookTime) { }
-        public void ShakeRotation(GameObject target, Vector3 amount, float duration, float delay, bool local) { }
-        public void Stop(GameObject target) { }
     }
 }

@@ -15,6 +15,8 @@ public class VehicleChecks : SceneCheck
     int m_Landed;
     List<string> m_Crashes = new List<string>();
     Vector3 m_CrashPoint;
+    List<Rigidbody> m_Seen = new List<Rigidbody>();
+    Dictionary<string, List<Rigidbody>> m_Debris = new Dictionary<string, List<Rigidbody>>();
     bool m_VelocityMatched;
 
     void Awake()
@@ -33,6 +35,14 @@ public class VehicleChecks : SceneCheck
     void OnCrashed(VehicleEntity vehicle, Vector3 point, Vector3 normal, Vector3 velocity)
     {
         m_Crashes.Add(vehicle.name);
+        List<Rigidbody> pieces = new List<Rigidbody>();
+        foreach (Rigidbody body in (Rigidbody[])FindObjectsOfType(typeof(Rigidbody)))
+            if (body.transform.parent != null && body.transform.parent.name == "Debris(Clone)" && !m_Seen.Contains(body))
+            {
+                pieces.Add(body);
+                m_Seen.Add(body);
+            }
+        m_Debris[vehicle.name] = pieces;
         if (vehicle.name == "Crasher")
         {
             m_CrashPoint = point;
@@ -77,9 +87,27 @@ public class VehicleChecks : SceneCheck
         Check(frozen.inputEnabled && !frozen.frozen, "frozen twice and unfrozen once: input on again");
         frozen.inputEnabled = false;
 
-        // Scraper and crasher start on the ground: both land at once.
+        // A wreck at frame time 0: no infinite force. It comes first: the
+        // debris template's own pieces expire after half a second.
+        frozen.SetFrozen(true);
+        frozen.previousDisplacement = new Vector3(0, 0, 1);
+        frozen.Crash(frozen.transform.position + new Vector3(0, 0.5f, 1), new Vector3(0, 0, -1));
         yield return Frames(2);
-        CheckEqual(3, m_Landed, "the three vehicles standing on flat ground landed");
+        int pieces = 0;
+        bool finite = true;
+        if (m_Debris.ContainsKey("Frozen"))
+            foreach (Rigidbody body in m_Debris["Frozen"])
+            {
+                pieces++;
+                finite &= Finite(body.velocity) && Finite(body.transform.position);
+            }
+        CheckEqual(3, pieces, "the frozen wreck's debris");
+        Check(finite, "a wreck at frame time 0 throws its debris at finite speed");
+        Check(frozen == null, "the frozen vehicle is gone too");
+
+        // The scraper and the crasher started on the ground and landed at once
+        // (the frozen one was wrecked first).
+        CheckEqual(2, m_Landed, "the two vehicles standing on flat ground landed");
 
         bool pushSeen = false, sparksSeen = false;
         for (int i = 0; i < 120 && (!faller.grounded || !sloper.grounded || crasher != null || frame < 60); i++)
@@ -90,6 +118,7 @@ public class VehicleChecks : SceneCheck
                 sparksSeen |= scraper.sparks.active;
             }
             bool sloperWasAirborne = !sloper.grounded;
+            bool crasherWasThere = crasher != null;
             int landed = m_Landed;
             int landingShakes = LandingShakes();
             yield return null;
@@ -100,8 +129,18 @@ public class VehicleChecks : SceneCheck
                 Check(sloper.transform.Find("Puff(Clone)") != null, "a fast landing puffs");
                 CheckEqual(landingShakes + 1, LandingShakes(), "and shakes the rig");
             }
+            if (crasherWasThere && crasher == null)
+            {
+                yield return Frames(2);
+                List<Rigidbody> wreck = m_Debris.ContainsKey("Crasher") ? m_Debris["Crasher"] : new List<Rigidbody>();
+                int flying = 0;
+                foreach (Rigidbody body in wreck)
+                    if (body != null && body.velocity.magnitude > 0.1f)
+                        flying++;
+                CheckEqual(3, flying, "three debris bodies fly");
+            }
         }
-        CheckEqual(4, m_Landed, "the faller landed once on flat ground");
+        CheckEqual(3, m_Landed, "the faller landed once on flat ground");
         Check(faller.grounded && faller.orientation == Quaternion.identity, "the faller stands level");
         Check(faller.transform.Find("Puff(Clone)") == null, "a slow landing does not puff");
         Check(sloper.grounded, "the sloper landed");
@@ -114,11 +153,6 @@ public class VehicleChecks : SceneCheck
         Check(crasher == null, "the crashed vehicle is gone");
         Check(m_Crashes.Contains("Crasher"), "the head-on contact crashed");
         Check(m_VelocityMatched, "the crash carries the controller's velocity");
-        int flying = 0;
-        foreach (Rigidbody body in (Rigidbody[])FindObjectsOfType(typeof(Rigidbody)))
-            if (body.transform.position.x > 80 && body.transform.position.x < 100 && body.velocity.magnitude > 0.1f)
-                flying++;
-        CheckEqual(3, flying, "three debris bodies fly");
 
         float viewHeight = rig.distance * 2 * Mathf.Tan(rig.fieldOfView * 0.017453292f / 2);
         rig.SetFieldOfView(90);
@@ -163,21 +197,5 @@ public class VehicleChecks : SceneCheck
         CheckEqual(shakes + 1, m_Tweens.Count("shake"), "a flash at another volume without a sound source still shakes");
         Check(m_Sounds.calls[m_Sounds.calls.Count - 1] == "once " + GameConstants.FlashSound, "the flash sound");
 
-        // A wreck at frame time 0: no infinite force.
-        frozen.SetFrozen(true);
-        frozen.previousDisplacement = new Vector3(0, 0, 1);
-        frozen.Crash(frozen.transform.position + new Vector3(0, 0.5f, 1), new Vector3(0, 0, -1));
-        yield return Frames(3);
-        int pieces = 0;
-        bool finite = true;
-        foreach (Rigidbody body in (Rigidbody[])FindObjectsOfType(typeof(Rigidbody)))
-            if (body.transform.position.x > 110 && body.transform.position.x < 130)
-            {
-                pieces++;
-                finite &= Finite(body.velocity) && Finite(body.transform.position);
-            }
-        CheckEqual(3, pieces, "the frozen wreck's debris");
-        Check(finite, "a wreck at frame time 0 throws its debris at finite speed");
-        Check(frozen == null, "the frozen vehicle is gone too");
     }
 }

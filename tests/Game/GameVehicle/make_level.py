@@ -54,7 +54,7 @@ emitter = lambda: {"_id": 15, "class": "EllipsoidParticleEmitter", "minSize": 0.
 T = lambda g: [c for c in comp_ids(g)][0]
 
 objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks", "User Layer 9": "Ground", "User Layer 10": "Obstacles"})
-objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
+objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
 
 # Templates, far from everything.
 thr_g, thr_t = go("Thruster", (-500, -50, 0), comps=[emitter(), emitter()])
