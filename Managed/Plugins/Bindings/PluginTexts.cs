@@ -8,4 +8,35 @@ public static class PluginTexts
     // The ad test panel's keys.
     public const string TestIntegrationKey = "test-integration-key";
     public const string TestSecretKey = "test-secret-key";
+
+    // The sound manager's root object (it survives level loads).
+    public const string SoundRootName = "SoundManager";
+
+    // The text table: what Get answers for a missing key, and the separators
+    // of its text asset (one entry a line, key and text split by a tab).
+    public const string MissingText = "[???]";
+    public const char LineSeparator = '\n';
+    public const char KeySeparator = '\t';
+
+    // The preference key of the device profile's anonymous user number.
+    public const string UserNumberKey = "userNo";
+
+    // The preference-key prefix of achievement progress (the identifier follows).
+    public const string ProgressKeyPrefix = "achievement.";
+
+    // The sound name the achievement tracker plays completion sounds under.
+    public const string CompletionSoundName = "achievement-complete";
+
+    // The achievements whose completion reaches a device-profile hook.
+    public static readonly string[] ProfiledAchievements = {
+        "achievement.a", "achievement.b", "achievement.c", "achievement.d", "achievement.e", "achievement.f",
+        "achievement.g", "achievement.h", "achievement.i", "achievement.j", "achievement.k", "achievement.l"
+    };
+
+    // The tag of the camera objects the camera switcher and the quality
+    // manager work on.
+    public const string CameraTag = "MainCamera";
+
+    // What the camera switcher logs on each refresh.
+    public const string CameraSwitcherLog = "CameraSwitcher: refreshing the tagged cameras";
 }

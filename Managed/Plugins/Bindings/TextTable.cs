@@ -1,0 +1,62 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// Every display text of the game by key, loaded from text assets: one entry
+// a line, the key and the text split by the key separator. Nothing is
+// trimmed; a later line of the same key wins.
+public class TextTable
+{
+    static TextTable s_Instance;
+
+    Hashtable texts = new Hashtable();
+    bool loaded;
+
+    public TextTable()
+    {
+        if (s_Instance == null)
+            s_Instance = this;
+    }
+
+    public static TextTable Instance
+    {
+        get
+        {
+            if (s_Instance == null)
+                new TextTable();
+            return s_Instance;
+        }
+    }
+
+    public void Load(TextAsset textAsset)
+    {
+        LoadText(textAsset.text);
+    }
+
+    // The text of a text asset, as Load reads it.
+    public void LoadText(string text)
+    {
+        foreach (string line in text.Split(PluginTexts.LineSeparator))
+        {
+            if (line.Length == 0)
+                continue;
+            string[] parts = line.Split(PluginTexts.KeySeparator);
+            if (parts.Length >= 2)
+                texts[parts[0]] = parts[1];
+        }
+        loaded = true;
+    }
+
+    public string Get(string key)
+    {
+        object text = texts[key ?? ""];
+        if (text == null)
+            return PluginTexts.MissingText;
+        return (string)text;
+    }
+
+    public bool IsLoaded()
+    {
+        return loaded;
+    }
+}
