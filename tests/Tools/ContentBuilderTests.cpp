@@ -102,6 +102,13 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
         {"reference to a file without content", "level0.json",
          "[{\"class\": \"Transform\", \"id\": 7, \"m_GameObject\": {\"file\": \"sharedassets9.assets\", \"ref\": 5}}]",
          "Content/level0.json:1: Transform 7 .m_GameObject: dangling reference: no content file for \"sharedassets9.assets\""},
+        // A typed slot names the class it holds: the expected and the found class.
+        {"reference to an object of the wrong class", "level0.json",
+         "[{\"class\": \"GameObject\", \"id\": 3},\n{\"class\": \"Transform\", \"id\": 7,\n \"m_GameObject\": {\"ref\": 8}},\n{\"class\": \"Transform\", \"id\": 8}]",
+         "Content/level0.json:3: Transform 7 .m_GameObject: expected a reference to a GameObject, found a Transform (local ID 8)"},
+        {"reference to an object of the wrong class in another file", "level0.json",
+         "[{\"class\": \"Transform\", \"id\": 7, \"m_GameObject\": {\"file\": \"sharedassets1.assets\", \"ref\": 1}}]",
+         "Content/level0.json:1: Transform 7 .m_GameObject: expected a reference to a GameObject, found a PreloadData (local ID 1 in sharedassets1.assets)"},
         {"duplicate id", "level0.json", "[\n{\"class\": \"GameObject\", \"id\": 4},\n{\"class\": \"Transform\", \"id\": 4}]",
          "Content/level0.json:3: Transform 4: local ID 4 is already used by the GameObject on line 2"},
         {"manager off its slot", "mainData.json", "[{\"class\": \"TimeManager\", \"id\": 7}]",
