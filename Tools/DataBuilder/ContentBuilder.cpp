@@ -859,6 +859,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     if (!errors.empty())
         return false;
 
+    ContentImportContext::ImportRoots() = options.importRoots;
     ContentBuilder builder(options.contentDir, options.displayDir);
     std::vector<std::string> names = options.only.empty() ? builder.ListOutputs() : options.only;
     if (names.empty())

@@ -109,6 +109,13 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
         {"reference to an object of the wrong class in another file", "level0.json",
          "[{\"class\": \"Transform\", \"id\": 7, \"m_GameObject\": {\"file\": \"sharedassets1.assets\", \"ref\": 1}}]",
          "Content/level0.json:1: Transform 7 .m_GameObject: expected a reference to a GameObject, found a PreloadData (local ID 1 in sharedassets1.assets)"},
+        // Import sources are read from the content folder only.
+        {"import source above the content folder", "sharedassets1.assets.json",
+         "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"TextAsset\", \"id\": 2, \"import\": {\"text\": \"../outside.txt\"}}]",
+         "Content/sharedassets1.assets.json:2: TextAsset 2 .import: \"../outside.txt\" lies outside the content folder: import sources are read from there only"},
+        {"import source by absolute path", "sharedassets1.assets.json",
+         "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"Shader\", \"id\": 2, \"import\": {\"source\": \"/etc/hostname\"}}]",
+         "Content/sharedassets1.assets.json:2: Shader 2 .import: \"/etc/hostname\" lies outside the content folder: import sources are read from there only"},
         {"duplicate id", "level0.json", "[\n{\"class\": \"GameObject\", \"id\": 4},\n{\"class\": \"Transform\", \"id\": 4}]",
          "Content/level0.json:3: Transform 4: local ID 4 is already used by the GameObject on line 2"},
         {"manager off its slot", "mainData.json", "[{\"class\": \"TimeManager\", \"id\": 7}]",
