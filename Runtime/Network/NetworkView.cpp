@@ -91,6 +91,10 @@ void NetworkView::ResetToDefaults()
 
 void NetworkView::RegisterWithUpdateManagers()
 {
+    // A prefab's views are assets, not part of the running game: listed, they
+    // would send state under the unassigned ID and answer for it on arrival.
+    if (IsPersistent())
+        return;
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->AddToViewList(m_ManagerNode, m_StateSynchronization != 0);
 }

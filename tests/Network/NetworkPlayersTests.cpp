@@ -79,6 +79,13 @@ static void ServeAClientPlayer()
     NetBitStream greeting;
     greeting.WriteI32(7);
     ASSERT_TRUE(manager->SendRPC(*mover->QueryComponent<NetworkView>(), "Greet", kRPCOthers, true, -1, &greeting));
+    // A prefab with two views, network-instantiated before anyone joined: the
+    // joiner gets it from the buffer.
+    ASSERT_EQ(manager->GetAssetToPrefab().size(), 1u);
+    Vexel::GameObject* prefab = manager->GetAssetToPrefab().begin()->second.Dereference();
+    ASSERT_NE(prefab, nullptr);
+    Vexel::GameObject* rocket = dynamic_vexel_cast<Vexel::GameObject>(manager->Instantiate(*prefab, Vector3f(0, 3, 0), Quaternionf(0, 0, 0, 1), 0));
+    ASSERT_NE(rocket, nullptr);
 
     const std::string clientLog = std::string(VEXEL_NET_WORK) + "/client.log";
     std::remove(clientLog.c_str());
@@ -103,6 +110,7 @@ static void ServeAClientPlayer()
             const float k = float(joinedFrames < 10 ? joinedFrames : 10);
             mover->QueryComponent<Transform>()->SetLocalPosition(Vector3f(k * 0.5F, 1, 2));
             spinner->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-3, 4, k));
+            rocket->QueryComponent<Transform>()->SetLocalPosition(Vector3f(k * 0.4F, 3, 0));
             ++joinedFrames;
         }
         clock.now += 1.0 / 60.0;
@@ -128,9 +136,16 @@ static void ServeAClientPlayer()
     const std::string client = ReadFile(clientLog);
     EXPECT_NE(client.find("net: OnConnectedToServer"), std::string::npos) << client;
     EXPECT_NE(client.find("net: Greet 7 from 0"), std::string::npos) << client;
-    EXPECT_NE(client.find("net: 3 passed, 0 failed"), std::string::npos) << client;
+    EXPECT_NE(client.find("net: OnNetworkInstantiate Rocket(Clone) from 0"), std::string::npos) << client;
+    EXPECT_NE(client.find("net: 7 passed, 0 failed"), std::string::npos) << client;
     EXPECT_GE(Count(client, "Received state update for view ID SceneID: 1 "), 2u);
     EXPECT_GE(Count(client, "Received state update for view ID SceneID: 2 "), 2u);
+    // The rocket's two views (reliable delta) took their initial state, then
+    // updates; an update before the initial state, or one cut short, is an error.
+    EXPECT_GE(Count(client, "Received state update for view ID AllocatedID: 0\n"), 2u);
+    EXPECT_GE(Count(client, "Received state update for view ID AllocatedID: 1\n"), 2u);
+    EXPECT_EQ(Count(client, "no initial state has ever been sent"), 0u);
+    EXPECT_EQ(Count(client, "cut short"), 0u);
     EXPECT_EQ(manager->GetPlayerCount(), 0);
     EXPECT_TRUE(log.Contains("Allocated 2 batches of size 50 for player 1"));
     EXPECT_TRUE(log.Contains("Sent initalization to player 1"));
