@@ -26,11 +26,15 @@ public abstract partial class SpriteRoot
         width = w;
         height = h;
         CalcEdges();
+        // offset + (edge, edge, 0) per corner, component by component.
+        float left = offset.x + topLeft.x, right = offset.x + bottomRight.x;
+        float top = offset.y + topLeft.y, bottom = offset.y + bottomRight.y;
+        float depth = offset.z + 0f;
         Vector3[] v = spriteQuad.Corners;
-        v[0] = offset + new Vector3(topLeft.x, topLeft.y, 0f);
-        v[1] = offset + new Vector3(topLeft.x, bottomRight.y, 0f);
-        v[2] = offset + new Vector3(bottomRight.x, bottomRight.y, 0f);
-        v[3] = offset + new Vector3(bottomRight.x, topLeft.y, 0f);
+        v[0].x = left; v[0].y = top; v[0].z = depth;
+        v[1].x = left; v[1].y = bottom; v[1].z = depth;
+        v[2].x = right; v[2].y = bottom; v[2].z = depth;
+        v[3].x = right; v[3].y = top; v[3].z = depth;
         spriteQuad.PushCorners();
     }
 
@@ -39,11 +43,14 @@ public abstract partial class SpriteRoot
         width = w;
         height = h;
         CalcEdges();
+        float left = offset.x + topLeft.x, right = offset.x + bottomRight.x;
+        float height0 = offset.y + 0f;
+        float top = offset.z + topLeft.y, bottom = offset.z + bottomRight.y;
         Vector3[] v = spriteQuad.Corners;
-        v[0] = offset + new Vector3(topLeft.x, 0f, topLeft.y);
-        v[1] = offset + new Vector3(topLeft.x, 0f, bottomRight.y);
-        v[2] = offset + new Vector3(bottomRight.x, 0f, bottomRight.y);
-        v[3] = offset + new Vector3(bottomRight.x, 0f, topLeft.y);
+        v[0].x = left; v[0].y = height0; v[0].z = top;
+        v[1].x = left; v[1].y = height0; v[1].z = bottom;
+        v[2].x = right; v[2].y = height0; v[2].z = bottom;
+        v[3].x = right; v[3].y = height0; v[3].z = top;
         spriteQuad.PushCorners();
     }
 
@@ -52,11 +59,14 @@ public abstract partial class SpriteRoot
         width = w;
         height = h;
         CalcEdges();
+        float side = offset.x + 0f;
+        float top = offset.y + topLeft.y, bottom = offset.y + bottomRight.y;
+        float left = offset.z + topLeft.x, right = offset.z + bottomRight.x;
         Vector3[] v = spriteQuad.Corners;
-        v[0] = offset + new Vector3(0f, topLeft.y, topLeft.x);
-        v[1] = offset + new Vector3(0f, bottomRight.y, topLeft.x);
-        v[2] = offset + new Vector3(0f, bottomRight.y, bottomRight.x);
-        v[3] = offset + new Vector3(0f, topLeft.y, bottomRight.x);
+        v[0].x = side; v[0].y = top; v[0].z = left;
+        v[1].x = side; v[1].y = bottom; v[1].z = left;
+        v[2].x = side; v[2].y = bottom; v[2].z = right;
+        v[3].x = side; v[3].y = top; v[3].z = right;
         spriteQuad.PushCorners();
     }
 
@@ -136,8 +146,13 @@ public abstract partial class SpriteRoot
                 SetEdges(sx * topLeftShift.x, sy * topLeftShift.y, sx * bottomRightShift.x, sy * bottomRightShift.y);
                 break;
         }
-        fullTopLeft = topLeft + offset;
-        fullBottomRight = bottomRight + offset;
+        // topLeft + offset and bottomRight + offset, written out.
+        fullTopLeft.x = topLeft.x + offset.x;
+        fullTopLeft.y = topLeft.y + offset.y;
+        fullTopLeft.z = topLeft.z + offset.z;
+        fullBottomRight.x = bottomRight.x + offset.x;
+        fullBottomRight.y = bottomRight.y + offset.y;
+        fullBottomRight.z = bottomRight.z + offset.z;
 
         if (truncated)
         {
