@@ -572,8 +572,13 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 
     public virtual void PushColor(Color color)
     {
-        for (int i = 0; i < 4; ++i)
-            sharedColors[colorIndex[i]] = color;
+        // Unrolled: a recolour of many sprites is four stores each.
+        Color[] shared = sharedColors;
+        int[] at = colorIndex;
+        shared[at[0]] = color;
+        shared[at[1]] = color;
+        shared[at[2]] = color;
+        shared[at[3]] = color;
         manager.MarkColorsDirty();
     }
 
