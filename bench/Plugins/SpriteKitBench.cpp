@@ -7,7 +7,8 @@
 // managed sprites moved by their transforms, and the input manager's dispatch
 // of five touches over two cameras against the same ten ray casts (1.5x), and
 // a kit animation driver pass over 500 position animations against the same
-// eased positions written by hand (1.5x).
+// eased positions written by hand (1.5x), and a press through a state button
+// against the same ray casts and texture-coordinate writes by hand (2x).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -29,6 +30,7 @@ namespace
     MonoClass* gBench = nullptr;
     MonoClass* gDispatch = nullptr;
     MonoClass* gAnim = nullptr;
+    MonoClass* gControl = nullptr;
     ManualClock gClock;
 
     MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
@@ -118,6 +120,28 @@ namespace
         }
     }
 
+    // A press and release through a state button (state, layer, transition
+    // start, each after its ray cast) against the same two ray casts and two
+    // texture-coordinate writes by hand (target within 2x, no allocation).
+    void BM_ButtonPress(benchmark::State& state)
+    {
+        MonoMethod* kit = mono_class_get_method_from_name(gControl, "Press", 0);
+        MonoMethod* raw = mono_class_get_method_from_name(gControl, "RawPress", 0);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(kit, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(raw, nullptr, nullptr, nullptr); });
+        MonoMethod* bytes = mono_class_get_method_from_name(gControl, "BytesPerCall", 2);
+        for (const char* path : {"Press", "RawPress"})
+        {
+            int calls = 200;
+            void* arguments[2] = {mono_string_new(mono_domain_get(), path), &calls};
+            MonoObject* result = mono_runtime_invoke(bytes, nullptr, arguments, nullptr);
+            state.counters[std::string(path) == "Press" ? "kit_bytes_per_call" : "raw_bytes_per_call"] =
+                double(*static_cast<long long*>(mono_object_unbox(result)));
+        }
+        MonoObject* hits = mono_runtime_invoke(mono_class_get_method_from_name(gControl, "Hits", 0), nullptr, nullptr, nullptr);
+        state.counters["ray_hits_button"] = *static_cast<bool*>(mono_object_unbox(hits)) ? 1.0 : 0.0;
+    }
+
     void BM_ManagerMove500(benchmark::State& state)
     {
         MonoMethod* move = Method("ManagerMove");
@@ -152,6 +176,12 @@ namespace
         mono_runtime_invoke(mono_class_get_method_from_name(gAnim, "Prepare", 0), nullptr, nullptr, &exception);
         if (exception != nullptr)
             return false;
+        gControl = FindClassInLoadedAssemblies("KitBench", "ControlBench");
+        if (gControl == nullptr)
+            return false;
+        mono_runtime_invoke(mono_class_get_method_from_name(gControl, "Prepare", 0), nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -171,6 +201,7 @@ BENCHMARK(BM_ManagerRecolour500)->UseManualTime();
 BENCHMARK(BM_ManagerMove500);
 BENCHMARK(BM_DispatchFrame5x2)->UseManualTime();
 BENCHMARK(BM_DriverPass500)->UseManualTime();
+BENCHMARK(BM_ButtonPress)->UseManualTime();
 
 int main(int argc, char** argv)
 {

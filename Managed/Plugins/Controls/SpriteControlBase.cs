@@ -49,6 +49,10 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     [NonSerialized] protected Vector2 outerTopLeft;
     [NonSerialized] protected Vector2 outerBottomRight;
     [SerializeField] protected bool inputEnabled = true;
+    [NonSerialized] BoxCollider fittedBox;
+    [NonSerialized] Vector3 fittedSize;
+    [NonSerialized] Vector3 fittedCenter;
+    [NonSerialized] bool fitValid;
 
     public override void Awake()
     {
@@ -255,6 +259,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public override void Hide(bool hide)
     {
+        fitValid = false;
         BoxCollider box = collider as BoxCollider;
         if (box != null)
         {
@@ -305,10 +310,19 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
                 hi.y = Mathf.Max(hi.y, tl.y);
             }
         }
+        // Every state change refits: a box this control fitted to the same
+        // corners before is left alone (hiding forgets the fit).
         Vector3 size = hi - lo;
+        Vector3 center = lo + size * 0.5f;
+        if (fitValid && ReferenceEquals(fittedBox, box) && fittedSize == size && fittedCenter == center)
+            return;
         box.size = size;
-        box.center = lo + size * 0.5f;
+        box.center = center;
         box.isTrigger = true;
+        fittedBox = box;
+        fittedSize = size;
+        fittedCenter = center;
+        fitValid = true;
     }
 
     Vector3 ToLocal(Transform from, Vector3 point)

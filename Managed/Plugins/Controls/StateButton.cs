@@ -190,10 +190,11 @@ public class StateButton : SpriteControlBase
                 int index = layerStateAnims[i, k];
                 if (index != -1)
                 {
-                    layer.Hide(false);
+                    if (layer.IsHidden)
+                        layer.Hide(false);
                     layer.SetState(index);
                 }
-                else
+                else if (!layer.IsHidden)
                 {
                     layer.Hide(true);
                 }

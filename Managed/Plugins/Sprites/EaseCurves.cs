@@ -290,8 +290,25 @@ public static class EaseCurves
         return (float)(a * Math.Pow(2, -10 * (double)v) * Math.Sin(((double)v - s) * TwoPi / period));
     }
 
-    // A new delegate each call: callers keep theirs.
+    // One delegate per curve, made once: starting an element animation then
+    // allocates nothing. Delegates are immutable, so callers may share them.
+    static readonly EaseFunction[] s_Curves = MakeAll();
+
+    static EaseFunction[] MakeAll()
+    {
+        EaseFunction[] all = new EaseFunction[(int)EASE_CURVE.Spring + 1];
+        for (int i = 0; i < all.Length; ++i)
+            all[i] = Make((EASE_CURVE)i);
+        return all;
+    }
+
     public static EaseFunction Get(EASE_CURVE curve)
+    {
+        int k = (int)curve;
+        return k >= 0 && k < s_Curves.Length ? s_Curves[k] : s_Curves[0];
+    }
+
+    static EaseFunction Make(EASE_CURVE curve)
     {
         switch (curve)
         {

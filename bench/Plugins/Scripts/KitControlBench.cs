@@ -1,0 +1,119 @@
+using System;
+using VexelEngine;
+
+namespace KitBench
+{
+    // A button and a layer whose clips have a frame each, set before they wake.
+    public class BenchButton : StateButton
+    {
+        public BenchButton()
+        {
+            stateClips = new SpriteAnimationClip[]
+            {
+                ControlBench.Clip(KitTexts.ButtonStateNames[0], 0f), ControlBench.Clip(KitTexts.ButtonStateNames[1], 0.25f),
+                ControlBench.Clip(KitTexts.ButtonStateNames[2], 0.5f), ControlBench.Clip(KitTexts.ButtonStateNames[3], 0.75f)
+            };
+        }
+    }
+
+    public class BenchLayer : FrameAnimatedSprite
+    {
+        public SpriteAnimationClip[] clips = new SpriteAnimationClip[]
+        {
+            ControlBench.Clip(KitTexts.ButtonLayerNames[0], 0f), ControlBench.Clip(KitTexts.ButtonLayerNames[2], 0.5f)
+        };
+
+        public override SpriteAnimationClip[] Clips { get { return clips; } set { clips = value; } }
+    }
+
+    // A press through a state button, as the input manager delivers it: one
+    // ray cast onto the button, then the press (state, layer, transition
+    // start) and the release away; against the same two ray casts and the
+    // two texture-coordinate writes done by hand.
+    public static class ControlBench
+    {
+        static StateButton button;
+        static Ray ray;
+        static Mesh rawMesh;
+        static Vector2[] rawUVs;
+        static Vector2[] rawOtherUVs;
+        static RaycastHit hit;
+        static POINTER_INFO press;
+        static POINTER_INFO release;
+
+        public static SpriteAnimationClip Clip(string name, float u)
+        {
+            SpriteAnimationClip clip = new SpriteAnimationClip(name);
+            SpriteFrameData frame = new SpriteFrameData();
+            frame.uvs = new Rect(u, 0f, 0.25f, 0.25f);
+            clip.frames = new SpriteFrameData[] { frame };
+            return clip;
+        }
+
+        public static void Prepare()
+        {
+            GameObject layerObject = new GameObject("Bench layer");
+            BenchLayer layer = (BenchLayer)layerObject.AddComponent(typeof(BenchLayer));
+            layer.width = layer.height = 1f;
+
+            GameObject go = new GameObject("Bench button");
+            go.transform.position = new Vector3(0f, 0f, 5f);
+            button = (StateButton)go.AddComponent(typeof(BenchButton));
+            button.width = button.height = 1f;
+            button.layerSprites = new SpriteRoot[] { layer };
+            TransitionElementSettings grow = button.TransitionsOf(2).transitions[0].AddElement(ANIM_TYPE.Scale);
+            grow.vector1 = Vector3.one;
+            grow.duration = 0.1f;
+            ray = new Ray(new Vector3(0f, 0f, 0f), Vector3.forward);
+            press.eventKind = POINTER_INFO.EventKind.DOWN;
+            press.kind = POINTER_INFO.PointerKind.KIND_TOUCH;
+            release.eventKind = POINTER_INFO.EventKind.UP_OUTSIDE;
+            release.kind = POINTER_INFO.PointerKind.KIND_TOUCH;
+
+            rawMesh = new Mesh();
+            rawMesh.vertices = new Vector3[4];
+            rawMesh.uv = new Vector2[4];
+            rawMesh.triangles = new int[] { 0, 3, 1, 3, 2, 1 };
+            rawUVs = new Vector2[] { new Vector2(0.5f, 0.25f), new Vector2(0.5f, 0f), new Vector2(0.75f, 0f), new Vector2(0.75f, 0.25f) };
+            rawOtherUVs = new Vector2[] { new Vector2(0f, 0.25f), new Vector2(0f, 0f), new Vector2(0.25f, 0f), new Vector2(0.25f, 0.25f) };
+        }
+
+        public static void Press()
+        {
+            Physics.Raycast(ray, out hit, 100f, -1);
+            press.lastHit = hit;
+            button.HandlePointer(press);
+            Physics.Raycast(ray, out hit, 100f, -1);
+            release.lastHit = hit;
+            button.HandlePointer(release);
+        }
+
+        public static void RawPress()
+        {
+            Physics.Raycast(ray, out hit, 100f, -1);
+            rawMesh.uv = rawUVs;
+            Physics.Raycast(ray, out hit, 100f, -1);
+            rawMesh.uv = rawOtherUVs;
+        }
+
+        public static bool Hits()
+        {
+            return Physics.Raycast(ray, out hit, 100f, -1) && hit.collider == button.collider;
+        }
+
+        public static long BytesPerCall(string path, int calls)
+        {
+            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
+            if (counter == null)
+                return -1;
+            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
+            System.Reflection.MethodInfo m = typeof(ControlBench).GetMethod(path);
+            Action run = (Action)Delegate.CreateDelegate(typeof(Action), m);
+            run();
+            long before = allocated();
+            for (int i = 0; i < calls; ++i)
+                run();
+            return (allocated() - before) / calls;
+        }
+    }
+}
