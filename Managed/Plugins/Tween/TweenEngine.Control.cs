@@ -249,6 +249,36 @@ public partial class TweenEngine
 
     // ---- callbacks ----
 
+    // The receiver and argument keys of the three callbacks, made once: a
+    // step runs its update callback every frame.
+    static readonly string s_OnStartTarget = TweenKeys.OnStart + TweenKeys.TargetSuffix;
+    static readonly string s_OnUpdateTarget = TweenKeys.OnUpdate + TweenKeys.TargetSuffix;
+    static readonly string s_OnCompleteTarget = TweenKeys.OnComplete + TweenKeys.TargetSuffix;
+    static readonly string s_OnStartParams = TweenKeys.OnStart + TweenKeys.ParamsSuffix;
+    static readonly string s_OnCompleteParams = TweenKeys.OnComplete + TweenKeys.ParamsSuffix;
+
+    static string ReceiverKey(string key)
+    {
+        if (key == TweenKeys.OnUpdate)
+            return s_OnUpdateTarget;
+        if (key == TweenKeys.OnStart)
+            return s_OnStartTarget;
+        if (key == TweenKeys.OnComplete)
+            return s_OnCompleteTarget;
+        return key + TweenKeys.TargetSuffix;
+    }
+
+    static string ParamsKey(string key)
+    {
+        if (key == TweenKeys.OnUpdate)
+            return TweenKeys.OnUpdateParams;
+        if (key == TweenKeys.OnStart)
+            return s_OnStartParams;
+        if (key == TweenKeys.OnComplete)
+            return s_OnCompleteParams;
+        return key + TweenKeys.ParamsSuffix;
+    }
+
     // Sends the method named under the key to its receiver (the key followed
     // by "target", else this object) with the value under the key followed
     // by "params"; a missing method is no error. Child copies of colour
@@ -258,7 +288,7 @@ public partial class TweenEngine
         Hashtable table = argumentTable;
         if (table == null || !table.Contains(key) || table.Contains(TweenKeys.ChildCopy))
             return;
-        string receiverKey = key + TweenKeys.TargetSuffix;
+        string receiverKey = ReceiverKey(key);
         GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
         string method = table[key] as string;
         if (method == null)
@@ -267,7 +297,7 @@ public partial class TweenEngine
             Dispose();
             return;
         }
-        string paramsKey = key + TweenKeys.ParamsSuffix;
+        string paramsKey = ParamsKey(key);
         object argument = table.Contains(paramsKey) ? table[paramsKey] : null;
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
     }

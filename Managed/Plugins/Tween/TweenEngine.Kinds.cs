@@ -168,26 +168,34 @@ public partial class TweenEngine
         return (Rigidbody)GetComponent(typeof(Rigidbody));
     }
 
-    // A physics-driven object keeps its transform where the step found it
+    // A physics-driven object keeps its m_Transform where the step found it
     // and hands the new position to its body, which the physics step moves.
+    // stepStart and stepEnd serve only this hand-over, so objects without a
+    // body do not read them back.
     void HandOverPosition()
     {
-        stepEnd = transform.position;
         if (physicsDriven)
         {
-            transform.position = stepStart;
+            stepEnd = m_Transform.position;
+            m_Transform.position = stepStart;
             Body().MovePosition(stepEnd);
         }
     }
 
     void HandOverRotation()
     {
-        stepEnd = transform.eulerAngles;
         if (physicsDriven)
         {
-            transform.eulerAngles = stepStart;
+            stepEnd = m_Transform.eulerAngles;
+            m_Transform.eulerAngles = stepStart;
             Body().MoveRotation(Quaternion.Euler(stepEnd));
         }
+    }
+
+    void RecordStepStart(bool rotation)
+    {
+        if (physicsDriven)
+            stepStart = rotation ? m_Transform.eulerAngles : m_Transform.position;
     }
 
     // ---- move ----
@@ -195,7 +203,7 @@ public partial class TweenEngine
     void PrepareMoveTo()
     {
         vector3Values = new Vector3[3];
-        Vector3 start = useLocal ? transform.localPosition : transform.position;
+        Vector3 start = useLocal ? m_Transform.localPosition : m_Transform.position;
         vector3Values[0] = vector3Values[1] = start;
         if (Has(TweenKeys.Position))
         {
@@ -214,7 +222,7 @@ public partial class TweenEngine
 
     void ApplyMoveTo()
     {
-        stepStart = transform.position;
+        RecordStepStart(false);
         EaseSlots(0, 1, 2);
         SetPosition(vector3Values[2]);
         if (progress == 1f)
@@ -225,9 +233,9 @@ public partial class TweenEngine
     void SetPosition(Vector3 p)
     {
         if (useLocal)
-            transform.localPosition = p;
+            m_Transform.localPosition = p;
         else
-            transform.position = p;
+            m_Transform.position = p;
     }
 
     void PrepareMoveAlongPath()
@@ -243,7 +251,7 @@ public partial class TweenEngine
             Debug.LogError(TweenTexts.ErrorPathOfOnePoint);
             Dispose();
         }
-        Vector3 here = transform.position;
+        Vector3 here = m_Transform.position;
         bool startSegment = here != points[0] &&
                             (!Has(TweenKeys.MoveToPathStart) || (bool)argumentTable[TweenKeys.MoveToPathStart]);
         int offset = startSegment ? 1 : 0;
@@ -267,7 +275,7 @@ public partial class TweenEngine
 
     void ApplyMoveAlongPath()
     {
-        stepStart = transform.position;
+        RecordStepStart(false);
         float t = easing(0f, 1f, progress);
         SetPosition(pathCurve.Interpolate(Mathf.Clamp(t, 0f, 1f)));
         if (FacesTravel())
@@ -282,8 +290,8 @@ public partial class TweenEngine
     void PrepareMoveBy()
     {
         vector3Values = new Vector3[5];
-        vector3Values[4] = transform.eulerAngles;
-        vector3Values[0] = vector3Values[1] = vector3Values[3] = transform.position;
+        vector3Values[4] = m_Transform.eulerAngles;
+        vector3Values[0] = vector3Values[1] = vector3Values[3] = m_Transform.position;
         if (Has(TweenKeys.Amount))
             vector3Values[1] = vector3Values[0] + (Vector3)argumentTable[TweenKeys.Amount];
         else
@@ -295,19 +303,19 @@ public partial class TweenEngine
 
     void ApplyMoveBy()
     {
-        stepStart = transform.position;
+        RecordStepStart(false);
         bool looks = Has(TweenKeys.LookTarget);
         Vector3 angles = Vector3.zero;
         if (looks)
         {
-            angles = transform.eulerAngles;
-            transform.eulerAngles = vector3Values[4];
+            angles = m_Transform.eulerAngles;
+            m_Transform.eulerAngles = vector3Values[4];
         }
         EaseSlots(0, 1, 2);
-        transform.Translate(vector3Values[2] - vector3Values[3], space);
+        m_Transform.Translate(vector3Values[2] - vector3Values[3], space);
         vector3Values[3] = vector3Values[2];
         if (looks)
-            transform.eulerAngles = angles;
+            m_Transform.eulerAngles = angles;
         HandOverPosition();
     }
 
@@ -316,7 +324,7 @@ public partial class TweenEngine
     void StartScaleSlots()
     {
         vector3Values = new Vector3[3];
-        vector3Values[0] = vector3Values[1] = transform.localScale;
+        vector3Values[0] = vector3Values[1] = m_Transform.localScale;
     }
 
     void PrepareScaleTo()
@@ -365,9 +373,9 @@ public partial class TweenEngine
     void ApplyScale()
     {
         EaseSlots(0, 1, 2);
-        transform.localScale = vector3Values[2];
+        m_Transform.localScale = vector3Values[2];
         if (progress == 1f)
-            transform.localScale = vector3Values[1];
+            m_Transform.localScale = vector3Values[1];
     }
 
     // ---- rotate ----
@@ -380,7 +388,7 @@ public partial class TweenEngine
     void PrepareRotateTo()
     {
         vector3Values = new Vector3[3];
-        vector3Values[0] = vector3Values[1] = useLocal ? transform.localEulerAngles : transform.eulerAngles;
+        vector3Values[0] = vector3Values[1] = useLocal ? m_Transform.localEulerAngles : m_Transform.eulerAngles;
         if (Has(TweenKeys.Rotation))
         {
             object target = argumentTable[TweenKeys.Rotation];
@@ -398,7 +406,7 @@ public partial class TweenEngine
     void PrepareRotateAmount(float factor)
     {
         vector3Values = new Vector3[4];
-        vector3Values[0] = vector3Values[1] = vector3Values[3] = transform.eulerAngles;
+        vector3Values[0] = vector3Values[1] = vector3Values[3] = m_Transform.eulerAngles;
         if (Has(TweenKeys.Amount))
             vector3Values[1] = vector3Values[1] + Vector3.Scale((Vector3)argumentTable[TweenKeys.Amount], new Vector3(factor, factor, factor));
         else
@@ -418,7 +426,7 @@ public partial class TweenEngine
 
     void ApplyRotateTo()
     {
-        stepStart = transform.eulerAngles;
+        RecordStepStart(true);
         EaseSlots(0, 1, 2);
         SetRotation(Quaternion.Euler(vector3Values[2]));
         if (progress == 1f)
@@ -429,17 +437,17 @@ public partial class TweenEngine
     void SetRotation(Quaternion q)
     {
         if (useLocal)
-            transform.localRotation = q;
+            m_Transform.localRotation = q;
         else
-            transform.rotation = q;
+            m_Transform.rotation = q;
     }
 
     void ApplyRotateBy()
     {
-        stepStart = transform.eulerAngles;
+        RecordStepStart(true);
         EaseSlots(0, 1, 2);
         Vector3 turn = vector3Values[2] - vector3Values[3];
-        transform.Rotate(turn.x, turn.y, turn.z, space);
+        m_Transform.Rotate(turn.x, turn.y, turn.z, space);
         vector3Values[3] = vector3Values[2];
         HandOverRotation();
     }
@@ -449,7 +457,7 @@ public partial class TweenEngine
     void PrepareLookTo()
     {
         vector3Values = new Vector3[3];
-        Transform t = transform;
+        Transform t = m_Transform;
         // With isLocal the angles are local ones: the end is the trial
         // look-at's local rotation, so a child of a turned parent ends
         // facing the target.
@@ -512,29 +520,29 @@ public partial class TweenEngine
     void PrepareShakePosition()
     {
         vector3Values = new Vector3[4];
-        vector3Values[3] = transform.eulerAngles;
-        vector3Values[0] = transform.position;
+        vector3Values[3] = m_Transform.eulerAngles;
+        vector3Values[0] = m_Transform.position;
         vector3Values[1] = ReadAmount();
     }
 
     void PrepareShakeScale()
     {
         vector3Values = new Vector3[3];
-        vector3Values[0] = transform.localScale;
+        vector3Values[0] = m_Transform.localScale;
         vector3Values[1] = ReadAmount();
     }
 
     void PrepareShakeRotation()
     {
         vector3Values = new Vector3[3];
-        vector3Values[0] = transform.eulerAngles;
+        vector3Values[0] = m_Transform.eulerAngles;
         vector3Values[1] = ReadAmount();
     }
 
     void ApplyShakePosition()
     {
-        Transform t = transform;
-        stepStart = t.position;
+        Transform t = m_Transform;
+        RecordStepStart(false);
         bool looks = Has(TweenKeys.LookTarget);
         Vector3 angles = Vector3.zero;
         if (looks)
@@ -552,15 +560,15 @@ public partial class TweenEngine
 
     void ApplyShakeScale()
     {
-        transform.localScale = vector3Values[0];
+        m_Transform.localScale = vector3Values[0];
         RandomOffset();
-        transform.localScale = vector3Values[0] + vector3Values[2];
+        m_Transform.localScale = vector3Values[0] + vector3Values[2];
     }
 
     void ApplyShakeRotation()
     {
-        Transform t = transform;
-        stepStart = t.eulerAngles;
+        Transform t = m_Transform;
+        RecordStepStart(true);
         t.eulerAngles = vector3Values[0];
         RandomOffset();
         t.Rotate(vector3Values[2].x, vector3Values[2].y, vector3Values[2].z, space);
@@ -597,29 +605,29 @@ public partial class TweenEngine
     void PreparePunchPosition()
     {
         vector3Values = new Vector3[5];
-        vector3Values[4] = transform.eulerAngles;
-        vector3Values[0] = transform.position;
+        vector3Values[4] = m_Transform.eulerAngles;
+        vector3Values[0] = m_Transform.position;
         vector3Values[1] = ReadAmount();
     }
 
     void PreparePunchRotation()
     {
         vector3Values = new Vector3[4];
-        vector3Values[0] = transform.eulerAngles;
+        vector3Values[0] = m_Transform.eulerAngles;
         vector3Values[1] = ReadAmount();
     }
 
     void PreparePunchScale()
     {
         vector3Values = new Vector3[3];
-        vector3Values[0] = transform.localScale;
+        vector3Values[0] = m_Transform.localScale;
         vector3Values[1] = ReadAmount();
     }
 
     void ApplyPunchPosition()
     {
-        Transform t = transform;
-        stepStart = t.position;
+        Transform t = m_Transform;
+        RecordStepStart(false);
         bool looks = Has(TweenKeys.LookTarget);
         Vector3 angles = Vector3.zero;
         if (looks)
@@ -637,10 +645,10 @@ public partial class TweenEngine
 
     void ApplyPunchRotation()
     {
-        stepStart = transform.eulerAngles;
+        RecordStepStart(true);
         PunchOffset();
         Vector3 turn = vector3Values[2] - vector3Values[3];
-        transform.Rotate(turn.x, turn.y, turn.z, space);
+        m_Transform.Rotate(turn.x, turn.y, turn.z, space);
         vector3Values[3] = vector3Values[2];
         HandOverRotation();
     }
@@ -648,6 +656,6 @@ public partial class TweenEngine
     void ApplyPunchScale()
     {
         PunchOffset();
-        transform.localScale = vector3Values[0] + vector3Values[2];
+        m_Transform.localScale = vector3Values[0] + vector3Values[2];
     }
 }

@@ -64,9 +64,12 @@ public partial class TweenEngine : MonoBehaviour
     int m_PassesEnded;
     int m_PassesBegun = -1;
     bool m_Disposed;
+    // The own transform, fetched once: the steps use it several times each.
+    Transform m_Transform;
 
     void Awake()
     {
+        m_Transform = transform;
         ReadArguments();
         lastRealtime = Time.realtimeSinceStartup;
         if (argumentTable == null)
@@ -262,9 +265,9 @@ public partial class TweenEngine : MonoBehaviour
 
     void LateUpdate()
     {
-        if (m_Disposed || !running || argumentTable == null || !argumentTable.Contains(TweenKeys.LookTarget))
+        if (m_Disposed || !running || argumentTable == null)
             return;
-        if (kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch)
+        if ((kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch) && argumentTable.Contains(TweenKeys.LookTarget))
             FollowLookNormalized(gameObject, argumentTable);
     }
 

@@ -1,0 +1,159 @@
+// The tween engine in the player loop against one behaviour doing the same
+// work by hand, in one run (targets within 1.5x): 500 running value tweens
+// (each delivering its eased value to a receiver script) against one
+// behaviour computing the same 500 eased values; 500 move-to tweens over
+// 1,000 frames against one behaviour setting the same positions by the same
+// curve; 200 colour tweens on three-material renderers against one behaviour
+// setting the same colours. Each iteration times one player frame with the
+// tweens running and one with the baseline running; an empty frame is timed
+// too, so the cost of each way can be read apart from the frame's own
+// (net_ratio), and a frame of 500 components with empty Update and
+// LateUpdate (floor_frame_ns, floor_ratio): what one component per tween
+// costs the engine before a tween does anything. The managed bytes allocated
+// per frame are reported.
+#include "Classes/AppController.h"
+#include "Classes/iPhone_GlesSupport.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/TimeSinceStartup.h"
+#include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Misc/TestPrefsFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    MonoClass* gBench = nullptr;
+    ManualClock gClock;
+
+    MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
+    {
+        MonoMethod* method = mono_class_get_method_from_name(gBench, name, count);
+        if (method == nullptr)
+        {
+            fprintf(stderr, "bench_Tween: no method %s\n", name);
+            abort();
+        }
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            fprintf(stderr, "bench_Tween: %s threw\n", name);
+            abort();
+        }
+        return result;
+    }
+
+    void SetMode(int mode)
+    {
+        void* arguments[1] = {&mode};
+        Call("SetMode", arguments, 1);
+    }
+
+    long long Allocated()
+    {
+        return *static_cast<long long*>(mono_object_unbox(Call("AllocatedBytes")));
+    }
+
+    double TimedFrame()
+    {
+        gClock.now += 1.0 / 60.0;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!RunPlayerFrame())
+            abort();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    long long BytesPerFrame(int mode)
+    {
+        SetMode(mode);
+        TimedFrame();
+        const int frames = 20;
+        long long before = Allocated();
+        for (int i = 0; i < frames; ++i)
+            TimedFrame();
+        return (Allocated() - before) / frames;
+    }
+
+    // One iteration: a frame with the group's tweens running (timed), then
+    // a frame with its baseline and an empty frame (both timed apart).
+    void SideBySideFrames(benchmark::State& state, int group)
+    {
+        const int tweens = group * 2 + 1, hand = group * 2 + 2;
+        double tweenSeconds = 0.0, handSeconds = 0.0, emptySeconds = 0.0, floorSeconds = 0.0;
+        for (auto _ : state)
+        {
+            SetMode(7);
+            floorSeconds += TimedFrame();
+            SetMode(tweens);
+            const double t = TimedFrame();
+            SetMode(hand);
+            const double h = TimedFrame();
+            SetMode(0);
+            const double e = TimedFrame();
+            tweenSeconds += t;
+            handSeconds += h;
+            emptySeconds += e;
+            state.SetIterationTime(t);
+        }
+        const double n = double(state.iterations());
+        state.counters["tween_frame_ns"] = tweenSeconds * 1e9 / n;
+        state.counters["hand_frame_ns"] = handSeconds * 1e9 / n;
+        state.counters["empty_frame_ns"] = emptySeconds * 1e9 / n;
+        state.counters["ratio"] = handSeconds > 0 ? tweenSeconds / handSeconds : 0.0;
+        const double net = handSeconds - emptySeconds;
+        state.counters["net_ratio"] = net > 0 ? (tweenSeconds - emptySeconds) / net : 0.0;
+        // 500 components with empty Update and LateUpdate: the engine's cost
+        // of one component per tween, against the baseline's one behaviour.
+        state.counters["floor_frame_ns"] = floorSeconds * 1e9 / n;
+        state.counters["floor_ratio"] = handSeconds > 0 ? floorSeconds / handSeconds : 0.0;
+        state.counters["tween_bytes_per_frame"] = double(BytesPerFrame(tweens));
+        state.counters["hand_bytes_per_frame"] = double(BytesPerFrame(hand));
+        state.counters["empty_bytes_per_frame"] = double(BytesPerFrame(0));
+    }
+
+    void BM_ValueTweens500(benchmark::State& state) { SideBySideFrames(state, 0); }
+    void BM_MoveTweens500(benchmark::State& state) { SideBySideFrames(state, 1); }
+    void BM_ColorTweens200x3(benchmark::State& state) { SideBySideFrames(state, 2); }
+
+    bool StartPlayer()
+    {
+        static TestPrefsFolder prefs;
+        SetTimeSource(&gClock);
+        SetMainScreenRequest(480, 320, true);
+        if (!InitializeApplicationWithDataFolder(VEXEL_TWEEN_BENCH_DATA, std::string(VEXEL_TWEEN_BENCH_DATA) + "/.."))
+            return false;
+        gBench = FindClassInLoadedAssemblies("TweenBench", "Bench");
+        if (gBench == nullptr)
+            return false;
+        Call("Prepare");
+        // The tweens begin in the next frame.
+        for (int frame = 0; frame < 2; ++frame)
+            TimedFrame();
+        return true;
+    }
+}
+
+BENCHMARK(BM_ValueTweens500)->UseManualTime();
+BENCHMARK(BM_MoveTweens500)->UseManualTime()->Iterations(1000);
+BENCHMARK(BM_ColorTweens200x3)->UseManualTime();
+
+int main(int argc, char** argv)
+{
+    if (!StartPlayer())
+    {
+        fprintf(stderr, "bench_Tween: the player or the bench scripts did not start\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ShutdownPlayer();
+    SetTimeSource(nullptr);
+    return 0;
+}
