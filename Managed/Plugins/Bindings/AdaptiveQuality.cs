@@ -37,9 +37,14 @@ public class FrameRateCounter
     // Once a frame.
     public void Tick()
     {
-        float frameTime = Time.deltaTime;
+        Tick(Time.deltaTime, Time.timeScale);
+    }
+
+    // One frame of the given length and time scale.
+    public void Tick(float frameTime, float timeScale)
+    {
         timeLeft -= frameTime;
-        accumulated += Time.timeScale / frameTime;
+        accumulated += timeScale / frameTime;
         frames++;
         if (timeLeft <= 0f)
         {
@@ -104,17 +109,25 @@ public class QualityManager
     }
 
     public int Level { get { return level; } }
+    public float SlowTime { get { return slowTime; } }
     public bool Automatic { get { return automatic; } }
 
     // Once a frame, after the counter's tick.
     public void Update()
     {
+        Step(FrameRateCounter.Instance.Rate, Time.deltaTime);
+    }
+
+    // One frame of the given length at the measured rate.
+    public void Step(float rate, float frameTime)
+    {
         if (!automatic)
             return;
-        // A rate that is not a number (a window of zero frame times) is not slow.
-        if (FrameRateCounter.Instance.Rate < SlowRate)
+        // An infinite rate (a window with a frame time of 0), or none at all,
+        // is not slow.
+        if (rate < SlowRate)
         {
-            slowTime += Time.deltaTime;
+            slowTime += frameTime;
             if (slowTime > SlowSeconds)
             {
                 Decrease();

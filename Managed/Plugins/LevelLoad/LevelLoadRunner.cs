@@ -13,10 +13,6 @@ public class LevelLoadRunner : MonoBehaviour
     static LevelLoadRunner s_Instance;
     static GameObject s_Root;
 
-    // The frame-rate counter and quality manager's step; the shared
-    // services set it when they exist.
-    public static Action frameServices;
-
     public static LevelLoadRunner Instance
     {
         get
@@ -86,9 +82,10 @@ public class LevelLoadRunner : MonoBehaviour
             s_Instance = null;
     }
 
+    // The adaptive quality's step, once a frame.
     void Update()
     {
-        if (frameServices != null)
-            frameServices();
+        FrameRateCounter.Instance.Tick();
+        QualityManager.Instance.Update();
     }
 }
