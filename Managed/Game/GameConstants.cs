@@ -64,4 +64,66 @@ public static class GameConstants
     public const string ZoomEase = "QuadOut";
     public const string OrbPopEase = "BackOut";
     public const string OrbShrinkEase = "QuadIn";
+
+    // Statistics: preference prefixes of the all-time value and the best
+    // report, and how times are written.
+    public const string StatTotalPrefix = "stat.total.";
+    public const string StatBestPrefix = "stat.best.";
+    public const string FillText = "0";
+    public const string TimeSeparator = ":";
+
+    // The chunk level: levels, objects, messages and classes by name.
+    public const string RaceLevel = "Race";
+    public const string VehicleName = "Vehicle";
+    public const string RaceScreenObject = "RaceScreen";
+    public const string CameraRigObject = "CameraRig";
+    public const string AttachVehicleMessage = "AttachVehicle";
+    public const string SetGridBuilderMessage = "SetGridBuilder";
+    public const string PrefabSetupMessage = "ChunkPrefabSetup";
+    public const string BuildRoutine = "BuildRoutine";
+    public const string FinishLoadingRoutine = "FinishLoadingRoutine";
+    public const string VehicleClass = "VehicleEntity";
+    public const string WorldChunkClass = "WorldChunk";
+    public const string BoxColliderClass = "BoxCollider";
+    public const string GroundColliderName = "GroundCollider";
+    public const string GroundColliderLayer = "Ground";
+    public const string StartChunkName = "StartChunk";
+    public const string PoolGroupPrefix = "Pool ";
+    public const string PoolEntrySuffix = " chunks";
+    public const string ChunkObjectPrefix = "Chunk ";
+    // The orb entry shares its name with the race screen's orb sound prefix,
+    // the jump entry with its jump sound and jump track.
+    public const string OrbEntryName = "Orb";
+    public const string JumpEntryName = "Jump";
+
+    // Screens: the key that hands a start screen to the next level, and the
+    // message a manager broadcasts when its level is left.
+    public const string StartScreenKey = "startScreen";
+    public const string LeaveMessage = "OnLevelLeave";
+
+    // The race screen.
+    public const string PauseMethod = "Pause";
+    public const string RaceTitleKey1 = "race.title.score";
+    public const string RaceTitleKey2 = "race.title.speed";
+    public const string TimeScaleKey = "timeScale";
+    // The empty score is the same character that fills times.
+    public const string EmptyScoreText = FillText;
+    public const string PointsPrefix = "+";
+    public const string PopupHiderRoutine = "PopupHiderRoutine";
+    public const string PopupEase = "BackOut";
+    public const string MusicChannel = "Music";
+    public const string BeepSound = "Beep";
+    public const string CountdownSoundPrefix = "Count";
+    public const string PulseProperty = "_Pulse";
+    public const string InitialTrack = "None";
+    public const string CalmTrack = "Calm";
+    public const string RaceTrack = "Race";
+    public const string JumpTrack = JumpEntryName;
+    public const string LandingTrack = "Landing";
+    public static readonly string[] VehicleIdentifiers = { "vehicle1", "vehicle2", "vehicle3" };
+    // Game-service achievements of the race.
+    public const string RunTimeAchievement = "achievement.runtime";
+    public const string SpeedAchievement1 = "achievement.speed750";
+    public const string SpeedAchievement2 = "achievement.speed1000";
+    public const string SpeedAchievement3 = "achievement.speed1500";
 }

@@ -30,10 +30,8 @@ public interface IGameTweens
     void Stop(GameObject target);
 }
 
-// Where the game reaches the sound manager and the tween engine: the tween
-// engine of the plug-in layer; until the sound manager's adapter is
-// installed, sounds behave as muted (nothing plays, no source exists). Tests
-// install recording doubles.
+// Where the game reaches the sound manager and the tween engine of the
+// plug-in layer. Tests install recording doubles.
 public static class GameServices
 {
     static IGameSounds s_Sounds;
@@ -41,7 +39,7 @@ public static class GameServices
 
     public static IGameSounds Sounds
     {
-        get { return s_Sounds ?? Silent.instance; }
+        get { return s_Sounds ?? (s_Sounds = new EngineSounds()); }
         set { s_Sounds = value; }
     }
 
@@ -49,20 +47,5 @@ public static class GameServices
     {
         get { return s_Tweens ?? (s_Tweens = new EngineTweens()); }
         set { s_Tweens = value; }
-    }
-
-    class Silent : IGameSounds
-    {
-        public static readonly Silent instance = new Silent();
-        public bool soundsMuted { get { return true; } }
-        public void PlayOnce(string name, AudioClip clip) { }
-        public void PlayRandomOnce(string name, AudioClip[] clips) { }
-        public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { }
-        public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { }
-        public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { }
-        public void PlayMusic(string name, AudioClip clip, bool loop) { }
-        public bool HasSound(string name) { return false; }
-        public AudioSource GetAudioSource(string name) { return null; }
-        public void FadeOutAndStop(string name) { }
     }
 }

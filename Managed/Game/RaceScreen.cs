@@ -1,7 +1,314 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
 using VexelEngine;
 
-// The race screen: it drives the vehicle and turns the game's events into
-// score, sounds and the end of a run.
-public partial class RaceScreen : MonoBehaviour
+// A race music track by name.
+[Serializable]
+public class MusicTrack
 {
+    public string name;
+    public AudioClip clip;
+}
+
+// The screen shown while a race runs: the start countdown, the vehicle's
+// target speed, the score, the music and its pulse, the difficulty ramps of
+// the chunk grid builder, speed and run-time achievements, the heads-up
+// texts and the camera's field of view.
+public partial class RaceScreen : GameScreen
+{
+    // Heads-up display.
+    public SpriteText scoreText;
+    public SpriteText titleText1;
+    public SpriteText speedText;
+    public SpriteText titleText2;
+    public SpriteText pointsPopupText;
+    public SpriteText chainText;
+    public StateButton pauseButton;
+    public SpriteRoot chainIcon;
+    public Component announcer;
+    public VexelEngine.Object explosionPrefab;
+    public Transform orbBurstPrefab;
+    public Component countdownObject;
+    public Component[] countdownLights;
+    public Material beatMaterial;
+    public AudioClip[] orbClips;
+    public AudioClip[] bumperClips;
+    public AudioClip[] jumpClips;
+    public AudioClip[] landingClips;
+    public AudioClip[] explosionClips;
+    public AudioClip tickClip;
+    public AudioClip startClip;
+    public AudioClip beepClip;
+    public MusicTrack[] musicList;
+
+    // Links.
+    public VehicleEntity vehicle;
+    public CameraRig cameraRig;
+    public ChunkGridBuilder gridBuilder;
+    public AudioSource musicSource;
+
+    // Music.
+    public string currentTrack = GameConstants.InitialTrack;
+    public string trackToRestore = "";
+    public float tempo = 145;
+
+    // Countdown.
+    public float countdownTimer;
+    public float firstDelay = 0.2f;
+    public float interval = 0.9f;
+    public int count = 3;
+    public int lightsOff;
+    public bool beepMuted;
+    public bool firstEnter = true;
+    public bool firstFrame = true;
+
+    // The run.
+    public float baseSpeed = 70;
+    public float jumpBonusSpeed;
+    public float score;
+    public int chain;
+    public bool airborne;
+    public float airTime;
+    public float runTimer;
+    public float runTime;
+    public int jumps;
+    public int orbs;
+    public int topSpeed;
+    public float bumperWindowTimer;
+    public int bumpersInWindow;
+    public int bumperCombos;
+    public float scoreFactor = 1;
+    public float bestScore;
+    public bool newBestShown;
+    public bool alive = true;
+    public bool ended;
+    public float savedTimeScale;
+
+    // Difficulty ramps.
+    public float rampA;
+    public float rampB = 0.2f;
+    public float jumpRelief;
+
+    // Achievements.
+    public bool speedFlag1;
+    public bool speedFlag2;
+    public bool speedFlag3;
+    public bool runTimeFlag;
+    public bool chainFlag;
+    public float runTimeTarget;
+
+    public Color jumpColour = new Color(1, 1, 1, 1);
+    public Color orbColour = new Color(1, 1, 1, 1);
+
+    static Dictionary<string, int> s_StartVehicles;
+
+    static Dictionary<string, int> StartVehicles
+    {
+        get
+        {
+            if (s_StartVehicles == null)
+            {
+                s_StartVehicles = new Dictionary<string, int>();
+                for (int i = 0; i < GameConstants.VehicleIdentifiers.Length; i++)
+                    s_StartVehicles.Add(GameConstants.VehicleIdentifiers[i], i);
+            }
+            return s_StartVehicles;
+        }
+    }
+
+    static readonly STATS_ID[] kBestScores = { STATS_ID.BEST_SCORE_VEHICLE_1, STATS_ID.BEST_SCORE_VEHICLE_2, STATS_ID.BEST_SCORE_VEHICLE_3 };
+
+    public override void OnScreenStart()
+    {
+        WireButton(pauseButton, GameConstants.PauseMethod);
+        TextTable texts = TextTable.Instance;
+        titleText1.Text = texts.Get(GameConstants.RaceTitleKey1).ToUpper();
+        titleText2.Text = texts.Get(GameConstants.RaceTitleKey2).ToUpper();
+        chainIcon.SetColor(jumpColour);
+
+        KeyValueStore store = KeyValueStore.Instance;
+        if (!store.Contains(GameConstants.TimeScaleKey))
+            store.Set(GameConstants.TimeScaleKey, Time.timeScale);
+        savedTimeScale = store.GetFloat(GameConstants.TimeScaleKey);
+        Time.timeScale = savedTimeScale;
+
+        AchievementProgress runTimeAchievement = AchievementTracker.Instance.Find(GameConstants.RunTimeAchievement);
+        if (runTimeAchievement != null)
+            runTimeTarget = runTimeAchievement.target;
+
+        StatsManager.Instance.ResetRunValues();
+        score = 0;
+        scoreText.Text = GameConstants.EmptyScoreText;
+
+        VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
+        int index;
+        if (chosen != null && !string.IsNullOrEmpty(chosen.identifier) && StartVehicles.TryGetValue(chosen.identifier, out index))
+        {
+            scoreFactor = index + 1;
+            bestScore = StatsManager.Instance.Get(kBestScores[index]).value;
+        }
+    }
+
+    public override IEnumerator EnterRoutine()
+    {
+        pointsPopupText.Hide(true);
+        if (firstEnter)
+        {
+            StartCoroutine(BlinkCountdown());
+            firstEnter = false;
+        }
+        RestartAnimation(pauseButton);
+        if (!ended && vehicle != null)
+            vehicle.SetFrozen(false);
+        Screen.sleepTimeout = 0;
+        yield return null;
+        if (!string.IsNullOrEmpty(trackToRestore))
+            ChangeMusic(trackToRestore, 0);
+    }
+
+    IEnumerator BlinkCountdown()
+    {
+        if (countdownObject == null)
+            yield break;
+        countdownObject.gameObject.SetActiveRecursively(false);
+        yield return new WaitForSeconds(0.1f);
+        if (countdownObject != null)
+            countdownObject.gameObject.SetActiveRecursively(true);
+    }
+
+    public override IEnumerator ExitRoutine()
+    {
+        if (!ended && vehicle != null)
+            vehicle.SetFrozen(true);
+        Time.timeScale = savedTimeScale;
+        yield return null;
+        ExitDone();
+    }
+
+    public void AttachVehicle(Component root)
+    {
+        vehicle = (VehicleEntity)root.GetComponent(GameConstants.VehicleClass);
+        baseSpeed = 15;
+        vehicle.owner = this;
+        vehicle.speed = baseSpeed / 2;
+        vehicle.inputEnabled = false;
+        vehicle.ThrusterStandby();
+    }
+
+    public void SetGridBuilder(object builder)
+    {
+        gridBuilder = (ChunkGridBuilder)builder;
+    }
+
+    void Update()
+    {
+        float dt = Time.deltaTime;
+        IGameSounds sounds = GameServices.Sounds;
+        if (firstFrame)
+        {
+            if (!sounds.HasSound(GameConstants.MusicChannel))
+                ChangeMusic(GameConstants.CalmTrack, 0);
+            firstFrame = false;
+        }
+        if (musicSource != null)
+        {
+            float bars = musicSource.time * tempo / 4 / 60;
+            float phase = bars - Mathf.Floor(bars);
+            float pulse = 1 - 2 * phase;
+            beatMaterial.SetFloat(GameConstants.PulseProperty, Mathf.Clamp(pulse, 0.25f, 1));
+            if (gridBuilder != null)
+                gridBuilder.pulse = pulse;
+        }
+        if (vehicle == null)
+            return;
+
+        if (count > 0)
+        {
+            countdownTimer += dt;
+            if (!beepMuted && countdownTimer > 0.2f)
+                sounds.PlayOnce(GameConstants.BeepSound, beepClip);
+            if (countdownTimer > firstDelay + interval)
+            {
+                if (count > 1)
+                {
+                    sounds.PlayOnce(GameConstants.CountdownSoundPrefix + count, tickClip);
+                }
+                else
+                {
+                    sounds.PlayOnce(GameConstants.CountdownSoundPrefix + count, startClip);
+                    vehicle.inputEnabled = true;
+                    vehicle.ThrusterIgnite();
+                    baseSpeed = vehicle.startTargetSpeed;
+                    cameraRig.ZoomPunch();
+                    ChangeMusic(GameConstants.RaceTrack, 0);
+                    Destroy(countdownObject.gameObject);
+                }
+                if (countdownLights != null)
+                {
+                    for (int i = 0; i <= lightsOff && i < countdownLights.Length; i++)
+                        countdownLights[i].gameObject.SetActiveRecursively(false);
+                }
+                lightsOff += 1;
+                count -= 1;
+                countdownTimer = firstDelay;
+            }
+        }
+
+        float displaySpeed = vehicle.speed * 10;
+        if (!ended)
+        {
+            runTimer += dt;
+            if (count == 0)
+            {
+                rampA = Mathf.Clamp01(rampA + dt * 0.03f);
+                rampB = Mathf.Clamp01(rampB + dt * 0.01f);
+                float a = rampA - 0.4f;
+                float curve = (a * a * a + 0.25f) * 2;
+                if (gridBuilder != null)
+                {
+                    gridBuilder.density = jumpRelief > 0 ? Mathf.Clamp(rampB - jumpRelief, 0.2f, 1) : rampB;
+                    gridBuilder.spread = curve;
+                }
+                if (vehicle.grounded)
+                    jumpRelief -= dt * 2;
+            }
+
+            float total = baseSpeed + jumpBonusSpeed + chain * 5;
+            vehicle.targetSpeed = Mathf.Clamp(total, 0, vehicle.maxTargetSpeed);
+            if (baseSpeed > 15)
+                AddPoints(total / 1000, false);
+
+            runTime += dt;
+            topSpeed = Mathf.Max(topSpeed, (int)(vehicle.speed * 10));
+            if (airborne)
+                airTime += dt;
+            bumperWindowTimer -= dt;
+            if (bumperWindowTimer < 0)
+                bumpersInWindow = 0;
+
+            AchievementTracker achievements = AchievementTracker.Instance;
+            if (runTimer >= runTimeTarget && !runTimeFlag)
+            {
+                achievements.AddProgress(GameConstants.RunTimeAchievement, 1);
+                runTimeFlag = true;
+            }
+            displaySpeed = vehicle.speed * 10;
+            SpeedAchievement(displaySpeed, 749, GameConstants.SpeedAchievement1, ref speedFlag1);
+            SpeedAchievement(displaySpeed, 999, GameConstants.SpeedAchievement2, ref speedFlag2);
+            SpeedAchievement(displaySpeed, 1499, GameConstants.SpeedAchievement3, ref speedFlag3);
+        }
+
+        speedText.Text = Mathf.Round(displaySpeed).ToString();
+        chainText.Text = chain.ToString();
+        cameraRig.SetFieldOfView(Mathf.Lerp(cameraRig.GetFieldOfView(), Mathf.Clamp(baseSpeed / 2, 50, 100), dt * 1));
+    }
+
+    static void SpeedAchievement(float displaySpeed, float threshold, string identifier, ref bool flag)
+    {
+        if (flag || displaySpeed < threshold)
+            return;
+        AchievementTracker.Instance.AddProgress(identifier, 1);
+        flag = true;
+    }
 }

@@ -1,0 +1,420 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// A pool of world chunks of one kind: entries [0, used) are in use, the rest
+// free, and every chunk's poolSlot is its index.
+public class ChunkPool
+{
+    public WorldChunk[] chunks;
+    public int used;
+
+    public WorldChunk Take(bool random)
+    {
+        if (used == chunks.Length)
+            return null;
+        int index = used;
+        if (random)
+            index = Mathf.FloorToInt(GameRandom.Range(used, chunks.Length));
+        WorldChunk chunk = chunks[index];
+        chunk.inUse = true;
+        if (index != used)
+            Swap(index, used);
+        used += 1;
+        return chunk;
+    }
+
+    public void Return(WorldChunk chunk)
+    {
+        chunk.inUse = false;
+        chunk.transform.position = chunk.homePosition;
+        chunk.ResetContents();
+        used -= 1;
+        Swap(chunk.poolSlot, used);
+    }
+
+    public int FreeCount()
+    {
+        return chunks.Length - used;
+    }
+
+    void Swap(int a, int b)
+    {
+        WorldChunk first = chunks[a];
+        WorldChunk second = chunks[b];
+        chunks[a] = second;
+        chunks[b] = first;
+        second.poolSlot = a;
+        first.poolSlot = b;
+    }
+}
+
+// Makes the race world of a chunk level: spawns the vehicle and hands it to
+// the race screen and the camera rig, sets fog and light, builds pools of
+// chunks of six kinds, lays out the first window and the start chunk, and
+// then keeps a window of chunks around the vehicle as it drives.
+public class ChunkGridBuilder : MonoBehaviour
+{
+    public VexelEngine.Object defaultVehiclePrefab;
+    public Transform vehicle;
+    public VehicleEntity vehicleEntity;
+    public Transform decorationPrefab;
+    public Material groundMaterial;
+    public ChunkPool[] pools;
+    public Dictionary<int, WorldChunk> chunkTable = new Dictionary<int, WorldChunk>();
+    public GameObject groundCollider;
+    public WorldChunk currentChunk;
+    public VexelEngine.Object[] startPropPrefabs;
+    public List<Vector2> forcedCells;
+    public ChunkPatternSource patternSource;
+    public ChunkSettings settings;
+    public Vector2 gridCell = new Vector2(0, 0);
+    public Vector2 fineCell = new Vector2(0, 0);
+    public Vector2 windowSize = new Vector2(5, 9);
+    public Rect window = new Rect(0, 0, 0, 0);
+    public Vector2 chunkSize;
+    public float laneShift;
+    public int laneCount = 3;
+    public float farClip;
+    public float density;
+    public float spread;
+    public float pulse;
+    public int barRaised;
+    public bool specialsEnabled;
+
+    public const int KindFlat = 0;
+    public const int KindOrb = 4;
+    public const int KindJump = 5;
+
+    void Start()
+    {
+        StartCoroutine(GameConstants.BuildRoutine);
+    }
+
+    public IEnumerator BuildRoutine()
+    {
+        float s = settings.cellSize;
+        VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
+        Transform spawned;
+        if (chosen != null)
+        {
+            spawned = (Transform)Instantiate(chosen.vehiclePrefab, Vector3.zero, Quaternion.identity);
+        }
+        else
+        {
+            Application.LoadLevelAdditive(GameConstants.RaceLevel);
+            yield return null;
+            spawned = (Transform)Instantiate(defaultVehiclePrefab, Vector3.zero, Quaternion.identity);
+        }
+        vehicle = spawned;
+        vehicle.name = GameConstants.VehicleName;
+        vehicle.position = new Vector3(0.5f, 0, 5) * s;
+        GameObject.Find(GameConstants.RaceScreenObject).SendMessage(GameConstants.AttachVehicleMessage, vehicle);
+        GameObject.Find(GameConstants.RaceScreenObject).SendMessage(GameConstants.SetGridBuilderMessage, this);
+        GameObject.Find(GameConstants.CameraRigObject).SendMessage(GameConstants.SetTargetMessage, vehicle);
+        vehicleEntity = (VehicleEntity)vehicle.GetComponent(GameConstants.VehicleClass);
+
+        ChunkPalette palette = settings.palette;
+        Color shadow = palette.shadowColor;
+        palette.occlusionTint = new Color(1 - shadow.r, 1 - shadow.g, 1 - shadow.b, 1);
+
+        RenderSettings.fog = true;
+        RenderSettings.fogColor = palette.fogColor;
+        farClip = Camera.main.farClipPlane;
+        RenderSettings.fogStartDistance = farClip / 4;
+        RenderSettings.fogEndDistance = farClip;
+        RenderSettings.fogMode = FogMode.Linear;
+        RenderSettings.ambientLight = palette.ambientColor;
+        Camera.main.backgroundColor = palette.fogColor;
+
+        WorldChunk.rowOneCount = 0;
+        forcedCells = new List<Vector2>();
+        chunkSize = new Vector2(settings.width * s, settings.depth * s);
+        pools = new ChunkPool[6];
+
+        int n = Mathf.RoundToInt(windowSize.x * windowSize.y);
+        BuildPool(0, n + (int)windowSize.x, null);
+        BuildPool(1, n / 3, null);
+        BuildPool(2, n / 3, null);
+        BuildPool(3, n / 3, null);
+        BuildPool(KindOrb, 9, settings.FindPrefab(GameConstants.OrbEntryName));
+        BuildPool(KindJump, 3, settings.FindPrefab(GameConstants.JumpEntryName));
+
+        laneShift = settings.width / 2;
+
+        int h = Mathf.RoundToInt(windowSize.x / 2);
+        for (int x = -h; x < windowSize.x - h; x++)
+        {
+            for (int z = 0; z < windowSize.y; z++)
+            {
+                WorldChunk chunk = TakeChunk(KindFlat);
+                chunk.SetPosition(new Vector3(x * settings.width + LaneShift(z), 0, z * settings.depth) * s);
+                Register(chunk, x, z);
+            }
+        }
+
+        groundCollider = new GameObject(GameConstants.GroundColliderName);
+        groundCollider.transform.parent = transform;
+        int groundLayer = LayerMask.NameToLayer(GameConstants.GroundColliderLayer);
+        if (groundLayer < 0)
+            Debug.LogError("The layer \"" + GameConstants.GroundColliderLayer + "\" of the ground collider is not defined");
+        else
+            groundCollider.layer = groundLayer;
+        BoxCollider box = (BoxCollider)groundCollider.AddComponent(GameConstants.BoxColliderClass);
+        box.size = new Vector3(30 * s, 4, 30 * s);
+        box.center = new Vector3(0, -2, 0);
+
+        patternSource = (ChunkPatternSource)GetComponent(typeof(ChunkPatternSource));
+        int[,] heights = (int[,])patternSource.layers[0];
+        int[,] tiles = (int[,])patternSource.layers[1];
+        int[,] props = (int[,])patternSource.layers[2];
+
+        GameObject startObject = new GameObject(GameConstants.StartChunkName);
+        startObject.transform.parent = transform;
+        WorldChunk start = (WorldChunk)startObject.AddComponent(GameConstants.WorldChunkClass);
+        settings.groundMaterial = groundMaterial;
+        start.BuildFromLayers(settings, heights, tiles, props, startPropPrefabs);
+        start.SetPosition(new Vector3(-s * (heights.GetLength(1) / 2), 0, vehicle.position.z - 3 * s));
+
+        yield return null;
+        StartCoroutine(GameConstants.FinishLoadingRoutine);
+        yield return new WaitForSeconds(8);
+        specialsEnabled = true;
+    }
+
+    public IEnumerator FinishLoadingRoutine()
+    {
+        yield return null;
+        LevelLoadRunner.Instance.FinishLoading();
+    }
+
+    public void BuildPool(int kind, int count, ChunkPrefabEntry entry)
+    {
+        float s = settings.cellSize;
+        ChunkPool pool = new ChunkPool();
+        pools[kind] = pool;
+        string label = kind.ToString();
+        int randomRow = kind;
+        if (entry != null)
+        {
+            label = entry.name + GameConstants.PoolEntrySuffix;
+            randomRow = 0;
+        }
+        GameObject group = new GameObject(GameConstants.PoolGroupPrefix + label);
+        group.transform.parent = transform;
+        pool.chunks = new WorldChunk[count];
+        for (int i = 0; i < count; i++)
+        {
+            GameObject holder = new GameObject(GameConstants.ChunkObjectPrefix + i);
+            holder.transform.parent = group.transform;
+            WorldChunk chunk = (WorldChunk)holder.AddComponent(GameConstants.WorldChunkClass);
+            chunk.poolSlot = i;
+            chunk.row = kind;
+            if (entry != null)
+            {
+                Transform clone = (Transform)Instantiate(entry.prefab);
+                clone.parent = holder.transform;
+                if (entry.scaleByCell)
+                    clone.localScale = new Vector3(1, 1, 1) * s;
+                clone.localPosition = new Vector3((settings.width / 2 + 0.5f) * s, 0, (settings.depth / 2 + 0.5f) * s);
+                clone.SendMessage(GameConstants.PrefabSetupMessage, SendMessageOptions.DontRequireReceiver);
+                if (entry.name == GameConstants.JumpEntryName)
+                    chunk.BuildFromLayers(settings, null, MakeLandmarkTiles(ChunkPatternTables.LandmarkTiles()), null, null);
+            }
+            if (!chunk.built)
+                chunk.GenerateRandom(settings, randomRow, decorationPrefab);
+            pool.chunks[i] = chunk;
+            chunk.homePosition = new Vector3(chunkSize.x * i, 0, -chunkSize.y * (kind + 1));
+            holder.transform.position = chunk.homePosition;
+            chunk.AnnounceToChildren();
+        }
+    }
+
+    // Stamps the layout onto the middle of a chunk of random ground tiles.
+    // A layout larger than the chunk is clipped to it: stamped whole it would
+    // index outside the chunk and stop the level's start-up.
+    public int[,] MakeLandmarkTiles(int[,] layout)
+    {
+        int W = settings.width, D = settings.depth;
+        int[,] result = new int[D, W];
+        for (int r = 0; r < D; r++)
+            for (int c = 0; c < W; c++)
+                result[r, c] = Mathf.RoundToInt(GameRandom.Range(0, 3.4f));
+        int R = layout.GetLength(0), C = layout.GetLength(1);
+        for (int i = 0; i < R; i++)
+        {
+            for (int j = 0; j < C; j++)
+            {
+                int r = D / 2 + i - R / 2, c = W / 2 + j - C / 2;
+                if (r >= 0 && r < D && c >= 0 && c < W)
+                    result[r, c] = layout[i, j];
+            }
+        }
+        return result;
+    }
+
+    public static int Key(int x, int z)
+    {
+        return (x & 0xFFFF) | ((z & 0xFFFF) << 16);
+    }
+
+    public void Register(WorldChunk chunk, int x, int z)
+    {
+        chunkTable[Key(x, z)] = chunk;
+    }
+
+    public WorldChunk ChunkAt(int x, int z)
+    {
+        WorldChunk chunk;
+        return chunkTable.TryGetValue(Key(x, z), out chunk) ? chunk : null;
+    }
+
+    public void Forget(int x, int z)
+    {
+        chunkTable.Remove(Key(x, z));
+    }
+
+    public float LaneShift(int z)
+    {
+        return z % laneCount >= laneCount - 1 ? laneShift : 0;
+    }
+
+    public WorldChunk TakeChunk(int kind)
+    {
+        if (kind == -1)
+        {
+            kind = GameRandom.value < density ? Mathf.FloorToInt(GameRandom.Range(0, 3.999f * spread)) : 0;
+            if (GameRandom.value < 0.12f && pools[KindOrb].FreeCount() > 0)
+                kind = KindOrb;
+            if (specialsEnabled && kind != KindOrb && GameRandom.value < 0.08f && pools[KindJump].FreeCount() > 0)
+                kind = KindJump;
+        }
+        for (int k = kind; k >= 0; k--)
+        {
+            if (pools[k].FreeCount() > 0)
+                return pools[k].Take(true);
+        }
+        return pools[kind].Take(true);
+    }
+
+    public void ReleaseChunk(WorldChunk chunk)
+    {
+        pools[chunk.row].Return(chunk);
+    }
+
+    public void FillWindow(Rect r)
+    {
+        float s = settings.cellSize;
+        int x0 = (int)r.x, z0 = (int)r.y;
+        int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
+        for (int z = z0; z < z1; z++)
+        {
+            for (int x = x0; x < x1; x++)
+            {
+                if (ChunkAt(x, z) != null)
+                    continue;
+                WorldChunk chunk = null;
+                bool forced = false;
+                for (int i = 0; i < forcedCells.Count; i++)
+                {
+                    Vector2 entry = forcedCells[i];
+                    if (entry.x == Mathf.RoundToInt(x % r.width) && entry.y == z)
+                    {
+                        chunk = TakeChunk(KindOrb);
+                        forcedCells.RemoveAt(i);
+                        forced = true;
+                        break;
+                    }
+                }
+                if (chunk == null)
+                    chunk = TakeChunk(-1);
+                if (chunk == null)
+                    continue;
+                chunk.SetPosition(new Vector3(x * settings.width + LaneShift(z), 0, z * settings.depth) * s);
+                Register(chunk, x, z);
+                // An orb trail starts behind an orb chunk.
+                if (!forced && chunk.row == KindOrb && GameRandom.value < 0.8f)
+                {
+                    int count = GameRandom.value < 0.3f ? 2 : 1;
+                    int offset = 0;
+                    for (int j = 0; j < count; j++)
+                    {
+                        offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
+                        forcedCells.Add(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
+                    }
+                }
+            }
+        }
+        if (forcedCells.Count > 5)
+            forcedCells.RemoveAt(forcedCells.Count - 1);
+    }
+
+    public void PruneWindow(Rect next, Rect old)
+    {
+        int x0 = (int)old.x, z0 = (int)old.y;
+        int x1 = (int)(old.x + old.width), z1 = (int)(old.y + old.height);
+        for (int z = z0; z < z1; z++)
+        {
+            for (int x = x0; x < x1; x++)
+            {
+                if (next.Contains(new Vector2(x, z)))
+                    continue;
+                WorldChunk chunk = ChunkAt(x, z);
+                if (chunk != null)
+                {
+                    ReleaseChunk(chunk);
+                    Forget(x, z);
+                }
+            }
+        }
+    }
+
+    void Update()
+    {
+        if (vehicle == null)
+            return;
+        if (pulse >= 0.9f && barRaised == 0)
+        {
+            GameEvents.RaiseMusicBar();
+            barRaised = 1;
+        }
+        else if (pulse < 0.9f && barRaised == 1)
+        {
+            barRaised = 0;
+        }
+
+        float s = settings.cellSize;
+        Vector3 p = vehicle.position;
+        int cx = Mathf.FloorToInt(p.x / (settings.width * s));
+        int cz = Mathf.FloorToInt(p.z / (settings.depth * s));
+        Vector2 cell = new Vector2(cx, cz);
+        if (cell != gridCell)
+        {
+            groundCollider.transform.position = new Vector3(cx * settings.width * s, 0, cz * settings.depth * s);
+            Rect next = new Rect(cx - Mathf.RoundToInt(windowSize.x / 2), cz - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
+            FillWindow(next);
+            PruneWindow(next, window);
+            window = next;
+            currentChunk = ChunkAt(cx, cz);
+        }
+        gridCell = cell;
+
+        Vector2 fine = new Vector2(Mathf.RoundToInt(p.x / s), Mathf.RoundToInt(p.z / s));
+        if (fine != fineCell && currentChunk != null)
+        {
+            // Every third row is shifted along x: the cell under the vehicle
+            // is found in the row's own chunks, which may be the neighbour
+            // of the current chunk.
+            float local = p.x / s - LaneShift(cz);
+            int column = Mathf.FloorToInt(local / settings.width);
+            WorldChunk under = column == cx ? currentChunk : ChunkAt(column, cz);
+            if (under != null)
+            {
+                int lx = Mathf.FloorToInt(local) - column * settings.width;
+                int lz = Mathf.FloorToInt(p.z / s) - cz * settings.depth;
+                vehicleEntity.SetShade(under.OcclusionFraction(lx, lz));
+            }
+        }
+        fineCell = fine;
+    }
+}
