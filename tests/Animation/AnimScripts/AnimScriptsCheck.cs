@@ -102,6 +102,33 @@ public class AnimScriptsCheck : SceneCheck
         try { target.SampleAnimation(null, 1f); }
         catch (NullReferenceException) { nullClip = true; }
         Check(nullClip, "SampleAnimation without a clip raises");
+
+        // Index -1 (before the first move) raises as the count does.
+        IEnumerator unmoved = hero.GetEnumerator();
+        bool beforeFirst = false;
+        try { object none = unmoved.Current; }
+        catch (VexelException) { beforeFirst = true; }
+        Check(beforeFirst, "the current state before the first move raises");
+
+        // A queued clone's state: a live object while the clone lives, null
+        // once the clone is deleted.
+        hero.Play("walk", (PlayMode)1);
+        AnimationState clone = null;
+        int states = 0;
+        foreach (AnimationState state in hero)
+        {
+            states++;
+            clone = state;
+        }
+        CheckEqual(4, states, "the queued clone joins the states");
+        Check(clone != null, "the clone's state is live");
+        hero.Play("slide");
+        yield return Frames(2);
+        Check(clone == null, "a deleted clone's state equals null");
+        states = 0;
+        foreach (AnimationState state in hero)
+            states++;
+        CheckEqual(3, states, "the clone is gone from the states");
         yield return null;
     }
 }
