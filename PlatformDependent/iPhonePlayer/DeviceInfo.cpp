@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,13 +66,24 @@ namespace
         return AppendPathName(DeleteLastPathNameComponent(GetUserDefaultsFolder("player")), "device-identifier");
     }
 
+    // A test run may name a route table of its own (an empty file: no
+    // network), so what scripts see of the network does not depend on the
+    // machine.
     int ReachabilityFromSystem()
     {
-        return GetRouteReachability("/proc/net/route");
+        const char* table = getenv("VEXEL_ROUTE_TABLE");
+        return GetRouteReachability(table != nullptr && *table != 0 ? table : "/proc/net/route");
+    }
+
+    // A test run may also name the device model (the product name otherwise).
+    std::string HardwareProductFromSystem()
+    {
+        const char* model = getenv("VEXEL_DEVICE_MODEL");
+        return model != nullptr && *model != 0 ? std::string(model) : GetHardwareProductName();
     }
 
     const DeviceInfoSource kSystemSource = {
-        GetPreferredLanguagesFromEnvironment, GetMachineName, GetHardwareProductName, MachineIDFromSystem,
+        GetPreferredLanguagesFromEnvironment, GetMachineName, HardwareProductFromSystem, MachineIDFromSystem,
         StoredIdentifierPathFromSystem,       ReachabilityFromSystem,
     };
     const DeviceInfoSource* gSource = &kSystemSource;

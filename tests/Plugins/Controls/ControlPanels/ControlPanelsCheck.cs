@@ -255,12 +255,11 @@ public class ControlPanelsCheck : SceneCheck
         LinkButton link = Make<LinkButton>("Link", null, 0f);
         link.linkUrl = "http://example.invalid/";
         yield return null;
-        bool reachable = DeviceSettings.internetReachability != NetworkReachability.NotReachable;
-        if (reachable)
-            ExpectLog(LogType.Log, "example.invalid");
+        // The run names an empty route table: no network, so the button
+        // opens nothing (a headless player would log the address).
+        CheckEqual((object)NetworkReachability.NotReachable, (object)DeviceSettings.internetReachability, "the run sees no network");
         Send(link, POINTER_INFO.EventKind.CLICK);
         yield return Frames(2);
-        Check(true, "the link button opens its address only when the network is reachable (" + reachable + ")");
 
         // Without any manager a panel button is a plain button.
         Destroy(steps.gameObject);
