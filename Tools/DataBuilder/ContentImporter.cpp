@@ -34,6 +34,24 @@ const TextValue* ContentImportContext::Setting(const char* name)
     return &member->value;
 }
 
+bool ContentImportContext::SizeSetting(int& width, int& height)
+{
+    width = height = 0;
+    const TextValue* size = Setting("size");
+    if (size == nullptr)
+        return true;
+    if (size->kind != TextValue::kArray || size->elements.size() != 2 || size->elements[0].kind != TextValue::kUnsigned ||
+        size->elements[1].kind != TextValue::kUnsigned || size->elements[0].unsignedInteger < 1 || size->elements[0].unsignedInteger > 2048 ||
+        size->elements[1].unsignedInteger < 1 || size->elements[1].unsignedInteger > 2048)
+    {
+        Error(*size, "\"size\" must be [width, height], each a whole number from 1 to 2048");
+        return false;
+    }
+    width = int(size->elements[0].unsignedInteger);
+    height = int(size->elements[1].unsignedInteger);
+    return true;
+}
+
 std::string ContentImportContext::SourcePath(const std::string& relativePath)
 {
     std::string path = ResolvePath(relativePath);

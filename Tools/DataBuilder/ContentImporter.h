@@ -34,6 +34,9 @@ public:
     ContentImportContext(TextValue& settings, const std::string& contentDir, std::vector<std::string>& dependencies,
                          std::vector<TextReadError>& errors);
 
+    // The "size" setting, [width, height] in pixels (each 1-2048): false
+    // (reported) when it is there but unusable; 0 x 0 when absent.
+    bool SizeSetting(int& width, int& height);
     // A setting of the "import" object, marked as used; null when absent.
     // ".source" is the usual name of the source file's setting.
     const TextValue* Setting(const char* name);

@@ -53,7 +53,10 @@ bool ImportTextAsset(Object& object, ContentImportContext& context)
             return false;
         RecipeImage image;
         std::vector<std::string> errors;
-        if (!RenderTextureRecipe(bytes, recipe->text, image, errors))
+        int width = 0, height = 0;
+        if (!context.SizeSetting(width, height))
+            return false;
+        if (!RenderTextureRecipe(bytes, recipe->text, image, errors, width, height))
         {
             for (const std::string& e : errors)
                 context.Error(*recipe, e);

@@ -146,7 +146,13 @@ bool ImportTexture(Object& object, ContentImportContext& context)
             DestroySingleObject(decoded);
             return false;
         }
-        if (!glyphs && !RenderTextureRecipe(std::string(bytes.begin(), bytes.end()), source->text, image, errors))
+        int width = 0, height = 0;
+        if (!glyphs && !context.SizeSetting(width, height))
+        {
+            DestroySingleObject(decoded);
+            return false;
+        }
+        if (!glyphs && !RenderTextureRecipe(std::string(bytes.begin(), bytes.end()), source->text, image, errors, width, height))
         {
             DestroySingleObject(decoded);
             for (const std::string& e : errors)

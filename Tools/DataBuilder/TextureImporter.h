@@ -5,7 +5,8 @@ class ContentImportContext;
 // PNG or JPEG source, or a picture recipe (TextureRecipe.h) → Texture2D.
 // Settings of the "import" object:
 //   "source"   the image file, relative to the content folder, or
-//   "recipe"   the picture's JSON recipe, or
+//   "recipe"   the picture's JSON recipe (with "size": [w, h] drawn at that
+//              size, the design scaled to cover it), or
 //   "glyphs"   a pixel font's glyph grids with "scale" (PixelFont.h): its
 //              sheet, point-filtered and clamped unless said otherwise
 //   "format"   "RGBA32", "ARGB32", "RGB24", "RGB565", "ARGB4444" or "Alpha8"

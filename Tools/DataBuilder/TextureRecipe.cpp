@@ -76,6 +76,8 @@ public:
     }
 
     std::vector<Color>& Pixels() { return m_Pixels; }
+    // Recipe units to pixels (a recipe drawn at another size).
+    double S = 1;
 
 private:
     static bool ParseHex(const std::string& text, Color& c)
@@ -133,7 +135,7 @@ private:
         {
             if (!m_Reader.Numbers(layer, path, "rect", 4, r))
                 return false;
-            area = Intersect(clip, {r[0] + ox, r[1] + oy, r[2], r[3]});
+            area = Intersect(clip, {ox + r[0] * S, oy + r[1] * S, r[2] * S, r[3] * S});
         }
         return area.w > 0 && area.h > 0;
     }
@@ -301,7 +303,7 @@ private:
             Rect span = area;
             double r[4];
             if (layer.Find("rect") != nullptr && m_Reader.Numbers(layer, path, "rect", 4, r))
-                span = {r[0] + ox, r[1] + oy, r[2], r[3]};
+                span = {ox + r[0] * S, oy + r[1] * S, r[2] * S, r[3] * S};
             int x0, y0, x1, y1;
             PixelRange(area, x0, y0, x1, y1);
             if (!Spend(layer, path, int64_t(std::max(0, x1 - x0)) * std::max(0, y1 - y0)))
@@ -331,14 +333,14 @@ private:
             Color from, to;
             const bool haveFrom = ColorOf(layer, path, "from", from), haveTo = ColorOf(layer, path, "to", to);
             const int seed = m_Reader.Int(layer, path, "seed", 0, 0, 0x7FFFFFFF);
-            const double cell = m_Reader.Number(layer, path, "cell", 8, 1, 1024);
+            const double cell = m_Reader.Number(layer, path, "cell", 8, 1, 1024) * S;
             const int octaves = m_Reader.Int(layer, path, "octaves", 1, 1, 6);
             if (!haveFrom || !haveTo || !Area(layer, path, ox, oy, clip, area))
                 return;
             Rect span = area;
             double r[4];
             if (layer.Find("rect") != nullptr && m_Reader.Numbers(layer, path, "rect", 4, r))
-                span = {r[0] + ox, r[1] + oy, r[2], r[3]};
+                span = {ox + r[0] * S, oy + r[1] * S, r[2] * S, r[3] * S};
             int x0, y0, x1, y1;
             PixelRange(area, x0, y0, x1, y1);
             if (!Spend(layer, path, int64_t(std::max(0, x1 - x0)) * std::max(0, y1 - y0) * octaves))
@@ -367,11 +369,11 @@ private:
             m_Reader.CheckKeys(layer, path, {"op", "blend", "color", "rect", "radius", "outline"});
             double r[4];
             const bool haveRect = m_Reader.Numbers(layer, path, "rect", 4, r, true);
-            const double radius = m_Reader.Number(layer, path, "radius", 0, 0, 4096);
-            const double outline = m_Reader.Number(layer, path, "outline", 0, 0, 4096);
+            const double radius = m_Reader.Number(layer, path, "radius", 0, 0, 4096) * S;
+            const double outline = m_Reader.Number(layer, path, "outline", 0, 0, 4096) * S;
             if (!ColorOf(layer, path, "color", color) || !haveRect)
                 return;
-            const Rect outer{r[0] + ox, r[1] + oy, r[2], r[3]};
+            const Rect outer{ox + r[0] * S, oy + r[1] * S, r[2] * S, r[3] * S};
             const Rect inner{outer.x + outline, outer.y + outline, outer.w - 2 * outline, outer.h - 2 * outline};
             const double innerRadius = std::max(0.0, radius - outline);
             Cover(layer, path, Intersect(outer, clip), color, blend, [&](double px, double py) {
@@ -383,11 +385,11 @@ private:
             m_Reader.CheckKeys(layer, path, {"op", "blend", "color", "center", "radius", "outline"});
             double c[2] = {0, 0};
             const bool haveCenter = m_Reader.Numbers(layer, path, "center", 2, c, true);
-            const double radius = m_Reader.Number(layer, path, "radius", 0, 0, 4096, true);
-            const double outline = m_Reader.Number(layer, path, "outline", 0, 0, 4096);
+            const double radius = m_Reader.Number(layer, path, "radius", 0, 0, 4096, true) * S;
+            const double outline = m_Reader.Number(layer, path, "outline", 0, 0, 4096) * S;
             if (!ColorOf(layer, path, "color", color) || !haveCenter)
                 return;
-            const double cx = c[0] + ox, cy = c[1] + oy, inner = radius - outline;
+            const double cx = ox + c[0] * S, cy = oy + c[1] * S, inner = radius - outline;
             const Rect bounds = Intersect({cx - radius, cy - radius, 2 * radius, 2 * radius}, clip);
             Cover(layer, path, bounds, color, blend, [&](double px, double py) {
                 const double d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
@@ -400,10 +402,10 @@ private:
             double a[2] = {0, 0}, b[2] = {0, 0};
             const bool haveFrom = m_Reader.Numbers(layer, path, "from", 2, a, true);
             const bool haveTo = m_Reader.Numbers(layer, path, "to", 2, b, true);
-            const double width = m_Reader.Number(layer, path, "width", 1, 0, 4096);
+            const double width = m_Reader.Number(layer, path, "width", 1, 0, 4096) * S;
             if (!ColorOf(layer, path, "color", color) || !haveFrom || !haveTo)
                 return;
-            const double ax = a[0] + ox, ay = a[1] + oy, bx = b[0] + ox, by = b[1] + oy, half = width / 2;
+            const double ax = ox + a[0] * S, ay = oy + a[1] * S, bx = ox + b[0] * S, by = oy + b[1] * S, half = width / 2;
             const Rect bounds = Intersect({std::min(ax, bx) - half, std::min(ay, by) - half, std::fabs(bx - ax) + width, std::fabs(by - ay) + width}, clip);
             Cover(layer, path, bounds, color, blend,
                   [&](double px, double py) { return SegmentDistance(px, py, ax, ay, bx, by) <= half && InRect(px, py, clip); });
@@ -437,8 +439,8 @@ private:
                     m_Reader.Error(p, at, "lies outside the usable range");
                     return;
                 }
-                xs.push_back(x + ox);
-                ys.push_back(y + oy);
+                xs.push_back(ox + x * S);
+                ys.push_back(oy + y * S);
             }
             if (xs.size() < 3)
             {
@@ -470,11 +472,11 @@ private:
             m_Reader.CheckKeys(layer, path, {"op", "blend", "at", "scale", "rows"});
             double at[2] = {0, 0};
             m_Reader.Numbers(layer, path, "at", 2, at);
-            const int scale = m_Reader.Int(layer, path, "scale", 1, 1, 64);
+            const int scale = std::max(1, int(std::lround(m_Reader.Int(layer, path, "scale", 1, 1, 64) * S)));
             const TextValue* rows = m_Reader.Array(layer, path, "rows", true);
             if (rows == nullptr)
                 return;
-            const int left = int(std::floor(at[0] + ox)), top = int(std::floor(at[1] + oy));
+            const int left = int(std::floor(ox + at[0] * S)), top = int(std::floor(oy + at[1] * S));
             for (size_t r = 0; r < rows->elements.size(); ++r)
             {
                 const TextValue& row = rows->elements[r];
@@ -529,8 +531,8 @@ private:
             for (int j = 0; j < int(repeat[1]) && !m_OverBudget; ++j)
                 for (int i = 0; i < int(repeat[0]) && !m_OverBudget; ++i)
                 {
-                    const double gx = ox + offset[0] + i * step[0], gy = oy + offset[1] + j * step[1];
-                    const Rect groupClip = clipped ? Intersect(clip, {gx + c[0], gy + c[1], c[2], c[3]}) : clip;
+                    const double gx = ox + (offset[0] + i * step[0]) * S, gy = oy + (offset[1] + j * step[1]) * S;
+                    const Rect groupClip = clipped ? Intersect(clip, {gx + c[0] * S, gy + c[1] * S, c[2] * S, c[3] * S}) : clip;
                     // A repeat reports a problem of its layers once.
                     if (i + j > 0 && m_Reader.Failed())
                         return;
@@ -558,15 +560,19 @@ uint8_t Byte(float v)
 }
 } // namespace
 
-bool RenderTextureRecipe(const std::string& text, const std::string& file, RecipeImage& out, std::vector<std::string>& errors)
+bool RenderTextureRecipe(const std::string& text, const std::string& file, RecipeImage& out, std::vector<std::string>& errors, int width,
+                         int height)
 {
+    const int askedWidth = width, askedHeight = height;
     RecipeReader reader(file, errors);
     TextValue root;
     if (!reader.Parse(text, root))
         return false;
     reader.CheckKeys(root, "", {"width", "height", "palette", "layers"});
-    const int width = reader.Int(root, "", "width", 0, 1, kMaxSide, true);
-    const int height = reader.Int(root, "", "height", 0, 1, kMaxSide, true);
+    const int designWidth = reader.Int(root, "", "width", 0, 1, kMaxSide, true);
+    const int designHeight = reader.Int(root, "", "height", 0, 1, kMaxSide, true);
+    width = askedWidth > 0 ? std::min(askedWidth, kMaxSide) : designWidth;
+    height = askedHeight > 0 ? std::min(askedHeight, kMaxSide) : designHeight;
     const TextValue* layers = reader.Array(root, "", "layers", true);
     if (width > 0 && height > 0 && int64_t(width) * height > kMaxArea)
         reader.Error(root, "", "a picture has at most " + std::to_string(kMaxArea) + " pixels");
@@ -574,7 +580,10 @@ bool RenderTextureRecipe(const std::string& text, const std::string& file, Recip
         return false;
     Painter painter(reader, width, height);
     painter.ReadPalette(root);
-    painter.Layers(*layers, ".layers", 0, 0, {0, 0, double(width), double(height)}, 0);
+    // At another size the design is scaled to cover the picture and centred.
+    painter.S = std::max(double(width) / designWidth, double(height) / designHeight);
+    const double shiftX = (width - designWidth * painter.S) / 2, shiftY = (height - designHeight * painter.S) / 2;
+    painter.Layers(*layers, ".layers", shiftX, shiftY, {0, 0, double(width), double(height)}, 0);
     if (reader.Failed())
         return false;
     out.width = width;

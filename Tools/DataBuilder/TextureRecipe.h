@@ -38,7 +38,11 @@ struct RecipeImage
 };
 
 // Each problem is one "file:line: field: message" entry; true when none.
-bool RenderTextureRecipe(const std::string& text, const std::string& file, RecipeImage& out, std::vector<std::string>& errors);
+// With a width and height (above 0) the picture has that size and the
+// recipe's design is scaled evenly to cover it, centred: one backdrop
+// recipe serves screens of several sizes and shapes.
+bool RenderTextureRecipe(const std::string& text, const std::string& file, RecipeImage& out, std::vector<std::string>& errors, int width = 0,
+                         int height = 0);
 
 // The picture's PNG bytes (libpng), top row first as a PNG has them.
 bool EncodeRecipeImagePNG(const RecipeImage& image, std::vector<uint8_t>& bytes);

@@ -2,6 +2,7 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/TextureRecipe.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
@@ -31,6 +32,36 @@ namespace
         }
         printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
                ManagerContext::kGlobalManagerCount - (int)skipped.size());
+        return 0;
+    }
+
+    int WritePicture(const std::string& recipe, const std::string& output, const std::vector<int>& size)
+    {
+        std::ifstream in(recipe, std::ios::binary);
+        if (!in)
+        {
+            fprintf(stderr, "vexel-data: cannot read %s\n", recipe.c_str());
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        RecipeImage image;
+        std::vector<std::string> errors;
+        std::vector<uint8_t> png;
+        if (!RenderTextureRecipe(text, recipe, image, errors, size.size() == 2 ? size[0] : 0, size.size() == 2 ? size[1] : 0) ||
+            !EncodeRecipeImagePNG(image, png))
+        {
+            for (const std::string& e : errors)
+                fprintf(stderr, "%s\n", e.c_str());
+            return 1;
+        }
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        if (!out.flush())
+        {
+            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            return 1;
+        }
+        printf("vexel-data: wrote %s (%d x %d)\n", output.c_str(), image.width, image.height);
         return 0;
     }
 
@@ -104,6 +135,13 @@ int main(int argc, char** argv)
     patterns->add_option("--content", patternsContent, "content folder")->required();
     patterns->add_option("--out", patternsOut, "C# file to write (left untouched when it already holds the same text)")->required();
 
+    std::string pictureRecipe, pictureOut;
+    std::vector<int> pictureSize;
+    CLI::App* picture = app.add_subcommand("picture", "draws a picture recipe into a PNG file, to look at while writing it");
+    picture->add_option("recipe", pictureRecipe, "the recipe (JSON)")->required();
+    picture->add_option("output", pictureOut, "PNG file to write")->required();
+    picture->add_option("--size", pictureSize, "draw at WIDTH HEIGHT instead of the recipe's size")->expected(2);
+
     try
     {
         app.parse(argc, argv);
@@ -116,6 +154,8 @@ int main(int argc, char** argv)
 
     if (*patterns)
         return WritePatternTables(patternsContent, patternsOut);
+    if (*picture)
+        return WritePicture(pictureRecipe, pictureOut, pictureSize);
 
     RegisterAllClasses();
     Object::InitializeAllClasses();

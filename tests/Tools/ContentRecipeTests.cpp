@@ -419,3 +419,19 @@ TEST(PixelFonts, TheGameFontBuildsAtTwoScalesIntoSheetsItsDescriptionFits)
         EXPECT_NE(std::string::npos, description.find("common lineHeight=" + std::to_string(11 * scale) + " base=" + std::to_string(7 * scale)));
     }
 }
+
+TEST(TextureRecipes, AtAnotherSizeTheDesignIsScaledToCoverAndCentred)
+{
+    const std::string recipe = R"({"width": 4, "height": 6, "layers": [
+        {"op": "fill", "color": "#000000"}, {"op": "rect", "rect": [0, 0, 2, 6], "color": "#ff0000"}]})";
+    RecipeImage twice, wide;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(RenderTextureRecipe(recipe, "B.json", twice, errors, 8, 12)) << Joined(errors);
+    ASSERT_EQ(8, twice.width);
+    EXPECT_EQ("ff0000ff", Rgba(PixelAt(twice, 3, 11)));
+    EXPECT_EQ("000000ff", Rgba(PixelAt(twice, 4, 0)));
+    // 12 x 12: scaled three times (to 12 x 18), cut a row of 3 at top and bottom.
+    ASSERT_TRUE(RenderTextureRecipe(recipe, "B.json", wide, errors, 12, 12)) << Joined(errors);
+    EXPECT_EQ("ff0000ff", Rgba(PixelAt(wide, 5, 0)));
+    EXPECT_EQ("000000ff", Rgba(PixelAt(wide, 6, 11)));
+}
