@@ -2,13 +2,16 @@
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/SoundRecipe.h"
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,6 +65,43 @@ namespace
             return 1;
         }
         printf("vexel-data: wrote %s (%d x %d)\n", output.c_str(), image.width, image.height);
+        return 0;
+    }
+
+    int WriteSounds(const std::vector<std::string>& files)
+    {
+        if (files.size() % 2 != 0)
+        {
+            fprintf(stderr, "vexel-data: sound takes pairs of a recipe and a WAV file\n");
+            return 1;
+        }
+        for (size_t i = 0; i < files.size(); i += 2)
+        {
+            std::ifstream in(files[i], std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SoundSamples samples;
+            std::vector<std::string> errors;
+            if (!in || !SynthesizeSoundRecipe(text, files[i], samples, errors))
+            {
+                fprintf(stderr, "vexel-data: cannot make %s\n", files[i].c_str());
+                for (const std::string& e : errors)
+                    fprintf(stderr, "%s\n", e.c_str());
+                return 1;
+            }
+            int peak = 0;
+            for (int16_t v : samples.samples)
+                peak = std::max(peak, std::abs(int(v)));
+            const std::vector<uint8_t> wave = WriteWaveFile(samples);
+            std::ofstream out(files[i + 1], std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+            if (!out.flush())
+            {
+                fprintf(stderr, "vexel-data: could not write %s\n", files[i + 1].c_str());
+                return 1;
+            }
+            // The peak tells whether the mix clips (32767).
+            printf("vexel-data: wrote %s (%.3f s, peak %d)\n", files[i + 1].c_str(), double(samples.samples.size()) / samples.rate, peak);
+        }
         return 0;
     }
 
@@ -142,6 +182,10 @@ int main(int argc, char** argv)
     picture->add_option("output", pictureOut, "PNG file to write")->required();
     picture->add_option("--size", pictureSize, "draw at WIDTH HEIGHT instead of the recipe's size")->expected(2);
 
+    std::vector<std::string> soundFiles;
+    CLI::App* sound = app.add_subcommand("sound", "synthesizes sound recipes into WAV files, to listen to while writing them");
+    sound->add_option("files", soundFiles, "RECIPE OUT.wav, as many pairs as wanted")->required();
+
     try
     {
         app.parse(argc, argv);
@@ -154,6 +198,8 @@ int main(int argc, char** argv)
 
     if (*patterns)
         return WritePatternTables(patternsContent, patternsOut);
+    if (*sound)
+        return WriteSounds(soundFiles);
     if (*picture)
         return WritePicture(pictureRecipe, pictureOut, pictureSize);
 
