@@ -115,6 +115,7 @@ function(vexel_player_test_data name)
     COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_ENGINE_DLL}" "${A_OUT}/Managed/VexelEngine.dll"
     ${_copies}
     COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
+            --import-root "${PROJECT_SOURCE_DIR}"
     DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${_dll}" ${A_REFERENCES} ${_content}
     COMMENT "${A_COMMENT}"
     VERBATIM)

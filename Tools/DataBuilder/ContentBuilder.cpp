@@ -405,6 +405,35 @@ public:
         return true;
     }
 
+    bool CheckReferenceClass(const std::string& file, int64_t localID, const std::string& expectedClass, std::string& error) override
+    {
+        const int expected = Object::StringToClassID(expectedClass);
+        if (expected <= 0)
+            return true;
+        int found = -1;
+        const std::string name = LastPathComponent(file);
+        if (file.empty() || name == m_Output)
+        {
+            auto it = m_Objects.find(localID);
+            if (it != m_Objects.end())
+                found = it->second->GetClassID();
+        }
+        else if (ContentDocument* other = m_Builder.GetDocument(name))
+        {
+            auto target = other->byLocalID.find(localID);
+            if (target != other->byLocalID.end())
+                found = other->entries[target->second].classID;
+            else if (IsMainData(name) && localID >= 1 && localID <= ManagerContext::kGlobalManagerCount)
+                found = GetManagerContext().m_ManagerClassIDs[localID - 1];
+        }
+        if (found <= 0 || Object::IsDerivedFromClassID(found, expected))
+            return true;
+        const char* foundName = Object::ClassIDToString(found);
+        error = "expected a reference to a " + expectedClass + ", found a " + (foundName ? std::string(foundName) : std::to_string(found)) +
+                " (local ID " + std::to_string(localID) + (file.empty() ? std::string() : " in " + file) + ")";
+        return false;
+    }
+
 private:
     ContentBuilder& m_Builder;
     std::string m_Output;
@@ -830,6 +859,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     if (!errors.empty())
         return false;
 
+    ContentImportContext::ImportRoots() = options.importRoots;
     ContentBuilder builder(options.contentDir, options.displayDir);
     std::vector<std::string> names = options.only.empty() ? builder.ListOutputs() : options.only;
     if (names.empty())

@@ -113,6 +113,7 @@ struct DataBuildOptions
     std::vector<std::string> only; // outputs to build; empty: all
     std::string depfile;          // written after a successful run when set
     std::string managedDir;       // the built script assemblies; empty: outDir/Managed, else the build's own
+    std::vector<std::string> importRoots; // folders besides contentDir that import sources may name
     int jobs = 1;
 };
 

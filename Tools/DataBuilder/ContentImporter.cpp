@@ -8,6 +8,7 @@
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Tools/DataBuilder/MeshContentImporter.h"
 
+#include <filesystem>
 #include <map>
 
 namespace
@@ -32,6 +33,33 @@ const TextValue* ContentImportContext::Setting(const char* name)
         return nullptr;
     member->visited = true;
     return &member->value;
+}
+
+std::vector<std::string>& ContentImportContext::ImportRoots()
+{
+    static std::vector<std::string> roots;
+    return roots;
+}
+
+bool ContentImportContext::IsInsideImportRoots(const std::string& path) const
+{
+    if (m_ContentDir.empty())
+        return true;
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    std::vector<std::string> roots = ImportRoots();
+    roots.push_back(m_ContentDir);
+#ifdef VEXEL_SYSTEM_FONT_DIR
+    roots.push_back(VEXEL_SYSTEM_FONT_DIR); // outline fonts installed with the system
+#endif
+    for (const std::string& root : roots)
+    {
+        const std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+        const std::filesystem::path relative = resolved.lexically_relative(base);
+        if (!relative.empty() && *relative.begin() != "..")
+            return true;
+    }
+    return false;
 }
 
 bool ContentImportContext::SizeSetting(int& width, int& height)
@@ -61,7 +89,19 @@ std::string ContentImportContext::SourcePath(const std::string& relativePath)
 
 std::string ContentImportContext::ResolvePath(const std::string& relativePath) const
 {
-    return m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
+    std::string path = m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
+    // A content file may only read what lies in its content folder: "../x"
+    // or an absolute path would make the build depend on whatever is there.
+    if (!relativePath.empty() && !m_RefusedOutside && !IsInsideImportRoots(path))
+    {
+        m_RefusedOutside = true;
+        TextReadError e;
+        e.line = m_Settings.line;
+        e.path = ".import";
+        e.message = "\"" + relativePath + "\" lies outside the content folder: import sources are read from there only";
+        m_Errors.push_back(std::move(e));
+    }
+    return path;
 }
 
 void ContentImportContext::Error(const std::string& message)

@@ -43,8 +43,12 @@ public:
     // A source file named by the content, relative to the content folder:
     // its path for reading, recorded as something the output depends on.
     std::string SourcePath(const std::string& relativePath);
-    // The same path, not recorded (to test whether a file is there).
+    // The same path, not recorded (to test whether a file is there). A path
+    // outside the content folder (and the extra import roots) is reported
+    // as an error of the object, once.
     std::string ResolvePath(const std::string& relativePath) const;
+    // Further folders sources may be read from (vexel-data --import-root).
+    static std::vector<std::string>& ImportRoots();
     // The "import" value itself (for its line).
     const TextValue& GetSettings() const { return m_Settings; }
 
@@ -57,6 +61,8 @@ private:
     std::string m_ContentDir;
     std::vector<std::string>& m_Dependencies;
     std::vector<TextReadError>& m_Errors;
+    mutable bool m_RefusedOutside = false;
+    bool IsInsideImportRoots(const std::string& path) const;
 };
 
 typedef bool (*ContentImporterFunction)(Object& object, ContentImportContext& context);

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <filesystem>
 
 #ifndef VEXEL_SYSTEM_FONT_DIR
@@ -49,6 +53,34 @@ struct Rendered
     int x = 0, y = 0;                  // place in the atlas, from its top-left
 };
 
+// A TrueType or OpenType file lists its tables with their offsets and
+// lengths: one that reaches past the end of the file was cut short, whatever
+// the glyphs that still load. Empty when the file is whole (or no such file).
+std::string CutShortTable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) | (uint32_t(uint8_t(bytes[at + 2])) << 8) |
+               uint32_t(uint8_t(bytes[at + 3]));
+    };
+    if (bytes.size() < 12)
+        return std::string();
+    const uint32_t version = u32(0);
+    if (version != 0x00010000u && version != 0x4F54544Fu /* OTTO */ && version != 0x74727565u /* true */)
+        return std::string();
+    const size_t tables = (size_t(uint8_t(bytes[4])) << 8) | uint8_t(bytes[5]);
+    if (12 + tables * 16 > bytes.size())
+        return "its table directory";
+    for (size_t i = 0; i < tables; ++i)
+    {
+        const size_t record = 12 + i * 16;
+        if (uint64_t(u32(record + 8)) + u32(record + 12) > bytes.size())
+            return "table '" + bytes.substr(record, 4) + "'";
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string& error)
@@ -57,6 +89,12 @@ bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string
     if (FT_Init_FreeType(&library) != 0)
     {
         error = "the font library cannot start";
+        return false;
+    }
+    if (const std::string cut = CutShortTable(path); !cut.empty())
+    {
+        FT_Done_FreeType(library);
+        error = "the font file is damaged or cut short: " + cut + " reaches past its end";
         return false;
     }
     FT_Face face = nullptr;
@@ -80,13 +118,26 @@ bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string
     out.lineSpacing = std::round(float(face->size->metrics.height) / 64.0F);
 
     std::vector<Rendered> rendered;
+    // A damaged or cut-off file still opens: its glyphs then fail to load or
+    // load empty, and a font of blank glyphs would be baked without a word.
+    int unreadable = 0, visible = 0, inked = 0, firstUnreadable = -1;
     for (int code : BakedCharacters())
     {
         if (FT_Get_Char_Index(face, FT_ULong(code)) == 0 && code != 32)
             continue;
         if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0)
+        {
+            if (unreadable++ == 0)
+                firstUnreadable = code;
             continue;
+        }
         FT_GlyphSlot slot = face->glyph;
+        if (code > 32 && code != 160)
+        {
+            ++visible;
+            if (slot->bitmap.width > 0 && slot->bitmap.rows > 0)
+                ++inked;
+        }
         Rendered r;
         r.code = code;
         r.left = slot->bitmap_left;
@@ -98,6 +149,16 @@ bool BakeFont(const std::string& path, int pixelSize, FontBake& out, std::string
         for (int row = 0; row < r.height; ++row)
             std::memcpy(&r.pixels[size_t(row) * size_t(r.width)], slot->bitmap.buffer + row * slot->bitmap.pitch, size_t(r.width));
         rendered.push_back(std::move(r));
+    }
+
+    if (unreadable > 0 || (visible > 0 && inked == 0))
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        error = unreadable > 0 ? "the font file is damaged or cut short: " + std::to_string(unreadable) + " glyphs cannot be read (the first for character " +
+                                     std::to_string(firstUnreadable) + ")"
+                               : std::string("the font file is damaged or cut short: every glyph is empty");
+        return false;
     }
 
     // Shelves from the top-left, in character order.

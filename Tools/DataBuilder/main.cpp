@@ -167,6 +167,8 @@ int main(int argc, char** argv)
     build->add_option("--only", options.only, "build only these outputs (by name, e.g. mainData)");
     build->add_option("--depfile", options.depfile, "write the files read, for the build system");
     build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
+    build->add_option("--import-root", options.importRoots,
+                      "a further folder that import sources may name (they are read from the content folder only otherwise)");
     build->add_option("--managed", options.managedDir,
                       "folder of the built script assemblies (default: OUT/Managed, else the build's Data/Managed); copied into OUT/Managed");
 

@@ -5,9 +5,11 @@
 #include "Tools/DataBuilder/BitmapFontImporter.h"
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/FontImporter.h"
+#include "Runtime/Utilities/File.h"
 #include "tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -47,6 +49,32 @@ namespace
             all += l + "\n";
         return all;
     }
+}
+
+TEST(BitmapFontImporter, ACutOffFontFileIsRefused)
+{
+    // The file opens at every one of these lengths; its glyphs fail or come
+    // out empty, which would bake a font of blanks.
+    std::string bytes;
+    ASSERT_TRUE(ReadStringFromFile(&bytes, VEXEL_DEJAVU_SANS_PATH));
+    const std::string path = "/tmp/vexel-cut-font-" + std::to_string(getpid()) + ".ttf";
+    int opened = 0;
+    for (double fraction : { 0.1, 0.3, 0.5, 0.8, 0.95 })
+    {
+        SCOPED_TRACE(fraction);
+        const std::string cut = bytes.substr(0, size_t(double(bytes.size()) * fraction));
+        ASSERT_TRUE(WriteBytesToFile(cut.data(), int(cut.size()), path));
+        FontBake bake;
+        std::string error;
+        EXPECT_FALSE(BakeFont(path, 20, bake, error));
+        if (error != "cannot read the font file")
+        {
+            ++opened;
+            EXPECT_NE(std::string::npos, error.find("the font file is damaged or cut short")) << error;
+        }
+    }
+    EXPECT_GT(opened, 0);
+    std::remove(path.c_str());
 }
 
 TEST(BitmapFontImporter, EveryGlyphRectangleCoversExactlyItsAtlasPixels)

@@ -435,8 +435,13 @@ bool TextReadTransfer::TransferPPtr(int32_t& instanceID, void*)
         error = "references cannot be resolved here";
     else if (m_Resolver->Resolve(file, localID, resolved, error))
     {
-        instanceID = resolved;
-        return true;
+        const std::string type = m_ReferenceType ? m_ReferenceType : "";
+        const bool typed = type.size() > 6 && type.compare(0, 5, "PPtr<") == 0 && type.back() == '>';
+        if (!typed || m_Resolver->CheckReferenceClass(file, localID, type.substr(5, type.size() - 6), error))
+        {
+            instanceID = resolved;
+            return true;
+        }
     }
     AddError(error);
     return false;

@@ -88,6 +88,30 @@ public:
     // file is empty for this file. False with a message when the reference
     // names no object.
     virtual bool Resolve(const std::string& file, int64_t localID, int32_t& instanceID, std::string& error) = 0;
+    // A reference kept in a field of one class ("Mesh" for a PPtr<Mesh>):
+    // false with a message when it names an object of another class.
+    virtual bool CheckReferenceClass(const std::string& file, int64_t localID, const std::string& expectedClass, std::string& error)
+    {
+        (void)file, (void)localID, (void)expectedClass, (void)error;
+        return true;
+    }
+};
+
+template<class T>
+class PPtr;
+template<class T>
+class CachedPPtr;
+template<class T>
+struct IsTypedReference : std::false_type
+{
+};
+template<class T>
+struct IsTypedReference<PPtr<T>> : std::true_type
+{
+};
+template<class T>
+struct IsTypedReference<CachedPPtr<T>> : std::true_type
+{
 };
 
 class TextReadTransfer : public TransferBase
@@ -192,6 +216,8 @@ private:
     std::vector<const TextValue*> m_NotObjects;
     const TextValue* m_TypelessBytes = nullptr;
     BinaryReadTransfer* m_Underlay = nullptr;
+    // "PPtr<Class>" while a typed reference is read.
+    const char* m_ReferenceType = nullptr;
     unsigned int m_UnderlayTypelessSize = 0;
     // Fields entered below the object's top level: the underlay has already
     // given the whole top-level value.
@@ -222,7 +248,13 @@ void TextReadTransfer::TransferValue(T& data)
             data.assign(text.data(), text.size());
     }
     else
+    {
+        // A typed reference is checked against the class it names.
+        if constexpr (IsTypedReference<T>::value)
+            m_ReferenceType = SerializeTraits<T>::GetTypeString(&data);
         SerializeTraits<T>::Transfer(data, *this);
+        m_ReferenceType = nullptr;
+    }
 }
 
 template<class T>
