@@ -1,0 +1,167 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// A chunk level and a race level in the real flow's order: the grid builder
+// spawns the vehicle and hands it to the race screen and the rig, builds its
+// pools and the first window, the countdown starts the run, and the window
+// follows the vehicle row by row.
+public class ChunkLevelChecks : SceneCheck
+{
+    RecordingSounds m_Sounds = new RecordingSounds();
+    RecordingTweens m_Tweens = new RecordingTweens();
+    List<string> m_Counts = new List<string>();
+    List<float> m_CountTimes = new List<float>();
+    float m_AttachTime = -1;
+    int m_Bars;
+    ChunkGridBuilder m_Builder;
+    RaceScreen m_Race;
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        GameServices.Tweens = m_Tweens;
+        GameEvents.MusicBar += delegate { m_Bars++; };
+        VehicleOption option = new VehicleOption();
+        option.identifier = GameConstants.VehicleIdentifiers[1];
+        option.vehiclePrefab = GameObject.Find("VehicleTemplate").transform;
+        PlaySetup.Instance.selectedVehicle = option;
+    }
+
+    void LateUpdate()
+    {
+        if (m_Race == null)
+            m_Race = (RaceScreen)FindObjectOfType(typeof(RaceScreen));
+        if (m_AttachTime < 0 && m_Race != null && m_Race.vehicle != null)
+            m_AttachTime = Time.time - Time.deltaTime;
+        foreach (string call in m_Sounds.calls.GetRange(m_Sounds.calls.Count - NewCalls(), NewCalls()))
+        {
+            if (call.StartsWith("once " + GameConstants.CountdownSoundPrefix))
+            {
+                m_Counts.Add(call.Substring(5));
+                m_CountTimes.Add(Time.time);
+            }
+        }
+        m_Seen = m_Sounds.calls.Count;
+    }
+
+    int m_Seen;
+
+    int NewCalls()
+    {
+        return m_Sounds.calls.Count - m_Seen;
+    }
+
+    int UsedChunks()
+    {
+        int used = 0;
+        foreach (ChunkPool pool in m_Builder.pools)
+            used += pool.used;
+        return used;
+    }
+
+    protected override IEnumerator Run()
+    {
+        m_Builder = (ChunkGridBuilder)GameObject.Find("Track").GetComponent(typeof(ChunkGridBuilder));
+        yield return Frames(2);
+        ChunkGridBuilder b = m_Builder;
+        RaceScreen race = (RaceScreen)FindObjectOfType(typeof(RaceScreen));
+        CameraRig rig = CameraRig.Instance;
+
+        int[] sizes = { 50, 15, 15, 15, 9, 3 };
+        for (int k = 0; k < 6; k++)
+        {
+            CheckEqual(sizes[k], b.pools[k].chunks.Length, "pool " + k + " size");
+            bool slots = true;
+            for (int i = 0; i < b.pools[k].chunks.Length; i++)
+                slots &= b.pools[k].chunks[i].poolSlot == i && b.pools[k].chunks[i].row == k;
+            Check(slots, "pool " + k + ": every chunk's slot is its index");
+        }
+        CheckEqual(new Vector3(15 * 3, 0, -15 * 3), b.pools[2].chunks[3].homePosition, "chunk 3 of kind 2 waits at (15 i, 0, -15 (k + 1))");
+        Check(b.pools[KindOrb()].chunks[0].GetComponentInChildren(typeof(OrbEntity)) != null, "orb chunks carry an orb");
+        Check(b.pools[5].chunks[0].entity != null && b.pools[5].chunks[0].entity is JumpEntity, "jump chunks registered their gate");
+
+        int flat = 0;
+        bool placed = true;
+        for (int x = -2; x <= 2; x++)
+            for (int z = 0; z <= 8; z++)
+            {
+                WorldChunk chunk = b.ChunkAt(x, z);
+                if (chunk != null && chunk.row == 0)
+                    flat++;
+                if (chunk != null)
+                    placed &= chunk.transform.position == new Vector3((x * 5 + (z % 3 == 2 ? 2 : 0)) * 3, 0, z * 15);
+            }
+        CheckEqual(45, flat, "45 flat chunks in the first window");
+        Check(placed, "the window's chunks in place, rows 2, 5 and 8 shifted 6 units");
+        CheckEqual(6f, b.ChunkAt(0, 5).transform.position.x, "row 5 is shifted by two cells");
+
+        Check(b.vehicle != null && b.vehicle.name == GameConstants.VehicleName, "the vehicle is spawned and named");
+        CheckEqual(1.5f, b.vehicle.position.x, 1e-4f, "the vehicle starts at x = 1.5");
+        Check(b.vehicle.position.z >= 15 && b.vehicle.position.z < 16, "and z = 15");
+        GameObject start = GameObject.Find(GameConstants.StartChunkName);
+        Check(start != null && start.transform.position == new Vector3(-12, 0, 6), "the start chunk is centred on the vehicle, three cells behind it");
+        Check(race.vehicle == b.vehicleEntity && race.gridBuilder == b, "the race screen has the vehicle and the builder");
+        Check(rig.target == b.vehicle, "the rig follows the vehicle");
+        CheckEqual(2f, race.scoreFactor, "the second vehicle scores double");
+
+        // The countdown.
+        for (int i = 0; i < 200 && race.count > 0; i++)
+            yield return null;
+        // The sounds of this frame are written down after the updates.
+        yield return null;
+        CheckEqual("Count3 Count2 Count1", string.Join(" ", m_Counts.ToArray()), "two ticks and one start");
+        if (m_CountTimes.Count == 3)
+        {
+            CheckEqual(1.1f, m_CountTimes[0] - m_AttachTime, 0.034f, "the first tick 1.1 s after the start");
+            CheckEqual(2.0f, m_CountTimes[1] - m_AttachTime, 0.034f, "the second at 2.0 s");
+            CheckEqual(2.9f, m_CountTimes[2] - m_AttachTime, 0.034f, "the start at 2.9 s");
+        }
+        Check(b.vehicleEntity.inputEnabled, "the vehicle takes input after the start");
+        CheckEqual(40f, race.baseSpeed, "the base speed is the vehicle's start speed");
+        Check(GameObject.Find("Countdown") == null, "the countdown object is gone");
+
+        // Row crossings while driving.
+        int crossings = 0;
+        int lastRow = (int)b.gridCell.y;
+        for (int i = 0; i < 90 && crossings < 2; i++)
+        {
+            int used = UsedChunks();
+            yield return null;
+            int row = (int)b.gridCell.y;
+            if (row == lastRow + 1 && row >= 3)
+            {
+                crossings++;
+                CheckEqual(used, UsedChunks(), "a crossing takes as many chunks as it releases");
+                int ahead = 0, behind = 0;
+                for (int x = -2; x <= 2; x++)
+                {
+                    if (b.ChunkAt(x, row + 6) != null)
+                        ahead++;
+                    if (b.ChunkAt(x, row - 3) != null)
+                        behind++;
+                }
+                CheckEqual(5, ahead, "five chunks for the new row ahead");
+                CheckEqual(0, behind, "the row left behind is released");
+            }
+            lastRow = row;
+        }
+        CheckEqual(2, crossings, "the vehicle drove on across rows");
+
+        // One music bar per rise of the pulse.
+        int bars = m_Bars;
+        b.pulse = 1;
+        yield return Frames(3);
+        CheckEqual(bars + 1, m_Bars, "one music bar however long the pulse stays high");
+        b.pulse = 0;
+        yield return null;
+        b.pulse = 0.95f;
+        yield return null;
+        CheckEqual(bars + 2, m_Bars, "and one for the next bar");
+    }
+
+    static int KindOrb()
+    {
+        return ChunkGridBuilder.KindOrb;
+    }
+}
