@@ -89,6 +89,20 @@ public class TweenFollowCheck : SceneCheck
 
         CheckEqual(20f * Time.deltaTime, TweenEngine.Approach(0f, 10f, 2f), "Approach(0, 10, 2)");
 
+        // Colour follows reach the children unless told not to.
+        GameObject lamp = new GameObject("lamp");
+        GameObject childLamp = new GameObject("child lamp");
+        childLamp.transform.parent = lamp.transform;
+        Light own = (Light)lamp.AddComponent(typeof(Light));
+        Light child = (Light)childLamp.AddComponent(typeof(Light));
+        own.color = Color.white;
+        child.color = Color.white;
+        TweenEngine.FollowColor(lamp, Color.red, 1f);
+        Check(own.color.g < 1f && child.color.g < 1f, "FollowColor reaches the children");
+        float childG = child.color.g;
+        TweenEngine.FollowAlpha(lamp, TweenEngine.MakeArgumentTable("Alpha", 0f, "includeChildren", false));
+        Check(own.color.a < 1f && child.color.a == 1f && child.color.g == childG, "FollowAlpha with includeChildren false leaves them");
+
         // A running move with a look target turns the object in its late step.
         GameObject walker = new GameObject("walker");
         TweenEngine.StartMoveTween(walker, TweenEngine.MakeArgumentTable("position", new Vector3(10, 0, 0), "duration", 0.5f,

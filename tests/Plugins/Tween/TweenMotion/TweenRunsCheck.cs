@@ -132,5 +132,26 @@ public class TweenRunsCheck : SceneCheck
         CheckEqual(0f, Quaternion.Angle(Quaternion.identity, spun.transform.rotation), "a rotation punch step leaves the transform's rotation");
         Check(Mathf.Abs(spunTween.stepEnd.y - 17.84f) < 0.1f, "and hands the turn to the body");
         TweenEngine.Stop(spun);
+
+        GameObject shaken = new GameObject("shaken body");
+        shaken.AddComponent(typeof(Rigidbody));
+        TweenEngine.StartRotationShake(shaken, TweenEngine.MakeArgumentTable("amount", new Vector3(0, 30, 0), "duration", 1f, "delay", 1000f));
+        TweenEngine shakeTween = (TweenEngine)shaken.GetComponent(typeof(TweenEngine));
+        shakeTween.PrepareTargets();
+        shakeTween.progress = 0.2f;
+        shakeTween.applyStep();
+        CheckEqual(0f, Quaternion.Angle(Quaternion.identity, shaken.transform.rotation), "a rotation shake step leaves the transform's rotation");
+        Check(Mathf.Abs(Mathf.DeltaAngle(0f, shakeTween.stepEnd.y)) <= 24.001f, "and hands a turn within the shrunk amount to the body");
+        TweenEngine.Stop(shaken);
+
+        // A look tween does not follow its target once it has begun.
+        GameObject watcher = new GameObject("watcher");
+        GameObject watched = new GameObject("watched");
+        watched.transform.position = new Vector3(10, 0, 0);
+        TweenEngine.StartLookTween(watcher, TweenEngine.MakeArgumentTable("looktarget", watched.transform, "duration", 0.2f, "easetype", "linear"));
+        yield return Frames(3);
+        watched.transform.position = new Vector3(-10, 0, 0);
+        yield return Frames(20);
+        CheckEqual(0f, Quaternion.Angle(Quaternion.Euler(0, 90, 0), watcher.transform.rotation), 0.05f, "the look ends where the target was when it began");
     }
 }
