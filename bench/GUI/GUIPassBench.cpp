@@ -1,4 +1,4 @@
-// Two comparisons, each in one run:
+// Two comparisons, each side by side in one run:
 // - a repaint of 100 GUI.Button calls from C# (control IDs, event filtering,
 // state flags, the internal call) against 100 GUIStyle::Draw calls made
 // natively with the same rectangles, text and style settings. Both draw
@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "bench/Support/BenchScriptRuntime.h"
 #include "tests/GUI/IMGUITestSupport.h"
+#include "bench/Support/SideBySide.h"
 #include "tests/GfxDevice/GLRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -91,28 +92,23 @@ namespace
         return exception == nullptr;
     }
 
-    void BM_ManagedButtons(benchmark::State& state)
+    bool Invoke(benchmark::State& state, MonoMethod* method)
     {
-        gDraws = 0;
-        for (auto _ : state)
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, nullptr, nullptr, &exception);
+        if (exception != nullptr)
         {
-            MonoObject* exception = nullptr;
-            mono_runtime_invoke(gButtons, nullptr, nullptr, &exception);
-            if (exception != nullptr)
-            {
-                state.SkipWithError("the GUI pass threw");
-                return;
-            }
+            state.SkipWithError("the GUI pass threw");
+            return false;
         }
-        state.counters["draws/pass"] = double(gDraws) / double(state.iterations());
-        state.SetItemsProcessed(state.iterations() * kControls);
+        return true;
     }
-    BENCHMARK(BM_ManagedButtons);
 
-    // The baseline: the clip stack's begin and end around 100 draws of a
-    // style like the skin's, with the same flags a button without the
-    // pointer over it gets.
-    void BM_NativeStyleDraws(benchmark::State& state)
+    // A repaint of 100 GUI.Button calls from C# against the baseline: the
+    // clip stack's begin and end around 100 draws of a style like the
+    // skin's, with the same flags a button without the pointer over it
+    // gets. One run, side by side.
+    void BM_ManagedButtonsVsNativeStyleDraws(benchmark::State& state)
     {
         GUIStyle style;
         style.font = gFont->GetInstanceID();
@@ -125,41 +121,54 @@ namespace
         GUIInputEvent event;
         event.type = GUIInputEvent::kRepaint;
         event.mousePositionX = event.mousePositionY = -100;
-        gDraws = 0;
-        for (auto _ : state)
-        {
-            GUIClip::Begin(event, GUIInputEvent::kRepaint);
-            for (int i = 0; i < kControls; i++)
-                style.Draw(rects[i], text, nullptr, false, false, false, false);
-            GUIClip::End(GUIInputEvent::kRepaint);
-        }
-        state.counters["draws/pass"] = double(gDraws) / double(state.iterations());
-        state.SetItemsProcessed(state.iterations() * kControls);
+        int managedDraws = 0, nativeDraws = 0;
+        bool ok = true;
+        RunSideBySide(
+            state, kControls,
+            [&] {
+                const int before = gDraws;
+                ok = ok && Invoke(state, gButtons);
+                managedDraws += gDraws - before;
+            },
+            [&] {
+                const int before = gDraws;
+                GUIClip::Begin(event, GUIInputEvent::kRepaint);
+                for (int i = 0; i < kControls; i++)
+                    style.Draw(rects[i], text, nullptr, false, false, false, false);
+                GUIClip::End(GUIInputEvent::kRepaint);
+                nativeDraws += gDraws - before;
+            });
+        if (!ok || state.iterations() == 0)
+            return;
+        state.counters["managed_draws/pass"] = double(managedDraws) / double(state.iterations());
+        state.counters["native_draws/pass"] = double(nativeDraws) / double(state.iterations());
     }
-    BENCHMARK(BM_NativeStyleDraws);
+    BENCHMARK(BM_ManagedButtonsVsNativeStyleDraws)->UseManualTime();
 
-    void RunWindowFrames(benchmark::State& state, MonoMethod* frame)
+    // A frame (layout and repaint) of a window of 50 GUILayout rows against
+    // the same window with the controls at fixed GUI rectangles.
+    void BM_LayoutWindowVsFixedRects(benchmark::State& state)
     {
-        gDraws = 0;
-        for (auto _ : state)
-        {
-            MonoObject* exception = nullptr;
-            mono_runtime_invoke(frame, nullptr, nullptr, &exception);
-            if (exception != nullptr)
-            {
-                state.SkipWithError("the window frame threw");
-                return;
-            }
-        }
-        state.counters["draws/frame"] = double(gDraws) / double(state.iterations());
-        state.SetItemsProcessed(state.iterations() * kRows);
+        int layoutDraws = 0, fixedDraws = 0;
+        bool ok = true;
+        RunSideBySide(
+            state, kRows,
+            [&] {
+                const int before = gDraws;
+                ok = ok && Invoke(state, gLayoutWindow);
+                layoutDraws += gDraws - before;
+            },
+            [&] {
+                const int before = gDraws;
+                ok = ok && Invoke(state, gFixedWindow);
+                fixedDraws += gDraws - before;
+            });
+        if (!ok || state.iterations() == 0)
+            return;
+        state.counters["layout_draws/frame"] = double(layoutDraws) / double(state.iterations());
+        state.counters["fixed_draws/frame"] = double(fixedDraws) / double(state.iterations());
     }
-
-    void BM_LayoutWindowFrame(benchmark::State& state) { RunWindowFrames(state, gLayoutWindow); }
-    BENCHMARK(BM_LayoutWindowFrame);
-
-    void BM_FixedRectWindowFrame(benchmark::State& state) { RunWindowFrames(state, gFixedWindow); }
-    BENCHMARK(BM_FixedRectWindowFrame);
+    BENCHMARK(BM_LayoutWindowVsFixedRects)->UseManualTime();
 }
 
 int main(int argc, char** argv)
