@@ -238,15 +238,42 @@ public class VehicleEntity : ActorEntity
             case 2: value = -tilt.x * steerSensitivity; break;
             default: value = 0; break;
         }
-        float d = tiltDeadZone;
-        if (value > -d && value < d)
-            value = 0;
-        else if (value > d)
-            value -= d;
-        else if (value < -d)
-            value += d;
-        return Mathf.Clamp(value, -1, 1);
+        return Mathf.Clamp(ApplyDeadZone(value, tiltDeadZone), -1, 1);
     }
+
+    // Values strictly inside (-d, d) become 0; others move d towards 0.
+    public static float ApplyDeadZone(float value, float d)
+    {
+        if (value > -d && value < d)
+            return 0;
+        if (value > d)
+            return value - d;
+        if (value < -d)
+            return value + d;
+        return value;
+    }
+
+    // The steering and roll curves of the input's magnitude, signed.
+    public static float ShapeSteer(float input, bool grounded)
+    {
+        float a = Mathf.Abs(input);
+        float steer = (1 - (1 - a) * (1 - a)) * Sign(input);
+        return grounded ? steer : steer * 0.3f;
+    }
+
+    public static float ShapeRoll(float input, bool grounded)
+    {
+        float b = 1 - Mathf.Abs(input);
+        float roll = (1 - b * b * b) * Sign(input);
+        return grounded ? roll : roll * 0.5f;
+    }
+
+    public static float SteerAngle(float baseAngle, float speed)
+    {
+        return baseAngle * (1 - Mathf.Min(600, speed) / 600) + 5;
+    }
+
+
 
     static float Sign(float x)
     {
@@ -268,11 +295,8 @@ public class VehicleEntity : ActorEntity
         float ft = FrameTime;
 
         steerInput = inputEnabled ? ReadSteering() : Mathf.Lerp(steerInput, 0, ft * 3);
-        float a = Mathf.Abs(steerInput);
-        steer = (1 - (1 - a) * (1 - a)) * Sign(steerInput);
-        if (!grounded)
-            steer *= 0.3f;
-        maxSteerAngle = baseSteerAngle * (1 - Mathf.Min(600, speed) / 600) + 5;
+        steer = ShapeSteer(steerInput, grounded);
+        maxSteerAngle = SteerAngle(baseSteerAngle, speed);
         float turn = steer * maxSteerAngle * kDegreesToRadians;
         headingYaw = Mathf.Lerp(headingYaw, turn, ft * headingResponse);
         modelYaw = Mathf.Lerp(modelYaw, turn, ft * modelResponse);
@@ -287,10 +311,7 @@ public class VehicleEntity : ActorEntity
         model.localRotation = Quaternion.identity;
         model.RotateAroundLocal(Vector3.up, modelYaw * 0.3f);
 
-        float b = 1 - a;
-        rollInput = (1 - b * b * b) * Sign(steerInput);
-        if (!grounded)
-            rollInput *= 0.5f;
+        rollInput = ShapeRoll(steerInput, grounded);
         sidePush = Mathf.Lerp(sidePush, 0, ft * 5);
         if (Mathf.Abs(sidePush) < 0.2f)
             sidePush = 0;

@@ -106,6 +106,9 @@ public class ChunkLevelChecks : SceneCheck
         CheckEqual(2f, race.scoreFactor, "the second vehicle scores double");
 
         // The countdown.
+        yield return Frames(30);
+        Check(race.count > 0, "still counting down");
+        CheckEqual(0f, race.score, "no points while the base speed is 15");
         for (int i = 0; i < 200 && race.count > 0; i++)
             yield return null;
         // The sounds of this frame are written down after the updates.
@@ -148,6 +151,8 @@ public class ChunkLevelChecks : SceneCheck
         }
         CheckEqual(2, crossings, "the vehicle drove on across rows");
 
+        CheckPools();
+
         // One music bar per rise of the pulse.
         int bars = m_Bars;
         b.pulse = 1;
@@ -158,6 +163,76 @@ public class ChunkLevelChecks : SceneCheck
         b.pulse = 0.95f;
         yield return null;
         CheckEqual(bars + 2, m_Bars, "and one for the next bar");
+    }
+
+    static WorldChunk[] Chunks(int count)
+    {
+        WorldChunk[] chunks = new WorldChunk[count];
+        for (int i = 0; i < count; i++)
+        {
+            chunks[i] = (WorldChunk)new GameObject("Pooled " + i).AddComponent(typeof(WorldChunk));
+            chunks[i].poolSlot = i;
+        }
+        return chunks;
+    }
+
+    static ChunkPool Pool(int count, int used, int kind)
+    {
+        ChunkPool pool = new ChunkPool();
+        pool.chunks = Chunks(count);
+        foreach (WorldChunk chunk in pool.chunks)
+            chunk.row = kind;
+        pool.used = used;
+        return pool;
+    }
+
+    void CheckPools()
+    {
+        ChunkPool pool = Pool(10, 3, 0);
+        WorldChunk at6 = pool.chunks[6], at3 = pool.chunks[3];
+        GameRandom.Script(0.5f);
+        WorldChunk taken = pool.Take(true);
+        GameRandom.EndScript();
+        Check(taken == at6, "a random take picks among the free chunks 3 .. 9");
+        Check(pool.chunks[3] == at6 && at6.poolSlot == 3 && at6.inUse, "and moves it to the first free place");
+        Check(pool.chunks[6] == at3 && at3.poolSlot == 6, "the chunk there takes its place");
+        CheckEqual(4, pool.used, "used 4");
+
+        WorldChunk at1 = pool.chunks[1];
+        at1.homePosition = new Vector3(7, 0, -7);
+        pool.Return(at1);
+        Check(pool.chunks[3] == at1 && at1.poolSlot == 3 && !at1.inUse, "a returned chunk goes to the end of the used part");
+        Check(pool.chunks[1] == at6 && at6.poolSlot == 1, "the last used chunk takes its place");
+        CheckEqual(3, pool.used, "used 3");
+        CheckEqual(new Vector3(7, 0, -7), at1.transform.position, "back at its home place");
+
+        ChunkGridBuilder spare = (ChunkGridBuilder)Inactive("Spare builder").AddComponent(typeof(ChunkGridBuilder));
+        spare.pools = new ChunkPool[] { Pool(2, 0, 0), Pool(2, 0, 1), Pool(2, 2, 2), Pool(2, 2, 3), Pool(2, 0, 4), Pool(2, 0, 5) };
+        CheckEqual(1, spare.TakeChunk(3).row, "pools 3 and 2 used up: a chunk of kind 1");
+        CheckEqual(1, spare.TakeChunk(3).row, "and again");
+        CheckEqual(0, spare.TakeChunk(3).row, "then kind 0");
+
+        spare.pools[0] = Pool(20, 0, 0);
+        spare.density = 0;
+        spare.spread = 1;
+        GameRandom.Script(0.5f, 0f, 0.5f, 0f);
+        CheckEqual(0, spare.TakeChunk(-1).row, "density 0 and no specials yet: flat");
+        GameRandom.Script(0f, 0.5f, 0.05f);
+        CheckEqual(4, spare.TakeChunk(-1).row, "or, one time in eight, an orb chunk");
+        spare.specialsEnabled = true;
+        GameRandom.Script(0f, 0.5f, 0.5f, 0f);
+        CheckEqual(5, spare.TakeChunk(-1).row, "with specials a jump chunk");
+        spare.pools[5].used = 2;
+        GameRandom.Script(0f, 0.5f, 0.5f, 0f);
+        CheckEqual(0, spare.TakeChunk(-1).row, "but not with every jump chunk in use");
+        GameRandom.EndScript();
+    }
+
+    static GameObject Inactive(string name)
+    {
+        GameObject made = new GameObject(name);
+        made.active = false;
+        return made;
     }
 
     static int KindOrb()

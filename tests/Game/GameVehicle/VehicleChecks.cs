@@ -189,6 +189,41 @@ public class VehicleChecks : SceneCheck
         CheckEqual(shakes + 1, m_Tweens.Count("shake"), "one shake for a burst of two thrusters");
         CheckEqual(bursts + 2, m_Sounds.Count("attached " + GameConstants.ThrusterBurstSound), "each thruster asks for its burst sound");
 
+        float[] inputs = { 0, 0.5f, 1 }, steers = { 0, 0.75f, 1 }, rolls = { 0, 0.875f, 1 };
+        for (int i = 0; i < 3; i++)
+        {
+            CheckEqual(steers[i], VehicleEntity.ShapeSteer(inputs[i], true), "steer of input " + inputs[i]);
+            CheckEqual(rolls[i], VehicleEntity.ShapeRoll(inputs[i], true), "roll of input " + inputs[i]);
+        }
+        CheckEqual(-0.75f * 0.3f, VehicleEntity.ShapeSteer(-0.5f, false), 1e-7f, "airborne steering is damped");
+        CheckEqual(50f, VehicleEntity.SteerAngle(45, 0), "standing: the base angle + 5");
+        CheckEqual(5f, VehicleEntity.SteerAngle(45, 600), "at 600: 5 degrees");
+        CheckEqual(5f, VehicleEntity.SteerAngle(45, 900), "and above");
+        float[] tilts = { 0.02f, 0.04f, 0.3f }, shaped = { 0, 0.03f, 0.55f };
+        for (int i = 0; i < 3; i++)
+            CheckEqual(shaped[i], VehicleEntity.ApplyDeadZone(tilts[i] * 2, 0.05f), 1e-6f, "the dead zone on a tilt of " + tilts[i]);
+        CheckEqual(0.05f, VehicleEntity.ApplyDeadZone(0.05f, 0.05f), "a value of exactly the dead zone stays");
+
+        // Frozen: no motion, but the sparks stop and the queue runs.
+        faller.SetFrozen(true);
+        Vector3 held = faller.transform.position;
+        faller.sparks.Begin();
+        faller.timeSinceScrape = 0;
+        faller.thrusters.Enqueue(ThrusterCommand.Ignite, 0);
+        yield return Frames(5);
+        Check(!faller.sparks.active, "a frozen vehicle still stops its sparks");
+        CheckEqual(0, faller.thrusters.queue.Count, "and still runs its thruster queue");
+        CheckEqual(held, faller.transform.position, "but does not move");
+        faller.SetFrozen(false);
+        faller.inputEnabled = false;
+        faller.steerInput = 0;
+        faller.sidePush = -1;
+        yield return null;
+        CheckEqual(0f, faller.rollInput, "a push of -1 leaves the roll input");
+        faller.sidePush = 1;
+        yield return null;
+        Check(faller.rollInput > 0.9f && faller.rollInput == faller.sidePush, "a push of +1 replaces it");
+
         faller.SetShade(0.5f);
         Check(Mathf.Abs(faller.tint.r - 0.6f) < 1e-6f && Mathf.Abs(faller.tint.a - 0.6f) < 1e-6f, "shade 0.5 on the ground: tint x 0.6, alpha too");
 
