@@ -1,5 +1,6 @@
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Classes/AppController.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -328,6 +329,7 @@ void AppController::DidAccelerate(float x, float y, float z, double timestamp)
 void AppController::WillResignActive()
 {
     PrintHostLine("-> applicationDidResignActive()");
+    NotifyPluginsWillResignActive();
     SetPlayerPaused(true);
     m_PausedByHost = true;
 }

@@ -1,14 +1,40 @@
 // The game service's multiplayer part on this system: there are no other
 // players to find, so matchmaking is cancelled, searches fail and sends
-// report that no match is connected.
+// report that no match is connected. The test controls' loopback match has
+// one local peer that sends every message back: texts through the native
+// message queue, bytes to the game's static receiver on the worker.
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
+#include "PlatformDependent/Plugins/RawPeerMessages.h"
+#include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
+
+#include <vector>
 
 namespace
 {
     const char* const kManager = "GameServiceMultiplayerManager";
     const char* const kNotConnected = "not connected";
     const char* const kNoPlayers = "There are no other players on this system";
+    const char* const kLoopbackPeer = "loopback:peer";
+
+    char* SendText(const char* gameObject, const char* methodName, const char* parameter)
+    {
+        if (!PluginLoopbackMatch())
+            return PluginResultString(kNotConnected);
+        QueueScriptMessage(gameObject, methodName, parameter);
+        return PluginResultString("");
+    }
+
+    char* SendBytes(const char* gameObject, const char* methodName, const uint8_t* data, int length)
+    {
+        if (!PluginLoopbackMatch())
+            return PluginResultString(kNotConnected);
+        std::vector<uint8_t> bytes;
+        if (data && length > 0)
+            bytes.assign(data, data + length);
+        QueueRawPeerMessage(PluginArgument(gameObject), PluginArgument(methodName), std::move(bytes));
+        return PluginResultString("");
+    }
 }
 
 extern "C" {
@@ -37,7 +63,7 @@ char* _gameServiceMultiplayerSendMessageToAllPeers(const char* gameObject, const
                                                    bool reliably)
 {
     PluginCall("_gameServiceMultiplayerSendMessageToAllPeers").Arg(gameObject).Arg(methodName).Arg(parameter).Arg(reliably);
-    return PluginResultString(kNotConnected);
+    return SendText(gameObject, methodName, parameter);
 }
 
 char* _gameServiceMultiplayerSendMessageToPeers(const char* playerIds, const char* gameObject, const char* methodName,
@@ -45,14 +71,14 @@ char* _gameServiceMultiplayerSendMessageToPeers(const char* playerIds, const cha
 {
     PluginCall("_gameServiceMultiplayerSendMessageToPeers")
         .Arg(playerIds).Arg(gameObject).Arg(methodName).Arg(parameter).Arg(reliably);
-    return PluginResultString(kNotConnected);
+    return SendText(gameObject, methodName, parameter);
 }
 
 char* _gameServiceMultiplayerSendRawMessageToAllPeers(const char* gameObject, const char* methodName,
                                                       const uint8_t* data, int length, bool reliably)
 {
     PluginCall("_gameServiceMultiplayerSendRawMessageToAllPeers").Arg(gameObject).Arg(methodName).Bytes(data, length).Arg(reliably);
-    return PluginResultString(kNotConnected);
+    return SendBytes(gameObject, methodName, data, length);
 }
 
 char* _gameServiceMultiplayerSendRawMessageToPeers(const char* playerIds, const char* gameObject,
@@ -61,18 +87,23 @@ char* _gameServiceMultiplayerSendRawMessageToPeers(const char* playerIds, const 
 {
     PluginCall("_gameServiceMultiplayerSendRawMessageToPeers")
         .Arg(playerIds).Arg(gameObject).Arg(methodName).Bytes(data, length).Arg(reliably);
-    return PluginResultString(kNotConnected);
+    return SendBytes(gameObject, methodName, data, length);
 }
 
 char* _gameServiceGetAllConnectedPlayerIds()
 {
     PluginCall("_gameServiceGetAllConnectedPlayerIds");
-    return PluginResultString("");
+    return PluginResultString(PluginLoopbackMatch() ? kLoopbackPeer : "");
 }
 
 void _gameServiceMultiplayerDisconnectFromMatch()
 {
     PluginCall("_gameServiceMultiplayerDisconnectFromMatch");
+    if (PluginLoopbackMatch())
+    {
+        PluginAnswer(kManager, "playerDidDisconnectFromMatch", kLoopbackPeer);
+        RunPluginTestControl("loopback off");
+    }
 }
 
 bool _gameServiceMultiplayerIsVOIPAllowed()

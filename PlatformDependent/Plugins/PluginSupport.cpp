@@ -81,7 +81,7 @@ void PluginPausePlayer(bool paused)
 }
 
 int PluginShowBox(const char* what, const std::string& title, const std::string& message,
-                  const std::vector<std::string>& buttons, int cancelIndex)
+                  const std::vector<std::string>& buttons, int cancelIndex, int headlessIndex)
 {
     if (buttons.empty())
         return -1;
@@ -105,7 +105,7 @@ int PluginShowBox(const char* what, const std::string& title, const std::string&
         if (pressed >= 0)
             return pressed;
     }
-    int pressed = cancelIndex;
+    int pressed = headlessIndex >= 0 && headlessIndex < int(buttons.size()) ? headlessIndex : cancelIndex;
     for (size_t i = 0; i < buttons.size(); ++i)
         if (!scripted.empty() && buttons[i] == scripted)
             pressed = int(i);
@@ -225,6 +225,8 @@ std::string RunPluginTestControl(const std::string& command)
         poster.join();
         return "ok";
     }
+    if (verb == "reset")
+        ResetSocialNetworks();
     MutexAutoLock lock(c.mutex);
     if (verb == "reset")
     {

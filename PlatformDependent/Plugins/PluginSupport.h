@@ -25,11 +25,15 @@ void SetPluginPauseFunction(void (*pause)(bool paused));
 void PluginPausePlayer(bool paused);
 
 // A modal box over the window with the player paused meanwhile. Headless the
-// box is logged (as "what: title: message [buttons]") and cancelIndex is
-// pressed, unless the test controls scripted the button's title. Returns
-// the pressed index.
+// box is logged (as "what: title: message [buttons] -> pressed") and
+// headlessIndex is pressed (cancelIndex when it is -1), unless the test
+// controls scripted the button's title. Returns the pressed index.
 int PluginShowBox(const char* what, const std::string& title, const std::string& message,
-                  const std::vector<std::string>& buttons, int cancelIndex);
+                  const std::vector<std::string>& buttons, int cancelIndex, int headlessIndex = -1);
+
+// The host tells the plug-ins that the application is about to become
+// inactive (the window lost the focus).
+void NotifyPluginsWillResignActive();
 
 // The service address of the remote services: GetPluginServiceAddress()
 // (PlatformDependent/iPhonePlayer/DeviceInfo.h).
@@ -68,5 +72,7 @@ private:
 //   "loopback on|off"    the multiplayer part's loopback match
 // Each answers "ok", or a text (the calls), or "unknown control: ...".
 std::string RunPluginTestControl(const std::string& command);
+// Logs both social networks out ("reset" does it too).
+void ResetSocialNetworks();
 bool PluginTestFails(const std::string& what);
 bool PluginLoopbackMatch();

@@ -1,15 +1,31 @@
 // The overlay views on this system: there are no native view controllers to
-// show, so activating one shows nothing.
+// show, so activating one shows nothing. Once initialised, the plug-in tells
+// the scripts when the application is about to become inactive.
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <atomic>
+
+namespace
+{
+    std::atomic<bool> gInitialised{false};
+}
+
+void NotifyPluginsWillResignActive()
+{
+    // No view is ever shown here, so the notice always goes to the scripts.
+    if (gInitialised.load())
+        PluginAnswer("ViewdeckManager", "applicationWillResignActive", "");
+}
 
 extern "C" {
 
 void _viewdeckInit()
 {
     PluginCall("_viewdeckInit");
+    gInitialised.store(true);
 }
 
 void _viewdeckActivateUIWithController(const char* controllerName)

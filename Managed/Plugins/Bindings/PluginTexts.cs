@@ -39,4 +39,14 @@ public static class PluginTexts
 
     // What the camera switcher logs on each refresh.
     public const string CameraSwitcherLog = "CameraSwitcher: refreshing the tagged cameras";
+
+    // The social posting component's root object.
+    public const string SocialRootName = "SocialGraphRoot";
+
+    // Screenshots: the folder separator, the file extension, and how a
+    // mailed one is attached.
+    public const string PathSeparator = "/";
+    public const string ScreenshotExtension = ".png";
+    public const string ScreenshotAttachmentName = "screenshot.png";
+    public const string ScreenshotMimeType = "image/png";
 }

@@ -233,6 +233,20 @@ public class SundryBinding
         return false;
     }
 
+    // Captures a screenshot into fileName at the end of the frame and waits
+    // until the file exists (at most 300 frames).
+    public static IEnumerator TakeScreenshot(string fileName)
+    {
+        return new ScreenshotRoutine(fileName);
+    }
+
+    // On the device: the mail composer with a screenshot of now attached,
+    // taken on the host behaviour.
+    public static IEnumerator ShowMailComposerWithScreenshot(MonoBehaviour host, string toAddress, string subject, string body, bool isHTML)
+    {
+        return new MailWithScreenshotRoutine(host, toAddress, subject, body, isHTML);
+    }
+
     public static int GetStatusBarOrientation()
     {
         if (BindingPlatform.OnDevice)

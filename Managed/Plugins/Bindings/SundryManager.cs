@@ -191,4 +191,11 @@ public class SundryManager : MonoBehaviour
         if (handler != null)
             handler(text);
     }
+
+    // Downloads the url and hands its texture to onTexture; a failed
+    // download calls only onError (when given) with the error.
+    public static System.Collections.IEnumerator TextureFromUrl(string url, Action<Texture2D> onTexture, Action<string> onError)
+    {
+        return new TextureFromUrlRoutine(url, onTexture, onError);
+    }
 }

@@ -1,0 +1,159 @@
+#include "PlatformDependent/Plugins/RawPeerMessages.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace
+{
+    const char* const kGameAssembly = "Assembly-Game";
+
+    struct Message
+    {
+        std::string className, methodName;
+        std::vector<uint8_t> bytes;
+    };
+
+    struct Worker
+    {
+        std::mutex mutex;
+        std::condition_variable wake, idle;
+        std::deque<Message> queue;
+        bool busy = false;
+        bool started = false;
+    };
+
+    Worker& TheWorker()
+    {
+        static Worker* worker = new Worker();
+        return *worker;
+    }
+
+    std::mutex gCacheMutex;
+    std::unordered_map<std::string, MonoMethod*>& Cache()
+    {
+        static auto* cache = new std::unordered_map<std::string, MonoMethod*>();
+        return *cache;
+    }
+
+    MonoMethod* FindMethod(const std::string& description)
+    {
+        {
+            std::lock_guard<std::mutex> lock(gCacheMutex);
+            auto found = Cache().find(description);
+            if (found != Cache().end())
+                return found->second;
+        }
+        MonoImage* image = mono_image_loaded(kGameAssembly);
+        if (image == nullptr)
+        {
+            // Looked up by the assembly's name among the loaded ones.
+            struct Search
+            {
+                MonoImage* image = nullptr;
+            } search;
+            mono_assembly_foreach(
+                [](void* assembly, void* data) {
+                    MonoAssemblyName* name = mono_assembly_get_name(static_cast<MonoAssembly*>(assembly));
+                    const char* text = name ? mono_assembly_name_get_name(name) : nullptr;
+                    if (text && strcmp(text, kGameAssembly) == 0)
+                        static_cast<Search*>(data)->image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
+                },
+                &search);
+            image = search.image;
+        }
+        if (image == nullptr)
+            return nullptr;
+        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
+        MonoMethod* method = desc ? mono_method_desc_search_in_image(desc, image) : nullptr;
+        if (desc)
+            mono_method_desc_free(desc);
+        if (method && !(mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC))
+            method = nullptr;
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        Cache()[description] = method;
+        return method;
+    }
+
+    // The worker: attached while it has messages, detached when idle, so an
+    // idle worker holds nothing of the runtime at its end.
+    void Run()
+    {
+        Worker& w = TheWorker();
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(w.mutex);
+            w.wake.wait(lock, [&] { return !w.queue.empty(); });
+            w.busy = true;
+            lock.unlock();
+            AttachCurrentThreadToScriptingRuntime();
+            for (;;)
+            {
+                lock.lock();
+                if (w.queue.empty())
+                    break;
+                Message m = std::move(w.queue.front());
+                w.queue.pop_front();
+                lock.unlock();
+                DeliverRawPeerMessage(m.className, m.methodName, m.bytes.data(), m.bytes.size());
+            }
+            lock.unlock();
+            DetachCurrentThreadFromScriptingRuntime();
+            lock.lock();
+            w.busy = false;
+            if (w.queue.empty())
+                w.idle.notify_all();
+        }
+    }
+}
+
+void QueueRawPeerMessage(const std::string& className, const std::string& methodName, std::vector<uint8_t> bytes)
+{
+    Worker& w = TheWorker();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.started)
+    {
+        w.started = true;
+        std::thread(Run).detach();
+    }
+    w.queue.push_back({className, methodName, std::move(bytes)});
+    w.wake.notify_one();
+}
+
+void WaitForRawPeerMessages()
+{
+    Worker& w = TheWorker();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.idle.wait(lock, [&] { return w.queue.empty() && !w.busy; });
+}
+
+bool DeliverRawPeerMessage(const std::string& className, const std::string& methodName, const uint8_t* bytes, size_t size)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return false;
+    MonoMethod* method = FindMethod(className + ":" + methodName + "(byte[])");
+    if (method == nullptr)
+        return false;
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_byte_class(), uintptr_t(size));
+    if (size)
+        memcpy(mono_array_addr(array, uint8_t, 0), bytes, size);
+    void* arguments[1] = {array};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, nullptr, arguments, &exception);
+    if (exception)
+    {
+        MonoObject* inner = nullptr;
+        MonoString* text = mono_object_to_string(exception, &inner);
+        char* utf8 = text && !inner ? mono_string_to_utf8(text) : nullptr;
+        ErrorString("peer message " + className + ":" + methodName + " threw: " + (utf8 ? utf8 : "an exception"));
+        if (utf8)
+            mono_free(utf8);
+    }
+    return true;
+}
