@@ -28,14 +28,47 @@ public class ControlButtonsCheck : SceneCheck
         return (T)go.AddComponent(typeof(T));
     }
 
+    public Material atlas;
+
+    // Cell c of row r (from the top) of the sprite atlas's 4 x 4 grid.
+    static SpriteAnimationClip Cell(string name, int c, int r)
+    {
+        SpriteAnimationClip clip = new SpriteAnimationClip(name);
+        SpriteFrameData frame = new SpriteFrameData();
+        frame.uvs = new Rect(c * 0.25f, 1f - (r + 1) * 0.25f, 0.25f, 0.25f);
+        clip.frames = new SpriteFrameData[] { frame };
+        return clip;
+    }
+
+    // A button drawn from the atlas: red normal, orange over, yellow
+    // pressed, grey disabled.
+    RecordingButton Drawn(string name, float x, float y, float size)
+    {
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.position = new Vector3(x, y, 0f);
+        go.AddComponent(typeof(MeshFilter));
+        go.AddComponent(KitTexts.MeshRendererType);
+        go.renderer.sharedMaterial = atlas;
+        RecordingButton b = (RecordingButton)go.AddComponent(typeof(RecordingButton));
+        b.stateClips = new SpriteAnimationClip[]
+        {
+            Cell(KitTexts.ButtonStateNames[0], 0, 0), Cell(KitTexts.ButtonStateNames[1], 1, 0),
+            Cell(KitTexts.ButtonStateNames[2], 2, 0), Cell(KitTexts.ButtonStateNames[3], 3, 2)
+        };
+        b.width = b.height = size;
+        go.active = true;
+        return b;
+    }
+
     void Awake()
     {
-        press = Make<RecordingButton>("Press", 0f, 0f);
+        press = Drawn("Press", 0f, 0f, 1f);
         press.invokeTarget = this;
         press.invokeMethod = "Fired";
         press.AddChangeHandler(OnChanged);
         layer = Make<LayerSprite>("Layer", 3f, 3f);
-        layered = Make<RecordingButton>("Layered", 3f, 0f);
+        layered = Drawn("Layered", -1.6f, 1f, 0.5f);
         layered.layerSprites = new SpriteRoot[] { layer, null };
         ExpectLog(LogType.Error, "has a missing layer sprite");
     }
@@ -58,6 +91,7 @@ public class ControlButtonsCheck : SceneCheck
     {
         yield return null;
         press.SetSize(1f, 1f);
+        layered.Text = "Layered";
         Check(press.collider is BoxCollider, "a button without collider gets a box");
         CheckEqual(new Vector3(1f, 1f, 0f), ((BoxCollider)press.collider).size, "fitted to the quad");
         Check(press.collider.isTrigger, "as a trigger");

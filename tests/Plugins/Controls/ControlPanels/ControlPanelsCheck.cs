@@ -51,6 +51,29 @@ public class ControlPanelsCheck : SceneCheck
         }
     }
 
+    public Material atlas;
+
+    // A sprite control drawn from cell c of row r (from the top) of the atlas.
+    T Drawn<T>(string name, Transform parent, float x, int c, int r) where T : StateButton
+    {
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.parent = parent;
+        go.transform.localPosition = new Vector3(x, 0f, 0f);
+        go.AddComponent(typeof(MeshFilter));
+        go.AddComponent(KitTexts.MeshRendererType);
+        go.renderer.sharedMaterial = atlas;
+        T b = (T)go.AddComponent(typeof(T));
+        SpriteAnimationClip clip = new SpriteAnimationClip(KitTexts.ButtonStateNames[0]);
+        SpriteFrameData frame = new SpriteFrameData();
+        frame.uvs = new Rect(c * 0.25f, 1f - (r + 1) * 0.25f, 0.25f, 0.25f);
+        clip.frames = new SpriteFrameData[] { frame };
+        b.stateClips[0] = clip;
+        b.width = b.height = 1.2f;
+        go.active = true;
+        return b;
+    }
+
     void Awake()
     {
         DontDestroyOnLoad(gameObject);
@@ -75,7 +98,8 @@ public class ControlPanelsCheck : SceneCheck
         foreach (BasicPanel p in new BasicPanel[] { menu, options, credits, loading })
             Slides(p);
         screens.initialPanel = menu;
-        toOptions = Make<PanelButton>("To options", menu.transform, 0f);
+        toOptions = Drawn<PanelButton>("To options", menu.transform, 0f, 2, 1);
+        Drawn<StateButton>("Options face", options.transform, 0f, 0, 1);
         toOptions.panelManager = screens;
         toOptions.panelName = "options";
     }
