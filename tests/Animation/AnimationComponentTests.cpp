@@ -468,3 +468,31 @@ TEST_F(AnimationFixture, BoundsCulledAnimationCatchesUpWhenSeen)
     GetScene().ResetVisibility(2);
     EXPECT_FALSE(a->IsInManagerList());
 }
+
+// A clip destroyed while it plays: its state keeps stepping without it, and
+// the component is asked to bind its curves again.
+TEST_F(AnimationFixture, AClipDestroyedWhilePlayingLeavesItsStateSteppingAndAsksForRebinding)
+{
+    // What the class's post-initialisation installs in the player.
+    AnimationState::InstallClipChangedCallback();
+    Vexel::GameObject* go = MakeObject("Dancer");
+    AnimationClip* walk = Clip("walk", 1.0F, 2);
+    Animation* a = AddAnimation(*go, {walk});
+    a->WakeUp(0);
+    a->Play("walk", 0);
+    Frame(0.25);
+    AnimationState* state = a->GetState("walk");
+    ASSERT_NE(state, nullptr);
+    const double before = state->GetTime();
+    a->SetDirtyMask(0);
+
+    DestroySingleObject(walk);
+    EXPECT_EQ(state->GetClip(), nullptr);
+    g_Samples.clear();
+    Frame(0.25);
+    EXPECT_TRUE(state->GetEnabled());
+    EXPECT_NEAR(state->GetTime(), before + 0.25, 1e-9);
+    EXPECT_NE(a->GetDirtyMask() & AnimationState::kRebindDirtyMask, 0);
+    // Without a clip the state has nothing to sample.
+    EXPECT_TRUE(g_Samples.empty());
+}
