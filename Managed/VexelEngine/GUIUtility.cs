@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -81,34 +82,9 @@ namespace VexelEngine
             {
                 if (id == GUIUtility.keyboardControl)
                     GUIUtility.focusedScrollState = GUI.GetTopScrollView();
-                // The same control gives the same rectangle pass after pass:
-                // only a changed one is stored again.
-                object key = BoxedID(id);
-                object stored = GUIUtility.controlRects[key];
-                if (stored == null || (Rect)stored != position)
-                    GUIUtility.controlRects[key] = position;
+                GUIUtility.controlRects.Set(id, position);
             }
             return id;
-        }
-
-        // Control IDs are small and handed out in order: their boxes are
-        // made once, so the rectangle table's lookups allocate nothing.
-        private static object[] s_BoxedIDs = new object[0];
-
-        private static object BoxedID(int id)
-        {
-            if (id < 0 || id >= 65536)
-                return id;
-            if (id >= s_BoxedIDs.Length)
-            {
-                object[] grown = new object[Math.Max(id + 1, s_BoxedIDs.Length * 2)];
-                Array.Copy(s_BoxedIDs, grown, s_BoxedIDs.Length);
-                s_BoxedIDs = grown;
-            }
-            object box = s_BoxedIDs[id];
-            if (box == null)
-                s_BoxedIDs[id] = box = id;
-            return box;
         }
 
         internal void BeginPass(bool clearFocusables)
@@ -135,6 +111,60 @@ namespace VexelEngine
         private static extern void Internal_SkipToControlID(IntPtr list, int id);
     }
 
+    // The rectangle last given with each control ID, to scroll a control
+    // that gets keyboard focus into view. Every control of every event
+    // stores its rectangle: IDs are small and handed out in order, so they
+    // index a flat table whose entries carry the stamp of the pass that set
+    // them (emptied in one step); other IDs go to a dictionary.
+    internal sealed class ControlRectTable
+    {
+        private const int kFlatLimit = 65536;
+        private Rect[] m_Rects = new Rect[0];
+        private int[] m_Stamps = new int[0];
+        private int m_Stamp = 1;
+        private readonly Dictionary<int, Rect> m_Others = new Dictionary<int, Rect>();
+
+        public void Set(int id, Rect rect)
+        {
+            if (id < 0 || id >= kFlatLimit)
+            {
+                m_Others[id] = rect;
+                return;
+            }
+            if (id >= m_Rects.Length)
+            {
+                int size = Math.Min(kFlatLimit, Math.Max(id + 1, m_Rects.Length * 2));
+                Array.Resize(ref m_Rects, size);
+                Array.Resize(ref m_Stamps, size);
+            }
+            m_Rects[id] = rect;
+            m_Stamps[id] = m_Stamp;
+        }
+
+        public bool TryGet(int id, out Rect rect)
+        {
+            if (id < 0 || id >= kFlatLimit)
+                return m_Others.TryGetValue(id, out rect);
+            if (id < m_Rects.Length && m_Stamps[id] == m_Stamp)
+            {
+                rect = m_Rects[id];
+                return true;
+            }
+            rect = new Rect();
+            return false;
+        }
+
+        public void Clear()
+        {
+            m_Others.Clear();
+            if (++m_Stamp == int.MaxValue)
+            {
+                Array.Clear(m_Stamps, 0, m_Stamps.Length);
+                m_Stamp = 1;
+            }
+        }
+    }
+
     // The bookkeeping of the immediate-mode GUI: every script's GUI call is
     // bracketed by BeginGUI and EndGUI; control IDs, the hot and keyboard
     // controls, Tab navigation, named controls and state objects.
@@ -142,7 +172,7 @@ namespace VexelEngine
     {
         internal static Rect dummyControlRect = new Rect(0, 0, 1, 1);
         internal static GUI.ScrollViewState focusedScrollState;
-        internal static Hashtable controlRects = new Hashtable();
+        internal static ControlRectTable controlRects = new ControlRectTable();
 
         private const int kNoSearch = 0, kSearching = 1, kPassedFocused = 2, kFoundNext = 3;
         private static int tabSearchState;
@@ -413,8 +443,9 @@ namespace VexelEngine
         {
             int before = s_KeyboardControl;
             FocusNeighbour(s_KeyboardControl, forward, true);
-            if (s_KeyboardControl != before && controlRects.ContainsKey(s_KeyboardControl) && focusedScrollState != null)
-                focusedScrollState.ScrollTo((Rect)controlRects[s_KeyboardControl]);
+            Rect focused;
+            if (s_KeyboardControl != before && controlRects.TryGet(s_KeyboardControl, out focused) && focusedScrollState != null)
+                focusedScrollState.ScrollTo(focused);
         }
 
         internal static void ResetControlRects()

@@ -238,6 +238,16 @@ TEST_F(ManagedGUI, TabMovesFocusAmongKeyboardControlsOnly)
     EXPECT_EQ(Gui("Focus"), "0,2,1,2,0,2,3");
 }
 
+TEST_F(ManagedGUI, ControlsKeepTheirLastRectangleUntilAReset)
+{
+    // Two controls, then a pass moving the first; IDs past the flat table
+    // and negative ones; a reset empties all.
+    EXPECT_EQ(Gui("ControlRects"), "(x:1.00, y:2.00, width:3.00, height:4.00);(x:5.00, y:6.00, width:7.00, height:8.00);"
+                                   "(x:9.00, y:9.00, width:9.00, height:9.00);(x:5.00, y:6.00, width:7.00, height:8.00);"
+                                   "(x:4.00, y:3.00, width:2.00, height:1.00);(x:1.00, y:1.00, width:1.00, height:1.00);none;"
+                                   "none;none;none");
+}
+
 TEST_F(ManagedGUI, TheNextControlNameGoesToOneControl)
 {
     EXPECT_EQ(Gui("NamedControls"), "True,True,answer");

@@ -267,6 +267,46 @@ namespace VexelTests
             return sb.ToString();
         }
 
+        // The rectangle each control gave last, kept for scrolling a newly
+        // focused control into view: kept per ID, replaced by a later pass,
+        // emptied by a reset; IDs outside the flat table too.
+        public static string ControlRects()
+        {
+            Reset();
+            System.Reflection.BindingFlags any = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
+                                                 System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance;
+            object table = typeof(GUIUtility).GetField("controlRects", any).GetValue(null);
+            System.Reflection.MethodInfo tryGet = table.GetType().GetMethod("TryGet", any);
+            System.Reflection.MethodInfo set = table.GetType().GetMethod("Set", any);
+            Func<int, string> get = id =>
+            {
+                object[] arguments = { id, null };
+                return (bool)tryGet.Invoke(table, arguments) ? ((Rect)arguments[1]).ToString() : "none";
+            };
+            int a = 0, b = 0;
+            Rect where = new Rect(1, 2, 3, 4);
+            GUIHarness.Pass(GUIHarness.Make(EventType.Layout, 0, 0), () =>
+            {
+                a = GUIUtility.GetControlID(1, 1, where);
+                b = GUIUtility.GetControlID(2, 1, new Rect(5, 6, 7, 8));
+            });
+            StringBuilder sb = new StringBuilder();
+            sb.Append(get(a)).Append(";").Append(get(b)).Append(";");
+            where = new Rect(9, 9, 9, 9);
+            GUIHarness.Pass(GUIHarness.Make(EventType.Layout, 0, 0), () =>
+            {
+                a = GUIUtility.GetControlID(1, 1, where);
+                GUIUtility.GetControlID(2, 1);
+            });
+            sb.Append(get(a)).Append(";").Append(get(b)).Append(";");
+            set.Invoke(table, new object[] { 70000, new Rect(4, 3, 2, 1) });
+            set.Invoke(table, new object[] { -5, new Rect(1, 1, 1, 1) });
+            sb.Append(get(70000)).Append(";").Append(get(-5)).Append(";").Append(get(69999)).Append(";");
+            GUIHarness.Call(typeof(GUIUtility), "ResetControlRects");
+            sb.Append(get(a)).Append(";").Append(get(b)).Append(";").Append(get(70000));
+            return sb.ToString();
+        }
+
         public static string NamedControls()
         {
             Reset();
