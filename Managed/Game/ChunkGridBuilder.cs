@@ -27,7 +27,7 @@ public class ChunkPool
     public void Return(WorldChunk chunk)
     {
         chunk.inUse = false;
-        chunk.transform.position = chunk.homePosition;
+        chunk.SetPosition(chunk.homePosition);
         chunk.ResetContents();
         used -= 1;
         Swap(chunk.poolSlot, used);
@@ -269,6 +269,13 @@ public class ChunkGridBuilder : MonoBehaviour
         return chunkTable.TryGetValue(Key(x, z), out chunk) ? chunk : null;
     }
 
+    // Chunks are never destroyed while the level runs, so the table alone
+    // says whether a cell has one (no engine call per cell).
+    bool HasChunk(int x, int z)
+    {
+        return chunkTable.ContainsKey(Key(x, z));
+    }
+
     public void Forget(int x, int z)
     {
         chunkTable.Remove(Key(x, z));
@@ -311,7 +318,7 @@ public class ChunkGridBuilder : MonoBehaviour
         {
             for (int x = x0; x < x1; x++)
             {
-                if (ChunkAt(x, z) != null)
+                if (HasChunk(x, z))
                     continue;
                 WorldChunk chunk = null;
                 bool forced = false;
@@ -326,9 +333,9 @@ public class ChunkGridBuilder : MonoBehaviour
                         break;
                     }
                 }
-                if (chunk == null)
+                if ((object)chunk == null)
                     chunk = TakeChunk(-1);
-                if (chunk == null)
+                if ((object)chunk == null)
                     continue;
                 chunk.SetPosition(new Vector3(x * settings.width + LaneShift(z), 0, z * settings.depth) * s);
                 Register(chunk, x, z);
@@ -359,8 +366,8 @@ public class ChunkGridBuilder : MonoBehaviour
             {
                 if (next.Contains(new Vector2(x, z)))
                     continue;
-                WorldChunk chunk = ChunkAt(x, z);
-                if (chunk != null)
+                WorldChunk chunk;
+                if (chunkTable.TryGetValue(Key(x, z), out chunk))
                 {
                     ReleaseChunk(chunk);
                     Forget(x, z);

@@ -69,8 +69,16 @@ public class VehicleEntity : ActorEntity
 
     const float kDegreesToRadians = 0.017453292f;
 
+    // Transforms the frame step uses, looked up once.
+    Transform m_Body;
+    Transform m_Model;
+    Transform m_Roll;
+
     void Awake()
     {
+        m_Body = transform;
+        m_Model = modelPivot.transform;
+        m_Roll = rollPivot.transform;
         chargeGauge = (ChargeGauge)GetComponent(typeof(ChargeGauge));
         baseSteerAngle = maxSteerAngle;
         controller = (CharacterController)GetComponent(typeof(CharacterController));
@@ -166,15 +174,17 @@ public class VehicleEntity : ActorEntity
     public void UpdateEngineSound()
     {
         engineSoundTimer += Time.deltaTime;
-        if (engineSoundTimer > 0.1f && engineSource == null && !GameServices.Sounds.soundsMuted)
+        bool hasSource = engineSource != null;
+        if (engineSoundTimer > 0.1f && !hasSource && !GameServices.Sounds.soundsMuted)
         {
             GameObject holder = new GameObject(GameConstants.EngineSoundName);
             holder.transform.parent = transform;
             engineSource = (AudioSource)holder.AddComponent(typeof(AudioSource));
             engineSource.clip = engineClip;
             engineSource.loop = true;
+            hasSource = true;
         }
-        if (engineSource != null)
+        if (hasSource)
         {
             engineSource.volume = Mathf.Abs(steer * 0.75f) * 0.4f;
             engineSource.pitch = Mathf.Clamp(Mathf.Abs(steer * 1.0f), 0.7f, 1.0f);
@@ -282,6 +292,12 @@ public class VehicleEntity : ActorEntity
 
     void Update()
     {
+        Step();
+    }
+
+    // The frame step.
+    public void Step()
+    {
         float dt = Time.deltaTime;
         if (sparks != null)
         {
@@ -307,7 +323,7 @@ public class VehicleEntity : ActorEntity
         speed = Mathf.Lerp(speed, targetSpeed, ft * 2);
         displacement = forward * speed * ft;
 
-        Transform model = modelPivot.transform;
+        Transform model = m_Model;
         model.localRotation = Quaternion.identity;
         model.RotateAroundLocal(Vector3.up, modelYaw * 0.3f);
 
@@ -333,15 +349,16 @@ public class VehicleEntity : ActorEntity
             airPitch += Mathf.Max(20, 200 - speed) * ft * 0.005f;
             orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * ft);
         }
-        if (Quaternion.Angle(visualRoot.rotation, orientation) < 50)
-            visualRoot.rotation = Quaternion.Slerp(visualRoot.rotation, orientation, ft * 20);
+        Quaternion visual = visualRoot.rotation;
+        if (Quaternion.Angle(visual, orientation) < 50)
+            visualRoot.rotation = Quaternion.Slerp(visual, orientation, ft * 20);
         if (bodyMaterial != null)
             bodyMaterial.color = Color.Lerp(bodyMaterial.color, tint, dt * speed / 3);
         if (shadow != null)
         {
-            shadow.localPosition = new Vector3(0, -transform.position.y, 0);
+            shadow.localPosition = new Vector3(0, -m_Body.position.y, 0);
             shadow.localRotation = model.localRotation;
-            float s = WrapAngle(rollPivot.transform.rotation.eulerAngles.z) / 200;
+            float s = WrapAngle(m_Roll.rotation.eulerAngles.z) / 200;
             shadowBlob.localScale = new Vector3(1 - Mathf.Abs(s), 1, 1);
             shadowBlob.localPosition = new Vector3(s, 0, 0);
         }
@@ -365,7 +382,7 @@ public class VehicleEntity : ActorEntity
 
     void RollSpring(float dt)
     {
-        Transform roll = rollPivot.transform;
+        Transform roll = m_Roll;
         float z = roll.localRotation.eulerAngles.z;
         if (z > 180)
             z -= 360;
@@ -382,7 +399,8 @@ public class VehicleEntity : ActorEntity
 
     void ProbeGround()
     {
-        Vector3 position = transform.position;
+        Transform body = m_Body;
+        Vector3 position = body.position;
         Vector3 origin = position + Vector3.up * 20 + displacement;
         groundPoint = Vector3.zero;
         RaycastHit hit;
@@ -395,8 +413,8 @@ public class VehicleEntity : ActorEntity
         if (groundOffset > -0.4f || position.y <= 0.1f)
         {
             groundOffset = 0;
-            transform.position = new Vector3(position.x, groundPoint.y, position.z);
-            orientation = Quaternion.FromToRotation(Vector3.up, groundHit.normal) * transform.rotation;
+            body.position = new Vector3(position.x, groundPoint.y, position.z);
+            orientation = Quaternion.FromToRotation(Vector3.up, groundHit.normal) * body.rotation;
             if (!grounded)
             {
                 OnLanded();

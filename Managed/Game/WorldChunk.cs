@@ -67,9 +67,22 @@ public class WorldChunk : MonoBehaviour
         return cells[x, z].occludedCorners / 4;
     }
 
+    // The chunk's transform, looked up once: pools move chunks often.
+    Transform m_Transform;
+
+    Transform Cached
+    {
+        get
+        {
+            if ((object)m_Transform == null)
+                m_Transform = transform;
+            return m_Transform;
+        }
+    }
+
     public void SetPosition(Vector3 position)
     {
-        transform.position = position;
+        Cached.position = position;
     }
 
     public void AnnounceToChildren()
@@ -79,9 +92,11 @@ public class WorldChunk : MonoBehaviour
 
     public void ResetContents()
     {
-        if (entity != null)
+        // Most chunks hold neither: an unset field needs no engine call to
+        // tell.
+        if ((object)entity != null && entity != null)
             entity.RestoreState();
-        if (rollingBlock != null)
+        if ((object)rollingBlock != null && rollingBlock != null)
             rollingBlock.Place();
     }
 
