@@ -10,9 +10,24 @@ public class ControlInputCheck : SceneCheck
     UIManager manager;
     List<string> nonUIHits = new List<string>();
 
+    public Material atlas;
+
     GameObject Quad(string name, float x, float y, float width, float height, bool probe, bool focus)
     {
         GameObject go = new GameObject(name);
+        // A probe shows the kind of its last event on a white quad.
+        if (probe && atlas != null && width > 0f)
+        {
+            go.active = false;
+            go.AddComponent(typeof(MeshFilter));
+            go.AddComponent(KitTexts.MeshRendererType);
+            go.renderer.sharedMaterial = atlas;
+            TintSprite quad = (TintSprite)go.AddComponent(typeof(TintSprite));
+            quad.currentFrame.uvs = new Rect(0.75f, 0f, 0.25f, 0.25f);
+            quad.width = width;
+            quad.height = height;
+            go.active = true;
+        }
         go.transform.position = new Vector3(x, y, 0f);
         BoxCollider box = (BoxCollider)go.AddComponent(typeof(BoxCollider));
         box.isTrigger = true;
