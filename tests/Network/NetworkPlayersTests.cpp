@@ -81,8 +81,11 @@ static void ServeAClientPlayer()
     ASSERT_TRUE(manager->SendRPC(*mover->QueryComponent<NetworkView>(), "Greet", kRPCOthers, true, -1, &greeting));
     // A prefab with two views, network-instantiated before anyone joined: the
     // joiner gets it from the buffer.
-    ASSERT_EQ(manager->GetAssetToPrefab().size(), 1u);
-    Vexel::GameObject* prefab = manager->GetAssetToPrefab().begin()->second.Dereference();
+    ASSERT_EQ(manager->GetAssetToPrefab().size(), 2u);
+    Vexel::GameObject* prefab = nullptr;
+    for (const auto& entry : manager->GetAssetToPrefab())
+        if (Vexel::GameObject* candidate = entry.second.Dereference(); candidate && std::string(candidate->GetName()) == "Rocket")
+            prefab = candidate;
     ASSERT_NE(prefab, nullptr);
     Vexel::GameObject* rocket = dynamic_vexel_cast<Vexel::GameObject>(manager->Instantiate(*prefab, Vector3f(0, 3, 0), Quaternionf(0, 0, 0, 1), 0));
     ASSERT_NE(rocket, nullptr);
