@@ -317,3 +317,43 @@ TEST(GameServiceStore, KeepsTheBestScorePerPlayerAndRanksThem)
     EXPECT_EQ(5.0, ranked[2].date);
     EXPECT_EQ("c", store.GetDefaultCategory());
 }
+
+TEST_F(NativePlugins, OverlayViewsTellOfResigningOnlyOnceInitialised)
+{
+    NotifyPluginsWillResignActive();
+    EXPECT_TRUE(Answers().empty());
+    _viewdeckInit();
+    NotifyPluginsWillResignActive();
+    EXPECT_EQ((std::vector<std::string>{"applicationWillResignActive()"}), Answers());
+    EXPECT_EQ("ViewdeckManager", gAnswers.empty() ? std::string("ViewdeckManager") : gAnswers[0].object);
+}
+
+TEST_F(NativePlugins, WithoutAServiceTheSocialNetworksStayLoggedOut)
+{
+    unsetenv("VEXEL_SERVICE_ADDRESS");
+    _socialGraphLogin();
+    _microblogLogin("pat", "secret");
+    _socialGraphPostMessage("hello");
+    _microblogGetHomeTimeline();
+    _socialGraphShowPostMessageDialogWithMessage("hello");
+    EXPECT_EQ((std::vector<std::string>{"socialGraphLoginDidFail()", "microblogLoginDidFail(cancelled)",
+                                        "socialGraphPostDidFail(User is not logged in)",
+                                        "microblogHomeTimelineDidFail(User is not logged in)"}),
+              Answers());
+    EXPECT_FALSE(_socialGraphIsLoggedIn());
+    EXPECT_EQ("", Take(_socialGraphGetSocialGraphAccessToken()));
+}
+
+TEST_F(NativePlugins, WithoutALoopbackMatchSendsAreNotConnected)
+{
+    const uint8_t bytes[2] = {1, 2};
+    EXPECT_EQ("not connected", Take(_gameServiceMultiplayerSendRawMessageToAllPeers("C", "M", bytes, 2, true)));
+    EXPECT_EQ("not connected", Take(_gameServiceMultiplayerSendMessageToPeers("a,b", "O", "M", "p", false)));
+    EXPECT_FALSE(_gameServiceMultiplayerIsVOIPAllowed());
+    _gameServiceMultiplayerShowMatchmakerWithMinMaxPlayers(2, 4);
+    _gameServiceMultiplayerFindAllActivity();
+    EXPECT_EQ((std::vector<std::string>{"matchmakerWasCancelled()", "findAllActivityFailed(There are no other players on this system)"}),
+              Answers());
+    RunPluginTestControl("loopback on");
+    EXPECT_EQ("loopback:peer", Take(_gameServiceGetAllConnectedPlayerIds()));
+}
