@@ -104,6 +104,9 @@ public class ChunkLevelChecks : SceneCheck
         Check(race.vehicle == b.vehicleEntity && race.gridBuilder == b, "the race screen has the vehicle and the builder");
         Check(rig.target == b.vehicle, "the rig follows the vehicle");
         CheckEqual(2f, race.scoreFactor, "the second vehicle scores double");
+        Check(b.window == new Rect(-2, -1, 5, 9), "the first step's window: x -2 .. 2, z -1 .. 7");
+        Check(b.ChunkAt(0, -1) != null && b.ChunkAt(2, -1) != null, "row -1 got chunks");
+        Check(b.ChunkAt(0, 8) != null, "row 8 of the start-up window stays registered");
 
         // The countdown.
         yield return Frames(30);
@@ -127,10 +130,15 @@ public class ChunkLevelChecks : SceneCheck
         // Row crossings while driving.
         int crossings = 0;
         int lastRow = (int)b.gridCell.y;
+        bool shadeOnCellChange = true;
         for (int i = 0; i < 90 && crossings < 2; i++)
         {
             int used = UsedChunks();
+            Vector2 fine = b.fineCell;
+            Color tint = b.vehicleEntity.tint;
             yield return null;
+            if (!b.vehicleEntity.tint.Equals(tint) && b.fineCell == fine)
+                shadeOnCellChange = false;
             int row = (int)b.gridCell.y;
             if (row == lastRow + 1 && row >= 3)
             {
@@ -150,6 +158,7 @@ public class ChunkLevelChecks : SceneCheck
             lastRow = row;
         }
         CheckEqual(2, crossings, "the vehicle drove on across rows");
+        Check(shadeOnCellChange, "the shade changes only when the rounded cell under the vehicle does");
 
         CheckPools();
 

@@ -224,6 +224,18 @@ public class VehicleChecks : SceneCheck
         yield return null;
         Check(faller.rollInput > 0.9f && faller.rollInput == faller.sidePush, "a push of +1 replaces it");
 
+        ScrapeSparks sparks = faller.sparks;
+        int loops = m_Sounds.Count("loop " + GameConstants.ScrapeSound);
+        sparks.Begin();
+        sparks.Begin();
+        CheckEqual(loops + 1, m_Sounds.Count("loop " + GameConstants.ScrapeSound), "sparks begun twice start one loop");
+        sparks.held = true;
+        sparks.Stop();
+        Check(sparks.active, "a held rig does not stop");
+        sparks.held = false;
+        sparks.Stop();
+        Check(!sparks.active && m_Sounds.Count("fade " + GameConstants.ScrapeSound) > 0, "released, it stops and fades its loop out");
+
         faller.SetShade(0.5f);
         Check(Mathf.Abs(faller.tint.r - 0.6f) < 1e-6f && Mathf.Abs(faller.tint.a - 0.6f) < 1e-6f, "shade 0.5 on the ground: tint x 0.6, alpha too");
 
