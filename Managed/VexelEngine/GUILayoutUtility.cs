@@ -174,6 +174,8 @@ namespace VexelEngine
     // A horizontal or vertical group of entries.
     internal class GUILayoutGroup : GUILayoutEntry
     {
+        // Walked by index: an enumerator would be made for each of the
+        // several walks per group per event.
         public ArrayList entries = new ArrayList();
         public EdgeOffsets m_Margin = new EdgeOffsets();
         public bool isVertical = true;
@@ -273,8 +275,9 @@ namespace VexelEngine
             bool first = true;
             if (isVertical)
             {
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     e.CalcWidth();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
@@ -301,8 +304,9 @@ namespace VexelEngine
             else
             {
                 int lastMargin = 0;
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     e.CalcWidth();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
@@ -369,8 +373,9 @@ namespace VexelEngine
             {
                 if (style != GUIStyle.none)
                 {
-                    foreach (GUILayoutEntry e in entries)
+                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
+                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                         EdgeOffsets m = e.margin;
                         float left = Math.Max(m.left, padding.left);
                         float thisX = x + left;
@@ -385,8 +390,9 @@ namespace VexelEngine
                 {
                     float thisX = x - margin.left;
                     float thisWidth = width + margin.horizontal;
-                    foreach (GUILayoutEntry e in entries)
+                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
+                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                         if (e.stretchWidth != 0)
                             e.SetHorizontal(thisX + e.margin.left, thisWidth - e.margin.horizontal);
                         else
@@ -417,8 +423,9 @@ namespace VexelEngine
                     perItemStretch = (widthToDistribute - childMaxWidth) / stretchableCountX;
                 int lastMargin = 0;
                 bool first = true;
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     float thisWidth = Mathf.Lerp(e.minWidth, e.maxWidth, t);
                     thisWidth += perItemStretch * e.stretchWidth;
                     if (!IsSpace(e))
@@ -455,8 +462,9 @@ namespace VexelEngine
             if (isVertical)
             {
                 int lastMargin = 0;
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     e.CalcHeight();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
@@ -487,8 +495,9 @@ namespace VexelEngine
             }
             else
             {
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     e.CalcHeight();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
@@ -566,8 +575,9 @@ namespace VexelEngine
                     perItemStretch = (heightToDistribute - childMaxHeight) / stretchableCountY;
                 int lastMargin = 0;
                 bool first = true;
-                foreach (GUILayoutEntry e in entries)
+                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
+                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                     float thisHeight = Mathf.Lerp(e.minHeight, e.maxHeight, t);
                     thisHeight += perItemStretch * e.stretchHeight;
                     if (!IsSpace(e))
@@ -590,8 +600,9 @@ namespace VexelEngine
             {
                 if (style != GUIStyle.none)
                 {
-                    foreach (GUILayoutEntry e in entries)
+                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
+                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                         EdgeOffsets m = e.margin;
                         float top = Math.Max(m.top, padding.top);
                         float thisY = y + top;
@@ -606,8 +617,9 @@ namespace VexelEngine
                 {
                     float thisY = y - margin.top;
                     float thisHeight = height + margin.vertical;
-                    foreach (GUILayoutEntry e in entries)
+                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
+                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
                         if (e.stretchHeight != 0)
                             e.SetVertical(thisY + e.margin.top, thisHeight - e.margin.vertical);
                         else
