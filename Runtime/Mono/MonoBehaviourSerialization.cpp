@@ -157,13 +157,14 @@ namespace
     // class may hold it: the lookup on the loading thread goes through the
     // instance-ID map under its lock. An object of a class the field cannot
     // hold is refused (natives would take it for the declared class).
-    MonoObject* ScriptObjectForReference(int instanceID, uint32_t options, MonoClass* declared, const char* fieldName, bool& reported)
+    MonoObject* ScriptObjectForReference(int instanceID, uint32_t options, MonoClass* declared, const char* fieldName, bool& reported,
+                                         bool readsContentText)
     {
         if (instanceID == 0)
             return nullptr;
         MonoObject* object = GetScriptingObjectForInstanceID(instanceID, (options & kThreadedLoad) != 0);
         if (object == nullptr)
-            return nullptr;
+            return readsContentText ? MakeStandInReferenceWrapper(declared, instanceID) : nullptr;
         MonoClass* actual = mono_object_get_class(object);
         if (declared != nullptr && !mono_class_is_assignable_from(declared, actual))
         {
@@ -200,6 +201,19 @@ namespace
         else
             return TransferFunction::IsWriting();
     }
+}
+
+ScriptingObjectPtr MakeStandInReferenceWrapper(ScriptingClassPtr klass, int instanceID)
+{
+    if (klass == nullptr || instanceID == 0)
+        return nullptr;
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingWrapperFields& fields = GetScriptingWrapperFields(wrapper);
+    fields.cachedPtr = nullptr;
+    fields.instanceID = instanceID;
+    return wrapper;
 }
 
 // A reference to an engine object as the transfers see it.
@@ -293,7 +307,8 @@ namespace
         if (instance != nullptr && StoresReferencesBack(transfer))
         {
             bool reported = false;
-            MonoObject* object = ScriptObjectForReference(reference.instanceID, transfer.GetFlags(), declared, name, reported);
+            MonoObject* object = ScriptObjectForReference(reference.instanceID, transfer.GetFlags(), declared, name, reported,
+                                                          ReadsContentText<TransferFunction>());
             SetObjectField(instance, field, object);
         }
     }

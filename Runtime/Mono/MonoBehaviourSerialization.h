@@ -2,8 +2,10 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct CommonScriptingClasses;
 typedef struct _MonoType MonoType;
@@ -64,6 +66,22 @@ inline void TransferScriptFields(ScriptFieldTransferContext& context, TransferFu
 }
 
 bool HasSerializePrivateVariables(ScriptingClassPtr klass, const CommonScriptingClasses& commonClasses);
+
+// Content text names objects of other files by stand-in IDs that no object
+// of the building process carries. A script field keeps such a reference in
+// a wrapper of the field's class holding only the ID (no engine object), so
+// the written file still names the object; the loader then resolves it.
+ScriptingObjectPtr MakeStandInReferenceWrapper(ScriptingClassPtr klass, int instanceID);
+
+// Reads of content text, not of data files.
+template<class TransferFunction>
+constexpr bool ReadsContentText()
+{
+    if constexpr (TransferFunction::IsReading())
+        return !std::is_same_v<TransferFunction, BinaryReadTransfer>;
+    else
+        return false;
+}
 
 // One array or list field (T[] or List<T>) of a class level: the field walk
 // hands every such field over. A list is carried as its backing array

@@ -549,6 +549,8 @@ namespace
                 if (references[size_t(i)].instanceID != 0)
                 {
                     object = GetScriptingObjectForInstanceID(references[size_t(i)].instanceID, (transfer.GetFlags() & kThreadedLoad) != 0);
+                    if (object == nullptr && ReadsContentText<TransferFunction>())
+                        object = MakeStandInReferenceWrapper(resolved.elementClass, references[size_t(i)].instanceID);
                     if (object != nullptr && !mono_class_is_assignable_from(resolved.elementClass, mono_object_get_class(object)))
                     {
                         if (!reported)

@@ -1,0 +1,6 @@
+using VexelEngine;
+
+public class CrossFileTarget : MonoBehaviour
+{
+    public string label;
+}
