@@ -608,11 +608,10 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         }
     }
 
-    // Is the source the kit's two-state toggle? Its lists are cloned; the
-    // toggle control itself is not part of this build yet.
+    // A toggle's lists are cloned, not copied.
     protected virtual bool IsToggleSource(SpriteControlBase source)
     {
-        return false;
+        return source is ToggleButton;
     }
 
     void CopyTransitions(SpriteControlBase source, bool playing)

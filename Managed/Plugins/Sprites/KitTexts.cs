@@ -33,4 +33,15 @@ public static class KitTexts
     // What the level-load and link buttons have the engine invoke.
     public const string LoadLevelMethod = "LoadLevelLater";
     public const string OpenLinkMethod = "OpenLink";
+    // The toggle button's first state, its two transitions and the prefix
+    // of the states added later (its last state shares the button's
+    // disabled name).
+    public const string ToggleFirstState = "Toggle 0";
+    public static readonly string[] ToggleTransitionNames = { "Toggle Enter", "Toggle Disabled" };
+    public const string ToggleStatePrefix = "Toggle ";
+    // The progress bar's two clips, its layers' looks and its empty part's name.
+    public static readonly string[] ProgressClipNames = { "Filled", "Empty" };
+    public const string FilledLayerName = "Filled layer";
+    public const string EmptyLayerName = "Empty layer";
+    public const string EmptyBarSuffix = " empty part";
 }

@@ -1,0 +1,251 @@
+using System;
+using VexelEngine;
+
+// A value from 0 to 1 as a horizontal bar: the bar's own sprite is the
+// filled part cut to the value, an empty-part sprite made at start-up shows
+// the rest. It takes no pointer input.
+public class ProgressBar : SpriteControlBase
+{
+    [NonSerialized] public FrameAnimatedSprite emptySprite;
+    public SpriteAnimationClip[] stateClips = new SpriteAnimationClip[]
+    {
+        new SpriteAnimationClip(KitTexts.ProgressClipNames[0]), new SpriteAnimationClip(KitTexts.ProgressClipNames[1])
+    };
+    public SpriteRoot[] filledLayers = new SpriteRoot[0];
+    public SpriteRoot[] emptyLayers = new SpriteRoot[0];
+    [NonSerialized] public int[] filledLayerAnims;
+    [NonSerialized] public int[] emptyLayerAnims;
+    public float fraction;
+
+    public static ProgressBar Create(string name, Vector3 pos)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        return (ProgressBar)go.AddComponent(typeof(ProgressBar));
+    }
+
+    public static ProgressBar Create(string name, Vector3 pos, Quaternion rotation)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        go.transform.rotation = rotation;
+        return (ProgressBar)go.AddComponent(typeof(ProgressBar));
+    }
+
+    public override SpriteAnimationClip[] Clips { get { return stateClips; } set { stateClips = value; } }
+
+    public override TransitionList[] StateTransitions { get { return null; } set { } }
+
+    public override TransitionList TransitionsOf(int state)
+    {
+        return null;
+    }
+
+    public float Fraction
+    {
+        get { return fraction; }
+        set
+        {
+            fraction = Mathf.Clamp01(value);
+            UpdateFill();
+        }
+    }
+
+    void UpdateFill()
+    {
+        float t = fraction;
+        TruncateFractionA(t);
+        if (emptySprite != null)
+            emptySprite.TruncateFractionB(1f - t);
+        for (int i = 0; i < filledLayers.Length; ++i)
+            if (filledLayers[i] != null)
+                filledLayers[i].TruncateFractionA(t);
+        for (int i = 0; i < emptyLayers.Length; ++i)
+            if (emptyLayers[i] != null)
+                emptyLayers[i].TruncateFractionB(1f - t);
+    }
+
+    static SpriteRoot[] Present(SpriteRoot[] layers)
+    {
+        if (layers == null)
+            return new SpriteRoot[0];
+        int n = 0;
+        foreach (SpriteRoot l in layers)
+            if (l != null)
+                ++n;
+        SpriteRoot[] present = new SpriteRoot[n];
+        n = 0;
+        foreach (SpriteRoot l in layers)
+            if (l != null)
+                present[n++] = l;
+        return present;
+    }
+
+    int[] LayerLooks(SpriteRoot[] layers, string look)
+    {
+        int[] anims = new int[layers.Length];
+        for (int i = 0; i < layers.Length; ++i)
+        {
+            anims[i] = -1;
+            if (layers[i] == null)
+            {
+                Debug.LogError("Progress bar \"" + name + "\" has a missing layer sprite (number " + i + ").");
+                continue;
+            }
+            anims[i] = layers[i].GetStateIndex(look);
+            if (anims[i] != -1)
+                layers[i].SetState(anims[i]);
+        }
+        return anims;
+    }
+
+    public override void Start()
+    {
+        base.Start();
+        // Null layers stay out of the groups the control base cuts.
+        layerGroups = new SpriteRoot[][] { Present(filledLayers), Present(emptyLayers) };
+        if (Application.isPlaying)
+        {
+            filledLayerAnims = LayerLooks(filledLayers, KitTexts.FilledLayerName);
+            emptyLayerAnims = LayerLooks(emptyLayers, KitTexts.EmptyLayerName);
+
+            GameObject go = new GameObject(name + KitTexts.EmptyBarSuffix);
+            go.transform.parent = transform;
+            go.transform.localPosition = Vector3.zero;
+            go.transform.localScale = Vector3.one;
+            go.transform.localRotation = Quaternion.identity;
+            go.layer = gameObject.layer;
+            if (!managed)
+            {
+                go.AddComponent(typeof(MeshFilter));
+                Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
+                if (renderer != null)
+                    r.sharedMaterial = renderer.sharedMaterial;
+            }
+            AnimatedSprite empty = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
+            emptySprite = empty;
+            empty.plane = plane;
+            empty.sizeFromFrame = sizeFromFrame;
+            empty.sizeFromTexels = sizeFromTexels;
+            empty.persistent = persistent;
+            if (managed)
+            {
+                if (manager != null)
+                {
+                    empty.Managed = true;
+                    manager.AddSprite(empty);
+                    empty.SetDrawOrder(drawOrder);
+                }
+                else
+                {
+                    Debug.LogError("Progress bar \"" + name + "\" is managed but has no sprite manager.");
+                }
+            }
+            empty.SetAnchor(anchor);
+            empty.Configure(width, height, spriteQuad != null ? spriteQuad.Material : null);
+            if (stateClips != null && stateClips.Length > 1 && stateClips[1] != null && stateClips[1].frames != null &&
+                stateClips[1].frames.Length > 0)
+            {
+                SpriteRuntimeAnimation anim = new SpriteRuntimeAnimation();
+                anim.CopyFrom(stateClips[1], 0);
+                empty.animations = new SpriteRuntimeAnimation[] { anim };
+                empty.PlayAnim(0, 0);
+            }
+            empty.viewCamera = viewCamera;
+            empty.Hide(hidden);
+            Fraction = fraction;
+            if (ownerContainer != null)
+                ownerContainer.AttachChild(go);
+            SetState(0);
+        }
+        if (managed && hidden)
+            Hide(true);
+    }
+
+    public override void InitUVs()
+    {
+        if (stateClips != null && stateClips.Length > 0 && stateClips[0] != null && stateClips[0].frames != null &&
+            stateClips[0].frames.Length > 0)
+            currentFrame = new SPRITE_FRAME(stateClips[0].frames[0]);
+        drawnUVs = currentFrame.uvs;
+    }
+
+    public override void Hide(bool hide)
+    {
+        base.Hide(hide);
+        if (emptySprite != null)
+            emptySprite.Hide(hide);
+    }
+
+    public override void SetColor(Color c)
+    {
+        base.SetColor(c);
+        if (emptySprite != null)
+            emptySprite.SetColor(c);
+    }
+
+    public override void Unclip()
+    {
+        base.Unclip();
+        if (emptySprite != null)
+            emptySprite.Unclip();
+    }
+
+    public override bool Clipped
+    {
+        get { return clipped; }
+        set
+        {
+            base.Clipped = value;
+            if (emptySprite != null)
+                emptySprite.Clipped = value;
+        }
+    }
+
+    public override Rect3D ClippingRect
+    {
+        get { return clippingRect; }
+        set
+        {
+            base.ClippingRect = value;
+            if (emptySprite != null)
+                emptySprite.ClippingRect = value;
+        }
+    }
+
+    public override IControlContainer OwnerContainer
+    {
+        get { return ownerContainer; }
+        set
+        {
+            if (!ReferenceEquals(value, ownerContainer) && emptySprite != null)
+            {
+                if (ownerContainer != null)
+                    ownerContainer.DetachChild(emptySprite.gameObject);
+                if (value != null)
+                    value.AttachChild(emptySprite.gameObject);
+            }
+            base.OwnerContainer = value;
+        }
+    }
+
+    // The bar takes no input and passes none on.
+    public override void OnPointer(ref POINTER_INFO ptr)
+    {
+    }
+
+    public override void Copy(SpriteRoot s)
+    {
+        CopyFrom(s, COPY_PART.ALL);
+    }
+
+    public override void CopyFrom(SpriteRoot s, int parts)
+    {
+        base.CopyFrom(s, parts);
+        ProgressBar b = s as ProgressBar;
+        if (b == null || !Application.isPlaying)
+            return;
+        if ((parts & COPY_PART.SPRITE) != 0 && emptySprite != null && b.emptySprite != null)
+            emptySprite.Copy(b.emptySprite);
+    }
+}

@@ -1,0 +1,172 @@
+using System.Collections;
+using VexelEngine;
+
+// Toggle buttons (two and three states, the disabled look, invocation,
+// copies) and the progress bar's fill.
+public class ControlTogglesCheck : SceneCheck
+{
+    public Material atlas;
+    ToggleButton two;
+    ToggleButton three;
+    ProgressBar bar;
+    int changes;
+    int invoked;
+
+    public void Invoked()
+    {
+        ++invoked;
+    }
+
+    void OnChanged(IUIObject o)
+    {
+        ++changes;
+    }
+
+    static SpriteAnimationClip Cell(string name, int c, int r)
+    {
+        SpriteAnimationClip clip = new SpriteAnimationClip(name);
+        SpriteFrameData frame = new SpriteFrameData();
+        frame.uvs = new Rect(c * 0.25f, 1f - (r + 1) * 0.25f, 0.25f, 0.25f);
+        clip.frames = new SpriteFrameData[] { frame };
+        return clip;
+    }
+
+    T Drawn<T>(string name, float x, float y, float w, float h) where T : SpriteControlBase
+    {
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.position = new Vector3(x, y, 0f);
+        go.AddComponent(typeof(MeshFilter));
+        go.AddComponent(KitTexts.MeshRendererType);
+        go.renderer.sharedMaterial = atlas;
+        T c = (T)go.AddComponent(typeof(T));
+        c.width = w;
+        c.height = h;
+        return c;
+    }
+
+    void Awake()
+    {
+        two = Drawn<ToggleButton>("Two", -1.5f, 0.8f, 0.8f, 0.8f);
+        two.gameObject.active = true;
+        three = Drawn<ToggleButton>("Three", 0f, 0.8f, 0.8f, 0.8f);
+        three.stateClips = new SpriteAnimationClip[] { Cell("Off", 0, 0), Cell("On", 3, 0), Cell(KitTexts.ButtonStateNames[3], 3, 2) };
+        three.stateTransitions = new TransitionList[]
+        {
+            new TransitionList(new LumoTransition[] { new LumoTransition("off") }),
+            new TransitionList(new LumoTransition[] { new LumoTransition("on") }),
+            new TransitionList(new LumoTransition[] { new LumoTransition("disabled") })
+        };
+        three.invokeTarget = this;
+        three.invokeMethod = "Invoked";
+        three.gameObject.active = true;
+        bar = Drawn<ProgressBar>("Bar", 0f, -0.8f, 2f, 0.4f);
+        bar.stateClips = new SpriteAnimationClip[] { Cell(KitTexts.ProgressClipNames[0], 2, 1), Cell(KitTexts.ProgressClipNames[1], 1, 3) };
+        bar.gameObject.active = true;
+        two.AddChangeHandler(OnChanged);
+        three.AddChangeHandler(OnChanged);
+    }
+
+    static void Tap(IUIObject target)
+    {
+        POINTER_INFO ptr = new POINTER_INFO();
+        ptr.kind = POINTER_INFO.PointerKind.KIND_TOUCH;
+        ptr.eventKind = POINTER_INFO.EventKind.DOWN;
+        target.HandlePointer(ptr);
+        ptr.eventKind = POINTER_INFO.EventKind.CLICK;
+        target.HandlePointer(ptr);
+    }
+
+    protected override IEnumerator Run()
+    {
+        yield return Frames(2);
+        Toggles();
+        yield return Frames(2);
+        // Invoked a frame later: four taps on CLICK, then one press on DOWN
+        // (the disabled tap invoked nothing).
+        CheckEqual(5L, (long)invoked, "each tap invokes on CLICK, and a press once invokeOnEvent is DOWN");
+        Bar();
+    }
+
+    void Toggles()
+    {
+        changes = 0;
+        LumoTransition first = two.currentTransition;
+        Tap(two);
+        Tap(two);
+        CheckEqual(0L, (long)two.ToggleState, "two states: every tap gives state 0");
+        CheckEqual(2L, (long)changes, "and calls the change handler");
+        Check(ReferenceEquals(first, two.currentTransition), "restarting the state's transition");
+
+        string seen = "";
+        for (int i = 0; i < 4; ++i)
+        {
+            Tap(three);
+            seen += three.ToggleState;
+        }
+        CheckEqual("1010", seen, "three states: taps cycle 1, 0, 1, 0");
+        three.Toggle();
+        CheckEqual("On", three.ToggleStateName, "state 1 is On");
+        three.InputEnabled = false;
+        CheckEqual("disabled", three.currentTransition.name, "input off shows the disabled look");
+        CheckEqual(1L, (long)three.ToggleState, "keeping the state");
+        Tap(three);
+        CheckEqual(1L, (long)three.ToggleState, "a disabled toggle ignores taps");
+        three.InputEnabled = true;
+        CheckEqual("on", three.currentTransition.name, "input on restores the state with its transition");
+        three.SetToggleStateByName(KitTexts.ButtonStateNames[3]);
+        CheckEqual(0L, (long)three.ToggleState, "the disabled name selects state 0");
+
+        // Mended: negative states wrap to a valid one; too few states stay 0.
+        three.SetToggleState(-1);
+        CheckEqual(1L, (long)three.ToggleState, "state -1 wraps to 1");
+        ToggleButton single = Drawn<ToggleButton>("Single", 2f, 2f, 0.5f, 0.5f);
+        single.stateClips = new SpriteAnimationClip[] { Cell("Only", 0, 0) };
+        single.gameObject.active = true;
+        single.SetToggleState(3);
+        CheckEqual(0L, (long)single.ToggleState, "one state stays 0");
+
+        three.invokeOnEvent = POINTER_INFO.EventKind.DOWN;
+        int before = three.ToggleState;
+        POINTER_INFO down = new POINTER_INFO();
+        down.eventKind = POINTER_INFO.EventKind.DOWN;
+        three.HandlePointer(down);
+        CheckEqual((long)before, (long)three.ToggleState, "without toggling");
+        three.invokeOnEvent = POINTER_INFO.EventKind.CLICK;
+
+        ToggleButton copy = Drawn<ToggleButton>("Copy", 2f, -2f, 0.5f, 0.5f);
+        copy.gameObject.active = true;
+        AudioSource sound = (AudioSource)gameObject.AddComponent(typeof(AudioSource));
+        three.toggleSound = sound;
+        copy.CopyFrom((SpriteRoot)three, COPY_PART.SOUND);
+        Check(copy.toggleSound == sound, "a SOUND copy takes the sound");
+        Check(copy.invokeTarget == null && copy.stateClips.Length == 2, "and nothing else");
+        three.toggleSound = null;
+
+        int n = copy.stateClips.Length;
+        copy.AddState();
+        CheckEqual((long)n + 1, (long)copy.stateClips.Length, "adding a state");
+        CheckEqual(KitTexts.ButtonStateNames[3], copy.stateClips[n].name, "before the disabled one");
+        copy.RemoveState(n - 1);
+        CheckEqual((long)n, (long)copy.stateClips.Length, "removing it again");
+    }
+
+    void Bar()
+    {
+        Check(bar.emptySprite != null, "the bar made its empty part");
+        Check(bar.emptySprite.transform.parent == bar.transform, "as its child");
+        bar.Fraction = 1.5f;
+        CheckEqual(1f, bar.Fraction, "1.5 is stored as 1");
+        bar.Fraction = -1f;
+        CheckEqual(0f, bar.Fraction, "-1 as 0");
+        bar.Fraction = 0.25f;
+        CheckEqual(0.25f, bar.truncRightBottom.x, "the bar keeps its left quarter");
+        CheckEqual(0.75f, bar.emptySprite.truncLeftTop.x, "the empty part its right three quarters");
+        changes = 0;
+        bar.AddChangeHandler(OnChanged);
+        PointerHandler counted = delegate(ref POINTER_INFO p) { ++changes; };
+        bar.AddPointerHandler(counted);
+        Tap(bar);
+        CheckEqual(0L, (long)changes, "pointer events reach nobody");
+    }
+}
