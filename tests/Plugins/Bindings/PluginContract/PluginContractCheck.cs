@@ -44,6 +44,7 @@ public class PluginContractCheck : SceneCheck
         yield return StartCoroutine(HeadlessAlerts());
         ImageSizes();
         yield return StartCoroutine(AdRequestReachesService());
+        yield return StartCoroutine(Loggers());
         PluginProbe.Control("reset");
     }
 
@@ -253,6 +254,25 @@ public class PluginContractCheck : SceneCheck
         yield return null;
         CheckEqual("Reset", m_Clicked, "a scripted button");
         SundryManager.alertViewClickedButtonEvent -= OnClicked;
+    }
+
+    // The sample loggers write a line for each answer while enabled.
+    IEnumerator Loggers()
+    {
+        SundryEventLogger sundry = gameObject.AddComponent<SundryEventLogger>();
+        GameServiceEventLogger service = gameObject.AddComponent<GameServiceEventLogger>();
+        Check(sundry != null && service != null, "the loggers");
+        ExpectLog(LogType.Log, "alertPromptEnteredTwoTextsEvent: one, two");
+        ExpectLog(LogType.Log, "retrieveScoresDidLoadEvent: 1");
+        ExpectLog(LogType.Log, "<Score> category: c, formattedValue: 5, date: 1970-01-01 00:00:01.000, rank: 1, alias: Al");
+        ExpectLog(LogType.Log, "playerDidAuthenticateEvent");
+        PluginProbe.Control("post SundryManager alertPromptEnteredText one|||two");
+        PluginProbe.Control("post GameServiceManager retrieveScoresDidLoad [{\"category\":\"c\",\"date\":1,\"formattedValue\":\"5\",\"playerId\":\"p\",\"rank\":1,\"value\":5,\"alias\":\"Al\"}]");
+        PluginProbe.Control("post GameServiceManager playerDidAuthenticate someone");
+        yield return null;
+        Destroy(sundry);
+        Destroy(service);
+        yield return null;
     }
 
     static void WritePngHeader(string path, int width, int height)
