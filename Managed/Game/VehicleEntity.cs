@@ -427,15 +427,28 @@ public class VehicleEntity : ActorEntity
         }
     }
 
+    public const int WallNone = 0;
+    public const int WallCrash = 1;
+    public const int WallScrape = 2;
+
+    // A wall contact (not its top face) met within the crash cone, measured
+    // from the vehicle's back, wrecks it; any other is a scrape.
+    public static int ClassifyWallContact(bool wallTag, Vector3 normal, Vector3 fromContact, int coneAngle)
+    {
+        if (!wallTag || !(normal != Vector3.up))
+            return WallNone;
+        return Vector3.Angle(fromContact, -Vector3.forward) < coneAngle ? WallCrash : WallScrape;
+    }
+
     void OnControllerColliderHit(ControllerColliderHit hit)
     {
         GameObject touched = hit.gameObject;
-        if (touched.tag == GameConstants.WallTag && hit.normal != Vector3.up)
+        Vector3 c = m_Body.position + controller.center;
+        Vector3 v = c - hit.point;
+        int contact = ClassifyWallContact(touched.tag == GameConstants.WallTag, hit.normal, v, crashConeAngle);
+        if (contact != WallNone)
         {
-            Vector3 c = transform.position + controller.center;
-            Vector3 v = c - hit.point;
-            float angle = Vector3.Angle(v, -Vector3.forward);
-            if (angle < crashConeAngle)
+            if (contact == WallCrash)
             {
                 Crash(hit.point, hit.normal);
             }

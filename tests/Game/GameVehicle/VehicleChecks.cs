@@ -224,6 +224,13 @@ public class VehicleChecks : SceneCheck
         yield return null;
         Check(faller.rollInput > 0.9f && faller.rollInput == faller.sidePush, "a push of +1 replaces it");
 
+        Vector3 side = new Vector3(-1, 0, 0), back = new Vector3(0, 0, -1);
+        CheckEqual(VehicleEntity.WallCrash, VehicleEntity.ClassifyWallContact(true, side, back, 20), "a wall dead ahead crashes");
+        float cone = Vector3.Angle(new Vector3(1, 0, 0), back);
+        CheckEqual(VehicleEntity.WallScrape, VehicleEntity.ClassifyWallContact(true, side, new Vector3(1, 0, 0), (int)cone), "at exactly the cone angle it scrapes");
+        CheckEqual(VehicleEntity.WallNone, VehicleEntity.ClassifyWallContact(true, Vector3.up, back, 20), "a wall's top face neither scrapes nor crashes");
+        CheckEqual(VehicleEntity.WallNone, VehicleEntity.ClassifyWallContact(false, side, back, 20), "an untagged object has no effect");
+
         ScrapeSparks sparks = faller.sparks;
         int loops = m_Sounds.Count("loop " + GameConstants.ScrapeSound);
         sparks.Begin();
