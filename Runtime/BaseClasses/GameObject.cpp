@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace Vexel
@@ -449,6 +451,16 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "UInt8", kHiddenFieldMask);
+    // A game object read from an asset file (persistent: a prefab, not a
+    // scene object) is a template. Left active it would join the world with
+    // the file: its scripts would wake, start and update like the scene's.
+    // Its copies are made active (cloning sets the flag), as are scene
+    // objects, which level files give non-persistent IDs.
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        if (IsPersistent() && (transfer.GetFlags() & kSerializedFileReferencesAreFileRelative) != 0)
+            m_IsActive = false;
+    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Component)

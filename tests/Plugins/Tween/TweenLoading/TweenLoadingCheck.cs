@@ -17,16 +17,6 @@ public class TweenLoadingCheck : SceneCheck
             DontDestroyOnLoad(gameObject);
     }
 
-    // The screen prefab is stored inactive: objects of a shared asset file
-    // are woken like scene objects when the file loads, so an active one
-    // would start a loading of its own. Its copy is switched on here, as an
-    // active prefab's copy would be.
-    static void Activate(GameObject screen)
-    {
-        if (screen != null)
-            screen.active = true;
-    }
-
     // Background loads run on the engine's loading thread in real time,
     // while the fixed-step frames here take almost none: each waiting frame
     // gives it a little.
@@ -80,7 +70,7 @@ public class TweenLoadingCheck : SceneCheck
         // the screen; a second request meanwhile is refused.
         manager.Reload();
         Check(manager.IsScreenUp(), "the screen is up");
-        Activate(manager.screen);
+        Check(manager.screen != null && manager.screen.active, "the screen's copy is active");
         Check(manager.screen != null && manager.screen.GetComponent(typeof(LoadingScreen)) != null,
               "a screen instantiated as its component is kept as its game object");
         ExpectLog(LogType.Log, "the level request is refused");
@@ -101,7 +91,6 @@ public class TweenLoadingCheck : SceneCheck
         two.Add("LevelA");
         two.Add("LevelB");
         manager.LoadLevels(two);
-        Activate(manager.screen);
         int loaderAt = -1, aAt = -1, bAt = -1;
         for (int i = 0; i < 90 && bAt < 0; i++)
         {
