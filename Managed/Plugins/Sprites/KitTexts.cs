@@ -44,4 +44,10 @@ public static class KitTexts
     public const string FilledLayerName = "Filled layer";
     public const string EmptyLayerName = "Empty layer";
     public const string EmptyBarSuffix = " empty part";
+    // The radio button's on and off states (its third shares the button's
+    // disabled name), its transitions by the state they come from, and the
+    // looks its layers show.
+    public static readonly string[] RadioStateNames = { "On", "Off", "Disabled" };
+    public static readonly string[] RadioFromStateNames = { "From On", "From Off", "From Disabled" };
+    public static readonly string[] RadioLayerNames = { "On layer", "Off layer", "Disabled layer" };
 }

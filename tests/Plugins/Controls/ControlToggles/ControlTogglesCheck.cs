@@ -9,6 +9,9 @@ public class ControlTogglesCheck : SceneCheck
     ToggleButton two;
     ToggleButton three;
     ProgressBar bar;
+    RadioButton[] radios = new RadioButton[3];
+    RadioButton keyedA, keyedB;
+    System.Collections.Generic.List<string> radioChanges = new System.Collections.Generic.List<string>();
     int changes;
     int invoked;
 
@@ -65,6 +68,81 @@ public class ControlTogglesCheck : SceneCheck
         bar.gameObject.active = true;
         two.AddChangeHandler(OnChanged);
         three.AddChangeHandler(OnChanged);
+
+        // Three radios under one parent, the first and the last set on at
+        // start (the one whose Start runs last stays on).
+        GameObject parent = new GameObject("Radios");
+        parent.transform.position = new Vector3(1.8f, 0.8f, 0f);
+        for (int i = 0; i < 3; ++i)
+        {
+            RadioButton r = Drawn<RadioButton>("Radio " + i, 1.5f + 0.35f * i, 0.8f, 0.3f, 0.3f);
+            r.transform.parent = parent.transform;
+            r.stateClips = new SpriteAnimationClip[] { Cell("On", 3, 0), Cell("Off", 0, 0), Cell(KitTexts.ButtonStateNames[3], 3, 2) };
+            r.startValue = i != 1;
+            r.invokeTarget = this;
+            r.invokeMethod = "Invoked";
+            r.gameObject.active = true;
+            r.AddChangeHandler(OnRadioChanged);
+            radios[i] = r;
+        }
+        keyedA = Drawn<RadioButton>("Keyed A", -2f, -1.3f, 0.3f, 0.3f);
+        keyedA.groupByParent = false;
+        keyedA.groupKey = 77;
+        keyedA.gameObject.active = true;
+        GameObject elsewhere = new GameObject("Elsewhere");
+        keyedB = Drawn<RadioButton>("Keyed B", -1.5f, -1.3f, 0.3f, 0.3f);
+        keyedB.transform.parent = elsewhere.transform;
+        keyedB.groupByParent = false;
+        keyedB.groupKey = 77;
+        keyedB.gameObject.active = true;
+    }
+
+    void OnRadioChanged(IUIObject o)
+    {
+        RadioButton r = (RadioButton)o;
+        radioChanges.Add(r.name + (r.IsOn ? " on" : " off"));
+    }
+
+    string On()
+    {
+        string on = "";
+        for (int i = 0; i < radios.Length; ++i)
+            on += radios[i].IsOn ? "1" : "0";
+        return on;
+    }
+
+    IEnumerator Radios()
+    {
+        CheckEqual("001", On(), "two radios on at start: the last started stays on");
+        radioChanges.Clear();
+        invoked = 0;
+        Tap(radios[1]);
+        CheckEqual("010", On(), "tapping the second turns the others off");
+        CheckEqual("Radio 2 off,Radio 1 on", string.Join(",", radioChanges.ToArray()), "one change per changed button");
+        radioChanges.Clear();
+        Tap(radios[1]);
+        CheckEqual(0L, (long)radioChanges.Count, "tapping it again changes nothing");
+        yield return Frames(2);
+        CheckEqual(2L, (long)invoked, "but invokes each time");
+        Check(ReferenceEquals(ChoiceGroup.FindChosen(radios[1].transform.parent.gameObject), radios[1]), "the group's chosen one");
+
+        radios[0].InputEnabled = false;
+        CheckEqual(2L, (long)radios[0].lookState, "a disabled radio shows its third look");
+        Tap(radios[0]);
+        CheckEqual("010", On(), "and ignores taps");
+        radios[0].InputEnabled = true;
+        CheckEqual(1L, (long)radios[0].lookState, "enabled again it shows off");
+
+        keyedA.IsOn = true;
+        keyedB.IsOn = true;
+        Check(!keyedA.IsOn && keyedB.IsOn, "one group key across parents makes one group");
+
+        // Mended: a destroyed radio leaves its group.
+        Destroy(radios[1].gameObject);
+        yield return null;
+        Check(ChoiceGroup.FindChosen(radios[0].transform.parent.gameObject) == null, "a destroyed radio is no group's choice");
+        Tap(radios[0]);
+        CheckEqual("Radio 0", ((Component)ChoiceGroup.FindChosen(radios[0].transform.parent.gameObject)).name, "the others switch on as before");
     }
 
     static void Tap(IUIObject target)
@@ -86,6 +164,7 @@ public class ControlTogglesCheck : SceneCheck
         // (the disabled tap invoked nothing).
         CheckEqual(5L, (long)invoked, "each tap invokes on CLICK, and a press once invokeOnEvent is DOWN");
         Bar();
+        yield return StartCoroutine(Radios());
     }
 
     void Toggles()
