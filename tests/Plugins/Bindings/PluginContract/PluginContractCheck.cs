@@ -298,6 +298,14 @@ public class PluginContractCheck : SceneCheck
         CheckEqual(new Vector3(0f, 0f, 0f), (Vector3)SundryBinding.ImageSizeFromText("0,0"), "\"0,0\"");
         CheckEqual(new Vector3(0f, 0f, 0f), (Vector3)SundryBinding.ImageSizeFromText("abc"), "\"abc\"");
         CheckEqual(new Vector3(0f, 0f, 0f), (Vector3)SundryBinding.ImageSizeFromText("1,2,3"), "\"1,2,3\"");
+
+        // The photo album is a folder of the documents; a second copy of a
+        // picture does not replace the first.
+        SundryBinding.SaveImageToPhotoAlbum(png);
+        SundryBinding.SaveImageToPhotoAlbum(png);
+        string album = Path.Combine(Application.persistentDataPath, "Photo Album");
+        Check(File.Exists(Path.Combine(album, "size.png")) && File.Exists(Path.Combine(album, "size 2.png")), "two copies in the album");
+        CheckEqual(new Vector3(640f, 480f, 0f), (Vector3)SundryBinding.GetImageSize(Path.Combine(album, "size 2.png")), "the copy is the picture");
     }
 
     // A one-request HTTP server on the loopback: keeps what it received.

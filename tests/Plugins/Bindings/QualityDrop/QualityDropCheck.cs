@@ -34,6 +34,7 @@ public class QualityDropCheck : SceneCheck
     protected override IEnumerator Run()
     {
         Windows();
+        Cameras();
         QualityManager quality = QualityManager.Instance;
         Steps(quality);
         quality.SetLevel(3);
@@ -72,6 +73,22 @@ public class QualityDropCheck : SceneCheck
         CheckEffects("level 0", false, false, false);
         yield return Frames(70);
         CheckEqual(0L, (long)QualitySettings.currentLevel, "the lowest level holds");
+    }
+
+    // The camera switcher keeps one tagged camera on (Camera.main is the
+    // first enabled tagged camera).
+    void Cameras()
+    {
+        GameObject a = GameObject.Find("Camera A"), b = GameObject.Find("Camera B");
+        ExpectLog(LogType.Log, PluginTexts.CameraSwitcherLog);
+        CameraSwitcher.Instance.Current = b;
+        Check(Camera.main != null && Camera.main.gameObject == b, "the current camera is the one on");
+        CameraSwitcher.Instance.Current = a;
+        Check(Camera.main != null && Camera.main.gameObject == a, "switched");
+        Check(CameraSwitcher.Instance.Current == a, "current");
+        CameraSwitcher.SetCameraEnabled(a, false);
+        Check(Camera.main == null, "all off");
+        CameraSwitcher.SetCameraEnabled(a, true);
     }
 
     // The counter's windows, fed by hand.
