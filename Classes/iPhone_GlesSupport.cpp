@@ -382,8 +382,14 @@ void PresentSurface()
     }
     // Headless there is nobody to show the frame to: it stays in the
     // framebuffer for read-back.
-    if (SwapWindowBuffers() == kSwapRefused)
+    const SwapResult swapped = SwapWindowBuffers();
+    if (swapped == kSwapRefused)
         PrintConsoleMessage("failed to present renderbuffer (%s:%i)\n", "Classes/AppController", 370);
+    // Headless, no swap ever waits for the driver: it would keep queueing
+    // what every frame drew (memory grows without bound) and the frame
+    // times would count only the submission. Finish the frame as a swap would.
+    if (swapped == kSwapNoWindow)
+        GL().glFinish();
 }
 
 bool ResolveMSAAToFramebuffer(unsigned, unsigned, unsigned, unsigned, unsigned)

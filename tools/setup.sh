@@ -17,6 +17,8 @@ PACKAGES=(
   libgles-dev libegl-dev libgles1 libegl1 libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
   # recorded windowed sessions: input driven into the window under Xvfb
   xdotool
+  # the player's peak memory over a long headless run (GNU time)
+  time
   # images, fonts and compression
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libminizip-dev liblzma-dev lzma-dev
   # content, command lines and the shader-text scanner and parser

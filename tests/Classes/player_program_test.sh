@@ -38,6 +38,16 @@ out=$(cd "$scratch" && "$player" --headless --data "$game" --frames 3 --fixed-st
 size=$(od -An -tx1 -j16 -N8 "$scratch/game.png" | tr -d ' \n')
 [ "$size" = "00000140000001e0" ] || fail "the game's screenshot is not 320x480 (IHDR $size)"
 
+# A long headless run keeps its memory: each frame is finished as a swap
+# would finish it (the driver once kept every frame's work queued).
+peak() {
+  /usr/bin/time -f "%M" -o "$scratch/peak" "$player" --headless --data "$built" --frames "$1" --fixed-step 0.016666667 >/dev/null 2>&1 \
+    || fail "--frames $1 did not run"
+  cat "$scratch/peak"
+}
+short=$(peak 300) long=$(peak 2000)
+[ "$long" -le $((short * 11 / 10)) ] || fail "peak memory grew from $short KB after 300 frames to $long KB after 2000"
+
 # The same data in a folder of another name: the built-in resources are
 # read from it too.
 cp -r "$built" "$scratch/Elsewhere"
