@@ -56,7 +56,7 @@ TEST(ScriptAssets, MethodCacheFollowsTheScriptMessageRules)
     MonoScript* withParameter = f.Script("UpdateWithParameter");
     EXPECT_EQ(withParameter->GetMethodCache()[MonoScript::kUpdate], nullptr);
     ASSERT_EQ(log.Containing("Script error: Update() can not take parameters.").size(), 1u);
-    const LogEntry& entry = log.Containing("Script error: Update()")[0];
+    const LogEntry entry = log.Containing("Script error: Update()")[0];
     EXPECT_EQ(entry.mode, 2052);
     EXPECT_EQ(entry.instanceID, withParameter->GetInstanceID());
 
