@@ -63,7 +63,9 @@ public:
             UInt8* grown = static_cast<UInt8*>(realloc(data, size_t(capacity)));
             if (grown == nullptr)
             {
-                Fail(connection, "WWW: out of memory");
+                // Logged where the download layer's out-of-memory line belongs.
+                LOG_AT_UNIT("WWW: out of memory", kError, "PlatformDependent/iPhonePlayer/iPhoneWWW", 118, 0);
+                Fail(connection, "WWW: out of memory", false);
                 return;
             }
             data = grown;
@@ -108,9 +110,10 @@ public:
 private:
     // A body that cannot be held ends the download with an error, so that
     // scripts waiting for it see it done and why.
-    void Fail(HttpConnection& connection, const char* message)
+    void Fail(HttpConnection& connection, const char* message, bool log = true)
     {
-        ErrorString(message);
+        if (log)
+            ErrorString(message);
         connection.Cancel();
         hasError = true;
         error = message;

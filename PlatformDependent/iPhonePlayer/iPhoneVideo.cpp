@@ -154,7 +154,7 @@ void MoviePlayerContext::MoviePreloadDidFinish(const std::string& error)
         return;
     if (!error.empty())
     {
-        ErrorString(error);
+        LOG_AT_UNIT(error, kError, "PlatformDependent/iPhonePlayer/iPhoneVideo", 219, 0);
         Finish();
         return;
     }

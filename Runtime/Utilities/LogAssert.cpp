@@ -163,6 +163,11 @@ void SetLogPreprocessCallback(LogPreprocessCallback callback)
     gPreprocessCallback.store(callback);
 }
 
+LogPreprocessCallback GetLogPreprocessCallback()
+{
+    return gPreprocessCallback.load();
+}
+
 void SetLogConsoleOpenQuery(bool (*isOpen)())
 {
     gConsoleOpenQuery.store(isOpen);

@@ -58,6 +58,7 @@ void SetLogCallback(LogCallback callback, bool threaded);
 // also one dropped because it was logged from inside a log callback.
 int GetLogCount(LogType type);
 void SetLogPreprocessCallback(LogPreprocessCallback callback);
+LogPreprocessCallback GetLogPreprocessCallback();
 
 // The console stays closed until the player-settings manager exists (slot 0
 // of the manager context). The manager context answers this query once it is

@@ -403,11 +403,30 @@ TEST_F(PlayerMovies, AMovieThatEndsByItselfTakesItsCancelViewAlong)
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
+namespace
+{
+    std::string gLoggedAt;
+    LogPreprocessCallback gPreviousPreprocess = nullptr;
+    void RecordLocation(const std::string& message, std::string& callbackTrace, std::string& consoleTrace, int errorNumber, std::string& file,
+                        int& line, int mode, int objectInstanceID)
+    {
+        if (message.compare(0, 6, "Broken") == 0)
+            gLoggedAt = file + ":" + std::to_string(line);
+        if (gPreviousPreprocess)
+            gPreviousPreprocess(message, callbackTrace, consoleTrace, errorNumber, file, line, mode, objectInstanceID);
+    }
+}
+
 TEST_F(PlayerMovies, APreloadErrorIsLoggedAndResumes)
 {
     MoviePlayerContext movie;
     movie.InitAndPlay("broken.mp4", kBlack, 0, 0, true);
+    // The error is logged from the movie layer's own place.
+    gPreviousPreprocess = GetLogPreprocessCallback();
+    SetLogPreprocessCallback(&RecordLocation);
     m_Backend.live->events.MoviePreloadDidFinish("Broken movie: the file could not be read");
+    SetLogPreprocessCallback(gPreviousPreprocess);
+    EXPECT_EQ("PlatformDependent/iPhonePlayer/iPhoneVideo:219", gLoggedAt);
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
     EXPECT_EQ((std::vector<std::string>{"pause: True", "Broken movie: the file could not be read", "pause: False"}),
               TakeLines());
