@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite, then the engine core
-# again under AddressSanitizer + UndefinedBehaviorSanitizer. Each phase's
+# and the script-side test programs again under AddressSanitizer +
+# UndefinedBehaviorSanitizer. Each phase's
 # time is printed as it ends ("== test.sh: <phase> <seconds> s"), which is
 # what tools/ci-time.sh reports.
 set -euo pipefail

@@ -143,6 +143,17 @@ namespace
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers (the sanitizer build makes its test data with this
+// program): the managed runtime is never shut down, so what it holds at exit
+// is no leak, and its own SIGSEGV handler turns null references in managed
+// code into exceptions.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:allow_user_segv_handler=1:handle_segv=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     CLI::App app("vexel-data: writes the serialized files the player reads");
