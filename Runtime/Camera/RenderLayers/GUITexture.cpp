@@ -62,7 +62,7 @@ bool ApplyNonPowerOfTwoScale(Shading::PropertySheet& sheet, Texture& texture, in
     const float sy = glHeight > 0 ? float(texture.GetDataHeight() >> m) / float(glHeight) : 1.0F;
     const float scaleX = sx * texture.GetUVScaleX(), scaleY = sy * texture.GetUVScaleY();
     if (out->texEnv)
-        out->texEnv->SetRawTexture(texture.GetTextureID(), scaleX, scaleY);
+        out->texEnv->SetRawTexture(texture.GetUnscaledTextureID(), scaleX, scaleY);
     *out->scaleOffsetValue = Vector4f(scaleX, scaleY, 0.0F, 0.0F);
     return true;
 }

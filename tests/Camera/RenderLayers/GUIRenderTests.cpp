@@ -195,6 +195,40 @@ TEST_F(GUIRenderTest, GUITextureFillsItsPixelRectangle)
     DestroySingleObject(white);
 }
 
+TEST_F(GUIRenderTest, ANonPowerOfTwoGUITextureShowsItsWholeImage)
+{
+    // 6 x 3, its last column blue: uploaded as an 8 x 4 resampled image and
+    // an 8 x 4 padded one, of which the GUI draws the padded copy's first
+    // 6 x 3 texels, pixel for pixel.
+    Camera* camera = MakeCamera();
+    Texture2D* strip = CreateObjectFromCode<Texture2D>();
+    strip->ResetToDefaults();
+    ASSERT_TRUE(strip->InitTexture(6, 3, 4, 0, 1));
+    std::vector<ColorRGBAf> colors(18, ColorRGBAf(1, 0, 0, 1));
+    for (int y = 0; y < 3; ++y)
+        colors[size_t(y) * 6 + 5] = ColorRGBAf(0, 0, 1, 1);
+    strip->SetPixels(0, 0, 6, 3, 18, colors.data());
+    strip->GetSettings().m_FilterMode = 0;
+    strip->Apply(false, false);
+
+    GUITexture* element = static_cast<GUITexture*>(AddComponentByName(*MakeElementObject(Vector3f(0.5F, 0.5F, 0), Vector3f(0, 0, 1)), "GUITexture"));
+    element->SetPixelInset(Rectf(-48, -24, 96, 48));
+    element->SetTexture(strip);
+    std::vector<uint8_t> pixels = Render(*camera);
+    for (int x : {114, 160, 190})
+    {
+        const Pixel p = At(pixels, x, 240);
+        EXPECT_TRUE(p.r == 255 && p.g == 0 && p.b == 0) << x << ": " << p.r << " " << p.g << " " << p.b;
+    }
+    for (int x : {194, 206})
+    {
+        const Pixel p = At(pixels, x, 240);
+        EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 255) << x << ": " << p.r << " " << p.g << " " << p.b;
+    }
+    EXPECT_TRUE(IsBlack(At(pixels, 209, 240)));
+    DestroySingleObject(strip);
+}
+
 TEST_F(GUIRenderTest, GUITextDrawsWithTheDefaultFont)
 {
     Camera* camera = MakeCamera();
