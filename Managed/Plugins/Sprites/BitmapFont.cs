@@ -613,17 +613,18 @@ public class BitmapFontDef
             int slot = c < 256 ? (latin != null ? latin[c] : -1) : SlotOf(c);
             if (slot >= 0)
             {
-                float kerning = 0f;
-                if (kerned != null)
+                if (kerned != null && (previous >= 256 || (kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0))
                 {
-                    if (previous >= 256)
-                        kerning = SearchKerning(slot, previous);
-                    else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
-                        kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                    float kerning = previous < 256 && dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                    // Rounded to a float before the sum, as GetAdvance returns it.
+                    float advance = g[slot].xAdvance + kerning;
+                    width += advance;
                 }
-                // Rounded to a float before the sum, as GetAdvance returns it.
-                float advance = g[slot].xAdvance + kerning;
-                width += advance;
+                else
+                {
+                    // An advance plus no kerning is the advance itself.
+                    width += g[slot].xAdvance;
+                }
             }
             previous = c;
         }
@@ -658,17 +659,18 @@ public class BitmapFontDef
             int slot = c < 256 ? (latin != null ? latin[c] : -1) : SlotOf(c);
             if (slot >= 0)
             {
-                float kerning = 0f;
-                if (kerned != null)
+                if (kerned != null && (previous >= 256 || (kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0))
                 {
-                    if (previous >= 256)
-                        kerning = SearchKerning(slot, previous);
-                    else if ((kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0)
-                        kerning = dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                    float kerning = previous < 256 && dense != null ? dense[rows[slot] * 256 + previous] : SearchKerning(slot, previous);
+                    // Rounded to a float before the sum, as GetAdvance returns it.
+                    float advance = g[slot].xAdvance + kerning;
+                    width += advance;
                 }
-                // Rounded to a float before the sum, as GetAdvance returns it.
-                float advance = g[slot].xAdvance + kerning;
-                width += advance;
+                else
+                {
+                    // An advance plus no kerning is the advance itself.
+                    width += g[slot].xAdvance;
+                }
             }
             previous = c;
         }
