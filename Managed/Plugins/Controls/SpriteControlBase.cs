@@ -52,7 +52,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     [NonSerialized] BoxCollider fittedBox;
     [NonSerialized] Vector3 fittedSize;
     [NonSerialized] Vector3 fittedCenter;
-    [NonSerialized] bool fitValid;
+    [NonSerialized] protected bool fitValid;
 
     public override void Awake()
     {

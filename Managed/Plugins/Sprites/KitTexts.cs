@@ -50,4 +50,8 @@ public static class KitTexts
     public static readonly string[] RadioStateNames = { "On", "Off", "Disabled" };
     public static readonly string[] RadioFromStateNames = { "From On", "From Off", "From Disabled" };
     public static readonly string[] RadioLayerNames = { "On layer", "Off layer", "Disabled layer" };
+    // The slider's five state clips (filled bar, empty bar, knob normal,
+    // over and active) and its knob's name suffix.
+    public static readonly string[] SliderClipNames = { "Bar filled", "Bar empty", "Knob normal", "Knob over", "Knob active" };
+    public const string KnobSuffix = " knob";
 }

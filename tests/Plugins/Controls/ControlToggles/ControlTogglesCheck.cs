@@ -11,6 +11,8 @@ public class ControlTogglesCheck : SceneCheck
     ProgressBar bar;
     RadioButton[] radios = new RadioButton[3];
     RadioButton keyedA, keyedB;
+    Slider slider;
+    int sliderChanges;
     System.Collections.Generic.List<string> radioChanges = new System.Collections.Generic.List<string>();
     int changes;
     int invoked;
@@ -95,6 +97,79 @@ public class ControlTogglesCheck : SceneCheck
         keyedB.groupByParent = false;
         keyedB.groupKey = 77;
         keyedB.gameObject.active = true;
+
+        // A slider (out of the picture) drives the progress bar.
+        slider = Drawn<Slider>("Slider", 0f, 10f, 10f, 2f);
+        slider.anchor = SpriteRoot.ANCHOR.MIDDLE_CENTER;
+        slider.knobEndInset = 1f;
+        slider.knobSize = new Vector2(1f, 1f);
+        slider.knobColliderScale = new Vector2(2f, 0.5f);
+        slider.invokeTarget = this;
+        slider.invokeMethod = "Invoked";
+        slider.gameObject.active = true;
+        slider.Value = 0.75f;
+        slider.AddChangeHandler(OnSliderChanged);
+    }
+
+    void Drag(POINTER_INFO.EventKind kind, float x)
+    {
+        POINTER_INFO ptr = new POINTER_INFO();
+        ptr.kind = POINTER_INFO.PointerKind.KIND_MOUSE;
+        ptr.eventKind = kind;
+        ptr.currentRay = new Ray(new Vector3(x, 10f, -10f), Vector3.forward);
+        slider.Knob.HandlePointer(ptr);
+    }
+
+    IEnumerator Sliding()
+    {
+        // The radios' last invocation lands first.
+        yield return Frames(2);
+        SliderKnob knob = slider.Knob;
+        Check(knob != null, "the slider made its knob");
+        CheckEqual(0.75f, slider.Value, "a value set before start-up is applied");
+        CheckEqual(new Vector3(2f, 0f, -0.1f), knob.transform.localPosition, 1e-5f, "and places the knob");
+        CheckEqual(new Vector3(-4f, 0f, -0.1f), knob.startPosition, "the knob starts at the bar's left end moved in by the inset");
+        CheckEqual(8f, knob.travel, "and travels the width less both insets");
+        BoxCollider box = (BoxCollider)knob.collider;
+        CheckEqual(new Vector3(2f, 0.5f, 0.001f), box.size, 1e-5f, "the knob's box is scaled (2, 0.5)");
+        knob.UpdateCollider();
+        CheckEqual(new Vector3(2f, 0.5f, 0.001f), box.size, 1e-5f, "and stays so when refitted");
+
+        sliderChanges = 0;
+        slider.Value = 1.5f;
+        CheckEqual(1f, slider.Value, "1.5 is stored as 1");
+        slider.Value = 0f;
+        CheckEqual(0L, (long)sliderChanges, "setting the value notifies nobody");
+
+        invoked = 0;
+        Drag(POINTER_INFO.EventKind.DOWN, -4f);
+        CheckEqual(0L, (long)sliderChanges, "a press alone reports nothing");
+        Drag(POINTER_INFO.EventKind.DRAG_MOVE, -2f);
+        CheckEqual(0.25f, slider.Value, 1e-6f, "a drag of 2 of 8 gives 0.25");
+        CheckEqual(1L, (long)sliderChanges, "and one change");
+        CheckEqual(0.25f, bar.Fraction, 1e-6f, "which the handler hands to the progress bar");
+        Drag(POINTER_INFO.EventKind.DRAG_MOVE, 12f);
+        CheckEqual(1f, slider.Value, "past the end: exactly 1");
+        Drag(POINTER_INFO.EventKind.DRAG_MOVE, 4.5f);
+        Check(slider.Value < 1f, "back within half a knob width of the end it moves again");
+        Drag(POINTER_INFO.EventKind.DRAG_MOVE, 30f);
+        CheckEqual(1f, slider.Value, "and to the end again");
+        CheckEqual(1f, bar.Fraction, "the bar full");
+        yield return Frames(2);
+        CheckEqual(4L, (long)invoked, "each drag step invoked the target");
+
+        // Mended: a ray along the drag plane moves nothing.
+        POINTER_INFO flat = new POINTER_INFO();
+        flat.eventKind = POINTER_INFO.EventKind.DRAG_MOVE;
+        flat.currentRay = new Ray(new Vector3(0f, 10f, -0.1f), Vector3.right);
+        knob.HandlePointer(flat);
+        CheckEqual(1f, slider.Value, "a drag ray parallel to the plane moves nothing");
+    }
+
+    void OnSliderChanged(IUIObject o)
+    {
+        ++sliderChanges;
+        bar.Fraction = ((Slider)o).Value;
     }
 
     void OnRadioChanged(IUIObject o)
@@ -165,6 +240,7 @@ public class ControlTogglesCheck : SceneCheck
         CheckEqual(5L, (long)invoked, "each tap invokes on CLICK, and a press once invokeOnEvent is DOWN");
         Bar();
         yield return StartCoroutine(Radios());
+        yield return StartCoroutine(Sliding());
     }
 
     void Toggles()

@@ -1,0 +1,594 @@
+using System;
+using VexelEngine;
+
+// The slider's draggable knob: a push button dragged along the slider's
+// local x axis, reporting its value (0 at the start of its travel, 1 at the
+// end) to the slider at each drag step.
+public class SliderKnob : StateButton
+{
+    [NonSerialized] public Slider slider;
+    [NonSerialized] public Vector3 startPosition;
+    [NonSerialized] public float travel;
+    [NonSerialized] public Plane dragPlane;
+    [NonSerialized] public Vector2 colliderScale;
+    [NonSerialized] public float halfWidth;
+    [NonSerialized] public float rayDistance;
+    [NonSerialized] public Vector3 dragPoint;
+    [NonSerialized] public Vector3 newPosition;
+    [NonSerialized] public Vector3 lastDragPoint;
+    [NonSerialized] bool setUp;
+
+    public static new SliderKnob Create(string name, Vector3 pos)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        return (SliderKnob)go.AddComponent(typeof(SliderKnob));
+    }
+
+    public static new SliderKnob Create(string name, Vector3 pos, Quaternion rotation)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        go.transform.rotation = rotation;
+        return (SliderKnob)go.AddComponent(typeof(SliderKnob));
+    }
+
+    public override void Awake()
+    {
+        base.Awake();
+        startPosition = transform.localPosition;
+    }
+
+    public void SetSlider(Slider s) { slider = s; }
+    public void SetTravel(float t) { travel = t; }
+    public void SetColliderScale(float x, float y) { colliderScale = new Vector2(x, y); }
+
+    // A knob without travel sits at 0 (the quotient would not be a number).
+    public float GetValue()
+    {
+        if (travel == 0f)
+            return 0f;
+        return (transform.localPosition.x - startPosition.x) / travel;
+    }
+
+    public void SetValue(float v)
+    {
+        transform.localPosition = startPosition + Vector3.right * (travel * v);
+    }
+
+    // The slider sets the knob up at once; the engine's own start then
+    // finds it done.
+    public void Setup()
+    {
+        Start();
+        InitUVs();
+        UpdateUVs();
+    }
+
+    public override void Start()
+    {
+        if (setUp)
+            return;
+        setUp = true;
+        base.Start();
+    }
+
+    public override void OnPointer(ref POINTER_INFO ptr)
+    {
+        base.OnPointer(ref ptr);
+        if (!inputEnabled)
+            return;
+        switch (ptr.eventKind)
+        {
+            case POINTER_INFO.EventKind.DOWN:
+                GetDragPoint(ptr.currentRay, out lastDragPoint);
+                break;
+            case POINTER_INFO.EventKind.DRAG_MOVE:
+                // A ray along the plane (or away from it) meets no point:
+                // such a step moves nothing.
+                if (!GetDragPoint(ptr.currentRay, out dragPoint))
+                    return;
+                rayDistance = dragPoint.x - lastDragPoint.x;
+                lastDragPoint = dragPoint;
+                newPosition = transform.localPosition;
+                newPosition.x = Mathf.Clamp(newPosition.x + rayDistance, startPosition.x, startPosition.x + travel);
+                transform.localPosition = newPosition;
+                lastDragPoint.x = Mathf.Clamp(lastDragPoint.x, startPosition.x - halfWidth, startPosition.x + halfWidth + travel);
+                if (slider != null)
+                    slider.KnobMoved(this, GetValue());
+                break;
+        }
+    }
+
+    bool GetDragPoint(Ray ray, out Vector3 point)
+    {
+        dragPlane.SetNormalAndPosition(-transform.forward, transform.position);
+        bool met = dragPlane.Raycast(ray, out rayDistance);
+        Vector3 world = ray.origin + ray.direction * rayDistance;
+        point = transform.parent != null ? transform.parent.InverseTransformPoint(world) : world;
+        return met;
+    }
+
+    // The scale applies to a fresh fit, never to the scaled box again.
+    public override void UpdateCollider()
+    {
+        fitValid = false;
+        base.UpdateCollider();
+        BoxCollider box = collider as BoxCollider;
+        if (box == null || hidden)
+            return;
+        Vector3 size = box.size;
+        size = new Vector3(size.x * colliderScale.x, size.y * colliderScale.y, 0.001f);
+        box.size = size;
+        halfWidth = size.x * 0.5f;
+    }
+
+    public override void CopyFrom(SpriteRoot s, int parts)
+    {
+        base.CopyFrom(s, parts);
+        SliderKnob k = s as SliderKnob;
+        if (k == null)
+            return;
+        if ((parts & COPY_PART.STATE) != 0)
+        {
+            startPosition = k.startPosition;
+            dragPlane = k.dragPlane;
+            slider = k.slider;
+        }
+        if ((parts & COPY_PART.OPTIONS) != 0)
+        {
+            travel = k.travel;
+            colliderScale = k.colliderScale;
+        }
+    }
+}
+
+// A horizontal value control: the bar (filled part) with an empty-part
+// sprite and a draggable knob made at start-up. Dragging the knob changes
+// the value and notifies; setting it from a script does not.
+public class Slider : SpriteControlBase
+{
+    public MonoBehaviour invokeTarget;
+    public string invokeMethod;
+    [NonSerialized] public FrameAnimatedSprite emptySprite;
+    [NonSerialized] public SliderKnob knob;
+    public SpriteAnimationClip[] stateClips = new SpriteAnimationClip[]
+    {
+        new SpriteAnimationClip(KitTexts.SliderClipNames[0]), new SpriteAnimationClip(KitTexts.SliderClipNames[1]),
+        new SpriteAnimationClip(KitTexts.SliderClipNames[2]), new SpriteAnimationClip(KitTexts.SliderClipNames[3]),
+        new SpriteAnimationClip(KitTexts.SliderClipNames[4])
+    };
+    public TransitionList[] stateTransitions = new TransitionList[]
+    {
+        null, null, Named(1, 2, 3), Named(0, 2), Named(0, 1)
+    };
+    public SpriteRoot[] filledLayers = new SpriteRoot[0];
+    public SpriteRoot[] emptyLayers = new SpriteRoot[0];
+    public SpriteRoot[] knobLayers = new SpriteRoot[0];
+    [NonSerialized] public int[] filledLayerAnims;
+    [NonSerialized] public int[] emptyLayerAnims;
+    [NonSerialized] protected float value;
+    public float defaultValue;
+    public float knobEndInset;
+    public float knobDepthOffset = 0.1f;
+    public Vector2 knobSize;
+    public Vector2 knobColliderScale = new Vector2(1f, 1f);
+    [NonSerialized] public float fillStart;
+    [NonSerialized] public float fillRange;
+
+    static TransitionList Named(params int[] fromStates)
+    {
+        LumoTransition[] list = new LumoTransition[fromStates.Length];
+        for (int i = 0; i < list.Length; ++i)
+            list[i] = new LumoTransition(KitTexts.ButtonFromStateNames[fromStates[i]]);
+        return new TransitionList(list);
+    }
+
+    public static Slider Create(string name, Vector3 pos)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        return (Slider)go.AddComponent(typeof(Slider));
+    }
+
+    public static Slider Create(string name, Vector3 pos, Quaternion rotation)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = pos;
+        go.transform.rotation = rotation;
+        return (Slider)go.AddComponent(typeof(Slider));
+    }
+
+    public override SpriteAnimationClip[] Clips { get { return stateClips; } set { stateClips = value; } }
+
+    public override TransitionList[] StateTransitions { get { return stateTransitions; } set { stateTransitions = value; } }
+
+    public override TransitionList TransitionsOf(int state)
+    {
+        return stateTransitions != null && state >= 0 && state < stateTransitions.Length ? stateTransitions[state] : null;
+    }
+
+    public SliderKnob Knob { get { return knob; } }
+
+    public float Value
+    {
+        get { return value; }
+        set
+        {
+            this.value = Mathf.Clamp01(value);
+            UpdateVisuals();
+        }
+    }
+
+    public override void Awake()
+    {
+        base.Awake();
+        value = defaultValue;
+    }
+
+    // The knob at value 0, in the slider's local space: the bar's left end
+    // moved in by the inset, centred on the bar.
+    public Vector3 KnobStartPosition()
+    {
+        float w = width, h = height, i = EndInset;
+        Vector3 p = new Vector3(0f, 0f, -knobDepthOffset);
+        switch ((int)anchor)
+        {
+            case 0: p.x = i; p.y = -h / 2f; break;
+            case 1: p.x = -w / 2f + i; p.y = -h / 2f; break;
+            case 2: p.x = -w + i; p.y = -h / 2f; break;
+            case 3: p.x = i; break;
+            case 4: p.x = -w / 2f + i; break;
+            case 5: p.x = -w + i; break;
+            case 6: p.x = i; p.y = h / 2f; break;
+            case 7: p.x = -w / 2f + i; p.y = h / 2f; break;
+            case 8: p.x = -w + i; p.y = h / 2f; break;
+            case 9: p.x = -w / 2f + i; break;
+        }
+        return p;
+    }
+
+    // The inset as used: at most half the bar, so the travel is never
+    // negative.
+    float EndInset
+    {
+        get { return Mathf.Clamp(knobEndInset, 0f, Mathf.Max(0f, width) / 2f); }
+    }
+
+    static SpriteRoot[] Present(SpriteRoot[] layers)
+    {
+        if (layers == null)
+            return new SpriteRoot[0];
+        int n = 0;
+        foreach (SpriteRoot l in layers)
+            if (l != null)
+                ++n;
+        SpriteRoot[] present = new SpriteRoot[n];
+        n = 0;
+        foreach (SpriteRoot l in layers)
+            if (l != null)
+                present[n++] = l;
+        return present;
+    }
+
+    int[] LayerLooks(SpriteRoot[] layers, string look)
+    {
+        int[] anims = new int[layers.Length];
+        for (int i = 0; i < layers.Length; ++i)
+        {
+            anims[i] = -1;
+            if (layers[i] == null)
+            {
+                Debug.LogError("Slider \"" + name + "\" has a missing layer sprite (number " + i + ").");
+                continue;
+            }
+            anims[i] = layers[i].GetStateIndex(look);
+            if (anims[i] != -1)
+                layers[i].SetState(anims[i]);
+        }
+        return anims;
+    }
+
+    GameObject Child(string suffix, Vector3 local)
+    {
+        GameObject go = new GameObject(name + suffix);
+        go.transform.parent = transform;
+        go.transform.localPosition = local;
+        go.transform.localRotation = Quaternion.identity;
+        go.transform.localScale = Vector3.one;
+        go.layer = gameObject.layer;
+        if (!managed)
+        {
+            go.AddComponent(typeof(MeshFilter));
+            Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
+            if (renderer != null)
+                r.sharedMaterial = renderer.sharedMaterial;
+        }
+        return go;
+    }
+
+    void ShareManager(SpriteRoot child, int order)
+    {
+        if (!managed)
+            return;
+        if (manager == null)
+        {
+            Debug.LogError("Slider \"" + name + "\" is managed but has no sprite manager.");
+            return;
+        }
+        child.Managed = true;
+        manager.AddSprite(child);
+        child.SetDrawOrder(order);
+    }
+
+    public override void Start()
+    {
+        base.Start();
+        layerGroups = new SpriteRoot[][] { Present(filledLayers), Present(emptyLayers) };
+        if (Application.isPlaying)
+        {
+            fillStart = width != 0f ? EndInset / width : 0f;
+            fillRange = 1f - 2f * fillStart;
+            filledLayerAnims = LayerLooks(filledLayers, KitTexts.FilledLayerName);
+            emptyLayerAnims = LayerLooks(emptyLayers, KitTexts.EmptyLayerName);
+            MakeKnob();
+            MakeEmptySprite();
+            Value = value;
+            if (ownerContainer != null)
+            {
+                ownerContainer.AttachChild(knob.gameObject);
+                ownerContainer.AttachChild(emptySprite.gameObject);
+            }
+            SetState(0);
+        }
+        if (managed && hidden)
+            Hide(true);
+    }
+
+    void MakeKnob()
+    {
+        GameObject go = Child(KitTexts.KnobSuffix, KnobStartPosition());
+        knob = (SliderKnob)go.AddComponent(typeof(SliderKnob));
+        knob.plane = plane;
+        knob.persistent = persistent;
+        ShareManager(knob, drawOrder + 1);
+        knob.sizeFromFrame = sizeFromFrame;
+        if (sizeFromTexels)
+            knob.sizeFromTexels = true;
+        else
+            knob.SetSize(knobSize.x, knobSize.y);
+        knob.SetColliderScale(knobColliderScale.x, knobColliderScale.y);
+        knob.SetSlider(this);
+        knob.SetTravel(width - 2f * EndInset);
+        knob.SetPointerHandler(pointerHandler);
+        for (int i = 0; i < 3; ++i)
+            knob.stateTransitions[i] = TransitionsOf(i + 2);
+        knob.layerSprites = knobLayers ?? new SpriteRoot[0];
+        foreach (SpriteRoot l in knob.layerSprites)
+            if (l != null)
+                l.transform.parent = knob.transform;
+        if (knob.animations == null || knob.animations.Length < 3)
+            knob.animations = new SpriteRuntimeAnimation[4];
+        for (int i = 0; i < 3; ++i)
+        {
+            SpriteRuntimeAnimation anim = new SpriteRuntimeAnimation();
+            if (stateClips != null && i + 2 < stateClips.Length && stateClips[i + 2] != null)
+                anim.CopyFrom(stateClips[i + 2], i);
+            knob.animations[i] = anim;
+        }
+        knob.Setup();
+        knob.UpdateWorldUnitsPerPixel(viewCamera);
+        knob.Hide(hidden);
+    }
+
+    void MakeEmptySprite()
+    {
+        GameObject go = Child(KitTexts.EmptyBarSuffix, Vector3.zero);
+        AnimatedSprite empty = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
+        emptySprite = empty;
+        empty.plane = plane;
+        empty.sizeFromFrame = sizeFromFrame;
+        empty.sizeFromTexels = sizeFromTexels;
+        empty.persistent = persistent;
+        ShareManager(empty, drawOrder);
+        empty.SetAnchor(anchor);
+        empty.Configure(width, height, spriteQuad != null ? spriteQuad.Material : null);
+        if (stateClips != null && stateClips.Length > 1 && stateClips[1] != null && stateClips[1].frames != null &&
+            stateClips[1].frames.Length > 0)
+        {
+            SpriteRuntimeAnimation anim = new SpriteRuntimeAnimation();
+            anim.CopyFrom(stateClips[1], 0);
+            empty.animations = new SpriteRuntimeAnimation[] { anim };
+            empty.PlayAnim(0, 0);
+        }
+        empty.viewCamera = viewCamera;
+        empty.Hide(hidden);
+    }
+
+    public void SetFill(float t)
+    {
+        TruncateFractionA(t);
+        if (emptySprite != null)
+            emptySprite.TruncateFractionB(1f - t);
+        for (int i = 0; i < filledLayers.Length; ++i)
+            if (filledLayers[i] != null)
+                filledLayers[i].TruncateFractionA(t);
+        for (int i = 0; i < emptyLayers.Length; ++i)
+            if (emptyLayers[i] != null)
+                emptyLayers[i].TruncateFractionB(1f - t);
+    }
+
+    public void UpdateVisuals()
+    {
+        if (knob == null)
+            return;
+        SetFill(fillStart + value * fillRange);
+        knob.SetValue(value);
+    }
+
+    public void KnobMoved(SliderKnob moved, float newValue)
+    {
+        value = newValue;
+        SetFill(fillStart + value * fillRange);
+        if (invokeTarget != null && !string.IsNullOrEmpty(invokeMethod))
+            invokeTarget.Invoke(invokeMethod, 0f);
+        if (changeHandler != null)
+            changeHandler(this);
+    }
+
+    public override IControlContainer OwnerContainer
+    {
+        get { return ownerContainer; }
+        set
+        {
+            if (!ReferenceEquals(value, ownerContainer))
+            {
+                if (ownerContainer != null)
+                {
+                    if (emptySprite != null)
+                        ownerContainer.DetachChild(emptySprite.gameObject);
+                    if (knob != null)
+                        ownerContainer.DetachChild(knob.gameObject);
+                }
+                if (value != null)
+                {
+                    if (emptySprite != null)
+                        value.AttachChild(emptySprite.gameObject);
+                    if (knob != null)
+                        value.AttachChild(knob.gameObject);
+                }
+            }
+            base.OwnerContainer = value;
+        }
+    }
+
+    public override bool InputEnabled
+    {
+        get { return inputEnabled; }
+        set
+        {
+            inputEnabled = value;
+            if (knob != null)
+                knob.InputEnabled = value;
+        }
+    }
+
+    public override void SetPointerHandler(PointerHandler handler)
+    {
+        if (knob != null)
+            knob.SetPointerHandler(handler);
+        pointerHandler = handler;
+    }
+
+    public override void AddPointerHandler(PointerHandler handler)
+    {
+        if (knob != null)
+            knob.AddPointerHandler(handler);
+        base.AddPointerHandler(handler);
+    }
+
+    public override void RemovePointerHandler(PointerHandler handler)
+    {
+        if (knob != null)
+            knob.RemovePointerHandler(handler);
+        base.RemovePointerHandler(handler);
+    }
+
+    public override void Hide(bool hide)
+    {
+        base.Hide(hide);
+        if (emptySprite != null)
+            emptySprite.Hide(hide);
+        if (knob != null)
+            knob.Hide(hide);
+    }
+
+    public override void SetColor(Color c)
+    {
+        base.SetColor(c);
+        if (emptySprite != null)
+            emptySprite.SetColor(c);
+        if (knob != null)
+            knob.SetColor(c);
+    }
+
+    public override void Unclip()
+    {
+        base.Unclip();
+        if (emptySprite != null)
+            emptySprite.Unclip();
+        if (knob != null)
+            knob.Unclip();
+    }
+
+    public override bool Clipped
+    {
+        get { return clipped; }
+        set
+        {
+            base.Clipped = value;
+            if (emptySprite != null)
+                emptySprite.Clipped = value;
+            if (knob != null)
+                knob.Clipped = value;
+        }
+    }
+
+    public override Rect3D ClippingRect
+    {
+        get { return clippingRect; }
+        set
+        {
+            base.ClippingRect = value;
+            if (emptySprite != null)
+                emptySprite.ClippingRect = value;
+            if (knob != null)
+                knob.ClippingRect = value;
+        }
+    }
+
+    public override void InitUVs()
+    {
+        if (stateClips != null && stateClips.Length > 0 && stateClips[0] != null && stateClips[0].frames != null &&
+            stateClips[0].frames.Length > 0)
+            currentFrame = new SPRITE_FRAME(stateClips[0].frames[0]);
+        drawnUVs = currentFrame.uvs;
+    }
+
+    public override void Copy(SpriteRoot s)
+    {
+        CopyFrom(s, COPY_PART.ALL);
+    }
+
+    public override void CopyFrom(SpriteRoot s, int parts)
+    {
+        base.CopyFrom(s, parts);
+        Slider b = s as Slider;
+        if (b == null)
+            return;
+        if ((parts & COPY_PART.HANDLERS) != 0)
+        {
+            invokeTarget = b.invokeTarget;
+            invokeMethod = b.invokeMethod;
+        }
+        if ((parts & COPY_PART.OPTIONS) != 0)
+        {
+            defaultValue = b.defaultValue;
+            knobEndInset = b.knobEndInset;
+            knobDepthOffset = b.knobDepthOffset;
+            knobSize = b.knobSize;
+            knobColliderScale = b.knobColliderScale;
+        }
+        if ((parts & COPY_PART.SPRITE) != 0 && Application.isPlaying)
+        {
+            if (emptySprite != null && b.emptySprite != null)
+                emptySprite.Copy(b.emptySprite);
+            if (knob != null && b.knob != null)
+                knob.CopyFrom((IEditableControl)b.knob);
+            fillStart = b.fillStart;
+            fillRange = b.fillRange;
+        }
+        if ((parts & COPY_PART.STATE) != 0)
+            Value = b.value;
+    }
+}
