@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -413,6 +414,8 @@ int RunPlayerProgram(int argc, char** argv)
         // The scripts' generator is seeded from the clock at start, as it is
         // from the calendar without a fixed step: the same numbers each run.
         GetScriptRandom().SetSeed(uint32_t(GetTimeSinceStartup()));
+        // Background loads then end on the same frame every run.
+        GetPreloadManager().SetFramesWaitForLoading(true);
     }
     SetPlayerFrameObserver(OnFrameDone);
     ScreenshotHooks shots;

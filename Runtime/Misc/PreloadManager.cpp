@@ -175,9 +175,12 @@ PreloadLevelOperation* PreloadManager::LoadLevelAsync(const std::string& levelPa
 
 void PreloadManager::QueueOperation(PreloadManagerOperation* operation)
 {
-    MutexAutoLock lock(m_QueueLock);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        MutexAutoLock lock(m_QueueLock);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    m_WorkQueued.Signal();
 }
 
 void* PreloadManager::LoadingThreadEntry(void* self)
@@ -199,7 +202,7 @@ void PreloadManager::LoadingThreadLoop()
         if (m_Queue.empty())
         {
             m_QueueLock.Unlock();
-            Thread::Sleep(0.1);
+            m_WorkQueued.WaitForSignal();
             continue;
         }
         // The first of the highest priority: equal ones keep their order.
@@ -275,6 +278,9 @@ void PreloadManager::StepPreloading()
         }
     }
 
+    if (m_FramesWaitForLoading)
+        WaitUntilLoadingThreadNeedsMainThread();
+
     if (services.UploadLoadedTextures)
         services.UploadLoadedTextures();
     if (PersistentManager* pm = GetPersistentManager())
@@ -285,8 +291,45 @@ void PreloadManager::StepPreloading()
         waiting->IntegrateMainThread();
         std::atomic_thread_fence(std::memory_order_seq_cst);
         m_HandOff.Signal();
+        // The operation completes in this frame, not whenever the thread
+        // gets to it.
+        if (m_FramesWaitForLoading)
+            WaitUntilLoadingThreadNeedsMainThread();
     }
     FinishCompletedOperations();
+}
+
+bool PreloadManager::LoadingThreadNeedsMainThread()
+{
+    if (m_Waiting.load(std::memory_order_seq_cst) != nullptr)
+        return true;
+    {
+        MutexAutoLock lock(m_QueueLock);
+        if (m_Current == nullptr && (m_Queue.empty() || !m_Thread.IsRunning()))
+            return true;
+    }
+    // A thread that is not running reads nothing more.
+    if (!m_Thread.IsRunning())
+        return true;
+    PersistentManager* pm = GetPersistentManager();
+    return pm != nullptr && pm->IsWaitingForIntegration();
+}
+
+void PreloadManager::WaitUntilLoadingThreadNeedsMainThread()
+{
+    // A thread that never gets there (a fault) must not hang the player.
+    const double kGiveUpSeconds = 30.0;
+    double waited = 0.0;
+    while (!LoadingThreadNeedsMainThread())
+    {
+        if (waited > kGiveUpSeconds)
+        {
+            WarningString("The loading thread did not come to a stop for the frame; the frame goes on without it");
+            return;
+        }
+        Thread::Sleep(0.0002);
+        waited += 0.0002;
+    }
 }
 
 void PreloadManager::FinishCompletedOperations()
@@ -333,6 +376,7 @@ void PreloadManager::StopLoadingThread()
 {
     m_Stopping = true;
     m_Thread.SignalQuit();
+    m_WorkQueued.Signal();
     // A thread waiting for its operation's main-thread step is released by
     // running the step here.
     while (m_Thread.IsRunning())

@@ -139,6 +139,13 @@ public:
     // Queued operations are dropped without resuming their coroutines.
     void StopLoadingThread();
 
+    // With a fixed-step clock every frame waits until the loading thread has
+    // gone as far as it can without the main thread (idle, waiting for its
+    // objects to be integrated, or for its main-thread step), so a load ends
+    // on the same frame in every run, however fast the machine.
+    void SetFramesWaitForLoading(bool wait) { m_FramesWaitForLoading = wait; }
+    bool FramesWaitForLoading() const { return m_FramesWaitForLoading; }
+
     // Integration slice per frame of a loading-thread priority class, in seconds.
     static float GetIntegrationBudget(int priorityClass);
 
@@ -150,9 +157,14 @@ private:
     static void* LoadingThreadEntry(void* self);
     void LoadingThreadLoop();
     void FinishCompletedOperations();
+    bool LoadingThreadNeedsMainThread();
+    void WaitUntilLoadingThreadNeedsMainThread();
 
     Thread m_Thread;
     Semaphore m_HandOff;
+    // Signalled for each queued operation and at stop: the idle loading
+    // thread sleeps on it.
+    Semaphore m_WorkQueued;
     Mutex m_QueueLock;
     Mutex m_LoadingLock;
     std::vector<PreloadManagerOperation*> m_Queue;
@@ -163,6 +175,7 @@ private:
     ThreadStarter m_ThreadStarter;
     bool m_ThreadStartFailed;
     bool m_Stopping;
+    bool m_FramesWaitForLoading = false;
 };
 
 PreloadManager& GetPreloadManager();

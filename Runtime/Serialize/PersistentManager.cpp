@@ -916,10 +916,21 @@ void PersistentManager::AllowBudgetedIntegrationAndWait()
             if (m_ActivationQueue.empty())
                 break;
         }
-        SleepOnTimeSource(0.1);
+        // An injected clock does not sleep (its waits move nothing): the
+        // thread then polls in short real sleeps rather than spin.
+        if (IsTimeSourceInstalled())
+            Thread::Sleep(0.001);
+        else
+            SleepOnTimeSource(0.1);
     }
     MutexAutoLock integrationLock(m_IntegrationMutex);
     m_AllowBudgetedIntegration = false;
+}
+
+bool PersistentManager::IsWaitingForIntegration()
+{
+    MutexAutoLock integrationLock(m_IntegrationMutex);
+    return m_AllowBudgetedIntegration && !m_ActivationQueue.empty();
 }
 
 bool PersistentManager::CanLoadObject(int32_t instanceID)

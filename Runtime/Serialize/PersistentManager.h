@@ -175,6 +175,9 @@ public:
     void IntegrateLoadedObjects();
     void IntegrateObjectsWithinBudget(float seconds);
     bool HasObjectsToIntegrate();
+    // The loading thread waits in AllowBudgetedIntegrationAndWait for objects
+    // that the main thread has still to integrate.
+    bool IsWaitingForIntegration();
 
     // Loading, loading thread (LoadObject and CanLoadObject on any thread).
     // Returns 1 when the file cannot be opened, else 0.

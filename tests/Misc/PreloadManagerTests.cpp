@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,44 @@ TEST_F(Preloading, ALoadingThreadThatCannotStartEndsTheWait)
     manager->StopLoadingThread();
     EXPECT_FALSE(manager->HasPendingOperations());
     operation->Release();
+}
+
+TEST_F(Preloading, FramesThatWaitForLoadingFinishWhatNeedsNoOtherFrame)
+{
+    // A slow read on the loading thread, then a level with its main-thread
+    // step: a fixed-step frame waits for both, so one step ends them however
+    // long the reads take. The step after that has nothing left.
+    static PreloadLevelOperation* level = nullptr;
+    PreloadManagerServices saved = GetPreloadManagerServices();
+    GetPreloadManagerServices().LevelSwitch = [](int index, const std::string& path, const std::vector<SInt32>&) {
+        Record(path + ":" + std::to_string(index));
+    };
+    manager->SetFramesWaitForLoading(true);
+    TestOperation* slow = new TestOperation("slow", 1, false, true);
+    manager->QueueOperation(slow);
+    level = manager->LoadLevelAsync("level2", "sharedassets2.assets", 2, PreloadLevelOperation::kLoadLevel, false);
+    std::thread release([&] {
+        while (!slow->started)
+            Thread::Sleep(0.001);
+        Thread::Sleep(0.05);
+        slow->released = true;
+    });
+    manager->UpdatePreloading();
+    release.join();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_TRUE(level->IsDone());
+    EXPECT_EQ((Strings{"slow", "level2:2"}), Order());
+    EXPECT_FALSE(manager->HasPendingOperations());
+    // Both were let go of in that same step.
+    EXPECT_EQ(1, slow->GetReferenceCount());
+    EXPECT_EQ(1, level->GetReferenceCount());
+    // The idle thread sleeps until work comes, and wakes for it at once.
+    TestOperation* later = new TestOperation("later", 0);
+    manager->QueueOperation(later);
+    manager->UpdatePreloading();
+    EXPECT_TRUE(later->IsDone());
+    EXPECT_EQ(1, later->GetReferenceCount());
+    for (PreloadManagerOperation* operation : std::vector<PreloadManagerOperation*>{slow, level, later})
+        operation->Release();
+    GetPreloadManagerServices() = saved;
 }

@@ -17,19 +17,10 @@ public class TweenLoadingCheck : SceneCheck
             DontDestroyOnLoad(gameObject);
     }
 
-    // Background loads run on the engine's loading thread in real time,
-    // while the fixed-step frames here take almost none: each waiting frame
-    // gives it a little.
-    static void LetTheLoaderRun()
-    {
-        System.Threading.Thread.Sleep(20);
-    }
-
     IEnumerator Until(System.Func<bool> condition, int frames)
     {
         for (int i = 0; i < frames && !condition(); i++)
         {
-            LetTheLoaderRun();
             yield return null;
         }
     }
@@ -100,10 +91,12 @@ public class TweenLoadingCheck : SceneCheck
                 aAt = i;
             if (bAt < 0 && GameObject.Find("B") != null)
                 bAt = i;
-            LetTheLoaderRun();
             yield return null;
         }
         Check(loaderAt >= 0 && aAt > loaderAt && bAt > aAt, "the loading level, then A, then B (" + loaderAt + ", " + aAt + ", " + bAt + ")");
+        // Printed so that the second run of the scene shows the loads end on
+        // the same frames.
+        Debug.Log("levels in at frames " + (frame - 1 - bAt + loaderAt) + ", " + (frame - 1 - bAt + aAt) + ", " + (frame - 1));
         Check(GameObject.Find("Runner") == null || GameObject.Find("Runner") == runner.gameObject, "the scene before is gone");
         Check(manager.IsScreenUp(), "the screen is up while loading");
         LevelLoadRunner.Instance.FinishLoading();
