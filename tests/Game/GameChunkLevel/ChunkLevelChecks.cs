@@ -26,6 +26,10 @@ public class ChunkLevelChecks : SceneCheck
         option.identifier = GameConstants.VehicleIdentifiers[1];
         option.vehiclePrefab = GameObject.Find("VehicleTemplate").transform;
         PlaySetup.Instance.selectedVehicle = option;
+        AchievementTracker achievements = AchievementTracker.Instance;
+        achievements.Register(GameConstants.RunTimeAchievement, 2);
+        achievements.Register(GameConstants.SpeedAchievement1, 5);
+        achievements.Register(GameConstants.SpeedAchievement2, 5);
     }
 
     void LateUpdate()
@@ -124,7 +128,7 @@ public class ChunkLevelChecks : SceneCheck
             CheckEqual(2.9f, m_CountTimes[2] - m_AttachTime, 0.034f, "the start at 2.9 s");
         }
         Check(b.vehicleEntity.inputEnabled, "the vehicle takes input after the start");
-        CheckEqual(40f, race.baseSpeed, "the base speed is the vehicle's start speed");
+        CheckEqual(80f, race.baseSpeed, "the base speed is the vehicle's start speed");
         Check(GameObject.Find("Countdown") == null, "the countdown object is gone");
 
         // Row crossings while driving.
@@ -161,6 +165,15 @@ public class ChunkLevelChecks : SceneCheck
         Check(shadeOnCellChange, "the shade changes only when the rounded cell under the vehicle does");
 
         CheckPools();
+
+        AchievementTracker tracker = AchievementTracker.Instance;
+        for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
+            yield return null;
+        yield return Frames(10);
+        CheckEqual(2f, race.runTimeTarget, "the run-time target comes from the tracker");
+        CheckEqual(1f, tracker.Find(GameConstants.RunTimeAchievement).progress, "the run-time achievement once, after its target");
+        CheckEqual(1f, tracker.Find(GameConstants.SpeedAchievement1).progress, "a display speed of 749 once per run");
+        CheckEqual(0f, tracker.Find(GameConstants.SpeedAchievement2).progress, "999 not reached");
 
         // One music bar per rise of the pulse.
         int bars = m_Bars;

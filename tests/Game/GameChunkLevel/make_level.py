@@ -156,7 +156,7 @@ vehicle("VehicleTemplate", (-1000, 0, 0), 0)
 vt = [x for x in objs if x.get("m_Name") == "VehicleTemplate"][0]
 vt_t = vt["m_Component"][0]["second"]["ref"]
 vmb = [x for x in objs if x.get("class") == "MonoBehaviour" and x["m_GameObject"]["ref"] == vt["id"] and x["m_Script"]["ref"] == scripts["VehicleEntity"]][0]
-vmb.update({"maxTargetSpeed": 150, "startTargetSpeed": 40, "inputEnabled": True, "speed": 0, "targetSpeed": 0})
+vmb.update({"maxTargetSpeed": 150, "startTargetSpeed": 80, "inputEnabled": True, "speed": 0, "targetSpeed": 0})
 
 c = lambda r, g, b, a=1: {"r": r, "g": g, "b": b, "a": a}
 trk_g, trk_t = go("Track")
