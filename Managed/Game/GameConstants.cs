@@ -126,4 +126,40 @@ public static class GameConstants
     public const string SpeedAchievement1 = "achievement.speed750";
     public const string SpeedAchievement2 = "achievement.speed1000";
     public const string SpeedAchievement3 = "achievement.speed1500";
+
+    // The grid world: its objects, layers, the prop tag (also a prop type's
+    // name) and the message a placed prop receives.
+    public const string GridBlockLayerName = "GridBlocks";
+    public const string GridGroundLayerName = "GridGround";
+    public const string GridTerrainMeshName = "Terrain";
+    public const string GridColliderName = "GridCollider";
+    public const string GridColliderKeySeparator = "_";
+    public const string FollowColliderName = "FollowCollider";
+    public const string PropPoolRootName = "Props";
+    public const string PropPoolSuffix = " pool";
+    public const string GridPropTag = "Prop";
+    public const string PropPlacedMessage = "PropPlaced";
+    public const string GridPulseProperty = "_Pulse";
+    public const string MeshRendererClass = "MeshRenderer";
+    public const string MeshFilterClass = "MeshFilter";
+
+    // Small scene behaviours: the kit classes a screen scaler looks up, the
+    // path a path mover follows, the frame rate text and the routine names.
+    public const string SpriteTextClass = "SpriteText";
+    public const string KitSpriteClass = "FrameAnimatedSprite";
+    public const string MenuButtonClass = "SoundStateButton";
+    public const string MoverPathName = "MenuPath";
+    public const string FrameRateFormat = "{0:0.0} fps";
+    public const string DestroyAfterRoutine = "DestroyAfter";
+    public const string PlayRandomSoundMethod = "PlayRandomSound";
+
+    // Mesh combining and the curve and random utilities.
+    public const string CombinedChildName = "Combined";
+    public const string CombinedMeshName = "Combined mesh";
+    public const string EmptyListText = "[]";
+    public const string ListSeparator = ", ";
+    public const string AliasWeightsFormat = "alias sampler: probabilities {0}";
+    public const string AliasAverageFormat = "alias sampler: average {0}";
+    public const string AliasOrderFormat = "alias sampler: order {0}";
+    public const string AliasLargeFormat = "alias sampler: first large {0}";
 }

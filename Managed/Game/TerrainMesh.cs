@@ -1,0 +1,398 @@
+using System.Collections;
+using VexelEngine;
+
+// The shared arrays of one terrain layer's mesh. Sections write into them by
+// slot; the layer uploads them in one go.
+public class TerrainMeshBuffers
+{
+    public Vector3[] vertices;
+    public int[] triangles;
+    public Vector2[] uv;
+    public Color[] colours;
+}
+
+// The eight cells around a cell.
+public class CellNeighbours
+{
+    public GridCell back;
+    public GridCell front;
+    public GridCell left;
+    public GridCell right;
+    public GridCell backLeft;
+    public GridCell backRight;
+    public GridCell frontLeft;
+    public GridCell frontRight;
+}
+
+// One face of the grid world's terrain: four vertices and two triangles at
+// fixed slots of its layer's buffers, rewritten for whichever cell its
+// section shows.
+public class TerrainQuad
+{
+    public int[] vertexSlots = new int[4];
+    public int[] triangleSlots = new int[6];
+    public int[] uvSlots = new int[4];
+    public int[] colourSlots = new int[4];
+    public int kind;
+
+    public const int KindTop = 0;
+    public const int KindBackWall = 1;
+    public const int KindLeftWall = 3;
+    public const int KindRightWall = 4;
+    public const int KindGround = 5;
+
+    // The atlas is 4 x 4 tiles; uvs keep a small inset from the tile edges so
+    // that filtering never reads the neighbouring tile.
+    public const float TileSize = 0.25f;
+    public const float TileInset = 0.01f;
+    public const int TopTile = 12;
+    public const int WallRow = 2;
+
+    public void Init(int quadKind, int vertexStart, int indexStart)
+    {
+        kind = quadKind;
+        for (int k = 0; k < 4; k++)
+        {
+            vertexSlots[k] = vertexStart + k;
+            uvSlots[k] = vertexStart + k;
+            colourSlots[k] = vertexStart + k;
+        }
+        for (int k = 0; k < 6; k++)
+            triangleSlots[k] = indexStart + k;
+    }
+
+    public void WriteDefaultTriangles(TerrainMeshBuffers buffers)
+    {
+        SetTriangles(buffers, false);
+    }
+
+    public void SetTriangles(TerrainMeshBuffers buffers, bool otherDiagonal)
+    {
+        int[] t = buffers.triangles;
+        int v0 = vertexSlots[0], v1 = vertexSlots[1], v2 = vertexSlots[2], v3 = vertexSlots[3];
+        if (otherDiagonal)
+        {
+            t[triangleSlots[0]] = v0; t[triangleSlots[1]] = v1; t[triangleSlots[2]] = v3;
+            t[triangleSlots[3]] = v1; t[triangleSlots[4]] = v2; t[triangleSlots[5]] = v3;
+        }
+        else
+        {
+            t[triangleSlots[0]] = v0; t[triangleSlots[1]] = v1; t[triangleSlots[2]] = v2;
+            t[triangleSlots[3]] = v2; t[triangleSlots[4]] = v3; t[triangleSlots[5]] = v0;
+        }
+    }
+
+    // Greater than 0 when one of the three cells at a corner is higher than
+    // the cell itself.
+    public static float Occlusion(float height, float a, float b, float c)
+    {
+        return Mathf.Min(1, (Mathf.Max(a, height) - height) + (Mathf.Max(b, height) - height) + (Mathf.Max(c, height) - height));
+    }
+
+    public void SetAtlasUV(TerrainMeshBuffers buffers, float column, float row, float stretch)
+    {
+        float u0 = column * TileSize, w0 = row * TileSize, s = stretch * TileSize;
+        Vector2[] uv = buffers.uv;
+        uv[uvSlots[0]] = new Vector2(u0 + TileInset, w0 + TileInset - s);
+        uv[uvSlots[1]] = new Vector2(u0 + TileInset, w0 + TileSize - TileInset);
+        uv[uvSlots[2]] = new Vector2(u0 + TileSize - TileInset, w0 + TileSize - TileInset);
+        uv[uvSlots[3]] = new Vector2(u0 + TileSize - TileInset, w0 + TileInset - s);
+    }
+
+    public void SetTileUV(TerrainMeshBuffers buffers, int tile, float stretch)
+    {
+        SetAtlasUV(buffers, tile % 4, Mathf.FloorToInt(tile / 4), stretch);
+    }
+
+    // Walls use atlas row 2; a wall taller than one unit reaches down into
+    // rows 1 and 0.
+    public void SetWallUV(TerrainMeshBuffers buffers, int column, float stretch)
+    {
+        if (column > 3)
+            return;
+        SetAtlasUV(buffers, column, WallRow, stretch);
+    }
+
+    void SetCorners(TerrainMeshBuffers buffers, Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3)
+    {
+        Vector3[] v = buffers.vertices;
+        v[vertexSlots[0]] = c0;
+        v[vertexSlots[1]] = c1;
+        v[vertexSlots[2]] = c2;
+        v[vertexSlots[3]] = c3;
+    }
+
+    bool Occluded(float h, GridCell a, GridCell b, GridCell c)
+    {
+        return Occlusion(h, a.height, b.height, c.height) > 0;
+    }
+
+    public void Build(Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
+    {
+        // One draw per quad and build, whatever the kind: walls of one cell
+        // pick their columns independently.
+        float r = GameRandom.value;
+        int wallColumn = r < 0.7f ? 0 : r < 0.8f ? 1 : r < 0.9f ? 2 : 3;
+        float h = cell.height;
+        Color[] colours = buffers.colours;
+        Color tint = palette.occlusionTint;
+        Color highlight = palette.highlightColour;
+        switch (kind)
+        {
+            case KindTop:
+            {
+                float y = h * s;
+                SetCorners(buffers, origin + new Vector3(0, y, 0), origin + new Vector3(0, y, s), origin + new Vector3(s, y, s), origin + new Vector3(s, y, 0));
+                SetTileUV(buffers, TopTile, 0);
+                Color top = palette.topColour;
+                colours[colourSlots[0]] = Occluded(h, n.back, n.backLeft, n.left) ? top - tint : top + highlight;
+                colours[colourSlots[1]] = Occluded(h, n.left, n.frontLeft, n.front) ? top - tint : top + highlight;
+                colours[colourSlots[2]] = Occluded(h, n.front, n.frontRight, n.right) ? top - tint : top + highlight;
+                colours[colourSlots[3]] = Occluded(h, n.right, n.backRight, n.back) ? top - tint : top + highlight;
+                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
+                break;
+            }
+            case KindBackWall:
+            {
+                float hb = n.back.height;
+                if (!(hb < h))
+                    break;
+                SetCorners(buffers, origin + new Vector3(0, hb * s, 0), origin + new Vector3(0, h * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, hb * s, 0));
+                SetWallUV(buffers, wallColumn, h - hb - 1);
+                Color wall = palette.backWallColour;
+                colours[colourSlots[0]] = wall - tint;
+                colours[colourSlots[3]] = wall - tint;
+                colours[colourSlots[1]] = n.backLeft.height >= h ? wall - tint : wall + highlight;
+                colours[colourSlots[2]] = n.backRight.height >= h ? wall - tint : wall + highlight;
+                SetTriangles(buffers, h < n.backLeft.height);
+                break;
+            }
+            case KindLeftWall:
+            {
+                float hl = n.left.height;
+                if (!(hl < h))
+                    break;
+                SetCorners(buffers, origin + new Vector3(0, hl * s, s), origin + new Vector3(0, h * s, s), origin + new Vector3(0, h * s, 0), origin + new Vector3(0, hl * s, 0));
+                SetWallUV(buffers, wallColumn, h - hl - 1);
+                Color wall = palette.leftWallColour;
+                colours[colourSlots[0]] = wall - tint;
+                colours[colourSlots[3]] = wall - tint;
+                if (n.frontLeft.height >= h)
+                {
+                    colours[colourSlots[1]] = wall - tint;
+                    SetTriangles(buffers, true);
+                }
+                else
+                {
+                    colours[colourSlots[1]] = wall + highlight;
+                }
+                if (n.backLeft.height >= h)
+                {
+                    colours[colourSlots[2]] = wall - tint;
+                    SetTriangles(buffers, false);
+                }
+                else
+                {
+                    colours[colourSlots[2]] = wall + highlight;
+                }
+                break;
+            }
+            case KindRightWall:
+            {
+                float hr = n.right.height;
+                if (!(hr < h))
+                    break;
+                SetCorners(buffers, origin + new Vector3(s, hr * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, h * s, s), origin + new Vector3(s, hr * s, s));
+                SetWallUV(buffers, wallColumn, h - hr - 1);
+                Color wall = palette.rightWallColour;
+                colours[colourSlots[0]] = wall - tint;
+                colours[colourSlots[3]] = wall - tint;
+                if (n.backRight.height >= h)
+                {
+                    colours[colourSlots[1]] = wall - tint;
+                    SetTriangles(buffers, true);
+                }
+                else
+                {
+                    colours[colourSlots[1]] = wall + highlight;
+                }
+                if (n.frontRight.height >= h)
+                {
+                    colours[colourSlots[2]] = wall - tint;
+                    SetTriangles(buffers, false);
+                }
+                else
+                {
+                    colours[colourSlots[2]] = wall + highlight;
+                }
+                break;
+            }
+            case KindGround:
+            {
+                SetCorners(buffers, origin, origin + new Vector3(0, 0, s), origin + new Vector3(s, 0, s), origin + new Vector3(s, 0, 0));
+                SetTileUV(buffers, cell.tile, 0);
+                Color ground = palette.groundColour;
+                float shade = 0;
+                shade += GroundCorner(colours, 0, Occluded(h, n.back, n.backLeft, n.left), ground, tint);
+                shade += GroundCorner(colours, 1, Occluded(h, n.left, n.frontLeft, n.front), ground, tint);
+                shade += GroundCorner(colours, 2, Occluded(h, n.front, n.frontRight, n.right), ground, tint);
+                shade += GroundCorner(colours, 3, Occluded(h, n.right, n.backRight, n.back), ground, tint);
+                cell.shade = shade / 4;
+                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
+                break;
+            }
+        }
+    }
+
+    float GroundCorner(Color[] colours, int corner, bool occluded, Color ground, Color tint)
+    {
+        colours[colourSlots[corner]] = occluded ? ground - tint : ground;
+        return occluded ? 1 : 0;
+    }
+
+    // Sections are cleared without touching their geometry: a released
+    // section keeps showing its cell until it is rebuilt.
+    public void Clear(TerrainMeshBuffers buffers)
+    {
+    }
+}
+
+// A fixed range of a terrain layer's buffers with one quad per face kind.
+public class TerrainSection
+{
+    public const int KindSetGround = 0;
+    public const int KindSetBlock = 1;
+
+    public Hashtable quads;
+    // The quads in the table's order, kept so that a rebuild walks them
+    // without an enumerator.
+    public TerrainQuad[] quadOrder = new TerrainQuad[0];
+    public int slot;
+    public bool active;
+    public Vector3 position;
+    public int vertexStart;
+    public int indexStart;
+    public int kindSet;
+
+    public void Init(int sectionSlot, int sectionKindSet, int firstVertex, int firstIndex)
+    {
+        slot = sectionSlot;
+        kindSet = sectionKindSet;
+        vertexStart = firstVertex;
+        indexStart = firstIndex;
+        if (kindSet == KindSetGround)
+        {
+            quads = new Hashtable(1);
+            AddQuad(TerrainQuad.KindGround);
+        }
+        else if (kindSet == KindSetBlock)
+        {
+            quads = new Hashtable(4);
+            AddQuad(TerrainQuad.KindTop);
+            AddQuad(TerrainQuad.KindBackWall);
+            AddQuad(TerrainQuad.KindLeftWall);
+            AddQuad(TerrainQuad.KindRightWall);
+        }
+        else
+        {
+            quads = new Hashtable();
+        }
+    }
+
+    public void AddQuad(int kind)
+    {
+        TerrainQuad quad = new TerrainQuad();
+        quad.Init(kind, vertexStart + VertexCount(), indexStart + IndexCount());
+        quads[kind] = quad;
+        quadOrder = new TerrainQuad[quads.Count];
+        quads.Values.CopyTo(quadOrder, 0);
+    }
+
+    public int VertexCount()
+    {
+        int n = 0;
+        foreach (TerrainQuad quad in quadOrder)
+            n += quad.vertexSlots.Length;
+        return n;
+    }
+
+    public int IndexCount()
+    {
+        int n = 0;
+        foreach (TerrainQuad quad in quadOrder)
+            n += quad.triangleSlots.Length;
+        return n;
+    }
+
+    public void WriteTriangles(TerrainMeshBuffers buffers)
+    {
+        for (int k = 0; k < quadOrder.Length; k++)
+            quadOrder[k].WriteDefaultTriangles(buffers);
+    }
+
+    public void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, CellNeighbours neighbours, TerrainPalette palette)
+    {
+        position = cellPosition;
+        Vector3 origin = cellPosition * cellSize;
+        for (int k = 0; k < quadOrder.Length; k++)
+            quadOrder[k].Build(origin, cellSize, buffers, cell, neighbours, palette);
+    }
+
+    public void Clear(TerrainMeshBuffers buffers)
+    {
+        for (int k = 0; k < quadOrder.Length; k++)
+            quadOrder[k].Clear(buffers);
+    }
+}
+
+// One game object with one mesh, cut into sections that are taken and
+// released like a pool: sections [0, used) are active, each section's slot is
+// its index.
+public class TerrainMeshLayer
+{
+    public GameObject gameObject;
+    public MeshRenderer meshRenderer;
+    public Mesh mesh;
+    public TerrainSection[] sections;
+    public TerrainMeshBuffers buffers;
+    public int used;
+
+    public TerrainSection TakeSection()
+    {
+        if (used >= sections.Length)
+            return null;
+        TerrainSection s = sections[used];
+        s.active = true;
+        used += 1;
+        return s;
+    }
+
+    public void ReleaseSection(TerrainSection s)
+    {
+        s.active = false;
+        s.Clear(buffers);
+        used -= 1;
+        TerrainSection last = sections[used];
+        int slot = s.slot;
+        s.slot = last.slot;
+        last.slot = slot;
+        sections[last.slot] = last;
+        sections[used] = s;
+    }
+
+    public int FreeCount()
+    {
+        return sections.Length - used;
+    }
+
+    public void Apply(bool recalculateNormals)
+    {
+        mesh.vertices = buffers.vertices;
+        mesh.colors = buffers.colours;
+        mesh.uv = buffers.uv;
+        mesh.triangles = buffers.triangles;
+        if (recalculateNormals)
+            mesh.RecalculateNormals();
+        mesh.RecalculateBounds();
+    }
+}
