@@ -1,0 +1,169 @@
+# Writes mainData.json of the grid level scene: python3 make_level.py > mainData.json
+import json
+objs = []
+nid = [1000]
+def new():
+    nid[0] += 1
+    return nid[0]
+scripts = {}
+def script(name, asm):
+    i = new(); scripts[name] = i
+    objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
+for n in ["GridChecks"]: script(n, "Assembly-Scene.dll")
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","GridWorldBuilder","RaceScreen","GameScreenManager","OrbEntity","JumpEntity"]:
+    script(n, "Assembly-Game.dll")
+for n in ["SpriteText","StateButton","LevelLoadRunner"]:
+    script(n, "Assembly-Plugins.dll")
+R = lambda i: {"ref": i}
+def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
+    g = new(); t = new()
+    tr = {"class": "Transform", "id": t, "m_GameObject": R(g), "m_LocalPosition": dict(x=pos[0], y=pos[1], z=pos[2])}
+    if rot: tr["m_LocalRotation"] = dict(x=rot[0], y=rot[1], z=rot[2], w=rot[3])
+    if scale: tr["m_LocalScale"] = dict(x=scale[0], y=scale[1], z=scale[2])
+    if parent:
+        tr["m_Father"] = R(parent)
+        for o in objs:
+            if o["id"] == parent: o.setdefault("m_Children", []).append(R(t))
+    gobj = {"class": "GameObject", "id": g, "m_Name": name, "m_IsActive": active, "m_Component": [{"first": 4, "second": R(t)}]}
+    if layer is not None: gobj["m_Layer"] = layer
+    if tag is not None: gobj["m_Tag"] = tag
+    objs.append(gobj); objs.append(tr)
+    for c in comps:
+        cid = new(); c = dict(c); cls = c.pop("_id", 0)
+        c.update({"id": cid, "m_GameObject": R(g)})
+        if c["class"] == "MonoBehaviour": c["m_Enabled"] = True
+        if c["class"] in ("MeshRenderer", "Camera"): c["m_Enabled"] = True
+        objs.append(c); gobj["m_Component"].append({"first": cls, "second": R(cid)})
+    return g, t
+def comp_ids(g):
+    o = [x for x in objs if x["id"] == g][0]
+    return [c["second"]["ref"] for c in o["m_Component"]]
+def mb(name, **fields):
+    d = {"_id": 114, "class": "MonoBehaviour", "m_Script": R(scripts[name])}; d.update(fields); return d
+def box(size=(1,1,1), center=(0,0,0), trigger=False):
+    d = {"_id": 65, "class": "BoxCollider", "m_Size": dict(x=size[0], y=size[1], z=size[2]), "m_Center": dict(x=center[0], y=center[1], z=center[2])}
+    if trigger: d["m_IsTrigger"] = True
+    return d
+shader = new(); objs.append({"class": "Shader", "id": shader, "import": {"source": "Plain.shadertext"}})
+cube = new(); objs.append({"class": "Mesh", "id": cube, "m_Name": "Cube", "import": {"primitive": "Cube"}})
+def material(name):
+    m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(shader),
+        "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}})
+    return m
+body_mat = material("Body"); gauge_mat = material("Gauge"); flash_mat = material("Flash"); glow_mat = material("Glow")
+emitter = lambda: {"_id": 15, "class": "EllipsoidParticleEmitter", "minSize": 0.2, "maxSize": 0.3, "minEnergy": 0.2, "maxEnergy": 0.3,
+    "minEmission": 5, "maxEmission": 5, "localVelocity": {"x": 0, "y": 0, "z": -3}, "m_Ellipsoid": {"x": 0.1, "y": 0.1, "z": 0.1}}
+T = lambda g: [c for c in comp_ids(g)][0]
+
+objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks", "User Layer 9": "Ground", "User Layer 10": "Obstacles"})
+objs.insert(0, {"class": "RenderSettings", "id": 60, "m_AmbientLight": {"r": 0.45, "g": 0.45, "b": 0.5, "a": 1}})
+objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
+
+# Templates, far from everything.
+thr_g, thr_t = go("Thruster", (-500, -50, 0), comps=[emitter(), emitter()])
+ids = comp_ids(thr_g)
+objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(thr_g), "m_Enabled": True, "m_Script": R(scripts["ThrusterEffect"]),
+             "glowMaterial": R(glow_mat), "flameEmitter": R(ids[1]), "glowEmitter": R(ids[2])})
+[x for x in objs if x["id"] == thr_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
+spk_g, spk_t = go("Sparks", (-500, -50, 10), comps=[emitter(), emitter()])
+ids = comp_ids(spk_g)
+objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(spk_g), "m_Enabled": True, "m_Script": R(scripts["ScrapeSparks"]),
+             "emitterA": R(ids[1]), "emitterB": R(ids[2])})
+[x for x in objs if x["id"] == spk_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
+sh_g, sh_t = go("Shadow", (-500, -50, 20)); blob_g, blob_t = go("Blob", (0, 0, 0), parent=sh_t)
+puff_g, puff_t = go("Puff", (-500, -50, 30))
+floor2_g, _ = go("Template floor", (-500, -0.5, 50), comps=[box((20, 1, 20))])
+deb_g, deb_t = go("Debris", (-500, 0.5, 50))
+for i in range(3):
+    go("Piece %d" % i, (i - 1, 0, 0), parent=deb_t, scale=(0.5, 0.5, 0.5),
+       comps=[{"_id": 54, "class": "Rigidbody"}, box(), mb("DebrisPiece", vanishPrefab=R(puff_t))])
+
+# Vehicles: flat fall, slope landing, scrape, head-on, frozen crash.
+def vehicle(name, pos, speed):
+    g, t = go(name, pos, comps=[{"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1,
+                                  "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
+    vis_g, vis_t = go("Visual", parent=t); mod_g, mod_t = go("Model", parent=vis_t); roll_g, roll_t = go("Roll", parent=mod_t)
+    m1_g, m1_t = go("Mount L", (-0.3, 0.3, -0.8), parent=roll_t); m2_g, m2_t = go("Mount R", (0.3, 0.3, -0.8), parent=roll_t)
+    go("Body", (0, 0.5, 0), parent=roll_t, scale=(1, 0.5, 1.6), comps=[{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}])
+    o = [x for x in objs if x["id"] == g][0]
+    gid = new(); objs.append({"class": "MonoBehaviour", "id": gid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["ChargeGauge"]), "material": R(gauge_mat), "margin": 0.05})
+    o["m_Component"].append({"first": 114, "second": R(gid)})
+    vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["VehicleEntity"]),
+        "bodyMaterial": R(body_mat), "debrisPrefab": R(deb_t), "sparksPrefab": R(spk_t), "puffPrefab": R(puff_t),
+        "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t), "thrusterMounts": [R(m1_t), R(m2_t)],
+        "thrusterPrefab": R(thr_t), "shadowPrefab": R(sh_t), "crashConeAngle": 20, "inputEnabled": False,
+        "groundMask": {"m_Bits": 512}, "speed": speed, "targetSpeed": speed, "maxSteerAngle": 45, "tiltDeadZone": 0.05,
+        "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10,
+        "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
+    o["m_Component"].append({"first": 114, "second": R(vid)})
+
+def add_mb(g, name, **fields):
+    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
+    d.update(fields); objs.append(d)
+    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
+    return i
+render = lambda m: [{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(m)]}]
+atlas_shader = new(); objs.append({"class": "Shader", "id": atlas_shader, "import": {"source": "ChunkBlocks.shadertext"}})
+atlas = new(); objs.append({"class": "Texture2D", "id": atlas, "m_Name": "ChunkAtlas", "import": {"source": "ChunkAtlas.png", "format": "RGB24", "filter": "point"}})
+def atlas_material(name):
+    m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(atlas_shader),
+        "m_SavedProperties": {"m_TexEnvs": [{"first": {"name": "_MainTex"}, "second": {"m_Texture": R(atlas), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}], "m_Floats": [], "m_Colors": []}})
+    return m
+blocks = atlas_material("Blocks"); ground = atlas_material("Ground")
+beat = material("Beat")
+
+cam_g, cam_t = go("Main Camera", (22, 28, -12), rot=(0.258819, 0, 0, 0.9659258), tag=5,
+    comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.5, "g": 0.6, "b": 0.7, "a": 1},
+            "field of view": 60, "near clip plane": 0.3, "far clip plane": 200}])
+
+rig_g, rig_t = go("CameraRig", (0, 12, -20))
+src_g, src_t = go("Shake source", parent=rig_t); tgt_g, tgt_t = go("Shake target", parent=rig_t)
+rig_id = add_mb(rig_g, "CameraRig", shakeSource=R(src_g), shakeTarget=R(tgt_g), obstacleMask={"m_Bits": 256})
+fe_g, _ = go("Flash", (0, -100, 0), comps=render(flash_mat))
+add_mb(fe_g, "FlashEffect", material=R(flash_mat))
+
+# The race level: a screen manager with the race screen and its display.
+man_g, man_t = go("RaceManager")
+rs_g, rs_t = go("RaceScreen", parent=man_t)
+def text(name):
+    g, t = go(name, parent=rs_t)
+    return add_mb(g, "SpriteText")
+texts = {n: text(n) for n in ["Score", "Title1", "Speed", "Title2", "Points", "Chain"]}
+pb_g, pb_t = go("Pause", parent=rs_t); pause = add_mb(pb_g, "StateButton")
+ic_g, ic_t = go("ChainIcon", parent=rs_t); icon = add_mb(ic_g, "StateButton")
+cd_g, cd_t = go("Countdown", parent=rs_t)
+lights = [go("Light %d" % i, parent=cd_t)[1] for i in range(3)]
+race_id = add_mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]), titleText1=R(texts["Title1"]),
+    speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]), pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
+    pauseButton=R(pause), chainIcon=R(icon), countdownObject=R(cd_t), countdownLights=[R(l) for l in lights],
+    beatMaterial=R(beat), musicList=[{"name": "Calm"}, {"name": "Race"}, {"name": "Jump"}, {"name": "Landing"}],
+    cameraRig=R(rig_id), tempo=145, firstDelay=0.2, interval=0.9, count=3, baseSpeed=70, rampB=0.2, scoreFactor=1,
+    alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
+    jumpColour={"r": 1, "g": 1, "b": 1, "a": 1}, orbColour={"r": 1, "g": 1, "b": 1, "a": 1})
+add_mb(man_g, "GameScreenManager", screens=[R(race_id)])
+
+vehicle("VehicleTemplate", (-1000, 0, 0), 0)
+vt = [x for x in objs if x.get("m_Name") == "VehicleTemplate"][0]
+vt_t = vt["m_Component"][0]["second"]["ref"]
+vmb = [x for x in objs if x.get("class") == "MonoBehaviour" and x["m_GameObject"]["ref"] == vt["id"] and x["m_Script"]["ref"] == scripts["VehicleEntity"]][0]
+vmb.update({"maxTargetSpeed": 150, "startTargetSpeed": 40, "inputEnabled": True, "speed": 0, "targetSpeed": 0})
+
+c = lambda r, g, b, a=1: {"r": r, "g": g, "b": b, "a": a}
+# Three prop types: a tower (the name the start pattern's tag asks for) and a
+# wide rock that is scaled by the cell size, and one of
+# weight 0 with no pool.
+tower_g, tower_t = go("TowerPrefab", (-800, 0, 0), comps=render(body_mat))
+rock_g, rock_t = go("RockPrefab", (-800, 0, 10), comps=render(body_mat))
+trk_g, trk_t = go("Grid")
+add_mb(trk_g, "GridWorldBuilder", vehiclePrefab=R(vt_t), blockMaterial=R(blocks), groundMaterial=R(ground),
+    propTypes=[{"name": "Prop", "prefab": R(tower_t), "weight": 1, "poolSize": 3, "footprint": {"x": 1, "y": 1}, "cellScaling": False},
+               {"name": "Rock", "prefab": R(rock_t), "weight": 3, "poolSize": 2, "footprint": {"x": 2, "y": 1}, "cellScaling": True},
+               {"name": "Never", "prefab": R(tower_t), "weight": 0, "poolSize": 0, "footprint": {"x": 1, "y": 1}, "cellScaling": False}],
+    palette={"fogColour": c(0.6, 0.7, 0.8), "ambientColour": c(0.5, 0.5, 0.5), "shadowColour": c(0.75, 0.75, 0.5),
+             "highlightColour": c(0.15, 0.15, 0.15, 0), "groundColour": c(0.55, 0.75, 0.55), "topColour": c(0.85, 0.85, 0.85),
+             "backWallColour": c(0.7, 0.6, 0.5), "leftWallColour": c(0.6, 0.5, 0.45), "rightWallColour": c(0.5, 0.45, 0.4),
+             "occlusionTint": c(0, 0, 0, 0)})
+
+go("Check", comps=[mb("GridChecks")])
+objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
+print(json.dumps(objs, indent=1))
