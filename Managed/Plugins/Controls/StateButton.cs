@@ -43,7 +43,7 @@ public class StateButton : SpriteControlBase
 
     // The list of transitions into a state: one per state it can come from,
     // named after that state. The first argument is the target state.
-    static TransitionList From(int target, params int[] sources)
+    internal static TransitionList From(int target, params int[] sources)
     {
         LumoTransition[] list = new LumoTransition[sources.Length];
         for (int i = 0; i < sources.Length; ++i)

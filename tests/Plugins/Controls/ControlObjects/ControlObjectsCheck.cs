@@ -1,0 +1,82 @@
+using System.Collections;
+using VexelEngine;
+
+// The non-sprite control base and the transition button.
+public class ControlObjectsCheck : SceneCheck
+{
+    TransitionButton button;
+    int changes;
+
+    void OnChanged(IUIObject o)
+    {
+        ++changes;
+    }
+
+    void Awake()
+    {
+        button = TransitionButton.Create("Transition button", Vector3.zero);
+        button.AddChangeHandler(OnChanged);
+    }
+
+    protected override IEnumerator Run()
+    {
+        yield return null;
+        Check(button.collider is BoxCollider && button.collider.isTrigger, "the button added a trigger box");
+        Check(ReferenceEquals(button.TransitionsOf(0).transitions[0].MainSubject, button.gameObject), "its transitions animate it");
+
+        // Scripted mouse press and release on it.
+        while (frame < 14)
+            yield return null;
+        Check(ReferenceEquals(button.currentTransition, button.TransitionsOf(1).transitions[1]), "press and release: the Over transition from Active");
+        CheckEqual((object)TransitionButton.ControlState.Over, (object)button.GetControlState(), "in state Over");
+        CheckEqual(1L, (long)changes, "it fired once");
+
+        button.SetControlState(TransitionButton.ControlState.Disabled);
+        Check(button.InputEnabled, "state 3 set directly leaves input on");
+        POINTER_INFO down = new POINTER_INFO();
+        down.eventKind = POINTER_INFO.EventKind.DOWN;
+        down.kind = POINTER_INFO.PointerKind.KIND_TOUCH;
+        button.HandlePointer(down);
+        CheckEqual((object)TransitionButton.ControlState.Active, (object)button.GetControlState(), "and it still takes a press");
+        button.InputEnabled = false;
+        CheckEqual((object)TransitionButton.ControlState.Disabled, (object)button.GetControlState(), "input off shows state 3");
+        button.HandlePointer(down);
+        CheckEqual((object)TransitionButton.ControlState.Disabled, (object)button.GetControlState(), "and ignores the pointer");
+        button.InputEnabled = true;
+
+        // The text, its box and its container.
+        button.Text = "";
+        Check(button.textObject == null, "an empty text makes no text object");
+        BasicPanel first = BasicPanel.Create("First panel", Vector3.zero);
+        BasicPanel second = BasicPanel.Create("Second panel", Vector3.zero);
+        yield return null;
+        button.OwnerContainer = first;
+        button.Text = "A caption wider than the box";
+        Check(button.textObject != null, "a text makes the text object");
+        button.OwnerContainer = second;
+        CheckEqual(0L, (long)first.GetTransition(0).ExtraTargets.Count, "a container change takes the text from the old container");
+        CheckEqual(1L, (long)second.GetTransition(0).ExtraTargets.Count, "to the new one");
+        button.TextInCollider = true;
+        BoxCollider box = (BoxCollider)button.collider;
+        Vector3 fitted = box.size;
+        Check(fitted.x > 1f, "textInCollider widens the box to the text");
+        button.UpdateCollider();
+        button.UpdateCollider();
+        CheckEqual(fitted, box.size, "and refitting keeps it (it no longer shrinks at each rebuild)");
+
+        GameObject owned = new GameObject("Owned");
+        BoxCollider own = (BoxCollider)owned.AddComponent(typeof(BoxCollider));
+        own.size = new Vector3(3f, 3f, 0f);
+        TransitionButton ob = (TransitionButton)owned.AddComponent(typeof(TransitionButton));
+        ob.TextInCollider = true;
+        CheckEqual(new Vector3(3f, 3f, 0f), own.size, "a collider the object had is kept");
+        Check(!own.isTrigger, "and not made a trigger");
+
+        TransitionButton copy = TransitionButton.Create("Copy", new Vector3(5f, 0f, 0f));
+        object data = new object();
+        button.userData = data;
+        copy.CopyFrom((IEditableControl)button, COPY_PART.ALL);
+        Check(copy.textObject != null && copy.textObject.text == button.text, "ALL copies the text into one new text child");
+        Check(ReferenceEquals(data, copy.userData), "and the user data, as the sprite controls do");
+    }
+}
