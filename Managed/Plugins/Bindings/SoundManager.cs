@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using System.Collections.Generic;
 using VexelEngine;
@@ -27,9 +28,11 @@ public class SoundManager : MonoBehaviour
 
     Hashtable sounds;
     List<SoundFade> fades;
-    bool soundsMuted;
-    bool musicMuted;
-    bool muteChanged;
+    // The game also sets the switches directly, with muteChanged to have
+    // them applied at the next update.
+    [NonSerialized] public bool soundsMuted;
+    [NonSerialized] public bool musicMuted;
+    [NonSerialized] public bool muteChanged;
 
     public SoundManager()
     {
@@ -120,7 +123,7 @@ public class SoundManager : MonoBehaviour
     {
         if (clips.Length == 0)
             return null;
-        return clips[Random.Range(0, clips.Length)];
+        return clips[VexelEngine.Random.Range(0, clips.Length)];
     }
 
     public static void PlayOnce(string name, AudioClip clip)
