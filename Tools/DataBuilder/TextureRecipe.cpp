@@ -533,8 +533,10 @@ private:
                 {
                     const double gx = ox + (offset[0] + i * step[0]) * S, gy = oy + (offset[1] + j * step[1]) * S;
                     const Rect groupClip = clipped ? Intersect(clip, {gx + c[0] * S, gy + c[1] * S, c[2] * S, c[3] * S}) : clip;
-                    // A repeat reports a problem of its layers once.
-                    if (i + j > 0 && m_Reader.Failed())
+                    // A repeat reports a problem of its layers once; each
+                    // repeat costs something, so nested repeats of nothing
+                    // still end.
+                    if ((i + j > 0 && m_Reader.Failed()) || !Spend(layer, path, 64))
                         return;
                     Layers(*inner, path + ".layers", gx, gy, groupClip, depth + 1);
                 }

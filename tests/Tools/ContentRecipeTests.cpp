@@ -201,6 +201,8 @@ TEST(TextureRecipes, BadRecipesNameFileLineAndField)
         {"{\"width\": 4,\n \"height\": 4,\n \"layers\": [}", "T.json:3:"},
         {R"({"width": 2048, "height": 1024, "layers": [{"op": "group", "repeat": [512, 1], "layers": [{"op": "circle", "center": [0, 0], "radius": 2000, "color": "#000000"}]}]})",
          "draws too much"},
+        {R"({"width": 4, "height": 4, "layers": [{"op": "group", "repeat": [4096, 4096], "layers": [{"op": "group", "repeat": [4096, 4096], "layers": []}]}]})",
+         "draws too much"},
         {R"({"width": 4, "height": 4, "layers": [{"op": "polygon", "points": [[0, 0], [1, 1]], "color": "#000000"}]})",
          "T.json:1: .layers[0].points: a polygon needs at least 3 points"},
     };
