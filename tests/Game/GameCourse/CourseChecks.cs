@@ -44,6 +44,7 @@ public class CourseChecks : SceneCheck
 
         CheckBumperAngles();
         yield return StartCoroutine(CheckSmallBehaviours());
+        yield return StartCoroutine(CheckSpriteSheet());
         yield return StartCoroutine(CheckRollingBlock());
 
         for (int i = 0; i < 150 && (m_Jumps.Count == 0 || m_Bumps == 0); i++)
@@ -112,6 +113,39 @@ public class CourseChecks : SceneCheck
         CheckEqual(-8f, field.bottomBars[0].transform.position.x, 1e-6f, "from x = -8");
         CheckEqual(0.236f, field.topBars[5].transform.localScale.x, 1e-6f, "0.236 wide");
         CheckEqual(-3f, field.bottomBars[5].transform.position.y, "the lower row at y = -3");
+    }
+
+    IEnumerator CheckSpriteSheet()
+    {
+        GameObject holder = new GameObject("Sheet");
+        holder.transform.position = new Vector3(100, 0, 0);
+        GameObject board = GameObject.CreatePrimitive(PrimitiveType.Cube);
+        board.transform.parent = holder.transform;
+        board.transform.localPosition = Vector3.zero;
+        board.transform.localScale = new Vector3(4, 4, 4);
+        SpriteSheetBurst burst = (SpriteSheetBurst)holder.AddComponent(typeof(SpriteSheetBurst));
+        burst.billboard = board;
+        burst.columns = 4;
+        burst.rows = 2;
+        burst.clips = new AudioClip[0];
+        int shakes = m_Tweens.Count("shake");
+        yield return null;
+        CheckEqual(8, burst.frameCount, "a 4 x 2 sheet has eight frames");
+        CheckEqual(shakes + 1, m_Tweens.Count("shake"), "the burst shakes the rig");
+        CheckEqual(0.2f, m_Tweens.Last("shake").vector.x, "by its size / 20");
+        string shown = "";
+        int last = -1;
+        for (int i = 0; i < 120 && holder != null; i++)
+        {
+            if (burst.frame != last)
+            {
+                last = burst.frame;
+                shown += last;
+            }
+            yield return null;
+        }
+        CheckEqual("012345678", shown, "frames 0 to 7 in turn, then the eighth step");
+        Check(holder == null, "which removes it");
     }
 
     void CheckBumperAngles()

@@ -10,7 +10,7 @@ def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
 for n in ["CourseChecks"]: script(n, "Assembly-Scene.dll")
-for n in ["OrbEntity","JumpEntity","BumperEntity","RollingBlock","SmashBlock","WorldChunk","CameraRig","FlashEffect","ChargeGauge","BarField","RandomMirror"]:
+for n in ["OrbEntity","JumpEntity","BumperEntity","RollingBlock","SmashBlock","WorldChunk","CameraRig","FlashEffect","ChargeGauge","BarField","RandomMirror","SpriteSheetBurst"]:
     script(n, "Assembly-Game.dll")
 R = lambda i: {"ref": i}
 def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
@@ -67,6 +67,8 @@ mat = material("Plain"); flash_mat = material("Flash")
 # Templates.
 flash_g, flash_t = go("FlashBit", (-500, -50, 0))
 burst_g, burst_t = go("Burst", (-500, -50, 10), comps=[emitter()])
+
+cam_g, cam_t = go("Main Camera", (0, 5, -10), tag=5, comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "near clip plane": 0.3, "far clip plane": 100}])
 
 # Rig and flash effect.
 rig_g, rig_t = go("Rig", (0, 12, -20))
