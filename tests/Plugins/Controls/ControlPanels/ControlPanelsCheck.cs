@@ -187,6 +187,7 @@ public class ControlPanelsCheck : SceneCheck
         yield return StartCoroutine(Protocol());
         Navigation();
         yield return StartCoroutine(Buttons());
+        yield return StartCoroutine(PanelRadios());
         yield return StartCoroutine(LevelLoad());
     }
 
@@ -299,6 +300,30 @@ public class ControlPanelsCheck : SceneCheck
         Check(screens.CurrentPanel == null, "and shows nothing");
     }
 
+    IEnumerator PanelRadios()
+    {
+        GameObject tabs = new GameObject("Tabs");
+        PanelRadioButton toMenu = Make<PanelRadioButton>("Menu tab", tabs.transform, 0f);
+        toMenu.targetPanel = menu;
+        PanelRadioButton toOptions = Make<PanelRadioButton>("Options tab", tabs.transform, 1f);
+        toOptions.targetPanel = options;
+        toOptions.startShown = false;
+        yield return null;
+        Check(ReferenceEquals(toMenu.switchingManager, screens), "a panel radio finds its panel's manager");
+        Check(toMenu.IsOn && !toOptions.IsOn, "the one that starts shown is on");
+        Send(toOptions, POINTER_INFO.EventKind.CLICK);
+        Check(screens.CurrentPanel == options, "tapping the second shows its panel through the manager");
+        Check(!toMenu.IsOn && toOptions.IsOn, "and turns the first off");
+        yield return StartCoroutine(Settle());
+        toOptions.toggleMode = true;
+        Send(toOptions, POINTER_INFO.EventKind.CLICK);
+        Check(screens.CurrentPanel == null && !toOptions.IsOn, "in toggle mode a tap on the shown panel's button hides it and turns it off");
+        yield return StartCoroutine(Settle());
+        Send(toOptions, POINTER_INFO.EventKind.CLICK);
+        Check(screens.CurrentPanel == options && toOptions.IsOn, "the next tap shows it again and turns it on");
+        yield return StartCoroutine(Settle());
+    }
+
     IEnumerator LevelLoad()
     {
         LevelLoadButton play = Make<LevelLoadButton>("Play", null, 0f);
@@ -309,7 +334,8 @@ public class ControlPanelsCheck : SceneCheck
         Send(play, POINTER_INFO.EventKind.CLICK);
         loading.AddTransitionEndHandler(OnLoadingIn);
         Check(screens.CurrentPanel == loading, "the loading panel comes in through its manager");
-        while (loadedFrame < 0 && frame < 200)
+        int limit = frame + 60;
+        while (loadedFrame < 0 && frame < limit)
             yield return null;
         CheckEqual("Second", Application.loadedLevelName, "the level loaded");
         CheckEqual(1L, (long)(loadedFrame - panelEndFrame), "one frame after the loading panel came in, whatever the delay");
