@@ -132,8 +132,14 @@ public class SheetAnimator : MonoBehaviour
         double index, column, row;
         FrameAt(time, framesPerSecond, grid, out index, out column, out row);
         material.mainTextureScale = new Vector2(1 / grid.x, 1 / grid.y);
-        Vector2 s = material.mainTextureScale;
-        material.mainTextureOffset = new Vector2((float)(s.x * column + 0.005), (float)(s.y * (Math.Round(grid.y) - row)));
+        material.mainTextureOffset = OffsetFor(material.mainTextureScale, column, row, grid.y);
+    }
+
+    // The window's corner for a frame; rows count down from the top of the
+    // sheet, and a small nudge keeps the left edge off the previous frame.
+    public static Vector2 OffsetFor(Vector2 scale, double column, double row, float rows)
+    {
+        return new Vector2((float)(scale.x * column + 0.005), (float)(scale.y * (Math.Round(rows) - row)));
     }
 }
 
@@ -178,9 +184,19 @@ public class ParticlePrewarm : MonoBehaviour
     {
         foreach (PrewarmEntry entry in entries)
         {
-            for (int j = 0; (float)j < entry.seconds; j++)
+            int steps = StepCount(entry.seconds);
+            for (int j = 0; j < steps; j++)
                 entry.emitter.Simulate(1.0f);
         }
+    }
+
+    // One-second steps while fewer than the seconds: 2.5 s take three.
+    public static int StepCount(float seconds)
+    {
+        int n = 0;
+        for (int j = 0; (float)j < seconds; j++)
+            n++;
+        return n;
     }
 }
 
