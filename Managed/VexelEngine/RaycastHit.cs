@@ -18,5 +18,25 @@ namespace VexelEngine
         public Vector3 point { get { return m_Point; } }
         public Vector3 normal { get { return m_Normal; } }
         public Collider collider { get { return m_Collider; } }
+
+        // A destroyed collider counts as none (engine equality), so neither
+        // accessor throws for a stale hit.
+        public Rigidbody rigidbody
+        {
+            get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
+        }
+
+        public Transform transform
+        {
+            get
+            {
+                Rigidbody body = rigidbody;
+                if (body != null)
+                    return body.transform;
+                if (m_Collider != null)
+                    return m_Collider.transform;
+                return null;
+            }
+        }
     }
 }

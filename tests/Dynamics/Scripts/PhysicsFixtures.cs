@@ -40,6 +40,7 @@ namespace VexelTests
 
             Check("zero direction", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.zero, out hit, 100, -1));
             Check("zero direction leaves no collider", hit.collider == null);
+            Check("nor a body or transform", hit.rigidbody == null && hit.transform == null);
             Check("zero direction test", !Physics.Raycast(new Vector3(0, 0, -10), Vector3.zero, 100, -1));
 
             Vector3[] origins = { new Vector3(0, 0, -10), new Vector3(3, 0, -10), new Vector3(0.9f, 0.9f, 5), new Vector3(0, 20, 0) };
@@ -74,6 +75,10 @@ namespace VexelTests
             Check("collider raycast names it", hit.collider == box);
             Check("collider raycast too short", !box.Raycast(ray, out hit, 5));
             Check("scene raycast names it", Physics.Raycast(ray, out hit, 100, -1) && hit.collider == box);
+            Check("a static hit has no body", hit.rigidbody == null);
+            Check("and names the collider's transform", hit.transform == box.transform);
+            Check("a body's hit names the body", sphere.Raycast(new Ray(new Vector3(0, 0, 40), new Vector3(0, 0, -1)), out hit, 100) &&
+                  hit.rigidbody == sphere.attachedRigidbody && hit.transform == sphere.attachedRigidbody.transform);
             box.isTrigger = true;
             Check("trigger", box.isTrigger);
             box.isTrigger = false;
