@@ -232,7 +232,22 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
         {
             TransitionList[] from = src.StateTransitions;
             TransitionList[] to = StateTransitions;
-            if (from != null && to != null)
+            if (src is ObjectToggleButton && this is ObjectToggleButton)
+            {
+                // A toggle's lists are cloned, not copied.
+                if (from != null)
+                {
+                    TransitionList[] lists = new TransitionList[from.Length];
+                    for (int i = 0; i < from.Length; ++i)
+                    {
+                        lists[i] = new TransitionList();
+                        if (from[i] != null)
+                            from[i].CloneTo(lists[i], true);
+                    }
+                    StateTransitions = lists;
+                }
+            }
+            else if (from != null && to != null)
             {
                 for (int i = 0; i < from.Length && i < to.Length; ++i)
                     if (from[i] != null)

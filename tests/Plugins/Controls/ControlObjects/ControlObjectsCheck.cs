@@ -78,5 +78,56 @@ public class ControlObjectsCheck : SceneCheck
         copy.CopyFrom((IEditableControl)button, COPY_PART.ALL);
         Check(copy.textObject != null && copy.textObject.text == button.text, "ALL copies the text into one new text child");
         Check(ReferenceEquals(data, copy.userData), "and the user data, as the sprite controls do");
+
+        yield return StartCoroutine(Toggles());
+    }
+
+    static void Tap(IUIObject target)
+    {
+        POINTER_INFO ptr = new POINTER_INFO();
+        ptr.kind = POINTER_INFO.PointerKind.KIND_TOUCH;
+        ptr.eventKind = POINTER_INFO.EventKind.CLICK;
+        target.HandlePointer(ptr);
+    }
+
+    IEnumerator Toggles()
+    {
+        ObjectToggleButton toggle = ObjectToggleButton.Create("Object toggle", new Vector3(0f, 5f, 0f));
+        toggle.stateNames = new string[] { "Off", "On", KitTexts.ButtonStateNames[3] };
+        toggle.stateTransitions = new TransitionList[]
+        {
+            new TransitionList(new LumoTransition[] { new LumoTransition("off") }),
+            new TransitionList(new LumoTransition[] { new LumoTransition("on") }),
+            new TransitionList(new LumoTransition[] { new LumoTransition("disabled") })
+        };
+        GameObject parent = new GameObject("Mixed group");
+        ObjectRadioButton objectRadio = ObjectRadioButton.Create("Object radio", new Vector3(0f, 6f, 0f));
+        objectRadio.transform.parent = parent.transform;
+        RadioButton spriteRadio = RadioButton.Create("Sprite radio", new Vector3(1f, 6f, 0f));
+        spriteRadio.transform.parent = parent.transform;
+        yield return null;
+        spriteRadio.IsOn = true;
+
+        string seen = "";
+        for (int i = 0; i < 4; ++i)
+        {
+            Tap(toggle);
+            seen += toggle.ToggleState;
+        }
+        CheckEqual("1010", seen, "an object toggle of three states cycles 1, 0, 1, 0");
+        toggle.InputEnabled = false;
+        CheckEqual("disabled", toggle.currentTransition.name, "input off: the disabled transition");
+        toggle.InputEnabled = true;
+        CheckEqual("off", toggle.currentTransition.name, "input on: the state's own again");
+        ObjectToggleButton twin = ObjectToggleButton.Create("Twin", new Vector3(2f, 5f, 0f));
+        twin.CopyFrom((IEditableControl)toggle, COPY_PART.TRANSITIONS);
+        CheckEqual(3L, (long)twin.stateTransitions.Length, "a toggle's lists are cloned into a toggle");
+        Check(!ReferenceEquals(twin.stateTransitions[1].transitions[0], toggle.stateTransitions[1].transitions[0]), "as new transitions");
+        CheckEqual("on", twin.stateTransitions[1].transitions[0].name, "with the same names");
+
+        Check(spriteRadio.IsOn && !objectRadio.IsOn, "a mixed group: the sprite radio on");
+        Tap(objectRadio);
+        Check(objectRadio.IsOn && !spriteRadio.IsOn, "tapping the object radio turns the sprite radio off");
+        Check(ReferenceEquals(ChoiceGroup.FindChosen(parent), objectRadio), "and it is the group's choice");
     }
 }
