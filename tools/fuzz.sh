@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for a bounded time: tools/fuzz.sh TARGET SECONDS
 # (TARGET: serialized_file, object_transfer, user_defaults, shader_text,
-# image, obj_importer, content_json, web_stream, cooked_mesh, audio_clip). New inputs go
+# image, obj_importer, content_json, web_stream, cooked_mesh, audio_clip,
+# content_recipe; every target is listed in fuzz/CMakeLists.txt). New inputs go
 # to build/fuzz/corpus/TARGET, crashes to build/fuzz/artifacts/TARGET; the
 # seed corpus in fuzz/corpus/TARGET is read, never written. An input slower
 # than 1 s or an allocation above 256 MB counts as a failure.
