@@ -82,6 +82,11 @@ public class ChunkGridBuilder : MonoBehaviour
     public int barRaised;
     public bool specialsEnabled;
 
+    // Set once the pools, the first window and the ground collider exist: a
+    // start-up stopped by a fault before that leaves the frame step idle
+    // instead of failing every frame.
+    bool m_Streaming;
+
     public const int KindFlat = 0;
     public const int KindOrb = 4;
     public const int KindJump = 5;
@@ -163,6 +168,8 @@ public class ChunkGridBuilder : MonoBehaviour
         BoxCollider box = (BoxCollider)groundCollider.AddComponent(GameConstants.BoxColliderClass);
         box.size = new Vector3(30 * s, 4, 30 * s);
         box.center = new Vector3(0, -2, 0);
+
+        m_Streaming = true;
 
         patternSource = (ChunkPatternSource)GetComponent(typeof(ChunkPatternSource));
         int[,] heights = (int[,])patternSource.layers[0];
@@ -378,7 +385,7 @@ public class ChunkGridBuilder : MonoBehaviour
 
     void Update()
     {
-        if (vehicle == null)
+        if (!m_Streaming || vehicle == null)
             return;
         if (pulse >= 0.9f && barRaised == 0)
         {
@@ -407,7 +414,8 @@ public class ChunkGridBuilder : MonoBehaviour
         gridCell = cell;
 
         Vector2 fine = new Vector2(Mathf.RoundToInt(p.x / s), Mathf.RoundToInt(p.z / s));
-        if (fine != fineCell && currentChunk != null)
+        // A vehicle without the vehicle component has no shade to take.
+        if (fine != fineCell && currentChunk != null && (object)vehicleEntity != null)
         {
             // Every third row is shifted along x: the cell under the vehicle
             // is found in the row's own chunks, which may be the neighbour
