@@ -304,16 +304,42 @@ public partial class GridWorldBuilder
         if (layer == null)
             return;
         section = layer.TakeSection();
+        FindNeighbours(p);
+        section.Rebuild(layer.buffers, p, cellSize, cell, m_Neighbours, palette);
+    }
+
+    // The eight cells around p, as VisibleCell finds them. On a grid of
+    // whole sizes the wrapped row and column are found once and stepped by
+    // one, which is what the wrap of p plus or minus one comes to.
+    void FindNeighbours(Vector3 p)
+    {
         CellNeighbours n = m_Neighbours;
-        n.back = VisibleCell(p + new Vector3(0, 0, -1));
-        n.front = VisibleCell(p + new Vector3(0, 0, 1));
-        n.left = VisibleCell(p + new Vector3(-1, 0, 0));
-        n.right = VisibleCell(p + new Vector3(1, 0, 0));
-        n.backLeft = VisibleCell(p + new Vector3(-1, 0, -1));
-        n.backRight = VisibleCell(p + new Vector3(1, 0, -1));
-        n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1));
-        n.frontRight = VisibleCell(p + new Vector3(1, 0, 1));
-        section.Rebuild(layer.buffers, p, cellSize, cell, n, palette);
+        int w = (int)gridSize.x, hgt = (int)(gridSize.y + 1);
+        if (w != gridSize.x || hgt != gridSize.y + 1 || w <= 0 || hgt <= 0)
+        {
+            n.back = VisibleCell(p + new Vector3(0, 0, -1));
+            n.front = VisibleCell(p + new Vector3(0, 0, 1));
+            n.left = VisibleCell(p + new Vector3(-1, 0, 0));
+            n.right = VisibleCell(p + new Vector3(1, 0, 0));
+            n.backLeft = VisibleCell(p + new Vector3(-1, 0, -1));
+            n.backRight = VisibleCell(p + new Vector3(1, 0, -1));
+            n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1));
+            n.frontRight = VisibleCell(p + new Vector3(1, 0, 1));
+            return;
+        }
+        int c = (int)Repeat(p.x, gridSize.x), r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
+        int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
+        List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
+        List<GridCell> row = visibleRows[r];
+        List<GridCell> front = visibleRows[r + 1 == hgt ? 0 : r + 1];
+        n.back = back[c];
+        n.front = front[c];
+        n.left = row[left];
+        n.right = row[right];
+        n.backLeft = back[left];
+        n.backRight = back[right];
+        n.frontLeft = front[left];
+        n.frontRight = front[right];
     }
 
     public Vector3 WrapIntoWindow(float minX, float maxX, float minZ, float maxZ, Vector2 size, Vector3 p)

@@ -122,9 +122,11 @@ public class TerrainQuad
         v[vertexSlots[3]] = c3;
     }
 
-    bool Occluded(float h, GridCell a, GridCell b, GridCell c)
+    // Occlusion(h, a, b, c) > 0, without its arithmetic: every term is at
+    // least 0, so the sum is above 0 exactly when one neighbour is higher.
+    static bool Occluded(float h, GridCell a, GridCell b, GridCell c)
     {
-        return Occlusion(h, a.height, b.height, c.height) > 0;
+        return a.height > h || b.height > h || c.height > h;
     }
 
     public void Build(Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
@@ -141,14 +143,16 @@ public class TerrainQuad
         {
             case KindTop:
             {
-                float y = h * s;
-                SetCorners(buffers, origin + new Vector3(0, y, 0), origin + new Vector3(0, y, s), origin + new Vector3(s, y, s), origin + new Vector3(s, y, 0));
+                float y = origin.y + h * s;
+                float x0 = origin.x, x1 = origin.x + s, z0 = origin.z, z1 = origin.z + s;
+                SetCorners(buffers, new Vector3(x0, y, z0), new Vector3(x0, y, z1), new Vector3(x1, y, z1), new Vector3(x1, y, z0));
                 SetTileUV(buffers, TopTile, 0);
                 Color top = palette.topColour;
-                colours[colourSlots[0]] = Occluded(h, n.back, n.backLeft, n.left) ? top - tint : top + highlight;
-                colours[colourSlots[1]] = Occluded(h, n.left, n.frontLeft, n.front) ? top - tint : top + highlight;
-                colours[colourSlots[2]] = Occluded(h, n.front, n.frontRight, n.right) ? top - tint : top + highlight;
-                colours[colourSlots[3]] = Occluded(h, n.right, n.backRight, n.back) ? top - tint : top + highlight;
+                Color shaded = top - tint, lit = top + highlight;
+                colours[colourSlots[0]] = Occluded(h, n.back, n.backLeft, n.left) ? shaded : lit;
+                colours[colourSlots[1]] = Occluded(h, n.left, n.frontLeft, n.front) ? shaded : lit;
+                colours[colourSlots[2]] = Occluded(h, n.front, n.frontRight, n.right) ? shaded : lit;
+                colours[colourSlots[3]] = Occluded(h, n.right, n.backRight, n.back) ? shaded : lit;
                 SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
             }
@@ -229,14 +233,16 @@ public class TerrainQuad
             }
             case KindGround:
             {
-                SetCorners(buffers, origin, origin + new Vector3(0, 0, s), origin + new Vector3(s, 0, s), origin + new Vector3(s, 0, 0));
+                float x0 = origin.x, x1 = origin.x + s, y = origin.y, z0 = origin.z, z1 = origin.z + s;
+                SetCorners(buffers, new Vector3(x0, y, z0), new Vector3(x0, y, z1), new Vector3(x1, y, z1), new Vector3(x1, y, z0));
                 SetTileUV(buffers, cell.tile, 0);
                 Color ground = palette.groundColour;
+                Color shaded = ground - tint;
                 float shade = 0;
-                shade += GroundCorner(colours, 0, Occluded(h, n.back, n.backLeft, n.left), ground, tint);
-                shade += GroundCorner(colours, 1, Occluded(h, n.left, n.frontLeft, n.front), ground, tint);
-                shade += GroundCorner(colours, 2, Occluded(h, n.front, n.frontRight, n.right), ground, tint);
-                shade += GroundCorner(colours, 3, Occluded(h, n.right, n.backRight, n.back), ground, tint);
+                shade += GroundCorner(colours, 0, Occluded(h, n.back, n.backLeft, n.left), ground, shaded);
+                shade += GroundCorner(colours, 1, Occluded(h, n.left, n.frontLeft, n.front), ground, shaded);
+                shade += GroundCorner(colours, 2, Occluded(h, n.front, n.frontRight, n.right), ground, shaded);
+                shade += GroundCorner(colours, 3, Occluded(h, n.right, n.backRight, n.back), ground, shaded);
                 cell.shade = shade / 4;
                 SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
@@ -244,9 +250,9 @@ public class TerrainQuad
         }
     }
 
-    float GroundCorner(Color[] colours, int corner, bool occluded, Color ground, Color tint)
+    float GroundCorner(Color[] colours, int corner, bool occluded, Color ground, Color shaded)
     {
-        colours[colourSlots[corner]] = occluded ? ground - tint : ground;
+        colours[colourSlots[corner]] = occluded ? shaded : ground;
         return occluded ? 1 : 0;
     }
 

@@ -4,9 +4,12 @@
 // the mesh setters (aim: within 2x); the vehicle's frame step against one
 // Move, one ray cast and the pivot writes (aim: within 1.5x); a grid-row
 // crossing (FillWindow and PruneWindow: five takes, five releases with their
-// restores) against ten raw Transform position sets (aim: within 3x). The
-// chunk level's start-up is reported in milliseconds per chunk. The player
-// runs once; each pair is reported side by side with its ratio.
+// restores) against ten raw Transform position sets (aim: within 3x); the
+// grid world's whole terrain built cell by cell with one upload per layer
+// against the same arrays written straight and uploaded once (aim: within
+// 1.5x; the bytes allocated per cell are reported beside it). The chunk
+// level's start-up is reported in milliseconds per chunk. The player runs
+// once; each pair is reported side by side with its ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +23,7 @@ namespace
 {
     std::map<std::string, std::pair<double, double>> gPairs;
     double gStartupMsPerChunk = -1;
+    double gTerrainBytesPerCell = -1;
 
     bool RunPlayer()
     {
@@ -45,17 +49,25 @@ namespace
                 std::string chunks, count, unit;
                 in >> chunks >> count >> unit >> gStartupMsPerChunk;
             }
+            else if (tag == "game-bench-terrain-alloc")
+            {
+                std::string unit;
+                in >> unit >> gTerrainBytesPerCell;
+            }
         }
-        return pclose(pipe) == 0 && gPairs.size() == 3;
+        return pclose(pipe) == 0 && gPairs.size() == 4;
     }
 
     void Register(const std::string& name, double ns, double ratio)
     {
-        benchmark::RegisterBenchmark(name.c_str(), [ns, ratio](benchmark::State& state) {
+        const double bytesPerCell = name == "BM_GameTerrainBuild" ? gTerrainBytesPerCell : -1;
+        benchmark::RegisterBenchmark(name.c_str(), [ns, ratio, bytesPerCell](benchmark::State& state) {
             for (auto _ : state)
                 state.SetIterationTime(ns * 1e-9);
             if (ratio > 0)
                 state.counters["ratio"] = ratio;
+            if (bytesPerCell >= 0)
+                state.counters["bytes_per_cell"] = bytesPerCell;
         })->UseManualTime()->Iterations(1);
     }
 }
@@ -64,7 +76,7 @@ int main(int argc, char** argv)
 {
     if (!RunPlayer())
     {
-        fprintf(stderr, "bench_Game: the bench level did not report its three measurements\n");
+        fprintf(stderr, "bench_Game: the bench level did not report its four measurements\n");
         return 1;
     }
     for (const auto& pair : gPairs)

@@ -69,6 +69,7 @@ public class GameBenchRunner : MonoBehaviour
         BenchBuildMeshes();
         BenchVehicleStep();
         BenchRowCrossing();
+        BenchTerrainBuild();
     }
 
     void BenchBuildMeshes()
@@ -202,5 +203,97 @@ public class GameBenchRunner : MonoBehaviour
                 moved[k].position = new Vector3(k * 15, 0, i * 15);
         });
         Report("RowCrossing", game, baseline);
+    }
+
+    // The grid world's whole terrain (both layers, 20 x 36 cells, raised
+    // side walls and an open lane as at a grid level's start) built cell by
+    // cell through the sections and quads, then one upload per layer,
+    // against the same finished arrays written straight into preallocated
+    // ones and uploaded the same way.
+    void BenchTerrainBuild()
+    {
+        GameObject holder = new GameObject("Grid");
+        holder.active = false;
+        GridWorldBuilder b = (GridWorldBuilder)holder.AddComponent(typeof(GridWorldBuilder));
+        b.palette.topColour = new Color(0.9f, 0.9f, 0.9f, 1);
+        b.palette.groundColour = new Color(0.5f, 0.7f, 0.5f, 1);
+        b.palette.occlusionTint = new Color(0.2f, 0.2f, 0.2f, 1);
+        int width = 20, rows = 37;
+        float[,] heights = new float[rows, width];
+        b.visibleRows = new List<List<GridCell>>();
+        for (int z = 0; z < rows; z++)
+        {
+            List<GridCell> row = new List<GridCell>();
+            for (int x = 0; x < width; x++)
+            {
+                GridCell cell = new GridCell();
+                heights[z, x] = x < 2 || x >= width - 2 ? 2 : (x + z) % 7 == 0 ? 1 : 0;
+                cell.tile = (x * 3 + z) % 16;
+                row.Add(cell);
+            }
+            b.visibleRows.Add(row);
+        }
+        b.activeProps = new List<PropInstance>();
+
+        double bytesPerCell = 0;
+        double game = NanosecondsPerOperation(10,
+            delegate(int i)
+            {
+                for (int z = 0; z < rows; z++)
+                    for (int x = 0; x < width; x++)
+                        b.visibleRows[z][x].height = heights[z, x];
+                b.blockLayer = new TerrainMeshLayer();
+                b.MakeLayer("blocks", b.blockLayer, true, 0.25f);
+                b.groundLayer = new TerrainMeshLayer();
+                b.MakeLayer("ground", b.groundLayer, false, 1);
+            },
+            delegate(int i)
+            {
+                long before = System.GC.GetTotalMemory(false);
+                for (int x = 0; x < width; x++)
+                    for (int z = 0; z < 36; z++)
+                        b.BuildCell(new Vector3(x, 0, z));
+                long after = System.GC.GetTotalMemory(false);
+                if (after >= before)
+                    bytesPerCell = (after - before) / 720.0;
+                b.groundLayer.Apply(true);
+                b.blockLayer.Apply(true);
+            });
+
+        TerrainMeshBuffers[] finished = { b.groundLayer.buffers, b.blockLayer.buffers };
+        Mesh[] meshes = { b.groundLayer.mesh, b.blockLayer.mesh };
+        TerrainMeshBuffers[] targets = new TerrainMeshBuffers[2];
+        for (int m = 0; m < 2; m++)
+        {
+            targets[m] = new TerrainMeshBuffers();
+            targets[m].vertices = new Vector3[finished[m].vertices.Length];
+            targets[m].colours = new Color[finished[m].colours.Length];
+            targets[m].uv = new Vector2[finished[m].uv.Length];
+            targets[m].triangles = new int[finished[m].triangles.Length];
+        }
+        double baseline = NanosecondsPerOperation(10, null, delegate(int i)
+        {
+            for (int m = 0; m < 2; m++)
+            {
+                TerrainMeshBuffers from = finished[m], to = targets[m];
+                for (int k = 0; k < from.vertices.Length; k++)
+                {
+                    to.vertices[k] = from.vertices[k];
+                    to.colours[k] = from.colours[k];
+                    to.uv[k] = from.uv[k];
+                }
+                for (int k = 0; k < from.triangles.Length; k++)
+                    to.triangles[k] = from.triangles[k];
+                Mesh mesh = meshes[m];
+                mesh.vertices = to.vertices;
+                mesh.colors = to.colours;
+                mesh.uv = to.uv;
+                mesh.triangles = to.triangles;
+                mesh.RecalculateNormals();
+                mesh.RecalculateBounds();
+            }
+        });
+        Report("TerrainBuild", game, baseline);
+        WriteLine("game-bench-terrain-alloc bytes-per-cell " + bytesPerCell.ToString("R"));
     }
 }

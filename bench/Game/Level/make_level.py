@@ -10,7 +10,7 @@ def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
 for n in ["GameBenchRunner"]: script(n, "Assembly-GameBench.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder"]:
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder"]:
     script(n, "Assembly-Game.dll")
 for n in ["SoundManager", "SoundMarker", "TweenEngine"]:
     script(n, "Assembly-Plugins.dll")
