@@ -7,5 +7,7 @@ namespace VexelEngine
     {
         public extern string text { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public override string ToString() { return text; }
     }
 }

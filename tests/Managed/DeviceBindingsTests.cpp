@@ -166,9 +166,9 @@ TEST(TextAssetBindings, TextStopsAtTheFirstNulWhileBytesKeepEverything)
     ASSERT_NE(asset, nullptr);
     asset->SetScript(std::string("abc\0def", 7), true);
     void* arguments[1] = {GetOrCreateScriptingObject(asset)};
-    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "abc|7|0");
+    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "abc|7|0|abc");
     // Bytes that are not UTF-8 read as an empty string.
     asset->SetScript(std::string("\xff\xfe\x00\x01", 4), true);
-    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "|4|1");
+    EXPECT_EQ(CallTestMethodForString("TextAssetFixtures", "Read", arguments, 1), "|4|1|");
     DestroySingleObject(asset);
 }

@@ -20,9 +20,11 @@ namespace
         return mono_class_from_name(EngineImage(), "VexelEngine", "Object");
     }
 
-    Object* NewTextAsset(const char* name)
+    // A text asset answers ToString with its text; the checks of the engine
+    // object's own ToString take another class.
+    Object* NewTextAsset(const char* name, const char* className = "TextAsset")
     {
-        Object* object = Object::CreateObjectFromClassID(Object::StringToClassID("TextAsset"), 0, nullptr, kCreateLocked);
+        Object* object = Object::CreateObjectFromClassID(Object::StringToClassID(className), 0, nullptr, kCreateLocked);
         if (object)
             object->SetName(name);
         return object;
@@ -66,7 +68,7 @@ TEST(ScriptingClassTable, MapsEveryClassToItsNearestManagedAncestor)
 
 TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
 {
-    Object* object = NewTextAsset("Notes");
+    Object* object = NewTextAsset("Notes", "Material");
     ASSERT_NE(object, nullptr);
     const int id = object->GetInstanceID();
     MonoObject* wrapper = GetOrCreateScriptingObject(object);
@@ -74,7 +76,7 @@ TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
     EXPECT_EQ(GetOrCreateScriptingObject(object), wrapper);
     EXPECT_EQ(GetOrCreateScriptingObjectForInstanceID(id), wrapper);
     EXPECT_EQ(GetScriptingObjectForInstanceID(id, true), wrapper);
-    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "TextAsset");
+    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "Material");
     EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), id);
     EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), object);
     EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), object);
@@ -112,11 +114,11 @@ TEST(ScriptingObjects, OneWrapperPerObjectThatBecomesNullWhenDestroyed)
 
 TEST(ScriptingObjects, NameAndTextOfALiveObject)
 {
-    Object* object = NewTextAsset("Level Notes");
+    Object* object = NewTextAsset("Level Notes", "Material");
     MonoObject* wrapper = GetOrCreateScriptingObject(object);
     void* arguments[1] = {wrapper};
     EXPECT_EQ(CallTestMethodForString("Wrappers", "Name", arguments, 1), "Level Notes");
-    EXPECT_EQ(CallTestMethodForString("Wrappers", "Text", arguments, 1), "Level Notes (VexelEngine.TextAsset)");
+    EXPECT_EQ(CallTestMethodForString("Wrappers", "Text", arguments, 1), "Level Notes (VexelEngine.Material)");
     void* rename[2] = {wrapper, CreateScriptingString("Renamed \xc3\xa9")};
     CallTestMethod("Wrappers", "Rename", rename, 2);
     EXPECT_STREQ(object->GetName(), "Renamed \xc3\xa9");

@@ -71,7 +71,7 @@ namespace VexelTests
         public static string Read(TextAsset asset)
         {
             byte[] bytes = asset.bytes;
-            return asset.text + "|" + bytes.Length + "|" + (bytes.Length > 3 ? bytes[3] : -1);
+            return asset.text + "|" + bytes.Length + "|" + (bytes.Length > 3 ? bytes[3] : -1) + "|" + asset.ToString();
         }
     }
 }
