@@ -28,6 +28,7 @@
 #include "tests/Support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -358,4 +359,42 @@ TEST_F(GUIRenderTest, DiffuseMaterialLightsATexturedQuadThroughSetPass)
     EXPECT_LT(dim.r, 100);
     DestroySingleObject(material);
     DestroySingleObject(texture);
+}
+
+TEST_F(GUIRenderTest, FogThroughTheRenderLoopBlendsTowardsTheFogColour)
+{
+    // The default material's cube, lit by the ambient light alone, 3.5 units
+    // in front of the camera; exponential fog of density 0.2 leaves
+    // f = exp(-0.2 * 3.5) of the cube's colour and adds 1 - f of the fog's.
+    RenderSettings& settings = GetRenderSettings();
+    const ColorRGBAf ambient = settings.GetAmbientLight();
+    settings.SetAmbientLight(ColorRGBAf(1, 1, 1, 1));
+    Camera* camera = MakeCamera();
+    camera->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -4));
+    Vexel::GameObject* cube = CreatePrimitive(3);
+    ASSERT_NE(cube, nullptr);
+    objects.push_back(cube);
+    settings.SetFog(false);
+    const Pixel clear = At(Render(*camera), kWidth / 2, kHeight / 2);
+    ASSERT_FALSE(IsBlack(clear));
+    EXPECT_EQ(clear.r, clear.g);
+
+    settings.SetFogColor(ColorRGBAf(1, 0, 0, 1));
+    settings.SetFogMode(2);
+    settings.SetFogDensity(0.2F);
+    settings.SetFog(true);
+    const Pixel fogged = At(Render(*camera), kWidth / 2, kHeight / 2);
+    const float f = std::exp(-0.2F * 3.5F);
+    EXPECT_NEAR(clear.g * f, fogged.g, 3.0);
+    EXPECT_NEAR(clear.b * f, fogged.b, 3.0);
+    EXPECT_NEAR(clear.r * f + 255.0F * (1.0F - f), fogged.r, 3.0);
+
+    // Dense fog leaves the fog colour alone.
+    settings.SetFogDensity(10.0F);
+    const Pixel dense = At(Render(*camera), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(255, dense.r);
+    EXPECT_EQ(0, dense.g);
+    EXPECT_EQ(0, dense.b);
+    settings.SetFog(false);
+    settings.SetAmbientLight(ambient);
 }
