@@ -108,53 +108,6 @@ void StartEngineForComponentTests()
 
 // ---------------------------------------------------------------------------
 
-namespace
-{
-std::vector<LoggedLine>& LoggedLines()
-{
-    static std::vector<LoggedLine> lines;
-    return lines;
-}
-
-void RecordLine(const std::string& message, std::string&, std::string&, int, std::string& file, int& line, int mode, int objectInstanceID)
-{
-    LoggedLines().push_back(LoggedLine{message, file, line, mode, objectInstanceID});
-}
-} // namespace
-
-LineLog::LineLog()
-{
-    LoggedLines().clear();
-    m_Null = fopen("/dev/null", "w");
-    SetLogConsoleStreams(m_Null, m_Null);
-    SetLogPreprocessCallback(&RecordLine);
-}
-
-LineLog::~LineLog()
-{
-    SetLogPreprocessCallback(nullptr);
-    SetLogConsoleStreams(nullptr, nullptr);
-    if (m_Null)
-        fclose(m_Null);
-}
-
-const std::vector<LoggedLine>& LineLog::Lines() const
-{
-    return LoggedLines();
-}
-
-std::vector<std::string> LineLog::Summary() const
-{
-    std::vector<std::string> out;
-    for (const LoggedLine& l : LoggedLines())
-        out.push_back(std::to_string(l.line) + ":" + l.message);
-    return out;
-}
-
-void LineLog::Clear()
-{
-    LoggedLines().clear();
-}
 
 // ---------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 
 enum
 {
@@ -67,28 +68,11 @@ private:
 void StartEngineForComponentTests();
 
 // One logged message with where it was logged from.
-struct LoggedLine
-{
-    std::string message;
-    std::string file;
-    int line;
-    int mode;
-    int objectInstanceID;
-};
-
-// Records every message with its line while it lives; the console stays quiet.
-class LineLog
+// The log capture, read with each message's place.
+class LineLog : public LogCapture
 {
 public:
-    LineLog();
-    ~LineLog();
-    const std::vector<LoggedLine>& Lines() const;
-    // "line:message" of every message, in order.
-    std::vector<std::string> Summary() const;
-    void Clear();
-
-private:
-    FILE* m_Null;
+    std::vector<LoggedLine> Lines() const { return Placed(); }
 };
 
 // A managed class as the stand-in bridge knows it.

@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+// A message with the place it was logged from.
+struct LoggedLine
+{
+    std::string message;
+    std::string file;
+    int line;
+    int mode;
+    int objectInstanceID;
+};
+
 class LogCapture
 {
 public:
@@ -18,9 +28,18 @@ public:
         m_Null = fopen("/dev/null", "w");
         SetLogConsoleStreams(m_Null, m_Null);
         SetLogCallback(&Record, true);
+        // The places come through the preprocess hook, which the managed
+        // runtime may use too: it is chained, and put back when still ours.
+        if (LogPreprocessCallback current = GetLogPreprocessCallback(); current != &RecordPlace)
+        {
+            Previous() = current;
+            SetLogPreprocessCallback(&RecordPlace);
+        }
     }
     ~LogCapture()
     {
+        if (GetLogPreprocessCallback() == &RecordPlace)
+            SetLogPreprocessCallback(Previous());
         SetLogCallback(nullptr, false);
         SetLogConsoleStreams(nullptr, nullptr);
         if (m_Null)
@@ -69,6 +88,21 @@ public:
     {
         std::lock_guard<std::mutex> lock(Lock());
         Messages().clear();
+        Places().clear();
+    }
+    // A copy of the messages so far with their places, in order.
+    static std::vector<LoggedLine> Placed()
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Places();
+    }
+    // "line:message" of every message, in order.
+    static std::vector<std::string> Summary()
+    {
+        std::vector<std::string> out;
+        for (const LoggedLine& l : Placed())
+            out.push_back(std::to_string(l.line) + ":" + l.message);
+        return out;
     }
 
 private:
@@ -82,10 +116,28 @@ private:
         static std::mutex mutex;
         return mutex;
     }
+    static std::vector<LoggedLine>& Places()
+    {
+        static std::vector<LoggedLine> places;
+        return places;
+    }
+    static LogPreprocessCallback& Previous()
+    {
+        static LogPreprocessCallback previous = nullptr;
+        return previous;
+    }
     static void Record(const std::string& message, const std::string&, LogType)
     {
         std::lock_guard<std::mutex> lock(Lock());
         Messages().push_back(message);
+    }
+    static void RecordPlace(const std::string& message, std::string& callbackTrace, std::string& consoleTrace, int errorNumber, std::string& file,
+                            int& line, int mode, int objectInstanceID)
+    {
+        if (LogPreprocessCallback previous = Previous())
+            previous(message, callbackTrace, consoleTrace, errorNumber, file, line, mode, objectInstanceID);
+        std::lock_guard<std::mutex> lock(Lock());
+        Places().push_back(LoggedLine{message, file, line, mode, objectInstanceID});
     }
     FILE* m_Null = nullptr;
 };
