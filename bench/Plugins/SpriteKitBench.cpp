@@ -8,7 +8,8 @@
 // of five touches over two cameras against the same ten ray casts (1.5x), and
 // a kit animation driver pass over 500 position animations against the same
 // eased positions written by hand (1.5x), and a press through a state button
-// against the same ray casts and texture-coordinate writes by hand (2x).
+// against the same ray casts and texture-coordinate writes by hand (2x), and
+// a slider knob's drag step against a plane test and two Mesh writes (2x).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -142,6 +143,27 @@ namespace
         state.counters["ray_hits_button"] = *static_cast<bool*>(mono_object_unbox(hits)) ? 1.0 : 0.0;
     }
 
+    // One knob drag step (plane test, clamp, value, fill cut) against the
+    // raw plane test and two Mesh writes (target within 2x, no allocation).
+    void BM_KnobDrag(benchmark::State& state)
+    {
+        MonoMethod* kit = mono_class_get_method_from_name(gControl, "KnobDrag", 0);
+        MonoMethod* raw = mono_class_get_method_from_name(gControl, "RawDrag", 0);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(kit, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(raw, nullptr, nullptr, nullptr); });
+        MonoMethod* bytes = mono_class_get_method_from_name(gControl, "BytesPerCall", 2);
+        for (const char* path : {"KnobDrag", "RawDrag"})
+        {
+            int calls = 200;
+            void* arguments[2] = {mono_string_new(mono_domain_get(), path), &calls};
+            MonoObject* result = mono_runtime_invoke(bytes, nullptr, arguments, nullptr);
+            state.counters[std::string(path) == "KnobDrag" ? "kit_bytes_per_call" : "raw_bytes_per_call"] =
+                double(*static_cast<long long*>(mono_object_unbox(result)));
+        }
+        MonoObject* value = mono_runtime_invoke(mono_class_get_method_from_name(gControl, "SliderValue", 0), nullptr, nullptr, nullptr);
+        state.counters["slider_value"] = *static_cast<float*>(mono_object_unbox(value));
+    }
+
     void BM_ManagerMove500(benchmark::State& state)
     {
         MonoMethod* move = Method("ManagerMove");
@@ -182,6 +204,9 @@ namespace
         mono_runtime_invoke(mono_class_get_method_from_name(gControl, "Prepare", 0), nullptr, nullptr, &exception);
         if (exception != nullptr)
             return false;
+        mono_runtime_invoke(mono_class_get_method_from_name(gControl, "PrepareSlider", 0), nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -189,7 +214,8 @@ namespace
             if (!RunPlayerFrame())
                 return false;
         }
-        return true;
+        mono_runtime_invoke(mono_class_get_method_from_name(gControl, "PressKnob", 0), nullptr, nullptr, &exception);
+        return exception == nullptr;
     }
 }
 
@@ -202,6 +228,7 @@ BENCHMARK(BM_ManagerMove500);
 BENCHMARK(BM_DispatchFrame5x2)->UseManualTime();
 BENCHMARK(BM_DriverPass500)->UseManualTime();
 BENCHMARK(BM_ButtonPress)->UseManualTime();
+BENCHMARK(BM_KnobDrag)->UseManualTime();
 
 int main(int argc, char** argv)
 {

@@ -169,6 +169,8 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     // ---- layers ----
 
+    // Truncation runs on every drag step of a slider: its loops are written
+    // out (a capturing lambda would allocate each call).
     delegate void LayerOp(SpriteRoot layer);
 
     void ForLayers(LayerOp op)
@@ -188,25 +190,61 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     public override void TruncateFractionA(float f)
     {
         base.TruncateFractionA(f);
-        ForLayers(l => l.TruncateFractionA(f));
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                group[i].TruncateFractionA(f);
+        }
     }
 
     public override void TruncateFractionB(float f)
     {
         base.TruncateFractionB(f);
-        ForLayers(l => l.TruncateFractionB(f));
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                group[i].TruncateFractionB(f);
+        }
     }
 
     public override void TruncateFractionC(float f)
     {
         base.TruncateFractionC(f);
-        ForLayers(l => l.TruncateFractionC(f));
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                group[i].TruncateFractionC(f);
+        }
     }
 
     public override void TruncateFractionD(float f)
     {
         base.TruncateFractionD(f);
-        ForLayers(l => l.TruncateFractionD(f));
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                group[i].TruncateFractionD(f);
+        }
     }
 
     public override void Untruncate()

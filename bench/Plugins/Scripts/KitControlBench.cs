@@ -96,6 +96,70 @@ namespace KitBench
             rawMesh.uv = rawOtherUVs;
         }
 
+        // ---- a knob drag step ----
+        static Slider slider;
+        static POINTER_INFO drag;
+        static Ray[] dragRays;
+        static int dragStep;
+        static int rawStep;
+        static Plane rawPlane;
+        static Mesh rawBar;
+        static Vector3[] rawCorners;
+
+        public static void PrepareSlider()
+        {
+            GameObject go = new GameObject("Bench slider");
+            go.transform.position = new Vector3(0f, -20f, 5f);
+            go.AddComponent(typeof(MeshFilter));
+            go.AddComponent(KitTexts.MeshRendererType);
+            slider = (Slider)go.AddComponent(typeof(Slider));
+            slider.width = 10f;
+            slider.height = 1f;
+            slider.anchor = SpriteRoot.ANCHOR.MIDDLE_CENTER;
+            slider.knobEndInset = 1f;
+            slider.knobSize = new Vector2(1f, 1f);
+            drag.eventKind = POINTER_INFO.EventKind.DRAG_MOVE;
+            drag.kind = POINTER_INFO.PointerKind.KIND_MOUSE;
+            dragRays = new Ray[] { new Ray(new Vector3(-2f, -20f, -5f), Vector3.forward), new Ray(new Vector3(2f, -20f, -5f), Vector3.forward) };
+            rawPlane = new Plane(new Vector3(0f, 0f, -1f), new Vector3(0f, -20f, 4.9f));
+            rawBar = new Mesh();
+            rawCorners = new Vector3[4];
+            rawBar.vertices = rawCorners;
+            rawBar.uv = new Vector2[4];
+            rawBar.triangles = new int[] { 0, 3, 1, 3, 2, 1 };
+        }
+
+        // Once the slider has started: the knob is pressed once.
+        public static void PressKnob()
+        {
+            POINTER_INFO press = drag;
+            press.eventKind = POINTER_INFO.EventKind.DOWN;
+            press.currentRay = dragRays[0];
+            slider.Knob.HandlePointer(press);
+        }
+
+        public static void KnobDrag()
+        {
+            drag.currentRay = dragRays[dragStep++ & 1];
+            slider.Knob.HandlePointer(drag);
+        }
+
+        public static void RawDrag()
+        {
+            Ray ray = dragRays[rawStep++ & 1];
+            float distance;
+            rawPlane.Raycast(ray, out distance);
+            float x = ray.origin.x + ray.direction.x * distance;
+            rawCorners[2].x = rawCorners[3].x = x;
+            rawBar.vertices = rawCorners;
+            rawBar.uv = rawUVs;
+        }
+
+        public static float SliderValue()
+        {
+            return slider.Value;
+        }
+
         public static bool Hits()
         {
             return Physics.Raycast(ray, out hit, 100f, -1) && hit.collider == button.collider;
