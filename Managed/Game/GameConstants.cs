@@ -162,4 +162,16 @@ public static class GameConstants
     public const string AliasAverageFormat = "alias sampler: average {0}";
     public const string AliasOrderFormat = "alias sampler: order {0}";
     public const string AliasLargeFormat = "alias sampler: first large {0}";
+
+    // Menu effects: the tip keys, the wave kinds and the two material
+    // properties a wave animator drives.
+    public const string TipKeyPrefix = "menu.tip.";
+    public const string WaveSine = "sine";
+    public const string WaveTriangle = "triangle";
+    public const string WaveSquare = "square";
+    public const string WaveSaw = "saw";
+    public const string WaveInverseSaw = "inverseSaw";
+    public const string WaveNoise = "noise";
+    public const string WaveTextureProperty = "_MainTex";
+    public const string WaveProperty = "_Glow";
 }

@@ -11,6 +11,10 @@ public class PartsChecks : SceneCheck
     public Material matB;
     public Material sheetMaterial;
     public Mesh cube;
+    public Material glowMaterial;
+    public Material steadyMaterial;
+
+    float m_GlowMin = float.MaxValue, m_GlowMax = float.MinValue, m_SteadyMin = float.MaxValue, m_SteadyMax = float.MinValue;
 
     RecordingSounds m_Sounds = new RecordingSounds();
     Transform m_Camera;
@@ -52,6 +56,10 @@ public class PartsChecks : SceneCheck
     void Awake()
     {
         GameServices.Sounds = m_Sounds;
+        // Every draw 0.9 until the checks script their own: the tip label
+        // picks 3 of 4, the wave animators re-phase at 0.9.
+        GameRandom.Script(0.9f);
+        TextTable.Instance.LoadText("menu.tip.0\tTip zero\nmenu.tip.1\tTip one\nmenu.tip.2\tTip two\nmenu.tip.3\tTip three\n");
         m_Camera = Camera.main.transform;
 
         // Followers and the facer start without a target.
@@ -104,6 +112,17 @@ public class PartsChecks : SceneCheck
         ((ChildMeshCombiner)m_Huge.AddComponent(typeof(ChildMeshCombiner))).generateTriangleStrips = false;
     }
 
+    void LateUpdate()
+    {
+        if (frame < 1)
+            return;
+        float glow = glowMaterial.GetFloat(GameConstants.WaveProperty), steady = steadyMaterial.GetFloat(GameConstants.WaveProperty);
+        m_GlowMin = Mathf.Min(m_GlowMin, glow);
+        m_GlowMax = Mathf.Max(m_GlowMax, glow);
+        m_SteadyMin = Mathf.Min(m_SteadyMin, steady);
+        m_SteadyMax = Mathf.Max(m_SteadyMax, steady);
+    }
+
     protected override IEnumerator Run()
     {
         ExpectLog(LogType.Log, "meshes of material \"B\" uncombined: 65536 vertices");
@@ -117,8 +136,15 @@ public class PartsChecks : SceneCheck
         CheckStrips();
         CheckCurves();
         CheckRandom();
-        yield return Frames(8);
+        CheckMenuEffects();
+        // A second and a half: more than a whole period of the wave.
+        yield return Frames(90);
         Check(m_Doomed == null, "destroyed after its delay");
+        CheckEqual(0.84f, m_GlowMin, 0.02f, "the default triangle wave goes down to 0.84");
+        CheckEqual(1.0f, m_GlowMax, 0.02f, "and up to 1.0");
+        Check(m_GlowMin >= 0.84f - 1e-6f && m_GlowMax <= 1.0f + 1e-6f, "and no further");
+        CheckEqual(1.0f, m_SteadyMin, 1e-6f, "an unknown wave kind: a constant 1.0");
+        CheckEqual(1.0f, m_SteadyMax, 1e-6f, "");
         GameRandom.EndScript();
     }
 
@@ -264,6 +290,22 @@ public class PartsChecks : SceneCheck
         CheckEqual(new Vector3(0, 0, 1), mixed.normals[4], "a normal (0, 0, 2) under scale 3 is (0, 0, 1)");
         CheckEqual(new Vector3(3, 0, 0), mixed.vertices[5], "points scaled");
         CheckEqual(new Vector3(0, 0, 0), mixed.normals[0], "a mesh without normals leaves its part zero");
+    }
+
+    void CheckMenuEffects()
+    {
+        SpriteText tip = (SpriteText)GameObject.Find("Tip").GetComponent(typeof(SpriteText));
+        CheckEqual("Tip three", tip.Text, "a draw of 0.9 shows tip 3 of 4");
+        CheckEqual(0.85f, tip.characterSize, "at character size 0.85");
+        CheckEqual(0, RandomTipLabel.PickIndex(1, 1), "a count of 1 always picks tip 0");
+        CheckEqual(3, RandomTipLabel.PickIndex(1, 4), "a count of 4 reaches tip 3");
+        CheckEqual(-1f, MaterialWaveAnimator.Wave(GameConstants.WaveTriangle, 0), "the triangle starts at -1");
+        CheckEqual(1f, MaterialWaveAnimator.Wave(GameConstants.WaveTriangle, 0.5f), "and peaks at the half");
+        CheckEqual(-1f, MaterialWaveAnimator.Wave(GameConstants.WaveSquare, 0.5f), "the square drops at the half");
+        CheckEqual(0.75f, MaterialWaveAnimator.Wave(GameConstants.WaveInverseSaw, 0.25f), "inverse saw");
+        CheckEqual(1f, MaterialWaveAnimator.Wave("Triangle", 0), "names match exactly: any other is 1");
+        GameRandom.Script(0.25f);
+        CheckEqual(0.5f, MaterialWaveAnimator.Wave(GameConstants.WaveNoise, 0), "noise draws 1 - 2r");
     }
 
     void CheckCurves()
