@@ -51,7 +51,7 @@ namespace
         ScriptingMethodPtr method = behaviour.FindMethod(methodName);
         if (method == nullptr)
             return false;
-        behaviour.InvokeMethodOrCoroutineChecked(method, value);
+        behaviour.InvokeMessage(method, value);
         return true;
     }
 
@@ -129,6 +129,7 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_MethodCache(nullptr)
     , m_DirectEntryCache(nullptr)
     , m_MethodMap(nullptr)
+    , m_MessageScript(nullptr)
     , m_UpdateNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
@@ -330,6 +331,7 @@ void MonoBehaviour::RebuildScriptInstance(ScriptingObjectPtr existing)
     m_MethodCache = &script->GetMethodCache();
     m_DirectEntryCache = &script->GetDirectEntryCache();
     m_MethodMap = &script->GetMethodMap();
+    m_MessageScript = script;
 }
 
 void MonoBehaviour::ReleaseScriptInstance()
@@ -353,6 +355,7 @@ void MonoBehaviour::ReleaseScriptInstance()
     m_MethodCache = nullptr;
     m_DirectEntryCache = nullptr;
     m_MethodMap = nullptr;
+    m_MessageScript = nullptr;
     m_ScriptType = MonoScript::kScriptTypeNotInitialized;
 }
 
@@ -513,6 +516,54 @@ void MonoBehaviour::LogCallFailure(ScriptingMethodPtr method, bool hadArgument, 
         snprintf(detail, sizeof(detail), "Calling function %s with no parameters but the function requires %d.", name, required);
     std::string message = std::string("Failed to call function ") + name + " of class " + GetScriptClassName() + "\n" + detail;
     LogStringWithLocation(message, 0, __FILE__, __LINE__, kError, GetInstanceID());
+}
+
+void MonoBehaviour::InvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return;
+    const MonoScript::MessageCall* call = m_MessageScript ? &m_MessageScript->GetMessageCall(method) : nullptr;
+    bool direct = call != nullptr && call->thunk != nullptr;
+    if (direct && call->parameters == 1)
+    {
+        // The argument must be what the parameter takes; anything else goes
+        // the general way (conversions, the invocation helper, the errors).
+        if (argument == nullptr)
+            direct = false;
+        else if (call->parameterKind == 1)
+            direct = mono_type_get_type(mono_class_get_type(mono_object_get_class(argument))) == MONO_TYPE_STRING;
+        else if (call->parameterKind == 2)
+            direct = mono_class_is_subclass_of(mono_object_get_class(argument), call->parameterClass, false) != 0;
+    }
+    if (!direct)
+    {
+        InvokeMethodOrCoroutineChecked(method, argument);
+        return;
+    }
+    const int id = GetInstanceID();
+    MonoException* thrown = nullptr;
+    MonoObject* result = nullptr;
+    if (call->parameters == 0)
+    {
+        if (call->returnsObject)
+            result = reinterpret_cast<MonoObject* (*)(MonoObject*, MonoException**)>(call->thunk)(instance, &thrown);
+        else
+            reinterpret_cast<void (*)(MonoObject*, MonoException**)>(call->thunk)(instance, &thrown);
+    }
+    else if (call->returnsObject)
+        result = reinterpret_cast<MonoObject* (*)(MonoObject*, MonoObject*, MonoException**)>(call->thunk)(instance, argument, &thrown);
+    else
+        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoException**)>(call->thunk)(instance, argument, &thrown);
+    // The receiver may have destroyed its own component.
+    const bool alive = StillAlive(this, id);
+    if (thrown != nullptr)
+    {
+        LogScriptingException(reinterpret_cast<MonoObject*>(thrown), alive ? GetInstanceIDOfScriptingObject(GetInstance()) : 0);
+        return;
+    }
+    if (result != nullptr && alive)
+        CreateCoroutine(result, method);
 }
 
 CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
@@ -961,7 +1012,7 @@ bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* me
         if (method == nullptr)
             continue;
         found = true;
-        behaviour->InvokeMethodOrCoroutineChecked(method, argument);
+        behaviour->InvokeMessage(method, argument);
     }
     return found;
 }

@@ -66,6 +66,9 @@ public:
     // Calls by name with one optional argument (send-message, coroutines).
     CoroutineRecord* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, MonoScript::DirectEntry entry, ScriptingObjectPtr argument);
     CoroutineRecord* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // A script message: as InvokeMethodOrCoroutineChecked, through the
+    // method's direct entry where its parameters allow one.
+    void InvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr argument);
     void CallMethod(ScriptingMethodPtr method);
     void CallMethodIfAvailable(int index);
     bool CallNamedMethodWithoutArguments(const char* name);
@@ -104,6 +107,7 @@ private:
     const MonoScript::MethodCache* m_MethodCache;
     const MonoScript::DirectEntryCache* m_DirectEntryCache;
     const MonoScript::MethodMap* m_MethodMap;
+    const MonoScript* m_MessageScript;
     IntrusiveList m_ActiveCoroutines;
     IntrusiveListNode m_UpdateNode;
     IntrusiveListNode m_FixedUpdateNode;

@@ -157,7 +157,52 @@ void MonoScript::ClearCaches()
 {
     m_MethodCache.clear();
     m_DirectEntryCache.clear();
+    m_MessageCalls.clear();
     m_Class = nullptr;
+}
+
+const MonoScript::MessageCall& MonoScript::GetMessageCall(ScriptingMethodPtr method) const
+{
+    auto found = m_MessageCalls.find(method);
+    if (found != m_MessageCalls.end())
+        return found->second;
+    MessageCall& call = m_MessageCalls[method];
+    if (method == nullptr || IsStaticMethod(method) || IsGenericMethodDefinition(method) || IsGenericClassDefinition(mono_method_get_class(method)))
+        return call;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    call.parameters = (int)mono_signature_get_param_count(signature);
+    if (call.parameters > 1)
+        return call;
+    if (call.parameters == 1)
+    {
+        void* iterator = nullptr;
+        MonoType* parameter = mono_signature_get_params(signature, &iterator);
+        if (parameter == nullptr || mono_type_is_byref(parameter))
+            return call;
+        const int code = mono_type_get_type(parameter);
+        if (code == MONO_TYPE_OBJECT)
+            call.parameterKind = 0;
+        else if (code == MONO_TYPE_STRING)
+            call.parameterKind = 1;
+        else if (code == MONO_TYPE_CLASS)
+        {
+            call.parameterKind = 2;
+            call.parameterClass = mono_class_from_mono_type(parameter);
+        }
+        else
+            return call;
+    }
+    MonoType* returnType = mono_signature_get_return_type(signature);
+    const int code = returnType ? mono_type_get_type(returnType) : MONO_TYPE_VOID;
+    if (code == MONO_TYPE_VOID)
+        call.returnsObject = false;
+    else if (code == MONO_TYPE_CLASS || code == MONO_TYPE_OBJECT || code == MONO_TYPE_STRING || code == MONO_TYPE_SZARRAY
+             || (code == MONO_TYPE_GENERICINST && !mono_class_is_valuetype(mono_class_from_mono_type(returnType))))
+        call.returnsObject = true;
+    else
+        return call;
+    call.thunk = GetUnmanagedThunkKeepingFrames(method);
+    return call;
 }
 
 void MonoScript::LogScriptError(const std::string& message) const

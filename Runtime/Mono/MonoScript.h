@@ -3,6 +3,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,20 @@ public:
     };
     typedef std::vector<ScriptingMethodPtr> MethodCache;
     typedef std::vector<DirectEntry> DirectEntryCache;
-    typedef std::map<std::string, ScriptingMethodPtr> MethodMap;
+    // Looked up by plain C strings too (script messages by name).
+    typedef std::map<std::string, ScriptingMethodPtr, std::less<>> MethodMap;
+    // How a script message reaches a method of the class: through a direct
+    // native entry when its parameters allow one (none, or one of a
+    // reference type), found on the first message to it.
+    struct MessageCall
+    {
+        void* thunk = nullptr;
+        int parameters = 0;
+        // The one parameter: 0 object, 1 string, 2 a class.
+        int parameterKind = 0;
+        ScriptingClassPtr parameterClass = nullptr;
+        bool returnsObject = false;
+    };
 
     MonoScript(BaseAllocator* allocator, ObjectCreationMode mode);
     ~MonoScript() override;
@@ -90,6 +104,8 @@ public:
     const DirectEntryCache& GetDirectEntryCache() const { return m_DirectEntryCache; }
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
     ScriptingMethodPtr FindMethod(const char* name) const;
+    // Main thread only.
+    const MessageCall& GetMessageCall(ScriptingMethodPtr method) const;
 
     // Resolves the class and rebuilds every cache.
     void Rebuild();
@@ -108,6 +124,7 @@ private:
     MethodCache m_MethodCache;
     DirectEntryCache m_DirectEntryCache;
     MethodMap m_MethodMap;
+    mutable std::unordered_map<ScriptingMethodPtr, MessageCall> m_MessageCalls;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

@@ -25,21 +25,40 @@ bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodNa
     if (!gameObject.IsActive() || gScriptMessageCall == nullptr)
         return false;
     // A receiver may add or remove components: gather the script
-    // components first and call those that are still alive.
-    std::vector<SInt32> receivers;
-    for (int i = 0; i < gameObject.GetComponentCount(); i++)
+    // components first and call those that are still alive. Most objects
+    // have a few scripts: their IDs stay on the stack.
+    SInt32 inlineReceivers[16];
+    std::vector<SInt32> moreReceivers;
+    SInt32* receivers = inlineReceivers;
+    int count = 0;
+    const int components = gameObject.GetComponentCount();
+    for (int i = 0; i < components; i++)
     {
-        if (gameObject.GetComponentClassIDAtIndex(i) == ClassID_MonoBehaviour)
+        if (gameObject.GetComponentClassIDAtIndex(i) != ClassID_MonoBehaviour)
+            continue;
+        Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (count == int(sizeof(inlineReceivers) / sizeof(inlineReceivers[0])) && receivers == inlineReceivers)
         {
-            if (Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i))
-                receivers.push_back(component->GetInstanceID());
+            moreReceivers.assign(inlineReceivers, inlineReceivers + count);
+            receivers = nullptr;
         }
+        if (receivers == inlineReceivers)
+            inlineReceivers[count] = component->GetInstanceID();
+        else
+            moreReceivers.push_back(component->GetInstanceID());
+        ++count;
     }
+    if (receivers == nullptr)
+        receivers = moreReceivers.data();
     bool received = false;
-    for (SInt32 instanceID : receivers)
+    for (int i = 0; i < count; i++)
     {
-        Vexel::Component* component = dynamic_cast<Vexel::Component*>(FindObjectByInstanceID(instanceID));
-        if (component != nullptr && gScriptMessageCall(*component, methodName, value))
+        Object* object = FindObjectByInstanceID(receivers[i]);
+        if (object == nullptr || object->GetClassID() != ClassID_MonoBehaviour)
+            continue;
+        if (gScriptMessageCall(*static_cast<Vexel::Component*>(object), methodName, value))
             received = true;
     }
     return received;

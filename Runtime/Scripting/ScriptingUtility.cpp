@@ -233,14 +233,30 @@ ScriptingArrayPtr CreateScriptingArray(const void* source, int count, ScriptingC
     return array;
 }
 
-ScriptingStringToTemporaryUTF8::ScriptingStringToTemporaryUTF8(ScriptingStringPtr string)
-    : m_Text(string ? mono_string_to_utf8(string) : nullptr)
+ScriptingStringToTemporaryUTF8::ScriptingStringToTemporaryUTF8(ScriptingStringPtr string) : m_Text(nullptr)
 {
+    if (string == nullptr)
+        return;
+    const int length = mono_string_length(string);
+    if (length < int(sizeof(m_Inline)))
+    {
+        const mono_unichar2* chars = mono_string_chars(string);
+        int i = 0;
+        for (; i < length && chars[i] != 0 && chars[i] < 0x80; ++i)
+            m_Inline[i] = char(chars[i]);
+        if (i == length)
+        {
+            m_Inline[i] = '\0';
+            m_Text = m_Inline;
+            return;
+        }
+    }
+    m_Text = mono_string_to_utf8(string);
 }
 
 ScriptingStringToTemporaryUTF8::~ScriptingStringToTemporaryUTF8()
 {
-    if (m_Text)
+    if (m_Text && m_Text != m_Inline)
         mono_free(m_Text);
 }
 

@@ -77,6 +77,9 @@ public:
 private:
     ScriptingStringToTemporaryUTF8(const ScriptingStringToTemporaryUTF8&) = delete;
     ScriptingStringToTemporaryUTF8& operator=(const ScriptingStringToTemporaryUTF8&) = delete;
+    // Short ASCII texts (method and property names) are copied here, not
+    // converted into a heap copy.
+    char m_Inline[64];
     char* m_Text;
 };
 

@@ -234,7 +234,7 @@ TEST(ScriptComponents, CallByNameConvertsNumbers)
     ScriptComponentFixture f;
     LogRecorder log;
     Vexel::GameObject* go = f.GameObject("receiver");
-    f.AddScript(*go, "Receiver");
+    MonoBehaviour* receiver = f.AddScript(*go, "Receiver");
     struct Case
     {
         const char* method;
@@ -251,6 +251,8 @@ TEST(ScriptComponents, CallByNameConvertsNumbers)
         // No conversion from int to long: managed reflection does it.
         {"TakeVector", BoxInt(5), "long:5"},
         {"Ping", BoxInt(1), "Ping"},
+        {"TakeObject", BoxInt(6), "object:6"},
+        {"TakeObject", reinterpret_cast<MonoObject*>(CreateScriptingString("text")), "object:text"},
     };
     for (const Case& c : cases)
     {
@@ -263,6 +265,13 @@ TEST(ScriptComponents, CallByNameConvertsNumbers)
     EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
     ASSERT_EQ(log.Containing("Calling function Two with 1 parameter but the function requires 2.").size(), 1u);
     EXPECT_EQ(log.Containing("Failed to call function Two of class Receiver\n").size(), 1u);
+
+    // A receiver of its own class takes itself; a thrown exception is logged
+    // and the sender goes on.
+    EXPECT_TRUE(SendScriptMessageToGameObject(*go, "TakeReceiver", receiver->GetInstance()));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "receiver:True");
+    EXPECT_TRUE(SendScriptMessageToGameObject(*go, "Throw", BoxInt(9)));
+    EXPECT_EQ(log.Containing("thrown by a message 9").size(), 1u);
 
     EXPECT_FALSE(SendScriptMessageToGameObject(*go, "NoSuchMethod", nullptr));
     go->Deactivate(0);

@@ -139,6 +139,9 @@ namespace VexelTests
         public void TakeInt(int i) { Journal.Add("int:" + i); }
         public void TakeDouble(double d) { Journal.Add("double:" + d.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
         public void TakeString(string s) { Journal.Add("string:" + s); }
+        public void TakeObject(object o) { Journal.Add("object:" + o); }
+        public void TakeReceiver(Receiver r) { Journal.Add("receiver:" + (r == this)); }
+        public void Throw(object o) { throw new InvalidOperationException("thrown by a message " + o); }
         public void TakeVector(long v) { Journal.Add("long:" + v); }
         public void Two(int a, int b) { Journal.Add("two"); }
         public void Ping() { Journal.Add("Ping"); }
