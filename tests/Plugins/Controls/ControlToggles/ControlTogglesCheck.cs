@@ -241,6 +241,23 @@ public class ControlTogglesCheck : SceneCheck
         Bar();
         yield return StartCoroutine(Radios());
         yield return StartCoroutine(Sliding());
+
+        // Scripted mouse taps on the three-state toggle (input.txt).
+        CheckEqual(1L, (long)three.ToggleState, "before the scripted taps");
+        changes = 0;
+        string seen = "";
+        int last = three.ToggleState;
+        while (frame < 55)
+        {
+            if (three.ToggleState != last || changes > seen.Length)
+            {
+                last = three.ToggleState;
+                seen += last;
+            }
+            yield return null;
+        }
+        CheckEqual("010", seen, "three taps of the mouse: 0, 1, 0");
+        CheckEqual(3L, (long)changes, "each reported");
     }
 
     void Toggles()
