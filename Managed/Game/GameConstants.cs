@@ -174,4 +174,23 @@ public static class GameConstants
     public const string WaveNoise = "noise";
     public const string WaveTextureProperty = "_MainTex";
     public const string WaveProperty = "_Glow";
+
+    // The chain announcer: display-text keys (the tiers are the prefix and
+    // 1 to 7), its routines, the tween's update receiver, eases and sound.
+    public const string ChainTitleKey = "chain.title";
+    public const string ChainSingularKey = "chain.one";
+    public const string ChainPluralKey = "chain.many";
+    public const string ComplimentKeyPrefix = "compliment.";
+    public const string NewBestKey = "new.best";
+    public const string ChainSeparator = " ";
+    public const string ChainRoutine = "ChainRoutine";
+    public const string NewBestRoutine = "NewBestRoutine";
+    public const string SlideBannersMethod = "SlideBanners";
+    public const string BannerEase = "Linear";
+    public const string GrowEase = "BackOut";
+    public const string ShrinkEase = "BackIn";
+    public const string NewBestSound = "NewBest";
+
+    // The drag scroller's tick sound.
+    public const string ScrollerTickSound = "ScrollTick";
 }
