@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+# Writes the game's levels and prefabs into Content/ as the data builder's
+# text: mainData.json (the start-up level and the global managers),
+# level0.json ... (the other levels in build order) and
+# sharedassets1.assets.json (the prefabs). Run it from the project folder:
+#   python3 tools/make_levels.py
+# The output is committed; edit this script and run it again, never the JSON.
+import json
+import os
+import re
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTENT = os.path.join(ROOT, "Content")
+SHARED = "sharedassets0.assets"
+PREFABS = "sharedassets1.assets"
+
+# Levels in build order, the first one in mainData.
+LEVELS = ["Startup", "Loader", "Race", "Track1", "Track2", "Track3"]
+
+R = lambda i: {"ref": i}
+S = lambda i: {"file": SHARED, "ref": i}
+P = lambda i: {"file": PREFABS, "ref": i}
+M = lambda i: {"file": "mainData", "ref": i}
+V = lambda x, y, z: {"x": x, "y": y, "z": z}
+C = lambda r, g, b, a=1: {"r": r, "g": g, "b": b, "a": a}
+
+# Shared asset IDs (Content/Textures/Game/Sheets.txt).
+CLIP = {n: 40 + i for i, n in enumerate(
+    ["Achievement", "Beep", "Bumper", "Burst1", "Burst2", "Click", "Crash", "Debris1", "Debris2", "Debris3",
+     "Engine", "Flash", "Go", "Jump", "Landing", "Orb1", "Orb2", "Orb3", "Roll", "Scrape", "Smash1", "Smash2",
+     "ThrusterBurst", "Tick"])}
+MUSIC = {"Calm": 70, "Race": 71, "Jump": 72, "Landing": 73}
+MAT_UI, MAT_FONT1, MAT_FONT2, MAT_EFFECTS, MAT_BURST = 82, 83, 84, 85, 86
+MAT_BACKDROP = 87
+MAT_BLOCKS, MAT_GROUND = 90, 91
+FONT1, FONT2, TEXT_EN = 20, 21, 22
+TEX_BACKDROP = 5
+
+
+# ---------------------------------------------------------------- scripts
+# Every behaviour class of the game's and the plug-ins' assemblies gets a
+# script object in mainData: a class the game adds with AddComponent by name
+# must be known to the script manager.
+def behaviour_classes():
+    found = {}
+    for asm, folder in (("Assembly-Plugins.dll", "Managed/Plugins"), ("Assembly-Game.dll", "Managed/Game")):
+        for dirpath, _, files in os.walk(os.path.join(ROOT, folder)):
+            for f in sorted(files):
+                if not f.endswith(".cs"):
+                    continue
+                text = open(os.path.join(dirpath, f), encoding="utf-8").read()
+                for m in re.finditer(r"^public\s+(?:abstract\s+|partial\s+|sealed\s+)*class\s+(\w+)\s*(?:<[^>]*>)?\s*:\s*([\w.]+)", text, re.M):
+                    found.setdefault(m.group(1), (m.group(2).split(".")[-1], asm, "abstract" in m.group(0)))
+    result = []
+    for name in sorted(found):
+        base, seen, n = found[name][0], set(), name
+        ok = False
+        while True:
+            if base == "MonoBehaviour":
+                ok = True
+                break
+            if base not in found or base in seen:
+                break
+            seen.add(base)
+            base = found[base][0]
+        if ok and not found[name][2]:
+            result.append((name, found[name][1]))
+    return result
+
+
+class File:
+    def __init__(self, first_id):
+        self.objs = []
+        self.nid = first_id
+        self.by_id = {}
+
+    def new(self):
+        self.nid += 1
+        return self.nid
+
+    def add(self, obj):
+        self.objs.append(obj)
+        self.by_id[obj["id"]] = obj
+        return obj["id"]
+
+    def go(self, name, pos=(0, 0, 0), parent=None, rot=None, scale=None, layer=None, tag=None, active=1):
+        g, t = self.new(), self.new()
+        tr = {"class": "Transform", "id": t, "m_GameObject": R(g), "m_LocalPosition": V(*pos)}
+        if rot:
+            tr["m_LocalRotation"] = dict(x=rot[0], y=rot[1], z=rot[2], w=rot[3])
+        if scale:
+            tr["m_LocalScale"] = V(*scale)
+        if parent:
+            tr["m_Father"] = R(parent)
+            self.by_id[parent].setdefault("m_Children", []).append(R(t))
+        obj = {"class": "GameObject", "id": g, "m_Name": name, "m_IsActive": active,
+               "m_Component": [{"first": 4, "second": R(t)}]}
+        if layer is not None:
+            obj["m_Layer"] = layer
+        if tag is not None:
+            obj["m_Tag"] = tag
+        self.add(obj)
+        self.add(tr)
+        return g, t
+
+    def comp(self, g, class_id, cls, **fields):
+        i = self.new()
+        d = {"class": cls, "id": i, "m_GameObject": R(g)}
+        if cls in ("MonoBehaviour", "MeshRenderer", "Camera", "GUITexture", "GUILayer", "Light", "AudioSource",
+                   "GUIText", "AudioListener"):
+            d["m_Enabled"] = True
+        d.update(fields)
+        self.add(d)
+        self.by_id[g]["m_Component"].append({"first": class_id, "second": R(i)})
+        return i
+
+    def mb(self, g, script, **fields):
+        return self.comp(g, 114, "MonoBehaviour", m_Script=M(SCRIPTS[script]), **fields)
+
+    def cube(self, g, material, mesh):
+        self.comp(g, 33, "MeshFilter", m_Mesh=R(mesh) if isinstance(mesh, int) else mesh)
+        self.comp(g, 23, "MeshRenderer", m_Materials=[material])
+
+    def box(self, g, size=(1, 1, 1), center=(0, 0, 0), trigger=False):
+        d = {"m_Size": V(*size), "m_Center": V(*center)}
+        if trigger:
+            d["m_IsTrigger"] = True
+        return self.comp(g, 65, "BoxCollider", **d)
+
+    def write(self, name):
+        path = os.path.join(CONTENT, name + ".json")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("[\n")
+            f.write(",\n".join(json.dumps(o, separators=(", ", ": ")) for o in self.objs))
+            f.write("\n]\n")
+
+
+SCRIPTS = {}
+CLASSES = behaviour_classes()
+
+# ---------------------------------------------------------------- mainData
+main = File(1000)
+main.add({"class": "PlayerSettings", "id": 1, "companyName": "Vexel", "productName": "Vexel Racer",
+          "defaultScreenOrientation": 0, "defaultScreenWidth": 320, "defaultScreenHeight": 480,
+          "allowedAutorotateToPortrait": True, "allowedAutorotateToPortraitUpsideDown": False,
+          "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False})
+# Tags from 20000 on in this order; user layers 8 and 9 as the game names them.
+main.add({"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle"], "User Layer 8": "Blocks",
+          "User Layer 9": "Ground"})
+script_ids = []
+for name, asm in CLASSES:
+    i = main.new()
+    SCRIPTS[name] = i
+    script_ids.append(R(i))
+main.add({"class": "MonoManager", "id": 6,
+          "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll"],
+          "m_Scripts": script_ids})
+for name, asm in CLASSES:
+    main.add({"class": "MonoScript", "id": SCRIPTS[name], "m_Name": name, "m_ClassName": name,
+              "m_AssemblyName": asm})
+main.add({"class": "BuildSettings", "id": 12, "levels": LEVELS})
+main.add({"class": "ResourceManager", "id": 15, "m_Container": [
+    {"first": "wallpapers/wallpaper1", "second": S(23)},
+    {"first": "wallpapers/wallpaper2", "second": S(24)},
+    {"first": "wallpapers/wallpaper3", "second": S(25)}]})
+main.add({"class": "RenderSettings", "id": 60, "m_AmbientLight": C(0.45, 0.45, 0.5)})
+
+MAIN_CAMERA_TAG = 5
+UI_LAYER = 5
+
+
+# The backdrop on a plane filling the 320 x 480 view of an orthographic
+# camera of size 4.8 (a GUI texture would cover the texts).
+def backdrop(f, plane, parent=None, name="Backdrop"):
+    shader = f.add({"class": "Shader", "id": f.new(), "import": {"source": "Shaders/Unlit.shadertext"}})
+    mat = f.add({"class": "Material", "id": f.new(), "m_Name": "Backdrop", "m_Shader": R(shader),
+                 "m_SavedProperties": {"m_TexEnvs": [{"first": {"name": "_MainTex"}, "second": {
+                     "m_Texture": S(TEX_BACKDROP), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}],
+                     "m_Floats": [], "m_Colors": []}})
+    g, _ = f.go(name, (0, 0, 5), parent=parent, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
+    f.cube(g, R(mat), plane)
+    return g
+
+
+def ui_camera(f, name, depth, clear, pos=(0, 0, -10)):
+    g, t = f.go(name, pos, tag=MAIN_CAMERA_TAG if clear == 2 else None)
+    f.comp(g, 20, "Camera", m_ClearFlags=clear, orthographic=1, **{"orthographic size": 4.8},
+           **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": depth,
+              "m_BackGroundColor": C(0.078, 0.106, 0.188)})
+    f.comp(g, 92, "GUILayer")
+    return g, t
+
+
+def text(f, name, pos, parent, value, size=0.5, anchor=1, alignment=1, font=FONT2, material=MAT_FONT2):
+    g, t = f.go(name, pos, parent=parent)
+    f.comp(g, 33, "MeshFilter")
+    f.comp(g, 23, "MeshRenderer", m_Materials=[S(material)])
+    return g, t, f.mb(g, "SpriteText", font=S(font), text=value, alignment=alignment, anchor=anchor,
+                      characterSize=size)
+
+
+# Start-up: the backdrop, the title and a tap anywhere to race.
+cam_g, cam_t = ui_camera(main, "Main Camera", 0, 2)
+ui_g, _ = main.go("UI Manager")
+main.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
+text(main, "Title", (0, 2.4, 0), None, "VEXEL RACER", size=0.6)
+text(main, "Hint", (0, -3.2, 0), None, "TAP TO RACE", size=0.35)
+start_g, _ = main.go("Start", (0, 0, 0))
+main.box(start_g, (6.4, 9.6, 0.2))
+main.mb(start_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3)
+
+# ---------------------------------------------------------------- prefabs
+pre = File(100)
+pre.add({"class": "PreloadData", "id": 1})
+lit = pre.add({"class": "Shader", "id": 2, "import": {"source": "Shaders/Lit.shadertext"}})
+cube = pre.add({"class": "Mesh", "id": 3, "m_Name": "Cube", "import": {"primitive": "Cube"}})
+sphere = pre.add({"class": "Mesh", "id": 4, "m_Name": "Sphere", "import": {"primitive": "Sphere"}})
+cylinder = pre.add({"class": "Mesh", "id": 5, "m_Name": "Cylinder", "import": {"primitive": "Cylinder"}})
+plane = pre.add({"class": "Mesh", "id": 6, "m_Name": "Plane", "import": {"primitive": "Plane"}})
+unlit = pre.add({"class": "Shader", "id": 7, "import": {"source": "Shaders/Unlit.shadertext"}})
+backdrop_mat = pre.add({"class": "Material", "id": 8, "m_Name": "Backdrop", "m_Shader": R(unlit),
+                        "m_SavedProperties": {"m_TexEnvs": [{"first": {"name": "_MainTex"}, "second": {
+                            "m_Texture": S(TEX_BACKDROP), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}],
+                            "m_Floats": [], "m_Colors": []}})
+
+
+def material(name, colour):
+    return pre.add({"class": "Material", "id": pre.new(), "m_Name": name, "m_Shader": R(lit),
+                    "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
+                                          "m_Colors": [{"first": {"name": "_Color"}, "second": colour}]}})
+
+
+mats = {n: material(n, c) for n, c in [
+    ("Vehicle1", C(0.9, 0.25, 0.2)), ("Vehicle2", C(0.2, 0.55, 0.95)), ("Vehicle3", C(0.95, 0.8, 0.15)),
+    ("Trim", C(0.15, 0.15, 0.18)), ("Glass", C(0.6, 0.85, 1.0)), ("Gauge", C(0.3, 1.0, 0.4)),
+    ("Glow", C(1.0, 0.6, 0.2)), ("Orb", C(0.3, 0.9, 1.0)), ("Gate", C(1.0, 0.45, 0.1)),
+    ("Ramp", C(0.55, 0.55, 0.6)), ("Bumper", C(0.95, 0.2, 0.6)), ("Block", C(0.7, 0.5, 0.3)),
+    ("Prop", C(0.85, 0.85, 0.9)), ("Shadow", C(0, 0, 0, 0.5)), ("Debris", C(0.4, 0.4, 0.45)),
+    ("Flash", C(1, 1, 1, 0.6)), ("Flag", C(1, 1, 1))]}
+
+
+def emitter(g, size=(0.2, 0.3), energy=(0.2, 0.3), emission=5, velocity=(0, 0, -3)):
+    return pre.comp(g, 15, "EllipsoidParticleEmitter", minSize=size[0], maxSize=size[1], minEnergy=energy[0],
+                    maxEnergy=energy[1], minEmission=emission, maxEmission=emission,
+                    localVelocity=V(*velocity), m_Ellipsoid=V(0.1, 0.1, 0.1))
+
+
+FAR = -2000
+thr_g, thr_t = pre.go("Thruster", (FAR, 0, 0))
+a = emitter(thr_g)
+b = emitter(thr_g, size=(0.4, 0.5))
+pre.comp(thr_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
+pre.mb(thr_g, "ThrusterEffect", glowMaterial=R(mats["Glow"]), flameEmitter=R(a), glowEmitter=R(b),
+       burstClip=S(CLIP["ThrusterBurst"]))
+
+spk_g, spk_t = pre.go("Sparks", (FAR, 0, 10))
+a = emitter(spk_g, velocity=(0, 2, 0))
+b = emitter(spk_g, velocity=(0, 3, 0))
+pre.comp(spk_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
+pre.mb(spk_g, "ScrapeSparks", emitterA=R(a), emitterB=R(b), scrapeClip=S(CLIP["Scrape"]))
+
+sh_g, sh_t = pre.go("Shadow", (FAR, 0, 20))
+blob_g, _ = pre.go("Blob", (0, 0.05, 0), parent=sh_t, scale=(1.6, 0.02, 2.4))
+pre.cube(blob_g, R(mats["Shadow"]), cube)
+
+puff_g, puff_t = pre.go("Puff", (FAR, 0, 30))
+emitter(puff_g, size=(0.6, 1.0), energy=(0.4, 0.6), emission=20, velocity=(0, 1, 0))
+pre.comp(puff_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
+pre.mb(puff_g, "TimedSelfDestruct", delay=1.0)
+
+deb_g, deb_t = pre.go("Debris", (FAR, 0, 40))
+for i in range(4):
+    pg, _ = pre.go("Piece %d" % i, ((i % 2) - 0.5, 0.5 + (i // 2) * 0.5, 0), parent=deb_t, scale=(0.5, 0.4, 0.7))
+    pre.cube(pg, R(mats["Debris"]), cube)
+    pre.comp(pg, 54, "Rigidbody")
+    pre.box(pg)
+    pre.mb(pg, "DebrisPiece", vanishPrefab=R(puff_t),
+           clips=[S(CLIP["Debris1"]), S(CLIP["Debris2"]), S(CLIP["Debris3"])])
+
+# Three vehicles from primitives: the faster the harder to hold.
+VEHICLES = [("Vehicle1", "Vehicle1", 110, 70), ("Vehicle2", "Vehicle2", 130, 80), ("Vehicle3", "Vehicle3", 150, 90)]
+vehicle_prefabs = []
+for n, (name, mat, top, start) in enumerate(VEHICLES):
+    g, t = pre.go(name, (FAR, 0, 100 + 20 * n))
+    pre.comp(g, 143, "CharacterController", m_Height=2, m_Radius=1, m_Center=V(0, 1.1, 0))
+    vis_g, vis_t = pre.go("Visual", parent=t)
+    mod_g, mod_t = pre.go("Model", parent=vis_t)
+    roll_g, roll_t = pre.go("Roll", parent=mod_t)
+    mounts = [pre.go("Mount " + s, (x, 0.45, -1.1), parent=roll_t)[1] for s, x in (("L", -0.45), ("R", 0.45))]
+    body_g, _ = pre.go("Body", (0, 0.45, 0), parent=roll_t, scale=(1.3, 0.45, 2.2))
+    pre.cube(body_g, R(mats[mat]), cube)
+    nose_g, _ = pre.go("Nose", (0, 0.35, 1.3), parent=roll_t, scale=(0.9, 0.3, 0.6))
+    pre.cube(nose_g, R(mats[mat]), cube)
+    cab_g, _ = pre.go("Cabin", (0, 0.8, -0.2), parent=roll_t, scale=(0.8, 0.35, 0.9))
+    pre.cube(cab_g, R(mats["Glass"]), cube)
+    for side, x in (("L", -0.75), ("R", 0.75)):
+        pod_g, _ = pre.go("Pod " + side, (x, 0.35, -0.5), parent=roll_t, scale=(0.3, 0.3, 1.4))
+        pre.cube(pod_g, R(mats["Trim"]), cube)
+    if n >= 1:
+        fin_g, _ = pre.go("Fin", (0, 0.9, -0.9), parent=roll_t, scale=(0.1, 0.5, 0.5))
+        pre.cube(fin_g, R(mats["Trim"]), cube)
+    if n == 2:
+        wing_g, _ = pre.go("Wing", (0, 1.1, -1.0), parent=roll_t, scale=(1.8, 0.08, 0.4))
+        pre.cube(wing_g, R(mats["Trim"]), cube)
+    pre.mb(g, "ChargeGauge", material=R(mats["Gauge"]), margin=0.05)
+    pre.mb(g, "VehicleEntity", bodyMaterial=R(mats[mat]), debrisPrefab=R(deb_t), sparksPrefab=R(spk_t),
+           puffPrefab=R(puff_t), visualRoot=R(vis_t), modelPivot=R(mod_t), rollPivot=R(roll_t),
+           thrusterMounts=[R(m) for m in mounts], thrusterPrefab=R(thr_t), shadowPrefab=R(sh_t),
+           debrisClips=[S(CLIP["Debris1"]), S(CLIP["Debris2"]), S(CLIP["Debris3"])], engineClip=S(CLIP["Engine"]),
+           crashConeAngle=20, inputEnabled=True, groundMask={"m_Bits": 1 << 9},
+           maxTargetSpeed=top, startTargetSpeed=start, secondRating=top - 20, fourthRating=top,
+           maxSteerAngle=45, tiltDeadZone=0.05, steerSensitivity=2, headingResponse=5, modelResponse=10,
+           airPitchTarget={"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296})
+    vehicle_prefabs.append(t)
+
+# Course pieces.
+orb_g, orb_t = pre.go("Orb", (FAR, 0, 200))
+pre.comp(orb_g, 135, "SphereCollider", m_Radius=0.5, m_IsTrigger=True, m_Center=V(0, 1, 0))
+ov_g, ov_t = pre.go("OrbVisual", (0, 1, 0), parent=orb_t, scale=(0.6, 0.6, 0.6))
+pre.cube(ov_g, R(mats["Orb"]), sphere)
+pre.mb(orb_g, "OrbEntity", orbVisual=R(ov_t), collectable=True)
+
+flash_g, flash_t = pre.go("GateFlash", (FAR, 0, 220))
+emitter(flash_g, size=(1, 1.5), energy=(0.2, 0.3), emission=30, velocity=(0, 2, 0))
+pre.comp(flash_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
+pre.mb(flash_g, "TimedSelfDestruct", delay=0.6)
+
+burst_g, burst_t = pre.go("Burst", (FAR, 0, 230))
+bb_g, _ = pre.go("Billboard", parent=burst_t, scale=(4, 4, 4))
+pre.cube(bb_g, S(MAT_BURST), cube)
+pre.mb(burst_g, "SpriteSheetBurst", billboard=R(bb_g), material=S(MAT_BURST), columns=4, rows=4,
+       clips=[S(CLIP["Burst1"]), S(CLIP["Burst2"])])
+
+gate_g, gate_t = pre.go("Jump", (FAR, 0, 240))
+pre.box(gate_g, (3, 3, 0.4), (0, 2.5, 0), trigger=True)
+gv_g, gv_t = pre.go("Gate", parent=gate_t)
+for x in (-1.4, 1.4):
+    pg, _ = pre.go("Post", (x, 1.5, 0), parent=gv_t, scale=(0.2, 3, 0.2))
+    pre.cube(pg, R(mats["Gate"]), cube)
+bar_g, _ = pre.go("Bar", (0, 3, 0), parent=gv_t, scale=(3, 0.25, 0.2))
+pre.cube(bar_g, R(mats["Gate"]), cube)
+ramp_g, _ = pre.go("Ramp", (0, 0.4, -1.5), parent=gate_t, rot=(-0.1305262, 0, 0, 0.9914449), scale=(2.6, 0.3, 3))
+pre.cube(ramp_g, R(mats["Ramp"]), cube)
+pre.mb(gate_g, "JumpEntity", gateVisual=R(gv_g), flashPrefab=R(flash_t), burstPrefab=R(burst_t),
+       jumpClips=[S(CLIP["Jump"])])
+
+bump_g, bump_t = pre.go("Bumper", (FAR, 0, 260), tag=20001)
+pre.comp(bump_g, 136, "CapsuleCollider", m_Radius=0.8, m_Height=2, m_Center=V(0, 1, 0))
+bv_g, _ = pre.go("BumperVisual", (0, 1, 0), parent=bump_t, scale=(1.6, 1, 1.6))
+pre.cube(bv_g, R(mats["Bumper"]), cylinder)
+pre.mb(bump_g, "BumperEntity")
+
+smash_g, smash_t = pre.go("SmashBlock", (FAR, 0, 280), tag=20001)
+pre.box(smash_g, (2, 2, 2), (0, 1, 0))
+sv_g, _ = pre.go("BlockVisual", (0, 1, 0), parent=smash_t, scale=(2, 2, 2))
+pre.cube(sv_g, R(mats["Block"]), cube)
+pre.mb(smash_g, "SmashBlock", blockVisual=R(sv_g), flashPrefab=R(flash_t), burstPrefab=R(burst_t),
+       smashClips=[S(CLIP["Smash1"]), S(CLIP["Smash2"])])
+
+roll_g, roll_t = pre.go("RollingBlock", (FAR, 0, 300))
+piv_g, piv_t = pre.go("Pivot", parent=roll_t)
+rb_g, rb_t = pre.go("Block", (0, 1, 0), parent=piv_t, tag=20001)
+pre.box(rb_g, (2, 2, 2))
+rbv_g, _ = pre.go("BlockVisual", parent=rb_t, scale=(2, 2, 2))
+pre.cube(rbv_g, R(mats["Block"]), cube)
+rsm = pre.mb(rb_g, "SmashBlock", blockVisual=R(rbv_g), flashPrefab=R(flash_t), burstPrefab=R(burst_t),
+             smashClips=[S(CLIP["Smash1"]), S(CLIP["Smash2"])])
+pre.mb(roll_g, "RollingBlock", block=R(rb_t), pivot=R(piv_t), smashPart=R(rsm), rollClip=S(CLIP["Roll"]))
+
+deco_g, deco_t = pre.go("Decoration", (FAR, 0, 320))
+start_props = []
+for i, (name, scale, mesh, mat) in enumerate([
+        ("Flag L", (0.2, 4, 0.2), cube, "Flag"), ("Flag R", (0.2, 4, 0.2), cube, "Flag"),
+        ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.8, 0.6), cylinder, "Gate"),
+        ("Light", (0.5, 0.5, 0.5), sphere, "Glow")]):
+    g, t = pre.go("Start " + name, (FAR, 0, 340 + 10 * i))
+    vg, _ = pre.go("Visual", (0, scale[1] / 2, 0), parent=t, scale=scale)
+    pre.cube(vg, R(mats[mat]), mesh)
+    start_props.append(t)
+
+# ---------------------------------------------------------------- Loader
+loader = File(100)
+# Far below the tracks: the race camera never sees it.
+lg, lt = loader.go("Loader", (0, -1000, 0))
+lc_g, lc_t = loader.go("Loader Camera", (0, 0, -10), parent=lt)
+loader.comp(lc_g, 20, "Camera", m_ClearFlags=2, orthographic=1, **{"orthographic size": 4.8},
+            **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": -5,
+               "m_BackGroundColor": C(0.078, 0.106, 0.188)})
+text(loader, "Loading", (0, -3.2, 0), lt, "LOADING", size=0.35)
+
+# ---------------------------------------------------------------- Race
+race = File(100)
+rig_g, rig_t = race.go("CameraRig", (0, 12, -20))
+src_g, src_t = race.go("Shake source", parent=rig_t)
+tgt_g, tgt_t = race.go("Shake target", parent=rig_t)
+cam_g, cam_t = race.go("Main Camera", parent=tgt_t, tag=MAIN_CAMERA_TAG)
+cam = race.comp(cam_g, 20, "Camera", m_ClearFlags=2, m_BackGroundColor=C(0.6, 0.7, 0.8),
+                **{"field of view": 30, "near clip plane": 0.5, "far clip plane": 160, "m_Depth": 0})
+race.comp(cam_g, 81, "AudioListener")
+rig = race.mb(rig_g, "CameraRig", cameras=[R(cam)], shakeSource=R(src_g), shakeTarget=R(tgt_g),
+              obstacleMask={"m_Bits": 1 << 8})
+light_g, _ = race.go("Sun", (0, 30, 0), rot=(0.3535534, 0.3535534, -0.1464466, 0.8535534))
+race.comp(light_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.6)
+fl_g, _ = race.go("Flash", (0, -100, 0), scale=(100, 100, 0.1))
+race.cube(fl_g, P(mats["Flash"]), P(cube))
+race.mb(fl_g, "FlashEffect", material=P(mats["Flash"]), flashClip=S(CLIP["Flash"]))
+
+hud_g, hud_t = ui_camera(race, "HUD Camera", 1, 3, pos=(0, 0, -10))
+hud = race.by_id[[c for c in race.objs if c["class"] == "Camera" and c["m_GameObject"]["ref"] == hud_g][0]["id"]]
+hud["m_CullingMask"] = {"m_Bits": 1 << UI_LAYER}
+hud_cam = hud["id"]
+man_g, man_t = race.go("RaceManager", (0, 0, 0), parent=hud_t)
+rs_g, rs_t = race.go("RaceScreen", (0, 0, 10), parent=man_t, layer=UI_LAYER)
+texts = {}
+for name, pos, size, anchor, align, value in [
+        ("Title1", (-3, 4.4, 0), 0.25, 0, 0, ""), ("Score", (-3, 4.0, 0), 0.45, 0, 0, "0"),
+        ("Title2", (3, 4.4, 0), 0.25, 2, 2, ""), ("Speed", (3, 4.0, 0), 0.45, 2, 2, "0"),
+        ("Points", (0, 1.5, 0), 0.5, 1, 1, ""), ("Chain", (0, 3.2, 0), 0.35, 1, 1, "")]:
+    g, t, i = text(race, name, pos, rs_t, value, size=size, anchor=anchor, alignment=align)
+    race.by_id[g]["m_Layer"] = UI_LAYER
+    texts[name] = i
+cd_g, cd_t = race.go("Countdown", (0, 2, 0), parent=rs_t, layer=UI_LAYER)
+lights = []
+for i in range(3):
+    g, t = race.go("Light %d" % i, ((i - 1) * 0.8, 0, 0), parent=cd_t, scale=(0.6, 0.6, 0.1), layer=UI_LAYER)
+    race.cube(g, P(mats["Glow"]), P(sphere))
+    lights.append(t)
+# Kit buttons drawn from the UI sheet (512 x 512), placed on the HUD camera's
+# screen by the 640 x 960 layout.
+def sheet_clips(x, y, w, h):
+    uv = {"x": x / 512.0, "y": 1 - (y + h) / 512.0, "width": w / 512.0, "height": h / 512.0}
+    return [{"name": n, "framePaths": [], "frameGUIDs": [], "frames": [{"uvs": uv}]}
+            for n in ("Normal", "Over", "Active", "Disabled")]
+
+
+def hud_button(name, rect, screen, size):
+    g, t = race.go(name, parent=rs_t, layer=UI_LAYER)
+    race.comp(g, 33, "MeshFilter")
+    race.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
+    race.box(g, (size, size, 0.2))
+    return race.mb(g, "StateButton", stateClips=sheet_clips(*rect), width=size, height=size,
+                   viewCamera=R(hud_cam), screenPlacement={"horizontal": 3, "vertical": 1},
+                   screenPosition=V(*screen), screenPositionSet=False)
+
+
+pause = hud_button("Pause", (448, 0, 64, 64), (0, 70, 10), 0.7)
+chain_icon = hud_button("ChainIcon", (256, 128, 64, 64), (-80, 240, 10), 0.5)
+beat = race.add({"class": "Material", "id": race.new(), "m_Name": "Beat", "m_Shader": P(lit),
+                 "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
+                                       "m_Colors": [{"first": {"name": "_Color"}, "second": C(1, 1, 1)}]}})
+race_id = race.mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]),
+                  titleText1=R(texts["Title1"]), speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]),
+                  pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
+                  pauseButton=R(pause), chainIcon=R(chain_icon),
+                  countdownObject=R(cd_t), countdownLights=[R(l) for l in lights], beatMaterial=R(beat),
+                  explosionPrefab=P(burst_t), orbBurstPrefab=P(flash_t),
+                  orbClips=[S(CLIP["Orb1"]), S(CLIP["Orb2"]), S(CLIP["Orb3"])], bumperClips=[S(CLIP["Bumper"])],
+                  jumpClips=[S(CLIP["Jump"])], landingClips=[S(CLIP["Landing"])],
+                  explosionClips=[S(CLIP["Crash"])], tickClip=S(CLIP["Tick"]), startClip=S(CLIP["Go"]),
+                  beepClip=S(CLIP["Beep"]),
+                  musicList=[{"name": n, "clip": S(MUSIC[n])} for n in ("Calm", "Race", "Jump", "Landing")],
+                  cameraRig=R(rig), tempo=145, firstDelay=0.2, interval=0.9, count=3, baseSpeed=70, rampB=0.2,
+                  scoreFactor=1, alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
+                  jumpColour=C(1, 0.6, 0.2), orbColour=C(0.3, 0.9, 1.0))
+race.mb(man_g, "GameScreenManager", screens=[R(race_id)])
+
+# ---------------------------------------------------------------- tracks
+PALETTES = {
+    1: dict(fogColor=C(0.62, 0.74, 0.86), ambientColor=C(0.55, 0.55, 0.6), shadowColor=C(0.75, 0.75, 0.82),
+            highlightColor=C(0.1, 0.1, 0.1, 0), groundColor=C(0.65, 0.8, 0.6), topColor=C(0.95, 0.92, 0.85),
+            wallColor1=C(0.8, 0.7, 0.6), wallColor2=C(0.7, 0.6, 0.5), wallColor3=C(0.6, 0.5, 0.45),
+            occlusionTint=C(0, 0, 0, 0)),
+    2: dict(fogColor=C(0.85, 0.7, 0.55), ambientColor=C(0.6, 0.55, 0.5), shadowColor=C(0.8, 0.7, 0.65),
+            highlightColor=C(0.1, 0.08, 0.05, 0), groundColor=C(0.9, 0.75, 0.55), topColor=C(0.95, 0.85, 0.7),
+            wallColor1=C(0.85, 0.6, 0.45), wallColor2=C(0.75, 0.5, 0.4), wallColor3=C(0.65, 0.42, 0.35),
+            occlusionTint=C(0, 0, 0, 0)),
+    3: dict(fogColor=C(0.25, 0.22, 0.4), ambientColor=C(0.45, 0.45, 0.6), shadowColor=C(0.6, 0.6, 0.8),
+            highlightColor=C(0.15, 0.1, 0.2, 0), groundColor=C(0.45, 0.5, 0.7), topColor=C(0.8, 0.8, 0.95),
+            wallColor1=C(0.55, 0.5, 0.8), wallColor2=C(0.45, 0.4, 0.7), wallColor3=C(0.35, 0.3, 0.6),
+            occlusionTint=C(0, 0, 0, 0)),
+}
+tracks = []
+for n in (1, 2, 3):
+    tr = File(100)
+    g, t = tr.go("Track")
+    tr.mb(g, "ChunkPatternSet%d" % n)
+    tr.mb(g, "ChunkGridBuilder", defaultVehiclePrefab=P(vehicle_prefabs[0]), decorationPrefab=P(deco_t),
+          groundMaterial=S(MAT_GROUND), startPropPrefabs=[P(p) for p in start_props],
+          windowSize={"x": 5, "y": 9}, laneCount=3,
+          settings={"blockMaterial": S(MAT_BLOCKS), "groundMaterial": S(MAT_GROUND),
+                    "prefabs": [{"name": "Orb", "prefab": P(orb_t), "scaleByCell": False},
+                                {"name": "Jump", "prefab": P(gate_t), "scaleByCell": False}],
+                    "palette": PALETTES[n], "cellSize": 3, "width": 5, "depth": 5})
+    tracks.append(tr)
+
+main.write("mainData")
+pre.write(PREFABS)
+for i, f in enumerate([loader, race] + tracks):
+    f.write("level%d" % i)
