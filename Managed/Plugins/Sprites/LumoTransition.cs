@@ -51,6 +51,11 @@ public class LumoTransition
         this.name = name;
     }
 
+    // What scene data makes before it fills the fields in.
+    LumoTransition() : this(null)
+    {
+    }
+
     public void AddCompletionHandler(TransitionCallback handler)
     {
         completionDelegate = (TransitionCallback)Delegate.Combine(completionDelegate, handler);
@@ -429,6 +434,11 @@ public partial class TransitionElementSettings
     public TransitionElementSettings(LumoTransition owner)
     {
         this.owner = owner;
+    }
+
+    // What scene data makes; the transition gives it its owner when it runs.
+    TransitionElementSettings() : this(null)
+    {
     }
 
     public LumoTransition Owner { get { return owner; } set { owner = value; } }

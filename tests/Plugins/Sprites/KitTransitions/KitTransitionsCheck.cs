@@ -253,6 +253,13 @@ public class KitTransitionsCheck : SceneCheck
         t.DeleteElement(0);
         CheckEqual(0L, (long)t.elementTypes.Length, "deleted");
 
+        // Scene data makes transitions and elements through their
+        // parameterless constructors: the defaults are the same.
+        LumoTransition loaded = (LumoTransition)Activator.CreateInstance(typeof(LumoTransition), true);
+        Check(loaded.elementTypes != null && loaded.elementTypes.Length == 0 && loaded.ExtraTargets != null, "a transition made for scene data starts empty");
+        TransitionElementSettings loadedElement = (TransitionElementSettings)Activator.CreateInstance(typeof(TransitionElementSettings), true);
+        CheckEqual((object)Color.white, (object)loadedElement.color1, "an element made for scene data has the defaults");
+
         GameObject a = new GameObject("target");
         LumoTransition x = new LumoTransition("extra");
         x.AddExtraTarget(a);
