@@ -193,4 +193,46 @@ public static class GameConstants
 
     // The drag scroller's tick sound.
     public const string ScrollerTickSound = "ScrollTick";
+
+    // Start-up: the two published texts (the text page shows the first),
+    // the services' accounts, the languages, the launch achievements, the
+    // sound preferences the settings screens write, the push report and the
+    // two levels loaded after it.
+    public const string PublishedTextKey1 = "published.text1";
+    public const string PublishedTextKey2 = "published.text2";
+    public const string SocialAppId = "vexelracer-social";
+    public const string AdAccountKey = "vexelracer-ads";
+    public const string AdAccountSecret = "vexelracer-ads-secret";
+    public const string DefaultLanguage = "en";
+    public const string LaunchAchievement = "achievement.launch";
+    public static readonly string[] StartupAchievements = {
+        LaunchAchievement, SpeedAchievement1, SpeedAchievement2, SpeedAchievement3,
+        RunTimeAchievement, "achievement.distance", "achievement.orbs", "achievement.tutorial" };
+    public static readonly float[] StartupAchievementTargets = { 2, 1, 1, 1, 500, 600, 100, 1 };
+    public const string SoundMutedPref = "soundMuted";
+    public const string MusicMutedPref = "musicMuted";
+    public const string PushTokenLogPrefix = "push token: ";
+    public const string PushTokenStrip1 = " ";
+    public const string PushTokenStrip2 = "-";
+    public const string PushAppName = "vexelracer";
+    public const string PushServerSuffix = "vexel-push-salt";
+    public const string PushFieldApp = "app";
+    public const string PushFieldDevice = "device";
+    public const string PushFieldToken = "token";
+    public const string PushFieldDigest = "digest";
+    public const string PushRegistrationAddress = "http://127.0.0.1:47391/push/register";
+    public const string StartupLevel = LevelLoadTexts.LoadingLevel;
+    public const string MainLevel = "Menu";
+    public const string StartupLoadRoutine = "StartupLoad";
+    public const string MainLevelLoadRoutine = "MainLevelLoad";
+
+    // The menu: its screens' overlay texture and kit classes, the flights'
+    // eases, the navigator's callbacks and the message a menu left sends.
+    public const string FadeTextureProperty = "_MainTex";
+    public const string KitButtonClass = "StateButton";
+    public const string MenuForwardEase = "SineInOut";
+    public const string MenuBackEase = "QuadInOut";
+    public const string FinishTransitionMethod = "FinishTransition";
+    public const string UpdateTransitionMethod = "UpdateTransition";
+    public const string LeaveMenuMessage = LeaveMessage;
 }

@@ -1,0 +1,233 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// One place of the menu: its screen, where the rig stands there, the path
+// that leads to it and the stop that going back from it leads to.
+[Serializable]
+public class MenuStop
+{
+    public string name;
+    public MenuScreen screen;
+    public Transform anchor;
+    public string pathName;
+    public string backName;
+}
+
+// Owns the menu's stops and moves between them: a jump, or a flight of the
+// camera rig along a named path while the screens cross-fade. Also opens the
+// menu at a screen other code asked for and starts level loads from it.
+public class MenuNavigator : MonoBehaviour
+{
+    public GameObject rig;
+    public GameObject follower;
+    public MenuStop[] stops;
+    public MenuStop currentStop;
+    public MenuStop previousStop;
+    public string forwardEase = GameConstants.MenuForwardEase;
+    public string backEase = GameConstants.MenuBackEase;
+    public bool switching;
+    public float speed = 100f;
+    public Color ambientColor;
+    public Color fogColor;
+    public bool goingBack;
+    public bool initialised;
+    public int frameCount;
+
+    const float FogStart = 20f;
+    const float FogEnd = 59f;
+    const float HideDelay = 0.1f;
+    const float LookAhead = 0.01f;
+    const float LookTime = 0f;
+
+    void Update()
+    {
+        // The second frame: every screen has started and built itself.
+        if (!initialised && frameCount > 0)
+        {
+            Initialise();
+            initialised = true;
+        }
+        frameCount++;
+        follower.transform.position = rig.transform.position;
+    }
+
+    void Initialise()
+    {
+        RenderSettings.ambientLight = ambientColor;
+        RenderSettings.fog = true;
+        RenderSettings.fogMode = FogMode.Linear;
+        RenderSettings.fogStartDistance = FogStart;
+        RenderSettings.fogEndDistance = FogEnd;
+        RenderSettings.fogColor = fogColor;
+        foreach (MenuStop stop in stops)
+        {
+            stop.screen.SetNavigator(this);
+            stop.screen.Deactivate();
+        }
+        KeyValueStore store = KeyValueStore.Instance;
+        string start = store.Contains(GameConstants.StartScreenKey) ? store.GetString(GameConstants.StartScreenKey) : "";
+        if (!string.IsNullOrEmpty(start))
+        {
+            GoTo(start, true);
+            store.Set(GameConstants.StartScreenKey, "");
+        }
+        else
+            GoTo(stops[0].name, true);
+        foreach (MenuStop stop in stops)
+            if (stop != currentStop)
+                StartCoroutine(stop.screen.HideAfter(HideDelay));
+        rig.transform.position = follower.transform.position;
+    }
+
+    public void GoTo(string name, bool immediate)
+    {
+        if (switching)
+            return;
+        MenuStop target = FindStop(name);
+        if (!CanSwitchTo(target, name, currentStop == null ? null : currentStop.pathName, immediate))
+            return;
+        goingBack = false;
+        Vector3[] points = immediate || string.IsNullOrEmpty(target.pathName) ? null : TweenPath.GetPath(target.pathName);
+        BeginSwitch();
+        if (points == null)
+            JumpTo(target);
+        else
+        {
+            Fly(points, target.pathName, forwardEase, backEase);
+            currentStop = target;
+        }
+        if (immediate)
+            LevelLoadRunner.Instance.FinishLoading();
+        currentStop.screen.Show();
+    }
+
+    public void GoBack(bool immediate)
+    {
+        if (switching)
+            return;
+        if (currentStop == null)
+        {
+            Debug.Log("The menu has no screen to go back from; nothing changes");
+            return;
+        }
+        MenuStop target = FindStop(currentStop.backName);
+        string pathName = currentStop.pathName;
+        if (!CanSwitchTo(target, currentStop.backName, pathName, immediate))
+            return;
+        goingBack = true;
+        Vector3[] points = immediate || string.IsNullOrEmpty(pathName) ? null : TweenPath.GetPathReversed(pathName);
+        BeginSwitch();
+        if (points == null)
+            JumpTo(target);
+        else
+        {
+            Fly(points, pathName, backEase, forwardEase);
+            currentStop = target;
+        }
+        currentStop.screen.Show();
+    }
+
+    // A switch that would never finish (a flight to where the rig already
+    // is) or that has nowhere to go would leave the menu switching for good;
+    // such a call is dropped before anything changes.
+    bool CanSwitchTo(MenuStop target, string name, string pathName, bool immediate)
+    {
+        if (target == null)
+        {
+            Debug.Log("The menu has no screen named \"" + name + "\"; nothing changes");
+            return false;
+        }
+        if (!immediate && currentStop != null && target.name == currentStop.name && !string.IsNullOrEmpty(pathName))
+        {
+            Debug.Log("The menu is already at \"" + name + "\"; nothing changes");
+            return false;
+        }
+        return true;
+    }
+
+    void BeginSwitch()
+    {
+        if (currentStop != null)
+        {
+            currentStop.screen.Deactivate();
+            previousStop = currentStop;
+        }
+        switching = true;
+    }
+
+    // A stop without a flight (none asked, no path, or a path nobody
+    // registered) is reached at once: the rig stands at its anchor.
+    void JumpTo(MenuStop target)
+    {
+        currentStop = target;
+        follower.transform.position = target.anchor.position;
+        rig.transform.position = target.anchor.position;
+        rig.transform.rotation = target.anchor.rotation;
+        FinishTransition();
+    }
+
+    void Fly(Vector3[] points, string pathName, string moveEase, string fadeEase)
+    {
+        float d = PathLength(TweenPath.GetPath(pathName)) / speed;
+        TweenEngine.StartMoveTween(rig, TweenEngine.MakeArgumentTable(
+            TweenKeys.Path, points, TweenKeys.Duration, d, TweenKeys.EaseType, moveEase,
+            TweenKeys.FaceTravelDirection, true, TweenKeys.IsLocal, false,
+            TweenKeys.LookAhead, LookAhead, TweenKeys.LookTime, LookTime,
+            TweenKeys.OnComplete, GameConstants.FinishTransitionMethod, TweenKeys.OnComplete + TweenKeys.TargetSuffix, gameObject));
+        TweenEngine.StartValueTween(gameObject, TweenEngine.MakeArgumentTable(
+            TweenKeys.From, 0f, TweenKeys.To, 1f, TweenKeys.Duration, d * 1f, TweenKeys.EaseType, fadeEase,
+            TweenKeys.OnUpdate, GameConstants.UpdateTransitionMethod));
+    }
+
+    public void FinishTransition()
+    {
+        currentStop.screen.Activate();
+        switching = false;
+        if (previousStop != null && previousStop.screen != null)
+            previousStop.screen.Hide();
+    }
+
+    public void UpdateTransition(float t)
+    {
+        if (previousStop != null && goingBack)
+            previousStop.screen.SetTransition(t, true);
+        currentStop.screen.SetTransition(t, false);
+    }
+
+    public MenuStop FindStop(string name)
+    {
+        foreach (MenuStop stop in stops)
+            if (string.Equals(stop.name, name, StringComparison.Ordinal))
+                return stop;
+        return null;
+    }
+
+    public static float PathLength(Vector3[] points)
+    {
+        float length = 0f;
+        if (points == null)
+            return length;
+        for (int i = 1; i < points.Length; i++)
+            length += Vector3.Distance(points[i - 1], points[i]);
+        return length;
+    }
+
+    public void LoadLevel(string level)
+    {
+        LoadLevelsFromMenu(new List<string> { level });
+    }
+
+    public void LoadLevelsFromMenu(List<string> levels)
+    {
+        KeyValueStore.Instance.Set(GameConstants.StartScreenKey, "");
+        LoadLevelList(levels);
+    }
+
+    public void LoadLevelList(List<string> levels)
+    {
+        BroadcastMessage(GameConstants.LeaveMenuMessage, SendMessageOptions.DontRequireReceiver);
+        LevelLoadManager.Instance.LoadLevels(new ArrayList(levels));
+    }
+}

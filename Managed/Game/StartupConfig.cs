@@ -1,0 +1,135 @@
+using System;
+using System.Collections;
+using VexelEngine;
+
+// A language code and the text asset of its display texts.
+[Serializable]
+public class LanguageText
+{
+    public string language;
+    public TextAsset text;
+}
+
+// The first scene's set-up of the device, the services and the player's
+// settings; then it loads the game's levels. The push token is reported to
+// the game's push server once per launch.
+public class StartupConfig : MonoBehaviour
+{
+    public string publishedText1 = "";
+    public string publishedText2 = "";
+    public LanguageText[] languages;
+    public AudioClip[] achievementSounds;
+
+    const int SleepTimeout = 10;
+    const int QualityHeight = 960;
+    // Badge, sound and alert.
+    const int NotificationTypes = 7;
+    const float FirstLoadDelay = 3.13f;
+    const float MainLoadDelay = 0.1f;
+
+    void Start()
+    {
+        KeyValueStore store = KeyValueStore.Instance;
+        store.Set(GameConstants.PublishedTextKey1, publishedText1);
+        store.Set(GameConstants.PublishedTextKey2, publishedText2);
+
+        Screen.sleepTimeout = SleepTimeout;
+        DeviceKeyboard.autorotateToPortrait = false;
+        DeviceKeyboard.autorotateToPortraitUpsideDown = false;
+        DeviceKeyboard.autorotateToLandscapeRight = false;
+        DeviceKeyboard.autorotateToLandscapeLeft = false;
+
+        SocialGraphHelper.Instance.Init(GameConstants.SocialAppId);
+        LowerQualityForHeight(Screen.height);
+        if (GameServiceBinding.IsGameServiceAvailable())
+            GameServiceBinding.AuthenticateLocalPlayer();
+        AdslyBinding.Connect(GameConstants.AdAccountKey, GameConstants.AdAccountSecret);
+
+        LoadLanguageForDevice();
+
+        AchievementTracker achievements = AchievementTracker.Instance;
+        for (int i = 0; i < GameConstants.StartupAchievements.Length; i++)
+            achievements.Register(GameConstants.StartupAchievements[i], GameConstants.StartupAchievementTargets[i]);
+        // One step a launch: the second launch completes it.
+        achievements.AddProgress(GameConstants.StartupAchievements[0], 1);
+
+        // Made on first use: it reads or makes the device's user number.
+        GC.KeepAlive(DeviceProfile.Instance);
+
+        SoundManager sounds = SoundManager.Instance;
+        if (PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0) == 1)
+        {
+            sounds.soundsMuted = true;
+            sounds.muteChanged = true;
+        }
+        if (PlayerPrefs.GetInt(GameConstants.MusicMutedPref, 0) == 1)
+        {
+            sounds.musicMuted = true;
+            sounds.muteChanged = true;
+        }
+        achievements.SetCompletionSounds(achievementSounds);
+
+        RenderSettings.fog = false;
+
+        SundryManager.remoteRegistrationDidSucceedEvent += OnPushToken;
+        SundryBinding.RegisterForRemoteNotifications(NotificationTypes);
+
+        StartCoroutine(GameConstants.StartupLoadRoutine);
+    }
+
+    // Small screens draw at one quality level lower.
+    public static void LowerQualityForHeight(int height)
+    {
+        if (height < QualityHeight)
+            QualitySettings.DecreaseLevel();
+    }
+
+    public void OnPushToken(string token)
+    {
+        // Reported once a launch, whatever the device sends later.
+        SundryManager.remoteRegistrationDidSucceedEvent -= OnPushToken;
+        Debug.Log(GameConstants.PushTokenLogPrefix + token);
+        string device = SystemInfo.deviceUniqueIdentifier;
+        string t = token.Replace(GameConstants.PushTokenStrip1, "").Replace(GameConstants.PushTokenStrip2, "");
+        string digest = HashUtil.Md5Hex(device + GameConstants.PushAppName + t + GameConstants.PushServerSuffix);
+        WWWForm form = new WWWForm();
+        form.AddField(GameConstants.PushFieldApp, GameConstants.PushAppName);
+        form.AddField(GameConstants.PushFieldDevice, device);
+        form.AddField(GameConstants.PushFieldToken, t);
+        form.AddField(GameConstants.PushFieldDigest, digest);
+        new WWW(GameConstants.PushRegistrationAddress, form);
+    }
+
+    public void LoadLanguage(string language)
+    {
+        foreach (LanguageText entry in languages)
+            if (string.Equals(entry.language, language, StringComparison.Ordinal))
+                TextTable.Instance.Load(entry.text);
+    }
+
+    public void LoadLanguageForDevice()
+    {
+        LoadLanguageFor(SundryBinding.GetCurrentLanguage());
+    }
+
+    // The texts of a language, else of the default language.
+    public void LoadLanguageFor(string language)
+    {
+        LoadLanguage(language);
+        if (!TextTable.Instance.IsLoaded())
+            LoadLanguage(GameConstants.DefaultLanguage);
+    }
+
+    public IEnumerator StartupLoad()
+    {
+        yield return new WaitForSeconds(FirstLoadDelay);
+        Application.LoadLevelAdditive(GameConstants.StartupLevel);
+        StartCoroutine(GameConstants.MainLevelLoadRoutine);
+    }
+
+    public IEnumerator MainLevelLoad()
+    {
+        yield return new WaitForSeconds(MainLoadDelay);
+        yield return Application.LoadLevelAsync(GameConstants.MainLevel);
+    }
+}
