@@ -54,16 +54,19 @@ struct HttpTestResponse
     int holdAfter = -1;
 };
 
-// Binds 127.0.0.1 at port 0; -1 on failure.
+// Binds 127.0.0.1 at the given port, or at one the system picks when it is
+// 0; the port bound is written back. -1 on failure.
 inline int BindLoopbackSocket(int& port)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(uint16_t(port));
     socklen_t length = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -90,10 +93,14 @@ class LoopbackHttpServer
 public:
     typedef std::function<HttpTestResponse(const HttpTestRequest&)> Handler;
 
-    explicit LoopbackHttpServer(Handler handler)
-        : m_Handler(std::move(handler))
+    // At a port the system picks, or at a fixed one (a client whose address
+    // is built in); Port() is 0 when that port could not be bound.
+    explicit LoopbackHttpServer(Handler handler, int port = 0)
+        : m_Handler(std::move(handler)), m_Port(port)
     {
         m_Listen = BindLoopbackSocket(m_Port);
+        if (m_Listen < 0)
+            m_Port = 0;
         if (m_Listen >= 0 && listen(m_Listen, 16) == 0)
             m_Thread = std::thread([this] { Serve(); });
     }
