@@ -149,7 +149,13 @@ TEST(StartupPush, ATokenDeliveredTwiceIsReportedOnceWithItsDigest)
     // No French texts: the default language's.
     EXPECT_NE(std::string::npos, log.find("device language fr: greeting Hello, farewell Goodbye")) << log;
 
-    const std::vector<HttpTestRequest> requests = server.Requests();
+    // Only this run's token: the scene check of the same scene reports its
+    // own (the two are kept apart by a resource lock as well).
+    std::vector<HttpTestRequest> requests;
+    for (const HttpTestRequest& request : server.Requests())
+        if (request.body.find("token=%3c0a1b2c3d4e5f%3e") != std::string::npos ||
+            request.body.find("token=%3C0a1b2c3d4e5f%3E") != std::string::npos)
+            requests.push_back(request);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("POST", requests[0].method);
     EXPECT_EQ("/push/register", requests[0].target);

@@ -13,7 +13,9 @@ public class StartupCheck : SceneCheck
 {
     [DllImport("__Internal")] static extern string _pluginTestControl(string command);
 
+    // The push test counts its own token's reports only.
     const string Token = "<0a1b 2c3d-4e5f>";
+    const string SceneToken = "<9f8e 7d6c>";
     bool m_Device;
 
     void Awake()
@@ -74,9 +76,9 @@ public class StartupCheck : SceneCheck
 
         // Off the device a token still comes through the device-services
         // manager's answer; it is reported once.
-        ExpectLog(LogType.Log, GameConstants.PushTokenLogPrefix + Token);
-        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + Token), "token posted");
-        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + Token), "posted again");
+        ExpectLog(LogType.Log, GameConstants.PushTokenLogPrefix + SceneToken);
+        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + SceneToken), "token posted");
+        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + SceneToken), "posted again");
 
         yield return StartCoroutine(Loads());
     }
