@@ -414,5 +414,21 @@ int AnimationCurveTpl<T>::AddKeyAndSmoothTangents(float time, float value) requi
 }
 
 template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+
+// The vector and rotation curves get their out-of-line members one by one:
+// a whole-class instantiation makes older clang instantiate the float-only
+// members too, whose constraints these types do not meet.
+#define VEXEL_INSTANTIATE_CURVE_MEMBERS(T) \
+    template void AnimationCurveTpl<T>::FindIndexForSampling(const Cache&, float, int&, int&) const; \
+    template void AnimationCurveTpl<T>::CalculateCacheData(Cache&, int, int, float) const; \
+    template void AnimationCurveTpl<T>::SetConstantCache(Cache&, float, float, const T&) const; \
+    template float AnimationCurveTpl<T>::WrapTime(float) const; \
+    template T AnimationCurveTpl<T>::EvaluateClampSlow(float); \
+    template void AnimationCurveTpl<T>::SetPreInfinity(int); \
+    template void AnimationCurveTpl<T>::SetPostInfinity(int); \
+    template int AnimationCurveTpl<T>::GetPreInfinity() const; \
+    template int AnimationCurveTpl<T>::GetPostInfinity() const; \
+    template void AnimationCurveTpl<T>::ReadKeys(BinaryReadTransfer&);
+VEXEL_INSTANTIATE_CURVE_MEMBERS(Vector3f)
+VEXEL_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
+#undef VEXEL_INSTANTIATE_CURVE_MEMBERS

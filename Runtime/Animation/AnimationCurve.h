@@ -244,8 +244,6 @@ typedef AnimationCurveTpl<Vector3f> AnimationCurveVector3f;
 typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuaternionf;
 
 extern template class AnimationCurveTpl<float>;
-extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Quaternionf>;
 
 // a / b when |b| > 0.00001, else 0.
 inline float SafeDivide(float a, float b)
