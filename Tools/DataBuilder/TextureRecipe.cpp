@@ -15,6 +15,10 @@ const int kMaxDepth = 8;
 // Samples the whole recipe may touch: keeps a runaway recipe (and the
 // fuzzer) from taking minutes.
 const int64_t kWorkBudget = int64_t(1) << 28;
+// What one repeat of a group costs before it draws anything: enough that
+// nested repeats of empty groups end within a moment (at most a million
+// repeats), far above what a tiled sheet needs.
+const int64_t kRepeatWork = 256;
 
 struct Color
 {
@@ -528,6 +532,7 @@ private:
                 return;
             }
             const bool clipped = layer.Find("clip") != nullptr && m_Reader.Numbers(layer, path, "clip", 4, c);
+            const std::string innerPath = path + ".layers";
             for (int j = 0; j < int(repeat[1]) && !m_OverBudget; ++j)
                 for (int i = 0; i < int(repeat[0]) && !m_OverBudget; ++i)
                 {
@@ -536,9 +541,9 @@ private:
                     // A repeat reports a problem of its layers once; each
                     // repeat costs something, so nested repeats of nothing
                     // still end.
-                    if ((i + j > 0 && m_Reader.Failed()) || !Spend(layer, path, 64))
+                    if ((i + j > 0 && m_Reader.Failed()) || !Spend(layer, path, kRepeatWork))
                         return;
-                    Layers(*inner, path + ".layers", gx, gy, groupClip, depth + 1);
+                    Layers(*inner, innerPath, gx, gy, groupClip, depth + 1);
                 }
         }
         else if (!op.empty())
