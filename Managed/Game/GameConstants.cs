@@ -235,4 +235,25 @@ public static class GameConstants
     public const string FinishTransitionMethod = "FinishTransition";
     public const string UpdateTransitionMethod = "UpdateTransition";
     public const string LeaveMenuMessage = LeaveMessage;
+
+    // The tutorial: the driver screen, the levels it falls back to, the
+    // manager's object (named as its class), the hint keys and the device
+    // word, the eases and the page clock.
+    public const string TutorialDriverScreen = "TutorialDriver";
+    public const string TutorialDefaultLevel = "Menu";
+    public const string TutorialExitLevel = "Menu";
+    public const string ScreenManagerName = "GameScreenManager";
+    public const string TutorialTapSound = "TutorialTap";
+    public const string TutorialTabletKey = "tutorial.device.tablet";
+    public const string TutorialPhoneKey = "tutorial.device.phone";
+    public const string TutorialDevicePlaceholder = "{device}";
+    public const string TutorialHintA = "tutorial.hint.a";
+    public const string TutorialHintB = "tutorial.hint.b";
+    public const string TutorialHintC = "tutorial.hint.c";
+    public const string TutorialEaseIn = "BackOut";
+    public const string TutorialEaseOut = "QuadIn";
+    public const string TutorialEasePopIn = "ElasticOut";
+    public const string TutorialEasePopOut = "BackIn";
+    public const string AutoAdvanceRoutine = "AutoAdvance";
+    public const string LeaveTutorialMethod = "LeaveTutorial";
 }

@@ -1,0 +1,159 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// The tutorial level walked end to end, by taps (a tap every half second)
+// or, without them, by each page's five-second clock: pass screen, driver,
+// page A, driver, page B, driver, page C, driver, then the level list the
+// menu left, entered at the menu's return screen. Tweens are logged with
+// their times and page A's tables checked against them.
+public class TutorialChecks : SceneCheck
+{
+    public bool byTaps;
+
+    class Tween
+    {
+        public string page;
+        public float time;
+        public string text;
+    }
+
+    RecordingSounds m_Sounds = new RecordingSounds();
+    GameScreenManager m_Manager;
+    List<string> m_Screens = new List<string>();
+    List<float> m_ScreenTimes = new List<float>();
+    List<Tween> m_Tweens = new List<Tween>();
+    float m_LoadTime = -1;
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        PlaySetup.Instance.levelsToLoad = new List<string> { "AfterTutorial" };
+        PlaySetup.Instance.returnScreen = "Stats";
+        TextTable.Instance.LoadText("tutorial.device.phone\tphone\ntutorial.device.tablet\ttablet\n" +
+                                    "tutorial.hint.a\tTap your {device}\ntutorial.hint.b\tTilt\ntutorial.hint.c\tGo\n");
+        TutorialTweens.started = delegate(string kind, GameObject target, Vector3 value, float duration, string ease)
+        {
+            Tween t = new Tween();
+            t.page = m_Manager != null && m_Manager.current != null ? m_Manager.current.screenName : "";
+            t.time = Time.time;
+            t.text = kind + " " + target.name + " " + value.x + "," + value.y + "," + value.z + " " + duration + " " + ease;
+            m_Tweens.Add(t);
+        };
+    }
+
+    void Update()
+    {
+        if (m_Manager == null)
+            m_Manager = (GameScreenManager)FindObjectOfType(typeof(GameScreenManager));
+        Note();
+    }
+
+    void LateUpdate()
+    {
+        Note();
+    }
+
+    // Screens as the manager names them current; a page counts from the
+    // frame it became current (its enter routine starts there).
+    void Note()
+    {
+        if (m_Manager == null || m_Manager.current == null)
+            return;
+        string name = m_Manager.current.screenName;
+        if (m_Screens.Count == 0 || m_Screens[m_Screens.Count - 1] != name)
+        {
+            m_Screens.Add(name);
+            m_ScreenTimes.Add(Time.time);
+        }
+        if (m_Manager.levelLoadPending && m_LoadTime < 0)
+            m_LoadTime = Time.time;
+    }
+
+    // Checks a step table against the log from the tween `first` on: the
+    // tweens in order, each row's tweens a frame apart at most, every row
+    // started when the wait before it is over (within one frame step).
+    void CheckTable(string what, string first, string[] rows, float[] waits)
+    {
+        int start = -1;
+        for (int i = 0; i < m_Tweens.Count && start < 0; i++)
+            if (m_Tweens[i].text == first)
+                start = i;
+        if (!Check(start >= 0 && start + rows.Length <= m_Tweens.Count, what + ": its first tween was started"))
+            return;
+        float step = Time.deltaTime;
+        for (int k = 0; k < rows.Length; k++)
+        {
+            Tween t = m_Tweens[start + k];
+            CheckEqual(rows[k], t.text, what + ", tween " + k);
+            if (k > 0 && waits[k] >= 0)
+            {
+                float d = t.time - m_Tweens[start + k - 1].time;
+                Check(d >= waits[k] - 1e-4f && d <= waits[k] + step + 1e-4f, what + ", tween " + k + " after " + waits[k] + " s (" + d + ")");
+            }
+        }
+    }
+
+    protected override IEnumerator Run()
+    {
+        // The test data holds neither the loading level nor the menu's.
+        ExpectLog(LogType.Error, "Level 'Loader' (-1) couldn't be loaded");
+        ExpectLog(LogType.Error, "Level 'AfterTutorial' (-1) couldn't be loaded");
+        CheckEqual("phone", TutorialHint.DeviceWord(767), "767 points wide: the phone word");
+        CheckEqual("tablet", TutorialHint.DeviceWord(768), "768: the tablet word");
+        yield return null;
+        TutorialHint hint = (TutorialHint)FindObjectOfType(typeof(TutorialHint));
+        CheckEqual(Vector3.zero, hint.text.transform.localScale, "the hint box starts shrunk");
+        Check(hint.screens == m_Manager, "and finds the screen manager");
+
+        for (int i = 0; i < 600 && m_LoadTime < 0; i++)
+            yield return null;
+        CheckEqual("Pass TutorialDriver PageA TutorialDriver PageB TutorialDriver PageC TutorialDriver", string.Join(" ", m_Screens.ToArray()),
+                   "the walk");
+        Check(m_LoadTime > 0, "ends in a level load");
+        if (byTaps)
+        {
+            Check(m_LoadTime < 15, "by taps well before three page clocks could run out");
+            CheckEqual(3, m_Sounds.Count("once " + GameConstants.TutorialTapSound), "one tap sound a page");
+        }
+        else
+        {
+            Check(m_LoadTime >= 15, "by the pages' clocks");
+            CheckEqual(0, m_Sounds.Count("once"), "no taps, no tap sounds");
+            int a = m_Screens.IndexOf("PageA");
+            // The page's clock starts with its enter routine, once the
+            // driver has left (0.1 s after the page became current).
+            if (a >= 0)
+                CheckEqual(5.1f, m_ScreenTimes[a + 1] - m_ScreenTimes[a], 0.06f, "page A is left 5 s after it began to enter");
+        }
+        CheckEqual("AfterTutorial", m_Manager.pendingLevels == null ? "none" : string.Join(" ", m_Manager.pendingLevels.ToArray()),
+                   "the menu's level list");
+        CheckEqual("Stats", KeyValueStore.Instance.GetString(GameConstants.StartScreenKey), "entered at the menu's return screen");
+        CheckEqual("", PlaySetup.Instance.returnScreen, "which the record forgets");
+        CheckEqual(3, ((TutorialDriverScreen)m_Manager.Find("TutorialDriver")).pageIndex, "the driver counted three pages");
+        hint.ShowHint("Tap your {device}");
+        CheckEqual("Tap your phone", hint.text.Text, "480 points wide: the phone word in the hint");
+
+        // Page A's tables; a 0 wait is the same row.
+        CheckTable("page A enters", "rotY E5 0,0,0 0.3 BackOut",
+                   new string[] { "rotY E5 0,0,0 0.3 BackOut", "rotY E1 0,0,0 0.3 BackOut", "scale E2 1,1,1 0.3 BackOut",
+                                  "scale E3 1,1,1 0.3 BackOut", "scale E4 1,1,1 0.3 BackOut", "pop Hint 1,1,1 0.3 BackOut" },
+                   new float[] { 0, 0.3f, 0.3f, 0.3f, 0.4f, 0.3f });
+        CheckTable("page A leaves in reverse, then hides the hint", "scale E4 0,0,0 0.3 QuadIn",
+                   new string[] { "scale E4 0,0,0 0.3 QuadIn", "scale E3 0,0,0 0.2 QuadIn", "scale E2 0,0,0 0.2 QuadIn",
+                                  "rotY E1 0,75,0 0.3 QuadIn", "rotY E5 0,-82,0 0.3 QuadIn", "pop Hint 0,0,0 0.2 QuadIn" },
+                   new float[] { 0, 0.3f, 0.2f, 0.2f, 0.3f, 0.3f });
+        CheckTable("page B enters", "rotY F5 0,0,0 0.3 BackOut",
+                   new string[] { "rotY F5 0,0,0 0.3 BackOut", "rotZ F2 0,0,0 0.3 BackOut", "scale F1 1,1,1 0.3 ElasticOut",
+                                  "rotZ F4 0,0,0 0.3 BackOut", "scale F3 1,1,1 0.3 ElasticOut", "pop Hint 1,1,1 0.3 BackOut" },
+                   new float[] { 0, 0.5f, 0, 0, 0, 0.5f });
+        CheckTable("page C slides G2 home", "rotY G3 0,0,0 0.3 BackOut",
+                   new string[] { "rotY G3 0,0,0 0.3 BackOut", "rotY G1 0,0,0 0.3 BackOut", "move G2 1,0,0 0.3 BackOut", "pop Hint 1,1,1 0.3 BackOut",
+                                  "move G2 1,1.5,0 0.3 QuadIn" },
+                   new float[] { 0, 0.3f, 0.3f, 0.3f, -1 });
+
+        // The driver leaves in 0.1 s, then the loads start.
+        yield return Frames(10);
+        Check(!m_Manager.gameObject.active, "the manager's level is left");
+    }
+}
