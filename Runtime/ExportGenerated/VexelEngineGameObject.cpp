@@ -9,6 +9,7 @@
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -75,16 +77,35 @@ namespace
         return Object::StringToClassID(mono_class_get_name(klass));
     }
 
+    // GetComponent by type runs in frame code: what a managed class is to the
+    // engine (-2 a script class, else its engine class ID or -1) is kept per
+    // class, for the engine assembly it was found with (a reload forgets it).
+    int CachedEngineClassIDOf(MonoClass* klass)
+    {
+        static std::unordered_map<MonoClass*, int> known;
+        static MonoImage* knownFor = nullptr;
+        MonoImage* engine = GetEngineScriptingImage();
+        if (engine != knownFor)
+        {
+            known.clear();
+            knownFor = engine;
+        }
+        auto found = known.find(klass);
+        if (found != known.end())
+            return found->second;
+        const int classID = IsEngineClassNotScript(klass) ? EngineClassIDOf(klass) : -2;
+        known.emplace(klass, classID);
+        return classID;
+    }
+
     MonoObject* GetComponentByManagedType(Vexel::GameObject& gameObject, MonoReflectionType* type)
     {
         MonoClass* klass = GetClassOfSystemType(type);
         if (klass == nullptr)
             return nullptr;
-        if (IsEngineClassNotScript(klass))
-        {
-            const int classID = EngineClassIDOf(klass);
-            return classID < 0 ? nullptr : Query(gameObject, classID);
-        }
+        const int engineClassID = CachedEngineClassIDOf(klass);
+        if (engineClassID != -2)
+            return engineClassID < 0 ? nullptr : Query(gameObject, engineClassID);
         for (int i = 0; i < gameObject.GetComponentCount(); i++)
         {
             if (!IsScriptComponent(gameObject, i))

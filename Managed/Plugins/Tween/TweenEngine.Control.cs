@@ -286,11 +286,16 @@ public partial class TweenEngine
     public void RunNamedCallback(string key)
     {
         Hashtable table = argumentTable;
-        if (table == null || !table.Contains(key) || table.Contains(TweenKeys.ChildCopy))
+        if (table == null)
+            return;
+        // Runs every step: each key is hashed once where its value tells
+        // (a missing key reads as null).
+        object named = table[key];
+        if ((named == null && !table.Contains(key)) || table.Contains(TweenKeys.ChildCopy))
             return;
         string receiverKey = ReceiverKey(key);
         GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
-        string method = table[key] as string;
+        string method = named as string;
         if (method == null)
         {
             Debug.LogError(TweenTexts.ErrorCallbackNotString + key);
@@ -298,7 +303,7 @@ public partial class TweenEngine
             return;
         }
         string paramsKey = ParamsKey(key);
-        object argument = table.Contains(paramsKey) ? table[paramsKey] : null;
+        object argument = table[paramsKey];
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
     }
 }
