@@ -1,6 +1,6 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
 #                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT] [RESTART]
-#                   [STEP <seconds>] [EXPECT_FAILURE <reason>])
+#                   [STEP <seconds>] [SIZE <w>x<h>] [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
 # and further .json files, as vexel-data reads them) and its C# scripts,
@@ -16,11 +16,12 @@
 # requires the same output both times. RESTART runs it a second time on the
 # preferences the first run left (the player sees VEXEL_SCENE_RUN=1, then 2);
 # every run otherwise starts with an empty preferences store. STEP gives another
-# fixed step than 1/60 s (a slow frame rate). EXPECT_FAILURE turns the
+# fixed step than 1/60 s (a slow frame rate). SIZE another screen size than
+# 480 x 320 (layouts made for a phone's screen). EXPECT_FAILURE turns the
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP;SIZE" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -80,6 +81,9 @@ function(vexel_scene_check name)
   endif()
   if(A_STEP)
     list(APPEND _args --step ${A_STEP})
+  endif()
+  if(A_SIZE)
+    list(APPEND _args --size ${A_SIZE})
   endif()
   if(A_RESTART)
     list(APPEND _args --restart)

@@ -23,8 +23,10 @@ public class MenuNavigator : MonoBehaviour
     public GameObject rig;
     public GameObject follower;
     public MenuStop[] stops;
-    public MenuStop currentStop;
-    public MenuStop previousStop;
+    // Stops of the array above, not records of their own: the scene never
+    // stores them (a stored record would be a copy, never empty).
+    [NonSerialized] public MenuStop currentStop;
+    [NonSerialized] public MenuStop previousStop;
     public string forwardEase = GameConstants.MenuForwardEase;
     public string backEase = GameConstants.MenuBackEase;
     public bool switching;

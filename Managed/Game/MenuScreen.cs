@@ -40,12 +40,19 @@ public class MenuScreen : MonoBehaviour
     {
         if (fadeOverlay == null)
             return;
+        fadeOverlay.renderer.material.SetTextureOffset(GameConstants.FadeTextureProperty, FadeOffset(progress, reverse, hidden));
+    }
+
+    // Where the overlay's texture stands at this point of a transition:
+    // clamped first, then turned round, and still for a hidden screen.
+    public static Vector2 FadeOffset(float progress, bool reverse, bool hidden)
+    {
         float p = Mathf.Clamp(progress, 0f, 1f);
         if (reverse)
             p = 1f - p;
         if (hidden)
             p = 0f;
-        fadeOverlay.renderer.material.SetTextureOffset(GameConstants.FadeTextureProperty, new Vector2(0f, FadeScroll * p));
+        return new Vector2(0f, FadeScroll * p);
     }
 
     public virtual void Hide()

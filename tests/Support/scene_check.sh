@@ -7,7 +7,7 @@
 # golden frame differs.
 # usage: scene_check.sh --player P --data DIR --frames N --scratch DIR [--name NAME]
 #                       [--input FILE] [--golden FRAME PNG --compare TOOL] [--repeat]
-#                       [--restart] [--step SECONDS] [--expect-failure REASON]
+#                       [--restart] [--step SECONDS] [--size WxH] [--expect-failure REASON]
 # The player keeps its preferences in a data home of the run's own
 # (XDG_DATA_HOME=SCRATCH.data-home), fresh for every run, so no run sees the
 # user's store or another run's.
@@ -17,10 +17,11 @@
 # a player finds after a restart); both runs are judged. The player sees
 # VEXEL_SCENE_RUN=1 or 2.
 # --step runs under another fixed step than 1/60 s (a slow frame rate).
+# --size gives the player another screen size than 480 x 320.
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
 set -uo pipefail
-player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0 restart=0 step=0.016666667
+player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320
 while [ $# -gt 0 ]; do
   case $1 in
     --player) player=$2; shift 2 ;;
@@ -35,6 +36,7 @@ while [ $# -gt 0 ]; do
     --repeat) repeat=1; shift ;;
     --restart) restart=1; shift ;;
     --step) step=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
     *) echo "scene_check.sh: unknown argument $1"; exit 2 ;;
   esac
 done
@@ -50,8 +52,8 @@ judge() {
   fi
   local out="$scratch/player.out"
   # A scene's own mainData seldom sets a screen size: every scene sees the
-  # same 480 x 320 points.
-  local args=(--headless --fixed-step "$step" --frames "$frames" --size 480x320 --data "$data")
+  # same 480 x 320 points unless it asks for another size.
+  local args=(--headless --fixed-step "$step" --frames "$frames" --size "$size" --data "$data")
   [ -n "$input" ] && args+=(--input-script "$input")
   [ -n "$golden" ] && args+=(--screenshot-every "$golden_frame" "$scratch/frames")
   (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
