@@ -7,6 +7,7 @@ public class EngineSounds : IGameSounds
     public void PlayOnce(string name, AudioClip clip) { SoundManager.PlayOnce(name, clip); }
     public void PlayRandomOnce(string name, AudioClip[] clips) { SoundManager.PlayRandomOnce(name, clips); }
     public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { SoundManager.PlayRandomOnceAt(name, clips, position); }
+    public void PlayRandomOnceAttached(string name, AudioClip[] clips, Transform parent) { SoundManager.PlayRandomOnceAttached(name, clips, parent); }
     public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { SoundManager.PlayOnceAttached(name, clip, parent); }
     public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { SoundManager.PlayLoopAttached(name, clip, parent); }
     public void PlayMusic(string name, AudioClip clip, bool loop) { SoundManager.PlayMusic(name, clip, loop); }

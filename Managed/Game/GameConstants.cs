@@ -109,7 +109,25 @@ public static class GameConstants
     // The empty score is the same character that fills times.
     public const string EmptyScoreText = FillText;
     public const string PointsPrefix = "+";
-    public const string PopupHiderRoutine = "PopupHiderRoutine";
+    public const string PopupHiderRoutine = "HidePopupLater";
+    public const string ChainPulseRoutine = "PulseChainIcon";
+    public const string GameOverRoutine = "GameOverRoutine";
+    public const string PauseRoutine = "PauseRoutine";
+    public const string ChainPopInEase = "QuadOut";
+    public const string ChainPopOutEase = "QuadIn";
+    // The run's final score, which the results screen reads.
+    public const string ScoreKey = "score";
+    // The vibration switch of the in-game settings (an int, 1 on).
+    public const string VibrationKey = "vibration";
+    public const string PauseScreenName = "pause";
+    public const string ResultsScreenName = "results";
+    // Race sounds. The orb and bumper names get a random number appended, so
+    // several play at once; one jump or landing sound plays at a time.
+    public const string OrbSoundPrefix = OrbEntryName;
+    public const string BumperSoundPrefix = "Bumper";
+    public const string JumpSound = JumpEntryName;
+    public const string LandingSound = "Land";
+    public const string ExplosionSound = "Explosion";
     public const string PopupEase = "BackOut";
     public const string MusicChannel = "Music";
     public const string BeepSound = "Beep";
@@ -126,6 +144,13 @@ public static class GameConstants
     public const string SpeedAchievement1 = "achievement.speed750";
     public const string SpeedAchievement2 = "achievement.speed1000";
     public const string SpeedAchievement3 = "achievement.speed1500";
+    public const string OrbsAchievement = "achievement.orbs";
+    public const string Chain20Achievement = "achievement.chain20";
+    public const string BumpersAchievement = "achievement.bumpers";
+    public const string BumperComboAchievement = "achievement.bumpercombo";
+    public const string MidAirJumpAchievement = "achievement.midairjump";
+    public const string AirTimeAchievement = "achievement.airtime";
+    public const string CrashesAchievement = "achievement.crashes";
 
     // The grid world: its objects, layers, the prop tag (also a prop type's
     // name) and the message a placed prop receives.

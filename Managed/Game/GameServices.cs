@@ -8,6 +8,7 @@ public interface IGameSounds
     void PlayOnce(string name, AudioClip clip);
     void PlayRandomOnce(string name, AudioClip[] clips);
     void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position);
+    void PlayRandomOnceAttached(string name, AudioClip[] clips, Transform parent);
     void PlayOnceAttached(string name, AudioClip clip, Transform parent);
     void PlayLoopAttached(string name, AudioClip clip, Transform parent);
     void PlayMusic(string name, AudioClip clip, bool loop);

@@ -1,10 +1,207 @@
 using System.Collections;
 using VexelEngine;
 
-// The race screen's points and music, which the frame update and the
-// countdown use.
+// The race screen's reactions to the game events, its points, chain and
+// achievements, the music changes, the pause and the run's end.
 public partial class RaceScreen
 {
+    static readonly Vector3 kUnitScale = new Vector3(1, 1, 1);
+
+    void OnEnable()
+    {
+        GameEvents.OrbCollected += OnOrbCollected;
+        GameEvents.BumperHit += OnBumperHit;
+        GameEvents.JumpUsed += OnJumpUsed;
+        GameEvents.Landed += OnLanded;
+        GameEvents.Crashed += OnCrashed;
+        GameEvents.ObjectSmashed += OnObjectSmashed;
+    }
+
+    void OnDisable()
+    {
+        GameEvents.OrbCollected -= OnOrbCollected;
+        GameEvents.BumperHit -= OnBumperHit;
+        GameEvents.JumpUsed -= OnJumpUsed;
+        GameEvents.Landed -= OnLanded;
+        GameEvents.Crashed -= OnCrashed;
+        GameEvents.ObjectSmashed -= OnObjectSmashed;
+    }
+
+    // A random number in the name lets several of these sounds overlap.
+    static string OverlappingName(string prefix)
+    {
+        return prefix + GameRandom.value.ToString();
+    }
+
+    void PlayAtVehicle(string name, AudioClip[] clips)
+    {
+        GameServices.Sounds.PlayRandomOnceAttached(name, clips, vehicle.transform);
+    }
+
+    void RestartChainPulse()
+    {
+        StopCoroutine(GameConstants.ChainPulseRoutine);
+        StartCoroutine(GameConstants.ChainPulseRoutine);
+    }
+
+    public void OnOrbCollected(OrbEntity orb)
+    {
+        if (ended)
+            return;
+        vehicle.ThrusterBurst();
+        cameraRig.ZoomPunch();
+        PlayAtVehicle(OverlappingName(GameConstants.OrbSoundPrefix), orbClips);
+
+        orbs += 1;
+        chainIcon.SetColor(orbColour);
+        RestartChainPulse();
+
+        chain += 1;
+        AddPoints(50 * chain, true);
+
+        AchievementTracker achievements = AchievementTracker.Instance;
+        achievements.AddProgress(GameConstants.OrbsAchievement, 1);
+        if (chain >= 20 && !chainFlag)
+        {
+            achievements.AddProgress(GameConstants.Chain20Achievement, 1);
+            chainFlag = true;
+        }
+    }
+
+    IEnumerator PulseChainIcon()
+    {
+        GameObject icon = chainIcon.gameObject;
+        IGameTweens tweens = GameServices.Tweens;
+        tweens.Stop(icon);
+        yield return null;
+        tweens.ScaleTo(icon, kUnitScale * 1.3f, 0.05f, GameConstants.ChainPopInEase);
+        yield return new WaitForSeconds(0.16f);
+        tweens.ScaleTo(icon, kUnitScale, 0.05f, GameConstants.ChainPopOutEase);
+    }
+
+    // Bumpers count even after the run has ended.
+    public void OnBumperHit(BumperEntity bumper)
+    {
+        if (vehicle != null)
+            PlayAtVehicle(OverlappingName(GameConstants.BumperSoundPrefix), bumperClips);
+        AchievementTracker achievements = AchievementTracker.Instance;
+        achievements.AddProgress(GameConstants.BumpersAchievement, 1);
+        bumpersInWindow += 1;
+        bumperWindowTimer = 1.0f;
+        if (bumpersInWindow >= 3)
+        {
+            achievements.AddProgress(GameConstants.BumperComboAchievement, 1);
+            bumperCombos += 1;
+        }
+    }
+
+    public void OnJumpUsed(JumpEntity pad)
+    {
+        if (ended)
+            return;
+        jumpRelief = 1.0f;
+        StatsManager.Instance.Report(STATS_ID.BEST_JUMP_CHAIN, chain);
+        RestartChainPulse();
+        vehicle.ThrusterCutForJump();
+        cameraRig.ZoomPunch();
+        PlayAtVehicle(GameConstants.JumpSound, jumpClips);
+
+        if (airborne)
+            AchievementTracker.Instance.AddProgress(GameConstants.MidAirJumpAchievement, 1);
+
+        chainIcon.SetColor(jumpColour);
+        airborne = true;
+        baseSpeed += 12;
+        jumpBonusSpeed = 5;
+        jumps += 1;
+
+        int points = 100 * jumps + 500 * chain;
+        AddPoints(points, true);
+        AnnounceChain(chain, points);
+        chain = 0;
+
+        ChangeMusic(GameConstants.JumpTrack, 0);
+    }
+
+    public void OnLanded()
+    {
+        if (ended || !airborne)
+            return;
+        vehicle.ThrusterRelight();
+        PlayAtVehicle(GameConstants.LandingSound, landingClips);
+
+        AchievementTracker.Instance.AddProgress(GameConstants.AirTimeAchievement, Mathf.Ceil(airTime));
+        airTime = 0;
+        airborne = false;
+
+        // The landing track at once, the race track back 13 s later.
+        ChangeMusic(GameConstants.LandingTrack, 0);
+        ChangeMusic(GameConstants.RaceTrack, 13);
+
+        chain = 0;
+        jumpBonusSpeed = 0;
+        FlashEffect flash = FlashEffect.Instance;
+        if (flash != null)
+            flash.Flash();
+    }
+
+    public void OnCrashed(VehicleEntity crashed, Vector3 point, Vector3 normal, Vector3 velocity)
+    {
+        if (!alive)
+            return;
+        AchievementTracker.Instance.AddProgress(GameConstants.CrashesAchievement, 1);
+
+        Vector3 viewPoint = vehicle.GetVisualPosition() - velocity * Time.deltaTime;
+        if (PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1)
+            DeviceUtils.Vibrate();
+        cameraRig.CrashView(viewPoint);
+
+        StartCoroutine(SpawnExplosion(0.05f, true, point, normal, 1));
+        StartCoroutine(SpawnExplosion(0.2f, false, point + ScatterOffset(), normal, 0.6f));
+        StartCoroutine(SpawnExplosion(0.5f, false, point + ScatterOffset(), normal, 0.8f));
+
+        baseSpeed = 0;
+
+        if (orbBurstPrefab != null)
+        {
+            Transform at = vehicle.transform;
+            Transform burst = (Transform)Instantiate(orbBurstPrefab, at.position + Vector3.up * 1.2f - at.forward * 1.5f, orbBurstPrefab.rotation);
+            ParticleEmitter emitter = burst.gameObject.particleEmitter;
+            if (emitter != null)
+            {
+                emitter.minEmission = chain;
+                emitter.maxEmission = chain;
+            }
+        }
+
+        StartCoroutine(GameConstants.GameOverRoutine);
+        alive = false;
+    }
+
+    static Vector3 ScatterOffset()
+    {
+        Vector3 offset = new Vector3(GameRandom.value, GameRandom.value, GameRandom.value);
+        return offset * GameRandom.Range(1, 3);
+    }
+
+    IEnumerator SpawnExplosion(float delay, bool withSound, Vector3 position, Vector3 normal, float scale)
+    {
+        yield return new WaitForSeconds(delay);
+        if (withSound)
+            GameServices.Sounds.PlayRandomOnceAt(GameConstants.ExplosionSound, explosionClips, position);
+        if (explosionPrefab == null)
+            yield break;
+        Object made = Instantiate(explosionPrefab, position, Quaternion.FromToRotation(Vector3.up, normal));
+        Transform t = made is GameObject ? ((GameObject)made).transform : made is Component ? ((Component)made).transform : null;
+        if (t != null)
+            t.localScale = kUnitScale * scale;
+    }
+
+    public void OnObjectSmashed()
+    {
+        AddPoints(250, true);
+    }
+
     public void AddPoints(float points, bool popup)
     {
         if (!alive)
@@ -13,6 +210,11 @@ public partial class RaceScreen
         scoreText.Text = ((int)score).ToString();
         if (popup)
             ShowPointsPopup(Mathf.RoundToInt(points * scoreFactor));
+        if (!newBestShown && bestScore > 0 && score > bestScore)
+        {
+            newBestShown = true;
+            AnnounceNewBest();
+        }
     }
 
     public void ShowPointsPopup(float p)
@@ -22,18 +224,40 @@ public partial class RaceScreen
         popup.localScale = Vector3.zero;
         IGameTweens tweens = GameServices.Tweens;
         tweens.Stop(popup.gameObject);
-        tweens.ScaleTo(popup.gameObject, new Vector3(1, 1, 1), 0.1f, GameConstants.PopupEase);
+        tweens.ScaleTo(popup.gameObject, kUnitScale, 0.1f, GameConstants.PopupEase);
         pointsPopupText.Text = GameConstants.PointsPrefix + Mathf.RoundToInt(p);
         pointsPopupText.Hide(false);
         StartCoroutine(GameConstants.PopupHiderRoutine);
     }
 
-    IEnumerator PopupHiderRoutine()
+    IEnumerator HidePopupLater()
     {
         yield return new WaitForSeconds(2);
         pointsPopupText.Hide(true);
     }
 
+    void AnnounceChain(int n, int points)
+    {
+        if (announcer != null)
+            AnnouncerCall("QueueChain", n, points);
+    }
+
+    void AnnounceNewBest()
+    {
+        if (announcer != null)
+            AnnouncerCall("QueueNewBest");
+    }
+
+    void AnnouncerCall(string method, params object[] args)
+    {
+        System.Reflection.MethodInfo m = announcer.GetType().GetMethod(method);
+        if (m != null)
+            m.Invoke(announcer, args);
+    }
+
+    // Every call runs its own routine: a later change never cancels an
+    // earlier one still waiting, so changes land in the order their delays
+    // expire.
     public void ChangeMusic(string track, float delay)
     {
         StartCoroutine(ChangeMusicRoutine(track, delay));
@@ -42,16 +266,16 @@ public partial class RaceScreen
     IEnumerator ChangeMusicRoutine(string track, float delay)
     {
         yield return new WaitForSeconds(delay);
+        if (track == currentTrack)
+            yield break;
         IGameSounds sounds = GameServices.Sounds;
+        // The tracks run in step: the next one continues where this one is.
         float time = 0;
-        if (track != currentTrack)
-        {
-            AudioSource playing = sounds.GetAudioSource(GameConstants.MusicChannel);
-            if (playing != null)
-                time = playing.time;
-            sounds.FadeOutAndStop(GameConstants.MusicChannel);
-            yield return null;
-        }
+        AudioSource playing = sounds.GetAudioSource(GameConstants.MusicChannel);
+        if (playing != null)
+            time = playing.time;
+        sounds.FadeOutAndStop(GameConstants.MusicChannel);
+        yield return null;
         if (musicList == null)
             yield break;
         foreach (MusicTrack record in musicList)
@@ -65,5 +289,61 @@ public partial class RaceScreen
             currentTrack = track;
             break;
         }
+    }
+
+    // The pause button's method, and what happens when the application
+    // comes back to the front.
+    public void Pause()
+    {
+        if (ended)
+            return;
+        StartCoroutine(GameConstants.PauseRoutine);
+    }
+
+    IEnumerator PauseRoutine()
+    {
+        trackToRestore = currentTrack;
+        ChangeMusic(GameConstants.CalmTrack, 0);
+        yield return new WaitForSeconds(0.2f);
+        manager.GoTo(GameConstants.PauseScreenName);
+    }
+
+    void OnApplicationPause(bool paused)
+    {
+        if (!paused)
+            Pause();
+    }
+
+    IEnumerator GameOverRoutine()
+    {
+        if (ended)
+        {
+            yield return null;
+            yield break;
+        }
+        StatsManager stats = StatsManager.Instance;
+        stats.Report(STATS_ID.LONGEST_RUN, runTime);
+        stats.Report(STATS_ID.TOTAL_PLAY_TIME, runTime);
+        stats.Report(STATS_ID.TOP_SPEED, topSpeed);
+        stats.Report(STATS_ID.TOTAL_ORBS, orbs);
+        stats.Report(STATS_ID.TOTAL_JUMPS, jumps);
+        stats.Report(STATS_ID.RUNS_PLAYED, 1);
+        stats.Report(STATS_ID.MOST_JUMPS_IN_RUN, jumps);
+        stats.Report(STATS_ID.MOST_ORBS_IN_RUN, orbs);
+        stats.Report(STATS_ID.BEST_FINAL_CHAIN, chain);
+
+        VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
+        int index;
+        if (chosen != null && chosen.identifier != null && StartVehicles.TryGetValue(chosen.identifier, out index))
+            stats.Report(kBestScores[index], score);
+
+        ChangeMusic(GameConstants.CalmTrack, 0);
+        ended = true;
+        // Boxed as an int: the store's reads do not convert.
+        KeyValueStore.Instance.Set(GameConstants.ScoreKey, (int)score);
+
+        yield return new WaitForSeconds(1.0f);
+        Time.timeScale = savedTimeScale;
+        manager.GoTo(GameConstants.ResultsScreenName);
     }
 }

@@ -164,7 +164,9 @@ public class GridChecks : SceneCheck
     {
         float far = Camera.main.farClipPlane;
         GameEvents.RaiseCrashed(null, Vector3.zero, Vector3.up, Vector3.zero);
-        CheckEqual(far / 3.8f, RenderSettings.fogStartDistance, "after a crash the fog starts at far / 3.8");
+        // The race screen, which listens after the builder, turns the rig to
+        // its crash view, and that draws the fog in by a further 1.1.
+        CheckEqual(far / 3.8f / 1.1f, RenderSettings.fogStartDistance, 1e-4f, "after a crash the fog starts at far / 3.8, then / 1.1");
     }
 
     void CheckPads(GridWorldBuilder b)

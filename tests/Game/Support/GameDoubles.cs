@@ -12,6 +12,7 @@ public class RecordingSounds : IGameSounds
     public void PlayOnce(string name, AudioClip clip) { calls.Add("once " + name); }
     public void PlayRandomOnce(string name, AudioClip[] clips) { calls.Add("random " + name); }
     public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { calls.Add("at " + name); }
+    public void PlayRandomOnceAttached(string name, AudioClip[] clips, Transform parent) { calls.Add("random attached " + name); }
     public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { calls.Add("attached " + name); }
     public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { calls.Add("loop " + name); }
     public void PlayMusic(string name, AudioClip clip, bool loop) { calls.Add("music " + name); }

@@ -1,0 +1,342 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// A screen that leaves one frame after it is asked to, and notes when it
+// was entered.
+public class TestScreen : GameScreen
+{
+    public float enteredAt = -1;
+
+    public override IEnumerator EnterRoutine()
+    {
+        enteredAt = Time.time;
+        yield return null;
+    }
+
+    public override IEnumerator ExitRoutine()
+    {
+        yield return null;
+        ExitDone();
+    }
+}
+
+// Writes down what the race asks its announcer to show.
+public class RecordingAnnouncer : MonoBehaviour
+{
+    public List<string> calls = new List<string>();
+
+    public void QueueChain(int chain, int points)
+    {
+        calls.Add("chain " + chain + " " + points);
+    }
+
+    public void QueueNewBest()
+    {
+        calls.Add("new best");
+    }
+}
+
+// Sounds written down, with a music channel that has a real audio source, so
+// the race can carry a track's playing time over to the next one. The source
+// plays on, so a time read a frame later is a frame further on.
+public class ChannelSounds : IGameSounds
+{
+    public readonly List<string> calls = new List<string>();
+    public readonly Dictionary<string, AudioSource> channels = new Dictionary<string, AudioSource>();
+
+    public bool soundsMuted { get { return false; } }
+    public void PlayOnce(string name, AudioClip clip) { calls.Add("once " + name); }
+    public void PlayRandomOnce(string name, AudioClip[] clips) { calls.Add("random " + name); }
+    public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { calls.Add("at " + name + " " + position); }
+    public void PlayRandomOnceAttached(string name, AudioClip[] clips, Transform parent) { calls.Add("attached " + name + " " + parent.name); }
+    public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { calls.Add("attached " + name + " " + parent.name); }
+    public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { calls.Add("loop " + name); }
+    public bool HasSound(string name) { return channels.ContainsKey(name); }
+
+    public void PlayMusic(string name, AudioClip clip, bool loop)
+    {
+        calls.Add("music " + name + " " + (loop ? "looping" : "once"));
+        GameObject holder = new GameObject("Channel " + name);
+        AudioSource source = (AudioSource)holder.AddComponent(typeof(AudioSource));
+        source.clip = clip;
+        channels[name] = source;
+    }
+
+    public AudioSource GetAudioSource(string name)
+    {
+        AudioSource source;
+        return channels.TryGetValue(name, out source) ? source : null;
+    }
+
+    public void FadeOutAndStop(string name)
+    {
+        calls.Add("fade " + name);
+        AudioSource source;
+        if (channels.TryGetValue(name, out source))
+        {
+            Object.Destroy(source.gameObject);
+            channels.Remove(name);
+        }
+    }
+
+    public int Count(string prefix)
+    {
+        int n = 0;
+        foreach (string call in calls)
+            if (call.StartsWith(prefix))
+                n++;
+        return n;
+    }
+}
+
+// The race screen's events, points, music, pause and run end with a real
+// vehicle: the second vehicle (score factor 2) with a stored best of 3000.
+public class RaceScoringChecks : SceneCheck
+{
+    public GameObject raceLevel;
+
+    ChannelSounds m_Sounds = new ChannelSounds();
+    RecordingTweens m_Tweens = new RecordingTweens();
+    RaceScreen m_Race;
+    GameScreenManager m_Manager;
+    RecordingAnnouncer m_Announcer;
+
+    static readonly string[] kAchievements = {
+        GameConstants.OrbsAchievement, GameConstants.Chain20Achievement, GameConstants.BumpersAchievement,
+        GameConstants.BumperComboAchievement, GameConstants.MidAirJumpAchievement, GameConstants.AirTimeAchievement,
+        GameConstants.CrashesAchievement };
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        GameServices.Tweens = m_Tweens;
+        PlayerPrefs.SetFloat(StatsManager.TotalKey(STATS_ID.BEST_SCORE_VEHICLE_2), 3000);
+        VehicleOption option = new VehicleOption();
+        option.identifier = GameConstants.VehicleIdentifiers[1];
+        PlaySetup.Instance.selectedVehicle = option;
+        foreach (string id in kAchievements)
+            AchievementTracker.Instance.Register(id, 1000);
+    }
+
+    static float Progress(string id)
+    {
+        return AchievementTracker.Instance.Find(id).progress;
+    }
+
+    // Points of one event, measured in the frame it happens.
+    float Delta(System.Action raise)
+    {
+        float before = m_Race.score;
+        raise();
+        return m_Race.score - before;
+    }
+
+    IEnumerator WaitForTrack(string track, int frames)
+    {
+        for (int i = 0; i < frames && m_Race.currentTrack != track; i++)
+            yield return null;
+    }
+
+    protected override IEnumerator Run()
+    {
+        raceLevel.SetActiveRecursively(true);
+        m_Manager = (GameScreenManager)raceLevel.GetComponent(typeof(GameScreenManager));
+        m_Race = (RaceScreen)m_Manager.Find("race");
+        m_Announcer = (RecordingAnnouncer)m_Race.announcer;
+        GameObject vehicleObject = GameObject.Find("Vehicle");
+        yield return null;
+        m_Race.AttachVehicle(vehicleObject.transform);
+        VehicleEntity vehicle = m_Race.vehicle;
+        CheckEqual(2f, m_Race.scoreFactor, "the second vehicle scores double");
+        CheckEqual(3000f, m_Race.bestScore, "its best score");
+        for (int i = 0; i < 60 && m_Race.count > 0; i++)
+            yield return null;
+        CheckEqual(0, m_Race.count, "the countdown is over");
+        yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 5));
+        CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track plays");
+
+        // A landing with no jump before it changes nothing.
+        m_Race.chain = 4;
+        int sounds = m_Sounds.calls.Count;
+        GameEvents.RaiseLanded();
+        CheckEqual(4, m_Race.chain, "a landing without a jump keeps the chain");
+        CheckEqual(sounds, m_Sounds.calls.Count, "and plays nothing");
+
+        // Orbs.
+        m_Race.chain = 19;
+        CheckEqual(2000f, Delta(delegate { GameEvents.RaiseOrbCollected(null); }), "an orb at chain 19: 50 x 20, times 2");
+        CheckEqual("+2000", m_Race.pointsPopupText.Text, "the popup shows the points");
+        CheckEqual(((int)m_Race.score).ToString(), m_Race.scoreText.Text, "the score text shows the truncated score");
+        CheckEqual(20, m_Race.chain, "chain 20");
+        CheckEqual(1, m_Race.orbs, "one orb");
+        CheckEqual(1f, Progress(GameConstants.Chain20Achievement), "chain 20 reached");
+        CheckEqual(1f, Progress(GameConstants.OrbsAchievement), "one orb for the achievement");
+        Check(m_Sounds.calls[m_Sounds.calls.Count - 1].StartsWith("attached " + GameConstants.OrbSoundPrefix + "0"), "the orb sound, numbered, at the vehicle: " + m_Sounds.calls[m_Sounds.calls.Count - 1]);
+        Check(m_Race.chainIcon.color.Equals(m_Race.orbColour), "the chain icon takes the orb colour");
+        GameEvents.RaiseOrbCollected(null);
+        CheckEqual(1f, Progress(GameConstants.Chain20Achievement), "chain 20 counts once a run");
+        CheckEqual(2f, Progress(GameConstants.OrbsAchievement), "every orb counts");
+        CheckEqual(2, m_Sounds.Count("attached " + GameConstants.OrbSoundPrefix), "each orb plays its sound");
+        CheckEqual("new best", string.Join("|", m_Announcer.calls.ToArray()), "past 3000 the new best is announced");
+        GameEvents.RaiseObjectSmashed();
+        CheckEqual(1, m_Announcer.calls.Count, "once a run");
+
+        // The icon pulse: one frame later it grows, 0.16 s after that it shrinks back.
+        yield return null;
+        RecordingTweens.Call grow = m_Tweens.Last("scale");
+        Check(grow != null && grow.target == m_Race.chainIcon.gameObject && grow.vector == new Vector3(1.3f, 1.3f, 1.3f), "the chain icon grows to 1.3");
+        yield return Frames(12);
+        RecordingTweens.Call shrink = m_Tweens.Last("scale");
+        Check(shrink != null && shrink.target == m_Race.chainIcon.gameObject && shrink.vector == new Vector3(1, 1, 1), "and shrinks back");
+
+        // Jumps.
+        CheckEqual(21200f, Delta(delegate { GameEvents.RaiseJumpUsed(null); }), "a jump at chain 21: 100 x 1 + 500 x 21, times 2");
+        CheckEqual("chain 21 10600", m_Announcer.calls[1], "the announcer shows the chain and its points");
+        CheckEqual(0, m_Race.chain, "the jump ends the chain");
+        CheckEqual(21f, StatsManager.Instance.Get(STATS_ID.BEST_JUMP_CHAIN).runValue, "the jump chain is reported");
+        Check(m_Race.airborne, "airborne");
+        CheckEqual(32f, m_Race.baseSpeed, "the base speed rises by 12");
+        CheckEqual(5f, m_Race.jumpBonusSpeed, "the jump bonus");
+        CheckEqual(1f, m_Race.jumpRelief, "the track thins out");
+        CheckEqual(0f, Progress(GameConstants.MidAirJumpAchievement), "a jump from the ground is not mid-air");
+        m_Race.chain = 3;
+        CheckEqual(3400f, Delta(delegate { GameEvents.RaiseJumpUsed(null); }), "a second quick jump: 100 x 2 + 500 x 3, times 2");
+        CheckEqual(1f, Progress(GameConstants.MidAirJumpAchievement), "and it is mid-air");
+        CheckEqual(2, m_Race.jumps, "two jumps");
+        CheckEqual(2, m_Sounds.Count("attached " + GameConstants.JumpSound + " Vehicle"), "the jump sound under its one name");
+        yield return StartCoroutine(WaitForTrack(GameConstants.JumpTrack, 5));
+        CheckEqual(GameConstants.JumpTrack, m_Race.currentTrack, "the jump track");
+
+        // The landing.
+        m_Race.airTime = 1.3f;
+        m_Race.chain = 2;
+        GameEvents.RaiseLanded();
+        CheckEqual(2f, Progress(GameConstants.AirTimeAchievement), "air time rounded up to seconds");
+        Check(!m_Race.airborne && m_Race.chain == 0 && m_Race.jumpBonusSpeed == 0 && m_Race.airTime == 0, "landed: chain, bonus and air time cleared");
+        Check(FlashEffect.Instance.active, "the flash");
+        yield return StartCoroutine(WaitForTrack(GameConstants.LandingTrack, 5));
+        CheckEqual(GameConstants.LandingTrack, m_Race.currentTrack, "the landing track at once");
+
+        // Music: tracks switch in step; a change to the current track only
+        // waits; delayed changes land in the order their delays expire.
+        m_Race.musicSource.time = 0.25f;
+        m_Race.ChangeMusic(GameConstants.CalmTrack, 0);
+        yield return StartCoroutine(WaitForTrack(GameConstants.CalmTrack, 5));
+        CheckEqual(0.25f, m_Race.musicSource.time, 0.02f, "the next track goes on where the last one was");
+        int fades = m_Sounds.Count("fade ");
+        m_Race.ChangeMusic(GameConstants.CalmTrack, 0);
+        yield return Frames(3);
+        CheckEqual(fades, m_Sounds.Count("fade "), "a change to the current track stops nothing");
+        m_Race.ChangeMusic(GameConstants.RaceTrack, 0.3f);
+        m_Race.ChangeMusic(GameConstants.JumpTrack, 0.1f);
+        yield return Frames(12);
+        CheckEqual(GameConstants.JumpTrack, m_Race.currentTrack, "the shorter delay first");
+        yield return Frames(12);
+        CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "then the longer one");
+        m_Race.ChangeMusic("No such track", 0);
+        yield return Frames(3);
+        CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "an unknown track keeps the name");
+        Check(m_Race.musicSource == null, "and leaves the music stopped");
+        m_Race.ChangeMusic(GameConstants.CalmTrack, 0);
+        m_Race.ChangeMusic(GameConstants.RaceTrack, 0.1f);
+        yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 12));
+
+        // Bumpers: three within a second make a combo, and every hit after.
+        for (int i = 0; i < 4; i++)
+            GameEvents.RaiseBumperHit(null);
+        CheckEqual(2, m_Race.bumperCombos, "the third and fourth hits in the window are combos");
+        CheckEqual(4f, Progress(GameConstants.BumpersAchievement), "every hit counts");
+        CheckEqual(2f, Progress(GameConstants.BumperComboAchievement), "and each combo");
+        yield return Frames(62);
+        CheckEqual(0, m_Race.bumpersInWindow, "the window runs out after a second");
+        GameEvents.RaiseBumperHit(null);
+        GameEvents.RaiseBumperHit(null);
+        CheckEqual(2, m_Race.bumperCombos, "two hits in a new window are no combo");
+
+        // Pause and back.
+        m_Race.musicSource.time = 0.1f;
+        float setAt = Time.time;
+        m_Race.Pause();
+        yield return Frames(5);
+        CheckEqual("race", m_Manager.GetCurrent().screenName, "the pause waits 0.2 s");
+        for (int i = 0; i < 20 && m_Manager.GetCurrent().screenName != "pause"; i++)
+            yield return null;
+        CheckEqual("pause", m_Manager.GetCurrent().screenName, "then the pause screen");
+        Check(vehicle.frozen, "the vehicle is frozen");
+        CheckEqual(GameConstants.CalmTrack, m_Race.currentTrack, "the calm track plays while paused");
+        CheckEqual(0.1f + Time.time - setAt, m_Race.musicSource.time, 0.02f, "from the race track's place");
+        CheckEqual(GameConstants.RaceTrack, m_Race.trackToRestore, "the race track is to come back");
+        yield return Frames(3);
+        m_Race.musicSource.time = 0.3f;
+        setAt = Time.time;
+        m_Manager.GoTo("race");
+        yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 10));
+        Check(!vehicle.frozen, "resumed: the vehicle moves again");
+        CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track is back");
+        CheckEqual(0.3f + Time.time - setAt, m_Race.musicSource.time, 0.02f, "at its place");
+
+        // The crash.
+        yield return Frames(2);
+        float scoreAtCrash = m_Race.score;
+        int booms = Booms();
+        m_Race.chain = 7;
+        Vector3 point = vehicle.transform.position + new Vector3(0, 0, 2);
+        GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
+        float crashTime = Time.time;
+        Check(!m_Race.alive && m_Race.ended, "the crash ends the run");
+        CheckEqual(0f, m_Race.baseSpeed, "the base speed drops to 0");
+        CheckEqual(1f, Progress(GameConstants.CrashesAchievement), "one crash");
+        StatsManager stats = StatsManager.Instance;
+        CheckEqual(m_Race.runTime, stats.Get(STATS_ID.LONGEST_RUN).runValue, "the run time is reported");
+        CheckEqual(1f, stats.Get(STATS_ID.RUNS_PLAYED).value, "one run played");
+        CheckEqual(2f, stats.Get(STATS_ID.MOST_JUMPS_IN_RUN).runValue, "two jumps");
+        CheckEqual(2f, stats.Get(STATS_ID.MOST_ORBS_IN_RUN).runValue, "two orbs");
+        CheckEqual(7f, stats.Get(STATS_ID.BEST_FINAL_CHAIN).runValue, "the final chain");
+        CheckEqual((float)m_Race.topSpeed, stats.Get(STATS_ID.TOP_SPEED).runValue, "the top speed");
+        CheckEqual(scoreAtCrash, stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).value, "the score beats the vehicle's best");
+        CheckEqual((int)scoreAtCrash, KeyValueStore.Instance.GetInt(GameConstants.ScoreKey), "the score is stored as an int");
+        GameObject burst = GameObject.Find("OrbBurst(Clone)");
+        Check(burst != null, "the orb burst");
+        if (burst != null)
+            CheckEqual(0f, Vector3.Distance(vehicle.transform.position + new Vector3(0, 1.2f, 0) - vehicle.transform.forward * 1.5f, burst.transform.position), 1e-4f, "the orb burst above and behind the vehicle");
+
+        // What no longer counts.
+        GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
+        CheckEqual(1f, Progress(GameConstants.CrashesAchievement), "a second crash does nothing");
+        GameEvents.RaiseOrbCollected(null);
+        GameEvents.RaiseJumpUsed(null);
+        GameEvents.RaiseObjectSmashed();
+        CheckEqual(scoreAtCrash, m_Race.score, "no points after the crash");
+        CheckEqual(2, m_Race.orbs, "no orbs");
+        CheckEqual(2, m_Race.jumps, "no jumps");
+        GameEvents.RaiseBumperHit(null);
+        CheckEqual(7f, Progress(GameConstants.BumpersAchievement), "a bumper still counts");
+        m_Race.Pause();
+
+        yield return Frames(4);
+        CheckEqual(booms + 1, Booms(), "the first explosion after 0.05 s");
+        CheckEqual(1, m_Sounds.Count("at " + GameConstants.ExplosionSound), "with its sound");
+        yield return Frames(10);
+        CheckEqual(booms + 2, Booms(), "the second after 0.2 s");
+        yield return Frames(20);
+        CheckEqual(booms + 3, Booms(), "the third after 0.5 s");
+        CheckEqual(1, m_Sounds.Count("at " + GameConstants.ExplosionSound), "the later two in silence");
+        CheckEqual("race", m_Manager.GetCurrent().screenName, "pausing after the crash does nothing");
+
+        TestScreen results = (TestScreen)m_Manager.Find("results");
+        for (int i = 0; i < 40 && results.enteredAt < 0; i++)
+            yield return null;
+        CheckEqual(1.0f, results.enteredAt - crashTime, 0.034f, "the results screen 1 s after the crash");
+        CheckEqual(GameConstants.CalmTrack, m_Race.currentTrack, "the calm track after the crash");
+    }
+
+    static int Booms()
+    {
+        int n = 0;
+        foreach (Object o in FindObjectsOfType(typeof(Transform)))
+            if (((Transform)o).name == "Boom(Clone)")
+                n++;
+        return n;
+    }
+}

@@ -1,0 +1,149 @@
+# Writes mainData.json of the race scoring scene: python3 make_level.py > mainData.json
+import json
+objs = []
+nid = [1000]
+def new():
+    nid[0] += 1
+    return nid[0]
+scripts = {}
+def script(name, asm):
+    i = new(); scripts[name] = i
+    objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
+for n in ["RaceScoringChecks", "RecordingAnnouncer", "TestScreen"]: script(n, "Assembly-Scene.dll")
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","RaceScreen","GameScreenManager"]:
+    script(n, "Assembly-Game.dll")
+for n in ["SpriteText","StateButton","LevelLoadRunner"]:
+    script(n, "Assembly-Plugins.dll")
+R = lambda i: {"ref": i}
+def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
+    g = new(); t = new()
+    tr = {"class": "Transform", "id": t, "m_GameObject": R(g), "m_LocalPosition": dict(x=pos[0], y=pos[1], z=pos[2])}
+    if rot: tr["m_LocalRotation"] = dict(x=rot[0], y=rot[1], z=rot[2], w=rot[3])
+    if scale: tr["m_LocalScale"] = dict(x=scale[0], y=scale[1], z=scale[2])
+    if parent:
+        tr["m_Father"] = R(parent)
+        for o in objs:
+            if o["id"] == parent: o.setdefault("m_Children", []).append(R(t))
+    gobj = {"class": "GameObject", "id": g, "m_Name": name, "m_IsActive": active, "m_Component": [{"first": 4, "second": R(t)}]}
+    if layer is not None: gobj["m_Layer"] = layer
+    if tag is not None: gobj["m_Tag"] = tag
+    objs.append(gobj); objs.append(tr)
+    for c in comps:
+        cid = new(); c = dict(c); cls = c.pop("_id", 0)
+        c.update({"id": cid, "m_GameObject": R(g)})
+        if c["class"] == "MonoBehaviour": c["m_Enabled"] = True
+        if c["class"] in ("MeshRenderer", "Camera"): c["m_Enabled"] = True
+        objs.append(c); gobj["m_Component"].append({"first": cls, "second": R(cid)})
+    return g, t
+def comp_ids(g):
+    o = [x for x in objs if x["id"] == g][0]
+    return [c["second"]["ref"] for c in o["m_Component"]]
+def mb(name, **fields):
+    d = {"_id": 114, "class": "MonoBehaviour", "m_Script": R(scripts[name])}; d.update(fields); return d
+def box(size=(1,1,1), center=(0,0,0), trigger=False):
+    d = {"_id": 65, "class": "BoxCollider", "m_Size": dict(x=size[0], y=size[1], z=size[2]), "m_Center": dict(x=center[0], y=center[1], z=center[2])}
+    if trigger: d["m_IsTrigger"] = True
+    return d
+shader = new(); objs.append({"class": "Shader", "id": shader, "import": {"source": "Plain.shadertext"}})
+cube = new(); objs.append({"class": "Mesh", "id": cube, "m_Name": "Cube", "import": {"primitive": "Cube"}})
+def material(name):
+    m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(shader),
+        "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}})
+    return m
+body_mat = material("Body"); gauge_mat = material("Gauge"); flash_mat = material("Flash"); glow_mat = material("Glow")
+emitter = lambda: {"_id": 15, "class": "EllipsoidParticleEmitter", "minSize": 0.2, "maxSize": 0.3, "minEnergy": 0.2, "maxEnergy": 0.3,
+    "minEmission": 5, "maxEmission": 5, "localVelocity": {"x": 0, "y": 0, "z": -3}, "m_Ellipsoid": {"x": 0.1, "y": 0.1, "z": 0.1}}
+T = lambda g: [c for c in comp_ids(g)][0]
+
+objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks", "User Layer 9": "Ground", "User Layer 10": "Obstacles"})
+objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
+
+# Templates, far from everything.
+thr_g, thr_t = go("Thruster", (-500, -50, 0), comps=[emitter(), emitter()])
+ids = comp_ids(thr_g)
+objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(thr_g), "m_Enabled": True, "m_Script": R(scripts["ThrusterEffect"]),
+             "glowMaterial": R(glow_mat), "flameEmitter": R(ids[1]), "glowEmitter": R(ids[2])})
+[x for x in objs if x["id"] == thr_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
+spk_g, spk_t = go("Sparks", (-500, -50, 10), comps=[emitter(), emitter()])
+ids = comp_ids(spk_g)
+objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(spk_g), "m_Enabled": True, "m_Script": R(scripts["ScrapeSparks"]),
+             "emitterA": R(ids[1]), "emitterB": R(ids[2])})
+[x for x in objs if x["id"] == spk_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
+sh_g, sh_t = go("Shadow", (-500, -50, 20)); blob_g, blob_t = go("Blob", (0, 0, 0), parent=sh_t)
+puff_g, puff_t = go("Puff", (-500, -50, 30))
+floor2_g, _ = go("Template floor", (-500, -0.5, 50), comps=[box((20, 1, 20))])
+deb_g, deb_t = go("Debris", (-500, 0.5, 50))
+for i in range(3):
+    go("Piece %d" % i, (i - 1, 0, 0), parent=deb_t, scale=(0.5, 0.5, 0.5),
+       comps=[{"_id": 54, "class": "Rigidbody"}, box(), mb("DebrisPiece", vanishPrefab=R(puff_t))])
+
+# Rig and flash.
+rig_g, rig_t = go("Rig", (0, 12, -20))
+src_g, src_t = go("Shake source", parent=rig_t); tgt_g, tgt_t = go("Shake target", parent=rig_t)
+objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(rig_g), "m_Enabled": True, "m_Script": R(scripts["CameraRig"]),
+             "shakeSource": R(src_g), "shakeTarget": R(tgt_g), "obstacleMask": {"m_Bits": 1024}})
+rig_id = nid[0]
+[x for x in objs if x["id"] == rig_g][0]["m_Component"].append({"first": 114, "second": R(rig_id)})
+go("Flash", (0, -100, 0), comps=[{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(flash_mat)]},
+   mb("FlashEffect", material=R(flash_mat))])
+
+
+go("Floor", (0, -0.5, 400), comps=[box((100, 1, 1000))], layer=9)
+cam_g, cam_t = go("Main Camera", (0, 12, -5), tag=5,
+    comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "field of view": 60, "near clip plane": 0.3, "far clip plane": 200}])
+
+# The vehicle, its place in the race taken by the check.
+g, t = go("Vehicle", (0, 0, 0), comps=[{"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1,
+                                        "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
+vis_g, vis_t = go("Visual", parent=t); mod_g, mod_t = go("Model", parent=vis_t); roll_g, roll_t = go("Roll", parent=mod_t)
+m1_g, m1_t = go("Mount L", (-0.3, 0.3, -0.8), parent=roll_t); m2_g, m2_t = go("Mount R", (0.3, 0.3, -0.8), parent=roll_t)
+o = [x for x in objs if x["id"] == g][0]
+gid = new(); objs.append({"class": "MonoBehaviour", "id": gid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["ChargeGauge"]), "material": R(gauge_mat), "margin": 0.05})
+o["m_Component"].append({"first": 114, "second": R(gid)})
+vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["VehicleEntity"]),
+    "bodyMaterial": R(body_mat), "debrisPrefab": R(deb_t), "sparksPrefab": R(spk_t), "puffPrefab": R(puff_t),
+    "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t), "thrusterMounts": [R(m1_t), R(m2_t)],
+    "thrusterPrefab": R(thr_t), "shadowPrefab": R(sh_t), "crashConeAngle": 20, "inputEnabled": False,
+    "groundMask": {"m_Bits": 512}, "speed": 0, "targetSpeed": 0, "maxSteerAngle": 45, "tiltDeadZone": 0.05,
+    "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10, "maxTargetSpeed": 150, "startTargetSpeed": 20,
+    "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
+o["m_Component"].append({"first": 114, "second": R(vid)})
+
+def add_mb(g, name, **fields):
+    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
+    d.update(fields); objs.append(d)
+    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
+    return i
+
+# What a crash leaves: explosions and the orb burst, as templates.
+boom_g, boom_t = go("Boom", (-700, -50, 0))
+burst_g, burst_t = go("OrbBurst", (-700, -50, 10), comps=[emitter()])
+tone = new(); objs.append({"class": "AudioClip", "id": tone, "import": {"source": "Tone.wav", "3D": False}})
+
+# The race level: the race screen, a pause screen and a results screen.
+man_g, man_t = go("RaceManager", active=0)
+rs_g, rs_t = go("RaceScreen", parent=man_t)
+font = new(); objs.append({"class": "TextAsset", "id": font, "m_Name": "PixelFont", "import": {"glyphs": "../../../Content/Fonts/Pixel.txt", "scale": 2}})
+def text(name):
+    g, t = go(name, parent=rs_t, comps=[{"_id": 33, "class": "MeshFilter"}, {"_id": 23, "class": "MeshRenderer", "m_Materials": []}])
+    return add_mb(g, "SpriteText", font=R(font))
+texts = {n: text(n) for n in ["Score", "Title1", "Speed", "Title2", "Points", "Chain"]}
+pause = add_mb(go("Pause", parent=rs_t)[0], "StateButton"); icon = add_mb(go("ChainIcon", parent=rs_t)[0], "StateButton")
+ann = add_mb(go("Announcer", parent=rs_t)[0], "RecordingAnnouncer")
+cd_g, cd_t = go("Countdown", parent=rs_t)
+beat = material("Beat")
+race = add_mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]), titleText1=R(texts["Title1"]),
+    speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]), pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
+    pauseButton=R(pause), chainIcon=R(icon), announcer=R(ann), countdownObject=R(cd_t), countdownLights=[],
+    explosionPrefab=R(boom_g), orbBurstPrefab=R(burst_t), beatMaterial=R(beat),
+    musicList=[{"name": n, "clip": R(tone)} for n in ["Calm", "Race", "Jump", "Landing"]],
+    cameraRig=R(rig_id), tempo=145, firstDelay=0.2, interval=0.1, count=3, baseSpeed=70, rampB=0.2, scoreFactor=1,
+    alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
+    jumpColour={"r": 1, "g": 1, "b": 1, "a": 1}, orbColour={"r": 1, "g": 0.5, "b": 0, "a": 1})
+pscr = add_mb(go("PauseScreen", parent=man_t)[0], "TestScreen", screenName="pause")
+rscr = add_mb(go("ResultsScreen", parent=man_t)[0], "TestScreen", screenName="results")
+add_mb(man_g, "GameScreenManager", screens=[R(race), R(pscr), R(rscr)], startScreenName="")
+
+go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g))])
+objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
+print(json.dumps(objs, indent=1))
