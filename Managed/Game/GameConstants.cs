@@ -230,9 +230,11 @@ public static class GameConstants
     public const string AdAccountSecret = "vexelracer-ads-secret";
     public const string DefaultLanguage = "en";
     public const string LaunchAchievement = "achievement.launch";
+    // The race counts progress for these, by their targets: the speeds 1 each,
+    // orbs 500, air time 600, crashes 100, mid-air jumps 1.
     public static readonly string[] StartupAchievements = {
         LaunchAchievement, SpeedAchievement1, SpeedAchievement2, SpeedAchievement3,
-        RunTimeAchievement, "achievement.distance", "achievement.orbs", "achievement.tutorial" };
+        OrbsAchievement, AirTimeAchievement, CrashesAchievement, MidAirJumpAchievement };
     public static readonly float[] StartupAchievementTargets = { 2, 1, 1, 1, 500, 600, 100, 1 };
     public const string SoundMutedPref = "soundMuted";
     public const string MusicMutedPref = "musicMuted";

@@ -26,7 +26,7 @@ public partial class RaceScreen : GameScreen
     public SpriteText chainText;
     public StateButton pauseButton;
     public SpriteRoot chainIcon;
-    public Component announcer;
+    public ChainAnnouncer announcer;
     public VexelEngine.Object explosionPrefab;
     public Transform orbBurstPrefab;
     public Component countdownObject;

@@ -239,20 +239,13 @@ public partial class RaceScreen
     void AnnounceChain(int n, int points)
     {
         if (announcer != null)
-            AnnouncerCall("QueueChain", n, points);
+            announcer.QueueChain(n, points);
     }
 
     void AnnounceNewBest()
     {
         if (announcer != null)
-            AnnouncerCall("QueueNewBest");
-    }
-
-    void AnnouncerCall(string method, params object[] args)
-    {
-        System.Reflection.MethodInfo m = announcer.GetType().GetMethod(method);
-        if (m != null)
-            m.Invoke(announcer, args);
+            announcer.QueueNewBest();
     }
 
     // Every call runs its own routine: a later change never cancels an

@@ -21,22 +21,6 @@ public class TestScreen : GameScreen
     }
 }
 
-// Writes down what the race asks its announcer to show.
-public class RecordingAnnouncer : MonoBehaviour
-{
-    public List<string> calls = new List<string>();
-
-    public void QueueChain(int chain, int points)
-    {
-        calls.Add("chain " + chain + " " + points);
-    }
-
-    public void QueueNewBest()
-    {
-        calls.Add("new best");
-    }
-}
-
 // Sounds written down, with a music channel that has a real audio source, so
 // the race can carry a track's playing time over to the next one. The source
 // plays on, so a time read a frame later is a frame further on.
@@ -100,7 +84,7 @@ public class RaceScoringChecks : SceneCheck
     RecordingTweens m_Tweens = new RecordingTweens();
     RaceScreen m_Race;
     GameScreenManager m_Manager;
-    RecordingAnnouncer m_Announcer;
+    ChainAnnouncer m_Announcer;
 
     static readonly string[] kAchievements = {
         GameConstants.OrbsAchievement, GameConstants.Chain20Achievement, GameConstants.BumpersAchievement,
@@ -143,7 +127,7 @@ public class RaceScoringChecks : SceneCheck
         raceLevel.SetActiveRecursively(true);
         m_Manager = (GameScreenManager)raceLevel.GetComponent(typeof(GameScreenManager));
         m_Race = (RaceScreen)m_Manager.Find("race");
-        m_Announcer = (RecordingAnnouncer)m_Race.announcer;
+        m_Announcer = m_Race.announcer;
         GameObject vehicleObject = GameObject.Find("Vehicle");
         yield return null;
         m_Race.AttachVehicle(vehicleObject.transform);
@@ -178,9 +162,10 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(1f, Progress(GameConstants.Chain20Achievement), "chain 20 counts once a run");
         CheckEqual(2f, Progress(GameConstants.OrbsAchievement), "every orb counts");
         CheckEqual(2, m_Sounds.Count("attached " + GameConstants.OrbSoundPrefix), "each orb plays its sound");
-        CheckEqual("new best", string.Join("|", m_Announcer.calls.ToArray()), "past 3000 the new best is announced");
+        string newBest = TextTable.Instance.Get(GameConstants.NewBestKey).ToUpper();
+        Check(m_Announcer.busy && m_Announcer.messageText.Text == newBest, "past 3000 the new best is announced");
         GameEvents.RaiseObjectSmashed();
-        CheckEqual(1, m_Announcer.calls.Count, "once a run");
+        CheckEqual(0, m_Announcer.queue.Count, "once a run");
 
         // The icon pulse: one frame later it grows, 0.16 s after that it shrinks back.
         yield return null;
@@ -192,7 +177,8 @@ public class RaceScoringChecks : SceneCheck
 
         // Jumps.
         CheckEqual(21200f, Delta(delegate { GameEvents.RaiseJumpUsed(null); }), "a jump at chain 21: 100 x 1 + 500 x 21, times 2");
-        CheckEqual("chain 21 10600", m_Announcer.calls[1], "the announcer shows the chain and its points");
+        Check(m_Announcer.queue.Count == 1 && m_Announcer.queue[0].chain == 21 && m_Announcer.queue[0].points == 10600,
+              "the announcer is to show the chain and its points after the new best");
         CheckEqual(0, m_Race.chain, "the jump ends the chain");
         CheckEqual(21f, StatsManager.Instance.Get(STATS_ID.BEST_JUMP_CHAIN).runValue, "the jump chain is reported");
         Check(m_Race.airborne, "airborne");

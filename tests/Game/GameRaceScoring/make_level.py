@@ -9,8 +9,8 @@ scripts = {}
 def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
-for n in ["RaceScoringChecks", "RecordingAnnouncer", "TestScreen"]: script(n, "Assembly-Scene.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","RaceScreen","GameScreenManager"]:
+for n in ["RaceScoringChecks", "TestScreen"]: script(n, "Assembly-Scene.dll")
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","RaceScreen","GameScreenManager","ChainAnnouncer"]:
     script(n, "Assembly-Game.dll")
 for n in ["SpriteText","StateButton","LevelLoadRunner"]:
     script(n, "Assembly-Plugins.dll")
@@ -129,7 +129,13 @@ def text(name):
     return add_mb(g, "SpriteText", font=R(font))
 texts = {n: text(n) for n in ["Score", "Title1", "Speed", "Title2", "Points", "Chain"]}
 pause = add_mb(go("Pause", parent=rs_t)[0], "StateButton"); icon = add_mb(go("ChainIcon", parent=rs_t)[0], "StateButton")
-ann = add_mb(go("Announcer", parent=rs_t)[0], "RecordingAnnouncer")
+an_g, an_t = go("Announcer", parent=rs_t)
+parts = {n: go(n, parent=an_t)[1] for n in ["Left", "Right", "ChainPanel", "MessagePanel"]}
+atexts = {n: add_mb(go(n, parent=an_t, comps=[{"_id": 33, "class": "MeshFilter"}, {"_id": 23, "class": "MeshRenderer", "m_Materials": []}])[0], "SpriteText", font=R(font))
+          for n in ["ChainText", "MessageText", "TitleText", "PointsText"]}
+ann = add_mb(an_g, "ChainAnnouncer", leftBanner=R(parts["Left"]), rightBanner=R(parts["Right"]), chainPanel=R(parts["ChainPanel"]),
+    messagePanel=R(parts["MessagePanel"]), chainText=R(atexts["ChainText"]), messageText=R(atexts["MessageText"]),
+    titleText=R(atexts["TitleText"]), pointsText=R(atexts["PointsText"]), newBestClips=[R(tone)])
 cd_g, cd_t = go("Countdown", parent=rs_t)
 beat = material("Beat")
 race = add_mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]), titleText1=R(texts["Title1"]),
