@@ -169,17 +169,20 @@ MAIN_CAMERA_TAG = 5
 UI_LAYER = 5
 
 
-# The backdrop on a plane filling the 320 x 480 view of an orthographic
-# camera of size 4.8 (a GUI texture would cover the texts).
-def backdrop(f, plane, parent=None, name="Backdrop"):
+# The backdrop picture, unlit, on a quad filling the 320 x 480 view of an
+# orthographic camera of size 4.8 (a GUI texture would cover the texts).
+def backdrop_material(f):
     shader = f.add({"class": "Shader", "id": f.new(), "import": {"source": "Shaders/Unlit.shadertext"}})
-    mat = f.add({"class": "Material", "id": f.new(), "m_Name": "Backdrop", "m_Shader": R(shader),
+    return f.add({"class": "Material", "id": f.new(), "m_Name": "Backdrop", "m_Shader": R(shader),
                  "m_SavedProperties": {"m_TexEnvs": [{"first": {"name": "_MainTex"}, "second": {
                      "m_Texture": S(TEX_BACKDROP), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}],
                      "m_Floats": [], "m_Colors": []}})
-    g, _ = f.go(name, (0, 0, 5), parent=parent, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
-    f.cube(g, R(mat), plane)
-    return g
+
+
+def full_clips():
+    uv = {"x": 0, "y": 0, "width": 1, "height": 1}
+    return [{"name": n, "framePaths": [], "frameGUIDs": [], "frames": [{"uvs": uv}]}
+            for n in ("Normal", "Over", "Active", "Disabled")]
 
 
 def ui_camera(f, name, depth, clear, pos=(0, 0, -10)):
@@ -205,9 +208,13 @@ ui_g, _ = main.go("UI Manager")
 main.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
 text(main, "Title", (0, 2.4, 0), None, "VEXEL RACER", size=0.6)
 text(main, "Hint", (0, -3.2, 0), None, "TAP TO RACE", size=0.35)
-start_g, _ = main.go("Start", (0, 0, 0))
+# The backdrop is the button: a tap anywhere on it.
+start_g, _ = main.go("Start", (0, 0, 5))
+main.comp(start_g, 33, "MeshFilter")
+main.comp(start_g, 23, "MeshRenderer", m_Materials=[R(backdrop_material(main))])
 main.box(start_g, (6.4, 9.6, 0.2))
-main.mb(start_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3)
+main.mb(start_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3,
+        stateClips=full_clips())
 
 # ---------------------------------------------------------------- prefabs
 pre = File(100)
@@ -387,6 +394,8 @@ loader.comp(lc_g, 20, "Camera", m_ClearFlags=2, orthographic=1, **{"orthographic
             **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": -5,
                "m_BackGroundColor": C(0.078, 0.106, 0.188)})
 text(loader, "Loading", (0, -3.2, 0), lt, "LOADING", size=0.35)
+lb_g, _ = loader.go("Backdrop", (0, 0, 5), parent=lt, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
+loader.cube(lb_g, P(backdrop_mat), P(plane))
 
 # ---------------------------------------------------------------- Race
 race = File(100)

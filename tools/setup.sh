@@ -31,6 +31,8 @@ PACKAGES=(
   libmp3lame-dev
   # the download tests' self-signed TLS server
   libssl-dev
+  # the game content's level writer and names check
+  python3
 )
 
 missing=()
