@@ -20,6 +20,14 @@ public partial class GridWorldBuilder
 
     public static float Repeat(float v, float n)
     {
+        // Whole cell coordinates (every caller's in practice) wrap by integer
+        // remainder, which gives the same value without a rounding call.
+        int iv = (int)v, iN = (int)n;
+        if (iv == v && iN == n && iN > 0 && iv > -1000000 && iv < 1000000)
+        {
+            int r = iv % iN;
+            return r < 0 ? r + iN : r;
+        }
         return v - Mathf.Floor(v / n) * n;
     }
 

@@ -34,6 +34,10 @@ public class TerrainQuad
     public int[] uvSlots = new int[4];
     public int[] colourSlots = new int[4];
     public int kind;
+    // The first of the consecutive vertex and triangle slots, kept so that a
+    // build writes straight into the buffers without reading the slot arrays.
+    int m_Vertex;
+    int m_Index;
 
     public const int KindTop = 0;
     public const int KindBackWall = 1;
@@ -51,6 +55,8 @@ public class TerrainQuad
     public void Init(int quadKind, int vertexStart, int indexStart)
     {
         kind = quadKind;
+        m_Vertex = vertexStart;
+        m_Index = indexStart;
         for (int k = 0; k < 4; k++)
         {
             vertexSlots[k] = vertexStart + k;
@@ -69,16 +75,16 @@ public class TerrainQuad
     public void SetTriangles(TerrainMeshBuffers buffers, bool otherDiagonal)
     {
         int[] t = buffers.triangles;
-        int v0 = vertexSlots[0], v1 = vertexSlots[1], v2 = vertexSlots[2], v3 = vertexSlots[3];
+        int v0 = m_Vertex, i = m_Index;
         if (otherDiagonal)
         {
-            t[triangleSlots[0]] = v0; t[triangleSlots[1]] = v1; t[triangleSlots[2]] = v3;
-            t[triangleSlots[3]] = v1; t[triangleSlots[4]] = v2; t[triangleSlots[5]] = v3;
+            t[i] = v0; t[i + 1] = v0 + 1; t[i + 2] = v0 + 3;
+            t[i + 3] = v0 + 1; t[i + 4] = v0 + 2; t[i + 5] = v0 + 3;
         }
         else
         {
-            t[triangleSlots[0]] = v0; t[triangleSlots[1]] = v1; t[triangleSlots[2]] = v2;
-            t[triangleSlots[3]] = v2; t[triangleSlots[4]] = v3; t[triangleSlots[5]] = v0;
+            t[i] = v0; t[i + 1] = v0 + 1; t[i + 2] = v0 + 2;
+            t[i + 3] = v0 + 2; t[i + 4] = v0 + 3; t[i + 5] = v0;
         }
     }
 
@@ -92,16 +98,20 @@ public class TerrainQuad
     public void SetAtlasUV(TerrainMeshBuffers buffers, float column, float row, float stretch)
     {
         float u0 = column * TileSize, w0 = row * TileSize, s = stretch * TileSize;
+        float left = u0 + TileInset, right = u0 + TileSize - TileInset;
+        float bottom = w0 + TileInset - s, top = w0 + TileSize - TileInset;
         Vector2[] uv = buffers.uv;
-        uv[uvSlots[0]] = new Vector2(u0 + TileInset, w0 + TileInset - s);
-        uv[uvSlots[1]] = new Vector2(u0 + TileInset, w0 + TileSize - TileInset);
-        uv[uvSlots[2]] = new Vector2(u0 + TileSize - TileInset, w0 + TileSize - TileInset);
-        uv[uvSlots[3]] = new Vector2(u0 + TileSize - TileInset, w0 + TileInset - s);
+        int v = m_Vertex;
+        uv[v].x = left; uv[v].y = bottom;
+        uv[v + 1].x = left; uv[v + 1].y = top;
+        uv[v + 2].x = right; uv[v + 2].y = top;
+        uv[v + 3].x = right; uv[v + 3].y = bottom;
     }
 
     public void SetTileUV(TerrainMeshBuffers buffers, int tile, float stretch)
     {
-        SetAtlasUV(buffers, tile % 4, Mathf.FloorToInt(tile / 4), stretch);
+        // The integer division already is whole: no rounding call needed.
+        SetAtlasUV(buffers, tile % 4, tile / 4, stretch);
     }
 
     // Walls use atlas row 2; a wall taller than one unit reaches down into
@@ -116,10 +126,22 @@ public class TerrainQuad
     void SetCorners(TerrainMeshBuffers buffers, Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3)
     {
         Vector3[] v = buffers.vertices;
-        v[vertexSlots[0]] = c0;
-        v[vertexSlots[1]] = c1;
-        v[vertexSlots[2]] = c2;
-        v[vertexSlots[3]] = c3;
+        v[m_Vertex] = c0;
+        v[m_Vertex + 1] = c1;
+        v[m_Vertex + 2] = c2;
+        v[m_Vertex + 3] = c3;
+    }
+
+    // A face lying flat at height y: corners 0 - 3 at (x0, z0), (x0, z1),
+    // (x1, z1), (x1, z0).
+    void SetFlatCorners(TerrainMeshBuffers buffers, float x0, float x1, float y, float z0, float z1)
+    {
+        Vector3[] v = buffers.vertices;
+        int i = m_Vertex;
+        v[i].x = x0; v[i].y = y; v[i].z = z0;
+        v[i + 1].x = x0; v[i + 1].y = y; v[i + 1].z = z1;
+        v[i + 2].x = x1; v[i + 2].y = y; v[i + 2].z = z1;
+        v[i + 3].x = x1; v[i + 3].y = y; v[i + 3].z = z0;
     }
 
     // Occlusion(h, a, b, c) > 0, without its arithmetic: every term is at
@@ -145,14 +167,15 @@ public class TerrainQuad
             {
                 float y = origin.y + h * s;
                 float x0 = origin.x, x1 = origin.x + s, z0 = origin.z, z1 = origin.z + s;
-                SetCorners(buffers, new Vector3(x0, y, z0), new Vector3(x0, y, z1), new Vector3(x1, y, z1), new Vector3(x1, y, z0));
+                SetFlatCorners(buffers, x0, x1, y, z0, z1);
                 SetTileUV(buffers, TopTile, 0);
                 Color top = palette.topColour;
                 Color shaded = top - tint, lit = top + highlight;
-                colours[colourSlots[0]] = Occluded(h, n.back, n.backLeft, n.left) ? shaded : lit;
-                colours[colourSlots[1]] = Occluded(h, n.left, n.frontLeft, n.front) ? shaded : lit;
-                colours[colourSlots[2]] = Occluded(h, n.front, n.frontRight, n.right) ? shaded : lit;
-                colours[colourSlots[3]] = Occluded(h, n.right, n.backRight, n.back) ? shaded : lit;
+                int c = m_Vertex;
+                colours[c] = Occluded(h, n.back, n.backLeft, n.left) ? shaded : lit;
+                colours[c + 1] = Occluded(h, n.left, n.frontLeft, n.front) ? shaded : lit;
+                colours[c + 2] = Occluded(h, n.front, n.frontRight, n.right) ? shaded : lit;
+                colours[c + 3] = Occluded(h, n.right, n.backRight, n.back) ? shaded : lit;
                 SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
             }
@@ -164,10 +187,10 @@ public class TerrainQuad
                 SetCorners(buffers, origin + new Vector3(0, hb * s, 0), origin + new Vector3(0, h * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, hb * s, 0));
                 SetWallUV(buffers, wallColumn, h - hb - 1);
                 Color wall = palette.backWallColour;
-                colours[colourSlots[0]] = wall - tint;
-                colours[colourSlots[3]] = wall - tint;
-                colours[colourSlots[1]] = n.backLeft.height >= h ? wall - tint : wall + highlight;
-                colours[colourSlots[2]] = n.backRight.height >= h ? wall - tint : wall + highlight;
+                colours[m_Vertex] = wall - tint;
+                colours[m_Vertex + 3] = wall - tint;
+                colours[m_Vertex + 1] = n.backLeft.height >= h ? wall - tint : wall + highlight;
+                colours[m_Vertex + 2] = n.backRight.height >= h ? wall - tint : wall + highlight;
                 SetTriangles(buffers, h < n.backLeft.height);
                 break;
             }
@@ -179,25 +202,25 @@ public class TerrainQuad
                 SetCorners(buffers, origin + new Vector3(0, hl * s, s), origin + new Vector3(0, h * s, s), origin + new Vector3(0, h * s, 0), origin + new Vector3(0, hl * s, 0));
                 SetWallUV(buffers, wallColumn, h - hl - 1);
                 Color wall = palette.leftWallColour;
-                colours[colourSlots[0]] = wall - tint;
-                colours[colourSlots[3]] = wall - tint;
+                colours[m_Vertex] = wall - tint;
+                colours[m_Vertex + 3] = wall - tint;
                 if (n.frontLeft.height >= h)
                 {
-                    colours[colourSlots[1]] = wall - tint;
+                    colours[m_Vertex + 1] = wall - tint;
                     SetTriangles(buffers, true);
                 }
                 else
                 {
-                    colours[colourSlots[1]] = wall + highlight;
+                    colours[m_Vertex + 1] = wall + highlight;
                 }
                 if (n.backLeft.height >= h)
                 {
-                    colours[colourSlots[2]] = wall - tint;
+                    colours[m_Vertex + 2] = wall - tint;
                     SetTriangles(buffers, false);
                 }
                 else
                 {
-                    colours[colourSlots[2]] = wall + highlight;
+                    colours[m_Vertex + 2] = wall + highlight;
                 }
                 break;
             }
@@ -209,32 +232,32 @@ public class TerrainQuad
                 SetCorners(buffers, origin + new Vector3(s, hr * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, h * s, s), origin + new Vector3(s, hr * s, s));
                 SetWallUV(buffers, wallColumn, h - hr - 1);
                 Color wall = palette.rightWallColour;
-                colours[colourSlots[0]] = wall - tint;
-                colours[colourSlots[3]] = wall - tint;
+                colours[m_Vertex] = wall - tint;
+                colours[m_Vertex + 3] = wall - tint;
                 if (n.backRight.height >= h)
                 {
-                    colours[colourSlots[1]] = wall - tint;
+                    colours[m_Vertex + 1] = wall - tint;
                     SetTriangles(buffers, true);
                 }
                 else
                 {
-                    colours[colourSlots[1]] = wall + highlight;
+                    colours[m_Vertex + 1] = wall + highlight;
                 }
                 if (n.frontRight.height >= h)
                 {
-                    colours[colourSlots[2]] = wall - tint;
+                    colours[m_Vertex + 2] = wall - tint;
                     SetTriangles(buffers, false);
                 }
                 else
                 {
-                    colours[colourSlots[2]] = wall + highlight;
+                    colours[m_Vertex + 2] = wall + highlight;
                 }
                 break;
             }
             case KindGround:
             {
                 float x0 = origin.x, x1 = origin.x + s, y = origin.y, z0 = origin.z, z1 = origin.z + s;
-                SetCorners(buffers, new Vector3(x0, y, z0), new Vector3(x0, y, z1), new Vector3(x1, y, z1), new Vector3(x1, y, z0));
+                SetFlatCorners(buffers, x0, x1, y, z0, z1);
                 SetTileUV(buffers, cell.tile, 0);
                 Color ground = palette.groundColour;
                 Color shaded = ground - tint;
@@ -252,7 +275,7 @@ public class TerrainQuad
 
     float GroundCorner(Color[] colours, int corner, bool occluded, Color ground, Color shaded)
     {
-        colours[colourSlots[corner]] = occluded ? shaded : ground;
+        colours[m_Vertex + corner] = occluded ? shaded : ground;
         return occluded ? 1 : 0;
     }
 
