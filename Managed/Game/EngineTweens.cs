@@ -37,4 +37,30 @@ public class EngineTweens : IGameTweens
     {
         TweenEngine.Stop(target);
     }
+
+    public void ColorTo(GameObject target, Color color, float duration, float delay, string onComplete, GameObject onCompleteTarget)
+    {
+        Hashtable args = TweenEngine.MakeArgumentTable(TweenKeys.Color, color, TweenKeys.Duration, duration, TweenKeys.Delay, delay);
+        if (onComplete != null)
+        {
+            args[TweenKeys.OnComplete] = onComplete;
+            if (onCompleteTarget != null)
+                args[TweenKeys.OnComplete + TweenKeys.TargetSuffix] = onCompleteTarget;
+        }
+        TweenEngine.StartColorTween(target, args);
+    }
+
+    public void MoveLocalTo(GameObject target, Vector3 position, float duration, float delay, string ease)
+    {
+        Hashtable args = TweenEngine.MakeArgumentTable(TweenKeys.Position, position, TweenKeys.Duration, duration, TweenKeys.Delay, delay,
+                                                       TweenKeys.IsLocal, true);
+        if (ease != null)
+            args[TweenKeys.EaseType] = ease;
+        TweenEngine.StartMoveTween(target, args);
+    }
+
+    public void PunchScale(GameObject target, Vector3 amount, float duration)
+    {
+        TweenEngine.StartScalePunch(target, amount, duration);
+    }
 }

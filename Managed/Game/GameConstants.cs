@@ -200,6 +200,100 @@ public static class GameConstants
     public const string WaveTextureProperty = "_MainTex";
     public const string WaveProperty = "_Glow";
 
+    // The results, pause and settings screens: screen and level names, the
+    // score the race leaves in the run-time store, display-text keys, button
+    // methods, the statistic rows' messages and layer, preference keys.
+    public const string ScoreKey = "score";
+    public const string VibrationKey = "vibration";
+    public const string PauseScreenName = "pause";
+    public const string ResultsScreenName = "results";
+    // The race screen is named as its level.
+    public const string RaceScreenName = RaceLevel;
+    public const string MenuLevel = "Menu";
+    public const string MenuStartScreen = "start";
+    public const string SettingsBackScreen = "start";
+    public const string TrackLevelPrefix = "Track";
+    public const string ResultsTitleKey = "results";
+    public const string ReplayKey = "retry";
+    public const string MenuKey = "menu";
+    public const string ShareKey = "share";
+    public const string ScoreTitleKey = "score";
+    public const string StatLabelPrefix = "stat.";
+    public const string ReviewTitleKey = "review.title";
+    public const string ReviewMessageKey = "review.message";
+    public const string ReviewLinkKey = "review.link";
+    public const string ShareMessageKey = "share.message";
+    public const string ShareLinkKey = "link.1";
+    public const string ShareLinkNameKey = "share.link.name";
+    public const string ShareImageKey = "link.2";
+    public const string ShareCaptionKey = "share.caption";
+    public const string ReplayMethod = "Replay";
+    public const string QuitToMenuMethod = "QuitToMenu";
+    public const string ShareMethod = "Share";
+    public const string ResumeMethod = "Resume";
+    public const string RestartMethod = "Restart";
+    public const string ResumeKey = "resume";
+    public const string RestartKey = "retry";
+    public const string QuitKey = "menu";
+    public const string RowLabelMessage = "SetLabel";
+    public const string RowValueMessage = "SetValue";
+    public const string RowNewRecordMessage = "ShowNewRecord";
+    public const string StatRowLayer = "UI";
+    public const string DragScrollerClass = "DragScroller";
+    public const string SettingsTitleKey1 = "settings";
+    public const string SettingsTitleKey2 = "progress";
+    public const string ResetKey = "reset";
+    public const string SoundOnKey = "sound.on";
+    public const string SoundOffKey = "sound.off";
+    public const string MusicOnKey = "music.on";
+    public const string MusicOffKey = "music.off";
+    public const string VibrationOnKey = "vibration.on";
+    public const string VibrationOffKey = "vibration.off";
+    public const string ToggleSoundMethod = "ToggleSound";
+    public const string ToggleMusicMethod = "ToggleMusic";
+    public const string ToggleVibrationMethod = "ToggleVibration";
+    public const string AskResetMethod = "AskReset";
+    public const string BackMethod = "Back";
+    public const string ResetAlertTitleKey = "reset.title";
+    public const string ResetAlertMessageKey = "reset.message";
+    public const string ResetConfirmKey = "reset.confirm";
+    public const string ResetCancelKey = "reset.cancel";
+    public const string ResetDoneTitleKey = "reset.done.title";
+    public const string ResetDoneMessageKey = "reset.done.message";
+    public const string ResetDoneButtonKey = "reset.done.button";
+    public const string ResetRoutine = "ResetRoutine";
+    public const string ResetLogLine = "Resetting the player's progress";
+    public const string PopInEase = "BackOut";
+    public const string PopOutEase = "BackIn";
+
+    // Small interface behaviours: the vehicle panel's keys and separators,
+    // the popup's eases and close method, the backdrop mesh, the reveal
+    // routine, the game button's messages and sound prefix.
+    public const string VehicleTitleSuffix1 = ".name";
+    public const string VehicleTitleSuffix2 = ".tagline";
+    public const string RatingLabelKey1 = "rating.top";
+    public const string RatingLabelKey2 = "rating.handling";
+    public const string RatingLabelKey3 = "rating.start";
+    public const string RatingLabelKey4 = "rating.grip";
+    public const string RatingLabelEnd = ": ";
+    public const string RatingGap = "   ";
+    public const string RatingEnd = "";
+    public const string PopupShowEase = "BackOut";
+    public const string PopupHideEase = "QuadIn";
+    public const string PopupCloseMethod = "Close";
+    public const string BackdropMeshName = "Backdrop";
+    public const string RevealRoutine = "RevealRoutine";
+    public const string ButtonDownMessage = "OnButtonDown";
+    public const string ButtonReleasedMessage = "OnButtonReleased";
+    public const string ButtonNormalMessage = "OnButtonNormal";
+    public const string ButtonSoundPrefix = "Button";
+
+    // The vehicle carousel: the selection message, its tick sound and the
+    // gauge class looked up on a display copy.
+    public const string VehicleSelectedMessage = "ShowVehicle";
+    public const string CarouselTickSound = "CarouselTick";
+    public const string ChargeGaugeClass = "ChargeGauge";
+
     // The chain announcer: display-text keys (the tiers are the prefix and
     // 1 to 7), its routines, the tween's update receiver, eases and sound.
     public const string ChainTitleKey = "chain.title";

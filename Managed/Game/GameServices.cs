@@ -29,6 +29,12 @@ public interface IGameTweens
     void MoveTo(GameObject target, Vector3 position, float duration, Vector3 lookTarget, float lookTime);
     void ShakeRotation(GameObject target, Vector3 amount, float duration, float delay, bool local);
     void Stop(GameObject target);
+    // Tweens the target's material colour; `onComplete` (or null) is called
+    // by name on `onCompleteTarget` (null: the target) at the end.
+    void ColorTo(GameObject target, Color color, float duration, float delay, string onComplete, GameObject onCompleteTarget);
+    // Moves the target in its parent's space.
+    void MoveLocalTo(GameObject target, Vector3 position, float duration, float delay, string ease);
+    void PunchScale(GameObject target, Vector3 amount, float duration);
 }
 
 // Where the game reaches the sound manager and the tween engine of the

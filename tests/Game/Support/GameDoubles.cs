@@ -39,6 +39,8 @@ public class RecordingTweens : IGameTweens
         public float from, to, duration, delay;
         public string receiver, ease;
         public Vector3 vector, look;
+        public Color color;
+        public GameObject completeTarget;
     }
 
     public readonly List<Call> calls = new List<Call>();
@@ -79,6 +81,24 @@ public class RecordingTweens : IGameTweens
     public void Stop(GameObject target)
     {
         Add("stop", target);
+    }
+
+    public void ColorTo(GameObject target, Color color, float duration, float delay, string onComplete, GameObject onCompleteTarget)
+    {
+        Call c = Add("color", target);
+        c.color = color; c.duration = duration; c.delay = delay; c.receiver = onComplete; c.completeTarget = onCompleteTarget;
+    }
+
+    public void MoveLocalTo(GameObject target, Vector3 position, float duration, float delay, string ease)
+    {
+        Call c = Add("moveLocal", target);
+        c.vector = position; c.duration = duration; c.delay = delay; c.ease = ease;
+    }
+
+    public void PunchScale(GameObject target, Vector3 amount, float duration)
+    {
+        Call c = Add("punch", target);
+        c.vector = amount; c.duration = duration;
     }
 
     public int Count(string kind)

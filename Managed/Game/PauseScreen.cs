@@ -1,0 +1,76 @@
+using System.Collections;
+using VexelEngine;
+
+// The screen over a paused race: resume, restart the race or quit to the
+// menu. The race screen has frozen its vehicle on the way out.
+public class PauseScreen : GameScreen
+{
+    public StateButton resumeButton;
+    public StateButton restartButton;
+    public StateButton quitButton;
+    public GameObject background;
+
+    public override void OnScreenStart()
+    {
+        TextTable texts = TextTable.Instance;
+        resumeButton.Text = texts.Get(GameConstants.ResumeKey);
+        restartButton.Text = texts.Get(GameConstants.RestartKey);
+        quitButton.Text = texts.Get(GameConstants.QuitKey);
+        WireButton(resumeButton.transform, GameConstants.ResumeMethod);
+        WireButton(restartButton.transform, GameConstants.RestartMethod);
+        WireButton(quitButton.transform, GameConstants.QuitToMenuMethod);
+    }
+
+    void Fade(float alpha, float duration, bool fromZero)
+    {
+        Material material = background.renderer.material;
+        Color c = material.color;
+        if (fromZero)
+            material.color = new Color(c.r, c.g, c.b, 0);
+        GameServices.Tweens.ColorTo(background, new Color(c.r, c.g, c.b, alpha), duration, 0, null, null);
+    }
+
+    public override IEnumerator EnterRoutine()
+    {
+        StateButton[] buttons = { resumeButton, restartButton, quitButton };
+        foreach (StateButton b in buttons)
+            RestartAnimation(b);
+        foreach (StateButton b in buttons)
+            b.Hide(true);
+        Fade(0.5f, 0.3f, true);
+        resumeButton.Hide(false);
+        yield return new WaitForSeconds(0.075f);
+        restartButton.Hide(false);
+        yield return new WaitForSeconds(0.075f);
+        quitButton.Hide(false);
+        yield return new WaitForSeconds(0.1f);
+        EnterDone();
+    }
+
+    public override IEnumerator ExitRoutine()
+    {
+        Fade(0, 0.2f, false);
+        resumeButton.Hide(true);
+        yield return new WaitForSeconds(0.075f);
+        restartButton.Hide(true);
+        yield return new WaitForSeconds(0.075f);
+        quitButton.Hide(true);
+        yield return new WaitForSeconds(0.1f);
+        ExitDone();
+    }
+
+    public void Resume()
+    {
+        manager.GoTo(GameConstants.RaceScreenName);
+    }
+
+    public void Restart()
+    {
+        manager.LoadLevels(ResultsScreen.RaceLevels());
+    }
+
+    public void QuitToMenu()
+    {
+        manager.LoadLevel(GameConstants.MenuLevel);
+    }
+}

@@ -1,0 +1,295 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// A screen that enters and leaves in a frame.
+public class StubScreen : GameScreen
+{
+    public override IEnumerator EnterRoutine()
+    {
+        yield return null;
+        manager.ClearEntering();
+    }
+
+    public override IEnumerator ExitRoutine()
+    {
+        yield return null;
+        ExitDone();
+    }
+}
+
+// The results, pause and settings screens under one screen manager: rows
+// of the shown statistics, the best score per vehicle (strictly greater
+// only), the score on the local game service's leaderboard of the vehicle,
+// the pause screen's buttons one after the other, the settings switches,
+// the reset alert's cancel and confirm.
+public class ScreenChecks : SceneCheck
+{
+    public TextAsset font;
+    public Material fontMaterial;
+
+    RecordingSounds m_Sounds = new RecordingSounds();
+    RecordingTweens m_Tweens = new RecordingTweens();
+    List<string> m_Reported = new List<string>();
+    List<GameServiceScore> m_Scores;
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        GameServices.Tweens = m_Tweens;
+        string texts = "score\tScore\nnew.best\tNew best!\nsound.on\tSound on\nsound.off\tSound off\nmusic.on\tMusic on\n" +
+                       "music.off\tMusic off\nvibration.on\tVibration on\nvibration.off\tVibration off\nreset.confirm\tReset\n" +
+                       "reset.cancel\tCancel\nresume\tResume\n";
+        foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
+            texts += "stat." + (int)id + "\t" + id + "\n";
+        TextTable.Instance.LoadText(texts);
+        ExpectLog(LogType.Log, GameConstants.ResetLogLine);
+    }
+
+    SpriteText Text(string name, Transform parent)
+    {
+        // Made inactive, so the text wakes with its font.
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.parent = parent;
+        go.transform.localPosition = Vector3.zero;
+        Renderer r = (Renderer)go.AddComponent(typeof(MeshRenderer));
+        r.sharedMaterial = fontMaterial;
+        SpriteText text = (SpriteText)go.AddComponent(typeof(SpriteText));
+        text.font = font;
+        text.SetFont(font, fontMaterial);
+        go.active = true;
+        return text;
+    }
+
+    static StateButton Button(string name, Transform parent)
+    {
+        StateButton b = StateButton.Create(name, Vector3.zero);
+        b.transform.parent = parent;
+        b.viewCamera = Camera.main;
+        return b;
+    }
+
+    static GameObject Backdrop(Transform parent)
+    {
+        GameObject go = GameObject.CreatePrimitive(PrimitiveType.Plane);
+        go.transform.parent = parent;
+        go.transform.position = new Vector3(0, 0, 50);
+        return go;
+    }
+
+    T Screen<T>(string name, Transform parent) where T : GameScreen
+    {
+        GameObject go = new GameObject(name);
+        go.transform.parent = parent;
+        T s = (T)go.AddComponent(typeof(T));
+        s.screenName = name;
+        return s;
+    }
+
+    GameObject RowPrefab()
+    {
+        GameObject row = new GameObject("Row");
+        row.transform.position = new Vector3(0, 100, 0);
+        StatRowView view = (StatRowView)row.AddComponent(typeof(StatRowView));
+        view.label = Text("Label", row.transform);
+        view.valueText = Text("Value", row.transform);
+        view.follower = new GameObject("After").transform;
+        view.follower.transform.parent = row.transform;
+        view.marker = new GameObject("Marker").transform;
+        view.marker.transform.parent = row.transform;
+        return row;
+    }
+
+    IEnumerator Until(GameScreenManager m, string name)
+    {
+        for (int i = 0; i < 120 && (m.IsBusy() || m.GetCurrent() == null || m.GetCurrent().screenName != name); i++)
+            yield return null;
+        Check(m.GetCurrent().screenName == name && !m.IsBusy(), "the screen " + name + " is up");
+    }
+
+    protected override IEnumerator Run()
+    {
+        Check(!PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences start without vibration");
+        new GameObject("GameServiceManager").AddComponent(typeof(GameServiceManager));
+        new GameObject("SundryManager").AddComponent(typeof(SundryManager));
+        GameServiceManager.reportScoreDidFinishEvent += delegate (string category) { m_Reported.Add(category); };
+        GameServiceManager.retrieveScoresDidLoadEvent += delegate (List<GameServiceScore> scores) { m_Scores = scores; };
+        GameServiceBinding.AuthenticateLocalPlayer();
+
+        GameObject root = new GameObject("Screens");
+        StubScreen race = Screen<StubScreen>(GameConstants.RaceScreenName, root.transform);
+
+        ResultsScreen results = Screen<ResultsScreen>(GameConstants.ResultsScreenName, root.transform);
+        Transform rt = results.transform;
+        results.background = Backdrop(rt);
+        results.scoreLine = new GameObject("Score line").transform;
+        results.scoreLine.transform.parent = rt;
+        results.scoreLine.transform.localPosition = new Vector3(9, 2, 3);
+        results.rowContainer = new GameObject("Rows").transform;
+        results.rowContainer.parent = rt;
+        results.rowPrefab = RowPrefab();
+        results.dragArea = new GameObject("Drag area").transform;
+        results.dragArea.parent = rt;
+        results.titleText = Text("Title", rt);
+        results.replayButton = Button("Replay", rt);
+        results.menuButton = Button("Menu", rt);
+        results.shareButton = Button("Share", rt);
+        results.newBestLabel = Text("New best", rt);
+        results.scoreTitle = Text("Score title", results.scoreLine.transform);
+        results.scoreValue = Text("Score value", results.scoreLine.transform);
+        results.scoreValue.transform.localPosition = new Vector3(1, 0, 0);
+        results.newBestClips = new AudioClip[0];
+        DragScroller scroller = (DragScroller)results.gameObject.AddComponent(typeof(DragScroller));
+
+        PauseScreen pause = Screen<PauseScreen>(GameConstants.PauseScreenName, root.transform);
+        pause.resumeButton = Button("Resume", pause.transform);
+        pause.restartButton = Button("Restart", pause.transform);
+        pause.quitButton = Button("Quit", pause.transform);
+        pause.background = Backdrop(pause.transform);
+
+        GameSettingsScreen settings = Screen<GameSettingsScreen>("settings", root.transform);
+        Transform st = settings.transform;
+        settings.header = new GameObject("Header").transform;
+        settings.header.parent = st;
+        settings.header.localPosition = new Vector3(0, 3, 0);
+        settings.panel = new GameObject("Panel").transform;
+        settings.panel.parent = st;
+        settings.titleText1 = Text("Title 1", st);
+        settings.titleText2 = Text("Title 2", st);
+        settings.soundButton = Button("Sound", st);
+        settings.musicButton = Button("Music", st);
+        settings.vibrationButton = Button("Vibration", st);
+        settings.resetButton = Button("Reset", st);
+        settings.backButton = Button("Back", st);
+        GameObject wait = new GameObject("Wait");
+        wait.transform.parent = st;
+        PopupPanel waitPanel = (PopupPanel)wait.AddComponent(typeof(PopupPanel));
+        waitPanel.background = Backdrop(wait.transform);
+        waitPanel.panel = new GameObject("Wait panel").transform;
+        waitPanel.panel.parent = wait.transform;
+        settings.waitPanel = waitPanel;
+
+        GameScreenManager manager = (GameScreenManager)root.AddComponent(typeof(GameScreenManager));
+        manager.screens = new GameScreen[] { race, results, pause, settings };
+
+        // The run: a statistic of each kind reported, one with a new record.
+        StatsManager stats = StatsManager.Instance;
+        stats.Report(STATS_ID.MOST_ORBS_IN_RUN, 5);
+        stats.Report(STATS_ID.MOST_ORBS_IN_RUN, 12);
+        stats.Report(STATS_ID.TOP_SPEED, 640);
+        stats.Report(STATS_ID.LONGEST_RUN, 75);
+        CheckEqual(true, stats.Get(STATS_ID.MOST_ORBS_IN_RUN).newRecord, "a record to show");
+        PlayerPrefs.SetInt(GameConstants.VehicleIdentifiers[0], 1234);
+        KeyValueStore.Instance.Set(GameConstants.ScoreKey, 1234);
+        yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
+
+        // An equal score is no new best.
+        manager.GoTo(GameConstants.ResultsScreenName);
+        yield return StartCoroutine(Until(manager, GameConstants.ResultsScreenName));
+        CheckEqual(6, results.rowContainer.childCount, "six statistics are shown");
+        string[] order = { "MOST_ORBS_IN_RUN", "MOST_JUMPS_IN_RUN", "BEST_FINAL_CHAIN", "BEST_JUMP_CHAIN", "LONGEST_RUN", "TOP_SPEED" };
+        string[] values = { "12", "0", "0", "0", "01:15", "640" };
+        for (int i = 0; i < 6; i++)
+        {
+            Transform row = results.rowContainer.GetChild(i);
+            StatRowView view = (StatRowView)row.GetComponent(typeof(StatRowView));
+            CheckEqual(0.2f - 0.7f * i, row.localPosition.y, 1e-5f, "row " + i + " y");
+            CheckEqual(order[i], view.label.Text, "row " + i + " label");
+            CheckEqual(values[i], view.valueText.Text, "row " + i + " value");
+            CheckEqual(i == 0, view.blinking, "row " + i + " blinks only for a new record");
+        }
+        Check(!stats.Get(STATS_ID.MOST_ORBS_IN_RUN).newRecord, "the shown record is cleared");
+        CheckEqual(1.5f, scroller.minY, "scroll limit 1.5");
+        CheckEqual(1.5f, scroller.maxY, 1e-5f, "and 0.7 x 6 - 2.7");
+        CheckEqual("1234", results.scoreValue.Text, "the score");
+        float centre = -(results.scoreTitle.TopLeft.x + results.scoreValue.BottomRight.x) / 2;
+        CheckEqual(centre, results.scoreLine.transform.localPosition.x, "the score line is centred");
+        CheckEqual(new Vector3(centre, 2, 3), results.scoreLine.transform.localPosition, "its y and z stay");
+        Check(results.newBestLabel.IsHidden && !results.newBest, "an equal score is no new best");
+        CheckEqual(0, m_Sounds.Count("random " + GameConstants.NewBestSound), "and plays nothing");
+        RecordingTweens.Call fade = m_Tweens.Last("color");
+        Check(fade != null && fade.target == results.background && fade.duration == 0.3f && fade.color.a == 0.5f, "the background fades to 0.5 in 0.3 s");
+        CheckEqual(0f, results.background.renderer.material.color.a, "from alpha 0");
+
+        // Pause: the buttons show one after another, 0.075 s apart.
+        manager.GoTo(GameConstants.PauseScreenName);
+        float[] shown = new float[3];
+        StateButton[] buttons = { pause.resumeButton, pause.restartButton, pause.quitButton };
+        float entered = -1;
+        for (int i = 0; i < 60 && entered < 0; i++)
+        {
+            yield return null;
+            for (int b = 0; b < 3; b++)
+                if (shown[b] == 0 && pause.gameObject.active && !buttons[b].IsHidden)
+                    shown[b] = Time.time;
+            if (manager.GetCurrent() == pause && !manager.IsBusy())
+                entered = Time.time;
+        }
+        Check(shown[0] > 0 && shown[1] - shown[0] >= 0.075f && shown[1] - shown[0] < 0.075f + 2f / 60, "restart 0.075 s after resume (" + (shown[1] - shown[0]) + ")");
+        Check(shown[2] - shown[1] >= 0.075f && shown[2] - shown[1] < 0.075f + 2f / 60, "quit 0.075 s after restart");
+        Check(entered - shown[0] >= 0.25f && entered - shown[0] < 0.25f + 3f / 60, "entered 0.25 s after the fade began (" + (entered - shown[0]) + ")");
+        pause.Resume();
+        yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
+
+        // A higher score: saved, shown, reported on the vehicle's leaderboard.
+        KeyValueStore.Instance.Set(GameConstants.ScoreKey, 1500);
+        manager.GoTo(GameConstants.ResultsScreenName);
+        yield return StartCoroutine(Until(manager, GameConstants.ResultsScreenName));
+        CheckEqual(1500, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[0], 0), "a greater score is the new best");
+        Check(results.newBest && !results.newBestLabel.IsHidden, "and shown");
+        CheckEqual(1, m_Sounds.Count("random " + GameConstants.NewBestSound), "with a sound");
+        yield return Frames(2);
+        Check(m_Reported.Count == 2 && m_Reported[1] == GameConstants.VehicleIdentifiers[0], "each results screen reports to the vehicle's leaderboard");
+        GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
+        yield return Frames(2);
+        Check(m_Scores != null && m_Scores.Count > 0 && m_Scores[0].value == 1500, "the local leaderboard holds 1500");
+        yield return Frames(31);
+        bool blinkBefore = results.newBestLabel.IsHidden;
+        yield return Frames(31);
+        Check(blinkBefore != results.newBestLabel.IsHidden, "the new-best label blinks");
+
+        // Settings.
+        manager.GoTo("settings");
+        yield return StartCoroutine(Until(manager, "settings"));
+        yield return null;
+        CheckEqual("VIBRATION ON", settings.vibrationButton.Text.ToUpper(), "no vibration preference: on");
+        settings.ToggleVibration();
+        CheckEqual(0, PlayerPrefs.GetInt(GameConstants.VibrationKey, 1), "a toggle stores 0");
+        CheckEqual("Vibration off", settings.vibrationButton.Text, "and shows off");
+        bool muted = SoundManager.Instance.soundsMuted;
+        string label = settings.soundButton.Text;
+        int pref = PlayerPrefs.GetInt(GameConstants.SoundMutedPref, -1);
+        settings.ToggleSound();
+        Check(SoundManager.Instance.soundsMuted != muted && SoundManager.Instance.muteChanged, "sound toggled");
+        CheckEqual(muted ? 0 : 1, PlayerPrefs.GetInt(GameConstants.SoundMutedPref, -1), "its preference");
+        settings.ToggleSound();
+        CheckEqual(muted, SoundManager.Instance.soundsMuted, "toggled twice: the flag");
+        CheckEqual(pref, PlayerPrefs.GetInt(GameConstants.SoundMutedPref, -1), "the preference");
+        CheckEqual(label, settings.soundButton.Text, "and the label are restored");
+        settings.ToggleMusic();
+        CheckEqual("MUSIC OFF", settings.musicButton.Text, "music muted");
+        CheckEqual(1, PlayerPrefs.GetInt(GameConstants.MusicMutedPref, 0), "music preference 1");
+
+        // The reset asks first (the platform is the device); the headless
+        // alert answers with its cancel button: nothing changes.
+        CheckEqual(8, (int)Application.platform, "the device platform");
+        stats.Report(STATS_ID.RUNS_PLAYED, 1);
+        settings.AskReset();
+        yield return Frames(3);
+        Check(PlayerPrefs.HasKey(GameConstants.VibrationKey) && !waitPanel.IsShown(), "cancel leaves the preferences");
+        settings.OnAlertButton("something else");
+        Check(!waitPanel.IsShown(), "an unknown alert title changes nothing");
+        // The confirming answer, as the plug-in would send it.
+        GameObject.Find("SundryManager").SendMessage("alertViewClickedButton", "Reset");
+        Check(waitPanel.IsShown() && wait.active, "the confirmation shows the wait panel");
+        yield return Frames(40);
+        Check(!PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted after 0.5 s");
+        CheckEqual(0f, stats.Get(STATS_ID.RUNS_PLAYED).value, "and the statistics in memory with them");
+        Check(waitPanel.IsShown(), "the wait panel stays up");
+        yield return Frames(25);
+        Check(!waitPanel.IsShown(), "and goes after about a second");
+        RecordingTweens.Call close = m_Tweens.Last("color");
+        Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
+    }
+}
