@@ -201,12 +201,10 @@ public static class GameConstants
     public const string WaveProperty = "_Glow";
 
     // The results, pause and settings screens: screen and level names, the
-    // score the race leaves in the run-time store, display-text keys, button
-    // methods, the statistic rows' messages and layer, preference keys.
-    public const string ScoreKey = "score";
-    public const string VibrationKey = "vibration";
-    public const string PauseScreenName = "pause";
-    public const string ResultsScreenName = "results";
+    // display-text keys, button
+    // methods, the statistic rows' messages and layer. (The score key, the
+    // vibration key and the pause and results screen names are the race
+    // screen's, above.)
     // The race screen is named as its level.
     public const string RaceScreenName = RaceLevel;
     public const string MenuLevel = "Menu";
