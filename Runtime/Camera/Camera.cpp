@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -176,6 +177,8 @@ Camera::~Camera()
 
 void Camera::InitializeClass()
 {
+    // The scene's one-frame renderers go once every camera has drawn.
+    GetPlayerLoopHooks().ClearIntermediateRenderers = [] { GetScene().GetIntermediateRenderers().Clear(0); };
     MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnTransformChanged,
         [](void* receiver, int, MessageData&) {
             Camera& self = *static_cast<Camera*>(static_cast<Object*>(receiver));
@@ -657,6 +660,7 @@ void Camera::Render(int flags)
     }
     else
         m_CurrentTarget = GetResolvedTargetTexture();
+    m_IntermediateRenderers.Clear(0);
     SetRenderingScope(false);
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -128,6 +129,8 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // Renderers only this camera draws, for one render.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     // Image filters then copy the screen instead of redirecting the camera:
     // a camera that keeps what is on the screen (clear depth or nothing).
     bool NeedsScreenGrab(bool prePass) const;
@@ -141,6 +144,7 @@ private:
     void GrabForImageFilters(bool prePass);
 
     ImageFilters m_ImageFilters;
+    IntermediateRenderers m_IntermediateRenderers;
     CullResults m_CullResults;
     UInt32 m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/PVSRuntimeData.h"
 
 class BaseRenderer;
@@ -115,6 +116,9 @@ public:
     const PVSRuntimeData* GetPVS() const { return m_PVS.IsLoaded() ? &m_PVS : nullptr; }
     int FindCell(const Vector3f& position) const { return m_PVS.FindCell(position); }
 
+    // Renderers every camera draws this frame; the player loop clears them.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+
 private:
     void RebuildPVSObjectTable();
     void CullAnimations(const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell);
@@ -128,6 +132,7 @@ private:
     std::vector<int> m_PVSObjects;
     std::vector<SceneNode*> m_PVSNodes;
     bool m_PVSTableDirty = false;
+    IntermediateRenderers m_IntermediateRenderers;
 };
 } // namespace Vexel
 

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -260,6 +261,33 @@ void RecordCameraMessage(void* receiver, int messageID, MessageData&)
         gCameraMessages.push_back("OnPostRender");
 }
 } // namespace
+
+namespace
+{
+struct OneRenderRenderer : IntermediateRenderer
+{
+    static int alive;
+    OneRenderRenderer() { ++alive; }
+    ~OneRenderRenderer() override { --alive; }
+};
+int OneRenderRenderer::alive = 0;
+} // namespace
+
+TEST_F(CameraTest, ACamerasIntermediateRenderersLiveForOneRender)
+{
+    SetCameraRenderLoopHook([](Camera& camera, const Camera::CullResults&) {
+        // Still there while the scene is drawn.
+        EXPECT_EQ(2u, camera.GetIntermediateRenderers().GetCount());
+    });
+    Camera* camera = MakeCamera();
+    OneRenderRenderer::alive = 0;
+    camera->GetIntermediateRenderers().Add(new OneRenderRenderer());
+    camera->GetIntermediateRenderers().Add(new OneRenderRenderer());
+    camera->Render(kRenderFlagSetTarget);
+    EXPECT_EQ(0u, camera->GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(0, OneRenderRenderer::alive);
+    SetCameraRenderLoopHook(nullptr);
+}
 
 TEST_F(CameraTest, DisabledByItsOwnPreRenderItStillDrawsButSkipsTheLayers)
 {
