@@ -32,6 +32,18 @@ bool SameValue(const UserDefaultsValue& a, const UserDefaultsValue& b)
 }
 } // namespace
 
+// The store's own FNV-1a checksum of the bytes before its last four.
+uint32_t StoreChecksum(const uint8_t* data, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+    {
+        hash ^= data[i];
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 // With VEXEL_FUZZ_WRITE_SEEDS set to a folder, the first run writes a store
 // of every kind of value there, as the store itself writes it.
 void WriteSeed()
@@ -72,9 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string file = folder + "/prefs";
     std::remove((file + ".corrupt").c_str());
+    // Almost every mutation breaks the trailing checksum, so the parser
+    // behind it was hardly reached: inputs of even length get a correct
+    // checksum, odd ones keep theirs (the check itself stays fuzzed).
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size >= 16 && size % 2 == 0)
+    {
+        const uint32_t sum = StoreChecksum(bytes.data(), size - 4);
+        for (int i = 0; i < 4; ++i)
+            bytes[size - 4 + i] = uint8_t(sum >> (8 * i));
+    }
     if (FILE* f = std::fopen(file.c_str(), "wb"))
     {
-        std::fwrite(data, 1, size, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     else
