@@ -262,6 +262,18 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track is back");
         CheckEqual(0.3f + Time.time - setAt, m_Race.musicSource.time, 0.02f, "at its place");
 
+        // The application coming back to the front pauses the race; going
+        // to the background does not.
+        m_Race.SendMessage("OnApplicationPause", true);
+        yield return Frames(15);
+        CheckEqual("race", m_Manager.GetCurrent().screenName, "going to the background changes nothing");
+        m_Race.SendMessage("OnApplicationPause", false);
+        for (int i = 0; i < 20 && m_Manager.GetCurrent().screenName != "pause"; i++)
+            yield return null;
+        CheckEqual("pause", m_Manager.GetCurrent().screenName, "coming back pauses");
+        m_Manager.GoTo("race");
+        yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 10));
+
         // The crash.
         yield return Frames(2);
         float scoreAtCrash = m_Race.score;
