@@ -7,7 +7,9 @@
 // restores) against ten raw Transform position sets (aim: within 3x); the
 // grid world's whole terrain built cell by cell with one upload per layer
 // against the same arrays written straight and uploaded once (aim: within
-// 1.5x; the bytes allocated per cell are reported beside it). The chunk
+// 1.5x; the bytes allocated per cell are reported beside it); the race
+// screen's frame update against its texts, field of view, material float
+// and the other engine calls it makes (aim: within 2x). The chunk
 // level's start-up is reported in milliseconds per chunk. The player runs
 // once; each pair is reported side by side with its ratio.
 #include <benchmark/benchmark.h>
@@ -55,7 +57,7 @@ namespace
                 in >> unit >> gTerrainBytesPerCell;
             }
         }
-        return pclose(pipe) == 0 && gPairs.size() == 4;
+        return pclose(pipe) == 0 && gPairs.size() == 5;
     }
 
     void Register(const std::string& name, double ns, double ratio)
@@ -76,7 +78,7 @@ int main(int argc, char** argv)
 {
     if (!RunPlayer())
     {
-        fprintf(stderr, "bench_Game: the bench level did not report its four measurements\n");
+        fprintf(stderr, "bench_Game: the bench level did not report its five measurements\n");
         return 1;
     }
     for (const auto& pair : gPairs)

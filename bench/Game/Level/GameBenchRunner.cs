@@ -70,6 +70,7 @@ public class GameBenchRunner : MonoBehaviour
         BenchVehicleStep();
         BenchRowCrossing();
         BenchTerrainBuild();
+        BenchRaceFrame();
     }
 
     void BenchBuildMeshes()
@@ -295,5 +296,59 @@ public class GameBenchRunner : MonoBehaviour
         });
         Report("TerrainBuild", game, baseline);
         WriteLine("game-bench-terrain-alloc bytes-per-cell " + bytesPerCell.ToString("R"));
+    }
+
+    static SpriteText RaceText(string name)
+    {
+        return (SpriteText)GameObject.Find("Race " + name).GetComponent(typeof(SpriteText));
+    }
+
+    // The race screen's frame update in a running race (no countdown, no
+    // builder) against the engine calls it comes down to: three texts, the
+    // beat's material float, the music's time, the vehicle's target speed
+    // and the camera's field of view.
+    void BenchRaceFrame()
+    {
+        GameObject holder = new GameObject("Race");
+        holder.active = false;
+        RaceScreen race = (RaceScreen)holder.AddComponent(typeof(RaceScreen));
+        AudioSource music = (AudioSource)holder.AddComponent(typeof(AudioSource));
+        Camera camera = (Camera)GameObject.Find("Race camera").GetComponent(typeof(Camera));
+        CameraRig rig = (CameraRig)FindObjectOfType(typeof(CameraRig));
+        rig.cameras = new Camera[] { camera };
+        VehicleEntity vehicle = (VehicleEntity)GameObject.Find("Bench vehicle").GetComponent(typeof(VehicleEntity));
+        race.scoreText = RaceText("Score");
+        race.speedText = RaceText("Speed");
+        race.chainText = RaceText("Chain");
+        race.beatMaterial = groundMaterial;
+        race.musicSource = music;
+        race.vehicle = vehicle;
+        race.cameraRig = rig;
+        race.count = 0;
+        race.firstFrame = false;
+        race.baseSpeed = 70;
+        race.chain = 3;
+        race.runTimeTarget = float.MaxValue;
+        System.Reflection.MethodInfo update = typeof(RaceScreen).GetMethod("Update",
+            System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic);
+        System.Action step = (System.Action)System.Delegate.CreateDelegate(typeof(System.Action), race, update);
+        double game = NanosecondsPerOperation(2000, null, delegate(int i) { step(); });
+
+        SpriteText score = race.scoreText, speed = race.speedText, chain = race.chainText;
+        Material beat = groundMaterial;
+        float total = 0;
+        double baseline = NanosecondsPerOperation(2000, null, delegate(int i)
+        {
+            float pulse = 1 - 2 * music.time;
+            beat.SetFloat(GameConstants.PulseProperty, Mathf.Clamp(pulse, 0.25f, 1));
+            vehicle.targetSpeed = 85;
+            total += 0.085f;
+            score.Text = ((int)total).ToString();
+            speed.Text = Mathf.Round(vehicle.speed * 10).ToString();
+            chain.Text = "3";
+            camera.fieldOfView = 35;
+        });
+        Report("RaceFrame", game, baseline);
+        Destroy(holder);
     }
 }

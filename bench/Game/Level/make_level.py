@@ -10,9 +10,9 @@ def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
 for n in ["GameBenchRunner"]: script(n, "Assembly-GameBench.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder"]:
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder","RaceScreen"]:
     script(n, "Assembly-Game.dll")
-for n in ["SoundManager", "SoundMarker", "TweenEngine"]:
+for n in ["SoundManager", "SoundMarker", "TweenEngine", "SpriteText"]:
     script(n, "Assembly-Plugins.dll")
 R = lambda i: {"ref": i}
 def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
@@ -116,6 +116,12 @@ def vehicle(name, pos, speed):
         "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
     o["m_Component"].append({"first": 114, "second": R(vid)})
 vehicle("Bench vehicle", (0, 0, 0), 0)
+
+# The race screen's display: three texts in the game's font and a camera.
+font = new(); objs.append({"class": "TextAsset", "id": font, "m_Name": "PixelFont", "import": {"glyphs": "../../../Content/Fonts/Pixel.txt", "scale": 2}})
+for n in ["Score", "Speed", "Chain"]:
+    go("Race " + n, (0, -200, 0), comps=[{"_id": 33, "class": "MeshFilter"}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}, mb("SpriteText", font=R(font), text="0")])
+go("Race camera", (0, 12, -20), comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "field of view": 30, "near clip plane": 0.3, "far clip plane": 200}])
 go("Bench", comps=[mb("GameBenchRunner", blockMaterial=R(body_mat), groundMaterial=R(gauge_mat))])
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))
