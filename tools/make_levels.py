@@ -15,7 +15,7 @@ SHARED = "sharedassets0.assets"
 PREFABS = "sharedassets1.assets"
 
 # Levels in build order, the first one in mainData.
-LEVELS = ["Startup", "Loader", "Race", "Track1", "Track2", "Track3"]
+LEVELS = ["Startup", "Loader", "Menu", "Race", "Track1", "Track2", "Track3"]
 
 R = lambda i: {"ref": i}
 S = lambda i: {"file": SHARED, "ref": i}
@@ -202,19 +202,21 @@ def text(f, name, pos, parent, value, size=0.5, anchor=1, alignment=1, font=FONT
                       characterSize=size)
 
 
-# Start-up: the backdrop, the title and a tap anywhere to race.
+# Start-up: the backdrop and the title while the start-up configuration
+# sets the game up and loads the loader and the menu.
 cam_g, cam_t = ui_camera(main, "Main Camera", 0, 2)
-ui_g, _ = main.go("UI Manager")
-main.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
 text(main, "Title", (0, 2.4, 0), None, "VEXEL RACER", size=0.6)
-text(main, "Hint", (0, -3.2, 0), None, "TAP TO RACE", size=0.35)
-# The backdrop is the button: a tap anywhere on it.
-start_g, _ = main.go("Start", (0, 0, 5))
-main.comp(start_g, 33, "MeshFilter")
-main.comp(start_g, 23, "MeshRenderer", m_Materials=[R(backdrop_material(main))])
-main.box(start_g, (6.4, 9.6, 0.2))
-main.mb(start_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3,
-        stateClips=full_clips())
+sb_g, _ = main.go("Backdrop", (0, 0, 5), rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
+main.cube(sb_g, R(backdrop_material(main)), P(6))
+# The plug-ins' managers, which the device layer sends its answers to by
+# object name, for the whole run.
+for manager in ("GameServiceManager", "SundryManager"):
+    mg, _ = main.go(manager)
+    main.mb(mg, manager)
+    main.mb(mg, "KeepAcrossLevels")
+cfg_g, _ = main.go("Startup")
+main.mb(cfg_g, "StartupConfig", publishedText1="", publishedText2="",
+        languages=[{"language": "en", "text": S(TEXT_EN)}], achievementSounds=[S(CLIP["Achievement"])])
 
 # ---------------------------------------------------------------- prefabs
 pre = File(100)
@@ -397,6 +399,21 @@ text(loader, "Loading", (0, -3.2, 0), lt, "LOADING", size=0.35)
 lb_g, _ = loader.go("Backdrop", (0, 0, 5), parent=lt, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
 loader.cube(lb_g, P(backdrop_mat), P(plane))
 
+# ---------------------------------------------------------------- Menu
+# The backdrop is the play button: a tap anywhere races on the first track.
+menu = File(100)
+ui_camera(menu, "Main Camera", 0, 2)
+mui_g, _ = menu.go("UI Manager")
+menu.mb(mui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
+text(menu, "Title", (0, 2.4, 0), None, "VEXEL RACER", size=0.6)
+text(menu, "Hint", (0, -3.2, 0), None, "TAP TO RACE", size=0.35)
+play_g, _ = menu.go("Play", (0, 0, 5))
+menu.comp(play_g, 33, "MeshFilter")
+menu.comp(play_g, 23, "MeshRenderer", m_Materials=[R(backdrop_material(menu))])
+menu.box(play_g, (6.4, 9.6, 0.2))
+menu.mb(play_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3,
+        stateClips=full_clips())
+
 # ---------------------------------------------------------------- Race
 race = File(100)
 rig_g, rig_t = race.go("CameraRig", (0, 12, -20))
@@ -504,5 +521,5 @@ for n in (1, 2, 3):
 
 main.write("mainData")
 pre.write(PREFABS)
-for i, f in enumerate([loader, race] + tracks):
+for i, f in enumerate([loader, menu, race] + tracks):
     f.write("level%d" % i)

@@ -14,6 +14,8 @@ NEEDED = [
     ("LevelLoadTexts.LoadingLevel", "level"),
     ("LevelLoadTexts.LoadingLevel", "object"),
     ("GameConstants.RaceLevel", "level"),
+    ("GameConstants.MainLevel", "level"),
+    ("GameConstants.StartupLevel", "level"),
     ("GameConstants.RaceScreenObject", "object"),
     ("GameConstants.CameraRigObject", "object"),
     ("GameConstants.WallTag", "tag"),
