@@ -375,4 +375,19 @@ public static class GameConstants
     public const string TutorialEasePopOut = "BackIn";
     public const string AutoAdvanceRoutine = "AutoAdvance";
     public const string LeaveTutorialMethod = "LeaveTutorial";
+
+    // Menu lists: the entry class, the back entry, the text page's keys,
+    // handlers and the placeholder the first published text fills.
+    public const string ListEntryClass = "ListEntry";
+    public const string FlashHighlightRoutine = "FlashHighlightRoutine";
+    public const string BackMethod = "OnBack";
+    public const string BackTextKey = "menu.back";
+    public const string ExtrasTitleKey = "menu.extras.title";
+    public const string OpenLink1Method = "OnOpenLink1";
+    public const string OpenLink2Method = "OnOpenLink2";
+    public const string Link1LabelKey = "page.link1";
+    public const string Link2LabelKey = "page.link2";
+    public const string Link1UrlKey = "page.link1.url";
+    public const string Link2UrlKey = "page.link2.url";
+    public const string PagePlaceholder = "{published}";
 }
