@@ -390,4 +390,20 @@ public static class GameConstants
     public const string Link1UrlKey = "page.link1.url";
     public const string Link2UrlKey = "page.link2.url";
     public const string PagePlaceholder = "{published}";
+
+    // Vehicle selection: caption keys, the name and description key
+    // suffixes, the start key and handler, the refresh routine, the
+    // preferences it writes and the levels it starts.
+    public const string VehicleCaptionKey1 = "select.caption1";
+    public const string VehicleCaptionKey2 = "select.caption2";
+    public const string VehicleCaptionKey3 = "select.caption3";
+    public const string VehicleCaptionKey4 = "select.caption4";
+    public const string VehicleNameSuffix = ".name";
+    public const string VehicleDescriptionSuffix = ".description";
+    public const string StartGameKey = "select.start";
+    public const string PlayMethod = "OnPlay";
+    public const string VehicleRefreshRoutine = "RefreshVehicleTexts";
+    public const string LastVehiclePref = "lastVehicle";
+    public const string FirstStartPref = "firstStart";
+    public const string TutorialLevel = "Tutorial";
 }

@@ -1,0 +1,124 @@
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using VexelEngine;
+
+// Shows the vehicle picked on the carousel (name, description, two stat
+// bars, a preview) and starts the game with it; the very first start goes
+// through the tutorial, which loads the chosen levels when it ends.
+public class VehicleSelectScreen : MenuScreen
+{
+    public SpriteText caption1;
+    public ListPanel namePanel;
+    public SpriteText description;
+    public SpriteText caption2;
+    public SpriteText caption3;
+    public SpriteText caption4;
+    public Transform statBar1;
+    public Transform statBar2;
+    public Renderer preview;
+    public ListEntry startEntry;
+    public ListEntry backEntry;
+    public bool active = true;
+    public float target1;
+    public float target2;
+
+    // Full scale of the two stats shown: the top speed and the start speed.
+    const float Stat1Scale = 100f;
+    const float Stat2Scale = 90f;
+    const float BarRate = 2.5f;
+    const float RefreshDelay = 0.21f;
+    const float TransitionLead = 0.2f;
+    const float TransitionLag = 0.25f;
+
+    static string Upper(string text)
+    {
+        return text.ToUpper(CultureInfo.CurrentCulture);
+    }
+
+    public override void Build()
+    {
+        TextTable texts = TextTable.Instance;
+        caption1.Text = Upper(texts.Get(GameConstants.VehicleCaptionKey1));
+        caption2.Text = Upper(texts.Get(GameConstants.VehicleCaptionKey2));
+        caption3.Text = Upper(texts.Get(GameConstants.VehicleCaptionKey3));
+        caption4.Text = Upper(texts.Get(GameConstants.VehicleCaptionKey4));
+        startEntry.SetCallback(this, GameConstants.PlayMethod);
+        backEntry.SetCallback(this, GameConstants.BackMethod);
+        backEntry.SetLabel(Upper(texts.Get(GameConstants.BackTextKey)));
+    }
+
+    public void ShowVehicle(VehicleOption option)
+    {
+        PlaySetup.Instance.selectedVehicle = option;
+        if (!gameObject.active)
+            return;
+        StopCoroutine(GameConstants.VehicleRefreshRoutine);
+        StartCoroutine(GameConstants.VehicleRefreshRoutine);
+        target1 = option.rating1 / Stat1Scale;
+        target2 = option.rating3 / Stat2Scale;
+        Component prefab = option.vehiclePrefab as Component;
+        GameObject vehicle = prefab != null ? prefab.gameObject : (GameObject)option.vehiclePrefab;
+        VehicleEntity entity = (VehicleEntity)vehicle.GetComponent(GameConstants.VehicleClass);
+        preview.material.mainTexture = entity.previewTexture;
+    }
+
+    // Quick changes of the selection show only the last one's texts.
+    public IEnumerator RefreshVehicleTexts()
+    {
+        yield return new WaitForSeconds(RefreshDelay);
+        VehicleOption option = PlaySetup.Instance.selectedVehicle;
+        TextTable texts = TextTable.Instance;
+        namePanel.SetTitle(Upper(texts.Get(option.identifier + GameConstants.VehicleNameSuffix)));
+        description.Text = Upper(texts.Get(option.identifier + GameConstants.VehicleDescriptionSuffix));
+        startEntry.SetLabel(Upper(texts.Get(GameConstants.StartGameKey)));
+    }
+
+    void Update()
+    {
+        float step = Time.deltaTime * BarRate;
+        statBar1.localScale = Vector3.Lerp(statBar1.localScale, new Vector3(1f, target1, 1f), step);
+        statBar2.localScale = Vector3.Lerp(statBar2.localScale, new Vector3(1f, target2, 1f), step);
+    }
+
+    public void OnPlay()
+    {
+        VehicleOption option = PlaySetup.Instance.selectedVehicle;
+        PlayerPrefs.SetString(GameConstants.LastVehiclePref, option.identifier);
+        List<string> levels = new List<string> {
+            GameConstants.RaceLevel, GameConstants.TrackLevelPrefix + option.levelNumber.ToString(CultureInfo.InvariantCulture) };
+        if (PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0) == 0)
+        {
+            PlaySetup.Instance.levelsToLoad = levels;
+            PlayerPrefs.SetInt(GameConstants.FirstStartPref, 1);
+            navigator.LoadLevel(GameConstants.TutorialLevel);
+        }
+        else
+            navigator.LoadLevelsFromMenu(levels);
+    }
+
+    public void OnBack()
+    {
+        if (active)
+            navigator.GoBack(false);
+    }
+
+    public override void Activate()
+    {
+        active = true;
+        startEntry.EnableInput();
+        backEntry.EnableInput();
+    }
+
+    public override void Deactivate()
+    {
+        active = false;
+        startEntry.DisableInput();
+        backEntry.DisableInput();
+    }
+
+    public override void SetTransition(float progress, bool reverse)
+    {
+        base.SetTransition(reverse ? progress - TransitionLag : progress + TransitionLead, reverse);
+    }
+}
