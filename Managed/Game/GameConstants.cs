@@ -380,7 +380,6 @@ public static class GameConstants
     // handlers and the placeholder the first published text fills.
     public const string ListEntryClass = "ListEntry";
     public const string FlashHighlightRoutine = "FlashHighlightRoutine";
-    public const string BackMethod = "OnBack";
     public const string BackTextKey = "menu.back";
     public const string ExtrasTitleKey = "menu.extras.title";
     public const string OpenLink1Method = "OnOpenLink1";

@@ -79,7 +79,7 @@ public class ListScreen : MenuScreen
             button.reacts = reacts;
     }
 
-    public void OnBack()
+    public void Back()
     {
         if (active)
             navigator.GoBack(false);

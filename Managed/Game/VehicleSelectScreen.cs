@@ -97,7 +97,7 @@ public class VehicleSelectScreen : MenuScreen
             navigator.LoadLevelsFromMenu(levels);
     }
 
-    public void OnBack()
+    public void Back()
     {
         if (active)
             navigator.GoBack(false);

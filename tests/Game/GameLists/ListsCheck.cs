@@ -201,7 +201,7 @@ public class ListsCheck : SceneCheck
 
         screen.Deactivate();
         Check(!screen.active && !screen.backEntry.button.reacts, "deactivated: the entries do not react");
-        screen.OnBack();
+        screen.Back();
         screen.Activate();
         Check(screen.active && screen.backEntry.button.reacts, "activated: they react");
         body.transform.localPosition = new Vector3(0f, 3f, 0f);
