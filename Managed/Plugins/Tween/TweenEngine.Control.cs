@@ -286,16 +286,13 @@ public partial class TweenEngine
     public void RunNamedCallback(string key)
     {
         Hashtable table = argumentTable;
-        if (table == null)
-            return;
-        // Runs every step: each key is hashed once where its value tells
-        // (a missing key reads as null).
-        object named = table[key];
-        if ((named == null && !table.Contains(key)) || table.Contains(TweenKeys.ChildCopy))
+        // Runs every step, mostly for a key the table lacks: that costs one
+        // lookup.
+        if (table == null || !table.Contains(key) || table.Contains(TweenKeys.ChildCopy))
             return;
         string receiverKey = ReceiverKey(key);
         GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
-        string method = named as string;
+        string method = table[key] as string;
         if (method == null)
         {
             Debug.LogError(TweenTexts.ErrorCallbackNotString + key);
@@ -303,6 +300,7 @@ public partial class TweenEngine
             return;
         }
         string paramsKey = ParamsKey(key);
+        // A missing key reads as null.
         object argument = table[paramsKey];
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
     }
