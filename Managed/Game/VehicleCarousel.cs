@@ -165,7 +165,12 @@ public class VehicleCarousel : MonoBehaviour
         float dt = Time.deltaTime;
         Transform table = transform;
 
-        Vector3 front = table.position - table.forward * (radius / 2);
+        // The front is where the chosen slot's vehicle stands once the table
+        // has snapped to it (-slotAngle x index): on the table's rest right,
+        // half the circle out. Taken from the turning table's own forward it
+        // would turn along and keep one vehicle nearest for ever.
+        Quaternion rest = table.parent != null ? table.parent.rotation : Quaternion.identity;
+        Vector3 front = table.position + rest * Vector3.right * (radius / 2);
         float nearestQ = 1000;
         int nearest = -1;
         for (int i = 0; i < displayVehicles.Count; i++)
