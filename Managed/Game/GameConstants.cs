@@ -376,6 +376,73 @@ public static class GameConstants
     public const string AutoAdvanceRoutine = "AutoAdvance";
     public const string LeaveTutorialMethod = "LeaveTutorial";
 
+    // The menu's list screens: the kit classes looked up on an entry, the
+    // back entry shared by every list, and the screens' names.
+    public const string SelectScreenName = "select";
+    public const string SettingsScreenName = "settings";
+    public const string ExtrasScreenName = "extras";
+    public const string StatsScreenName = "stats";
+    public const string TextPageScreenName = "about";
+    public const string WallpaperScreenName = "wallpapers";
+
+    // The title screen: its buttons' handlers and captions, two links and
+    // the menu music.
+    public const string TitleButton1Method = "OnTitleButton1";
+    public const string TitleButton2Method = "OnTitleButton2";
+    public const string TitleButton3Method = "OnTitleButton3";
+    public const string TitleButton4Method = "OnAdsOff";
+    public const string TitleCaption1Key = "title.race";
+    public const string TitleCaption2Key = "title.settings";
+    public const string TitleCaption3Key = "title.extras";
+    public const string TitleCaption4Key = "title.ads";
+    public const string TitleLink1Key = "title.link1";
+    public const string TitleLink2Key = "title.link2";
+    public const string MenuMusicName = "MenuMusic";
+
+    // The extras list: six entries in order, the tutorial and the game
+    // service's all-time leaderboard.
+    public static readonly string[] ExtrasMethods = {
+        "OnExtrasTutorial", "OnExtrasStatistics", "OnExtrasLeaderboard",
+        "OnExtrasAchievements", "OnExtrasTextPage", "OnExtrasWallpapers" };
+    public static readonly string[] ExtrasLabelKeys = {
+        "extras.tutorial", "extras.statistics", "extras.leaderboard",
+        "extras.achievements", "extras.about", "extras.wallpapers" };
+    public const int AllTimeScope = 2;
+    public const string LeaderboardCategory = "vexelracer.score";
+
+    // The settings list and its preferences (1 = vibration on).
+    public const string SettingsTitleKey = "settings.title";
+    public const string ResetProgressMethod = "OnResetProgress";
+    public const string ResetLabelKey = "settings.reset";
+    public const string ResetLogMessage = "resetting all progress";
+
+    // The statistics list: a row's three messages; a statistic's name key is
+    // the screen's name followed by its number.
+    public const string StatsTitleKey = "stats.title";
+    public const string StatRowInitMessage = "InitRow";
+    public const string StatRowNameMessage = "SetLabel";
+    public const string StatRowValueMessage = "SetValue";
+
+    // The wallpapers: resources by prefix and index, the cache file's name,
+    // the alerts and the logs.
+    public const string WallpaperTitleKey = "wallpapers.title";
+    public const string WallpaperResourcePrefix = "Wallpaper";
+    public const string WallpaperPathSeparator = "/wallpaper";
+    public const string WallpaperExtension = ".png";
+    public const string WallpaperSaveRoutine = "SaveWallpaper";
+    public const string WallpaperAlertTitleKey = "wallpaper.title";
+    public const string WallpaperAlertMessageKey = "wallpaper.message";
+    public const string WallpaperConfirmKey = "wallpaper.confirm";
+    public const string WallpaperCancelKey = "wallpaper.cancel";
+    public const string WallpaperSavedTitleKey = "wallpaper.saved.title";
+    public const string WallpaperSavedMessageKey = "wallpaper.saved.message";
+    public const string WallpaperSavedButtonKey = "wallpaper.saved.button";
+    public const string WallpaperFailedTitleKey = "wallpaper.failed.title";
+    public const string WallpaperFailedMessageKey = "wallpaper.failed.message";
+    public const string WallpaperSaveLog = "saving a wallpaper";
+    public const string WallpaperWrittenLog = "wallpaper written to ";
+    public const string WallpaperMissingLog = "no wallpaper resource ";
+    public const string WallpaperWriteFailedLog = "could not write the wallpaper ";
     // Menu lists: the entry class, the back entry, the text page's keys,
     // handlers and the placeholder the first published text fills.
     public const string ListEntryClass = "ListEntry";

@@ -79,7 +79,7 @@ public class ListScreen : MenuScreen
             button.reacts = reacts;
     }
 
-    public void Back()
+    public virtual void Back()
     {
         if (active)
             navigator.GoBack(false);

@@ -1,0 +1,157 @@
+using System.Collections;
+using System.Collections.Generic;
+using VexelEngine;
+
+// The player's options: sound, music, vibration (phones only) and the reset
+// of all progress behind a confirmation. The options live in the sound
+// manager's switches and the preferences, where the game scenes read them.
+public class SettingsScreen : ListScreen
+{
+    public ListEntry soundEntry;
+    public ListEntry musicEntry;
+    public ListEntry vibrationEntry;
+    public ListEntry resetEntry;
+    public ListEntry backEntry;
+    public PopupPanel busyIndicator;
+
+    public SettingsScreen()
+    {
+        cursor = -0.3f;
+    }
+
+    // Tablets have no vibration: the first-generation tablet, or a screen
+    // of a tablet's width in either orientation.
+    public static bool IsTablet(int generation, int width)
+    {
+        return generation == (int)DeviceGeneration.Tablet1 || width == 1024 || width == 768;
+    }
+
+    public override void Build()
+    {
+        panel.SetTitle(TextTable.Instance.Get(GameConstants.SettingsTitleKey));
+        entryButtons = new List<SoundStateButton>();
+        AddSpacer();
+        soundEntry = AddEntry(GameConstants.ToggleSoundMethod);
+        AddSpacer();
+        musicEntry = AddEntry(GameConstants.ToggleMusicMethod);
+        if (!IsTablet((int)DeviceSettings.generation, Screen.width))
+        {
+            AddSpacer();
+            vibrationEntry = AddEntry(GameConstants.ToggleVibrationMethod);
+            ShowVibrationState(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1);
+        }
+        AddSpacer();
+        resetEntry = AddEntry(GameConstants.ResetProgressMethod);
+        AddSpacer();
+        cursor += EntryStep;
+        backEntry = AddBackEntry();
+        panel.SetExtent(cursor - 1.7f);
+        resetEntry.SetLabel(TextTable.Instance.Get(GameConstants.ResetLabelKey));
+        backEntry.SetLabel(TextTable.Instance.Get(GameConstants.BackTextKey));
+        ShowSoundState(SoundManager.SoundsMuted());
+        ShowMusicState(SoundManager.MusicMuted());
+    }
+
+    public void ShowSoundState(bool muted)
+    {
+        SoundManager manager = SoundManager.Instance;
+        manager.soundsMuted = muted;
+        manager.muteChanged = true;
+        soundEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.SoundOffKey : GameConstants.SoundOnKey));
+        PlayerPrefs.SetInt(GameConstants.SoundMutedPref, muted ? 1 : 0);
+        DeviceProfile profile = DeviceProfile.Instance;
+    }
+
+    public void ShowMusicState(bool muted)
+    {
+        SoundManager manager = SoundManager.Instance;
+        manager.musicMuted = muted;
+        manager.muteChanged = true;
+        musicEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.MusicOffKey : GameConstants.MusicOnKey));
+        PlayerPrefs.SetInt(GameConstants.MusicMutedPref, muted ? 1 : 0);
+        DeviceProfile profile = DeviceProfile.Instance;
+    }
+
+    public void ShowVibrationState(bool on)
+    {
+        vibrationEntry.SetLabel(TextTable.Instance.Get(on ? GameConstants.VibrationOnKey : GameConstants.VibrationOffKey));
+        PlayerPrefs.SetInt(GameConstants.VibrationKey, on ? 1 : 0);
+        DeviceProfile profile = DeviceProfile.Instance;
+    }
+
+    public void ToggleSound()
+    {
+        ShowSoundState(!SoundManager.SoundsMuted());
+    }
+
+    public void ToggleMusic()
+    {
+        ShowMusicState(!SoundManager.MusicMuted());
+    }
+
+    public void ToggleVibration()
+    {
+        ShowVibrationState(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) != 1);
+    }
+
+    // Only touches the device profile; no entry of this screen calls it.
+    public void OnTouchProfile()
+    {
+        DeviceProfile profile = DeviceProfile.Instance;
+    }
+
+    public void OnResetProgress()
+    {
+        if (!active)
+            return;
+        DeviceProfile profile = DeviceProfile.Instance;
+        TextTable texts = TextTable.Instance;
+        SundryBinding.ShowAlertWithTitleMessageAndButtons(texts.Get(GameConstants.ResetAlertTitleKey),
+            texts.Get(GameConstants.ResetAlertMessageKey), texts.Get(GameConstants.ResetConfirmKey),
+            texts.Get(GameConstants.ResetCancelKey));
+    }
+
+    public void OnResetAnswer(string title)
+    {
+        if (title != TextTable.Instance.Get(GameConstants.ResetConfirmKey))
+            return;
+        busyIndicator.Show();
+        StartCoroutine(ResetRoutine());
+    }
+
+    IEnumerator ResetRoutine()
+    {
+        Debug.Log(GameConstants.ResetLogMessage);
+        yield return new WaitForSeconds(0.5f);
+        DeviceProfile profile = DeviceProfile.Instance;
+        PlayerPrefs.DeleteAll();
+        GameServiceBinding.ResetAchievements();
+        AchievementTracker.Instance.ResetAll();
+        StatsManager.Instance.ResetAll();
+        yield return new WaitForSeconds(0.5f);
+        TextTable texts = TextTable.Instance;
+        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.ResetDoneTitleKey),
+            texts.Get(GameConstants.ResetDoneMessageKey), texts.Get(GameConstants.ResetDoneButtonKey));
+        busyIndicator.Hide();
+    }
+
+    public override void Activate()
+    {
+        base.Activate();
+        // Subscribed once however often the screen is activated.
+        SundryManager.alertViewClickedButtonEvent -= OnResetAnswer;
+        SundryManager.alertViewClickedButtonEvent += OnResetAnswer;
+    }
+
+    public override void Deactivate()
+    {
+        base.Deactivate();
+        SundryManager.alertViewClickedButtonEvent -= OnResetAnswer;
+    }
+
+    // The back entry works whether or not the screen is active.
+    public override void Back()
+    {
+        navigator.GoBack(false);
+    }
+}

@@ -1,0 +1,109 @@
+using System.Collections.Generic;
+using VexelEngine;
+
+// One row of the statistics list: the row's script and its statistic.
+public class StatRow
+{
+    public Component row;
+    public int number;
+
+    public StatRow(Component row, int number)
+    {
+        this.row = row;
+        this.number = number;
+    }
+}
+
+// One row per statistic of the statistics manager, created once at build
+// and refreshed on every show.
+public class StatsScreen : ListScreen
+{
+    public ListEntry backEntry;
+    public Transform rowPrefab;
+    public Transform rowsParent;
+    public DragScroller scroller;
+    public List<StatRow> rows;
+    public int rowCount;
+    public float rowHeight = 1f;
+
+    protected override float EntryStep { get { return 0.95f; } }
+    protected override float SpacerStep { get { return 0.1f; } }
+    // The rows that fit in view.
+    const float VisibleHeight = 8.45f;
+
+    public override void Build()
+    {
+        panel.SetTitle(TextTable.Instance.Get(GameConstants.StatsTitleKey));
+        entryButtons = new List<SoundStateButton>();
+        cursor += 7.5f;
+        backEntry = AddBackEntry();
+        panel.SetExtent(cursor - 1.7f);
+
+        rows = new List<StatRow>();
+        StatsManager manager = StatsManager.Instance;
+        foreach (STATS_ID number in manager.order)
+        {
+            // A statistic without a display form keeps its slot blank.
+            if (manager.stats[number].format == Stats.FormatNone)
+                SkipRow();
+            else
+                AddRow((int)number);
+        }
+        scroller.minY = 0f;
+        scroller.maxY = ScrollLimit(rowHeight, rowCount);
+    }
+
+    public static float ScrollLimit(float rowHeight, int rowCount)
+    {
+        return Mathf.Max(0f, rowHeight * rowCount - VisibleHeight);
+    }
+
+    public void SkipRow()
+    {
+        rowCount += 1;
+    }
+
+    void AddRow(int number)
+    {
+        Transform clone = (Transform)Object.Instantiate(rowPrefab);
+        clone.parent = rowsParent;
+        clone.localPosition = new Vector3(0f, -rowHeight * rowCount, 0f);
+        clone.rotation = rowsParent.rotation;
+        clone.SendMessage(GameConstants.StatRowInitMessage, SendMessageOptions.DontRequireReceiver);
+        int layer = rowsParent.gameObject.layer;
+        foreach (Transform child in clone)
+            child.gameObject.layer = layer;
+        StatRow row = new StatRow(clone, number);
+        rows.Add(row);
+        FillRow(row);
+        rowCount += 1;
+    }
+
+    void FillRow(StatRow row)
+    {
+        string name = TextTable.Instance.Get(GameConstants.StatsScreenName + row.number.ToString());
+        row.row.SendMessage(GameConstants.StatRowNameMessage, name.ToUpper());
+        Stats stats = StatsManager.Instance.Get((STATS_ID)row.number);
+        row.row.SendMessage(GameConstants.StatRowValueMessage, stats.GetValueText());
+    }
+
+    public override void Show()
+    {
+        // Totals may have changed since the last visit.
+        foreach (StatRow row in rows)
+            FillRow(row);
+        scroller.SetTarget(0f, 0f, false);
+        base.Show();
+    }
+
+    public override void SetTransition(float progress, bool reverse)
+    {
+        base.SetTransition(reverse ? progress - 0.2f : progress + 0.2f, reverse);
+    }
+
+    // The back entry works whether or not the screen is active.
+    public override void Back()
+    {
+        navigator.GoBack(false);
+    }
+}

@@ -1,0 +1,370 @@
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using System.Runtime.InteropServices;
+using VexelEngine;
+
+// Sounds that stay registered, as the sound manager keeps a playing music.
+public class RegisteringSounds : RecordingSounds, IGameSounds
+{
+    public readonly List<string> registered = new List<string>();
+    public new void PlayMusic(string name, AudioClip clip, bool loop) { calls.Add("music " + name); registered.Add(name); }
+    public new bool HasSound(string name) { return registered.Contains(name); }
+}
+
+// The menu's list screens built in code: the settings' reset behind its
+// alert (cancel, then confirm), the statistics rows before and after the
+// reset, the wallpapers written to the cache and the album, the title's
+// music and buttons and the extras list.
+public class MenuScreensCheck : SceneCheck
+{
+    [DllImport("__Internal")] static extern string _pluginTestControl(string command);
+
+    public TextAsset font;
+    public Material fontMaterial;
+    public Texture2D thumbnail;
+
+    RegisteringSounds m_Sounds = new RegisteringSounds();
+    RecordingTweens m_Tweens = new RecordingTweens();
+
+    void Awake()
+    {
+        GameServices.Sounds = m_Sounds;
+        GameServices.Tweens = m_Tweens;
+        string texts = "menu.back\tBack\nsound.on\tSound on\nsound.off\tSound off\n" +
+                       "music.on\tMusic on\nmusic.off\tMusic off\nvibration.on\tVibration on\n" +
+                       "vibration.off\tVibration off\nreset.confirm\tReset\nreset.cancel\tKeep\n" +
+                       "reset.done.title\tDone\nwallpaper.confirm\tSave\nwallpaper.cancel\tNo\n" +
+                       "wallpaper.saved.title\tSaved\nwallpaper.failed.title\tNot saved\n";
+        foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
+            texts += GameConstants.StatsScreenName + (int)id + "\t" + id.ToString().ToLower() + "\n";
+        TextTable.Instance.LoadText(texts);
+        ExpectLog(LogType.Log, GameConstants.ResetLogMessage);
+        ExpectLog(LogType.Error, GameConstants.WallpaperMissingLog + GameConstants.WallpaperResourcePrefix + "1");
+    }
+
+    SpriteText Text(string name, Transform parent)
+    {
+        // Made inactive, so the text wakes with its font.
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.parent = parent;
+        go.transform.localPosition = Vector3.zero;
+        Renderer r = (Renderer)go.AddComponent(typeof(MeshRenderer));
+        r.sharedMaterial = fontMaterial;
+        SpriteText text = (SpriteText)go.AddComponent(typeof(SpriteText));
+        text.font = font;
+        text.SetFont(font, fontMaterial);
+        go.active = true;
+        return text;
+    }
+
+    Transform Child(string name, Transform parent)
+    {
+        Transform t = new GameObject(name).transform;
+        t.parent = parent;
+        return t;
+    }
+
+    ListPanel Panel(Transform parent)
+    {
+        GameObject go = new GameObject("Panel");
+        go.transform.parent = parent;
+        go.layer = 9;
+        ListPanel panel = (ListPanel)go.AddComponent(typeof(ListPanel));
+        panel.title = Text("Title", go.transform);
+        panel.titleBackground = Child("Title back", go.transform);
+        panel.body = Child("Body", go.transform);
+        panel.lowerEdge = Child("Edge", go.transform);
+        panel.foot = Child("Foot", go.transform);
+        return panel;
+    }
+
+    // Built inactive, as a prefab's copy comes whole: the entry wakes with
+    // its references set.
+    Transform EntryPrefab()
+    {
+        GameObject go = new GameObject("Entry");
+        go.active = false;
+        go.transform.position = new Vector3(0, 200, 0);
+        go.AddComponent(typeof(BoxCollider));
+        SoundStateButton button = (SoundStateButton)go.AddComponent(typeof(SoundStateButton));
+        button.textObject = Text("Caption", go.transform);
+        ListEntry entry = (ListEntry)go.AddComponent(typeof(ListEntry));
+        entry.marker = Child("Marker", go.transform);
+        entry.highlight = Child("Highlight", go.transform);
+        go.SetActiveRecursively(true);
+        return go.transform;
+    }
+
+    PopupPanel Busy(Transform parent)
+    {
+        GameObject go = new GameObject("Busy");
+        go.transform.parent = parent;
+        PopupPanel busy = (PopupPanel)go.AddComponent(typeof(PopupPanel));
+        busy.background = GameObject.CreatePrimitive(PrimitiveType.Plane);
+        busy.background.transform.parent = go.transform;
+        busy.panel = Child("Busy panel", go.transform);
+        return busy;
+    }
+
+    GameObject RowPrefab()
+    {
+        GameObject row = new GameObject("Row");
+        row.transform.position = new Vector3(0, 100, 0);
+        StatRowView view = (StatRowView)row.AddComponent(typeof(StatRowView));
+        view.label = Text("Label", row.transform);
+        view.valueText = Text("Value", row.transform);
+        view.follower = Child("After", row.transform);
+        view.marker = Child("Marker", row.transform);
+        return row;
+    }
+
+    static string Calls()
+    {
+        return _pluginTestControl("calls");
+    }
+
+    protected override IEnumerator Run()
+    {
+        BindingPlatform.SetForTests(BindingPlatform.Device);
+        new GameObject("SundryManager").AddComponent(typeof(SundryManager));
+        new GameObject("GameServiceManager").AddComponent(typeof(GameServiceManager));
+        CheckEqual("ok", _pluginTestControl("record"), "plug-in calls recorded");
+
+        // Pure rules first.
+        CheckEqual(1.55f, StatsScreen.ScrollLimit(1f, 10), 1e-5f, "ten rows of 1: range 1.55");
+        CheckEqual(0f, StatsScreen.ScrollLimit(1f, 8), "eight rows: no range");
+        Check(!SettingsScreen.IsTablet(0, 767) && SettingsScreen.IsTablet(0, 768) && SettingsScreen.IsTablet(0, 1024) &&
+              SettingsScreen.IsTablet(7, 320) && !SettingsScreen.IsTablet(10, 320), "tablets: generation 7, width 768 or 1024");
+        Check(WallpaperScreen.CachePath("/c", 3).EndsWith("3" + GameConstants.WallpaperExtension), "the cache file ends in the index");
+
+        Transform spacer = new GameObject("Spacer").transform;
+        spacer.position = new Vector3(0, 300, 0);
+        Transform entry = EntryPrefab();
+
+        // Statistics: a total to show, an achievement under way.
+        StatsManager stats = StatsManager.Instance;
+        stats.Report(STATS_ID.RUNS_PLAYED, 3);
+        AchievementTracker.Instance.Register("test.achievement", 10);
+        AchievementTracker.Instance.AddProgress("test.achievement", 4);
+
+        SettingsScreen settings = MakeSettings(spacer, entry);
+        StatsScreen statsScreen = MakeStats(spacer, entry);
+        WallpaperScreen wallpapers = MakeWallpapers(spacer, entry);
+        TitleScreen title = MakeTitle();
+        ExtrasScreen extras = MakeExtras(spacer, entry);
+        yield return Frames(2);
+
+        // The settings list: on a phone the vibration entry stores its default.
+        bool tablet = SettingsScreen.IsTablet((int)DeviceSettings.generation, Screen.width);
+        CheckEqual(tablet ? 4 : 5, settings.entryButtons.Count, "settings entries");
+        Check(tablet == (settings.vibrationEntry == null), "a vibration entry on phones only");
+        // A tablet's list is one entry and one spacer shorter.
+        float extent = -0.3f + (tablet ? 4 : 5) * 0.97f + 0.97f + (tablet ? 6 : 7) * 0.12f - 1.7f;
+        CheckEqual(extent, settings.panel.body.localScale.y, 1e-4f, "the settings list's length");
+        Check(PlayerPrefs.HasKey(GameConstants.SoundMutedPref) && PlayerPrefs.HasKey(GameConstants.MusicMutedPref) &&
+              PlayerPrefs.HasKey(GameConstants.VibrationKey) != tablet, "building stores the preferences");
+        if (!tablet)
+        {
+            CheckEqual(1, PlayerPrefs.GetInt(GameConstants.VibrationKey, -1), "vibration on by default");
+            settings.ToggleVibration();
+            CheckEqual(0, PlayerPrefs.GetInt(GameConstants.VibrationKey, -1), "one toggle stores 0");
+        }
+        settings.ToggleSound();
+        Check(SoundManager.Instance.soundsMuted && SoundManager.Instance.muteChanged, "sound muted and applied");
+        CheckEqual(1, PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0), "sound preference 1");
+
+        // The statistics rows: fourteen shown, the two spare ones blank slots.
+        CheckEqual(14, statsScreen.rows.Count, "a row per shown statistic");
+        CheckEqual(16, statsScreen.rowCount, "blank slots counted");
+        CheckEqual(16f - 8.45f, statsScreen.scroller.maxY, 1e-4f, "scroll range");
+        StatRow runs = null;
+        foreach (StatRow row in statsScreen.rows)
+            if (row.number == (int)STATS_ID.RUNS_PLAYED)
+                runs = row;
+        StatRowView runsView = (StatRowView)runs.row.GetComponent(typeof(StatRowView));
+        CheckEqual("RUNS_PLAYED", runsView.label.Text, "the row's name, upper case");
+        CheckEqual("3", runsView.valueText.Text, "the row's total");
+        // SPARE_1 is the fifth statistic: the sixth row sits one slot lower.
+        CheckEqual(-5f, statsScreen.rows[4].row.transform.localPosition.y, 1e-5f, "a blank slot before the fifth row");
+
+        // The reset: cancelled first, then confirmed.
+        settings.Activate();
+        Calls();
+        _pluginTestControl("button Keep");
+        settings.OnResetProgress();
+        yield return Frames(5);
+        Check(PlayerPrefs.HasKey(GameConstants.SoundMutedPref), "cancel keeps the preferences");
+        CheckEqual(3f, stats.Get(STATS_ID.RUNS_PLAYED).value, "and the statistics");
+        Check(Calls().Contains("Reset"), "the alert offered the reset");
+        _pluginTestControl("button Reset");
+        settings.OnResetProgress();
+        yield return Frames(3);
+        Check(settings.busyIndicator.IsShown(), "the busy indicator covers the reset");
+        yield return Frames(70);
+        Check(!PlayerPrefs.HasKey(GameConstants.SoundMutedPref) && !PlayerPrefs.HasKey(GameConstants.MusicMutedPref) &&
+              !PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted");
+        CheckEqual(0f, stats.Get(STATS_ID.RUNS_PLAYED).value, "the statistics are reset");
+        CheckEqual(0f, AchievementTracker.Instance.Find("test.achievement").progress, "the achievements are reset");
+        string resetCalls = Calls();
+        Check(resetCalls.Contains("_gameServiceResetAchievements"), "the game service resets its achievements");
+        Check(resetCalls.Contains("Done"), "the done alert");
+        Check(!settings.busyIndicator.IsShown(), "the busy indicator goes");
+        statsScreen.Show();
+        CheckEqual("0", runsView.valueText.Text, "the next show displays the reset total");
+        settings.Deactivate();
+
+        // Wallpapers: a press while inactive does nothing.
+        wallpapers.Deactivate();
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        Check(!Calls().Contains("Save"), "no alert while inactive");
+        wallpapers.Activate();
+        // Cancel leaves nothing subscribed: a later answer saves nothing.
+        _pluginTestControl("button No");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        yield return Frames(3);
+        GameObject.Find("SundryManager").SendMessage("alertViewClickedButton", "Save");
+        yield return Frames(3);
+        Check(!wallpapers.busy, "a later answer is not taken for a confirmation");
+
+        // Wallpaper 3 confirmed: the cache file and the album hold its bytes.
+        _pluginTestControl("button Save");
+        Calls();
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        yield return Frames(3);
+        Check(wallpapers.busy, "saving");
+        yield return Frames(60);
+        Check(!wallpapers.busy, "saved");
+        byte[] expected = ((TextAsset)Resources.Load(GameConstants.WallpaperResourcePrefix + "3", typeof(TextAsset))).bytes;
+        string cache = WallpaperScreen.CachePath(Application.temporaryCachePath, 3);
+        Check(File.Exists(cache) && Same(expected, File.ReadAllBytes(cache)), "the cache file is the resource");
+        string album = Path.Combine(Path.Combine(Application.persistentDataPath, "Photo Album"), Path.GetFileName(cache));
+        Check(File.Exists(album) && Same(expected, File.ReadAllBytes(album)), "the album has the same bytes");
+        string saveCalls = Calls();
+        Check(saveCalls.Contains("_sundrySaveImageToPhotoAlbum(\"" + cache + "\")"), "the cache path goes to the plug-in");
+        Check(saveCalls.Contains("Saved") && !saveCalls.Contains("Not saved"), "the saved alert");
+
+        // A missing resource: an error alert, nothing for the album.
+        _pluginTestControl("button Save");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[1]);
+        yield return Frames(60);
+        string failCalls = Calls();
+        Check(failCalls.Contains("Not saved") && !failCalls.Contains("SaveImageToPhotoAlbum"), "a missing wallpaper is not saved");
+        Check(!File.Exists(WallpaperScreen.CachePath(Application.temporaryCachePath, 1)), "and writes no file");
+
+        // The title: music started once; a press while not reacting does nothing.
+        CheckEqual(1, m_Sounds.Count("music " + GameConstants.MenuMusicName), "the menu music starts");
+        title.Build();
+        CheckEqual(1, m_Sounds.Count("music " + GameConstants.MenuMusicName), "and is left alone the second time");
+        title.Deactivate();
+        title.OnTitleButton1();
+        Check(!title.button1.reacts && title.button4.reacts, "the title's buttons stop reacting but the fourth");
+
+        // The extras list: six entries and the back entry.
+        CheckEqual(7, extras.entryButtons.Count, "seven extras entries");
+        CheckEqual(GameConstants.ExtrasMethods[2], extras.entryButtons[2].invokeMethod, "the third entry's handler");
+        extras.OnExtrasLeaderboard();
+        extras.OnExtrasAchievements();
+        string extrasCalls = Calls();
+        Check(extrasCalls.Contains("ShowLeaderboardWithTimeScopeAndCategoryId(2, \"" + GameConstants.LeaderboardCategory + "\")"),
+              "the all-time leaderboard");
+        Check(extrasCalls.Contains("_gameServiceShowAchievements"), "the achievements view");
+        BindingPlatform.SetForTests(-1);
+    }
+
+    static bool Same(byte[] a, byte[] b)
+    {
+        if (a == null || b == null || a.Length != b.Length || a.Length == 0)
+            return false;
+        for (int i = 0; i < a.Length; i++)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    GameObject ScreenObject(string name)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = new Vector3(0, 0, 20);
+        return go;
+    }
+
+    SettingsScreen MakeSettings(Transform spacer, Transform entry)
+    {
+        GameObject go = ScreenObject("Settings");
+        SettingsScreen s = (SettingsScreen)go.AddComponent(typeof(SettingsScreen));
+        s.panel = Panel(go.transform);
+        s.spacerPrefab = spacer;
+        s.entryPrefab = entry;
+        s.busyIndicator = Busy(go.transform);
+        return s;
+    }
+
+    StatsScreen MakeStats(Transform spacer, Transform entry)
+    {
+        GameObject go = ScreenObject("Stats");
+        StatsScreen s = (StatsScreen)go.AddComponent(typeof(StatsScreen));
+        s.panel = Panel(go.transform);
+        s.spacerPrefab = spacer;
+        s.entryPrefab = entry;
+        s.rowPrefab = RowPrefab().transform;
+        s.rowsParent = Child("Rows", go.transform);
+        s.scroller = (DragScroller)go.AddComponent(typeof(DragScroller));
+        s.scroller.content = s.rowsParent;
+        return s;
+    }
+
+    WallpaperScreen MakeWallpapers(Transform spacer, Transform entry)
+    {
+        GameObject go = ScreenObject("Wallpapers");
+        WallpaperScreen s = (WallpaperScreen)go.AddComponent(typeof(WallpaperScreen));
+        s.panel = Panel(go.transform);
+        s.spacerPrefab = spacer;
+        s.entryPrefab = entry;
+        s.busyIndicator = Busy(go.transform);
+        s.wallpaperButtons = new SoundStateButton[4];
+        s.thumbnails = new Texture2D[4];
+        for (int i = 0; i < 4; i++)
+        {
+            GameObject b = new GameObject("Wallpaper " + i);
+            b.transform.parent = go.transform;
+            s.wallpaperButtons[i] = (SoundStateButton)b.AddComponent(typeof(SoundStateButton));
+            GameObject face = GameObject.CreatePrimitive(PrimitiveType.Plane);
+            face.transform.parent = b.transform;
+            s.thumbnails[i] = thumbnail;
+        }
+        return s;
+    }
+
+    TitleScreen MakeTitle()
+    {
+        GameObject go = ScreenObject("Title");
+        TitleScreen s = (TitleScreen)go.AddComponent(typeof(TitleScreen));
+        s.button1 = TitleButton("One", go.transform);
+        s.button2 = TitleButton("Two", go.transform);
+        s.button3 = TitleButton("Three", go.transform);
+        s.button4 = TitleButton("Four", go.transform);
+        return s;
+    }
+
+    SoundStateButton TitleButton(string name, Transform parent)
+    {
+        GameObject b = new GameObject(name);
+        b.transform.parent = parent;
+        SoundStateButton button = (SoundStateButton)b.AddComponent(typeof(SoundStateButton));
+        button.viewCamera = Camera.main;
+        button.textObject = Text("Caption", b.transform);
+        return button;
+    }
+
+    ExtrasScreen MakeExtras(Transform spacer, Transform entry)
+    {
+        GameObject go = ScreenObject("Extras");
+        ExtrasScreen s = (ExtrasScreen)go.AddComponent(typeof(ExtrasScreen));
+        s.panel = Panel(go.transform);
+        s.spacerPrefab = spacer;
+        s.entryPrefab = entry;
+        return s;
+    }
+}
