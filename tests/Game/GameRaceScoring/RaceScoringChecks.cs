@@ -75,10 +75,14 @@ public class ChannelSounds : IGameSounds
 }
 
 // The race screen's events, points, music, pause and run end with a real
-// vehicle: the second vehicle (score factor 2) with a stored best of 3000.
+// vehicle: the second vehicle (score factor 2) with a stored best of 3000,
+// the real announcer and, after the crash, the real results screen.
 public class RaceScoringChecks : SceneCheck
 {
     public GameObject raceLevel;
+    public TextAsset font;
+    public Material fontMaterial;
+    List<string> m_Reported = new List<string>();
 
     ChannelSounds m_Sounds = new ChannelSounds();
     RecordingTweens m_Tweens = new RecordingTweens();
@@ -103,6 +107,76 @@ public class RaceScoringChecks : SceneCheck
             AchievementTracker.Instance.Register(id, 1000);
     }
 
+
+    SpriteText Text(string name, Transform parent)
+    {
+        // Made inactive, so the text wakes with its font.
+        GameObject go = new GameObject(name);
+        go.active = false;
+        go.transform.parent = parent;
+        go.transform.localPosition = Vector3.zero;
+        Renderer r = (Renderer)go.AddComponent(typeof(MeshRenderer));
+        r.sharedMaterial = fontMaterial;
+        SpriteText text = (SpriteText)go.AddComponent(typeof(SpriteText));
+        text.font = font;
+        text.SetFont(font, fontMaterial);
+        go.active = true;
+        return text;
+    }
+
+    static StateButton Button(string name, Transform parent)
+    {
+        StateButton b = StateButton.Create(name, Vector3.zero);
+        b.transform.parent = parent;
+        b.viewCamera = Camera.main;
+        return b;
+    }
+
+    GameObject RowPrefab()
+    {
+        GameObject row = new GameObject("Row");
+        row.transform.position = new Vector3(0, 100, 0);
+        StatRowView view = (StatRowView)row.AddComponent(typeof(StatRowView));
+        view.label = Text("Label", row.transform);
+        view.valueText = Text("Value", row.transform);
+        view.follower = new GameObject("After").transform;
+        view.follower.transform.parent = row.transform;
+        view.marker = new GameObject("Marker").transform;
+        view.marker.transform.parent = row.transform;
+        return row;
+    }
+
+    // The real results screen in the race level's third place.
+    ResultsScreen MakeResults(GameScreenManager manager)
+    {
+        GameObject go = new GameObject(GameConstants.ResultsScreenName);
+        go.transform.parent = manager.transform;
+        ResultsScreen results = (ResultsScreen)go.AddComponent(typeof(ResultsScreen));
+        results.screenName = GameConstants.ResultsScreenName;
+        Transform rt = go.transform;
+        results.background = GameObject.CreatePrimitive(PrimitiveType.Plane);
+        results.background.transform.parent = rt;
+        results.background.transform.position = new Vector3(0, 0, 50);
+        results.scoreLine = new GameObject("Score line").transform;
+        results.scoreLine.transform.parent = rt;
+        results.rowContainer = new GameObject("Rows").transform;
+        results.rowContainer.parent = rt;
+        results.rowPrefab = RowPrefab();
+        results.dragArea = new GameObject("Drag area").transform;
+        results.dragArea.parent = rt;
+        results.titleText = Text("Title", rt);
+        results.replayButton = Button("Replay", rt);
+        results.menuButton = Button("Menu", rt);
+        results.shareButton = Button("Share", rt);
+        results.newBestLabel = Text("New best", rt);
+        results.scoreTitle = Text("Score title", results.scoreLine.transform);
+        results.scoreValue = Text("Score value", results.scoreLine.transform);
+        results.newBestClips = new AudioClip[0];
+        go.AddComponent(typeof(DragScroller));
+        manager.screens[2] = results;
+        return results;
+    }
+
     static float Progress(string id)
     {
         return AchievementTracker.Instance.Find(id).progress;
@@ -124,8 +198,13 @@ public class RaceScoringChecks : SceneCheck
 
     protected override IEnumerator Run()
     {
-        raceLevel.SetActiveRecursively(true);
+        new GameObject("GameServiceManager").AddComponent(typeof(GameServiceManager));
+        GameServiceManager.reportScoreDidFinishEvent += delegate (string category) { m_Reported.Add(category); };
+        GameServiceBinding.AuthenticateLocalPlayer();
+        PlayerPrefs.SetInt(GameConstants.VehicleIdentifiers[1], 1);
         m_Manager = (GameScreenManager)raceLevel.GetComponent(typeof(GameScreenManager));
+        ResultsScreen results = MakeResults(m_Manager);
+        raceLevel.SetActiveRecursively(true);
         m_Race = (RaceScreen)m_Manager.Find("race");
         m_Announcer = m_Race.announcer;
         GameObject vehicleObject = GameObject.Find("Vehicle");
@@ -265,7 +344,7 @@ public class RaceScoringChecks : SceneCheck
         // The application coming back to the front pauses the race; going
         // to the background does not.
         m_Race.SendMessage("OnApplicationPause", true);
-        yield return Frames(15);
+        yield return Frames(13);
         CheckEqual("race", m_Manager.GetCurrent().screenName, "going to the background changes nothing");
         m_Race.SendMessage("OnApplicationPause", false);
         for (int i = 0; i < 20 && m_Manager.GetCurrent().screenName != "pause"; i++)
@@ -322,11 +401,22 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(1, m_Sounds.Count("at " + GameConstants.ExplosionSound), "the later two in silence");
         CheckEqual("race", m_Manager.GetCurrent().screenName, "pausing after the crash does nothing");
 
-        TestScreen results = (TestScreen)m_Manager.Find("results");
-        for (int i = 0; i < 40 && results.enteredAt < 0; i++)
+        for (int i = 0; i < 40 && m_Manager.GetCurrent() != results; i++)
             yield return null;
-        CheckEqual(1.0f, results.enteredAt - crashTime, 0.034f, "the results screen 1 s after the crash");
+        CheckEqual(1.0f, Time.time - crashTime, 0.034f, "the results screen 1 s after the crash");
         CheckEqual(GameConstants.CalmTrack, m_Race.currentTrack, "the calm track after the crash");
+        for (int i = 0; i < 5 && results.rowContainer.childCount < 6; i++)
+            yield return null;
+        CheckEqual(6, results.rowContainer.childCount, "six rows");
+        bool placed = results.rowContainer.childCount == 6;
+        for (int i = 0; placed && i < 6; i++)
+            placed = Mathf.Abs(results.rowContainer.GetChild(i).localPosition.y - (0.2f - 0.7f * i)) < 1e-5f;
+        Check(placed, "the rows at y = 0.2, -0.5 ... -3.3");
+        CheckEqual(((int)scoreAtCrash).ToString(), results.scoreValue.Text, "the results show the run's score");
+        CheckEqual((int)scoreAtCrash, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[1], 0), "a greater score is the vehicle's new best");
+        for (int i = 0; i < 20 && m_Reported.Count == 0; i++)
+            yield return null;
+        Check(m_Reported.Count == 1 && m_Reported[0] == GameConstants.VehicleIdentifiers[1], "reported to the vehicle's leaderboard (" + string.Join(",", m_Reported.ToArray()) + ")");
     }
 
     static int Booms()

@@ -10,9 +10,9 @@ def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
 for n in ["RaceScoringChecks", "TestScreen"]: script(n, "Assembly-Scene.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","RaceScreen","GameScreenManager","ChainAnnouncer"]:
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","RaceScreen","GameScreenManager","ChainAnnouncer","ResultsScreen","StatRowView","DragScroller"]:
     script(n, "Assembly-Game.dll")
-for n in ["SpriteText","StateButton","LevelLoadRunner"]:
+for n in ["SpriteText","StateButton","LevelLoadRunner","GameServiceManager"]:
     script(n, "Assembly-Plugins.dll")
 R = lambda i: {"ref": i}
 def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
@@ -147,9 +147,10 @@ race = add_mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"])
     alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
     jumpColour={"r": 1, "g": 1, "b": 1, "a": 1}, orbColour={"r": 1, "g": 0.5, "b": 0, "a": 1})
 pscr = add_mb(go("PauseScreen", parent=man_t)[0], "TestScreen", screenName="pause")
-rscr = add_mb(go("ResultsScreen", parent=man_t)[0], "TestScreen", screenName="results")
+# The check puts the real results screen in the third place.
+rscr = add_mb(go("ResultsStandIn", parent=man_t)[0], "TestScreen", screenName="unused")
 add_mb(man_g, "GameScreenManager", screens=[R(race), R(pscr), R(rscr)], startScreenName="")
 
-go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g))])
+go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g), font=R(font), fontMaterial=R(beat))])
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))
