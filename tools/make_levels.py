@@ -239,6 +239,7 @@ def material(name, colour):
                                           "m_Colors": [{"first": {"name": "_Color"}, "second": colour}]}})
 
 
+shade_shader = pre.add({"class": "Shader", "id": 9, "import": {"source": "Shaders/Shade.shadertext"}})
 mats = {n: material(n, c) for n, c in [
     ("Vehicle1", C(0.9, 0.25, 0.2)), ("Vehicle2", C(0.2, 0.55, 0.95)), ("Vehicle3", C(0.95, 0.8, 0.15)),
     ("Trim", C(0.15, 0.15, 0.18)), ("Glass", C(0.6, 0.85, 1.0)), ("Gauge", C(0.3, 1.0, 0.4)),
@@ -246,6 +247,9 @@ mats = {n: material(n, c) for n, c in [
     ("Ramp", C(0.55, 0.55, 0.6)), ("Bumper", C(0.95, 0.2, 0.6)), ("Block", C(0.7, 0.5, 0.3)),
     ("Prop", C(0.85, 0.85, 0.9)), ("Shadow", C(0, 0, 0, 0.5)), ("Debris", C(0.4, 0.4, 0.45)),
     ("Flash", C(1, 1, 1, 0.6)), ("Flag", C(1, 1, 1))]}
+mats["Shade"] = pre.add({"class": "Material", "id": pre.new(), "m_Name": "Shade", "m_Shader": R(shade_shader),
+                         "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
+                                               "m_Colors": [{"first": {"name": "_Color"}, "second": C(0, 0, 0, 0.5)}]}})
 
 
 def emitter(g, size=(0.2, 0.3), energy=(0.2, 0.3), emission=5, velocity=(0, 0, -3)):
@@ -387,6 +391,21 @@ for i, (name, scale, mesh, mat) in enumerate([
     pre.cube(vg, R(mats[mat]), mesh)
     start_props.append(t)
 
+# A row of the results' statistics: label, value and a new-record star.
+stat_row_g, stat_row_t = pre.go("StatRow", (FAR, 0, 400))
+row_texts = []
+for name, x, anchor in (("Label", -2.8, 0), ("Value", 2.8, 2)):
+    g, t = pre.go(name, (x, 0, 0), parent=stat_row_t)
+    pre.comp(g, 33, "MeshFilter")
+    pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
+    row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
+                            characterSize=0.3))
+fol_g, fol_t = pre.go("Follower", parent=stat_row_t)
+mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05))
+pre.cube(mark_g, R(mats["Glow"]), sphere)
+pre.mb(stat_row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),
+       marker=R(mark_t))
+
 # ---------------------------------------------------------------- Loader
 loader = File(100)
 # Far below the tracks: the race camera never sees it.
@@ -459,22 +478,25 @@ def sheet_clips(x, y, w, h):
             for n in ("Normal", "Over", "Active", "Disabled")]
 
 
-def hud_button(name, rect, screen, size):
-    g, t = race.go(name, parent=rs_t, layer=UI_LAYER)
+def hud_button(name, rect, pos, size, parent=None, cls="StateButton", wide=False, depth=10):
+    # Placed where it stands: a screen placement that keeps x and y, at the
+    # camera distance it has (the screen's layout scaling keeps it there).
+    g, t = race.go(name, pos, parent=parent or rs_t, layer=UI_LAYER)
     race.comp(g, 33, "MeshFilter")
     race.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
-    race.box(g, (size, size, 0.2))
-    return race.mb(g, "StateButton", stateClips=sheet_clips(*rect), width=size, height=size,
-                   viewCamera=R(hud_cam), screenPlacement={"horizontal": 3, "vertical": 1},
-                   screenPosition=V(*screen), screenPositionSet=False)
+    w = size * 3 if wide else size
+    race.box(g, (w, size, 0.2))
+    return race.mb(g, cls, stateClips=sheet_clips(*rect), width=w, height=size,
+                   viewCamera=R(hud_cam), screenPlacement={"horizontal": 0, "vertical": 0},
+                   screenPosition=V(0, 0, depth), screenPositionSet=False)
 
 
-pause = hud_button("Pause", (448, 0, 64, 64), (0, 70, 10), 0.7)
-chain_icon = hud_button("ChainIcon", (256, 128, 64, 64), (-80, 240, 10), 0.5)
+pause = hud_button("Pause", (448, 0, 64, 64), (0, 4.1, 0), 0.7)
+chain_icon = hud_button("ChainIcon", (256, 128, 64, 64), (-0.8, 3.2, 0), 0.5)
 beat = race.add({"class": "Material", "id": race.new(), "m_Name": "Beat", "m_Shader": P(lit),
                  "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
                                        "m_Colors": [{"first": {"name": "_Color"}, "second": C(1, 1, 1)}]}})
-race_id = race.mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]),
+race_id = race.mb(rs_g, "RaceScreen", screenName="Race", scoreText=R(texts["Score"]),
                   titleText1=R(texts["Title1"]), speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]),
                   pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
                   pauseButton=R(pause), chainIcon=R(chain_icon),
@@ -488,7 +510,43 @@ race_id = race.mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Scor
                   cameraRig=R(rig), tempo=145, firstDelay=0.2, interval=0.9, count=3, baseSpeed=70, rampB=0.2,
                   scoreFactor=1, alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
                   jumpColour=C(1, 0.6, 0.2), orbColour=C(0.3, 0.9, 1.0))
-race.mb(man_g, "GameScreenManager", screens=[R(race_id)])
+# The pause and results screens over the race, on the HUD camera.
+def panel(name):
+    g, t = race.go(name, (0, 0, 9), parent=man_t, layer=UI_LAYER)
+    bg_g, _ = race.go("Background", (0, 0, 1), parent=t, scale=(7, 10, 0.1), layer=UI_LAYER)
+    race.cube(bg_g, P(mats["Shade"]), P(cube))
+    return g, t, bg_g
+
+
+ps_g, ps_t, ps_bg = panel("PauseScreen")
+pause_buttons = [hud_button(n, (0, 0, 192, 64), (0, y, 0), 0.8, parent=ps_t, wide=True, depth=9)
+                 for n, y in (("Resume", 1.2), ("Restart", 0), ("Quit", -1.2))]
+pause_id = race.mb(ps_g, "PauseScreen", screenName="pause", resumeButton=R(pause_buttons[0]),
+                   restartButton=R(pause_buttons[1]), quitButton=R(pause_buttons[2]), background=R(ps_bg))
+
+rs2_g, rs2_t, rs2_bg = panel("ResultsScreen")
+res_texts = {}
+for name, pos, size in [("Title", (0, 3.6, 0), 0.5), ("NewBest", (0, 2.9, 0), 0.35)]:
+    g, t, i = text(race, name, pos, rs2_t, "", size=size)
+    race.by_id[g]["m_Layer"] = UI_LAYER
+    res_texts[name] = i
+line_g, line_t = race.go("ScoreLine", (0, 2.2, 0), parent=rs2_t, layer=UI_LAYER)
+for name, x, anchor in (("ScoreTitle", -0.1, 2), ("ScoreValue", 0.1, 0)):
+    g, t, i = text(race, name, (x, 0, 0), line_t, "", size=0.4, anchor=anchor, alignment=anchor)
+    race.by_id[g]["m_Layer"] = UI_LAYER
+    res_texts[name] = i
+rows_g, rows_t = race.go("Rows", (0, 1.2, 0), parent=rs2_t, layer=UI_LAYER)
+res_buttons = [hud_button(n, (0, 0, 192, 64), (x, -3.6, 0), 0.6, parent=rs2_t, wide=True, depth=9)
+               for n, x in (("Replay", -2.2), ("Menu", 0), ("Share", 2.2))]
+results_id = race.mb(rs2_g, "ResultsScreen", screenName="results", background=R(rs2_bg), scoreLine=R(line_t),
+                     rowContainer=R(rows_t), rowPrefab=P(stat_row_t), titleText=R(res_texts["Title"]),
+                     replayButton=R(res_buttons[0]), menuButton=R(res_buttons[1]), shareButton=R(res_buttons[2]),
+                     newBestLabel=R(res_texts["NewBest"]), scoreTitle=R(res_texts["ScoreTitle"]),
+                     scoreValue=R(res_texts["ScoreValue"]), newBestClips=[S(CLIP["Achievement"])])
+rui_g, _ = race.go("UI Manager")
+race.mb(rui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2),
+        cameraEntries=[{"camera": R(hud_cam), "hitLayers": {"m_Bits": 1 << UI_LAYER}, "rayLength": 100}])
+race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_id)])
 
 # ---------------------------------------------------------------- tracks
 PALETTES = {
