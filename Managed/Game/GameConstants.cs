@@ -447,14 +447,14 @@ public static class GameConstants
     // handlers and the placeholder the first published text fills.
     public const string ListEntryClass = "ListEntry";
     public const string FlashHighlightRoutine = "FlashHighlightRoutine";
-    public const string BackTextKey = "menu.back";
-    public const string ExtrasTitleKey = "menu.extras.title";
+    public const string BackTextKey = "back";
+    public const string ExtrasTitleKey = "extras";
     public const string OpenLink1Method = "OnOpenLink1";
     public const string OpenLink2Method = "OnOpenLink2";
     public const string Link1LabelKey = "page.link1";
     public const string Link2LabelKey = "page.link2";
-    public const string Link1UrlKey = "page.link1.url";
-    public const string Link2UrlKey = "page.link2.url";
+    public const string Link1UrlKey = "link.1";
+    public const string Link2UrlKey = "link.2";
     public const string PagePlaceholder = "{published}";
 
     // Vehicle selection: caption keys, the name and description key
@@ -466,7 +466,7 @@ public static class GameConstants
     public const string VehicleCaptionKey4 = "select.caption4";
     public const string VehicleNameSuffix = ".name";
     public const string VehicleDescriptionSuffix = ".description";
-    public const string StartGameKey = "select.start";
+    public const string StartGameKey = "play";
     public const string PlayMethod = "OnPlay";
     public const string VehicleRefreshRoutine = "RefreshVehicleTexts";
     public const string LastVehiclePref = "lastVehicle";

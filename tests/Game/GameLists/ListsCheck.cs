@@ -69,7 +69,7 @@ public class ListsCheck : SceneCheck
 
     protected override IEnumerator Run()
     {
-        TextTable.Instance.LoadText("menu.back\tBack\nmenu.extras.title\tExtras\nwho\tdriver\npage.link1\tSite\npage.link2\tNews\n");
+        TextTable.Instance.LoadText("back\tBack\nextras\tExtras\nwho\tdriver\npage.link1\tSite\npage.link2\tNews\n");
         KeyValueStore.Instance.Set(GameConstants.PublishedTextKey1, "version 2");
         yield return null;
 

@@ -69,8 +69,8 @@ public class SelectCheck : SceneCheck
     protected override IEnumerator Run()
     {
         int run = Environment.GetEnvironmentVariable("VEXEL_SCENE_RUN") == "2" ? 2 : 1;
-        TextTable.Instance.LoadText("menu.back\tBack\nselect.caption1\tSpeed\nselect.caption2\tGrip\nselect.caption3\tStart\nselect.caption4\tOther\n"
-                                    + "select.start\tGo\nvan.name\tVan\nvan.description\tSlow and sure\ncar.name\tCar\ncar.description\tQuick\n");
+        TextTable.Instance.LoadText("back\tBack\nselect.caption1\tSpeed\nselect.caption2\tGrip\nselect.caption3\tStart\nselect.caption4\tOther\n"
+                                    + "play\tGo\nvan.name\tVan\nvan.description\tSlow and sure\ncar.name\tCar\ncar.description\tQuick\n");
 
         // The screen and a menu of one stop around it.
         GameObject screenObject = new GameObject("Select");
