@@ -9,7 +9,9 @@
 // against the same arrays written straight and uploaded once (aim: within
 // 1.5x; the bytes allocated per cell are reported beside it); the race
 // screen's frame update against its texts, field of view, material float
-// and the other engine calls it makes (aim: within 2x). The chunk
+// and the other engine calls it makes (aim: within 2x); a menu list screen's
+// Build of ten entries against ten bare copies of its entry prefab (aim:
+// within 2x). The chunk
 // level's start-up is reported in milliseconds per chunk. The player runs
 // once; each pair is reported side by side with its ratio.
 #include <benchmark/benchmark.h>
@@ -57,7 +59,7 @@ namespace
                 in >> unit >> gTerrainBytesPerCell;
             }
         }
-        return pclose(pipe) == 0 && gPairs.size() == 5;
+        return pclose(pipe) == 0 && gPairs.size() == 6;
     }
 
     void Register(const std::string& name, double ns, double ratio)
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
 {
     if (!RunPlayer())
     {
-        fprintf(stderr, "bench_Game: the bench level did not report its five measurements\n");
+        fprintf(stderr, "bench_Game: the bench level did not report its six measurements\n");
         return 1;
     }
     for (const auto& pair : gPairs)

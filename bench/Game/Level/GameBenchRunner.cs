@@ -10,6 +10,8 @@ public class GameBenchRunner : MonoBehaviour
 {
     public Material blockMaterial;
     public Material groundMaterial;
+    public TextAsset font;
+    public Material fontMaterial;
 
     const int kBatches = 5;
 
@@ -71,6 +73,76 @@ public class GameBenchRunner : MonoBehaviour
         BenchRowCrossing();
         BenchTerrainBuild();
         BenchRaceFrame();
+        BenchListBuild();
+    }
+
+    SpriteText Text(string name, Transform parent)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.parent = parent;
+        go.AddComponent(typeof(MeshRenderer));
+        SpriteText text = (SpriteText)go.AddComponent(typeof(SpriteText));
+        text.SetFont(font, fontMaterial);
+        return text;
+    }
+
+    Transform Child(string name, Transform parent)
+    {
+        Transform t = new GameObject(name).transform;
+        t.parent = parent;
+        return t;
+    }
+
+    // A menu list of ten entries built from its prefabs (placing, layers,
+    // callbacks, labels and their layout, the panel) against ten bare copies
+    // of the entry prefab.
+    void BenchListBuild()
+    {
+        GameObject entryObject = new GameObject("EntryPrefab");
+        entryObject.active = false;
+        entryObject.transform.position = new Vector3(0f, -300f, 0f);
+        entryObject.AddComponent(typeof(BoxCollider));
+        SoundStateButton button = (SoundStateButton)entryObject.AddComponent(typeof(SoundStateButton));
+        button.textObject = Text("Caption", entryObject.transform);
+        ListEntry entry = (ListEntry)entryObject.AddComponent(typeof(ListEntry));
+        entry.marker = Child("Marker", entryObject.transform);
+        entry.highlight = Child("Highlight", entryObject.transform);
+        entryObject.SetActiveRecursively(true);
+        Transform spacer = new GameObject("SpacerPrefab").transform;
+
+        List<GameObject> made = new List<GameObject>();
+        BenchListScreen screen = null;
+        double game = NanosecondsPerOperation(20,
+            delegate(int i)
+            {
+                GameObject panelObject = new GameObject("Panel");
+                panelObject.transform.position = new Vector3(0f, -300f, 0f);
+                ListPanel panel = (ListPanel)panelObject.AddComponent(typeof(ListPanel));
+                panel.title = Text("Title", panelObject.transform);
+                panel.titleBackground = Child("TitleBack", panelObject.transform);
+                panel.body = Child("Body", panelObject.transform);
+                panel.lowerEdge = Child("Edge", panelObject.transform);
+                panel.foot = Child("Foot", panelObject.transform);
+                screen = (BenchListScreen)panelObject.AddComponent(typeof(BenchListScreen));
+                screen.panel = panel;
+                screen.entryPrefab = entryObject.transform;
+                screen.spacerPrefab = spacer;
+                made.Add(panelObject);
+            },
+            delegate(int i) { screen.Build(); });
+        foreach (GameObject g in made)
+            Destroy(g);
+        made.Clear();
+
+        double baseline = NanosecondsPerOperation(20, null,
+            delegate(int i)
+            {
+                for (int k = 0; k < 10; k++)
+                    made.Add(((Transform)Object.Instantiate(entryObject.transform)).gameObject);
+            });
+        foreach (GameObject g in made)
+            Destroy(g);
+        Report("ListBuild", game, baseline);
     }
 
     void BenchBuildMeshes()

@@ -9,8 +9,8 @@ scripts = {}
 def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
-for n in ["GameBenchRunner"]: script(n, "Assembly-GameBench.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder","RaceScreen"]:
+for n in ["GameBenchRunner", "BenchListScreen"]: script(n, "Assembly-GameBench.dll")
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder","RaceScreen","ListEntry","ListPanel","SoundStateButton"]:
     script(n, "Assembly-Game.dll")
 for n in ["SoundManager", "SoundMarker", "TweenEngine", "SpriteText"]:
     script(n, "Assembly-Plugins.dll")
@@ -122,6 +122,6 @@ font = new(); objs.append({"class": "TextAsset", "id": font, "m_Name": "PixelFon
 for n in ["Score", "Speed", "Chain"]:
     go("Race " + n, (0, -200, 0), comps=[{"_id": 33, "class": "MeshFilter"}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}, mb("SpriteText", font=R(font), text="0")])
 go("Race camera", (0, 12, -20), comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "field of view": 30, "near clip plane": 0.3, "far clip plane": 200}])
-go("Bench", comps=[mb("GameBenchRunner", blockMaterial=R(body_mat), groundMaterial=R(gauge_mat))])
+go("Bench", comps=[mb("GameBenchRunner", blockMaterial=R(body_mat), groundMaterial=R(gauge_mat), font=R(font), fontMaterial=R(body_mat))])
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))
