@@ -10,6 +10,11 @@ using VexelEngine;
 public class TutorialChecks : SceneCheck
 {
     public bool byTaps;
+    // A variant: the walk it expects, whether the menu left a level list,
+    // and how many pages the driver holds.
+    public string walk = "Pass TutorialDriver PageA TutorialDriver PageB TutorialDriver PageC TutorialDriver";
+    public bool withList = true;
+    public int pageCount = 3;
 
     class Tween
     {
@@ -28,8 +33,8 @@ public class TutorialChecks : SceneCheck
     void Awake()
     {
         GameServices.Sounds = m_Sounds;
-        PlaySetup.Instance.levelsToLoad = new List<string> { "AfterTutorial" };
-        PlaySetup.Instance.returnScreen = "Stats";
+        PlaySetup.Instance.levelsToLoad = withList ? new List<string> { "AfterTutorial" } : null;
+        PlaySetup.Instance.returnScreen = withList ? "Stats" : "";
         TextTable.Instance.LoadText("tutorial.device.phone\tphone\ntutorial.device.tablet\ttablet\n" +
                                     "tutorial.hint.a\tTap your {device}\ntutorial.hint.b\tTilt\ntutorial.hint.c\tGo\n");
         TutorialTweens.started = delegate(string kind, GameObject target, Vector3 value, float duration, string ease)
@@ -98,7 +103,7 @@ public class TutorialChecks : SceneCheck
     {
         // The test data holds neither the loading level nor the menu's.
         ExpectLog(LogType.Error, "Level 'Loader' (-1) couldn't be loaded");
-        ExpectLog(LogType.Error, "Level 'AfterTutorial' (-1) couldn't be loaded");
+        ExpectLog(LogType.Error, "Level '" + (withList ? "AfterTutorial" : GameConstants.TutorialDefaultLevel) + "' (-1) couldn't be loaded");
         CheckEqual("phone", TutorialHint.DeviceWord(767), "767 points wide: the phone word");
         CheckEqual("tablet", TutorialHint.DeviceWord(768), "768: the tablet word");
         yield return null;
@@ -108,17 +113,16 @@ public class TutorialChecks : SceneCheck
 
         for (int i = 0; i < 600 && m_LoadTime < 0; i++)
             yield return null;
-        CheckEqual("Pass TutorialDriver PageA TutorialDriver PageB TutorialDriver PageC TutorialDriver", string.Join(" ", m_Screens.ToArray()),
-                   "the walk");
+        CheckEqual(walk, string.Join(" ", m_Screens.ToArray()), "the walk");
         Check(m_LoadTime > 0, "ends in a level load");
         if (byTaps)
         {
-            Check(m_LoadTime < 15, "by taps well before three page clocks could run out");
-            CheckEqual(3, m_Sounds.Count("once " + GameConstants.TutorialTapSound), "one tap sound a page");
+            Check(m_LoadTime < 5 * pageCount, "by taps well before the page clocks could run out");
+            CheckEqual(pageCount, m_Sounds.Count("once " + GameConstants.TutorialTapSound), "one tap sound a page");
         }
         else
         {
-            Check(m_LoadTime >= 15, "by the pages' clocks");
+            Check(m_LoadTime >= 5 * pageCount, "by the pages' clocks");
             CheckEqual(0, m_Sounds.Count("once"), "no taps, no tap sounds");
             int a = m_Screens.IndexOf("PageA");
             // The page's clock starts with its enter routine, once the
@@ -126,13 +130,28 @@ public class TutorialChecks : SceneCheck
             if (a >= 0)
                 CheckEqual(5.1f, m_ScreenTimes[a + 1] - m_ScreenTimes[a], 0.06f, "page A is left 5 s after it began to enter");
         }
-        CheckEqual("AfterTutorial", m_Manager.pendingLevels == null ? "none" : string.Join(" ", m_Manager.pendingLevels.ToArray()),
-                   "the menu's level list");
-        CheckEqual("Stats", KeyValueStore.Instance.GetString(GameConstants.StartScreenKey), "entered at the menu's return screen");
+        CheckEqual(withList ? "AfterTutorial" : GameConstants.TutorialDefaultLevel,
+                   m_Manager.pendingLevels == null ? "none" : string.Join(" ", m_Manager.pendingLevels.ToArray()),
+                   withList ? "the menu's level list" : "no list: the default level");
+        CheckEqual(withList ? "Stats" : "", KeyValueStore.Instance.GetString(GameConstants.StartScreenKey), "entered at the menu's return screen");
         CheckEqual("", PlaySetup.Instance.returnScreen, "which the record forgets");
-        CheckEqual(3, ((TutorialDriverScreen)m_Manager.Find("TutorialDriver")).pageIndex, "the driver counted three pages");
+        CheckEqual(pageCount, ((TutorialDriverScreen)m_Manager.Find("TutorialDriver")).pageIndex, "the driver counted its pages");
         hint.ShowHint("Tap your {device}");
         CheckEqual("Tap your phone", hint.text.Text, "480 points wide: the phone word in the hint");
+
+        if (pageCount != 3)
+        {
+            // Page C twice: the second entry slides G2 to the pose its first
+            // entry recorded.
+            int homes = 0;
+            foreach (Tween t in m_Tweens)
+                if (t.text == "move G2 1,0,0 0.3 BackOut")
+                    homes++;
+            CheckEqual(2, homes, "page C entered twice slides G2 home twice, to its first pose");
+            yield return Frames(10);
+            Check(!m_Manager.gameObject.active, "the manager's level is left");
+            yield break;
+        }
 
         // Page A's tables; a 0 wait is the same row.
         CheckTable("page A enters", "rotY E5 0,0,0 0.3 BackOut",

@@ -1,7 +1,7 @@
 # Writes mainData.json of the two tutorial scenes (taps and auto-advance):
 #   python3 Support/make_tutorial_level.py
 import json
-def build(auto):
+def build(auto, pages=("PageA", "PageB", "PageC"), with_list=True):
     objs = []
     nid = [1000]
     def new():
@@ -53,16 +53,19 @@ def build(auto):
         fields.update(refs)
         return mb(g, cls, screenName=name, **fields)
     pas = screen("Pass", "TutorialPassScreenA")
-    drv = screen("TutorialDriver", "TutorialDriverScreen", pages=["PageA", "PageB", "PageC"], pageIndex=-1)
+    drv = screen("TutorialDriver", "TutorialDriverScreen", pages=list(pages), pageIndex=-1)
     pa = screen("PageA", "TutorialPageA", ["E1", "E2", "E3", "E4", "E5"], hint=R(hint))
     pb = screen("PageB", "TutorialPageB", ["F1", "F2", "F3", "F4", "F5"], hint=R(hint))
     pc = screen("PageC", "TutorialPageC", ["G1", "G2", "G3"], hint=R(hint))
     mb(man_g, "GameScreenManager", screens=[R(pas), R(drv), R(pa), R(pb), R(pc)])
     chk_g, _ = go("Check")
-    mb(chk_g, "TutorialChecks", byTaps=not auto)
+    walk = " ".join(["Pass", "TutorialDriver"] + [x for p in pages for x in (p, "TutorialDriver")])
+    mb(chk_g, "TutorialChecks", byTaps=not auto, walk=walk, withList=with_list, pageCount=len(pages))
     objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
     return "[\n" + ",\n".join("  " + json.dumps(o) for o in objs) + "\n]\n"
 import os
 here = os.path.dirname(os.path.abspath(__file__))
 open(os.path.join(here, "..", "GameTutorialTaps", "mainData.json"), "w").write(build(False))
 open(os.path.join(here, "..", "GameTutorialAuto", "mainData.json"), "w").write(build(True))
+# Page C twice, by its clock, with no level list left by the menu.
+open(os.path.join(here, "..", "GameTutorialRepeat", "mainData.json"), "w").write(build(True, ("PageC", "PageC"), False))
