@@ -2,18 +2,9 @@ using System.Collections;
 using System.Collections.Generic;
 using VexelEngine;
 
-// A screen that leaves one frame after it is asked to, and notes when it
-// was entered.
+// A screen that leaves one frame after it is asked to.
 public class TestScreen : GameScreen
 {
-    public float enteredAt = -1;
-
-    public override IEnumerator EnterRoutine()
-    {
-        enteredAt = Time.time;
-        yield return null;
-    }
-
     public override IEnumerator ExitRoutine()
     {
         yield return null;
@@ -227,6 +218,8 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(sounds, m_Sounds.calls.Count, "and plays nothing");
 
         // Orbs.
+        // The best is out of reach until the jump's banner is up.
+        m_Race.bestScore = 1e9f;
         m_Race.chain = 19;
         CheckEqual(2000f, Delta(delegate { GameEvents.RaiseOrbCollected(null); }), "an orb at chain 19: 50 x 20, times 2");
         CheckEqual("+2000", m_Race.pointsPopupText.Text, "the popup shows the points");
@@ -241,10 +234,7 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(1f, Progress(GameConstants.Chain20Achievement), "chain 20 counts once a run");
         CheckEqual(2f, Progress(GameConstants.OrbsAchievement), "every orb counts");
         CheckEqual(2, m_Sounds.Count("attached " + GameConstants.OrbSoundPrefix), "each orb plays its sound");
-        string newBest = TextTable.Instance.Get(GameConstants.NewBestKey).ToUpper();
-        Check(m_Announcer.busy && m_Announcer.messageText.Text == newBest, "past 3000 the new best is announced");
-        GameEvents.RaiseObjectSmashed();
-        CheckEqual(0, m_Announcer.queue.Count, "once a run");
+        Check(!m_Announcer.busy, "no announcement for orbs");
 
         // The icon pulse: one frame later it grows, 0.16 s after that it shrinks back.
         yield return null;
@@ -256,8 +246,9 @@ public class RaceScoringChecks : SceneCheck
 
         // Jumps.
         CheckEqual(21200f, Delta(delegate { GameEvents.RaiseJumpUsed(null); }), "a jump at chain 21: 100 x 1 + 500 x 21, times 2");
-        Check(m_Announcer.queue.Count == 1 && m_Announcer.queue[0].chain == 21 && m_Announcer.queue[0].points == 10600,
-              "the announcer is to show the chain and its points after the new best");
+        Check(m_Announcer.busy, "the jump's banner");
+        CheckEqual("10600", m_Announcer.pointsText.Text, "with the jump's points");
+        Check(m_Announcer.chainText.Text.StartsWith("21" + GameConstants.ChainSeparator), "and its chain: " + m_Announcer.chainText.Text);
         CheckEqual(0, m_Race.chain, "the jump ends the chain");
         CheckEqual(21f, StatsManager.Instance.Get(STATS_ID.BEST_JUMP_CHAIN).runValue, "the jump chain is reported");
         Check(m_Race.airborne, "airborne");
@@ -270,6 +261,14 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(1f, Progress(GameConstants.MidAirJumpAchievement), "and it is mid-air");
         CheckEqual(2, m_Race.jumps, "two jumps");
         CheckEqual(2, m_Sounds.Count("attached " + GameConstants.JumpSound + " Vehicle"), "the jump sound under its one name");
+        Check(m_Announcer.queue.Count == 1 && m_Announcer.queue[0].chain == 3 && m_Announcer.queue[0].points == 1700, "the second chain waits for the first");
+
+        // Past the best, the new best is announced once a run.
+        m_Race.bestScore = 3000;
+        GameEvents.RaiseObjectSmashed();
+        Check(m_Announcer.queue.Count == 2 && m_Announcer.queue[1].isNewBest, "past 3000 the new best is announced");
+        GameEvents.RaiseObjectSmashed();
+        CheckEqual(2, m_Announcer.queue.Count, "once a run");
         yield return StartCoroutine(WaitForTrack(GameConstants.JumpTrack, 5));
         CheckEqual(GameConstants.JumpTrack, m_Race.currentTrack, "the jump track");
 
