@@ -122,6 +122,15 @@ public class ScreenBackdrop : MonoBehaviour
     public MeshRenderer meshRenderer;
     public Mesh mesh;
 
+    // A texture of another size: scaled to the screen's height, at most 768
+    // of its pixels wide, centred (cropped at the sides).
+    public static void Fit(float screenWidth, float screenHeight, float textureWidth, float textureHeight, out float x0, out float w)
+    {
+        float s = screenHeight / textureHeight;
+        w = Mathf.Min(textureWidth, 768) * s;
+        x0 = -(w - screenWidth) / 2;
+    }
+
     void Start()
     {
         meshRenderer = (MeshRenderer)gameObject.AddComponent(GameConstants.MeshRendererClass);
@@ -141,9 +150,7 @@ public class ScreenBackdrop : MonoBehaviour
         {
             Texture2D first = textures[0];
             meshRenderer.material.mainTexture = first;
-            float s = H / first.height;
-            w = Mathf.Min(first.width, 768) * s;
-            x0 = -(w - W) / 2;
+            Fit(W, H, first.width, first.height, out x0, out w);
         }
         Camera cam = Camera.main;
         mesh = new Mesh();
