@@ -10,12 +10,10 @@ set_tests_properties(game_content_names PROPERTIES LABELS data)
 set_tests_properties(game_content_names_missing PROPERTIES LABELS data
   PASS_REGULAR_EXPRESSION "no tag \"Obstacle\" \\(GameConstants.ObstacleTag\\).*no text key \"race.title.speed\" \\(GameConstants.RaceTitleKey2\\).*2 missing")
 
-# The game from its own data folder: start-up, the loader and the menu, a tap,
-# a race steered into a wall, the results, back to the menu and racing again,
-# with nothing logged as an error.
-add_test(NAME game_plays_a_race
-  COMMAND vexel-player --data ${VEXEL_DATA_DIR} --headless --fixed-step 0.016666667 --frames 1300
-          --input-script ${CMAKE_CURRENT_SOURCE_DIR}/tap_to_race.input)
-set_tests_properties(game_plays_a_race PROPERTIES LABELS "gl;mono"
-  ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/game_plays_home;LP_NATIVE_VECTOR_WIDTH=128"
-  PASS_REGULAR_EXPRESSION "log: 0 errors, 0 exceptions" FAIL_REGULAR_EXPRESSION "Exception|check failed")
+# The scripted demo from the game's own data folder: start-up, the loader
+# and the menu, a tap, a race steered into a wall, the results, back to the
+# menu and racing again; pictures against golden/demo, run twice.
+add_test(NAME game_demo
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo)
+set_tests_properties(game_demo PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "demo: passed")
