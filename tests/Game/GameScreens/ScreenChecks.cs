@@ -244,10 +244,24 @@ public class ScreenChecks : SceneCheck
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
         yield return Frames(2);
         Check(m_Scores != null && m_Scores.Count > 0 && m_Scores[0].value == 1500, "the local leaderboard holds 1500");
-        yield return Frames(31);
         bool blinkBefore = results.newBestLabel.IsHidden;
         yield return Frames(31);
         Check(blinkBefore != results.newBestLabel.IsHidden, "the new-best label blinks");
+
+        // No statistic shown and no score in the store: no rows, limits 1.5
+        // and 0, and a score of 0 shown and reported.
+        foreach (STATS_ID id in stats.order)
+            stats.Get(id).shown = false;
+        KeyValueStore.Instance.Clear();
+        int rowsBefore = results.rowContainer.childCount;
+        manager.GoTo(GameConstants.ResultsScreenName);
+        yield return StartCoroutine(Until(manager, GameConstants.ResultsScreenName));
+        CheckEqual(rowsBefore, results.rowContainer.childCount, "no statistic shown: no rows");
+        CheckEqual(1.5f, scroller.minY, "limits 1.5");
+        CheckEqual(0f, scroller.maxY, "and 0");
+        CheckEqual("0", results.scoreValue.Text, "a missing score reads 0");
+        yield return Frames(2);
+        CheckEqual(3, m_Reported.Count, "and is reported");
 
         // Settings.
         manager.GoTo("settings");
