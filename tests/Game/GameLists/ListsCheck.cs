@@ -199,6 +199,14 @@ public class ListsCheck : SceneCheck
         CheckEqual("Site", link1.Text, "link 1's label");
         CheckEqual("News", link2.Text, "link 2's label");
 
+        // On the layout's own 640 x 960 screen kit positions stay as laid out.
+        link2.screenPosition = new Vector3(60f, 90f, 5f);
+        body.screenPos = new Vector3(12f, 24f, 3f);
+        screen.AdaptControl(link2);
+        screen.AdaptControl(body);
+        CheckEqual(new Vector3(60f, 90f, 5f), link2.screenPosition, "a button's position at 640 x 960");
+        CheckEqual(new Vector3(12f, 24f, 3f), body.screenPos, "a text's position at 640 x 960");
+
         screen.Deactivate();
         Check(!screen.active && !screen.backEntry.button.reacts, "deactivated: the entries do not react");
         screen.Back();
