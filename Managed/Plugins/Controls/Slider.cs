@@ -17,6 +17,19 @@ public class SliderKnob : StateButton
     [NonSerialized] public Vector3 newPosition;
     [NonSerialized] public Vector3 lastDragPoint;
     [NonSerialized] bool setUp;
+    // A component's transform is its object's for life: found once, not per
+    // drag step.
+    [NonSerialized] Transform ownTransform;
+
+    Transform Own
+    {
+        get
+        {
+            if ((object)ownTransform == null)
+                ownTransform = transform;
+            return ownTransform;
+        }
+    }
 
     public static new SliderKnob Create(string name, Vector3 pos)
     {
@@ -48,12 +61,12 @@ public class SliderKnob : StateButton
     {
         if (travel == 0f)
             return 0f;
-        return (transform.localPosition.x - startPosition.x) / travel;
+        return (Own.localPosition.x - startPosition.x) / travel;
     }
 
     public void SetValue(float v)
     {
-        transform.localPosition = startPosition + Vector3.right * (travel * v);
+        Own.localPosition = startPosition + Vector3.right * (travel * v);
     }
 
     // The slider sets the knob up at once; the engine's own start then
@@ -90,22 +103,26 @@ public class SliderKnob : StateButton
                     return;
                 rayDistance = dragPoint.x - lastDragPoint.x;
                 lastDragPoint = dragPoint;
-                newPosition = transform.localPosition;
+                Transform own = Own;
+                newPosition = own.localPosition;
                 newPosition.x = Mathf.Clamp(newPosition.x + rayDistance, startPosition.x, startPosition.x + travel);
-                transform.localPosition = newPosition;
+                own.localPosition = newPosition;
                 lastDragPoint.x = Mathf.Clamp(lastDragPoint.x, startPosition.x - halfWidth, startPosition.x + halfWidth + travel);
+                // The value of the position just set, without reading it back.
                 if (slider != null)
-                    slider.KnobMoved(this, GetValue());
+                    slider.KnobMoved(this, travel == 0f ? 0f : (newPosition.x - startPosition.x) / travel);
                 break;
         }
     }
 
     bool GetDragPoint(Ray ray, out Vector3 point)
     {
-        dragPlane.SetNormalAndPosition(-transform.forward, transform.position);
+        Transform own = Own;
+        dragPlane.SetNormalAndPosition(-own.forward, own.position);
         bool met = dragPlane.Raycast(ray, out rayDistance);
         Vector3 world = ray.origin + ray.direction * rayDistance;
-        point = transform.parent != null ? transform.parent.InverseTransformPoint(world) : world;
+        Transform parent = own.parent;
+        point = parent != null ? parent.InverseTransformPoint(world) : world;
         return met;
     }
 
@@ -114,7 +131,7 @@ public class SliderKnob : StateButton
     {
         fitValid = false;
         base.UpdateCollider();
-        BoxCollider box = collider as BoxCollider;
+        BoxCollider box = Box;
         if (box == null || hidden)
             return;
         Vector3 size = box.size;

@@ -46,12 +46,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     public int textAlign = 1;
     [NonSerialized] protected bool hasOwnCollider;
     [NonSerialized] protected Vector3 colliderSizeWhileShown;
+    // The box found last: asking the engine whether it still lives is far
+    // cheaper than looking the collider up on every state change.
+    [NonSerialized] BoxCollider knownBox;
     [NonSerialized] protected Vector2 outerTopLeft;
     [NonSerialized] protected Vector2 outerBottomRight;
     [SerializeField] protected bool inputEnabled = true;
     [NonSerialized] BoxCollider fittedBox;
     [NonSerialized] Vector3 fittedSize;
     [NonSerialized] Vector3 fittedCenter;
+    [NonSerialized] Vector3 fittedLo;
+    [NonSerialized] Vector3 fittedHi;
     [NonSerialized] protected bool fitValid;
 
     public override void Awake()
@@ -298,7 +303,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     public override void Hide(bool hide)
     {
         fitValid = false;
-        BoxCollider box = collider as BoxCollider;
+        BoxCollider box = Box;
         if (box != null)
         {
             if (!hidden && hide)
@@ -326,11 +331,23 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         UpdateCollider();
     }
 
+    // The game object's box collider, if its collider is one.
+    protected BoxCollider Box
+    {
+        get
+        {
+            if ((object)knownBox != null && knownBox != null)
+                return knownBox;
+            knownBox = collider as BoxCollider;
+            return knownBox;
+        }
+    }
+
     public virtual void UpdateCollider()
     {
         if (deleted || spriteQuad == null || hidden || hasOwnCollider)
             return;
-        BoxCollider box = collider as BoxCollider;
+        BoxCollider box = Box;
         if (box == null)
             return;
         Vector3[] corners = spriteQuad.Corners;
@@ -349,7 +366,11 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             }
         }
         // Every state change refits: a box this control fitted to the same
-        // corners before is left alone (hiding forgets the fit).
+        // corners before is left alone (hiding forgets the fit). The very
+        // corners it was fitted to are told apart without vector arithmetic.
+        if (fitValid && ReferenceEquals(fittedBox, box) && lo.x == fittedLo.x && lo.y == fittedLo.y && lo.z == fittedLo.z &&
+            hi.x == fittedHi.x && hi.y == fittedHi.y && hi.z == fittedHi.z)
+            return;
         Vector3 size = hi - lo;
         Vector3 center = lo + size * 0.5f;
         if (fitValid && ReferenceEquals(fittedBox, box) && fittedSize == size && fittedCenter == center)
@@ -360,6 +381,8 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         fittedBox = box;
         fittedSize = size;
         fittedCenter = center;
+        fittedLo = lo;
+        fittedHi = hi;
         fitValid = true;
     }
 

@@ -30,6 +30,12 @@ public class OwnMeshQuad : ISpriteQuad
     protected Color[] colors;
     protected Vector2[] texCoords;
     protected int[] triangles;
+    // What the mesh last received: a state change that lands on the same
+    // corners or coordinates costs no mesh write (nor a bounds pass).
+    Vector3[] pushedCorners = new Vector3[4];
+    Vector2[] pushedTexCoords = new Vector2[4];
+    bool cornersPushed;
+    bool texCoordsPushed;
 
     public OwnMeshQuad()
     {
@@ -37,6 +43,30 @@ public class OwnMeshQuad : ISpriteQuad
         colors = new Color[4];
         texCoords = new Vector2[4];
         triangles = new int[6];
+    }
+
+    // Exact comparison: the engine's vector equality tolerates small
+    // differences a sprite may rely on showing.
+    static bool SameCorners(Vector3[] a, Vector3[] b)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
+                return false;
+        return true;
+    }
+
+    static bool SameTexCoords(Vector2[] a, Vector2[] b)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y)
+                return false;
+        return true;
+    }
+
+    void ForgetPushes()
+    {
+        cornersPushed = false;
+        texCoordsPushed = false;
     }
 
     public virtual SpriteRoot Sprite
@@ -88,10 +118,11 @@ public class OwnMeshQuad : ISpriteQuad
 
     public virtual Vector3[] Corners { get { return corners; } }
     public virtual Vector2[] TexCoords { get { return texCoords; } }
-    public virtual Mesh Mesh { get { return mesh; } set { mesh = value; } }
+    public virtual Mesh Mesh { get { return mesh; } set { mesh = value; ForgetPushes(); } }
 
     public virtual void Setup()
     {
+        ForgetPushes();
         if (mesh == null)
         {
             meshFilter.sharedMesh = new Mesh();
@@ -133,14 +164,23 @@ public class OwnMeshQuad : ISpriteQuad
     {
         if ((object)mesh == null)
             return;
+        if (cornersPushed && SameCorners(corners, pushedCorners))
+            return;
         mesh.vertices = corners;
         mesh.RecalculateBounds();
+        System.Array.Copy(corners, pushedCorners, 4);
+        cornersPushed = true;
     }
 
     public virtual void PushTexCoords()
     {
-        if ((object)mesh != null)
-            mesh.uv = texCoords;
+        if ((object)mesh == null)
+            return;
+        if (texCoordsPushed && SameTexCoords(texCoords, pushedTexCoords))
+            return;
+        mesh.uv = texCoords;
+        System.Array.Copy(texCoords, pushedTexCoords, 4);
+        texCoordsPushed = true;
     }
 
     public virtual void PushColor(Color color)

@@ -274,6 +274,13 @@ public abstract partial class SpriteRoot
     public void SetPixelToUV(Vector2 inset)
     {
         pixelInset = inset;
+        // No inset (the usual case, at every frame shown) moves no edge.
+        if (inset.x == 0f && inset.y == 0f)
+        {
+            uvInset = Vector2.zero;
+            UpdateUVs();
+            return;
+        }
         uvInset = PixelSizeToUV(inset);
         drawnUVs.x += uvInset.x;
         drawnUVs.y += uvInset.y;
