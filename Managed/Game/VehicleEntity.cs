@@ -173,7 +173,12 @@ public class VehicleEntity : ActorEntity
 
     public void UpdateEngineSound()
     {
-        engineSoundTimer += Time.deltaTime;
+        UpdateEngineSound(Time.deltaTime);
+    }
+
+    void UpdateEngineSound(float dt)
+    {
+        engineSoundTimer += dt;
         bool hasSource = engineSource != null;
         if (engineSoundTimer > 0.1f && !hasSource && !GameServices.Sounds.soundsMuted)
         {
@@ -308,7 +313,8 @@ public class VehicleEntity : ActorEntity
         thrusters.Update();
         if (frozen)
             return;
-        float ft = FrameTime;
+        // Not frozen: the frame time is the frame's delta, already read.
+        float ft = dt;
 
         steerInput = inputEnabled ? ReadSteering() : Mathf.Lerp(steerInput, 0, ft * 3);
         steer = ShapeSteer(steerInput, grounded);
@@ -362,7 +368,7 @@ public class VehicleEntity : ActorEntity
             shadowBlob.localScale = new Vector3(1 - Mathf.Abs(s), 1, 1);
             shadowBlob.localPosition = new Vector3(s, 0, 0);
         }
-        UpdateEngineSound();
+        UpdateEngineSound(dt);
     }
 
     void LateUpdate()

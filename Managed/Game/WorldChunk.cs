@@ -334,8 +334,10 @@ public class WorldChunk : MonoBehaviour
         {
             for (int z = 0; z < D; z++)
             {
-                EmitCell(groundMesh, cells[x, z], true);
-                EmitCell(blockMesh, cells[x, z], false);
+                // Both passes see the same neighbours: found once a cell.
+                ChunkCell cell = cells[x, z];
+                EmitCell(groundMesh, cell, true);
+                EmitCellFaces(blockMesh, cell, false);
             }
         }
         groundMesh.Finish(GameConstants.GroundLayer, GameConstants.GroundTag, false);
@@ -347,9 +349,26 @@ public class WorldChunk : MonoBehaviour
     {
         int x = cell.x;
         int z = cell.z;
+        int W = cells == null ? 0 : cells.GetLength(0);
+        int D = cells == null ? 0 : cells.GetLength(1);
         cell.neighbours = new CellNeighbourHeights(
-            HeightAt(x, z - 1), HeightAt(x, z + 1), HeightAt(x - 1, z), HeightAt(x + 1, z),
-            HeightAt(x - 1, z - 1), HeightAt(x + 1, z - 1), HeightAt(x - 1, z + 1), HeightAt(x + 1, z + 1));
+            HeightIn(x, z - 1, W, D), HeightIn(x, z + 1, W, D), HeightIn(x - 1, z, W, D), HeightIn(x + 1, z, W, D),
+            HeightIn(x - 1, z - 1, W, D), HeightIn(x + 1, z - 1, W, D), HeightIn(x - 1, z + 1, W, D), HeightIn(x + 1, z + 1, W, D));
+        EmitCellFaces(target, cell, groundPass);
+    }
+
+    // HeightAt with the grid's extent passed in rather than asked per cell.
+    float HeightIn(int x, int z, int W, int D)
+    {
+        if (x < 0 || x >= W || z < 0 || z >= D)
+            return 0;
+        ChunkCell cell = cells[x, z];
+        return cell == null ? 0 : cell.height;
+    }
+
+    // A cell's faces for one pass, from the neighbours it already holds.
+    void EmitCellFaces(ChunkMeshBuilder target, ChunkCell cell, bool groundPass)
+    {
         if (groundPass)
         {
             if (cell.height == 0)
