@@ -11,7 +11,9 @@
 // screen's frame update against its texts, field of view, material float
 // and the other engine calls it makes (aim: within 2x); a menu list screen's
 // Build of ten entries against ten bare copies of its entry prefab (aim:
-// within 2x). The chunk
+// within 2x); the statistics screen's refresh on show (fourteen rows, a
+// name and a total each, by message) against sixteen raw text sets (aim:
+// within 1.5x). The chunk
 // level's start-up is reported in milliseconds per chunk. The player runs
 // once; each pair is reported side by side with its ratio.
 #include <benchmark/benchmark.h>
@@ -59,7 +61,7 @@ namespace
                 in >> unit >> gTerrainBytesPerCell;
             }
         }
-        return pclose(pipe) == 0 && gPairs.size() == 6;
+        return pclose(pipe) == 0 && gPairs.size() == 7;
     }
 
     void Register(const std::string& name, double ns, double ratio)
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
 {
     if (!RunPlayer())
     {
-        fprintf(stderr, "bench_Game: the bench level did not report its six measurements\n");
+        fprintf(stderr, "bench_Game: the bench level did not report its seven measurements\n");
         return 1;
     }
     for (const auto& pair : gPairs)

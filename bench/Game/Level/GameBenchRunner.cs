@@ -74,6 +74,7 @@ public class GameBenchRunner : MonoBehaviour
         BenchTerrainBuild();
         BenchRaceFrame();
         BenchListBuild();
+        yield return StartCoroutine(BenchStatsRefresh());
     }
 
     SpriteText Text(string name, Transform parent)
@@ -421,6 +422,90 @@ public class GameBenchRunner : MonoBehaviour
             camera.fieldOfView = 35;
         });
         Report("RaceFrame", game, baseline);
+        Destroy(holder);
+    }
+
+    static SpriteText StatsText(string name, Transform parent, SpriteText like)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.parent = parent;
+        go.AddComponent(typeof(MeshRenderer));
+        SpriteText text = (SpriteText)go.AddComponent(typeof(SpriteText));
+        text.font = like.font;
+        text.SetFont(like.font, like.renderer.sharedMaterial);
+        return text;
+    }
+
+    static Transform StatsChild(string name, Transform parent)
+    {
+        Transform t = new GameObject(name).transform;
+        t.parent = parent;
+        return t;
+    }
+
+    // The statistics screen's refresh on show (every row's name and total
+    // filled again by message, the scroller reset) against sixteen raw text
+    // sets.
+    IEnumerator BenchStatsRefresh()
+    {
+        SpriteText like = RaceText("Score");
+        GameObject holder = new GameObject("Stats");
+        holder.active = false;
+        StatsScreen screen = (StatsScreen)holder.AddComponent(typeof(StatsScreen));
+
+        GameObject panelObject = new GameObject("Stats panel");
+        ListPanel panel = (ListPanel)panelObject.AddComponent(typeof(ListPanel));
+        panel.title = StatsText("Title", panelObject.transform, like);
+        panel.titleBackground = StatsChild("Title back", panelObject.transform);
+        panel.body = StatsChild("Body", panelObject.transform);
+        panel.lowerEdge = StatsChild("Edge", panelObject.transform);
+        panel.foot = StatsChild("Foot", panelObject.transform);
+
+        GameObject entry = new GameObject("Entry");
+        entry.active = false;
+        entry.AddComponent(typeof(BoxCollider));
+        SoundStateButton button = (SoundStateButton)entry.AddComponent(typeof(SoundStateButton));
+        button.textObject = StatsText("Caption", entry.transform, like);
+        ListEntry listEntry = (ListEntry)entry.AddComponent(typeof(ListEntry));
+        listEntry.marker = StatsChild("Marker", entry.transform);
+        listEntry.highlight = StatsChild("Highlight", entry.transform);
+        entry.SetActiveRecursively(true);
+
+        GameObject row = new GameObject("Row");
+        StatRowView view = (StatRowView)row.AddComponent(typeof(StatRowView));
+        view.label = StatsText("Label", row.transform, like);
+        view.valueText = StatsText("Value", row.transform, like);
+        view.follower = StatsChild("After", row.transform);
+        view.marker = StatsChild("New", row.transform);
+
+        GameObject rows = new GameObject("Stats rows");
+        screen.panel = panel;
+        screen.spacerPrefab = new GameObject("Spacer").transform;
+        screen.entryPrefab = entry.transform;
+        screen.rowPrefab = row.transform;
+        screen.rowsParent = rows.transform;
+        screen.scroller = (DragScroller)rows.AddComponent(typeof(DragScroller));
+        screen.scroller.content = rows.transform;
+        screen.Build();
+        // The rows' texts take their font when they wake.
+        yield return null;
+        screen.Show();
+        StatRowView first = (StatRowView)screen.rows[0].row.GetComponent(typeof(StatRowView));
+        if (first.valueText.Text != "0")
+            VexelEngine.Debug.LogError("the statistics rows were not filled: \"" + first.valueText.Text + "\"");
+
+        double game = NanosecondsPerOperation(200, null, delegate(int i) { screen.Show(); });
+
+        SpriteText[] texts = new SpriteText[16];
+        for (int k = 0; k < texts.Length; k++)
+            texts[k] = StatsText("Raw " + k, rows.transform, like);
+        string[] values = { "RUNS PLAYED", "12" };
+        double baseline = NanosecondsPerOperation(200, null, delegate(int i)
+        {
+            for (int k = 0; k < texts.Length; k++)
+                texts[k].Text = values[k & 1];
+        });
+        Report("StatsRefresh", game, baseline);
         Destroy(holder);
     }
 }

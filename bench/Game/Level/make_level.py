@@ -10,9 +10,9 @@ def script(name, asm):
     i = new(); scripts[name] = i
     objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
 for n in ["GameBenchRunner", "BenchListScreen"]: script(n, "Assembly-GameBench.dll")
-for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder","RaceScreen","ListEntry","ListPanel","SoundStateButton"]:
+for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","WorldChunk","ChunkGridBuilder","GridWorldBuilder","RaceScreen","ListEntry","ListPanel","SoundStateButton","StatsScreen","DragScroller","StatRowView"]:
     script(n, "Assembly-Game.dll")
-for n in ["SoundManager", "SoundMarker", "TweenEngine", "SpriteText"]:
+for n in ["SoundManager", "SoundMarker", "TweenEngine", "SpriteText", "StateButton"]:
     script(n, "Assembly-Plugins.dll")
 R = lambda i: {"ref": i}
 def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
