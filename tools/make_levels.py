@@ -306,9 +306,12 @@ for n, (name, mat, top, start) in enumerate(VEHICLES):
     pre.cube(nose_g, R(mats[mat]), cube)
     cab_g, _ = pre.go("Cabin", (0, 0.8, -0.2), parent=roll_t, scale=(0.8, 0.35, 0.9))
     pre.cube(cab_g, R(mats["Glass"]), cube)
+    # The pods take the body material, which the game shades by the ground
+    # under the vehicle; the rest keeps the vehicle's colour.
+    shell = material(name + "Shell", C(1, 1, 1))
     for side, x in (("L", -0.75), ("R", 0.75)):
         pod_g, _ = pre.go("Pod " + side, (x, 0.35, -0.5), parent=roll_t, scale=(0.3, 0.3, 1.4))
-        pre.cube(pod_g, R(mats["Trim"]), cube)
+        pre.cube(pod_g, R(shell), cube)
     if n >= 1:
         fin_g, _ = pre.go("Fin", (0, 0.9, -0.9), parent=roll_t, scale=(0.1, 0.5, 0.5))
         pre.cube(fin_g, R(mats["Trim"]), cube)
@@ -316,7 +319,7 @@ for n, (name, mat, top, start) in enumerate(VEHICLES):
         wing_g, _ = pre.go("Wing", (0, 1.1, -1.0), parent=roll_t, scale=(1.8, 0.08, 0.4))
         pre.cube(wing_g, R(mats["Trim"]), cube)
     pre.mb(g, "ChargeGauge", material=R(mats["Gauge"]), margin=0.05)
-    pre.mb(g, "VehicleEntity", bodyMaterial=R(mats[mat]), debrisPrefab=R(deb_t), sparksPrefab=R(spk_t),
+    pre.mb(g, "VehicleEntity", bodyMaterial=R(shell), debrisPrefab=R(deb_t), sparksPrefab=R(spk_t),
            puffPrefab=R(puff_t), visualRoot=R(vis_t), modelPivot=R(mod_t), rollPivot=R(roll_t),
            thrusterMounts=[R(m) for m in mounts], thrusterPrefab=R(thr_t), shadowPrefab=R(sh_t),
            debrisClips=[S(CLIP["Debris1"]), S(CLIP["Debris2"]), S(CLIP["Debris3"])], engineClip=S(CLIP["Engine"]),
