@@ -158,6 +158,7 @@ public class MenuScreensCheck : SceneCheck
 
         // The settings list: on a phone the vibration entry stores its default.
         bool tablet = SettingsScreen.IsTablet((int)DeviceSettings.generation, Screen.width);
+        CheckEqual(Screen.width == 768, tablet, "a 768-wide screen is a tablet's");
         CheckEqual(tablet ? 4 : 5, settings.entryButtons.Count, "settings entries");
         Check(tablet == (settings.vibrationEntry == null), "a vibration entry on phones only");
         // A tablet's list is one entry and one spacer shorter.
