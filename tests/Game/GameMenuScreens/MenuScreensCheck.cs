@@ -41,6 +41,7 @@ public class MenuScreensCheck : SceneCheck
         TextTable.Instance.LoadText(texts);
         ExpectLog(LogType.Log, GameConstants.ResetLogMessage);
         ExpectLog(LogType.Error, GameConstants.WallpaperMissingLog + GameConstants.WallpaperResourcePrefix + "1");
+        ExpectLog(LogType.Error, GameConstants.WallpaperWriteFailedLog);
     }
 
     SpriteText Text(string name, Transform parent)
@@ -253,6 +254,16 @@ public class MenuScreensCheck : SceneCheck
         string failCalls = Calls();
         Check(failCalls.Contains("Not saved") && !failCalls.Contains("SaveImageToPhotoAlbum"), "a missing wallpaper is not saved");
         Check(!File.Exists(WallpaperScreen.CachePath(Application.temporaryCachePath, 1)), "and writes no file");
+
+        // A write that fails (a folder stands at the cache file's path): the
+        // error alert, nothing for the album.
+        Directory.CreateDirectory(WallpaperScreen.CachePath(Application.temporaryCachePath, 0));
+        _pluginTestControl("button Save");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[0]);
+        yield return Frames(60);
+        string writeCalls = Calls();
+        Check(writeCalls.Contains("Not saved") && !writeCalls.Contains("SaveImageToPhotoAlbum"), "a failed write is not saved");
+        Check(!wallpapers.busy, "and the save ends");
 
         // The title: music started once; a press while not reacting does nothing.
         CheckEqual(1, m_Sounds.Count("music " + GameConstants.MenuMusicName), "the menu music starts");
