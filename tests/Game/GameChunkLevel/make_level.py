@@ -1,82 +1,20 @@
 # Writes mainData.json of the chunk level scene: python3 make_level.py > mainData.json
-import json
-objs = []
-nid = [1000]
-def new():
-    nid[0] += 1
-    return nid[0]
-scripts = {}
-def script(name, asm):
-    i = new(); scripts[name] = i
-    objs.append({"class": "MonoScript", "id": i, "m_Name": name, "m_ClassName": name, "m_AssemblyName": asm})
+import json, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../Support"))
+from level_kit import *
 for n in ["ChunkLevelChecks"]: script(n, "Assembly-Scene.dll")
 for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","ChunkGridBuilder","ChunkPatternSet1","WorldChunk","RaceScreen","GameScreenManager","OrbEntity","JumpEntity"]:
     script(n, "Assembly-Game.dll")
 for n in ["SpriteText","StateButton","LevelLoadRunner"]:
     script(n, "Assembly-Plugins.dll")
-R = lambda i: {"ref": i}
-def go(name, pos=(0,0,0), parent=None, comps=(), active=1, rot=None, scale=None, layer=None, tag=None):
-    g = new(); t = new()
-    tr = {"class": "Transform", "id": t, "m_GameObject": R(g), "m_LocalPosition": dict(x=pos[0], y=pos[1], z=pos[2])}
-    if rot: tr["m_LocalRotation"] = dict(x=rot[0], y=rot[1], z=rot[2], w=rot[3])
-    if scale: tr["m_LocalScale"] = dict(x=scale[0], y=scale[1], z=scale[2])
-    if parent:
-        tr["m_Father"] = R(parent)
-        for o in objs:
-            if o["id"] == parent: o.setdefault("m_Children", []).append(R(t))
-    gobj = {"class": "GameObject", "id": g, "m_Name": name, "m_IsActive": active, "m_Component": [{"first": 4, "second": R(t)}]}
-    if layer is not None: gobj["m_Layer"] = layer
-    if tag is not None: gobj["m_Tag"] = tag
-    objs.append(gobj); objs.append(tr)
-    for c in comps:
-        cid = new(); c = dict(c); cls = c.pop("_id", 0)
-        c.update({"id": cid, "m_GameObject": R(g)})
-        if c["class"] == "MonoBehaviour": c["m_Enabled"] = True
-        if c["class"] in ("MeshRenderer", "Camera"): c["m_Enabled"] = True
-        objs.append(c); gobj["m_Component"].append({"first": cls, "second": R(cid)})
-    return g, t
-def comp_ids(g):
-    o = [x for x in objs if x["id"] == g][0]
-    return [c["second"]["ref"] for c in o["m_Component"]]
-def mb(name, **fields):
-    d = {"_id": 114, "class": "MonoBehaviour", "m_Script": R(scripts[name])}; d.update(fields); return d
-def box(size=(1,1,1), center=(0,0,0), trigger=False):
-    d = {"_id": 65, "class": "BoxCollider", "m_Size": dict(x=size[0], y=size[1], z=size[2]), "m_Center": dict(x=center[0], y=center[1], z=center[2])}
-    if trigger: d["m_IsTrigger"] = True
-    return d
-shader = new(); objs.append({"class": "Shader", "id": shader, "import": {"source": "Plain.shadertext"}})
-cube = new(); objs.append({"class": "Mesh", "id": cube, "m_Name": "Cube", "import": {"primitive": "Cube"}})
-def material(name):
-    m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(shader),
-        "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}})
-    return m
-body_mat = material("Body"); gauge_mat = material("Gauge"); flash_mat = material("Flash"); glow_mat = material("Glow")
-emitter = lambda: {"_id": 15, "class": "EllipsoidParticleEmitter", "minSize": 0.2, "maxSize": 0.3, "minEnergy": 0.2, "maxEnergy": 0.3,
-    "minEmission": 5, "maxEmission": 5, "localVelocity": {"x": 0, "y": 0, "z": -3}, "m_Ellipsoid": {"x": 0.1, "y": 0.1, "z": 0.1}}
-T = lambda g: [c for c in comp_ids(g)][0]
+shader, cube, body_mat, gauge_mat, flash_mat, glow_mat = standard_assets()
 
 objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks", "User Layer 9": "Ground", "User Layer 10": "Obstacles"})
 objs.insert(0, {"class": "RenderSettings", "id": 60, "m_AmbientLight": {"r": 0.45, "g": 0.45, "b": 0.5, "a": 1}})
 objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
 
 # Templates, far from everything.
-thr_g, thr_t = go("Thruster", (-500, -50, 0), comps=[emitter(), emitter()])
-ids = comp_ids(thr_g)
-objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(thr_g), "m_Enabled": True, "m_Script": R(scripts["ThrusterEffect"]),
-             "glowMaterial": R(glow_mat), "flameEmitter": R(ids[1]), "glowEmitter": R(ids[2])})
-[x for x in objs if x["id"] == thr_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
-spk_g, spk_t = go("Sparks", (-500, -50, 10), comps=[emitter(), emitter()])
-ids = comp_ids(spk_g)
-objs.append({"class": "MonoBehaviour", "id": new(), "m_GameObject": R(spk_g), "m_Enabled": True, "m_Script": R(scripts["ScrapeSparks"]),
-             "emitterA": R(ids[1]), "emitterB": R(ids[2])})
-[x for x in objs if x["id"] == spk_g][0]["m_Component"].append({"first": 114, "second": R(nid[0])})
-sh_g, sh_t = go("Shadow", (-500, -50, 20)); blob_g, blob_t = go("Blob", (0, 0, 0), parent=sh_t)
-puff_g, puff_t = go("Puff", (-500, -50, 30))
-floor2_g, _ = go("Template floor", (-500, -0.5, 50), comps=[box((20, 1, 20))])
-deb_g, deb_t = go("Debris", (-500, 0.5, 50))
-for i in range(3):
-    go("Piece %d" % i, (i - 1, 0, 0), parent=deb_t, scale=(0.5, 0.5, 0.5),
-       comps=[{"_id": 54, "class": "Rigidbody"}, box(), mb("DebrisPiece", vanishPrefab=R(puff_t))])
+(thr_g, thr_t), (spk_g, spk_t), (sh_g, sh_t), (puff_g, puff_t), (deb_g, deb_t) = vehicle_templates(glow_mat)
 
 # Vehicles: flat fall, slope landing, scrape, head-on, frozen crash.
 def vehicle(name, pos, speed):
