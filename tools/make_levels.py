@@ -146,7 +146,7 @@ main.add({"class": "PlayerSettings", "id": 1, "companyName": "Vexel", "productNa
           "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False})
 # Tags from 20000 on in this order; user layers 8 and 9 as the game names them.
 main.add({"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle"], "User Layer 8": "Blocks",
-          "User Layer 9": "Ground"})
+          "User Layer 9": "Ground", "User Layer 11": "Markers", "User Layer 12": "Turntable"})
 script_ids = []
 for name, asm in CLASSES:
     i = main.new()
@@ -167,6 +167,7 @@ main.add({"class": "RenderSettings", "id": 60, "m_AmbientLight": C(0.45, 0.45, 0
 
 MAIN_CAMERA_TAG = 5
 UI_LAYER = 5
+MARKER_LAYER, TURNTABLE_LAYER = 11, 12
 
 
 # The backdrop picture, unlit, on a quad filling the 320 x 480 view of an
@@ -422,19 +423,110 @@ lb_g, _ = loader.go("Backdrop", (0, 0, 5), parent=lt, rot=(-0.7071068, 0, 0, 0.7
 loader.cube(lb_g, P(backdrop_mat), P(plane))
 
 # ---------------------------------------------------------------- Menu
-# The backdrop is the play button: a tap anywhere races on the first track.
+# Kit buttons drawn from the UI sheet (512 x 512).
+def sheet_clips(x, y, w, h):
+    uv = {"x": x / 512.0, "y": 1 - (y + h) / 512.0, "width": w / 512.0, "height": h / 512.0}
+    return [{"name": n, "framePaths": [], "frameGUIDs": [], "frames": [{"uvs": uv}]}
+            for n in ("Normal", "Over", "Active", "Disabled")]
+
+
+# The navigator's rig carries the camera from stop to stop: the title
+# screen ("start", where the results screen sends the player back to) and,
+# a flight ahead along +z, the vehicle selection with its carousel.
+SELECT_Z = 100
 menu = File(100)
-ui_camera(menu, "Main Camera", 0, 2)
+mrig_g, mrig_t = menu.go("Rig")
+mcam_g, mcam_t = ui_camera(menu, "Main Camera", 0, 2)
+menu.by_id[mcam_t]["m_Father"] = R(mrig_t)
+menu.by_id[mrig_t]["m_Children"] = [R(mcam_t)]
+mcam = [c for c in menu.objs if c["class"] == "Camera"][0]["id"]
+menu.comp(mcam_g, 81, "AudioListener")
+mfol_g, _ = menu.go("Follower")
+msun_g, _ = menu.go("Sun", (0, 30, 0), rot=(0.3535534, 0.3535534, -0.1464466, 0.8535534))
+menu.comp(msun_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.6)
 mui_g, _ = menu.go("UI Manager")
 menu.mb(mui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
-text(menu, "Title", (0, 2.4, 0), None, "VEXEL RACER", size=0.6)
-text(menu, "Hint", (0, -3.2, 0), None, "TAP TO RACE", size=0.35)
-play_g, _ = menu.go("Play", (0, 0, 5))
-menu.comp(play_g, 33, "MeshFilter")
-menu.comp(play_g, 23, "MeshRenderer", m_Materials=[R(backdrop_material(menu))])
-menu.box(play_g, (6.4, 9.6, 0.2))
-menu.mb(play_g, "LevelLoadButton", levelName="Track1", width=6.4, height=9.6, invokeOnEvent=3,
-        stateClips=full_clips())
+nav_g, nav_t = menu.go("Navigator")
+anchors = {}
+for name, z in (("Start", 0), ("Select", SELECT_Z)):
+    anchors[name] = menu.go(name + "Anchor", (0, 0, z))[1]
+tp_g, _ = menu.go("ToSelect")
+menu.mb(tp_g, "TweenPath", pathLabel="toSelect",
+        pathPoints=[V(0, 0, 0), V(0, 0, SELECT_Z / 2), V(0, 0, SELECT_Z)])
+
+
+def menu_button(name, pos, parent, size=0.7, cls="SoundStateButton", entry=False):
+    g, t = menu.go(name, pos, parent=parent, layer=UI_LAYER)
+    menu.comp(g, 33, "MeshFilter")
+    menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
+    menu.box(g, (size * 3, size, 0.2))
+    b = menu.mb(g, cls, stateClips=sheet_clips(0, 0, 192, 64), width=size * 3, height=size,
+                pressClip=S(CLIP["Click"]), reacts=True)
+    if not entry:
+        return b
+    marker_g, marker_t = menu.go("Marker", (-size * 1.8, 0, 0), parent=t, scale=(0.2, 0.2, 0.05))
+    menu.cube(marker_g, P(mats["Glow"]), P(sphere))
+    hl_g, hl_t = menu.go("Highlight", (0, 0, 0.1), parent=t)
+    return menu.mb(g, "ListEntry", marker=R(marker_t), highlight=R(hl_t), button=R(b))
+
+
+title_g, title_t = menu.go("Title", (0, 0, 0), parent=nav_t)
+text(menu, "Line1", (0, 3.0, 0), title_t, "VEXEL", size=0.8)
+text(menu, "Line2", (0, 2.1, 0), title_t, "RACER", size=0.8)
+tbuttons = [menu_button("Button%d" % (i + 1), (0, 0.4 - 1.1 * i, 0), title_t) for i in range(4)]
+title_id = menu.mb(title_g, "TitleScreen", button1=R(tbuttons[0]), button2=R(tbuttons[1]),
+                   button3=R(tbuttons[2]), button4=R(tbuttons[3]), menuMusic=S(MUSIC["Calm"]))
+
+sel_g, sel_t = menu.go("Select", (0, 0, SELECT_Z), parent=nav_t)
+stexts = {}
+for name, pos, size in [("Caption1", (0, 4.2, 0), 0.3), ("Description", (0, 2.9, 0), 0.3),
+                        ("Caption2", (-1.6, -2.0, 0), 0.25), ("Caption3", (1.6, -2.0, 0), 0.25),
+                        ("Caption4", (0, -2.4, 0), 0.3)]:
+    stexts[name] = text(menu, name, pos, sel_t, "", size=size)[2]
+np_g, np_t = menu.go("NamePanel", (0, 3.5, 0), parent=sel_t)
+np_title = text(menu, "PanelTitle", (0, 0, 0), np_t, "", size=0.5)[2]
+np_parts = {n: menu.go(n, parent=np_t)[1] for n in ("TitleBackground", "Body", "LowerEdge", "Foot")}
+np_id = menu.mb(np_g, "ListPanel", title=R(np_title), titleBackground=R(np_parts["TitleBackground"]),
+                body=R(np_parts["Body"]), lowerEdge=R(np_parts["LowerEdge"]), foot=R(np_parts["Foot"]))
+bars = []
+for name, x in (("Bar1", -1.6), ("Bar2", 1.6)):
+    bg, bt = menu.go(name, (x, -1.8, 0), parent=sel_t, scale=(1, 0, 1))
+    cg, _ = menu.go("Fill", (0, 0.3, 0), parent=bt, scale=(0.5, 0.6, 0.1))
+    menu.cube(cg, P(mats["Gauge"]), P(cube))
+    bars.append(bt)
+pv_g, _ = menu.go("Preview", (0, -20, 0), parent=sel_t)
+preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(mats["Prop"])])
+start_entry = menu_button("Start", (0, -3.2, 0), sel_t, entry=True)
+back_entry = menu_button("Back", (0, -4.1, 0), sel_t, size=0.5, entry=True)
+# The carousel, tilted towards the camera; its markers and turntable on
+# the layers it casts its rays against.
+ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0, scale=(1, 0.2, 1))
+menu.cube(ped_g, P(mats["Prop"]), P(cylinder))
+mk_g, mk_t = menu.go("Marker", (0, -50, 0), active=0, layer=MARKER_LAYER)
+menu.box(mk_g, (2, 1, 3))
+disk_g, disk_t = menu.go("Floor disk", (0, 0.5, SELECT_Z + 4.2), rot=(-0.2588190, 0, 0, 0.9659258),
+                         scale=(1, 0.05, 1))
+menu.cube(disk_g, P(mats["Ramp"]), P(cylinder))
+car_g, car_t = menu.go("Carousel", (0, 0.8, SELECT_Z + 4), rot=(-0.2588190, 0, 0, 0.9659258),
+                       layer=TURNTABLE_LAYER)
+menu.box(car_g, (12, 0.1, 12))
+menu.mb(car_g, "VehicleCarousel", selectionReceiver=R(sel_g), pedestalPrefab=R(ped_t), markerPrefab=R(mk_t),
+        floorDisk=R(disk_t), tickClip=S(CLIP["Tick"]),
+        options=[{"vehiclePrefab": P(vehicle_prefabs[i]), "identifier": "vehicle%d" % (i + 1), "levelNumber": i + 1}
+                 for i in range(3)],
+        tickStep=16, radius=3, displayScale=0.3, selected=-1, inputEnabled=True, inputCamera=R(mcam),
+        turntableMask=1 << TURNTABLE_LAYER, markerMask=1 << MARKER_LAYER, nearestOption=-1)
+sel_id = menu.mb(sel_g, "VehicleSelectScreen", caption1=R(stexts["Caption1"]), namePanel=R(np_id),
+                 description=R(stexts["Description"]), caption2=R(stexts["Caption2"]),
+                 caption3=R(stexts["Caption3"]), caption4=R(stexts["Caption4"]), statBar1=R(bars[0]),
+                 statBar2=R(bars[1]), preview=R(preview), startEntry=R(start_entry), backEntry=R(back_entry),
+                 active=True)
+menu.mb(nav_g, "MenuNavigator", rig=R(mrig_g), follower=R(mfol_g), speed=100,
+        stops=[{"name": "start", "screen": R(title_id), "anchor": R(anchors["Start"]), "pathName": "",
+                "backName": ""},
+               {"name": "select", "screen": R(sel_id), "anchor": R(anchors["Select"]), "pathName": "toSelect",
+                "backName": "start"}],
+        ambientColor=C(0.45, 0.45, 0.5), fogColor=C(0.078, 0.106, 0.188))
 
 # ---------------------------------------------------------------- Race
 race = File(100)
@@ -475,12 +567,6 @@ for i in range(3):
     lights.append(t)
 # Kit buttons drawn from the UI sheet (512 x 512), placed on the HUD camera's
 # screen by the 640 x 960 layout.
-def sheet_clips(x, y, w, h):
-    uv = {"x": x / 512.0, "y": 1 - (y + h) / 512.0, "width": w / 512.0, "height": h / 512.0}
-    return [{"name": n, "framePaths": [], "frameGUIDs": [], "frames": [{"uvs": uv}]}
-            for n in ("Normal", "Over", "Active", "Disabled")]
-
-
 def hud_button(name, rect, pos, size, parent=None, cls="StateButton", wide=False, depth=10):
     # Placed where it stands: a screen placement that keeps x and y, at the
     # camera distance it has (the screen's layout scaling keeps it there).

@@ -87,7 +87,10 @@ public class VehicleSelectScreen : MenuScreen
         PlayerPrefs.SetString(GameConstants.LastVehiclePref, option.identifier);
         List<string> levels = new List<string> {
             GameConstants.RaceLevel, GameConstants.TrackLevelPrefix + option.levelNumber.ToString(CultureInfo.InvariantCulture) };
-        if (PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0) == 0)
+        // A build without the tutorial level goes straight to the race; the
+        // first start is still owed to the tutorial once it is there.
+        if (PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0) == 0 &&
+            Application.CanStreamedLevelBeLoaded(GameConstants.TutorialLevel))
         {
             PlaySetup.Instance.levelsToLoad = levels;
             PlayerPrefs.SetInt(GameConstants.FirstStartPref, 1);
