@@ -432,7 +432,10 @@ def sheet_clips(x, y, w, h):
 
 # The navigator's rig carries the camera from stop to stop: the title
 # screen ("start", where the results screen sends the player back to) and,
-# a flight ahead along +z, the vehicle selection with its carousel.
+# further along +z, the vehicle selection with its carousel. No flight
+# between them yet: a flight faces its direction of travel, so the way back
+# along the same path would arrive looking away from the title screen; the
+# rig jumps to each stop's anchor instead.
 SELECT_Z = 100
 menu = File(100)
 mrig_g, mrig_t = menu.go("Rig")
@@ -450,9 +453,6 @@ nav_g, nav_t = menu.go("Navigator")
 anchors = {}
 for name, z in (("Start", 0), ("Select", SELECT_Z)):
     anchors[name] = menu.go(name + "Anchor", (0, 0, z))[1]
-tp_g, _ = menu.go("ToSelect")
-menu.mb(tp_g, "TweenPath", pathLabel="toSelect",
-        pathPoints=[V(0, 0, 0), V(0, 0, SELECT_Z / 2), V(0, 0, SELECT_Z)])
 
 
 def menu_button(name, pos, parent, size=0.7, cls="SoundStateButton", entry=False):
@@ -498,8 +498,8 @@ pv_g, _ = menu.go("Preview", (0, -20, 0), parent=sel_t)
 preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(mats["Prop"])])
 start_entry = menu_button("Start", (0, -3.2, 0), sel_t, entry=True)
 back_entry = menu_button("Back", (0, -4.1, 0), sel_t, size=0.5, entry=True)
-# The carousel, tilted towards the camera; its markers and turntable on
-# the layers it casts its rays against.
+# The carousel; its markers and table on the layers it casts its rays
+# against.
 ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0, scale=(1, 0.2, 1))
 menu.cube(ped_g, P(mats["Prop"]), P(cylinder))
 mk_g, mk_t = menu.go("Marker", (0, -50, 0), active=0, layer=MARKER_LAYER)
@@ -524,7 +524,7 @@ sel_id = menu.mb(sel_g, "VehicleSelectScreen", caption1=R(stexts["Caption1"]), n
 menu.mb(nav_g, "MenuNavigator", rig=R(mrig_g), follower=R(mfol_g), speed=100,
         stops=[{"name": "start", "screen": R(title_id), "anchor": R(anchors["Start"]), "pathName": "",
                 "backName": ""},
-               {"name": "select", "screen": R(sel_id), "anchor": R(anchors["Select"]), "pathName": "toSelect",
+               {"name": "select", "screen": R(sel_id), "anchor": R(anchors["Select"]), "pathName": "",
                 "backName": "start"}],
         ambientColor=C(0.45, 0.45, 0.5), fogColor=C(0.078, 0.106, 0.188))
 
