@@ -35,12 +35,6 @@ def vehicle(name, pos, speed):
         "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
     o["m_Component"].append({"first": 114, "second": R(vid)})
 
-def add_mb(g, name, **fields):
-    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
-    d.update(fields); objs.append(d)
-    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
-    return i
-render = lambda m: [{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(m)]}]
 atlas_shader = new(); objs.append({"class": "Shader", "id": atlas_shader, "import": {"source": "ChunkBlocks.shadertext"}})
 atlas = new(); objs.append({"class": "Texture2D", "id": atlas, "m_Name": "ChunkAtlas", "import": {"source": "ChunkAtlas.png", "format": "RGB24", "filter": "point"}})
 def atlas_material(name):

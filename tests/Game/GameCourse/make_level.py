@@ -10,12 +10,6 @@ shader, cube, body_mat, gauge_mat, flash_mat, glow_mat = standard_assets()
 
 objs.insert(0, {"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle", ""], "User Layer 8": "Blocks"})
 objs.insert(0, {"class": "MonoManager", "id": 6, "m_AssemblyNames": ["VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll", "Assembly-Scene.dll"], "m_Scripts": []})
-def add_mb(g, name, **fields):
-    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
-    d.update(fields); objs.append(d)
-    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
-    return i
-render = lambda m: [{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(m)]}]
 mat = material("Plain"); flash_mat = material("Flash")
 
 # Templates.

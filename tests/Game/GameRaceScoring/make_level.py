@@ -47,11 +47,6 @@ vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R
     "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
 o["m_Component"].append({"first": 114, "second": R(vid)})
 
-def add_mb(g, name, **fields):
-    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
-    d.update(fields); objs.append(d)
-    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
-    return i
 
 # What a crash leaves: explosions and the orb burst, as templates.
 boom_g, boom_t = go("Boom", (-700, -50, 0))

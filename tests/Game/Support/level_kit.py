@@ -43,7 +43,15 @@ def box(size=(1,1,1), center=(0,0,0), trigger=False):
     d = {"_id": 65, "class": "BoxCollider", "m_Size": dict(x=size[0], y=size[1], z=size[2]), "m_Center": dict(x=center[0], y=center[1], z=center[2])}
     if trigger: d["m_IsTrigger"] = True
     return d
+def add_mb(g, name, **fields):
+    i = new(); d = {"class": "MonoBehaviour", "id": i, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts[name])}
+    d.update(fields); objs.append(d)
+    [x for x in objs if x["id"] == g][0]["m_Component"].append({"first": 114, "second": R(i)})
+    return i
+# A cube drawn with material m (the cube of standard_assets).
+render = lambda m: [{"_id": 33, "class": "MeshFilter", "m_Mesh": R(_cube[0])}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(m)]}]
 _shader = [None]
+_cube = [None]
 def material(name):
     m = new(); objs.append({"class": "Material", "id": m, "m_Name": name, "m_Shader": R(_shader[0]),
         "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}})
@@ -57,6 +65,7 @@ def standard_assets():
     shader = new(); objs.append({"class": "Shader", "id": shader, "import": {"source": "Plain.shadertext"}})
     _shader[0] = shader
     cube = new(); objs.append({"class": "Mesh", "id": cube, "m_Name": "Cube", "import": {"primitive": "Cube"}})
+    _cube[0] = cube
     body_mat = material("Body"); gauge_mat = material("Gauge"); flash_mat = material("Flash"); glow_mat = material("Glow")
     return shader, cube, body_mat, gauge_mat, flash_mat, glow_mat
 
