@@ -1,6 +1,10 @@
 // Light halos: vertex colour times the render settings' halo falloff, added
 // to what is behind, never writing depth. Both windings are drawn: the
 // joined strips flip it from one halo to the next.
+// The falloff is a global texture, so the material's own sheet does not
+// have it and "all texture coordinates" would bind none: unit 0 is named.
+// The falloff lies in the alpha (the built-in one is alpha-only, whose
+// colour reads as black).
 Shader "Hidden/Internal-Halo" {
 	SubShader {
 		Tags { "RenderType" = "Overlay" }
@@ -13,10 +17,10 @@ Shader "Hidden/Internal-Halo" {
 			BindChannels {
 				Bind "Vertex", Vertex
 				Bind "Color", Color
-				Bind "TexCoord", TexCoord
+				Bind "TexCoord", TexCoord0
 			}
 			SetTexture [_HaloFalloff] {
-				Combine primary * texture
+				Combine primary * texture alpha, primary * texture
 			}
 		}
 	}
