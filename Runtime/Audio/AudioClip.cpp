@@ -1,8 +1,10 @@
 #include "Runtime/Audio/AudioClip.h"
 #include <sys/stat.h>
+#include <cstring>
 #include <type_traits>
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Export/WWW.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -34,6 +36,57 @@ AudioClip::AudioClip(BaseAllocator* allocator, ObjectCreationMode mode)
 AudioClip::~AudioClip()
 {
     ReleaseSound();
+    if (m_DownloadStream)
+    {
+        m_DownloadStream->SetAudioClip(nullptr);
+        m_DownloadStream->Release();
+        m_DownloadStream = nullptr;
+    }
+}
+
+void AudioClip::SetDownloadStream(WWW* download, bool realtimeStream, bool is3D, int type)
+{
+    m_3D = is3D;
+    m_Type = type;
+    if (download)
+        download->Retain();
+    if (m_DownloadStream)
+    {
+        m_DownloadStream->SetAudioClip(nullptr);
+        m_DownloadStream->Release();
+    }
+    m_DownloadStream = download;
+    m_IsFromDownload = download != nullptr;
+    m_IsRealtimeStream = realtimeStream;
+    if (download)
+        download->SetAudioClip(this);
+}
+
+void AudioClip::QueuePCMData(const SInt16* samples, size_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_PCMMutex);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const UInt16 v = UInt16(samples[i]);
+        m_PCMQueue.push_back(UInt8(v & 0xFF));
+        m_PCMQueue.push_back(UInt8(v >> 8));
+    }
+}
+
+size_t AudioClip::GetQueuedPCMBytes() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_PCMMutex);
+    return m_PCMQueue.size();
+}
+
+int AudioClip::ReadPCM(void* buffer, unsigned bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_PCMMutex);
+    if (m_PCMQueue.size() < bytes)
+        return kAudioErrNotReady;
+    std::memcpy(buffer, m_PCMQueue.data(), bytes);
+    m_PCMQueue.erase(m_PCMQueue.begin(), m_PCMQueue.begin() + bytes);
+    return kAudioOK;
 }
 
 template<class TransferFunction>
@@ -177,6 +230,19 @@ AudioKitSound* AudioClip::CreateStreamSound()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return nullptr;
+    if (m_IsFromDownload && m_DownloadStream)
+    {
+        // Only a realtime stream starts before the download has ended.
+        if (!m_IsRealtimeStream && m_DownloadStream->GetProgress() != 1.0F)
+            return nullptr;
+        return manager->CreateDownloadStream(m_DownloadStream, m_3D, m_Type, m_Format, m_Frequency, m_Channels);
+    }
+    if (m_IsPCMFed)
+    {
+        m_Frequency = 22050;
+        m_Channels = 1;
+        return manager->CreatePCMStream(this, m_3D);
+    }
     if (!m_StreamPath.empty())
         return manager->CreateSound(m_StreamPath.c_str(), FillCreateInfo(), GetMode(), m_UseHardware);
     if (DataSize() == 0)
@@ -187,7 +253,7 @@ AudioKitSound* AudioClip::CreateStreamSound()
 AudioKitSound* AudioClip::CreateSound()
 {
     AudioKitSound* sound = nullptr;
-    if (!m_StreamPath.empty())
+    if (!m_StreamPath.empty() || m_IsFromDownload || m_IsPCMFed)
         sound = CreateStreamSound();
     else if (DataSize() != 0)
     {
@@ -204,9 +270,15 @@ bool AudioClip::LoadSound()
 {
     ReleaseSound();
     if (CreateSound() == nullptr)
+    {
+        m_LoadState = 3;
         return false;
+    }
+    m_LoadState = 0;
     const bool streamed = IsStreamed();
-    if (streamed && !m_UseHardware)
+    // A realtime stream is made anew for each playback, and a fed clip has
+    // one queue to play from: neither is pooled.
+    if (streamed && !m_UseHardware && !m_IsRealtimeStream && !m_IsPCMFed)
         m_StreamInstances.emplace_back(m_Sound, 0);
     ReadFormat();
     if (streamed && m_UseHardware)
@@ -262,7 +334,15 @@ AudioChannel AudioClip::CreateChannel()
     if (manager == nullptr)
         return 0;
     AudioChannel channel = 0;
-    if (!IsStreamed())
+    if (m_IsFromDownload && m_IsRealtimeStream)
+    {
+        // Played from the start of what has arrived, on a new sound.
+        if (m_Sound)
+            m_Sound->Release();
+        m_Sound = CreateStreamSound();
+        channel = m_Sound ? manager->PlaySound(m_Sound, true) : 0;
+    }
+    else if (!IsStreamed() || m_IsPCMFed)
         channel = m_Sound ? manager->PlaySound(m_Sound, true) : 0;
     else if (!m_UseHardware)
         channel = GetStreamInstanceChannel();
@@ -322,7 +402,7 @@ AudioChannel AudioClip::CreateHardwareStreamChannel()
 
 float AudioClip::GetLength() const
 {
-    if (m_Sound == nullptr)
+    if (m_Sound == nullptr || m_IsPCMFed)
         return 0.0F;
     unsigned ms = 0;
     m_Sound->GetLength(&ms, kAudioTimeMS);

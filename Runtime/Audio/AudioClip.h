@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,12 @@
 // hardware decoding). Awake, it makes its kit sound and hands sources
 // paused channels that play it. Streamed clips need one sound per
 // simultaneous playback: they keep a pool.
+//
+// A clip can also be fed at run time: from a download, whose bytes the kit
+// reads through file callbacks (a realtime stream starts before they have
+// all arrived), or with 16-bit mono PCM at 22050 Hz that a producer queues.
+class WWW;
+
 class AudioClip : public NamedObject
 {
     REGISTER_DERIVED_CLASS(AudioClip, NamedObject)
@@ -35,7 +42,29 @@ public:
     int GetChannels() const { return m_Channels; }
     int GetBitsPerSample() const { return m_BitsPerSample; }
     bool Is3D() const { return m_3D; }
-    bool IsStreamed() const { return (GetMode() & kAudioCreateStream) != 0; }
+    bool IsStreamed() const { return m_IsFromDownload || m_IsPCMFed || (GetMode() & kAudioCreateStream) != 0; }
+
+    // Run-time fed clips. The clip holds a reference to the download and
+    // the download names the clip; either ends when the clip goes.
+    // The type as the kit numbers it (20 WAV, 13 MPEG, 16 raw PCM …).
+    void SetDownloadStream(WWW* download, bool realtimeStream, bool is3D, int type);
+    WWW* GetDownloadStream() const { return m_DownloadStream; }
+    bool IsFromDownload() const { return m_IsFromDownload; }
+    bool IsRealtimeStream() const { return m_IsRealtimeStream; }
+    void SetPCMFed(bool is3D)
+    {
+        m_IsPCMFed = true;
+        m_3D = is3D;
+    }
+    bool IsPCMFed() const { return m_IsPCMFed; }
+    // 0 after a sound was made, 3 before and after a failed attempt.
+    int GetLoadState() const { return m_LoadState; }
+    // The producer's samples, played in the order queued; any thread.
+    void QueuePCMData(const SInt16* samples, size_t count);
+    size_t GetQueuedPCMBytes() const;
+    // The kit's PCM callback takes exactly `bytes` from the front, or
+    // nothing (kAudioErrNotReady) when fewer are queued.
+    int ReadPCM(void* buffer, unsigned bytes);
     AudioKitSound* GetSound() const { return m_Sound; }
     size_t GetStreamInstanceCount() const { return m_StreamInstances.size(); }
 
@@ -81,4 +110,12 @@ private:
     int m_Channels = 0;
     int m_BitsPerSample = 0;
     std::vector<std::pair<AudioKitSound*, AudioChannel>> m_StreamInstances;
+
+    WWW* m_DownloadStream = nullptr;
+    bool m_IsFromDownload = false;
+    bool m_IsRealtimeStream = false;
+    bool m_IsPCMFed = false;
+    int m_LoadState = 3;
+    std::vector<UInt8> m_PCMQueue;
+    mutable std::recursive_mutex m_PCMMutex;
 };

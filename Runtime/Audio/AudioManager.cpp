@@ -1,8 +1,12 @@
 #include "Runtime/Audio/AudioManager.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/WWW.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -457,4 +461,144 @@ AudioChannel AudioManager::PlaySound(AudioKitSound* sound, bool paused)
         return 0;
     }
     return channel;
+}
+
+int AudioDownloadOpen(const char* name, int, unsigned* fileSize, void** handle, void** userData)
+{
+    WWW* download = reinterpret_cast<WWW*>(const_cast<char*>(name));
+    if (download == nullptr || fileSize == nullptr || handle == nullptr || userData == nullptr)
+        return kAudioErrInvalidParam;
+    download->LockPartialData();
+    const int received = download->GetPartialSize();
+    if (received <= 0)
+    {
+        download->UnlockPartialData();
+        return kAudioErrNotReady;
+    }
+    // The total is estimated from the share received. A download that
+    // cannot tell its progress (no length announced) would divide by zero:
+    // its size is taken as unknown, the largest the record holds.
+    const float progress = download->GetProgress();
+    const double estimate = progress > 0.0F ? double(received) / double(progress) : 0.0;
+    UInt32 size = 0xFFFFFFFFu;
+    if (std::isfinite(estimate) && estimate > 0.0 && estimate < 4294967295.0)
+        size = std::max(UInt32(received), UInt32(estimate));
+    DownloadFileRecord* record = new DownloadFileRecord();
+    record->download = download;
+    record->size = size;
+    *fileSize = size;
+    *handle = download;
+    *userData = record;
+    download->UnlockPartialData();
+    return kAudioOK;
+}
+
+int AudioDownloadClose(void* handle, void* userData)
+{
+    if (handle == nullptr)
+        return kAudioErrInvalidParam;
+    delete static_cast<DownloadFileRecord*>(userData);
+    return kAudioOK;
+}
+
+int AudioDownloadRead(void* handle, void* buffer, unsigned bytes, unsigned* bytesRead, void* userData)
+{
+    DownloadFileRecord* record = static_cast<DownloadFileRecord*>(userData);
+    if (handle == nullptr || record == nullptr || bytesRead == nullptr || (buffer == nullptr && bytes != 0))
+        return kAudioErrInvalidParam;
+    WWW* download = static_cast<WWW*>(handle);
+    *bytesRead = 0;
+    download->LockPartialData();
+    const UInt32 arrived = UInt32(std::max(0, download->GetPartialSize()));
+    if (arrived < record->position)
+    {
+        download->UnlockPartialData();
+        return kAudioErrNotReady;
+    }
+    const unsigned n = std::min(bytes, unsigned(arrived - record->position));
+    if (n != 0)
+        std::memcpy(buffer, download->GetPartialData() + record->position, n);
+    record->position += n;
+    *bytesRead = n;
+    download->UnlockPartialData();
+    return n < bytes ? kAudioErrFileEOF : kAudioOK;
+}
+
+int AudioDownloadSeek(void* handle, unsigned position, void* userData)
+{
+    DownloadFileRecord* record = static_cast<DownloadFileRecord*>(userData);
+    if (handle == nullptr || record == nullptr)
+        return kAudioErrInvalidParam;
+    WWW* download = static_cast<WWW*>(handle);
+    AudioClip* clip = download->GetAudioClip();
+    if ((clip && clip->IsRealtimeStream()) || position > record->size)
+        return kAudioErrFileCouldNotSeek;
+    record->position = position;
+    return kAudioOK;
+}
+
+int AudioClipPCMRead(AudioKitSound* sound, void* data, unsigned bytes)
+{
+    void* user = nullptr;
+    if (sound == nullptr || sound->GetUserData(&user) != kAudioOK || user == nullptr)
+        return kAudioErrInvalidParam;
+    return static_cast<AudioClip*>(user)->ReadPCM(data, bytes);
+}
+
+AudioKitSound* AudioManager::CreateDownloadStream(WWW* download, bool is3D, int type, int format, int frequency, int channels)
+{
+    if (m_SoundSystem == nullptr || download == nullptr)
+        return nullptr;
+    unsigned mode = (is3D ? kAudio3D : kAudio2D) | kAudioSoftware | kAudioCreateStream | kAudioLoopNormal |
+                    kAudio3DCustomRolloff;
+    mode |= type == 13 ? kAudioAccurateTime : kAudioIgnoreTags;
+    if (type == 16)
+        mode |= kAudioOpenRaw;
+    AudioKitCreateInfo info;
+    info.size = 124;
+    info.decodeBufferSize = 16384;
+    info.format = format;
+    info.defaultFrequency = frequency;
+    info.channels = channels;
+    info.suggestedSoundType = type;
+    info.userData = download;
+    info.fileOpen = &AudioDownloadOpen;
+    info.fileClose = &AudioDownloadClose;
+    info.fileRead = &AudioDownloadRead;
+    info.fileSeek = &AudioDownloadSeek;
+    AudioKitSound* sound = nullptr;
+    int result = m_SoundSystem->CreateSound(reinterpret_cast<const char*>(download), mode, &info, &sound);
+    if (result != kAudioOK)
+    {
+        StoreError(result);
+        return nullptr;
+    }
+    sound->SetUserData(download);
+    return sound;
+}
+
+AudioKitSound* AudioManager::CreatePCMStream(AudioClip* clip, bool is3D)
+{
+    if (m_SoundSystem == nullptr || clip == nullptr)
+        return nullptr;
+    unsigned mode = kAudioOpenUser | kAudioCreateStream | kAudioSoftware | kAudioLoopNormal | kAudioIgnoreTags |
+                    kAudio3DCustomRolloff | (is3D ? kAudio3D : kAudio2D);
+    AudioKitCreateInfo info;
+    info.size = 124;
+    info.length = 0;
+    info.channels = 1;
+    info.defaultFrequency = 22050;
+    info.format = 2;
+    info.decodeBufferSize = 4096;
+    info.pcmReadCallback = &AudioClipPCMRead;
+    info.userData = clip;
+    AudioKitSound* sound = nullptr;
+    int result = m_SoundSystem->CreateSound(nullptr, mode, &info, &sound);
+    if (result != kAudioOK)
+    {
+        StoreError(result);
+        return nullptr;
+    }
+    sound->SetUserData(clip);
+    return sound;
 }

@@ -8,6 +8,8 @@
 
 class AudioSource;
 class AudioListener;
+class AudioClip;
+class WWW;
 namespace Vexel { class GameObject; }
 
 // The project's audio settings and the one sound system: set up from the
@@ -51,6 +53,11 @@ public:
 
     AudioKitSound* CreateSound(const char* nameOrData, AudioKitCreateInfo info, unsigned mode, bool useHardware);
     AudioChannel PlaySound(AudioKitSound* sound, bool paused);
+    // A looping stream read from a download through the file callbacks
+    // below; null (the error stored) when the kit refuses it.
+    AudioKitSound* CreateDownloadStream(WWW* download, bool is3D, int type, int format, int frequency, int channels);
+    // A looping stream of the clip's queued 16-bit mono PCM at 22050 Hz.
+    AudioKitSound* CreatePCMStream(AudioClip* clip, bool is3D);
 
     AudioKitSystem* GetSoundSystem() const { return m_SoundSystem; }
     AudioKitChannelGroup* GetMasterGroup() const { return m_MasterGroup; }
@@ -102,6 +109,21 @@ private:
     std::string m_LastErrorText;
     int m_LastErrorCode = 0;
 };
+
+// The file callbacks of download streams: the name opened is the download.
+struct DownloadFileRecord
+{
+    UInt32 zero = 0;
+    WWW* download = nullptr;
+    UInt32 position = 0;
+    UInt32 size = 0; // estimated from the bytes received and the progress
+};
+int AudioDownloadOpen(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
+int AudioDownloadClose(void* handle, void* userData);
+int AudioDownloadRead(void* handle, void* buffer, unsigned bytes, unsigned* bytesRead, void* userData);
+int AudioDownloadSeek(void* handle, unsigned position, void* userData);
+// The PCM callback of fed clips.
+int AudioClipPCMRead(AudioKitSound* sound, void* data, unsigned bytes);
 
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();

@@ -204,10 +204,12 @@ void AudioSource::SetVolume(float volume)
 void AudioSource::SetPitch(float pitch)
 {
     m_Pitch = pitch;
+    AudioClip* clip = m_AudioClip;
+    if (clip && clip->IsPCMFed())
+        m_Pitch = std::clamp(m_Pitch, 0.0F, 3.0F);
     AudioKitSystem* kit = Kit();
     if (kit == nullptr)
         return;
-    AudioClip* clip = m_AudioClip;
     if (clip && m_Channel)
         kit->ChannelSetFrequency(m_Channel, m_Pitch * float(clip->GetFrequency()));
     for (OneShotChannel* o : m_OneShots)
@@ -461,6 +463,9 @@ void AudioSource::Play()
         return;
     }
     Stop();
+    // A fed clip makes its sound only once there is something to play.
+    if ((clip->IsFromDownload() || clip->IsPCMFed()) && clip->GetLoadState() != 0 && !clip->LoadSound())
+        return;
     m_Channel = clip->CreateChannel();
     if (m_Channel)
         kit->ChannelSetUserData(m_Channel, this);

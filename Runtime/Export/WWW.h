@@ -83,6 +83,11 @@ public:
     virtual WebStreamDecompressor* GetWebStream() { return m_WebStream; }
     virtual void SetThreadPriority(int priority);
 
+    // The sound that plays from this download while it arrives, or null;
+    // the sound clears it when it goes.
+    class AudioClip* GetAudioClip() const { return m_AudioClip; }
+    void SetAudioClip(class AudioClip* clip) { m_AudioClip = clip; }
+
     // Called by the platform download whenever bytes arrive, and once more
     // (final) when the transfer ends.
     void FeedWebStream(bool final);
@@ -106,6 +111,7 @@ private:
     WebStreamDecompressor* m_WebStream;
     bool m_StreamTried;
     int m_BytesFed;
+    class AudioClip* m_AudioClip = nullptr;
     bool m_Cached;
     int m_CacheVersion;
     int m_ThreadPriority;

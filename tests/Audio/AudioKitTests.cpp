@@ -44,6 +44,16 @@ protected:
     }
 };
 
+// The mean magnitude of frames [from, to) of the first output channel:
+// a level that a resampler's ringing at an onset does not move.
+float Level(const std::vector<float>& samples, int from, int to)
+{
+    double sum = 0.0;
+    for (int f = from; f < to; ++f)
+        sum += std::fabs(samples[size_t(f) * 2]);
+    return float(sum / (to - from));
+}
+
 float Peak(const std::vector<float>& samples)
 {
     float peak = 0.0F;
@@ -329,4 +339,132 @@ TEST_F(AudioKitTest, UpdateMixesByTheRenderClock)
     unsigned pcm = 0;
     system->ChannelGetPosition(c, &pcm, kAudioTimePCM);
     EXPECT_EQ(pcm, 1764u);
+}
+
+namespace
+{
+// What a producer has queued for a user-fed sound: 16-bit samples.
+std::vector<int16_t> g_Fed;
+int FeedFromQueue(AudioKitSound*, void* data, unsigned bytes)
+{
+    if (g_Fed.size() * 2 < bytes)
+        return kAudioErrNotReady;
+    std::memcpy(data, g_Fed.data(), bytes);
+    g_Fed.erase(g_Fed.begin(), g_Fed.begin() + bytes / 2);
+    return kAudioOK;
+}
+
+// A file that arrives a piece at a time; the handle is the growing image.
+struct ArrivingFile
+{
+    std::vector<uint8_t> bytes;
+    unsigned size = 0; // what open announces
+    int opens = 0, closes = 0;
+};
+int ArrivingOpen(const char* name, int, unsigned* size, void** handle, void** user)
+{
+    auto* file = reinterpret_cast<ArrivingFile*>(const_cast<char*>(name));
+    if (file->bytes.empty())
+        return kAudioErrNotReady;
+    ++file->opens;
+    *size = file->size;
+    *handle = file;
+    *user = new unsigned(0);
+    return kAudioOK;
+}
+int ArrivingClose(void* handle, void* user)
+{
+    ++static_cast<ArrivingFile*>(handle)->closes;
+    delete static_cast<unsigned*>(user);
+    return kAudioOK;
+}
+int ArrivingRead(void* handle, void* buffer, unsigned bytes, unsigned* got, void* user)
+{
+    auto* file = static_cast<ArrivingFile*>(handle);
+    unsigned& position = *static_cast<unsigned*>(user);
+    unsigned n = std::min<unsigned>(bytes, unsigned(file->bytes.size()) - position);
+    std::memcpy(buffer, file->bytes.data() + position, n);
+    position += n;
+    *got = n;
+    return n < bytes ? kAudioErrFileEOF : kAudioOK;
+}
+int ArrivingSeek(void*, unsigned, void*)
+{
+    return kAudioErrFileCouldNotSeek;
+}
+} // namespace
+
+TEST_F(AudioKitTest, UserFedSoundPlaysWhatIsQueuedAndWaitsForMore)
+{
+    g_Fed.assign(4096, int16_t(16384)); // two decode buffers of 0.5
+    AudioKitCreateInfo info;
+    info.channels = 1;
+    info.defaultFrequency = 22050;
+    info.format = 2;
+    info.decodeBufferSize = 4096;
+    info.pcmReadCallback = &FeedFromQueue;
+    AudioKitSound* sound = nullptr;
+    ASSERT_EQ(system->CreateSound(nullptr, kAudioOpenUser | kAudioCreateStream | kAudioLoopNormal | kAudio2D, &info, &sound),
+              kAudioOK);
+    unsigned length = 1;
+    sound->GetLength(&length, kAudioTimePCM);
+    EXPECT_EQ(length, 0u);
+    AudioChannel c = 0;
+    ASSERT_EQ(system->PlaySound(sound, false, &c), kAudioOK);
+    EXPECT_TRUE(g_Fed.empty()) << "both buffers taken at the start";
+    // 4096 frames at 22050 Hz last 8192 output frames at 44100 Hz.
+    const float level = Level(Render(8400), 1000, 7000);
+    EXPECT_GT(level, 0.2F);
+    EXPECT_EQ(Peak(Render(1000)), 0.0F) << "ran dry: silence";
+    bool playing = false;
+    EXPECT_EQ(system->ChannelIsPlaying(c, &playing), kAudioOK) << "a fed sound never ends";
+    EXPECT_TRUE(playing);
+    g_Fed.assign(1000, int16_t(8192)); // less than a decode buffer: nothing yet
+    EXPECT_EQ(Peak(Render(2000)), 0.0F);
+    EXPECT_EQ(g_Fed.size(), 1000u);
+    g_Fed.resize(2048, int16_t(8192));
+    EXPECT_NEAR(Level(Render(2000), 500, 1500), level / 2, 1e-3F) << "plays on once a whole buffer is there";
+    unsigned position = 0;
+    system->ChannelGetPosition(c, &position, kAudioTimePCM);
+    EXPECT_GT(position, 4096u);
+    EXPECT_EQ(system->CreateSound(nullptr, kAudioOpenUser, nullptr, &sound), kAudioErrInvalidParam) << "no callback";
+}
+
+TEST_F(AudioKitTest, FileCallbacksStreamASoundWhileItArrives)
+{
+    // One second of 0.5; half of it has arrived when the sound is made.
+    std::vector<uint8_t> wav = MakeLevelWav(44100, 0.5F);
+    ArrivingFile file;
+    file.size = unsigned(wav.size());
+    AudioKitCreateInfo info;
+    info.fileOpen = &ArrivingOpen;
+    info.fileClose = &ArrivingClose;
+    info.fileRead = &ArrivingRead;
+    info.fileSeek = &ArrivingSeek;
+    const char* name = reinterpret_cast<const char*>(&file);
+    AudioKitSound* sound = nullptr;
+    const unsigned mode = kAudioCreateStream | kAudio2D | kAudioLoopOff;
+    EXPECT_EQ(system->CreateSound(name, mode, &info, &sound), kAudioErrNotReady) << "nothing arrived";
+    file.bytes.assign(wav.begin(), wav.begin() + 20);
+    EXPECT_EQ(system->CreateSound(name, mode, &info, &sound), kAudioErrNotReady) << "the header is still arriving";
+    EXPECT_EQ(file.closes, file.opens);
+    file.bytes.assign(wav.begin(), wav.begin() + 44 + 44100);
+    ASSERT_EQ(system->CreateSound(name, mode, &info, &sound), kAudioOK);
+    unsigned length = 0;
+    sound->GetLength(&length, kAudioTimeMS);
+    EXPECT_EQ(length, 1000u) << "the length the header announces";
+    AudioChannel c = 0;
+    ASSERT_EQ(system->PlaySound(sound, false, &c), kAudioOK);
+    const float level = Level(Render(22000), 5000, 15000);
+    EXPECT_GT(level, 0.2F);
+    EXPECT_EQ(Peak(Render(4000)), 0.0F) << "waits where the bytes end";
+    bool playing = false;
+    EXPECT_EQ(system->ChannelIsPlaying(c, &playing), kAudioOK);
+    file.bytes = wav;
+    EXPECT_NEAR(Level(Render(10000), 1000, 9000), level, 1e-3F) << "goes on when the rest arrives";
+    Render(20000);
+    system->Update();
+    EXPECT_EQ(system->ChannelIsPlaying(c, &playing), kAudioErrInvalidHandle) << "then ends with the sound";
+    sound->Release();
+    EXPECT_EQ(file.closes, file.opens);
 }

@@ -10,6 +10,10 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TransferTestUtility.h"
+#include "tests/Support/HttpPump.h"
+#include "tests/Support/LoopbackHttpServer.h"
+#include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
+#include <thread>
 
 using namespace audiotest;
 
@@ -86,6 +90,14 @@ struct AudioFixture : TimeFixture, ::testing::Test
         std::vector<float> out(size_t(frames) * size_t(Kit().GetOutputChannels()));
         Kit().RenderLoopback(out.data(), frames);
         return out;
+    }
+    // The mean magnitude of frames [from, to) of the first output channel.
+    static float Level(const std::vector<float>& samples, int from, int to)
+    {
+        double sum = 0.0;
+        for (int f = from; f < to; ++f)
+            sum += std::fabs(samples[size_t(f) * 2]);
+        return float(sum / (to - from));
     }
     static float Peak(const std::vector<float>& samples)
     {
@@ -385,6 +397,124 @@ TEST_F(AudioClipTest, DataFormsAndPooling)
     AudioSource* silent = Source(empty);
     silent->Play();
     EXPECT_FALSE(silent->IsPlaying());
+}
+
+TEST_F(AudioClipTest, ClipFedFromALoopbackDownloadPlaysWhileItArrives)
+{
+    // One second of 0.5; the server holds the second half back.
+    const std::vector<uint8_t> wav = MakeLevelWav(44100, 0.5F);
+    const int half = 44 + 44100;
+    LoopbackHttpServer server([&](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body.assign(wav.begin(), wav.end());
+        r.holdAfter = half;
+        return r;
+    });
+    PlatformWWW* www = new PlatformWWW(server.Url("/clip.wav").c_str(), nullptr, -1, {}, false, 0);
+    www->Retain();
+    ASSERT_TRUE(PumpHttpUntil([&] { return www->GetPartialSize() >= half && server.IsHolding(); }));
+
+    // The file callbacks over the download.
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* user = nullptr;
+    ASSERT_EQ(AudioDownloadOpen(reinterpret_cast<const char*>(static_cast<WWW*>(www)), 0, &size, &handle, &user), kAudioOK);
+    EXPECT_NEAR(double(size), double(wav.size()), 1.0) << "estimated from the share received";
+    std::vector<uint8_t> buffer(100);
+    unsigned got = 0;
+    EXPECT_EQ(AudioDownloadRead(handle, buffer.data(), 12, &got, user), kAudioOK);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "RIFF");
+    EXPECT_EQ(AudioDownloadSeek(handle, unsigned(half - 10), user), kAudioOK) << "not a realtime stream: seeks";
+    EXPECT_EQ(AudioDownloadRead(handle, buffer.data(), 100, &got, user), kAudioErrFileEOF);
+    EXPECT_EQ(got, 10u) << "what has arrived";
+    EXPECT_EQ(AudioDownloadSeek(handle, size + 1, user), kAudioErrFileCouldNotSeek) << "past the estimated size";
+    EXPECT_EQ(AudioDownloadSeek(handle, unsigned(half + 10), user), kAudioOK);
+    EXPECT_EQ(AudioDownloadRead(handle, buffer.data(), 4, &got, user), kAudioErrNotReady) << "beyond what arrived";
+    EXPECT_EQ(AudioDownloadRead(nullptr, buffer.data(), 4, &got, user), kAudioErrInvalidParam);
+    EXPECT_EQ(AudioDownloadClose(handle, user), kAudioOK);
+
+    // A clip that is no realtime stream waits for the whole download: Play
+    // does nothing. Destroying it clears the download's reference.
+    AudioClip* whole = CreateObjectFromCode<AudioClip>();
+    whole->SetDownloadStream(www, false, false, 20);
+    EXPECT_EQ(www->GetAudioClip(), whole);
+    AudioSource* waiting = Source(whole);
+    waiting->Play();
+    EXPECT_EQ(whole->GetLoadState(), 3);
+    EXPECT_EQ(waiting->GetMainChannel(), 0u);
+    waiting->SetAudioClip(nullptr);
+    DestroySingleObject(whole);
+    EXPECT_EQ(www->GetAudioClip(), nullptr);
+
+    // A realtime stream starts on what has arrived and waits where it ends.
+    AudioClip* live = CreateObjectFromCode<AudioClip>();
+    made.push_back(live);
+    live->SetDownloadStream(www, true, false, 20);
+    ASSERT_EQ(AudioDownloadOpen(reinterpret_cast<const char*>(static_cast<WWW*>(www)), 0, &size, &handle, &user), kAudioOK);
+    EXPECT_EQ(AudioDownloadSeek(handle, 0, user), kAudioErrFileCouldNotSeek) << "a realtime stream cannot seek";
+    AudioDownloadClose(handle, user);
+    AudioSource* source = Source(live);
+    source->Play();
+    EXPECT_EQ(live->GetLoadState(), 0);
+    ASSERT_NE(source->GetMainChannel(), 0u);
+    manager->Update();
+    const float level = Level(Render(22000), 5000, 15000);
+    EXPECT_GT(level, 0.2F);
+    EXPECT_EQ(Peak(Render(4000)), 0.0F) << "waits for the rest";
+    EXPECT_TRUE(source->IsPlaying());
+    server.Resume();
+    ASSERT_TRUE(PumpHttpUntil([&] { return www->IsDone(); }));
+    EXPECT_NEAR(Level(Render(10000), 1000, 9000), level, 1e-3F) << "plays on as the rest arrives";
+    Render(20000);
+    manager->Update();
+    EXPECT_FALSE(source->IsPlaying()) << "ends with the sound";
+
+    // Now that it has all arrived a plain clip plays it, with its length.
+    source->SetAudioClip(nullptr);
+    AudioClip* done = CreateObjectFromCode<AudioClip>();
+    made.push_back(done);
+    done->SetDownloadStream(www, false, false, 20);
+    source->SetAudioClip(done);
+    source->Play();
+    EXPECT_EQ(done->GetLoadState(), 0);
+    EXPECT_FLOAT_EQ(done->GetLength(), 1.0F);
+    manager->Update();
+    EXPECT_GT(Level(Render(4000), 1000, 3000), 0.2F);
+    www->Release();
+}
+
+TEST_F(AudioClipTest, PCMFedClipPlaysWhatAProducerQueues)
+{
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    made.push_back(clip);
+    clip->SetPCMFed(false);
+    EXPECT_EQ(clip->GetLoadState(), 3);
+    AudioSource* source = Source(clip);
+    source->Play();
+    EXPECT_EQ(clip->GetLoadState(), 0) << "made on the first Play";
+    ASSERT_NE(source->GetMainChannel(), 0u);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_EQ(clip->GetChannels(), 1);
+    EXPECT_EQ(clip->GetLength(), 0.0F);
+    source->SetPitch(5.0F);
+    EXPECT_EQ(source->GetPitch(), 3.0F);
+    source->SetPitch(-1.0F);
+    EXPECT_EQ(source->GetPitch(), 0.0F);
+    source->SetPitch(1.0F);
+    manager->Update();
+    EXPECT_EQ(Peak(Render(2000)), 0.0F) << "nothing queued: silence";
+    EXPECT_TRUE(source->IsPlaying());
+    // A producer on its own thread queues one block of 0.5 at a time.
+    std::thread producer([clip] {
+        const std::vector<SInt16> block(2048, SInt16(16384));
+        for (int i = 0; i < 4; ++i)
+            clip->QueuePCMData(block.data(), block.size());
+    });
+    producer.join();
+    std::vector<float> out = Render(16000);
+    EXPECT_GT(Level(out, 4000, 12000), 0.2F);
+    EXPECT_EQ(clip->GetQueuedPCMBytes(), 0u) << "all taken";
+    EXPECT_EQ(manager->GetLastErrorCode(), 0);
 }
 
 namespace

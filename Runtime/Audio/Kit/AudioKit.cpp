@@ -63,6 +63,146 @@ void ToAL(const Vector3f& v, ALfloat out[3])
     out[1] = v.y;
     out[2] = -v.z;
 }
+
+// The bytes of a file the caller reaches through its callbacks, read
+// forward once and kept: a download that is still arriving cannot seek, and
+// a decoder that goes back to its header finds it here. A request past what
+// has arrived answers nothing and waits, so a decoder never sees part of a
+// sample; only at the file's (estimated) end are the last bytes short.
+class CallbackReader : public AudioKitReader
+{
+public:
+    CallbackReader(const AudioKitCreateInfo& info, void* handle, void* userData, unsigned size)
+        : m_Read(info.fileRead), m_Close(info.fileClose), m_Handle(handle), m_UserData(userData), m_Size(size)
+    {
+    }
+    ~CallbackReader() override
+    {
+        if (m_Close)
+            m_Close(m_Handle, m_UserData);
+    }
+    size_t Read(void* buffer, size_t bytes) override
+    {
+        m_Waiting = false;
+        Fill(m_Position + bytes);
+        size_t n = bytes;
+        if (m_Cache.size() < m_Position + bytes)
+        {
+            if (!m_Ended)
+            {
+                m_Waiting = true;
+                return 0;
+            }
+            n = m_Cache.size() > m_Position ? size_t(m_Cache.size() - m_Position) : 0;
+        }
+        if (n != 0)
+            std::memcpy(buffer, m_Cache.data() + m_Position, n);
+        m_Position += n;
+        return n;
+    }
+    bool Seek(uint64_t position) override
+    {
+        m_Waiting = false;
+        if (position > m_Size)
+            return false;
+        Fill(position);
+        if (position > m_Cache.size())
+        {
+            m_Waiting = !m_Ended;
+            return false;
+        }
+        m_Position = position;
+        return true;
+    }
+    uint64_t Tell() const override { return m_Position; }
+    uint64_t Size() const override { return m_Size; }
+    bool Waiting() const override { return m_Waiting; }
+
+private:
+    void Fill(uint64_t target)
+    {
+        if (target > m_Size)
+            target = m_Size;
+        while (m_Cache.size() < target && !m_Failed)
+        {
+            unsigned want = unsigned(std::min<uint64_t>(target - m_Cache.size(), 65536));
+            size_t at = m_Cache.size();
+            m_Cache.resize(at + want);
+            unsigned got = 0;
+            int result = m_Read(m_Handle, m_Cache.data() + at, want, &got, m_UserData);
+            got = std::min(got, want);
+            m_Cache.resize(at + got);
+            if (result == kAudioErrFileEOF || (result == kAudioOK && got < want))
+            {
+                // Short: the end, once the estimated size is reached; else
+                // the rest has not arrived yet.
+                m_Ended = m_Cache.size() >= m_Size;
+                break;
+            }
+            if (result == kAudioErrNotReady)
+                break;
+            if (result != kAudioOK)
+            {
+                m_Failed = m_Ended = true;
+                break;
+            }
+        }
+        if (m_Cache.size() >= m_Size)
+            m_Ended = true;
+    }
+
+    AudioKitFileRead m_Read;
+    AudioKitFileClose m_Close;
+    void* m_Handle;
+    void* m_UserData;
+    uint64_t m_Size;
+    std::vector<uint8_t> m_Cache;
+    uint64_t m_Position = 0;
+    bool m_Waiting = false;
+    bool m_Ended = false;
+    bool m_Failed = false;
+};
+
+// A sound the caller's PCM callback feeds, a decode buffer at a time. It
+// has no end: when the callback has nothing the stream waits for it.
+class UserDecoder : public AudioKitDecoder
+{
+public:
+    AudioKitSound* sound = nullptr;
+    AudioKitPCMRead callback = nullptr;
+    int format = 2;
+    int bytesPerSample = 2;
+    size_t blockFrames = 1;
+    std::vector<uint8_t> scratch;
+
+    size_t Read(float* out, size_t frameCount) override
+    {
+        size_t total = 0;
+        size_t frameBytes = size_t(bytesPerSample) * channels;
+        while (total < frameCount)
+        {
+            size_t n = std::min(blockFrames, frameCount - total);
+            scratch.resize(n * frameBytes);
+            if (callback(sound, scratch.data(), unsigned(scratch.size())) != kAudioOK)
+                break;
+            const uint8_t* p = scratch.data();
+            float* o = out + total * channels;
+            for (size_t i = 0; i < n * channels; ++i, p += bytesPerSample)
+            {
+                switch (format)
+                {
+                case 1: o[i] = int8_t(p[0]) / 128.0F; break;
+                case 5: std::memcpy(&o[i], p, 4); break;
+                default: o[i] = int16_t(uint16_t(p[0] | (p[1] << 8))) / 32768.0F; break;
+                }
+            }
+            total += n;
+        }
+        return total;
+    }
+    bool Seek(uint64_t frame) override { return frame == 0; }
+    bool Waiting() const override { return true; }
+};
 } // namespace
 
 void AudioKitSetDriverProbe(AudioKitDriverProbe* probe)
@@ -642,10 +782,12 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
     *out = nullptr;
     if (!m_Initialised)
         return kAudioErrInitialization;
-    if (nameOrData == nullptr)
-        return kAudioErrInvalidParam;
     AudioKitCreateInfo none;
     const AudioKitCreateInfo& ci = info ? *info : none;
+    if (mode & kAudioOpenUser)
+        return CreateUserSound(mode, ci, out);
+    if (nameOrData == nullptr)
+        return kAudioErrInvalidParam;
     int suggested = ci.suggestedSoundType;
     // No hardware decoder and no console formats here.
     if (suggested == kAudioTypeHardware || suggested == kAudioTypeGCADPCM || suggested == kAudioTypeXMA)
@@ -655,6 +797,7 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
     sound->m_System = this;
     sound->m_Mode = mode;
     sound->m_Info = ci;
+    sound->m_UserData = ci.userData;
     sound->m_Raw.format = ci.format;
     sound->m_Raw.channels = ci.channels;
     sound->m_Raw.frequency = ci.defaultFrequency;
@@ -680,6 +823,15 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
             reader = CreateMemoryReader(nameOrData, ci.length);
         }
     }
+    else if (ci.fileOpen && ci.fileRead)
+    {
+        sound->m_OpenName = nameOrData;
+        int result = OpenCallbackReader(nameOrData, ci, reader);
+        if (result != kAudioOK)
+            return result;
+        if (compressed)
+            return kAudioErrUnsupported;
+    }
     else
     {
         sound->m_Path = nameOrData;
@@ -701,7 +853,7 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
     if (!(mode & kAudioOpenRaw) && suggested != kAudioTypeRaw)
         type = SniffAudioType(*reader);
     if (type == kAudioTypeUnknown)
-        return kAudioErrFormat;
+        return reader->Waiting() ? kAudioErrNotReady : kAudioErrFormat;
     std::unique_ptr<AudioKitDecoder> decoder;
     int result = CreateAudioDecoder(type, std::move(reader), sound->m_Raw, (mode & kAudioAccurateTime) != 0, decoder);
     if (result != kAudioOK)
@@ -726,6 +878,8 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
         for (;;)
         {
             size_t got = decoder->Read(block.data(), kStreamBufferFrames);
+            if (got == 0 && decoder->Waiting())
+                return kAudioErrNotReady;
             if (got == 0)
                 break;
             samples.insert(samples.end(), block.begin(), block.begin() + got * sound->m_Channels);
@@ -745,6 +899,60 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
     *out = sound.release();
     m_Sounds.push_back(*out);
     return kAudioOK;
+}
+
+int AudioKitSystem::OpenCallbackReader(const char* name, const AudioKitCreateInfo& info,
+                                       std::unique_ptr<AudioKitReader>& reader)
+{
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    int result = info.fileOpen(name, 0, &size, &handle, &userData);
+    if (result != kAudioOK)
+        return result;
+    reader = std::make_unique<CallbackReader>(info, handle, userData, size);
+    return kAudioOK;
+}
+
+int AudioKitSystem::CreateUserSound(unsigned mode, const AudioKitCreateInfo& ci, AudioKitSound** out)
+{
+    static const int kBytes[6] = {0, 1, 2, 0, 0, 4};
+    if (ci.pcmReadCallback == nullptr || ci.channels < 1 || ci.channels > 2 || ci.defaultFrequency < 1 ||
+        ci.defaultFrequency > 384000 || ci.format < 1 || ci.format > 5 || kBytes[ci.format] == 0)
+        return kAudioErrInvalidParam;
+    auto sound = std::make_unique<AudioKitSound>();
+    sound->m_System = this;
+    sound->m_Mode = mode | kAudioCreateStream;
+    sound->m_Info = ci;
+    sound->m_UserData = ci.userData;
+    sound->m_Type = kAudioTypeRaw;
+    sound->m_Format = ci.format;
+    sound->m_Channels = ci.channels;
+    sound->m_Bits = ci.format == 5 ? 32 : kBytes[ci.format] * 8;
+    sound->m_Frequency = ci.defaultFrequency;
+    sound->m_Frames = ci.length / unsigned(kBytes[ci.format] * ci.channels);
+    sound->m_Streamed = true;
+    sound->m_UserFed = true;
+    sound->m_FirstDecoder = MakeUserDecoder(sound.get());
+    *out = sound.release();
+    m_Sounds.push_back(*out);
+    return kAudioOK;
+}
+
+std::unique_ptr<AudioKitDecoder> AudioKitSystem::MakeUserDecoder(AudioKitSound* sound)
+{
+    auto d = std::make_unique<UserDecoder>();
+    d->sound = sound;
+    d->callback = sound->m_Info.pcmReadCallback;
+    d->format = sound->m_Format;
+    d->bytesPerSample = sound->m_Format == 5 ? 4 : sound->m_Format;
+    d->channels = sound->m_Channels;
+    d->frequency = sound->m_Frequency;
+    d->bits = sound->m_Bits;
+    d->type = kAudioTypeRaw;
+    size_t frameBytes = size_t(d->bytesPerSample) * d->channels;
+    d->blockFrames = std::max<size_t>(1, (sound->m_Info.decodeBufferSize ? sound->m_Info.decodeBufferSize : 4096) / frameBytes);
+    return d;
 }
 
 int AudioKitSystem::ReleaseSound(AudioKitSound* sound)
@@ -825,6 +1033,8 @@ bool AudioKitSystem::FillStream(Slot& slot, unsigned buffer, uint64_t* start, un
     int channels = slot.sound->m_Channels;
     slot.scratch.resize(size_t(kStreamBufferFrames) * channels);
     size_t got = slot.decoder->Read(slot.scratch.data(), kStreamBufferFrames);
+    if (got == 0 && slot.decoder->Waiting())
+        return false; // tried again at the next refill
     if (got == 0 && slot.Looping() && slot.decodePosition > 0 && slot.decoder->Seek(0))
     {
         slot.decodePosition = 0;
@@ -965,6 +1175,8 @@ int AudioKitSystem::PlaySound(AudioKitSound* sound, bool paused, AudioChannel* c
     {
         if (sound->m_FirstDecoder)
             decoder = std::move(sound->m_FirstDecoder);
+        else if (sound->m_UserFed)
+            decoder = MakeUserDecoder(sound);
         else
         {
             std::unique_ptr<AudioKitReader> reader;
@@ -972,6 +1184,12 @@ int AudioKitSystem::PlaySound(AudioKitSound* sound, bool paused, AudioChannel* c
                 reader = CreateMemoryReader(sound->m_Image.data(), sound->m_Image.size());
             else if (sound->m_Memory)
                 reader = CreateMemoryReader(sound->m_Memory, sound->m_MemorySize);
+            else if (sound->m_OpenName)
+            {
+                int result = OpenCallbackReader(sound->m_OpenName, sound->m_Info, reader);
+                if (result != kAudioOK)
+                    return result;
+            }
             else
                 reader = CreateFileReader(sound->m_Path, sound->m_FileOffset, sound->m_FileLength);
             if (!reader)

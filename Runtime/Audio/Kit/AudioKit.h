@@ -187,6 +187,8 @@ private:
     const uint8_t* m_Memory = nullptr;
     size_t m_MemorySize = 0;
     std::string m_Path;
+    const char* m_OpenName = nullptr; // what the file callbacks open
+    bool m_UserFed = false;
     uint64_t m_FileOffset = 0;
     uint64_t m_FileLength = 0;
     AudioKitCreateInfo m_Info;
@@ -223,7 +225,10 @@ public:
     int Set3DListenerAttributes(int listener, const Vector3f* position, const Vector3f* velocity,
                                 const Vector3f* forward, const Vector3f* up);
     int Get3DListenerAttributes(int listener, Vector3f* position, Vector3f* velocity, Vector3f* forward, Vector3f* up) const;
-    // nameOrData: a path, or the image's address with kAudioOpenMemory.
+    // nameOrData: a path, the image's address with kAudioOpenMemory, or
+    // what the info's file callbacks open (handed to their open as is).
+    // With kAudioOpenUser the info's PCM callback feeds the sound instead:
+    // it never ends, and while the callback has nothing it waits.
     int CreateSound(const char* nameOrData, unsigned mode, AudioKitCreateInfo* info, AudioKitSound** sound);
     int PlaySound(AudioKitSound* sound, bool paused, AudioChannel* channel);
     // Channels unpaused while the lock is held start together at the unlock.
@@ -309,6 +314,9 @@ private:
     int MixBlocks(float* out, int frames);
     int OpenDevice();
     void CloseDevice();
+    int OpenCallbackReader(const char* name, const AudioKitCreateInfo& info, std::unique_ptr<AudioKitReader>& reader);
+    int CreateUserSound(unsigned mode, const AudioKitCreateInfo& info, AudioKitSound** out);
+    std::unique_ptr<AudioKitDecoder> MakeUserDecoder(AudioKitSound* sound);
     void MakeCurrent();
 
     std::recursive_mutex m_Lock;

@@ -609,6 +609,7 @@ int CreateAudioDecoder(int type, std::unique_ptr<AudioKitReader> reader, const A
     out.reset();
     if (!reader)
         return kUnsupported;
+    AudioKitReader* source = reader.get();
     int result = kUnsupported;
     switch (type)
     {
@@ -629,5 +630,8 @@ int CreateAudioDecoder(int type, std::unique_ptr<AudioKitReader> reader, const A
         out.reset();
         result = kUnsupported;
     }
+    // A tracker module is read whole when it opens.
+    if (result == 0 && type != kAudioTypeMOD && type != kAudioTypeXM && type != kAudioTypeS3M && type != kAudioTypeIT)
+        out->source = source;
     return result;
 }

@@ -19,6 +19,9 @@ public:
     virtual bool Seek(uint64_t position) = 0;
     virtual uint64_t Tell() const = 0;
     virtual uint64_t Size() const = 0;
+    // True when the last read came up short because the bytes have not
+    // arrived yet (not because the image ended).
+    virtual bool Waiting() const { return false; }
 };
 
 // A view of memory the caller keeps alive.
@@ -48,6 +51,10 @@ public:
     // the bytes have not arrived yet).
     virtual size_t Read(float* out, size_t frameCount) = 0;
     virtual bool Seek(uint64_t frame) = 0;
+    // A short read is a wait for more bytes, not the end of the sound.
+    virtual bool Waiting() const { return source != nullptr && source->Waiting(); }
+    // The bytes the decoder reads, when it reads them as it goes.
+    AudioKitReader* source = nullptr;
 };
 
 // Sound types by number.
