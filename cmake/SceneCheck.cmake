@@ -1,4 +1,4 @@
-# vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>]
+# vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>...]
 #                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT] [RESTART]
 #                   [STEP <seconds>] [SIZE <w>x<h>] [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
@@ -12,7 +12,8 @@
 # files compiled into the scene's assembly, for scripts scenes share. One ctest entry,
 # scene_<Name>, runs tests/Support/scene_check.sh on it: headless, under a
 # fixed step, for <n> frames, replaying INPUT when given and comparing
-# frame <frame> with the golden <png> when given. REPEAT runs it twice and
+# frame <frame> with the golden <png> when given (several pairs compare
+# several frames). REPEAT runs it twice and
 # requires the same output both times. RESTART runs it a second time on the
 # preferences the first run left (the player sees VEXEL_SCENE_RUN=1, then 2);
 # every run otherwise starts with an empty preferences store. STEP gives another
@@ -71,10 +72,20 @@ function(vexel_scene_check name)
     list(APPEND _args --input "${_input}")
   endif()
   if(A_GOLDEN)
-    list(GET A_GOLDEN 0 _frame)
-    list(GET A_GOLDEN 1 _png)
-    get_filename_component(_png "${_png}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    list(APPEND _args --golden ${_frame} "${_png}" --compare $<TARGET_FILE:vexel_png_compare>)
+    list(LENGTH A_GOLDEN _golden_count)
+    math(EXPR _golden_odd "${_golden_count} % 2")
+    if(_golden_odd)
+      message(FATAL_ERROR "vexel_scene_check(${name}): GOLDEN takes pairs of a frame and a picture")
+    endif()
+    math(EXPR _golden_last "${_golden_count} - 1")
+    foreach(_i RANGE 0 ${_golden_last} 2)
+      math(EXPR _j "${_i} + 1")
+      list(GET A_GOLDEN ${_i} _frame)
+      list(GET A_GOLDEN ${_j} _png)
+      get_filename_component(_png "${_png}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(APPEND _args --golden ${_frame} "${_png}")
+    endforeach()
+    list(APPEND _args --compare $<TARGET_FILE:vexel_png_compare>)
   endif()
   if(A_REPEAT)
     list(APPEND _args --repeat)

@@ -6,7 +6,7 @@
 # and exceptions logged differ from those the checks expected, or the
 # golden frame differs.
 # usage: scene_check.sh --player P --data DIR --frames N --scratch DIR [--name NAME]
-#                       [--input FILE] [--golden FRAME PNG --compare TOOL] [--repeat]
+#                       [--input FILE] [--golden FRAME PNG... --compare TOOL] [--repeat]
 #                       [--restart] [--step SECONDS] [--size WxH] [--expect-failure REASON]
 # The player keeps its preferences in a data home of the run's own
 # (XDG_DATA_HOME=SCRATCH.data-home), fresh for every run, so no run sees the
@@ -16,12 +16,14 @@
 # --restart runs the player a second time on the first run's data home (what
 # a player finds after a restart); both runs are judged. The player sees
 # VEXEL_SCENE_RUN=1 or 2.
+# --golden may be given several times: each frame is compared with its own
+# picture.
 # --step runs under another fixed step than 1/60 s (a slow frame rate).
 # --size gives the player another screen size than 480 x 320.
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
 set -uo pipefail
-player="" data="" frames="" scratch="" name="scene" input="" golden_frame="" golden="" compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320
+player="" data="" frames="" scratch="" name="scene" input="" golden_frames=() goldens=() compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320
 while [ $# -gt 0 ]; do
   case $1 in
     --player) player=$2; shift 2 ;;
@@ -30,7 +32,7 @@ while [ $# -gt 0 ]; do
     --scratch) scratch=$2; shift 2 ;;
     --name) name=$2; shift 2 ;;
     --input) input=$2; shift 2 ;;
-    --golden) golden_frame=$2; golden=$3; shift 3 ;;
+    --golden) golden_frames+=("$2"); goldens+=("$3"); shift 3 ;;
     --compare) compare=$2; shift 2 ;;
     --expect-failure) expect=$2; shift 2 ;;
     --repeat) repeat=1; shift ;;
@@ -55,7 +57,7 @@ judge() {
   # same 480 x 320 points unless it asks for another size.
   local args=(--headless --fixed-step "$step" --frames "$frames" --size "$size" --data "$data")
   [ -n "$input" ] && args+=(--input-script "$input")
-  [ -n "$golden" ] && args+=(--screenshot-every "$golden_frame" "$scratch/frames")
+  [ ${#goldens[@]} -gt 0 ] && args+=(--screenshot-every "$every" "$scratch/frames")
   (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
   local status=$?
   [ $status -eq 0 ] || reasons+=("the player exited with status $status")
@@ -100,18 +102,27 @@ $(grep -E '^check failed: ' "$out" | sed -E 's/ \(Filename:.*//')")
     fi
   fi
 
-  if [ -n "$golden" ]; then
-    local shot
+  local k
+  for k in "${!goldens[@]}"; do
+    local shot golden_frame=${golden_frames[$k]} golden=${goldens[$k]} difference
     shot=$(printf '%s/frames/frame%05d.png' "$scratch" "$golden_frame")
+    difference="$scratch/difference.png"
+    [ ${#goldens[@]} -gt 1 ] && difference=$(printf '%s/difference%05d.png' "$scratch" "$golden_frame")
     if [ ! -f "$shot" ]; then
       reasons+=("no picture of frame $golden_frame was written")
     else
       local result
-      result=$("$compare" "$shot" "$golden" "$scratch/difference.png" 2>&1) ||
-        reasons+=("frame $golden_frame differs from $golden: $result (see $shot and $scratch/difference.png)")
+      result=$("$compare" "$shot" "$golden" "$difference" 2>&1) ||
+        reasons+=("frame $golden_frame differs from $golden: $result (see $shot and $difference)")
     fi
-  fi
+  done
 }
+# The player writes every N-th frame: N divides every golden frame.
+gcd() { local a=$1 b=$2 t; while [ "$b" -ne 0 ]; do t=$((a % b)); a=$b; b=$t; done; echo "$a"; }
+every=0
+for f in "${golden_frames[@]}"; do
+  every=$(gcd "$f" "$every")
+done
 judge 1 0
 out="$scratch/player.out"
 if [ $restart -eq 1 ] && [ ${#reasons[@]} -eq 0 ]; then

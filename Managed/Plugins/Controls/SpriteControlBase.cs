@@ -174,8 +174,9 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     // ---- layers ----
 
-    // Truncation runs on every drag step of a slider: its loops are written
-    // out (a capturing lambda would allocate each call).
+    // Truncation runs on every drag step of a slider, and hiding and
+    // clipping on every scroll step of a list: their loops are written out
+    // (a capturing lambda would allocate each call).
     delegate void LayerOp(SpriteRoot layer);
 
     void ForLayers(LayerOp op)
@@ -255,7 +256,16 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     public override void Untruncate()
     {
         base.Untruncate();
-        ForLayers(l => l.Untruncate());
+        if (layerGroups == null)
+            return;
+        for (int g = 0; g < layerGroups.Length; ++g)
+        {
+            SpriteRoot[] group = layerGroups[g];
+            if (group == null)
+                continue;
+            for (int i = 0; i < group.Length; ++i)
+                group[i].Untruncate();
+        }
     }
 
     public override void Unclip()
@@ -263,7 +273,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         base.Unclip();
         if (textObject != null)
             textObject.Unclip();
-        ForLayers(l => l.Unclip());
+        if (layerGroups != null)
+        {
+            for (int g = 0; g < layerGroups.Length; ++g)
+            {
+                SpriteRoot[] group = layerGroups[g];
+                if (group == null)
+                    continue;
+                for (int i = 0; i < group.Length; ++i)
+                    group[i].Unclip();
+            }
+        }
         UpdateCollider();
     }
 
@@ -275,7 +295,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             base.Clipped = value;
             if (textObject != null)
                 textObject.Clipped = value;
-            ForLayers(l => l.Clipped = value);
+            if (layerGroups != null)
+            {
+                for (int g = 0; g < layerGroups.Length; ++g)
+                {
+                    SpriteRoot[] group = layerGroups[g];
+                    if (group == null)
+                        continue;
+                    for (int i = 0; i < group.Length; ++i)
+                        group[i].Clipped = value;
+                }
+            }
             UpdateCollider();
         }
     }
@@ -288,7 +318,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             base.ClippingRect = value;
             if (textObject != null)
                 textObject.ClippingRect = value;
-            ForLayers(l => l.ClippingRect = value);
+            if (layerGroups != null)
+            {
+                for (int g = 0; g < layerGroups.Length; ++g)
+                {
+                    SpriteRoot[] group = layerGroups[g];
+                    if (group == null)
+                        continue;
+                    for (int i = 0; i < group.Length; ++i)
+                        group[i].ClippingRect = value;
+                }
+            }
             UpdateCollider();
         }
     }
@@ -317,7 +357,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             }
         }
         base.Hide(hide);
-        ForLayers(l => l.Hide(hide));
+        if (layerGroups != null)
+        {
+            for (int g = 0; g < layerGroups.Length; ++g)
+            {
+                SpriteRoot[] group = layerGroups[g];
+                if (group == null)
+                    continue;
+                for (int i = 0; i < group.Length; ++i)
+                    group[i].Hide(hide);
+            }
+        }
         if (textObject != null)
             textObject.Hide(hide);
         if (!hide)

@@ -54,4 +54,9 @@ public static class KitTexts
     // over and active) and its knob's name suffix.
     public static readonly string[] SliderClipNames = { "Bar filled", "Bar empty", "Knob normal", "Knob over", "Knob active" };
     public const string KnobSuffix = " knob";
+    // The child that carries a scrolling list's items, and the warning for
+    // an object given to a list that has no list item on it.
+    public const string ListCarrierName = "list item carrier";
+    public const string NotAListItem = "\" has no list item component; the list \"";
+    public const string NotAListItemEnd = "\" leaves it out.";
 }
