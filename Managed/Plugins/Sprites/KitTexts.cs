@@ -59,4 +59,19 @@ public static class KitTexts
     public const string ListCarrierName = "list item carrier";
     public const string NotAListItem = "\" has no list item component; the list \"";
     public const string NotAListItemEnd = "\" leaves it out.";
+
+    // The draggable panel's five pointer-state transitions (after the four
+    // panel modes): to normal from over, to normal from dragging, to over
+    // from normal, to over from dragging, to dragging.
+    public static readonly string[] DragStateTransitionNames = { "Normal from Over", "Normal from Dragging", "Over from Normal", "Over from Dragging", "Dragging" };
+    // The text input field's two clips (its own look, the caret's
+    // animation), its caret transition, the caret's name suffix, the text
+    // its start-up sets to make the text object, and the parts of the error
+    // of a managed field without a sprite manager.
+    public static readonly string[] FieldClipNames = { "Field", "Caret" };
+    public const string CaretTransitionName = "Caret blink";
+    public const string CaretSuffix = " caret";
+    public const string FieldStartText = "Field text";
+    public const string FieldNoManagerStart = "Text input field \"";
+    public const string FieldNoManagerEnd = "\" is managed but has no sprite manager: its caret is drawn without the field's material.";
 }

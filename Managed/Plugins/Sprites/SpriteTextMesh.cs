@@ -479,6 +479,41 @@ public partial class SpriteText
         return transform.TransformPoint(new Vector3(x, y, offsetZ));
     }
 
+    // The foot of a caret standing before displayed character d (on the
+    // base line, at the character's left edge); d at or past the end gives
+    // the point after the last character. A caret before a line break ends
+    // the line the break closes.
+    public Vector3 GetCaretPoint(int d)
+    {
+        if (spriteFont == null)
+            return Vector3.zero;
+        if (string.IsNullOrEmpty(meshString))
+            return GetInsertionPointPos(0);
+        int length = meshString.Length;
+        if (d > length)
+            d = length;
+        if (d < 0)
+            d = 0;
+        int probe = d < length && meshString[d] != '\n' ? d : d - 1;
+        int line, first, last, count;
+        if (probe < 0)
+        {
+            count = GetLineOfChar(0, out line, out first, out last);
+            line = 1;
+            first = 0;
+        }
+        else
+        {
+            count = GetLineOfChar(probe, out line, out first, out last);
+        }
+        float x0 = spriteFont.GetWidth(meshString, first, d - 1) * fontPixelToWorld * characterSpacing;
+        string lineText = LineOf(Math.Min(first, length));
+        Vector3 box = GetAnchorOffset(0f, totalWidth);
+        float x = box.x + (count > 1 ? AlignmentOffset(totalWidth, LineWidth(lineText)) : 0f) + x0;
+        float y = GetLineBaseline(count, line);
+        return transform.TransformPoint(new Vector3(x, y, offsetZ));
+    }
+
     private string LineOf(int first)
     {
         int end = meshString.IndexOf('\n', first);
