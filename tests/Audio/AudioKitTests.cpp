@@ -468,3 +468,191 @@ TEST_F(AudioKitTest, FileCallbacksStreamASoundWhileItArrives)
     sound->Release();
     EXPECT_EQ(file.closes, file.opens);
 }
+
+namespace
+{
+std::vector<uint8_t> Sine(float hz, int frames, float level = 0.5F)
+{
+    return MakeWav(frames, 1, 44100, [=](int f, int) { return level * std::sin(2.0F * 3.14159265F * hz * f / 44100.0F); });
+}
+
+float Rms(const std::vector<float>& samples, int from, int to)
+{
+    double sum = 0.0;
+    for (int f = from; f < to; ++f)
+        sum += double(samples[size_t(f) * 2]) * samples[size_t(f) * 2];
+    return float(std::sqrt(sum / (to - from)));
+}
+} // namespace
+
+TEST_F(AudioKitTest, FiltersOnAGroupShapeWhatItsChannelsPlay)
+{
+    ASSERT_TRUE(system->HasEffects());
+    AudioKitChannelGroup* master = nullptr;
+    system->GetMasterChannelGroup(&master);
+    // The level of a tone played through the master group as it stands.
+    auto level = [&](float hz) {
+        AudioKitSound* sound = MakeSound(Sine(hz, 44100));
+        AudioChannel c = 0;
+        system->PlaySound(sound, false, &c);
+        std::vector<float> out = Render(8000);
+        sound->Release();
+        return Rms(out, 2000, 8000);
+    };
+    const float high = level(10000.0F), low = level(100.0F);
+    ASSERT_GT(high, 0.1F);
+    ASSERT_GT(low, 0.1F);
+    struct Case
+    {
+        const char* name;
+        int type;
+        float cutoff;
+        float highRatioBelow, highRatioAbove, lowRatioBelow, lowRatioAbove;
+    };
+    const Case cases[] = {
+        {"low-pass at 1 kHz", kAudioDSPLowPass, 1000.0F, 0.2F, 0.0F, 1.01F, 0.9F},
+        {"high-pass at 2 kHz", kAudioDSPHighPass, 2000.0F, 1.01F, 0.9F, 0.2F, 0.0F},
+    };
+    for (const Case& c : cases)
+    {
+        AudioKitDSP* dsp = nullptr;
+        ASSERT_EQ(system->CreateDSPByType(c.type, &dsp), kAudioOK) << c.name;
+        ASSERT_EQ(dsp->SetParameter(0, c.cutoff), kAudioOK);
+        ASSERT_EQ(master->AddDSP(dsp), kAudioOK);
+        EXPECT_EQ(master->AddDSP(dsp), kAudioErrInvalidParam) << "already in a group";
+        const float h = level(10000.0F) / high, l = level(100.0F) / low;
+        EXPECT_LT(h, c.highRatioBelow) << c.name;
+        EXPECT_GT(h, c.highRatioAbove) << c.name;
+        EXPECT_LT(l, c.lowRatioBelow) << c.name;
+        EXPECT_GT(l, c.lowRatioAbove) << c.name;
+        dsp->SetBypass(true);
+        EXPECT_NEAR(level(10000.0F), high, 1e-4F) << c.name << ": bypassed";
+        dsp->SetBypass(false);
+        EXPECT_EQ(dsp->Remove(), kAudioOK);
+        EXPECT_NEAR(level(100.0F), low, 1e-4F) << c.name << ": removed";
+        EXPECT_EQ(dsp->Release(), kAudioOK);
+    }
+    AudioKitDSP* none = nullptr;
+    EXPECT_EQ(system->CreateDSPByType(99, &none), kAudioErrUnsupported);
+}
+
+TEST_F(AudioKitTest, EchoReverbAndZonesLeaveATailAfterTheSound)
+{
+    ASSERT_TRUE(system->HasEffects());
+    AudioKitChannelGroup* master = nullptr;
+    system->GetMasterChannelGroup(&master);
+    const std::vector<uint8_t> burst = Sine(440.0F, 2205); // 50 ms
+    // The level from 150 to 350 ms after a burst starts.
+    auto tail = [&] {
+        AudioKitSound* sound = MakeSound(burst);
+        AudioChannel c = 0;
+        system->PlaySound(sound, false, &c);
+        std::vector<float> out = Render(44100 * 35 / 100);
+        sound->Release();
+        return Rms(out, 44100 * 15 / 100, 44100 * 35 / 100);
+    };
+    EXPECT_EQ(tail(), 0.0F) << "dry: silence after the burst";
+
+    // Send effects on the master group.
+    struct Case
+    {
+        const char* name;
+        int type;
+        int parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {"echo 200 ms, decay 0.5 (held at the library's 207 ms)", kAudioDSPEcho, kAudioEchoDelay, 200.0F},
+        {"reverb of 2 s", kAudioDSPReverb, kAudioReverbLevel, 0.0F},
+    };
+    for (const Case& c : cases)
+    {
+        AudioKitDSP* dsp = nullptr;
+        ASSERT_EQ(system->CreateDSPByType(c.type, &dsp), kAudioOK) << c.name;
+        dsp->SetParameter(c.parameter, c.value);
+        if (c.type == kAudioDSPReverb)
+        {
+            dsp->SetParameter(kAudioReverbRoom, 0.0F);
+            dsp->SetParameter(kAudioReverbDecayTime, 2.0F);
+        }
+        master->AddDSP(dsp);
+        EXPECT_GT(tail(), 0.005F) << c.name;
+        dsp->SetBypass(true);
+        Render(44100 * 5); // what was sent dies away
+        EXPECT_LT(tail(), 1e-5F) << c.name << ": bypassed";
+        dsp->SetBypass(false);
+        // Released while a channel sends to it.
+        AudioKitSound* sound = MakeSound(burst);
+        AudioChannel ch = 0;
+        system->PlaySound(sound, false, &ch);
+        Render(100);
+        EXPECT_EQ(dsp->Release(), kAudioOK);
+        Render(44100);
+        sound->Release();
+        EXPECT_LT(tail(), 1e-5F) << c.name << ": released";
+    }
+
+    // A zone: heard inside its maximum distance of the listener only.
+    AudioKitReverb* zone = nullptr;
+    ASSERT_EQ(system->CreateReverb(&zone), kAudioOK);
+    AudioKitReverbProperties hall;
+    ASSERT_TRUE(AudioKitReverbPreset(8, &hall)); // concert hall
+    zone->SetProperties(&hall);
+    const Vector3f at(0.0F, 0.0F, 0.0F);
+    zone->Set3DAttributes(&at, 5.0F, 10.0F);
+    EXPECT_EQ(tail(), 0.0F) << "not active yet";
+    zone->SetActive(true);
+    const float inside = tail();
+    EXPECT_GT(inside, 0.002F) << "the listener at the zone";
+    Render(44100 * 4);
+    const Vector3f far(0.0F, 0.0F, 20.0F), forward(0, 0, 1), up(0, 1, 0);
+    system->Set3DListenerAttributes(0, &far, nullptr, &forward, &up);
+    EXPECT_EQ(tail(), 0.0F) << "the listener past the maximum distance";
+    const Vector3f between(0.0F, 0.0F, 7.5F);
+    system->Set3DListenerAttributes(0, &between, nullptr, &forward, &up);
+    const float half = tail();
+    EXPECT_GT(half, 0.0F);
+    EXPECT_LT(half, inside) << "half way through the fade";
+    AudioKitReverbProperties off;
+    ASSERT_TRUE(AudioKitReverbPreset(0, &off));
+    EXPECT_EQ(off.room, -10000);
+    EXPECT_FALSE(AudioKitReverbPreset(27, &off));
+    EXPECT_EQ(zone->Release(), kAudioOK);
+}
+
+TEST_F(AudioKitTest, ChorusAndDistortionAddTheirSendToTheDrySignal)
+{
+    ASSERT_TRUE(system->HasEffects());
+    AudioKitChannelGroup* master = nullptr;
+    system->GetMasterChannelGroup(&master);
+    const std::vector<uint8_t> tone = Sine(440.0F, 44100, 0.25F);
+    auto played = [&] {
+        AudioKitSound* sound = MakeSound(tone);
+        AudioChannel c = 0;
+        system->PlaySound(sound, false, &c);
+        std::vector<float> out = Render(8000);
+        sound->Release();
+        Render(44100);
+        return out;
+    };
+    const std::vector<float> dry = played();
+    for (int type : {kAudioDSPChorus, kAudioDSPDistortion})
+    {
+        AudioKitDSP* dsp = nullptr;
+        ASSERT_EQ(system->CreateDSPByType(type, &dsp), kAudioOK);
+        if (type == kAudioDSPChorus)
+            dsp->SetParameter(kAudioChorusDryMix, 0.0F); // the wet tap alone
+        else
+            dsp->SetParameter(kAudioDistortionLevel, 1.0F);
+        master->AddDSP(dsp);
+        const std::vector<float> wet = played();
+        double difference = 0.0;
+        for (size_t i = 4000; i < 16000; ++i)
+            difference += std::fabs(wet[i] - dry[i]);
+        EXPECT_GT(difference / 12000, 0.01) << "type " << type;
+        float value = 0.0F;
+        EXPECT_EQ(dsp->GetParameter(0, &value), kAudioOK);
+        EXPECT_EQ(dsp->GetParameter(20, &value), kAudioErrInvalidParam);
+        dsp->Release();
+    }
+}

@@ -7,10 +7,14 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
+#include <AL/efx-presets.h>
 
 namespace
 {
 const int kStreamBuffers = 4;
+// Effect sends per channel: the zone reverb and three effects.
+const int kWantedSends = 4;
 const unsigned kStreamBufferFrames = 4096;
 const int kMixBlock = 1024;
 // A render clock that jumps further than this (a stall, a long load) mixes
@@ -266,6 +270,10 @@ struct AudioKitSystem::Slot
     bool decoderDone = false;
     std::vector<float> scratch;
 
+    // Effects: the dry path's filter and the filter of the effect sends.
+    unsigned directFilter = 0, sendFilter = 0;
+    uint64_t appliedEffects = 0;
+
     bool Looping() const { return (mode & kAudioLoopNormal) != 0; }
     bool Is3D() const { return (mode & kAudio3D) != 0; }
     bool Streamed() const { return decoder != nullptr || sound->m_Buffer == 0; }
@@ -297,6 +305,7 @@ int AudioKitChannelGroup::AddGroup(AudioKitChannelGroup* child)
         if (g == child)
             return kAudioErrInvalidParam; // a cycle
     child->m_Parent = this;
+    m_System->InvalidateEffects();
     m_System->ApplyAllGains();
     return kAudioOK;
 }
@@ -522,7 +531,7 @@ int AudioKitSystem::OpenDevice()
         m_Device = alcOpenDevice(name);
         if (m_Device == nullptr)
             return kAudioErrOutputInit;
-        ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+        ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
         m_Context = alcCreateContext(static_cast<ALCdevice*>(m_Device), attributes);
     }
     else
@@ -537,7 +546,7 @@ int AudioKitSystem::OpenDevice()
         }
         ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                ALC_FREQUENCY, m_OutputRate, ALC_HRTF_SOFT, ALC_FALSE,
-                               ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+                               ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
         m_Context = alcCreateContext(static_cast<ALCdevice*>(m_Device), attributes);
     }
     if (m_Context == nullptr)
@@ -546,6 +555,11 @@ int AudioKitSystem::OpenDevice()
         return kAudioErrOutputInit;
     }
     alcMakeContextCurrent(static_cast<ALCcontext*>(m_Context));
+    m_EffectsAvailable = alcIsExtensionPresent(static_cast<ALCdevice*>(m_Device), "ALC_EXT_EFX") == ALC_TRUE;
+    m_Sends = 0;
+    if (m_EffectsAvailable)
+        alcGetIntegerv(static_cast<ALCdevice*>(m_Device), ALC_MAX_AUXILIARY_SENDS, 1, &m_Sends);
+    m_EffectsAvailable = m_EffectsAvailable && m_Sends > 0;
     alDistanceModel(AL_NONE);
     alDopplerFactor(m_DopplerScale);
     return kAudioOK;
@@ -591,8 +605,28 @@ int AudioKitSystem::Init(int maxChannels, unsigned, const AudioKitDriverData* dr
         }
         // Roll-off factors above 1 inside the minimum distance must stay audible.
         alSourcef(slot->source, AL_MAX_GAIN, 64.0F);
+        if (m_EffectsAvailable)
+        {
+            alGenFilters(1, &slot->directFilter);
+            alGenFilters(1, &slot->sendFilter);
+        }
         m_Slots.push_back(std::move(slot));
     }
+    if (m_EffectsAvailable)
+    {
+        alGenEffects(1, &m_ZoneEffect);
+        alEffecti(m_ZoneEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+        alGenAuxiliaryEffectSlots(1, &m_ZoneSlot);
+        alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, 0.0F);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            Close();
+            return kAudioErrOutputInit;
+        }
+    }
+    m_AppliedZone.clear();
+    m_ReverbsDirty = true;
+    ++m_EffectsVersion;
     m_Master = new AudioKitChannelGroup();
     m_Master->m_System = this;
     m_Master->m_Name = "master";
@@ -614,14 +648,35 @@ int AudioKitSystem::Close()
             FreeSlot(*slot);
     while (!m_Sounds.empty())
         ReleaseSound(m_Sounds.back());
+    while (!m_DSPs.empty())
+        ReleaseDSP(m_DSPs.back());
+    while (!m_Reverbs.empty())
+        ReleaseReverb(m_Reverbs.back());
     for (AudioKitChannelGroup* group : m_Groups)
         delete group;
     m_Groups.clear();
     m_Master = nullptr;
+    // Nothing may send to an effect slot that is deleted.
+    for (auto& slot : m_Slots)
+        if (m_EffectsAvailable)
+        {
+            alSourcei(slot->source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+            for (int i = 0; i < m_Sends; ++i)
+                alSource3i(slot->source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, i, AL_FILTER_NULL);
+        }
+    if (m_ZoneSlot)
+        alDeleteAuxiliaryEffectSlots(1, &m_ZoneSlot);
+    if (m_ZoneEffect)
+        alDeleteEffects(1, &m_ZoneEffect);
+    m_ZoneSlot = m_ZoneEffect = 0;
     for (auto& slot : m_Slots)
     {
         alDeleteSources(1, &slot->source);
         alDeleteBuffers(kStreamBuffers, slot->streamBuffers);
+        if (slot->directFilter)
+            alDeleteFilters(1, &slot->directFilter);
+        if (slot->sendFilter)
+            alDeleteFilters(1, &slot->sendFilter);
     }
     m_Slots.clear();
     m_PendingStarts.clear();
@@ -687,6 +742,9 @@ int AudioKitSystem::ReleaseGroup(AudioKitChannelGroup* group)
     if (it == m_Groups.end())
         return kAudioErrInvalidParam;
     m_Groups.erase(it);
+    for (AudioKitDSP* dsp : group->m_DSPs)
+        dsp->m_Group = nullptr;
+    InvalidateEffects();
     for (AudioKitChannelGroup* g : m_Groups)
         if (g->m_Parent == group)
             g->m_Parent = group == m_Master ? nullptr : m_Master;
@@ -737,6 +795,8 @@ int AudioKitSystem::Set3DListenerAttributes(int listener, const Vector3f* positi
     ALfloat v[6];
     if (position)
     {
+        if (!(m_ListenerPosition == *position))
+            m_ReverbsDirty = true;
         m_ListenerPosition = *position;
         ToAL(*position, v);
         alListenerfv(AL_POSITION, v);
@@ -983,6 +1043,7 @@ void AudioKitSystem::FreeSlot(Slot& slot)
         slot.generation = 1;
     slot.sound = nullptr;
     slot.userData = nullptr;
+    slot.group = nullptr;
     slot.decoder.reset();
     slot.queue.clear();
     slot.freeBuffers.clear();
@@ -1222,6 +1283,7 @@ int AudioKitSystem::PlaySound(AudioKitSound* sound, bool paused, AudioChannel* c
     slot->panLevel = 1.0F;
     slot->spread = 0.0F;
     slot->group = m_Master;
+    slot->appliedEffects = 0;
     slot->rolloff = 1.0F;
     slot->pendingOffset = 0;
     slot->decodePosition = 0;
@@ -1299,6 +1361,7 @@ int AudioKitSystem::Update()
             FreeSlot(*m_Slots[i]);
     ServiceStreams();
     Apply3DRolloff();
+    ApplyAllEffects();
     for (auto& slot : m_Slots)
         if (slot->active)
         {
@@ -1341,6 +1404,7 @@ int AudioKitSystem::MixBlocks(float* out, int frames)
     for (auto& slot : m_Slots)
         if (slot->active && slot->placementDirty)
             ApplyPlacement(*slot);
+    ApplyAllEffects();
     for (int done = 0; done < frames;)
     {
         int n = std::min(frames - done, kMixBlock);
@@ -1690,6 +1754,7 @@ int AudioKitSystem::ChannelSetChannelGroup(AudioChannel c, AudioKitChannelGroup*
     if (group == nullptr || std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
         return kAudioErrInvalidParam;
     slot->group = group;
+    slot->appliedEffects = 0;
     ApplyGain(*slot);
     return kAudioOK;
 }
@@ -1782,4 +1847,610 @@ int AudioKitSystem::ChannelGetPosition(AudioChannel c, unsigned* position, int u
         frame = slot->sound->m_Frequency > 0 ? frame * 1000 / uint64_t(slot->sound->m_Frequency) : 0;
     *position = unsigned(frame);
     return kAudioOK;
+}
+
+// ---- effects ----
+namespace
+{
+float FromMillibels(float mB)
+{
+    return mB <= -10000.0F ? 0.0F : std::pow(10.0F, mB / 2000.0F);
+}
+
+float ToMillibels(float gain)
+{
+    return gain <= 0.00001F ? -10000.0F : std::max(-10000.0F, 2000.0F * std::log10(gain));
+}
+
+AudioKitReverbProperties FromLibraryPreset(const EFXEAXREVERBPROPERTIES& e, int index)
+{
+    AudioKitReverbProperties p = {};
+    p.instance = 0;
+    p.environment = index - 1;
+    p.environmentSize = 7.5F;
+    p.environmentDiffusion = e.flDiffusion;
+    p.room = int(std::lround(ToMillibels(e.flGain)));
+    p.roomHF = int(std::lround(ToMillibels(e.flGainHF)));
+    p.roomLF = int(std::lround(ToMillibels(e.flGainLF)));
+    p.decayTime = e.flDecayTime;
+    p.decayHFRatio = e.flDecayHFRatio;
+    p.decayLFRatio = e.flDecayLFRatio;
+    p.reflections = int(std::lround(ToMillibels(e.flReflectionsGain)));
+    p.reflectionsDelay = e.flReflectionsDelay;
+    p.reverb = int(std::lround(ToMillibels(e.flLateReverbGain)));
+    p.reverbDelay = e.flLateReverbDelay;
+    for (int i = 0; i < 3; ++i)
+    {
+        p.reflectionsPan[i] = e.flReflectionsPan[i];
+        p.reverbPan[i] = e.flLateReverbPan[i];
+    }
+    p.echoTime = e.flEchoTime;
+    p.echoDepth = e.flEchoDepth;
+    p.modulationTime = e.flModulationTime;
+    p.modulationDepth = e.flModulationDepth;
+    p.airAbsorptionHF = ToMillibels(e.flAirAbsorptionGainHF);
+    p.hfReference = e.flHFReference;
+    p.lfReference = e.flLFReference;
+    p.roomRolloffFactor = e.flRoomRolloffFactor;
+    p.diffusion = e.flDiffusion * 100.0F;
+    p.density = e.flDensity * 100.0F;
+    p.flags = e.iDecayHFLimit ? 0x20u : 0u;
+    return p;
+}
+
+// The library's reverb parameters, in its units and ranges, in the order
+// they are set.
+struct LibraryReverb
+{
+    float v[21];
+};
+
+LibraryReverb ToLibrary(const AudioKitReverbProperties& p)
+{
+    LibraryReverb r;
+    r.v[0] = std::clamp(p.density / 100.0F, 0.0F, 1.0F);
+    r.v[1] = std::clamp(p.diffusion / 100.0F, 0.0F, 1.0F);
+    r.v[2] = std::clamp(FromMillibels(float(p.room)), 0.0F, 1.0F);
+    r.v[3] = std::clamp(FromMillibels(float(p.roomHF)), 0.0F, 1.0F);
+    r.v[4] = std::clamp(FromMillibels(float(p.roomLF)), 0.0F, 1.0F);
+    r.v[5] = std::clamp(p.decayTime, 0.1F, 20.0F);
+    r.v[6] = std::clamp(p.decayHFRatio, 0.1F, 2.0F);
+    r.v[7] = std::clamp(p.decayLFRatio, 0.1F, 2.0F);
+    r.v[8] = std::clamp(FromMillibels(float(p.reflections)), 0.0F, 3.16F);
+    r.v[9] = std::clamp(p.reflectionsDelay, 0.0F, 0.3F);
+    r.v[10] = std::clamp(FromMillibels(float(p.reverb)), 0.0F, 10.0F);
+    r.v[11] = std::clamp(p.reverbDelay, 0.0F, 0.1F);
+    r.v[12] = std::clamp(p.echoTime, 0.075F, 0.25F);
+    r.v[13] = std::clamp(p.echoDepth, 0.0F, 1.0F);
+    r.v[14] = std::clamp(p.modulationTime, 0.04F, 4.0F);
+    r.v[15] = std::clamp(p.modulationDepth, 0.0F, 1.0F);
+    r.v[16] = std::clamp(FromMillibels(p.airAbsorptionHF), 0.892F, 1.0F);
+    r.v[17] = std::clamp(p.hfReference, 1000.0F, 20000.0F);
+    r.v[18] = std::clamp(p.lfReference, 20.0F, 1000.0F);
+    r.v[19] = std::clamp(p.roomRolloffFactor, 0.0F, 10.0F);
+    r.v[20] = (p.flags & 0x20u) ? 1.0F : 0.0F;
+    return r;
+}
+
+void SetLibraryReverb(unsigned effect, const LibraryReverb& r)
+{
+    static const ALenum kParams[20] = {
+        AL_EAXREVERB_DENSITY, AL_EAXREVERB_DIFFUSION, AL_EAXREVERB_GAIN, AL_EAXREVERB_GAINHF,
+        AL_EAXREVERB_GAINLF, AL_EAXREVERB_DECAY_TIME, AL_EAXREVERB_DECAY_HFRATIO, AL_EAXREVERB_DECAY_LFRATIO,
+        AL_EAXREVERB_REFLECTIONS_GAIN, AL_EAXREVERB_REFLECTIONS_DELAY, AL_EAXREVERB_LATE_REVERB_GAIN,
+        AL_EAXREVERB_LATE_REVERB_DELAY, AL_EAXREVERB_ECHO_TIME, AL_EAXREVERB_ECHO_DEPTH,
+        AL_EAXREVERB_MODULATION_TIME, AL_EAXREVERB_MODULATION_DEPTH, AL_EAXREVERB_AIR_ABSORPTION_GAINHF,
+        AL_EAXREVERB_HFREFERENCE, AL_EAXREVERB_LFREFERENCE, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR};
+    for (int i = 0; i < 20; ++i)
+        alEffectf(effect, kParams[i], r.v[i]);
+    alEffecti(effect, AL_EAXREVERB_DECAY_HFLIMIT, r.v[20] != 0.0F ? AL_TRUE : AL_FALSE);
+}
+
+// The shelf gain at the library's filter reference (5 kHz high, 250 Hz
+// low) of a second-order filter with this cutoff.
+float LowPassShelf(float cutoff)
+{
+    float c = std::clamp(cutoff, 10.0F, 22000.0F);
+    float r = 5000.0F / c;
+    return 1.0F / std::sqrt(1.0F + r * r * r * r);
+}
+
+float HighPassShelf(float cutoff)
+{
+    float c = std::clamp(cutoff, 10.0F, 22000.0F);
+    float r = c / 250.0F;
+    return 1.0F / std::sqrt(1.0F + r * r * r * r);
+}
+
+void DefaultParameters(int type, float* p)
+{
+    switch (type)
+    {
+    case kAudioDSPLowPass:
+    case kAudioDSPHighPass: p[0] = 5000.0F; p[1] = 1.0F; break;
+    case kAudioDSPEcho: p[0] = 500.0F; p[1] = 0.5F; p[2] = 1.0F; p[3] = 1.0F; break;
+    case kAudioDSPChorus:
+        p[0] = 0.5F; p[1] = p[2] = p[3] = 0.5F; p[4] = 40.0F; p[5] = 0.8F; p[6] = 0.03F; p[7] = 0.0F;
+        break;
+    case kAudioDSPDistortion: p[0] = 0.5F; break;
+    case kAudioDSPReverb:
+    {
+        const float values[kAudioDSPMaxParameters] = {0.0F, -10000.0F, 0.0F, 0.0F, 1.0F, 0.5F, -10000.0F, 0.02F,
+                                                      0.0F, 0.04F, 100.0F, 100.0F, 5000.0F, 0.0F, 250.0F};
+        std::copy(values, values + kAudioDSPMaxParameters, p);
+        break;
+    }
+    default: break;
+    }
+}
+
+int ParameterCount(int type)
+{
+    switch (type)
+    {
+    case kAudioDSPLowPass:
+    case kAudioDSPHighPass: return 2;
+    case kAudioDSPEcho: return 4;
+    case kAudioDSPChorus: return 8;
+    case kAudioDSPDistortion: return 1;
+    case kAudioDSPReverb: return kAudioDSPMaxParameters;
+    default: return 0;
+    }
+}
+
+bool IsSendEffect(int type)
+{
+    return type == kAudioDSPEcho || type == kAudioDSPChorus || type == kAudioDSPDistortion || type == kAudioDSPReverb;
+}
+} // namespace
+
+bool AudioKitReverbPreset(int index, AudioKitReverbProperties* properties)
+{
+    static const EFXEAXREVERBPROPERTIES kPresets[kAudioReverbPresetCount - 1] = {
+        EFX_REVERB_PRESET_GENERIC, EFX_REVERB_PRESET_PADDEDCELL, EFX_REVERB_PRESET_ROOM,
+        EFX_REVERB_PRESET_BATHROOM, EFX_REVERB_PRESET_LIVINGROOM, EFX_REVERB_PRESET_STONEROOM,
+        EFX_REVERB_PRESET_AUDITORIUM, EFX_REVERB_PRESET_CONCERTHALL, EFX_REVERB_PRESET_CAVE,
+        EFX_REVERB_PRESET_ARENA, EFX_REVERB_PRESET_HANGAR, EFX_REVERB_PRESET_CARPETEDHALLWAY,
+        EFX_REVERB_PRESET_HALLWAY, EFX_REVERB_PRESET_STONECORRIDOR, EFX_REVERB_PRESET_ALLEY,
+        EFX_REVERB_PRESET_FOREST, EFX_REVERB_PRESET_CITY, EFX_REVERB_PRESET_MOUNTAINS,
+        EFX_REVERB_PRESET_QUARRY, EFX_REVERB_PRESET_PLAIN, EFX_REVERB_PRESET_PARKINGLOT,
+        EFX_REVERB_PRESET_SEWERPIPE, EFX_REVERB_PRESET_UNDERWATER, EFX_REVERB_PRESET_DRUGGED,
+        EFX_REVERB_PRESET_DIZZY, EFX_REVERB_PRESET_PSYCHOTIC};
+    if (properties == nullptr || index < 0 || index >= kAudioReverbPresetCount)
+        return false;
+    if (index == 0)
+    {
+        // Off: the generic room with every level at silence.
+        *properties = FromLibraryPreset(kPresets[0], 0);
+        properties->room = properties->roomHF = properties->reflections = properties->reverb = -10000;
+        properties->roomLF = 0;
+        return true;
+    }
+    *properties = FromLibraryPreset(kPresets[index - 1], index);
+    return true;
+}
+
+int AudioKitChannelGroup::AddDSP(AudioKitDSP* dsp)
+{
+    if (dsp == nullptr || dsp->m_System != m_System)
+        return kAudioErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    if (dsp->m_Group != nullptr)
+        return kAudioErrInvalidParam;
+    m_DSPs.push_back(dsp);
+    dsp->m_Group = this;
+    m_System->InvalidateEffects();
+    return kAudioOK;
+}
+
+int AudioKitChannelGroup::GetNumDSPs(int* count) const
+{
+    if (count == nullptr)
+        return kAudioErrInvalidParam;
+    *count = int(m_DSPs.size());
+    return kAudioOK;
+}
+
+int AudioKitChannelGroup::GetDSP(int index, AudioKitDSP** dsp) const
+{
+    if (dsp == nullptr || index < 0 || size_t(index) >= m_DSPs.size())
+        return kAudioErrInvalidParam;
+    *dsp = m_DSPs[size_t(index)];
+    return kAudioOK;
+}
+
+int AudioKitDSP::GetType(int* type) const
+{
+    if (type == nullptr)
+        return kAudioErrInvalidParam;
+    *type = m_Type;
+    return kAudioOK;
+}
+
+int AudioKitDSP::SetParameter(int index, float value)
+{
+    if (index < 0 || index >= ParameterCount(m_Type) || !std::isfinite(value))
+        return kAudioErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    if (m_Parameters[index] == value)
+        return kAudioOK;
+    m_Parameters[index] = value;
+    m_Dirty = true;
+    // The dry path of the filters and of the mixes is set per channel.
+    m_System->InvalidateEffects();
+    return kAudioOK;
+}
+
+int AudioKitDSP::GetParameter(int index, float* value) const
+{
+    if (value == nullptr || index < 0 || index >= ParameterCount(m_Type))
+        return kAudioErrInvalidParam;
+    *value = m_Parameters[index];
+    return kAudioOK;
+}
+
+int AudioKitDSP::SetBypass(bool bypass)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    if (m_Bypass != bypass)
+    {
+        m_Bypass = bypass;
+        m_System->InvalidateEffects();
+    }
+    return kAudioOK;
+}
+
+int AudioKitDSP::GetBypass(bool* bypass) const
+{
+    if (bypass == nullptr)
+        return kAudioErrInvalidParam;
+    *bypass = m_Bypass;
+    return kAudioOK;
+}
+
+int AudioKitDSP::Remove()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    if (m_Group)
+    {
+        auto& list = m_Group->m_DSPs;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        m_Group = nullptr;
+        m_System->InvalidateEffects();
+    }
+    return kAudioOK;
+}
+
+int AudioKitDSP::GetGroup(AudioKitChannelGroup** group) const
+{
+    if (group == nullptr)
+        return kAudioErrInvalidParam;
+    *group = m_Group;
+    return kAudioOK;
+}
+
+int AudioKitDSP::Release()
+{
+    return m_System->ReleaseDSP(this);
+}
+
+int AudioKitReverb::Set3DAttributes(const Vector3f* position, float minDistance, float maxDistance)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    if (position)
+        m_Position = *position;
+    m_MinDistance = std::max(0.0F, minDistance);
+    m_MaxDistance = std::max(m_MinDistance, maxDistance);
+    m_System->InvalidateReverbs();
+    return kAudioOK;
+}
+
+int AudioKitReverb::Get3DAttributes(Vector3f* position, float* minDistance, float* maxDistance) const
+{
+    if (position)
+        *position = m_Position;
+    if (minDistance)
+        *minDistance = m_MinDistance;
+    if (maxDistance)
+        *maxDistance = m_MaxDistance;
+    return kAudioOK;
+}
+
+int AudioKitReverb::SetProperties(const AudioKitReverbProperties* properties)
+{
+    if (properties == nullptr)
+        return kAudioErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    m_Properties = *properties;
+    m_System->InvalidateReverbs();
+    return kAudioOK;
+}
+
+int AudioKitReverb::GetProperties(AudioKitReverbProperties* properties) const
+{
+    if (properties == nullptr)
+        return kAudioErrInvalidParam;
+    *properties = m_Properties;
+    return kAudioOK;
+}
+
+int AudioKitReverb::SetActive(bool active)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_System->GetLock());
+    m_Active = active;
+    m_System->InvalidateReverbs();
+    return kAudioOK;
+}
+
+int AudioKitReverb::GetActive(bool* active) const
+{
+    if (active == nullptr)
+        return kAudioErrInvalidParam;
+    *active = m_Active;
+    return kAudioOK;
+}
+
+int AudioKitReverb::Release()
+{
+    return m_System->ReleaseReverb(this);
+}
+
+int AudioKitSystem::CreateDSPByType(int type, AudioKitDSP** dsp)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (dsp == nullptr)
+        return kAudioErrInvalidParam;
+    *dsp = nullptr;
+    if (!m_Initialised)
+        return kAudioErrInitialization;
+    if (ParameterCount(type) == 0)
+        return kAudioErrUnsupported;
+    auto d = std::make_unique<AudioKitDSP>();
+    d->m_System = this;
+    d->m_Type = type;
+    DefaultParameters(type, d->m_Parameters);
+    if (m_EffectsAvailable && IsSendEffect(type))
+    {
+        MakeCurrent();
+        alGetError();
+        alGenEffects(1, &d->m_Effect);
+        static const ALint kTypes[] = {0, 0, 0, AL_EFFECT_ECHO, AL_EFFECT_CHORUS, AL_EFFECT_DISTORTION, AL_EFFECT_EAXREVERB};
+        alEffecti(d->m_Effect, AL_EFFECT_TYPE, kTypes[type]);
+        alGenAuxiliaryEffectSlots(1, &d->m_EffectSlot);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            if (d->m_EffectSlot)
+                alDeleteAuxiliaryEffectSlots(1, &d->m_EffectSlot);
+            if (d->m_Effect)
+                alDeleteEffects(1, &d->m_Effect);
+            return kAudioErrUnsupported;
+        }
+    }
+    *dsp = d.release();
+    m_DSPs.push_back(*dsp);
+    return kAudioOK;
+}
+
+int AudioKitSystem::ReleaseDSP(AudioKitDSP* dsp)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    auto it = std::find(m_DSPs.begin(), m_DSPs.end(), dsp);
+    if (it == m_DSPs.end())
+        return kAudioErrInvalidParam;
+    dsp->Remove();
+    m_DSPs.erase(it);
+    if (dsp->m_EffectSlot)
+    {
+        // No channel may still send to the slot when it goes.
+        MakeCurrent();
+        for (auto& slot : m_Slots)
+            ApplyEffects(*slot);
+        alDeleteAuxiliaryEffectSlots(1, &dsp->m_EffectSlot);
+        alDeleteEffects(1, &dsp->m_Effect);
+    }
+    delete dsp;
+    return kAudioOK;
+}
+
+int AudioKitSystem::CreateReverb(AudioKitReverb** reverb)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (reverb == nullptr)
+        return kAudioErrInvalidParam;
+    *reverb = nullptr;
+    if (!m_Initialised)
+        return kAudioErrInitialization;
+    AudioKitReverb* r = new AudioKitReverb();
+    r->m_System = this;
+    AudioKitReverbPreset(0, &r->m_Properties);
+    m_Reverbs.push_back(r);
+    *reverb = r;
+    return kAudioOK;
+}
+
+int AudioKitSystem::ReleaseReverb(AudioKitReverb* reverb)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    auto it = std::find(m_Reverbs.begin(), m_Reverbs.end(), reverb);
+    if (it == m_Reverbs.end())
+        return kAudioErrInvalidParam;
+    m_Reverbs.erase(it);
+    delete reverb;
+    m_ReverbsDirty = true;
+    return kAudioOK;
+}
+
+void AudioKitSystem::ApplyDSP(AudioKitDSP& dsp)
+{
+    dsp.m_Dirty = false;
+    if (dsp.m_Effect == 0)
+        return;
+    const float* p = dsp.m_Parameters;
+    float wet = 1.0F;
+    switch (dsp.m_Type)
+    {
+    case kAudioDSPEcho:
+        alEffectf(dsp.m_Effect, AL_ECHO_DELAY, std::clamp(p[kAudioEchoDelay] / 1000.0F, 0.0F, AL_ECHO_MAX_DELAY));
+        alEffectf(dsp.m_Effect, AL_ECHO_LRDELAY, 0.0F);
+        alEffectf(dsp.m_Effect, AL_ECHO_DAMPING, 0.0F);
+        alEffectf(dsp.m_Effect, AL_ECHO_FEEDBACK, std::clamp(p[kAudioEchoDecayRatio], 0.0F, 1.0F));
+        alEffectf(dsp.m_Effect, AL_ECHO_SPREAD, 0.0F);
+        wet = p[kAudioEchoWetMix];
+        break;
+    case kAudioDSPChorus:
+        alEffectf(dsp.m_Effect, AL_CHORUS_DELAY, std::clamp(p[kAudioChorusDelay] / 1000.0F, 0.0F, AL_CHORUS_MAX_DELAY));
+        alEffectf(dsp.m_Effect, AL_CHORUS_RATE, std::clamp(p[kAudioChorusRate], 0.0F, 10.0F));
+        alEffectf(dsp.m_Effect, AL_CHORUS_DEPTH, std::clamp(p[kAudioChorusDepth], 0.0F, 1.0F));
+        alEffectf(dsp.m_Effect, AL_CHORUS_FEEDBACK, std::clamp(p[kAudioChorusFeedback], -1.0F, 1.0F));
+        wet = p[kAudioChorusWetMix1];
+        break;
+    case kAudioDSPDistortion:
+        alEffectf(dsp.m_Effect, AL_DISTORTION_EDGE, std::clamp(p[kAudioDistortionLevel], 0.0F, 1.0F));
+        alEffectf(dsp.m_Effect, AL_DISTORTION_GAIN, 1.0F);
+        break;
+    case kAudioDSPReverb:
+    {
+        AudioKitReverbProperties r;
+        AudioKitReverbPreset(1, &r);
+        r.room = int(p[kAudioReverbRoom]);
+        r.roomHF = int(p[kAudioReverbRoomHF]);
+        r.roomLF = int(p[kAudioReverbRoomLF]);
+        r.roomRolloffFactor = p[kAudioReverbRoomRolloff];
+        r.decayTime = p[kAudioReverbDecayTime];
+        r.decayHFRatio = p[kAudioReverbDecayHFRatio];
+        r.reflections = int(p[kAudioReverbReflections]);
+        r.reflectionsDelay = p[kAudioReverbReflectionsDelay];
+        r.reverb = int(p[kAudioReverbLevel]);
+        r.reverbDelay = p[kAudioReverbDelay];
+        r.diffusion = p[kAudioReverbDiffusion];
+        r.density = p[kAudioReverbDensity];
+        r.hfReference = p[kAudioReverbHFReference];
+        r.lfReference = p[kAudioReverbLFReference];
+        SetLibraryReverb(dsp.m_Effect, ToLibrary(r));
+        break;
+    }
+    default: break;
+    }
+    // The slot takes a copy of the effect: attach it again after changes.
+    alAuxiliaryEffectSloti(dsp.m_EffectSlot, AL_EFFECTSLOT_EFFECT, ALint(dsp.m_Effect));
+    alAuxiliaryEffectSlotf(dsp.m_EffectSlot, AL_EFFECTSLOT_GAIN, std::clamp(wet, 0.0F, 1.0F));
+}
+
+void AudioKitSystem::ApplyEffects(Slot& slot)
+{
+    slot.appliedEffects = m_EffectsVersion;
+    if (!m_EffectsAvailable)
+        return;
+    float dry = 1.0F, gainHF = 1.0F, gainLF = 1.0F;
+    unsigned sends[kWantedSends] = {};
+    int sendCount = 0;
+    for (AudioKitChannelGroup* g = slot.active ? slot.group : nullptr; g; g = g->m_Parent)
+        for (AudioKitDSP* dsp : g->m_DSPs)
+        {
+            if (dsp->m_Bypass)
+                continue;
+            const float* p = dsp->m_Parameters;
+            switch (dsp->m_Type)
+            {
+            case kAudioDSPLowPass: gainHF *= LowPassShelf(p[kAudioLowPassCutoff]); break;
+            case kAudioDSPHighPass: gainLF *= HighPassShelf(p[kAudioHighPassCutoff]); break;
+            case kAudioDSPEcho: dry *= std::clamp(p[kAudioEchoDryMix], 0.0F, 1.0F); break;
+            case kAudioDSPChorus: dry *= std::clamp(p[kAudioChorusDryMix], 0.0F, 1.0F); break;
+            case kAudioDSPReverb: dry *= std::clamp(FromMillibels(p[kAudioReverbDryLevel]), 0.0F, 1.0F); break;
+            default: break;
+            }
+            // The first send is the zone reverb's; effects past the last are not heard.
+            if (dsp->m_EffectSlot && sendCount + 1 < std::min(m_Sends, kWantedSends))
+                sends[sendCount++] = dsp->m_EffectSlot;
+        }
+    auto setFilter = [&](unsigned filter, float gain) {
+        if (gainHF < 1.0F && gainLF < 1.0F)
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
+            alFilterf(filter, AL_BANDPASS_GAIN, gain);
+            alFilterf(filter, AL_BANDPASS_GAINHF, gainHF);
+            alFilterf(filter, AL_BANDPASS_GAINLF, gainLF);
+        }
+        else if (gainLF < 1.0F)
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_HIGHPASS);
+            alFilterf(filter, AL_HIGHPASS_GAIN, gain);
+            alFilterf(filter, AL_HIGHPASS_GAINLF, gainLF);
+        }
+        else
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            alFilterf(filter, AL_LOWPASS_GAIN, gain);
+            alFilterf(filter, AL_LOWPASS_GAINHF, gainHF);
+        }
+    };
+    // The source takes copies of the filters when they are set.
+    setFilter(slot.directFilter, dry);
+    setFilter(slot.sendFilter, 1.0F);
+    alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.directFilter));
+    int sendSlots = std::min(m_Sends, kWantedSends);
+    for (int i = 0; i < sendSlots; ++i)
+    {
+        unsigned target = i == 0 ? (slot.active ? m_ZoneSlot : 0) : sends[i - 1];
+        alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, target ? ALint(target) : AL_EFFECTSLOT_NULL, i,
+                   target ? ALint(slot.sendFilter) : AL_FILTER_NULL);
+    }
+}
+
+void AudioKitSystem::ApplyReverbs()
+{
+    m_ReverbsDirty = false;
+    if (!m_EffectsAvailable || m_ZoneSlot == 0)
+        return;
+    // Each active zone weighs 1 inside its minimum distance of the
+    // listener, falling to 0 at its maximum; the zone reverb takes their
+    // settings weighted so, at the strength of their sum.
+    double total = 0.0;
+    double blended[21] = {};
+    for (AudioKitReverb* r : m_Reverbs)
+    {
+        if (!r->m_Active)
+            continue;
+        float d = Magnitude(r->m_Position - m_ListenerPosition);
+        float w = d <= r->m_MinDistance ? 1.0F
+                  : d >= r->m_MaxDistance ? 0.0F
+                                          : (r->m_MaxDistance - d) / (r->m_MaxDistance - r->m_MinDistance);
+        if (w <= 0.0F)
+            continue;
+        LibraryReverb lib = ToLibrary(r->m_Properties);
+        for (int i = 0; i < 21; ++i)
+            blended[i] += double(w) * lib.v[i];
+        total += w;
+    }
+    std::vector<float> wanted(22, 0.0F);
+    wanted[21] = float(std::min(1.0, total));
+    if (total > 0.0)
+        for (int i = 0; i < 21; ++i)
+            wanted[size_t(i)] = float(blended[i] / total);
+    if (wanted == m_AppliedZone)
+        return;
+    m_AppliedZone = wanted;
+    if (total > 0.0)
+    {
+        LibraryReverb lib;
+        std::copy(wanted.begin(), wanted.begin() + 21, lib.v);
+        lib.v[20] = lib.v[20] >= 0.5F ? 1.0F : 0.0F;
+        SetLibraryReverb(m_ZoneEffect, lib);
+        alAuxiliaryEffectSloti(m_ZoneSlot, AL_EFFECTSLOT_EFFECT, ALint(m_ZoneEffect));
+    }
+    alAuxiliaryEffectSlotf(m_ZoneSlot, AL_EFFECTSLOT_GAIN, wanted[21]);
+}
+
+void AudioKitSystem::ApplyAllEffects()
+{
+    if (!m_EffectsAvailable)
+        return;
+    if (m_ReverbsDirty)
+        ApplyReverbs();
+    for (AudioKitDSP* dsp : m_DSPs)
+        if (dsp->m_Dirty)
+            ApplyDSP(*dsp);
+    for (auto& slot : m_Slots)
+        if (slot->active && slot->appliedEffects != m_EffectsVersion)
+            ApplyEffects(*slot);
 }

@@ -83,6 +83,103 @@ enum AudioKitSpeakerMode
 class AudioKitSystem;
 class AudioKitSound;
 class AudioKitChannelGroup;
+class AudioKitDSP;
+class AudioKitReverb;
+
+// DSP effects a channel group can run. Each drives the mixing library's
+// effect or filter of the same kind: low- and high-pass filter the dry
+// signal of the group's channels (a shelf at the library's reference
+// frequency, set from the cutoff), echo, chorus, distortion and reverb are
+// effect sends beside it. Several effects on one path therefore act side
+// by side rather than one after another.
+enum AudioKitDSPType
+{
+    kAudioDSPLowPass = 1,
+    kAudioDSPHighPass = 2,
+    kAudioDSPEcho = 3,
+    kAudioDSPChorus = 4,
+    kAudioDSPDistortion = 5,
+    kAudioDSPReverb = 6,
+};
+
+// Parameters by index. Levels in millibels where named so, mixes 0..1.
+enum AudioKitDSPParameter
+{
+    kAudioLowPassCutoff = 0,       // Hz, 10..22000 (5000)
+    kAudioLowPassResonance = 1,    // 1..10 (1); kept, no effect
+    kAudioHighPassCutoff = 0,      // Hz, 10..22000 (5000)
+    kAudioHighPassResonance = 1,   // 1..10 (1); kept, no effect
+    kAudioEchoDelay = 0,           // ms, 10..5000 (500); the library's echo reaches 207 ms
+    kAudioEchoDecayRatio = 1,      // 0..1 (0.5)
+    kAudioEchoDryMix = 2,          // 0..1 (1)
+    kAudioEchoWetMix = 3,          // 0..1 (1)
+    kAudioChorusDryMix = 0,        // 0..1 (0.5)
+    kAudioChorusWetMix1 = 1,       // 0..1 (0.5): the one tap the library has
+    kAudioChorusWetMix2 = 2,       // kept, no effect
+    kAudioChorusWetMix3 = 3,       // kept, no effect
+    kAudioChorusDelay = 4,         // ms, 0.1..100 (40); the library's reaches 16 ms
+    kAudioChorusRate = 5,          // Hz, 0..20 (0.8); the library's reaches 10 Hz
+    kAudioChorusDepth = 6,         // 0..1 (0.03)
+    kAudioChorusFeedback = 7,      // 0..1 (0)
+    kAudioDistortionLevel = 0,     // 0..1 (0.5)
+    kAudioReverbDryLevel = 0,      // mB, -10000..0 (0)
+    kAudioReverbRoom = 1,          // mB (-10000)
+    kAudioReverbRoomHF = 2,        // mB (0)
+    kAudioReverbRoomRolloff = 3,   // 0..10 (0)
+    kAudioReverbDecayTime = 4,     // s, 0.1..20 (1)
+    kAudioReverbDecayHFRatio = 5,  // 0.1..2 (0.5)
+    kAudioReverbReflections = 6,   // mB (-10000)
+    kAudioReverbReflectionsDelay = 7, // s (0.02)
+    kAudioReverbLevel = 8,         // mB (0)
+    kAudioReverbDelay = 9,         // s (0.04)
+    kAudioReverbDiffusion = 10,    // % (100)
+    kAudioReverbDensity = 11,      // % (100)
+    kAudioReverbHFReference = 12,  // Hz (5000)
+    kAudioReverbRoomLF = 13,       // mB (0)
+    kAudioReverbLFReference = 14,  // Hz (250)
+};
+const int kAudioDSPMaxParameters = 15;
+
+// A reverb's properties in the kit's layout (levels in millibels).
+struct AudioKitReverbProperties
+{
+    int instance;
+    int environment;
+    float environmentSize;
+    float environmentDiffusion;
+    int room;
+    int roomHF;
+    int roomLF;
+    float decayTime;
+    float decayHFRatio;
+    float decayLFRatio;
+    int reflections;
+    float reflectionsDelay;
+    float reflectionsPan[3];
+    int reverb;
+    float reverbDelay;
+    float reverbPan[3];
+    float echoTime;
+    float echoDepth;
+    float modulationTime;
+    float modulationDepth;
+    float airAbsorptionHF;
+    float hfReference;
+    float lfReference;
+    float roomRolloffFactor;
+    float diffusion;
+    float density;
+    unsigned flags;
+};
+static_assert(sizeof(AudioKitReverbProperties) == 124, "the kit's reverb property block is 124 bytes");
+
+// The kit's standard reverb presets, 0..26: off, generic, padded cell,
+// room, bathroom, living room, stone room, auditorium, concert hall, cave,
+// arena, hangar, carpeted hallway, hallway, stone corridor, alley, forest,
+// city, mountains, quarry, plain, parking lot, sewer pipe, underwater,
+// drugged, dizzy, psychotic. False for another index.
+const int kAudioReverbPresetCount = 27;
+bool AudioKitReverbPreset(int index, AudioKitReverbProperties* properties);
 
 // A channel: slot and generation. A handle whose sound has ended (or whose
 // slot was taken again) answers kAudioErrInvalidHandle. 0 is no channel.
@@ -145,15 +242,69 @@ public:
     int SetVolume(float volume);
     int GetVolume(float* volume) const;
     int AddGroup(AudioKitChannelGroup* child);
+    // Appends a DSP that is in no group (Remove it from its group first).
+    int AddDSP(AudioKitDSP* dsp);
+    int GetNumDSPs(int* count) const;
+    int GetDSP(int index, AudioKitDSP** dsp) const;
     int Release();
     const std::string& GetName() const { return m_Name; }
 
 private:
     friend class AudioKitSystem;
+    friend class AudioKitDSP;
     AudioKitSystem* m_System = nullptr;
     std::string m_Name;
     float m_Volume = 1.0F;
     AudioKitChannelGroup* m_Parent = nullptr;
+    std::vector<AudioKitDSP*> m_DSPs;
+};
+
+class AudioKitDSP
+{
+public:
+    int GetType(int* type) const;
+    int SetParameter(int index, float value);
+    int GetParameter(int index, float* value) const;
+    int SetBypass(bool bypass);
+    int GetBypass(bool* bypass) const;
+    // Takes it out of its group; success when it was in none.
+    int Remove();
+    int GetGroup(AudioKitChannelGroup** group) const;
+    int Release();
+
+private:
+    friend class AudioKitSystem;
+    friend class AudioKitChannelGroup;
+    AudioKitSystem* m_System = nullptr;
+    int m_Type = 0;
+    float m_Parameters[kAudioDSPMaxParameters] = {};
+    bool m_Bypass = false;
+    AudioKitChannelGroup* m_Group = nullptr;
+    unsigned m_Effect = 0, m_EffectSlot = 0; // the library's objects of a send effect
+    bool m_Dirty = true;
+};
+
+// A reverb placed in the world: full strength within its minimum distance
+// of the listener, fading out towards its maximum. Where zones overlap the
+// library's one zone reverb takes their properties weighted by strength.
+class AudioKitReverb
+{
+public:
+    int Set3DAttributes(const Vector3f* position, float minDistance, float maxDistance);
+    int Get3DAttributes(Vector3f* position, float* minDistance, float* maxDistance) const;
+    int SetProperties(const AudioKitReverbProperties* properties);
+    int GetProperties(AudioKitReverbProperties* properties) const;
+    int SetActive(bool active);
+    int GetActive(bool* active) const;
+    int Release();
+
+private:
+    friend class AudioKitSystem;
+    AudioKitSystem* m_System = nullptr;
+    Vector3f m_Position;
+    float m_MinDistance = 0.0F, m_MaxDistance = 0.0F;
+    AudioKitReverbProperties m_Properties = {};
+    bool m_Active = false;
 };
 
 class AudioKitSound
@@ -220,6 +371,10 @@ public:
     int Set3DRolloffCallback(AudioKitRolloffCallback callback);
     int GetMasterChannelGroup(AudioKitChannelGroup** group);
     int CreateChannelGroup(const char* name, AudioKitChannelGroup** group);
+    int CreateDSPByType(int type, AudioKitDSP** dsp);
+    int CreateReverb(AudioKitReverb** reverb);
+    // Whether effects reach the output (the library's effect extension).
+    bool HasEffects() const { return m_EffectsAvailable; }
     int Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     int Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
     int Set3DListenerAttributes(int listener, const Vector3f* position, const Vector3f* velocity,
@@ -290,7 +445,13 @@ public:
     // Internal: used by sounds and groups.
     int ReleaseSound(AudioKitSound* sound);
     int ReleaseGroup(AudioKitChannelGroup* group);
+    int ReleaseDSP(AudioKitDSP* dsp);
+    int ReleaseReverb(AudioKitReverb* reverb);
     void ApplyAllGains();
+    // Routing or effect settings changed: every channel's effects are set
+    // again before the next mix.
+    void InvalidateEffects() { ++m_EffectsVersion; }
+    void InvalidateReverbs() { m_ReverbsDirty = true; }
     std::recursive_mutex& GetLock() { return m_Lock; }
 
 private:
@@ -314,6 +475,10 @@ private:
     int MixBlocks(float* out, int frames);
     int OpenDevice();
     void CloseDevice();
+    void ApplyEffects(Slot& slot);
+    void ApplyDSP(AudioKitDSP& dsp);
+    void ApplyReverbs();
+    void ApplyAllEffects();
     int OpenCallbackReader(const char* name, const AudioKitCreateInfo& info, std::unique_ptr<AudioKitReader>& reader);
     int CreateUserSound(unsigned mode, const AudioKitCreateInfo& info, AudioKitSound** out);
     std::unique_ptr<AudioKitDecoder> MakeUserDecoder(AudioKitSound* sound);
@@ -323,6 +488,14 @@ private:
     std::vector<std::unique_ptr<Slot>> m_Slots;
     std::vector<AudioKitSound*> m_Sounds;
     std::vector<AudioKitChannelGroup*> m_Groups;
+    std::vector<AudioKitDSP*> m_DSPs;
+    std::vector<AudioKitReverb*> m_Reverbs;
+    bool m_EffectsAvailable = false;
+    int m_Sends = 0;
+    unsigned m_ZoneEffect = 0, m_ZoneSlot = 0;
+    uint64_t m_EffectsVersion = 1;
+    bool m_ReverbsDirty = true;
+    std::vector<float> m_AppliedZone; // what the zone reverb was last set to
     AudioKitChannelGroup* m_Master = nullptr;
     void* m_Device = nullptr;
     void* m_Context = nullptr;
