@@ -15,7 +15,7 @@ SHARED = "sharedassets0.assets"
 PREFABS = "sharedassets1.assets"
 
 # Levels in build order, the first one in mainData.
-LEVELS = ["Startup", "Loader", "Menu", "Race", "Track1", "Track2", "Track3"]
+LEVELS = ["Startup", "Loader", "Menu", "Race", "Track1", "Track2", "Track3", "Tutorial"]
 
 R = lambda i: {"ref": i}
 S = lambda i: {"file": SHARED, "ref": i}
@@ -666,7 +666,116 @@ for n in (1, 2, 3):
                     "palette": PALETTES[n], "cellSize": 3, "width": 5, "depth": 5})
     tracks.append(tr)
 
+# ---------------------------------------------------------------- Tutorial
+# The first start's three pages between the menu and the race, on the
+# portrait view of an orthographic camera (6.4 x 9.6 units): steering, orbs
+# and gates, walls. Each page brings its elements in one by one and shows its
+# hint in the box at the bottom; a tap or the page's clock goes on to the
+# driver, which ends in the levels the menu left.
+def tutorial_level():
+    tut = File(100)
+    ui_camera(tut, "Main Camera", 0, 2)
+    cam = [c for c in tut.objs if c["class"] == "Camera"][0]
+    cam["m_BackGroundColor"] = C(0.078, 0.106, 0.188)
+    sun_g, _ = tut.go("Sun", rot=(0.2588190, 0.2588190, 0, 0.9330127))
+    tut.comp(sun_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.7)
+    bd_g, _ = tut.go("Backdrop", (0, 0, 5), rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
+    tut.cube(bd_g, P(backdrop_mat), P(plane))
+
+    def sprite(name, parent, rect, w, h, pos=(0, 0, 0), scale=None):
+        g, t = tut.go(name, pos, parent=parent, scale=scale)
+        tut.comp(g, 33, "MeshFilter")
+        tut.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
+        # The sprite's corner is the rectangle's lower left one.
+        tut.mb(g, "PixelRectSprite", width=w, height=h, anchor=4, pixelCorner={"x": rect[0], "y": rect[1] + rect[3]},
+               pixelSize={"x": rect[2], "y": rect[3]})
+        return g, t
+
+    def solid(name, parent, mat, mesh, pos, scale, rot=None):
+        g, t = tut.go(name, pos, parent=parent, scale=scale, rot=rot)
+        tut.cube(g, P(mats[mat]), P(mesh))
+        return g, t
+
+    # An element is an unscaled transform (the pages tween it to scale 1)
+    # holding its pictures and shapes.
+    def element(name, parent, pos, scale=None):
+        return tut.go(name, pos, parent=parent, scale=scale)[1]
+
+    def vehicle(parent, pos):
+        t = element("Vehicle", parent, pos)
+        solid("Body", t, "Vehicle1", cube, (0, 0, 0), (1.0, 1.7, 0.4))
+        solid("Nose", t, "Vehicle1", cube, (0, 1.05, 0), (0.7, 0.45, 0.3))
+        solid("Cabin", t, "Glass", cube, (0, 0.15, -0.3), (0.6, 0.7, 0.3))
+        for x in (-0.6, 0.6):
+            solid("Pod", t, "Trim", cube, (x, -0.35, 0), (0.25, 1.1, 0.3))
+        return t
+
+    man_g, man_t = tut.go("GameScreenManager")
+
+    def screen(name, cls, **fields):
+        g, t = tut.go(name, parent=man_t)
+        return g, t, lambda **more: tut.mb(g, cls, screenName=name, **dict(fields, **more))
+
+    # The hint box: its text pops in and out at its own scale, so the box
+    # around it sets its size.
+    box_g, box_t = tut.go("HintBox", (0, -3.3, -1), scale=(0.4, 0.4, 0.4))
+    sprite("Panel", box_t, (0, 192, 128, 128), 15, 4.6, pos=(0, 0, 0.5))
+    hint_g, hint_t, hint_text = text(tut, "HintText", (0, 0, 0), box_t, "", size=0.85, anchor=4)
+    tut.by_id[hint_text]["maxWidth"] = 13.5
+    hint = tut.mb(hint_g, "TutorialHint", text=R(hint_text), tapSound=S(CLIP["Click"]))
+
+    _, _, pass_mb = screen("TutorialStart", "TutorialPassScreenA")
+    pass_id = pass_mb()
+    _, _, drv_mb = screen("TutorialDriver", "TutorialDriverScreen")
+    drv_id = drv_mb(pages=["PageA", "PageB", "PageC"], pageIndex=-1)
+
+    # Steering: a panel swings in, the vehicle turns in, the two arrows grow
+    # and the tilt dial pops up.
+    _, a_t, a_mb = screen("PageA", "TutorialPageA")
+    e5 = element("Panel", a_t, (0, 0.9, 1))
+    sprite("Picture", e5, (0, 192, 128, 128), 5.6, 6.2)
+    e1 = vehicle(a_t, (0, 1.4, 0))
+    e2 = element("Left", a_t, (-1.9, 1.4, 0))
+    sprite("Picture", e2, (384, 192, 64, 64), 1.2, 1.2)
+    e3 = element("Right", a_t, (1.9, 1.4, 0))
+    sprite("Picture", e3, (448, 192, 64, 64), 1.2, 1.2)
+    e4 = element("Dial", a_t, (0, -1.2, 0))
+    sprite("Picture", e4, (0, 320, 128, 128), 1.6, 1.6)
+    a_id = a_mb(hint=R(hint), e1=R(e1), e2=R(e2), e3=R(e3), e4=R(e4), e5=R(e5))
+
+    # Orbs and gates: a gate and an orb row tilt in, an orb and a star pop.
+    _, b_t, b_mb = screen("PageB", "TutorialPageB")
+    f5 = element("Panel", b_t, (0, 0.9, 1))
+    sprite("Picture", f5, (0, 192, 128, 128), 5.6, 6.2)
+    f2 = element("Gate", b_t, (-1.2, 1.6, 0))
+    for x in (-0.8, 0.8):
+        solid("Post", f2, "Gate", cube, (x, 0, 0), (0.2, 2.0, 0.2))
+    solid("Bar", f2, "Gate", cube, (0, 1.0, 0), (1.8, 0.25, 0.2))
+    solid("Ramp", f2, "Ramp", cube, (0, -0.9, 0.2), (1.6, 0.4, 0.2))
+    f1 = element("Orb", b_t, (-1.2, -0.9, 0), scale=(0, 0, 0))
+    solid("Sphere", f1, "Orb", sphere, (0, 0, 0), (0.9, 0.9, 0.9))
+    f4 = element("Orbs", b_t, (1.3, 1.6, 0))
+    for i in range(3):
+        solid("Sphere", f4, "Orb", sphere, (0, 1.0 - i, 0), (0.6, 0.6, 0.6))
+    f3 = element("Star", b_t, (1.3, -0.9, 0), scale=(0, 0, 0))
+    sprite("Picture", f3, (256, 128, 64, 64), 1.2, 1.2)
+    b_id = b_mb(hint=R(hint), f1=R(f1), f2=R(f2), f3=R(f3), f4=R(f4), f5=R(f5))
+
+    # Walls: a panel and a wall turn in, the vehicle slides up to it.
+    _, c_t, c_mb = screen("PageC", "TutorialPageC")
+    g3 = element("Panel", c_t, (0, 0.9, 1))
+    sprite("Picture", g3, (0, 192, 128, 128), 5.6, 6.2)
+    g1 = element("Wall", c_t, (0, 2.6, 0))
+    for i, x in enumerate((-1.5, 0, 1.5)):
+        solid("Block", g1, "Block", cube, (x, 0, 0), (1.4, 0.9, 0.6))
+    g2 = vehicle(c_t, (0, 0.2, 0))
+    c_id = c_mb(hint=R(hint), g1=R(g1), g2=R(g2), g3=R(g3))
+
+    tut.mb(man_g, "GameScreenManager", screens=[R(pass_id), R(drv_id), R(a_id), R(b_id), R(c_id)])
+    return tut
+
+
 main.write("mainData")
 pre.write(PREFABS)
-for i, f in enumerate([loader, menu, race] + tracks):
+for i, f in enumerate([loader, menu, race] + tracks + [tutorial_level()]):
     f.write("level%d" % i)

@@ -10,9 +10,10 @@ set_tests_properties(game_content_names PROPERTIES LABELS data)
 set_tests_properties(game_content_names_missing PROPERTIES LABELS data
   PASS_REGULAR_EXPRESSION "no tag \"Obstacle\" \\(GameConstants.ObstacleTag\\).*no text key \"race.title.speed\" \\(GameConstants.RaceTitleKey2\\).*2 missing")
 
-# The scripted demo from the game's own data folder: start-up, the loader
-# and the menu, a tap, a race steered into a wall, the results, back to the
-# menu and racing again; pictures against golden/demo, run twice.
+# The recorded demo from the game's own data folder on fresh preferences:
+# start-up, the menu, vehicle 1, the first start's tutorial, a race steered
+# into a wall, the results, back to the menu; pictures and preference values
+# against golden/demo, run twice.
 add_test(NAME game_demo
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo)

@@ -32,6 +32,13 @@ NEEDED = [
     ("GameConstants.LandingTrack", "track"),
     ("GameConstants.RaceTitleKey1", "text key"),
     ("GameConstants.RaceTitleKey2", "text key"),
+    ("GameConstants.TutorialLevel", "level"),
+    ("GameConstants.ScreenManagerName", "object"),
+    ("GameConstants.TutorialHintA", "text key"),
+    ("GameConstants.TutorialHintB", "text key"),
+    ("GameConstants.TutorialHintC", "text key"),
+    ("GameConstants.TutorialPhoneKey", "text key"),
+    ("GameConstants.TutorialTabletKey", "text key"),
 ]
 
 BUILTIN_TAGS = ["Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"]

@@ -15,6 +15,7 @@ public static class PluginTexts
     // The text table: what Get answers for a missing key, and the separators
     // of its text asset (one entry a line, key and text split by a tab).
     public const string MissingText = "[???]";
+    public const string MissingTextWarning = "The text table has no text for the key ";
     public const char LineSeparator = '\n';
     public const char KeySeparator = '\t';
 

@@ -10,6 +10,7 @@ public class TextTable
     static TextTable s_Instance;
 
     Hashtable texts = new Hashtable();
+    Hashtable warned = new Hashtable();
     bool loaded;
 
     public TextTable()
@@ -51,7 +52,15 @@ public class TextTable
     {
         object text = texts[key ?? ""];
         if (text == null)
+        {
+            // Said once a key: the placeholder on screen is easy to miss.
+            if (!warned.ContainsKey(key ?? ""))
+            {
+                warned[key ?? ""] = true;
+                Debug.LogWarning(PluginTexts.MissingTextWarning + "\"" + key + "\"");
+            }
             return PluginTexts.MissingText;
+        }
         return (string)text;
     }
 

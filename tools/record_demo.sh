@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Records the game's demo input: the game plays in a window under Xvfb on
+# fresh preferences, xdotool drives it along the plan below and the player
+# records what the window received; the recording, trimmed to the presses,
+# releases and keys, becomes tests/Game/demo.input. Run from the project
+# folder after a build:
+#   tools/record_demo.sh [build/default]
+# Review the replay's pictures (tests/Game/demo_check.sh redraws them with
+# REDRAW=1) before committing both.
+set -uo pipefail
+build=${1:-build/default}
+root=$(cd "$(dirname "$0")/.." && pwd)
+player="$build/vexel-player"
+scratch=$(mktemp -d)
+xvfb_pid="" player_pid=""
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "record_demo: $*" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
+done
+[ -x "$player" ] || fail "no player at $player (build first)"
+
+# The plan, by the frame the game should be at (60 frames a second of game
+# time): RACE on the title screen, vehicle 1's PLAY, a tap on each of the
+# three tutorial pages once its hint shows, the left arrow held in the race
+# until the vehicle hits a wall, MENU on the results screen.
+frames=2400
+plan() {
+  at 220 click 160 218
+  at 320 click 160 398
+  at 600 click 160 240
+  at 840 click 160 240
+  at 1010 click 160 240
+  at 1260 keydown Left
+  at 1420 keyup Left
+  at 1850 click 160 418
+}
+
+Xvfb -displayfd 3 -screen 0 640x960x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 150); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+display=$(tr -dc 0-9 <"$scratch/display")
+[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+
+# Every 10th frame's picture tells the driver how far the game is: the
+# window runs at its own pace, the game clock by the fixed step.
+mkdir -p "$scratch/home"
+XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 LP_NATIVE_VECTOR_WIDTH=128 timeout 600 "$player" \
+  --data "$build/Data" --fixed-step 0.016666667 --frames $frames --record-input "$scratch/recorded.txt" \
+  --screenshot-every 10 "$scratch/shots" >"$scratch/player.out" 2>&1 &
+player_pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel' | head -n 1)
+[ -n "$window" ] || fail "the player's window did not appear: $(cat "$scratch/player.out")"
+xdotool windowfocus --sync "$window" >/dev/null
+
+x() { timeout 20 xdotool "$@" >/dev/null || fail "xdotool $* did not succeed"; }
+at() {
+  local frame=$1 shot
+  shift
+  shot=$(printf "%s/shots/frame%05d.png" "$scratch" $(( (frame + 9) / 10 * 10 )))
+  while [ ! -e "$shot" ]; do
+    kill -0 "$player_pid" 2>/dev/null || fail "the player ended before frame $frame: $(tail -n 3 "$scratch/player.out")"
+    sleep 0.02
+  done
+  case $1 in
+    click) x mousemove --window "$window" "$2" "$3"; x mousedown 1; sleep 0.1; x mouseup 1 ;;
+    keydown|keyup) x "$1" "$2" ;;
+  esac
+}
+plan
+wait "$player_pid"
+status=$?
+player_pid=""
+[ $status -eq 0 ] || fail "the windowed run ended with status $status: $(tail -n 3 "$scratch/player.out")"
+
+# Trimmed: the pointer's moves in between carry nothing the game reads.
+out="$root/tests/Game/demo.input"
+{
+  echo "# The demo, recorded by tools/record_demo.sh (320 x 480 points): RACE on the"
+  echo "# title screen, vehicle 1's PLAY, the first start's tutorial tapped through"
+  echo "# page by page, the race steered left into a wall, MENU on the results"
+  echo "# screen back to the title screen."
+  grep -v -e '^#' -e ' mouse-move ' "$scratch/recorded.txt"
+} >"$out"
+echo "record_demo: wrote $out"
+cat "$out"
