@@ -17,7 +17,7 @@ public static class ListKit
 
     // An item of w x h, red normal, orange over, yellow active (selected),
     // grey disabled. With a box, the item gets that collider before it wakes.
-    public static T Item<T>(Material atlas, string name, float w, float h, bool ownBox) where T : ListItem
+    public static T Item<T>(Material atlas, string name, float w, float h, bool ownBox) where T : StateButton
     {
         GameObject go = new GameObject(name);
         go.active = false;
@@ -59,6 +59,8 @@ public static class ListKit
         go.renderer.sharedMaterial = atlas;
         AnimatedSprite s = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
         s.clips = new SpriteAnimationClip[] { Cell("Look", cell % 4, cell / 4) };
+        s.autoPlay = true;
+        s.primaryAnim = 0;
         s.width = w;
         s.height = h;
         go.active = true;

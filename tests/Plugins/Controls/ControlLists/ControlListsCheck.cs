@@ -303,6 +303,30 @@ public class ControlListsCheck : SceneCheck
         Check(!fits.inMotion, "and no motion");
         CheckEqual(Vector3.zero, fits.itemCarrier.transform.localPosition, 0f, "the carrier stays");
         list.JumpTo(0f);
+
+        // A slider linked as scroll bar: the list sets it, it sets the list.
+        GameObject sliderObject = new GameObject("Bar");
+        sliderObject.active = false;
+        sliderObject.transform.position = new Vector3(offscreen, 30f, 0f);
+        sliderObject.AddComponent(typeof(MeshFilter));
+        sliderObject.AddComponent(KitTexts.MeshRendererType);
+        Slider slider = (Slider)sliderObject.AddComponent(typeof(Slider));
+        slider.width = 4f;
+        slider.height = 0.5f;
+        slider.knobSize = new Vector2(0.5f, 0.5f);
+        sliderObject.active = true;
+        ScrollingList barred = Away("barred", H, FWD, new Vector2(5f, 2f), 0f, false);
+        barred.scrollBar = slider;
+        for (int i = 0; i < 5; ++i)
+            barred.Append(Sized("barred " + i, H, 2f));
+        barred.JumpTo(0.25f);
+        CheckEqual(0.25f, slider.Value, "the list moves its scroll bar");
+        barred.JumpTo(1.2f);
+        CheckEqual(1f, slider.Value, "which keeps to 0..1");
+        yield return null;
+        slider.KnobMoved(slider.Knob, 0.6f);
+        CheckEqual(0.6f, barred.scrollFraction, "the scroll bar moves the list");
+        CheckEqual(new Vector3(-3f, 0f, 0f), barred.itemCarrier.transform.localPosition, 1e-5f, "by 0.6 of its 5 to scroll");
     }
 
     void Send(IUIObject target, POINTER_INFO.EventKind kind, POINTER_INFO.PointerKind pointer, float travel)
