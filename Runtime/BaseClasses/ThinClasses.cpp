@@ -8,4 +8,3 @@
 // goes away.
 // THIN_CLASS(Name, C++ base, registry base ID, abstract)
 
-THIN_CLASS(FlareLayer, Behaviour, 8, false)

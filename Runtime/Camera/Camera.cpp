@@ -27,6 +27,7 @@
 namespace
 {
 CameraRenderLoopHook gRenderLoopHook = nullptr;
+CameraReplacementHook gReplacementHook = nullptr;
 CameraHasSkyboxHook gHasSkyboxHook = nullptr;
 CameraGUILayerHook gGUILayerHook = nullptr;
 CameraFlareHook gFlareHook = nullptr;
@@ -126,6 +127,11 @@ struct StoredRenderTextureReference
 void SetCameraRenderLoopHook(CameraRenderLoopHook hook)
 {
     gRenderLoopHook = hook;
+}
+
+void SetCameraReplacementHook(CameraReplacementHook hook)
+{
+    gReplacementHook = hook;
 }
 
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook)
@@ -623,10 +629,11 @@ void Camera::RenderSkybox(Camera& camera)
         DrawSkybox(material, camera);
 }
 
-void Camera::Render(int flags)
+void Camera::Render(int flags, Shader* shader, const char* tag)
 {
     if (!HasValidView())
         return;
+    const bool explicitRender = shader != nullptr;
     SetRenderingScope(true);
     const Vector3f p = GetPosition();
     TimeManager* time = GetTimeManagerPtr();
@@ -634,34 +641,43 @@ void Camera::Render(int flags)
     m_LastPosition = p;
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCamera(this);
-    SetupRender(flags | kRenderFlagPrepareImageFilters);
-    SendMessage(kOnPreRender);
-    const bool hasSkybox = GetSkyboxMaterial() != nullptr || (gHasSkyboxHook != nullptr && gHasSkyboxHook());
+    SetupRender(explicitRender ? flags : (flags | kRenderFlagPrepareImageFilters));
+    if (!explicitRender)
+        SendMessage(kOnPreRender);
+    const bool hasSkybox = !explicitRender && (GetSkyboxMaterial() != nullptr || (gHasSkyboxHook != nullptr && gHasSkyboxHook()));
     ClearCamera(hasSkybox);
-    if (gRenderLoopHook)
+    if (explicitRender)
+    {
+        if (gReplacementHook)
+            gReplacementHook(m_CullResults, shader, tag);
+    }
+    else if (gRenderLoopHook)
         gRenderLoopHook(*this, m_CullResults);
     GetGfxDevice().SetNormalizationAndFrontFace(0, false);
-    SendMessage(kOnPostRender);
+    if (!explicitRender)
+        SendMessage(kOnPostRender);
     // A camera that a callback disabled keeps the scene it drew but skips
     // what comes after it, unless the caller asked to finish.
     if ((flags & kRenderFlagFinishIfDisabled) || GetEnabled())
     {
-        if (gFlareHook)
-            gFlareHook(*this);
-        if (RenderManager* manager = GetRenderManagerPtr())
-            manager->InvokeOnRenderObjectCallbacks();
-        const bool prePass = GetRenderingPath() == kRenderingPathPrePass;
-        GrabForImageFilters(prePass);
-        Texture* target = GetResolvedTargetTexture();
-        m_ImageFilters.DoRender(static_cast<RenderTexture*>(target), prePass);
-        m_CurrentTarget = target;
-        if (((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
+        if (!explicitRender)
+        {
+            if (gFlareHook)
+                gFlareHook(*this);
+            if (RenderManager* manager = GetRenderManagerPtr())
+                manager->InvokeOnRenderObjectCallbacks();
+            const bool prePass = GetRenderingPath() == kRenderingPathPrePass;
+            GrabForImageFilters(prePass);
+            m_ImageFilters.DoRender(static_cast<RenderTexture*>(GetResolvedTargetTexture()), prePass);
+        }
+        m_CurrentTarget = GetResolvedTargetTexture();
+        if (!explicitRender && ((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
             gGUILayerHook(*this);
     }
     else
         m_CurrentTarget = GetResolvedTargetTexture();
-    m_IntermediateRenderers.Clear(0);
     SetRenderingScope(false);
+    m_IntermediateRenderers.Clear(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/BitField.h"
 
 struct SceneSlot;
+class Shader;
 class Texture;
 class RenderTexture;
 class Culler;
@@ -64,7 +65,11 @@ public:
     void UnregisterFromUpdateManagers() override;
 
     void Cull();
-    void Render(int flags);
+    // With a shader the render is explicit: every visible renderer is drawn
+    // with the replacement shader's subshader that matches its own shader's
+    // value of tag (all with the first subshader when tag is empty), and
+    // the scripts' callbacks, sky, flares, image filters and GUI are left out.
+    void Render(int flags, Shader* shader = nullptr, const char* tag = "");
     // The per-camera built-in shader values: position, time, projection,
     // screen and depth-buffer parameters.
     void PublishCameraValues();
@@ -177,6 +182,10 @@ private:
 // test or the host installs it. Null draws nothing.
 typedef void (*CameraRenderLoopHook)(Camera& camera, const Camera::CullResults& results);
 void SetCameraRenderLoopHook(CameraRenderLoopHook hook);
+// The scene drawing of an explicit render with a replacement shader; null
+// draws nothing.
+typedef void (*CameraReplacementHook)(const Camera::CullResults& results, Shader* shader, const char* tag);
+void SetCameraReplacementHook(CameraReplacementHook hook);
 // The sky material of the render settings; null without one.
 typedef bool (*CameraHasSkyboxHook)();
 void SetCameraHasSkyboxHook(CameraHasSkyboxHook hook);

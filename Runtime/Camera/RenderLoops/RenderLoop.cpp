@@ -417,5 +417,6 @@ void RenderCameraScene(Camera& camera, const Camera::CullResults& results)
 void InstallRenderLoop()
 {
     SetCameraRenderLoopHook(RenderCameraScene);
+    SetCameraReplacementHook(&RenderWithShaderReplacement);
     SetRenderLoopSkyboxHook(&Camera::RenderSkybox);
 }
