@@ -168,7 +168,11 @@ public class OwnMeshQuad : ISpriteQuad
             return;
         mesh.vertices = corners;
         mesh.RecalculateBounds();
-        System.Array.Copy(corners, pushedCorners, 4);
+        // By hand: Array.Copy crosses into the runtime, a call per push.
+        pushedCorners[0] = corners[0];
+        pushedCorners[1] = corners[1];
+        pushedCorners[2] = corners[2];
+        pushedCorners[3] = corners[3];
         cornersPushed = true;
     }
 
@@ -179,7 +183,10 @@ public class OwnMeshQuad : ISpriteQuad
         if (texCoordsPushed && SameTexCoords(texCoords, pushedTexCoords))
             return;
         mesh.uv = texCoords;
-        System.Array.Copy(texCoords, pushedTexCoords, 4);
+        pushedTexCoords[0] = texCoords[0];
+        pushedTexCoords[1] = texCoords[1];
+        pushedTexCoords[2] = texCoords[2];
+        pushedTexCoords[3] = texCoords[3];
         texCoordsPushed = true;
     }
 

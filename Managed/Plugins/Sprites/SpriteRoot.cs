@@ -66,9 +66,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public ANCHOR anchor = ANCHOR.FRAME_OFFSETS;
     public bool sizeFromTexels;
     public bool sizeFromFrame;
-    [NonSerialized] public Vector2 uvInset = Vector2.zero;
-    [NonSerialized] public SPRITE_FRAME currentFrame = new SPRITE_FRAME(0f);
-    [NonSerialized] public Rect drawnUVs = new Rect(0f, 0f, 0f, 0f);
+    // What a resize reads and writes, next to the size and the offset and
+    // colour after it: a resize of many sprites touches few cache lines.
     [NonSerialized] public Vector2 sizeScale = new Vector2(0.5f, 0.5f);
     [NonSerialized] public Vector2 topLeftShift = new Vector2(-1f, 1f);
     [NonSerialized] public Vector2 bottomRightShift = new Vector2(1f, -1f);
@@ -79,18 +78,21 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     [NonSerialized] public Vector2 truncLeftTop = new Vector2(1f, 1f);
     [NonSerialized] public Vector2 truncRightBottom = new Vector2(1f, 1f);
     [NonSerialized] public bool truncated;
+    [NonSerialized] public bool clipped;
+    public Vector3 offset = Vector3.zero;
+    public Color color = Color.white;
+    [NonSerialized] public Vector2 uvInset = Vector2.zero;
+    [NonSerialized] public SPRITE_FRAME currentFrame = new SPRITE_FRAME(0f);
+    [NonSerialized] public Rect drawnUVs = new Rect(0f, 0f, 0f, 0f);
     [NonSerialized] public Rect3D clippingRect;
     [NonSerialized] public Rect clipRectLocal;
     [NonSerialized] public float clipLeft = 1f;
     [NonSerialized] public float clipRight = 1f;
     [NonSerialized] public float clipTop = 1f;
     [NonSerialized] public float clipBottom = 1f;
-    [NonSerialized] public bool clipped;
     [NonSerialized] public bool keepInheritedMesh;
     [NonSerialized] public bool started;
     [NonSerialized] public bool deleted;
-    public Vector3 offset = Vector3.zero;
-    public Color color = Color.white;
     [NonSerialized] public Vector2 screenSize = Vector2.zero;
     [NonSerialized] public Vector2 sizePerUV = Vector2.zero;
     [NonSerialized] public Vector2 textureSize = Vector2.zero;

@@ -130,22 +130,34 @@ public abstract partial class SpriteRoot
     protected void CalcEdges()
     {
         float w = width, h = height;
+        // The edges are stored once after the switch: a call per anchor
+        // would not be inlined and a resize runs this for every sprite.
+        // Each edge is rounded to a float where it is stored, as a float
+        // argument was.
+        float left = topLeft.x, top = topLeft.y, right = bottomRight.x, bottom = bottomRight.y;
         switch (anchor)
         {
-            case ANCHOR.TOP_LEFT: SetEdges(0f, 0f, w, -h); break;
-            case ANCHOR.TOP_CENTER: SetEdges(-w * 0.5f, 0f, w * 0.5f, -h); break;
-            case ANCHOR.TOP_RIGHT: SetEdges(-w, 0f, 0f, -h); break;
-            case ANCHOR.MIDDLE_LEFT: SetEdges(0f, h * 0.5f, w, -h * 0.5f); break;
-            case ANCHOR.MIDDLE_CENTER: SetEdges(-w * 0.5f, h * 0.5f, w * 0.5f, -h * 0.5f); break;
-            case ANCHOR.MIDDLE_RIGHT: SetEdges(-w, h * 0.5f, 0f, -h * 0.5f); break;
-            case ANCHOR.BOTTOM_LEFT: SetEdges(0f, h, w, 0f); break;
-            case ANCHOR.BOTTOM_CENTER: SetEdges(-w * 0.5f, h, w * 0.5f, 0f); break;
-            case ANCHOR.BOTTOM_RIGHT: SetEdges(-w, h, 0f, 0f); break;
+            case ANCHOR.TOP_LEFT: left = 0f; top = 0f; right = w; bottom = -h; break;
+            case ANCHOR.TOP_CENTER: left = -w * 0.5f; top = 0f; right = w * 0.5f; bottom = -h; break;
+            case ANCHOR.TOP_RIGHT: left = -w; top = 0f; right = 0f; bottom = -h; break;
+            case ANCHOR.MIDDLE_LEFT: left = 0f; top = h * 0.5f; right = w; bottom = -h * 0.5f; break;
+            case ANCHOR.MIDDLE_CENTER: left = -w * 0.5f; top = h * 0.5f; right = w * 0.5f; bottom = -h * 0.5f; break;
+            case ANCHOR.MIDDLE_RIGHT: left = -w; top = h * 0.5f; right = 0f; bottom = -h * 0.5f; break;
+            case ANCHOR.BOTTOM_LEFT: left = 0f; top = h; right = w; bottom = 0f; break;
+            case ANCHOR.BOTTOM_CENTER: left = -w * 0.5f; top = h; right = w * 0.5f; bottom = 0f; break;
+            case ANCHOR.BOTTOM_RIGHT: left = -w; top = h; right = 0f; bottom = 0f; break;
             case ANCHOR.FRAME_OFFSETS:
                 float sx = w * sizeScale.x, sy = h * sizeScale.y;
-                SetEdges(sx * topLeftShift.x, sy * topLeftShift.y, sx * bottomRightShift.x, sy * bottomRightShift.y);
+                left = sx * topLeftShift.x;
+                top = sy * topLeftShift.y;
+                right = sx * bottomRightShift.x;
+                bottom = sy * bottomRightShift.y;
                 break;
         }
+        topLeft.x = left;
+        topLeft.y = top;
+        bottomRight.x = right;
+        bottomRight.y = bottom;
         // topLeft + offset and bottomRight + offset, written out.
         fullTopLeft.x = topLeft.x + offset.x;
         fullTopLeft.y = topLeft.y + offset.y;
@@ -170,14 +182,6 @@ public abstract partial class SpriteRoot
             topLeft.x = -topLeft.x;
             bottomRight.x = -bottomRight.x;
         }
-    }
-
-    private void SetEdges(float left, float top, float right, float bottom)
-    {
-        topLeft.x = left;
-        topLeft.y = top;
-        bottomRight.x = right;
-        bottomRight.y = bottom;
     }
 
     private void ClipEdges()
