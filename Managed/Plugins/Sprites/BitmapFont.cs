@@ -62,6 +62,16 @@ public class BitmapFontDef
     private float[] kernDense;
     private bool kernFlatStale;
     const int kMaxDenseKerningRows = 256;
+    // For measuring lines of Latin characters without a branch per pair:
+    // per character its glyph's advance (0 without a glyph) and the start of
+    // the kerning amounts before it in widthKerning (the dense rows and a
+    // last row of zeros for glyphs without a table). Null when the dense
+    // rows are not kept, or when an advance is negative zero (adding a zero
+    // would then change a sum's sign). Rebuilt with the flat tables.
+    private float[] latinAdvance;
+    private int[] latinKernStart;
+    private float[] widthKerning;
+    private bool widthTablesStale = true;
 
     public BitmapFontDef(TextAsset asset)
     {
@@ -96,6 +106,7 @@ public class BitmapFontDef
         if (asset == null)
             return;
         definition = asset;
+        widthTablesStale = true;
         string text = asset.text ?? "";
         lines = text.Split('\n');
         glyphsRead = 0;
@@ -350,6 +361,7 @@ public class BitmapFontDef
         g.yOffset = -yoff;
         g.xAdvance = advance;
         glyphs[glyphsRead] = g;
+        widthTablesStale = true;
         charToSlot[c] = glyphsRead;
         if (c < 256)
         {
@@ -408,6 +420,7 @@ public class BitmapFontDef
             glyphs[slot].kernings = new Dictionary<char, float>();
         glyphs[slot].kernings[(char)first] = amount;
         kernFlatStale = true;
+        widthTablesStale = true;
         if (kernedAfter == null)
             kernedAfter = new ulong[glyphs.Length * 4];
         if (first < 256)
@@ -422,6 +435,7 @@ public class BitmapFontDef
     {
         float old = scale;
         scale = newScale;
+        widthTablesStale = true;
         if (old == newScale || glyphs == null)
             return;
         for (int i = 0; i < glyphs.Length; ++i)
@@ -543,6 +557,42 @@ public class BitmapFontDef
         kernFlatStale = false;
     }
 
+    private void BuildWidthTables()
+    {
+        widthTablesStale = false;
+        latinAdvance = null;
+        latinKernStart = null;
+        widthKerning = null;
+        if (glyphs == null)
+            return;
+        if (kernedAfter != null && kernFlatStale)
+            BuildFlatKernings();
+        if (kernedAfter != null && kernDense == null)
+            return;
+        for (int i = 0; i < glyphs.Length; ++i)
+            if (glyphs[i].xAdvance == 0f && float.IsNegativeInfinity(1f / glyphs[i].xAdvance))
+                return;
+        int zeroRow = kernedAfter != null ? kernDense.Length : 0;
+        float[] amounts = new float[zeroRow + 256];
+        if (kernedAfter != null)
+            Array.Copy(kernDense, amounts, zeroRow);
+        float[] advances = new float[256];
+        int[] starts = new int[256];
+        for (int c = 0; c < 256; ++c)
+        {
+            int slot = latinSlots != null ? latinSlots[c] : -1;
+            starts[c] = zeroRow;
+            if (slot < 0)
+                continue;
+            advances[c] = glyphs[slot].xAdvance;
+            if (kernedAfter != null && kernRow[slot] >= 0)
+                starts[c] = kernRow[slot] * 256;
+        }
+        latinAdvance = advances;
+        latinKernStart = starts;
+        widthKerning = amounts;
+    }
+
     // The kerning of a character after another, as GetKerning of its glyph.
     public float GetKerning(char previous, char c)
     {
@@ -598,6 +648,38 @@ public class BitmapFontDef
         FONT_GLYPH[] g = glyphs;
         if (g == null)
             return 0f;
+        if (widthTablesStale)
+            BuildWidthTables();
+        if (latinAdvance != null)
+        {
+            float[] advances = latinAdvance;
+            int[] starts = latinKernStart;
+            float[] amounts = widthKerning;
+            char before = text[first];
+            float sum = FirstAdvance(before);
+            for (int i = first + 1; i <= last; ++i)
+            {
+                char c = text[i];
+                if (c < 256 && before < 256)
+                {
+                    // The advance plus the pair's kerning (zero where there
+                    // is none), rounded to a float as GetAdvance returns it.
+                    float advance = advances[c] + amounts[starts[c] + before];
+                    sum += advance;
+                }
+                else
+                {
+                    int slot = SlotOf(c);
+                    if (slot >= 0)
+                    {
+                        float advance = g[slot].xAdvance + KerningAt(slot, before);
+                        sum += advance;
+                    }
+                }
+                before = c;
+            }
+            return sum;
+        }
         int[] latin = latinSlots;
         ulong[] kerned = kernedAfter;
         if (kerned != null && kernFlatStale)

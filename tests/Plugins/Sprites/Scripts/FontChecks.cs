@@ -66,6 +66,15 @@ namespace SpriteChecks
             Near(texelW, Mathf.Round(texelW), "A's rectangle is whole texels wide");
             Expect(font.GetWidth("AV") < font.GetWidth("A") + font.GetWidth("V"), "AV is kerned: " + font.GetWidth("AV") + " < " + font.GetWidth("A") + " + " + font.GetWidth("V"));
             Expect(font.HasGlyph('\u00e9') && !font.HasGlyph('\u4e00'), "Latin-1 is baked, other scripts are not");
+            // A line's width is its first advance plus each pair's GetAdvance,
+            // to the bit: kerned and plain pairs, a character the font lacks,
+            // one past the first 256 and a glyph after it.
+            string line = "AVAWAToTa\u4e00Ve\u00e9Yo\u0001WaLTPAK";
+            float sum = font.GetGlyph(line[0]).xAdvance;
+            for (int i = 1; i < line.Length; ++i)
+                sum += font.GetAdvance(line[i - 1], line[i]);
+            float width = font.GetWidth(line);
+            Expect(width == sum, "a mixed line measures as the sum of its advances: " + width.ToString("R") + " against " + sum.ToString("R"));
         }
 
         void ReaderTable()
