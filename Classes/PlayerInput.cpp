@@ -109,6 +109,8 @@ void PlayerInput::MouseMove(float x, float y, int heldButtons)
 {
     if ((heldButtons & 1) && m_Live.count(kMouseTouchID))
         Touch(kMouseTouchID, 1, x, y, 0);
+    else if (heldButtons == 0)
+        HoverMouse(x, y);
 }
 
 void PlayerInput::Key(int keyCode, bool down, bool control)

@@ -1,6 +1,7 @@
 #pragma once
 // The player's input sink: fingers and the held left mouse button become
-// platform touches, keys reach the input manager (or only the on-screen
+// platform touches, a mouse moving with no button held moves the mouse alone
+// (hover), keys reach the input manager (or only the on-screen
 // keyboard's entry while it is up), typed text goes to that entry. The
 // window's events and scripted input both come through here.
 #include "PlatformDependent/Linux/InputEvents.h"

@@ -323,6 +323,20 @@ void EmulateMouseFromTouches()
     SendMouseEvents();
 }
 
+void HoverMouse(float x, float y)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || CountLiveTouches() > 0)
+        return;
+    const float px = x * gDisplayScale, py = ScreenHeight() - y * gDisplayScale;
+    // Several moves before one frame add up to that frame's delta.
+    const float* delta = input->GetMouseDelta();
+    input->SetMouseDelta(delta[0] + px - gPreviousMouse[0], delta[1] + py - gPreviousMouse[1], delta[2]);
+    input->SetMousePosition(px, py);
+    gPreviousMouse[0] = px;
+    gPreviousMouse[1] = py;
+}
+
 void SetTouchDisplayScale(float scale)
 {
     gDisplayScale = scale;

@@ -52,6 +52,12 @@ Vector3f GetAcceleration();
 
 void EmulateMouseFromTouches();
 
+// A pointer moving with no touch down (a desktop mouse without a button):
+// the mouse follows it, so that scripts see it hover. Position in view
+// points, origin at the top left. While a touch is live the touches own the
+// mouse and this does nothing.
+void HoverMouse(float x, float y);
+
 // The view's content scale factor; positions are multiplied by it.
 void SetTouchDisplayScale(float scale);
 float GetTouchDisplayScale();

@@ -495,9 +495,7 @@ public class UIManager : MonoBehaviour, ITextUIManager
         for (int i = 0; i < polledCount; ++i)
         {
             Touch touch = Input.GetTouch(i);
-            int s = touch.fingerId;
-            if (s >= touchSlotCount || s < 0)
-                s = touchSlotCount - 1;
+            int s = SlotOfFinger(touch.fingerId);
             polledSlots[i] = s;
             Vector3 position = new Vector3(touch.position.x, touch.position.y, 0f);
             switch (touch.phase)
@@ -541,6 +539,13 @@ public class UIManager : MonoBehaviour, ITextUIManager
                 Aim(ref pointerTable[c, s], c);
             }
         }
+    }
+
+    // A finger numbered beyond the touch slots (or below them) shares the
+    // last slot.
+    public int SlotOfFinger(int fingerId)
+    {
+        return fingerId >= touchSlotCount || fingerId < 0 ? touchSlotCount - 1 : fingerId;
     }
 
     public void PollAutoSource()

@@ -40,6 +40,13 @@ public class ControlCamerasCheck : SceneCheck
         UIManager manager = UIManager.Instance;
         CheckEqual(2L, manager.cameraEntries.Length, "two UI cameras");
         CheckEqual(5L, manager.pointerCount, "five touch slots on this model");
+        // The platform numbers fingers by the lowest free touch slot, so no
+        // finger 7 is among five polled touches: the rule for such a number
+        // is checked directly.
+        CheckEqual(4L, manager.SlotOfFinger(7), "finger 7 of five slots shares slot 4");
+        CheckEqual(4L, manager.SlotOfFinger(4), "finger 4 keeps slot 4");
+        CheckEqual(0L, manager.SlotOfFinger(0), "finger 0 keeps slot 0");
+        CheckEqual(4L, manager.SlotOfFinger(-1), "a negative finger number shares slot 4");
         manager.SetNonUIHitListener(OnNonUIHit);
         yield return Frames(34);
 
