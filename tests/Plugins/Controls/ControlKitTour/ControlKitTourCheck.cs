@@ -1,10 +1,15 @@
 using System.Collections;
+using System.Collections.Generic;
 using VexelEngine;
+using VexelKit;
 
 // The kit's controls together under scripted mouse input: a column of
 // thirty spawned list items with a slider for its scroll bar and a row of
 // item containers. The input flings the column, which coasts and comes to
-// rest, then taps item 3.
+// rest, then taps item 3; then the text field, the pop-up menu and the
+// draggable panel, which the level places: a tap on the field, typing past
+// its limit, backspace and Return; a tap on the pop-up and one on empty
+// space; a drag of the panel.
 public class ControlKitTourCheck : SceneCheck
 {
     public Material atlas;
@@ -16,6 +21,22 @@ public class ControlKitTourCheck : SceneCheck
     IScrollingListItem[] items = new IScrollingListItem[30];
     int columnChanges;
     int cellFired;
+    public PopupPanel menu;
+    public StateButton menuItem;
+    public DraggablePanel dragged;
+    TextInputField field;
+    List<string> commits = new List<string>();
+    int invokedCommits;
+
+    public void Committed()
+    {
+        ++invokedCommits;
+    }
+
+    void OnCommit(IKeyFocusable f)
+    {
+        commits.Add(f.CurrentText);
+    }
 
     const float Pitch = 0.36f;
 
@@ -84,7 +105,15 @@ public class ControlKitTourCheck : SceneCheck
             cells[i] = (ListItemContainer)cell.AddComponent(typeof(ListItemContainer));
             shelf.Append(cells[i]);
         }
+        // The panel shows by a tile of its own.
+        ListKit.Plain(atlas, "Panel tile", dragged.transform, new Vector3(0f, 0f, 0.01f), 1f, 0.8f, 10);
         yield return null;
+        // The field would refer back to this check for its commit target: a
+        // cycle, whose first-read side the loader leaves empty. It is set here.
+        field = (TextInputField)GameObject.Find("Name field").GetComponent(typeof(TextInputField));
+        field.commitScript = this;
+        field.commitMethodName = "Committed";
+        field.SetCommitHandler(OnCommit);
         CheckEqual(30L, (long)column.EntryCount, "thirty items spawned");
         CheckEqual("Item 7", items[7].Text, "each with its caption");
         CheckEqual(30f * Pitch, column.ContentLength, 1e-4f, "thirty items and their gaps");
@@ -95,6 +124,7 @@ public class ControlKitTourCheck : SceneCheck
         Check(column.tapTolerance == UIManager.instance.tapTolerance, "a list without tolerance takes the input manager's");
 
         yield return StartCoroutine(Fling());
+        yield return StartCoroutine(FieldAndPanels());
     }
 
     IEnumerator Until(int f)
@@ -128,6 +158,48 @@ public class ControlKitTourCheck : SceneCheck
         CheckEqual(1L, (long)columnChanges, "the column reported one change");
         CheckEqual("Active", ((ListItem)items[3]).GetControlState().ToString(), "item 3 shows Active");
         CheckEqual(rest, column.scrollFraction, "a tap does not scroll");
+        CheckEqual(0L, (long)cellFired, "no group button fired");
+    }
+
+    IEnumerator FieldAndPanels()
+    {
+        UIManager manager = UIManager.instance;
+        CheckEqual(1L, menu.panelState, "the pop-up starts dismissed");
+        Vector3 panelAt = dragged.transform.position;
+
+        // 135-136: the field takes the focus.
+        yield return StartCoroutine(Until(137));
+        Check(ReferenceEquals(manager.KeyFocus, field) && field.focused, "the tapped field has the focus");
+        Check(ReferenceEquals(column.CurrentSelection, items[3]), "the list keeps its selection");
+
+        // 141: thirteen characters on a limit of 12; 145: backspace;
+        // 149: Return commits once.
+        yield return StartCoroutine(Until(142));
+        CheckEqual("héllo wörld!", field.text, "twelve of thirteen characters kept");
+        yield return StartCoroutine(Until(147));
+        CheckEqual("héllo wörld", field.text, "backspace");
+        yield return StartCoroutine(Until(151));
+        CheckEqual(1L, commits.Count, "Return commits once");
+        if (commits.Count == 1)
+            CheckEqual("héllo wörld", commits[0], "the committed text");
+        CheckEqual(1L, invokedCommits, "and invokes the commit method once");
+        Check(manager.KeyFocus == null && !field.focused, "the field gave up the focus");
+
+        // 155-156: the pop-up is brought in; 161-162: empty space dismisses it.
+        yield return StartCoroutine(Until(157));
+        CheckEqual(0L, menu.panelState, "the tapped pop-up is shown");
+        yield return StartCoroutine(Until(163));
+        CheckEqual(1L, menu.panelState, "a press on empty space dismisses it");
+
+        // 167-173: the panel follows a 40-point drag.
+        yield return StartCoroutine(Until(175));
+        CheckEqual(panelAt + new Vector3(0.4f, 0f, 0f), dragged.transform.position, 1e-4f, "the panel moved 40 points");
+        CheckEqual(panelAt.y, dragged.transform.position.y, 1e-6f, "and only sideways");
+
+        // What came before is left as it was.
+        Check(ReferenceEquals(column.CurrentSelection, items[3]), "item 3 is still selected at the end");
+        CheckEqual(1L, (long)columnChanges, "the column reported one change in all");
+        Check(!column.inMotion, "the column is at rest");
         CheckEqual(0L, (long)cellFired, "no group button fired");
     }
 }
