@@ -18,3 +18,10 @@ add_test(NAME game_demo
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo)
 set_tests_properties(game_demo PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "demo: passed")
+
+# Each level alone, as the first level, 120 headless frames without an error
+# or an exception.
+add_test(NAME game_levels_alone
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/levels_alone.sh $<TARGET_FILE:vexel-player> $<TARGET_FILE:vexel-data>
+          ${VEXEL_DATA_DIR} ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/levels_alone)
+set_tests_properties(game_levels_alone PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "levels alone: [0-9]+ levels passed")
