@@ -35,6 +35,8 @@ MAT_BACKDROP = 87
 MAT_BLOCKS, MAT_GROUND = 90, 91
 FONT1, FONT2, TEXT_EN = 20, 21, 22
 TEX_BACKDROP = 5
+TEXT_ABOUT = 26
+TEX_THUMBS = [10, 11, 12]
 
 
 # ---------------------------------------------------------------- scripts
@@ -146,7 +148,8 @@ main.add({"class": "PlayerSettings", "id": 1, "companyName": "Vexel", "productNa
           "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False})
 # Tags from 20000 on in this order; user layers 8 and 9 as the game names them.
 main.add({"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle"], "User Layer 8": "Blocks",
-          "User Layer 9": "Ground", "User Layer 11": "Markers", "User Layer 12": "Turntable"})
+          "User Layer 9": "Ground", "User Layer 11": "Markers", "User Layer 12": "Turntable",
+          "User Layer 13": "Scroll"})
 script_ids = []
 for name, asm in CLASSES:
     i = main.new()
@@ -160,14 +163,14 @@ for name, asm in CLASSES:
               "m_AssemblyName": asm})
 main.add({"class": "BuildSettings", "id": 12, "levels": LEVELS})
 main.add({"class": "ResourceManager", "id": 15, "m_Container": [
-    {"first": "wallpapers/wallpaper1", "second": S(23)},
-    {"first": "wallpapers/wallpaper2", "second": S(24)},
-    {"first": "wallpapers/wallpaper3", "second": S(25)}]})
+    {"first": "Wallpaper0", "second": S(23)},
+    {"first": "Wallpaper1", "second": S(24)},
+    {"first": "Wallpaper2", "second": S(25)}]})
 main.add({"class": "RenderSettings", "id": 60, "m_AmbientLight": C(0.45, 0.45, 0.5)})
 
 MAIN_CAMERA_TAG = 5
 UI_LAYER = 5
-MARKER_LAYER, TURNTABLE_LAYER = 11, 12
+MARKER_LAYER, TURNTABLE_LAYER, SCROLL_LAYER = 11, 12, 13
 
 
 # The backdrop picture, unlit, on a quad filling the 320 x 480 view of an
@@ -273,7 +276,9 @@ b = emitter(spk_g, velocity=(0, 3, 0))
 pre.comp(spk_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
 pre.mb(spk_g, "ScrapeSparks", emitterA=R(a), emitterB=R(b), scrapeClip=S(CLIP["Scrape"]))
 
-sh_g, sh_t = pre.go("Shadow", (FAR, 0, 20))
+# At the origin: a vehicle parents its shadow where it was made, and the
+# carousel's display copies, which never move it, are made at the origin.
+sh_g, sh_t = pre.go("Shadow")
 blob_g, _ = pre.go("Blob", (0, 0.05, 0), parent=sh_t, scale=(1.6, 0.02, 2.4))
 pre.cube(blob_g, R(mats["Shadow"]), cube)
 
@@ -430,103 +435,238 @@ def sheet_clips(x, y, w, h):
             for n in ("Normal", "Over", "Active", "Disabled")]
 
 
-# The navigator's rig carries the camera from stop to stop: the title
-# screen ("start", where the results screen sends the player back to) and,
-# further along +z, the vehicle selection with its carousel. No flight
-# between them yet: a flight faces its direction of travel, so the way back
-# along the same path would arrive looking away from the title screen; the
-# rig jumps to each stop's anchor instead.
-SELECT_Z = 100
-menu = File(100)
-mrig_g, mrig_t = menu.go("Rig")
-mcam_g, mcam_t = ui_camera(menu, "Main Camera", 0, 2)
-menu.by_id[mcam_t]["m_Father"] = R(mrig_t)
-menu.by_id[mrig_t]["m_Children"] = [R(mcam_t)]
-mcam = [c for c in menu.objs if c["class"] == "Camera"][0]["id"]
-menu.comp(mcam_g, 81, "AudioListener")
-mfol_g, _ = menu.go("Follower")
-msun_g, _ = menu.go("Sun", (0, 30, 0), rot=(0.3535534, 0.3535534, -0.1464466, 0.8535534))
-menu.comp(msun_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.6)
-mui_g, _ = menu.go("UI Manager")
-menu.mb(mui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
-nav_g, nav_t = menu.go("Navigator")
-anchors = {}
-for name, z in (("Start", 0), ("Select", SELECT_Z)):
-    anchors[name] = menu.go(name + "Anchor", (0, 0, z))[1]
+# The menu's seven stops stand in one row along x, every screen facing -z
+# at z = 0 and its anchor 10 units in front of it, where the rig's camera
+# stands looking +z. A flight faces its direction of travel, and going back
+# follows the same path reversed; so every path leaves its stop straight
+# backwards (-z), swings round behind the row and comes in straight
+# forwards (+z): both ways the rig arrives looking at the screen.
+MENU_STOPS = [  # name, x, the stop going back leads to
+    ("start", 0, ""), ("select", 20, "start"), ("settings", -20, "start"), ("extras", -40, "start"),
+    ("stats", -60, "extras"), ("about", -80, "extras"), ("wallpapers", -100, "extras")]
+MENU_VIEW = 10
 
 
-def menu_button(name, pos, parent, size=0.7, cls="SoundStateButton", entry=False):
-    g, t = menu.go(name, pos, parent=parent, layer=UI_LAYER)
-    menu.comp(g, 33, "MeshFilter")
-    menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
-    menu.box(g, (size * 3, size, 0.2))
-    b = menu.mb(g, cls, stateClips=sheet_clips(0, 0, 192, 64), width=size * 3, height=size,
-                pressClip=S(CLIP["Click"]), reacts=True)
-    if not entry:
-        return b
-    marker_g, marker_t = menu.go("Marker", (-size * 1.8, 0, 0), parent=t, scale=(0.2, 0.2, 0.05))
-    menu.cube(marker_g, P(mats["Glow"]), P(sphere))
-    hl_g, hl_t = menu.go("Highlight", (0, 0, 0.1), parent=t)
-    return menu.mb(g, "ListEntry", marker=R(marker_t), highlight=R(hl_t), button=R(b))
+def menu_path(x_from, x_to):
+    back = -MENU_VIEW - 5
+    swing = 4 + abs(x_to - x_from) / 10.0
+    return [V(x_from, 0, -MENU_VIEW), V(x_from, 0, back), V((x_from + x_to) / 2.0, 2, back - swing),
+            V(x_to, 0, back), V(x_to, 0, -MENU_VIEW)]
 
 
-title_g, title_t = menu.go("Title", (0, 0, 0), parent=nav_t)
-text(menu, "Line1", (0, 3.0, 0), title_t, "VEXEL", size=0.8)
-text(menu, "Line2", (0, 2.1, 0), title_t, "RACER", size=0.8)
-tbuttons = [menu_button("Button%d" % (i + 1), (0, 0.4 - 1.1 * i, 0), title_t) for i in range(4)]
-title_id = menu.mb(title_g, "TitleScreen", button1=R(tbuttons[0]), button2=R(tbuttons[1]),
-                   button3=R(tbuttons[2]), button4=R(tbuttons[3]), menuMusic=S(MUSIC["Calm"]))
+# A list line of the menu's list screens, cloned by the screens: the game's
+# button over a strip of the UI sheet, its label left-aligned from the
+# entry's origin, the marker after the label and an empty highlight.
+def list_entry(f, name, pos, parent=None, materials=None):
+    e_g, e_t = f.go(name, pos, parent=parent, layer=UI_LAYER)
+    ui, glow, ball = materials or (S(MAT_UI), R(mats["Glow"]), R(sphere))
+    f.comp(e_g, 33, "MeshFilter")
+    f.comp(e_g, 23, "MeshRenderer", m_Materials=[ui])
+    f.box(e_g, (4.5, 0.7, 0.2), (2.25, 0, 0))
+    b = f.mb(e_g, "SoundStateButton", stateClips=sheet_clips(128, 256, 256, 64), width=4.5, height=0.7,
+             anchor=3, textAnchorPoint=3, textAlign=0, pressClip=S(CLIP["Click"]), reacts=True)
+    mk_g, mk_t = f.go("Marker", (0, 0, -0.05), parent=e_t, scale=(0.2, 0.2, 0.05), layer=UI_LAYER)
+    f.cube(mk_g, glow, ball)
+    hl_g, hl_t = f.go("Highlight", (0, 0, 0.05), parent=e_t, layer=UI_LAYER)
+    return e_t, f.mb(e_g, "ListEntry", marker=R(mk_t), highlight=R(hl_t), button=R(b))
 
-sel_g, sel_t = menu.go("Select", (0, 0, SELECT_Z), parent=nav_t)
-stexts = {}
-for name, pos, size in [("Caption1", (0, 4.2, 0), 0.3), ("Description", (0, 2.9, 0), 0.3),
-                        ("Caption2", (-1.6, -2.0, 0), 0.25), ("Caption3", (1.6, -2.0, 0), 0.25),
-                        ("Caption4", (0, -2.4, 0), 0.3)]:
-    stexts[name] = text(menu, name, pos, sel_t, "", size=size)[2]
-np_g, np_t = menu.go("NamePanel", (0, 3.5, 0), parent=sel_t)
-np_title = text(menu, "PanelTitle", (0, 0, 0), np_t, "", size=0.5)[2]
-np_parts = {n: menu.go(n, parent=np_t)[1] for n in ("TitleBackground", "Body", "LowerEdge", "Foot")}
-np_id = menu.mb(np_g, "ListPanel", title=R(np_title), titleBackground=R(np_parts["TitleBackground"]),
-                body=R(np_parts["Body"]), lowerEdge=R(np_parts["LowerEdge"]), foot=R(np_parts["Foot"]))
-bars = []
-for name, x in (("Bar1", -1.6), ("Bar2", 1.6)):
-    bg, bt = menu.go(name, (x, -1.8, 0), parent=sel_t, scale=(1, 0, 1))
-    cg, _ = menu.go("Fill", (0, 0.3, 0), parent=bt, scale=(0.5, 0.6, 0.1))
-    menu.cube(cg, P(mats["Gauge"]), P(cube))
-    bars.append(bt)
-pv_g, _ = menu.go("Preview", (0, -20, 0), parent=sel_t)
-preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(mats["Prop"])])
-start_entry = menu_button("Start", (0, -3.2, 0), sel_t, entry=True)
-back_entry = menu_button("Back", (0, -4.1, 0), sel_t, size=0.5, entry=True)
-# The carousel; its markers and table on the layers it casts its rays
-# against.
-ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0, scale=(1, 0.2, 1))
-menu.cube(ped_g, P(mats["Prop"]), P(cylinder))
-mk_g, mk_t = menu.go("Marker", (0, -50, 0), active=0, layer=MARKER_LAYER)
-menu.box(mk_g, (2, 1, 3))
-disk_g, disk_t = menu.go("Floor disk", (0, 0.5, SELECT_Z + 4.2), rot=(-0.2588190, 0, 0, 0.9659258),
-                         scale=(1, 0.05, 1))
-menu.cube(disk_g, P(mats["Ramp"]), P(cylinder))
-car_g, car_t = menu.go("Carousel", (0, 0.8, SELECT_Z + 4), rot=(-0.2588190, 0, 0, 0.9659258),
-                       layer=TURNTABLE_LAYER)
-menu.box(car_g, (12, 0.1, 12))
-menu.mb(car_g, "VehicleCarousel", selectionReceiver=R(sel_g), pedestalPrefab=R(ped_t), markerPrefab=R(mk_t),
-        floorDisk=R(disk_t), tickClip=S(CLIP["Tick"]),
-        options=[{"vehiclePrefab": P(vehicle_prefabs[i]), "identifier": "vehicle%d" % (i + 1), "levelNumber": i + 1}
-                 for i in range(3)],
-        tickStep=16, radius=3, displayScale=0.3, selected=-1, inputEnabled=True, inputCamera=R(mcam),
-        turntableMask=1 << TURNTABLE_LAYER, markerMask=1 << MARKER_LAYER, nearestOption=-1)
-sel_id = menu.mb(sel_g, "VehicleSelectScreen", caption1=R(stexts["Caption1"]), namePanel=R(np_id),
-                 description=R(stexts["Description"]), caption2=R(stexts["Caption2"]),
-                 caption3=R(stexts["Caption3"]), caption4=R(stexts["Caption4"]), statBar1=R(bars[0]),
-                 statBar2=R(bars[1]), preview=R(preview), startEntry=R(start_entry), backEntry=R(back_entry),
-                 active=True)
-menu.mb(nav_g, "MenuNavigator", rig=R(mrig_g), follower=R(mfol_g), speed=100,
-        stops=[{"name": "start", "screen": R(title_id), "anchor": R(anchors["Start"]), "pathName": "",
-                "backName": ""},
-               {"name": "select", "screen": R(sel_id), "anchor": R(anchors["Select"]), "pathName": "",
-                "backName": "start"}],
-        ambientColor=C(0.45, 0.45, 0.5), fogColor=C(0.078, 0.106, 0.188))
+
+def menu_list_prefabs():
+    e_t, _ = list_entry(pre, "ListEntry", (FAR, 0, 500))
+    sp_g, sp_t = pre.go("ListSpacer", (FAR, 0, 510), layer=UI_LAYER)
+    return e_t, sp_t
+
+
+def build_menu():
+    menu = File(100)
+    rig_g, rig_t = menu.go("Rig")
+    cam_g, cam_t = ui_camera(menu, "Main Camera", 0, 2, pos=(0, 0, 0))
+    menu.by_id[cam_t]["m_Father"] = R(rig_t)
+    menu.by_id[rig_t]["m_Children"] = [R(cam_t)]
+    cam = [c for c in menu.objs if c["class"] == "Camera"][0]["id"]
+    menu.comp(cam_g, 81, "AudioListener")
+    fol_g, _ = menu.go("Follower")
+    sun_g, _ = menu.go("Sun", (0, 30, 0), rot=(0.3535534, 0.3535534, -0.1464466, 0.8535534))
+    menu.comp(sun_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.6)
+    ui_g, _ = menu.go("UI Manager")
+    menu.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
+    nav_g, nav_t = menu.go("Navigator")
+    stop_x = {name: x for name, x, _ in MENU_STOPS}
+    anchors, paths = {}, {}
+    for name, x, back in MENU_STOPS:
+        anchors[name] = menu.go(name + " anchor", (x, 0, -MENU_VIEW), parent=nav_t)[1]
+        if back:
+            paths[name] = "menu." + name
+            p_g, _ = menu.go(name + " path", parent=nav_t)
+            menu.mb(p_g, "TweenPath", pathLabel=paths[name], pathPoints=menu_path(stop_x[back], x),
+                    gizmoTint=C(0, 1, 1), showInGizmos=True)
+    entry_prefab, spacer_prefab = menu_list_prefabs()
+    shade = P(mats["Shade"])
+
+    def screen(name, stop):
+        return menu.go(name, (stop_x[stop], 0, 0), parent=nav_t)
+
+    def button(name, pos, parent, size=0.7):
+        g, t = menu.go(name, pos, parent=parent, layer=UI_LAYER)
+        menu.comp(g, 33, "MeshFilter")
+        menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
+        menu.box(g, (size * 3, size, 0.2))
+        return menu.mb(g, "SoundStateButton", stateClips=sheet_clips(0, 0, 192, 64), width=size * 3, height=size,
+                       pressClip=S(CLIP["Click"]), reacts=True)
+
+    # A list line as the list screens make them (its label sets the touch
+    # box from the line's left end on).
+    def entry(name, pos, parent):
+        return list_entry(menu, name, pos, parent, (S(MAT_UI), P(mats["Glow"]), P(sphere)))[1]
+
+    # The panel of a list screen: its title over a shaded body that the
+    # screen stretches down to the list's length; entries hang from its
+    # top-left corner.
+    def list_panel(parent):
+        g, t = menu.go("Panel", (-2.25, 3.5, 0), parent=parent, layer=UI_LAYER)
+        title = text(menu, "PanelTitle", (2.25, 1.15, 0), t, "", size=0.45)[2]
+        tb = menu.go("TitleBackground", (2.25, 1.15, 0.2), parent=t)[1]
+        body_g, body_t = menu.go("Body", (0, 0.4, 0), parent=t)
+        plate_g, _ = menu.go("Plate", (2.25, -0.5, 0.4), parent=body_t, scale=(5.2, 1, 0.02))
+        menu.cube(plate_g, shade, P(cube))
+        edge = menu.go("LowerEdge", parent=t)[1]
+        foot = menu.go("Foot", parent=t)[1]
+        return menu.mb(g, "ListPanel", title=R(title), titleBackground=R(tb), body=R(body_t), lowerEdge=R(edge),
+                       foot=R(foot))
+
+    def list_fields(parent):
+        return dict(panel=R(list_panel(parent)), spacerPrefab=P(spacer_prefab), entryPrefab=P(entry_prefab),
+                    entryButtons=[], active=True)
+
+    # A popup that covers the screen while it works.
+    def busy(parent):
+        g, t = menu.go("Busy", (0, 0, -0.5), parent=parent, layer=UI_LAYER)
+        bg_g, _ = menu.go("Background", (0, 0, 0.2), parent=t, scale=(7, 10, 0.1), layer=UI_LAYER)
+        menu.cube(bg_g, shade, P(cube))
+        box_g, box_t = menu.go("Box", parent=t, layer=UI_LAYER)
+        text(menu, "Wait", (0, 0, 0), box_t, "...", size=0.6)
+        return menu.mb(g, "PopupPanel", background=R(bg_g), panel=R(box_t))
+
+    # A scrolled area: a fixed frame, the moving content under it and a
+    # touch box on the scroll layer.
+    def scroll_area(parent, top, height):
+        fr_g, fr_t = menu.go("Frame", (0, top, -0.1), parent=parent)
+        c_g, c_t = menu.go("Content", parent=fr_t, layer=UI_LAYER)
+        touch_g, _ = menu.go("Touch", (0, -height / 2.0, 0.3), parent=fr_t, layer=SCROLL_LAYER)
+        menu.box(touch_g, (6, height, 0.1))
+        return fr_t, c_t, touch_g
+
+    def scroller(g, content):
+        return menu.mb(g, "DragScroller", content=R(content), inputCamera=R(cam), touchMask=1 << SCROLL_LAYER,
+                       active=True, lockX=True, tickDistance=2, dragFollow=10, releaseFollow=5,
+                       autoStartPending=False, autoDirection=1)
+
+    screens = {}
+    # Title: the name and four buttons.
+    title_g, title_t = screen("Title", "start")
+    text(menu, "Line1", (0, 3.0, 0), title_t, "VEXEL", size=0.8)
+    text(menu, "Line2", (0, 2.1, 0), title_t, "RACER", size=0.8)
+    tb = [button("Button%d" % (i + 1), (0, 0.4 - 1.1 * i, 0), title_t) for i in range(4)]
+    screens["start"] = menu.mb(title_g, "TitleScreen", button1=R(tb[0]), button2=R(tb[1]), button3=R(tb[2]),
+                               button4=R(tb[3]), menuMusic=S(MUSIC["Calm"]))
+
+    # Vehicle selection, with the carousel behind it.
+    sel_x = stop_x["select"]
+    sel_g, sel_t = screen("Select", "select")
+    stexts = {}
+    for name, pos, size in [("Caption1", (0, 4.2, 0), 0.3), ("Description", (0, 2.9, 0), 0.3),
+                            ("Caption2", (-1.6, -2.0, 0), 0.25), ("Caption3", (1.6, -2.0, 0), 0.25),
+                            ("Caption4", (0, -2.4, 0), 0.3)]:
+        stexts[name] = text(menu, name, pos, sel_t, "", size=size)[2]
+    np_g, np_t = menu.go("NamePanel", (0, 3.5, 0), parent=sel_t)
+    np_title = text(menu, "PanelTitle", (0, 0, 0), np_t, "", size=0.5)[2]
+    np_parts = {n: menu.go(n, parent=np_t)[1] for n in ("TitleBackground", "Body", "LowerEdge", "Foot")}
+    np_id = menu.mb(np_g, "ListPanel", title=R(np_title), titleBackground=R(np_parts["TitleBackground"]),
+                    body=R(np_parts["Body"]), lowerEdge=R(np_parts["LowerEdge"]), foot=R(np_parts["Foot"]))
+    bars = []
+    for name, x in (("Bar1", -1.6), ("Bar2", 1.6)):
+        bg, bt = menu.go(name, (x, -1.8, 0), parent=sel_t, scale=(1, 0, 1))
+        cg, _ = menu.go("Fill", (0, 0.3, 0), parent=bt, scale=(0.5, 0.6, 0.1))
+        menu.cube(cg, P(mats["Gauge"]), P(cube))
+        bars.append(bt)
+    pv_g, _ = menu.go("Preview", (0, -20, 0), parent=sel_t)
+    preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(mats["Prop"])])
+    start_entry = entry("Start", (-2.25, -3.2, 0), sel_t)
+    back_entry = entry("Back", (-2.25, -4.1, 0), sel_t)
+    # The carousel; its markers and table on the layers it casts its rays
+    # against.
+    ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0, scale=(1, 0.2, 1))
+    menu.cube(ped_g, P(mats["Prop"]), P(cylinder))
+    mk_g, mk_t = menu.go("Marker", (0, -50, 0), active=0, layer=MARKER_LAYER)
+    menu.box(mk_g, (2, 1, 3))
+    disk_g, disk_t = menu.go("Floor disk", (sel_x, 0.5, 4.2), rot=(-0.2588190, 0, 0, 0.9659258),
+                             scale=(1, 0.05, 1))
+    menu.cube(disk_g, P(mats["Ramp"]), P(cylinder))
+    car_g, car_t = menu.go("Carousel", (sel_x, 0.8, 4), rot=(-0.2588190, 0, 0, 0.9659258),
+                           layer=TURNTABLE_LAYER)
+    menu.box(car_g, (12, 0.1, 12))
+    menu.mb(car_g, "VehicleCarousel", selectionReceiver=R(sel_g), pedestalPrefab=R(ped_t), markerPrefab=R(mk_t),
+            floorDisk=R(disk_t), tickClip=S(CLIP["Tick"]),
+            options=[{"vehiclePrefab": P(vehicle_prefabs[i]), "identifier": "vehicle%d" % (i + 1),
+                      "levelNumber": i + 1} for i in range(3)],
+            tickStep=16, radius=3, displayScale=0.3, selected=-1, inputEnabled=True, inputCamera=R(cam),
+            turntableMask=1 << TURNTABLE_LAYER, markerMask=1 << MARKER_LAYER, nearestOption=-1)
+    screens["select"] = menu.mb(sel_g, "VehicleSelectScreen", caption1=R(stexts["Caption1"]), namePanel=R(np_id),
+                                description=R(stexts["Description"]), caption2=R(stexts["Caption2"]),
+                                caption3=R(stexts["Caption3"]), caption4=R(stexts["Caption4"]),
+                                statBar1=R(bars[0]), statBar2=R(bars[1]), preview=R(preview),
+                                startEntry=R(start_entry), backEntry=R(back_entry), active=True)
+
+    # Settings: sound, music, vibration and the progress reset.
+    set_g, set_t = screen("Settings", "settings")
+    screens["settings"] = menu.mb(set_g, "SettingsScreen", busyIndicator=R(busy(set_t)), cursor=-0.3,
+                                  **list_fields(set_t))
+
+    # Extras: six entries to the tutorial, the statistics, the game
+    # service's views, the about page and the wallpapers.
+    ex_g, ex_t = screen("Extras", "extras")
+    screens["extras"] = menu.mb(ex_g, "ExtrasScreen", cursor=0, **list_fields(ex_t))
+
+    # Statistics: a scrolled list of rows above the back entry.
+    st_g, st_t = screen("Stats", "stats")
+    _, rows_t, _ = scroll_area(st_t, 3.0, 6.4)
+    screens["stats"] = menu.mb(st_g, "StatsScreen", rowPrefab=P(stat_row_t), rowsParent=R(rows_t),
+                               scroller=R(scroller(st_g, rows_t)), rowHeight=0.4, cursor=0, **list_fields(st_t))
+
+    # The about page: the text, scrolled, and two links.
+    ab_g, ab_t = screen("About", "about")
+    _, page_t, _ = scroll_area(ab_t, 3.0, 4.0)
+    body = text(menu, "Body", (0, 0, 0), page_t, "", size=0.28)[2]
+    links = [button("Link%d" % (i + 1), (-1.3 + 2.6 * i, -1.6, 0), ab_t, size=0.55) for i in range(2)]
+    screens["about"] = menu.mb(ab_g, "TextPageScreen", linkButton1=R(links[0]), linkButton2=R(links[1]),
+                               pageText=S(TEXT_ABOUT), pageBody=R(body), scroller=R(scroller(ab_g, page_t)),
+                               cursor=0, **list_fields(ab_t))
+
+    # Wallpapers: three pictures to save.
+    wp_g, wp_t = screen("Wallpapers", "wallpapers")
+    wbuttons = []
+    for i in range(3):
+        g, t = menu.go("Wallpaper%d" % (i + 1), (-2.1 + 2.1 * i, 0.6, 0), parent=wp_t, layer=UI_LAYER)
+        menu.comp(g, 33, "MeshFilter")
+        menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
+        menu.box(g, (1.9, 2.8, 0.2))
+        wbuttons.append(menu.mb(g, "SoundStateButton", stateClips=sheet_clips(0, 192, 128, 128), width=1.9,
+                                height=2.8, pressClip=S(CLIP["Click"]), reacts=True))
+        pic_g, _ = menu.go("Picture", (0, 0, -0.05), parent=t, rot=(-0.7071068, 0, 0, 0.7071068),
+                           scale=(0.16, 1, 0.25), layer=UI_LAYER)
+        menu.cube(pic_g, P(backdrop_mat), P(plane))
+    screens["wallpapers"] = menu.mb(wp_g, "WallpaperScreen", wallpaperButtons=[R(b) for b in wbuttons],
+                                    thumbnails=[S(t) for t in TEX_THUMBS], busyIndicator=R(busy(wp_t)),
+                                    cursor=0, **list_fields(wp_t))
+
+    menu.mb(nav_g, "MenuNavigator", rig=R(rig_g), follower=R(fol_g), speed=100,
+            stops=[{"name": name, "screen": R(screens[name]), "anchor": R(anchors[name]),
+                    "pathName": paths.get(name, ""), "backName": back} for name, _, back in MENU_STOPS],
+            ambientColor=C(0.45, 0.45, 0.5), fogColor=C(0.078, 0.106, 0.188))
+    return menu
+
+
+menu = build_menu()
 
 # ---------------------------------------------------------------- Race
 race = File(100)
