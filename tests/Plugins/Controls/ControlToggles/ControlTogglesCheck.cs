@@ -12,6 +12,8 @@ public class ControlTogglesCheck : SceneCheck
     RadioButton[] radios = new RadioButton[3];
     RadioButton keyedA, keyedB;
     Slider slider;
+    Slider dragged;
+    System.Collections.Generic.List<float> draggedValues = new System.Collections.Generic.List<float>();
     int sliderChanges;
     System.Collections.Generic.List<string> radioChanges = new System.Collections.Generic.List<string>();
     int changes;
@@ -109,6 +111,28 @@ public class ControlTogglesCheck : SceneCheck
         slider.gameObject.active = true;
         slider.Value = 0.75f;
         slider.AddChangeHandler(OnSliderChanged);
+
+        // The same slider at a fifth of the size in the picture, dragged by
+        // the scripted mouse; it drives the progress bar too.
+        dragged = Drawn<Slider>("Dragged slider", 0.9f, -1.3f, 10f, 2f);
+        dragged.transform.localScale = new Vector3(0.2f, 0.2f, 0.2f);
+        dragged.anchor = SpriteRoot.ANCHOR.MIDDLE_CENTER;
+        dragged.knobEndInset = 1f;
+        dragged.knobSize = new Vector2(1f, 1f);
+        dragged.knobColliderScale = new Vector2(2f, 0.5f);
+        dragged.stateClips = new SpriteAnimationClip[]
+        {
+            Cell(KitTexts.SliderClipNames[0], 1, 1), Cell(KitTexts.SliderClipNames[1], 0, 3), Cell(KitTexts.SliderClipNames[2], 2, 0),
+            Cell(KitTexts.SliderClipNames[3], 2, 0), Cell(KitTexts.SliderClipNames[4], 0, 0)
+        };
+        dragged.gameObject.active = true;
+        dragged.AddChangeHandler(OnDraggedChanged);
+    }
+
+    void OnDraggedChanged(IUIObject o)
+    {
+        draggedValues.Add(((Slider)o).Value);
+        bar.Fraction = ((Slider)o).Value;
     }
 
     void Drag(POINTER_INFO.EventKind kind, float x)
@@ -244,6 +268,7 @@ public class ControlTogglesCheck : SceneCheck
 
         // Scripted mouse taps on the three-state toggle (input.txt).
         CheckEqual(1L, (long)three.ToggleState, "before the scripted taps");
+        radioChanges.Clear();
         changes = 0;
         string seen = "";
         int last = three.ToggleState;
@@ -258,6 +283,16 @@ public class ControlTogglesCheck : SceneCheck
         }
         CheckEqual("010", seen, "three taps of the mouse: 0, 1, 0");
         CheckEqual(3L, (long)changes, "each reported");
+        CheckEqual("Radio 0 off,Radio 2 on", string.Join(",", radioChanges.ToArray()), "a scripted tap on the third radio");
+
+        // The scripted drag: half-way, past the end, back a little (less
+        // than half the knob's box past the end): exactly 1, the bar full.
+        while (frame < 70)
+            yield return null;
+        CheckEqual(0.5f, draggedValues.Count > 0 ? draggedValues[0] : -1f, 1e-4f, "the first step, 80 of 160 points: half-way");
+        CheckEqual(4L, (long)draggedValues.Count, "each drag step reported");
+        CheckEqual(1f, dragged.Value, "past the end and back: exactly 1");
+        CheckEqual(1f, bar.Fraction, "the bar full");
     }
 
     void Toggles()
