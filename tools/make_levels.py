@@ -440,18 +440,24 @@ def sheet_clips(x, y, w, h):
 # stands looking +z. A flight faces its direction of travel, and going back
 # follows the same path reversed; so every path leaves its stop straight
 # backwards (-z), swings round behind the row and comes in straight
-# forwards (+z): both ways the rig arrives looking at the screen.
+# forwards (+z): both ways the rig arrives looking at the screen. The scene
+# check GameMenuTour tours these stops and paths from the written level: run
+# its make_level.py again after changing them.
 MENU_STOPS = [  # name, x, the stop going back leads to
     ("start", 0, ""), ("select", 20, "start"), ("settings", -20, "start"), ("extras", -40, "start"),
     ("stats", -60, "extras"), ("about", -80, "extras"), ("wallpapers", -100, "extras")]
 MENU_VIEW = 10
 
 
+# Three points in a line at each end make the path's first and last
+# sections straight, so the rig faces straight along them for as long as it
+# is in them, however coarse the frames.
 def menu_path(x_from, x_to):
-    back = -MENU_VIEW - 5
+    v = -MENU_VIEW
     swing = 4 + abs(x_to - x_from) / 10.0
-    return [V(x_from, 0, -MENU_VIEW), V(x_from, 0, back), V((x_from + x_to) / 2.0, 2, back - swing),
-            V(x_to, 0, back), V(x_to, 0, -MENU_VIEW)]
+    return [V(x_from, 0, v), V(x_from, 0, v - 5), V(x_from, 0, v - 10),
+            V((x_from + x_to) / 2.0, 2, v - 10 - swing),
+            V(x_to, 0, v - 10), V(x_to, 0, v - 5), V(x_to, 0, v)]
 
 
 # A list line of the menu's list screens, cloned by the screens: the game's
