@@ -1,10 +1,12 @@
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
-IMPLEMENT_CLASS(AudioListener)
+IMPLEMENT_CLASS_HAS_INIT(AudioListener)
 IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
 namespace
@@ -41,12 +43,28 @@ Vector3f AudioListener::GetWorldPosition() const
     return t ? t->GetWorldPosition() : Vector3f(0.0F, 0.0F, 0.0F);
 }
 
+void AudioListener::InitializeClass()
+{
+    MessageHandler::RegisterMessageCallback(ClassID_AudioListener, kOnDidAddComponent,
+        [](void* receiver, int, MessageData&) { static_cast<AudioListener*>(static_cast<Object*>(receiver))->AttachEffectUnits(); },
+        ClassID_Component);
+}
+
+void AudioListener::AttachEffectUnits()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (manager && manager->GetMasterGroup() && go)
+        ::AttachEffectUnits(*go, *manager->GetMasterGroup(), "Runtime/Audio/AudioListener");
+}
+
 void AudioListener::RegisterWithUpdateManagers()
 {
     // The first velocity is measured from here, not from the origin.
     m_LastPosition = GetWorldPosition();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddListener(*this);
+    AttachEffectUnits();
 }
 
 void AudioListener::UnregisterFromUpdateManagers()

@@ -9,6 +9,10 @@ class AudioListener : public AudioBehaviour
     REGISTER_DERIVED_CLASS(AudioListener, AudioBehaviour)
     DECLARE_OBJECT_SERIALIZE(AudioListener)
 public:
+    static void InitializeClass();
+    static void CleanupClass() {}
+    // The effect units on its game object run on the master group.
+    void AttachEffectUnits();
     AudioListener(BaseAllocator* allocator, ObjectCreationMode mode);
     ~AudioListener() override;
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/WWW.h"
@@ -68,6 +70,9 @@ namespace
     template<class T, class F>
     void ForEachObject(int classID, F f)
     {
+        // The effect classes exist only when they were registered.
+        if (!Object::IsClassRegistered(classID))
+            return;
         std::vector<Object*> objects;
         Object::FindAllDerivedObjectPointers(classID, &objects);
         for (Object* o : objects)
@@ -134,6 +139,7 @@ AudioManager::~AudioManager()
     m_PausedSources.Clear();
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
+    m_ReverbZones.Clear();
 }
 
 template<class TransferFunction>
@@ -272,6 +278,10 @@ void AudioManager::ReloadSoundSystem()
     CloseSoundSystem();
     InitializeSoundSystem();
     ForEachObject<AudioClip>(ClassID_AudioClip, [](AudioClip& clip) { clip.Reload(); });
+    for (IntrusiveListNode* node = m_ReverbZones.front(); node && node != m_ReverbZones.end(); node = node->GetNext())
+        node->GetData<AudioReverbZone>()->Activate();
+    for (IntrusiveListNode* node = m_Listeners.front(); node && node != m_Listeners.end(); node = node->GetNext())
+        node->GetData<AudioListener>()->AttachEffectUnits();
 }
 
 void AudioManager::CloseSoundSystem()
@@ -279,6 +289,11 @@ void AudioManager::CloseSoundSystem()
     if (m_SoundSystem == nullptr)
         return;
     ForEachObject<AudioSource>(ClassID_AudioSource, [](AudioSource& source) { source.ReleaseChannels(); });
+    ForEachObject<AudioListener>(ClassID_AudioListener, [](AudioListener& listener) {
+        if (Vexel::GameObject* go = listener.GetGameObjectPtr())
+            ReleaseEffectUnits(*go);
+    });
+    ForEachObject<AudioReverbZone>(ClassID_AudioReverbZone, [](AudioReverbZone& zone) { zone.ReleaseReverb(); });
     if (m_SecondaryGroup)
         m_SecondaryGroup->Release();
     m_SecondaryGroup = nullptr;
@@ -317,6 +332,12 @@ void AudioManager::Update()
     {
         IntrusiveListNode* next = node->GetNext();
         node->GetData<AudioSource>()->Update();
+        node = next;
+    }
+    for (IntrusiveListNode* node = m_ReverbZones.front(); node && node != m_ReverbZones.end();)
+    {
+        IntrusiveListNode* next = node->GetNext();
+        node->GetData<AudioReverbZone>()->Update();
         node = next;
     }
     m_SoundSystem->Update();
@@ -384,6 +405,11 @@ void AudioManager::UnscheduleSource(AudioSource& source)
 {
     source.GetListNode().RemoveFromList();
     source.GetScheduleNode().RemoveFromList();
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
+{
+    m_ReverbZones.PushBack(zone.GetListNode());
 }
 
 void AudioManager::AddListener(AudioListener& listener)

@@ -9,6 +9,7 @@
 class AudioSource;
 class AudioListener;
 class AudioClip;
+class AudioReverbZone;
 class WWW;
 namespace Vexel { class GameObject; }
 
@@ -44,6 +45,8 @@ public:
     void AddSource(AudioSource& source);
     void ScheduleSourceStart(AudioSource& source);
     void UnscheduleSource(AudioSource& source);
+    void AddReverbZone(AudioReverbZone& zone);
+    const IntrusiveList& GetReverbZones() const { return m_ReverbZones; }
     void AddListener(AudioListener& listener);
     void RemoveListener(AudioListener& listener);
     AudioListener* GetListener() const;
@@ -100,6 +103,7 @@ private:
     IntrusiveList m_PausedSources;
     IntrusiveList m_Listeners;
     IntrusiveList m_ScheduledSources;
+    IntrusiveList m_ReverbZones;
     AudioKitSystem* m_SoundSystem = nullptr;
     AudioKitChannelGroup* m_MasterGroup = nullptr;
     AudioKitChannelGroup* m_SecondaryGroup = nullptr;

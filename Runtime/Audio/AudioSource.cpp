@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -54,7 +55,7 @@ namespace
 }
 
 IMPLEMENT_CLASS(AudioBehaviour)
-IMPLEMENT_CLASS(AudioSource)
+IMPLEMENT_CLASS_HAS_INIT(AudioSource)
 IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
 
 AudioSource* GetAudioSourceFromChannel(AudioChannel channel)
@@ -75,6 +76,20 @@ float AudioRolloffCallback(AudioChannel channel, float distance)
 {
     AudioSource* source = GetAudioSourceFromChannel(channel);
     return source ? source->ComputeRolloff(distance) : 0.0F;
+}
+
+void AudioSource::InitializeClass()
+{
+    MessageHandler::RegisterMessageCallback(ClassID_AudioSource, kOnDidAddComponent,
+        [](void* receiver, int, MessageData&) { static_cast<AudioSource*>(static_cast<Object*>(receiver))->AttachEffectUnits(); },
+        ClassID_Component);
+}
+
+void AudioSource::AttachEffectUnits()
+{
+    Vexel::GameObject* go = GetGameObjectPtr();
+    if (m_WetGroup && go && Kit())
+        ::AttachEffectUnits(*go, *m_WetGroup, kSourceUnit);
 }
 
 AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -425,6 +440,7 @@ bool AudioSource::AssignChannelGroups(AudioChannel channel)
         LogKitError(result, this);
     if (m_WetGroup == nullptr && (result = kit->CreateChannelGroup("Wet Group", &m_WetGroup)) != kAudioOK)
         LogKitError(result, this);
+    AttachEffectUnits();
     if (channel == 0)
         return true;
     if (AudioKitChannelGroup* master = manager->GetMasterGroup())
@@ -539,7 +555,9 @@ void AudioSource::Stop()
 void AudioSource::ReleaseChannels()
 {
     Stop();
-    // Stop released both groups; nothing is left to release.
+    // Stop released both groups; the effect units' DSPs go too.
+    if (Vexel::GameObject* go = GetGameObjectPtr())
+        ReleaseEffectUnits(*go);
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -626,6 +644,18 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
     if (AudioListener* listener = GetAudioManager().GetListener())
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
+        // A low-pass unit with a distance curve sets its cutoff from it.
+        if (AudioLowPassFilter* lowPass = go && Object::IsClassRegistered(ClassID_AudioLowPassFilter)
+                                              ? go->QueryComponent<AudioLowPassFilter>()
+                                              : nullptr)
+        {
+            AnimationCurve& curve = lowPass->GetLevelCurve();
+            if (curve.GetKeyCount() > 1)
+            {
+                lowPass->SetCutoffFrequency(22000.0F - 21990.0F * EvaluateClamped(curve, distance));
+                lowPass->Update();
+            }
+        }
         const float panLevel = m_PanLevelCustomCurve.GetKeyCount() == 1 ? m_PanLevelCustomCurve.GetKey(0).value
                                                                          : EvaluateClamped(m_PanLevelCustomCurve, distance);
         kit->ChannelSet3DPanLevel(channel, panLevel);

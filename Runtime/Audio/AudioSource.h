@@ -36,6 +36,8 @@ class AudioSource : public AudioBehaviour
     REGISTER_DERIVED_CLASS(AudioSource, AudioBehaviour)
     DECLARE_OBJECT_SERIALIZE(AudioSource)
 public:
+    static void InitializeClass();
+    static void CleanupClass() {}
     enum { kRolloffLogarithmic = 0, kRolloffLinear = 1, kRolloffCustom = 2 };
 
     AudioSource(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -94,6 +96,8 @@ public:
     void UpdateChannels();
     bool UpdateChannel3D(AudioChannel channel);
     void ReleaseChannels();
+    // The effect units on its game object run on its wet group.
+    void AttachEffectUnits();
     // The roll-off factor at a distance from the listener.
     float ComputeRolloff(float distance);
 

@@ -81,7 +81,16 @@ enum ClassIDType
     ClassID_PreloadData = 150,
     ClassID_MasterServerInterface = 155,
     ClassID_LightmapSettings = 157,
+    // Audio effects: not registered at start-up (RegisterAudioEffectClasses).
+    ClassID_AudioReverbFilter = 164,
+    ClassID_AudioHighPassFilter = 165,
+    ClassID_AudioChorusFilter = 166,
+    ClassID_AudioReverbZone = 167,
+    ClassID_AudioEchoFilter = 168,
+    ClassID_AudioLowPassFilter = 169,
+    ClassID_AudioDistortionFilter = 170,
     ClassID_AudioBehaviour = 180,
+    ClassID_AudioFilter = 181,
 };
 
 #define ClassID(name) ClassID_##name

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -37,7 +39,8 @@ struct AudioFixture : TimeFixture, ::testing::Test
     AudioManager* manager = nullptr;
     std::vector<Object*> made;
 
-    AudioFixture() { AudioKitSetDriverProbe(&drivers); }
+    // The effect classes join the classes the engine starts with.
+    AudioFixture() : TimeFixture(&RegisterAudioEffectClasses) { AudioKitSetDriverProbe(&drivers); }
     ~AudioFixture() override
     {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
@@ -515,6 +518,160 @@ TEST_F(AudioClipTest, PCMFedClipPlaysWhatAProducerQueues)
     EXPECT_GT(Level(out, 4000, 12000), 0.2F);
     EXPECT_EQ(clip->GetQueuedPCMBytes(), 0u) << "all taken";
     EXPECT_EQ(manager->GetLastErrorCode(), 0);
+}
+
+namespace
+{
+std::vector<uint8_t> Sine(float hz, int frames, float level = 0.5F)
+{
+    return MakeWav(frames, 1, 44100, [=](int f, int) { return level * std::sin(2.0F * 3.14159265F * hz * f / 44100.0F); });
+}
+
+struct AudioEffectTest : AudioSourceTest
+{
+    template<class T>
+    T* Add(Vexel::GameObject& go)
+    {
+        return static_cast<T*>(AddComponent(go, T::GetClassIDStatic()));
+    }
+    static std::string GroupOf(AudioFilter* unit)
+    {
+        AudioKitChannelGroup* group = nullptr;
+        if (unit->GetDSP() == nullptr || unit->GetDSP()->GetGroup(&group) != kAudioOK || group == nullptr)
+            return "";
+        return group->GetName();
+    }
+    float Rms(int frames)
+    {
+        std::vector<float> out = Render(frames);
+        double sum = 0.0;
+        for (int f = frames / 4; f < frames; ++f)
+            sum += double(out[size_t(f) * 2]) * out[size_t(f) * 2];
+        return float(std::sqrt(sum / (frames - frames / 4)));
+    }
+};
+} // namespace
+
+TEST_F(AudioEffectTest, UnitsRunOnTheSourcesWetGroupOrTheListenersMasterGroup)
+{
+    AudioClip* clip = Clip(Sine(10000.0F, 44100));
+    AudioSource* source = Source(clip);
+    source->SetLoop(true);
+    Vexel::GameObject& go = source->GetGameObject();
+    AudioLowPassFilter* lowPass = Add<AudioLowPassFilter>(go);
+    ASSERT_NE(lowPass, nullptr);
+    lowPass->SetCutoffFrequency(1000.0F);
+    EXPECT_EQ(lowPass->GetDSP(), nullptr) << "made on first use";
+    source->Play();
+    manager->Update();
+    ASSERT_NE(lowPass->GetDSP(), nullptr);
+    EXPECT_EQ(GroupOf(lowPass), "Wet Group");
+    const float filtered = Rms(4000);
+    lowPass->SetEnabled(false);
+    bool bypass = false;
+    lowPass->GetDSP()->GetBypass(&bypass);
+    EXPECT_TRUE(bypass) << "a disabled unit is bypassed";
+    const float open = Rms(4000);
+    EXPECT_LT(filtered, open * 0.2F);
+    lowPass->SetEnabled(true);
+
+    // Added while the source plays: joins the wet group after the low-pass.
+    AudioEchoFilter* echo = Add<AudioEchoFilter>(go);
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(GroupOf(echo), "Wet Group");
+    AudioKitChannelGroup* wet = nullptr;
+    echo->GetDSP()->GetGroup(&wet);
+    AudioKitDSP* first = nullptr;
+    AudioKitDSP* second = nullptr;
+    wet->GetDSP(0, &first);
+    wet->GetDSP(1, &second);
+    EXPECT_EQ(first, lowPass->GetDSP());
+    EXPECT_EQ(second, echo->GetDSP());
+
+    // A listener's units run on the master group.
+    AudioListener* listener = Listener(Vector3f(0, 0, 0));
+    AudioHighPassFilter* highPass = Add<AudioHighPassFilter>(listener->GetGameObject());
+    EXPECT_EQ(GroupOf(highPass), "master");
+
+    // The low-pass cutoff by distance: 22000 - 21990 x the curve.
+    Keyframe keys[2] = {Keyframe(0.0F, 0.0F), Keyframe(10.0F, 1.0F)};
+    lowPass->GetLevelCurve().Assign(keys, keys + 2);
+    go.QueryComponent<Transform>()->SetWorldPosition(Vector3f(5.0F, 0.0F, 0.0F));
+    manager->Update();
+    EXPECT_NEAR(lowPass->GetCutoffFrequency(), 22000.0F - 21990.0F * 0.5F, 1.0F);
+    float cutoff = 0.0F;
+    lowPass->GetDSP()->GetParameter(kAudioLowPassCutoff, &cutoff);
+    EXPECT_EQ(cutoff, lowPass->GetCutoffFrequency()) << "the unit's update passed it on";
+
+    // Releasing the source's channels releases its units' DSPs.
+    source->ReleaseChannels();
+    EXPECT_EQ(lowPass->GetDSP(), nullptr);
+    EXPECT_EQ(echo->GetDSP(), nullptr);
+    EXPECT_NE(highPass->GetDSP(), nullptr);
+    manager->CloseSoundSystem();
+    EXPECT_EQ(highPass->GetDSP(), nullptr) << "closing releases the listener's units";
+}
+
+TEST_F(AudioEffectTest, ReverbZoneFollowsItsGameObjectAndIsHeardNearTheListener)
+{
+    AudioListener* listener = Listener(Vector3f(0, 0, 0));
+    (void)listener;
+    Vexel::GameObject* place = Holder(Vector3f(1.0F, 0.0F, 0.0F));
+    AudioReverbZone* zone = Add<AudioReverbZone>(*place);
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(zone->GetReverb(), nullptr) << "activated when it registers";
+    EXPECT_EQ(manager->GetReverbZones().front(), &zone->GetListNode());
+    bool active = false;
+    zone->GetReverb()->GetActive(&active);
+    EXPECT_TRUE(active);
+    Vector3f position;
+    float minDistance = 0.0F, maxDistance = 0.0F;
+    zone->GetReverb()->Get3DAttributes(&position, &minDistance, &maxDistance);
+    EXPECT_EQ(position, Vector3f(1.0F, 0.0F, 0.0F));
+    EXPECT_EQ(minDistance, 10.0F);
+    EXPECT_EQ(maxDistance, 15.0F);
+    AudioKitReverbProperties generic, kit;
+    AudioKitReverbPreset(1, &generic);
+    zone->GetReverb()->GetProperties(&kit);
+    EXPECT_EQ(kit.room, generic.room);
+    EXPECT_EQ(kit.decayTime, generic.decayTime);
+
+    // Above the standard presets: the zone's own values over "off".
+    zone->SetReverbPreset(27);
+    zone->SetRoom(-500);
+    zone->SetDecayTime(3.0F);
+    zone->SetReverb(0);
+    place->QueryComponent<Transform>()->SetWorldPosition(Vector3f(0.0F, 0.0F, 2.0F));
+    manager->Update();
+    zone->GetReverb()->GetProperties(&kit);
+    zone->GetReverb()->Get3DAttributes(&position, nullptr, nullptr);
+    EXPECT_EQ(kit.room, -500);
+    EXPECT_EQ(kit.decayTime, 3.0F);
+    EXPECT_EQ(kit.reflections, -2602) << "the zone's own, as it starts";
+    EXPECT_EQ(kit.environment, -1) << "the rest of the off preset";
+    EXPECT_EQ(position, Vector3f(0.0F, 0.0F, 2.0F));
+
+    // Heard: a burst leaves a tail; with the zone away from the listener, none.
+    AudioSource* source = Source(Clip(Sine(440.0F, 2205)));
+    source->Play();
+    manager->Update();
+    Render(44100 / 10);
+    EXPECT_GT(Rms(44100 / 5), 0.001F);
+    place->QueryComponent<Transform>()->SetWorldPosition(Vector3f(0.0F, 0.0F, 100.0F));
+    manager->Update();
+    Render(44100 * 4);
+    source->Play();
+    manager->Update();
+    Render(44100 / 10);
+    EXPECT_EQ(Rms(44100 / 5), 0.0F);
+
+    zone->SetEnabled(false);
+    EXPECT_EQ(zone->GetReverb(), nullptr) << "released when it leaves";
+    EXPECT_TRUE(manager->GetReverbZones().empty());
+    zone->SetEnabled(true);
+    ASSERT_NE(zone->GetReverb(), nullptr);
+    manager->CloseSoundSystem();
+    EXPECT_EQ(zone->GetReverb(), nullptr) << "closing releases every zone's reverb";
 }
 
 namespace

@@ -20,6 +20,12 @@ public class AudioPlaysCheck : SceneCheck
         source.pitch = 1f;
         CheckEqual(1f, source.pitch, "pitch");
 
+        // Reverb zones and effect units are no classes of the game's engine.
+        ExpectLog(LogType.Log, "class 'AudioReverbZone' doesn't exist");
+        Check(gameObject.AddComponent("AudioReverbZone") == null, "no reverb zone in the game");
+        ExpectLog(LogType.Log, "class 'AudioEchoFilter' doesn't exist");
+        Check(gameObject.AddComponent("AudioEchoFilter") == null, "no effect unit in the game");
+
         source.PlayOneShot(null);
         source.PlayOneShot(null, 0.5f);
         source.PlayOneShot(source.clip, 0.5f);
