@@ -194,11 +194,14 @@ namespace VexelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool CompareTag(string tag);
 
-        // Descendants change before their ancestors.
+        // Descendants change before their ancestors. Indexed, not enumerated:
+        // lists show and hide items this way on every scroll step, and an
+        // enumerator would allocate at each level.
         public void SetActiveRecursively(bool state)
         {
-            foreach (Transform child in transform)
-                child.gameObject.SetActiveRecursively(state);
+            Transform t = transform;
+            for (int i = 0; i < t.childCount; ++i)
+                t.GetChild(i).gameObject.SetActiveRecursively(state);
             active = state;
         }
 

@@ -9,7 +9,9 @@
 // a kit animation driver pass over 500 position animations against the same
 // eased positions written by hand (1.5x), and a press through a state button
 // against the same ray casts and texture-coordinate writes by hand (2x), and
-// a slider knob's drag step against a plane test and two Mesh writes (2x).
+// a slider knob's drag step against a plane test and two Mesh writes (2x),
+// and one coasting frame of a 200-item scrolling list against a loop setting
+// 200 positions (2x).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -32,6 +34,7 @@ namespace
     MonoClass* gDispatch = nullptr;
     MonoClass* gAnim = nullptr;
     MonoClass* gControl = nullptr;
+    MonoClass* gList = nullptr;
     ManualClock gClock;
 
     MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
@@ -164,6 +167,33 @@ namespace
         state.counters["slider_value"] = *static_cast<float*>(mono_object_unbox(value));
     }
 
+    // One coasting frame of a 200-item list (carrier step, visibility pass
+    // over the window's items) against a C# loop setting 200 positions
+    // (target within 2x, no allocation).
+    void BM_ListCoast200(benchmark::State& state)
+    {
+        MonoMethod* kit = mono_class_get_method_from_name(gList, "CoastFrame", 0);
+        MonoMethod* raw = mono_class_get_method_from_name(gList, "RawPositions", 0);
+        RunSideBySide(state, 1, [&] { mono_runtime_invoke(kit, nullptr, nullptr, nullptr); },
+                      [&] { mono_runtime_invoke(raw, nullptr, nullptr, nullptr); });
+        MonoMethod* bytes = mono_class_get_method_from_name(gList, "BytesPerCall", 2);
+        for (const char* path : {"CoastFrame", "RawPositions"})
+        {
+            int calls = 200;
+            void* arguments[2] = {mono_string_new(mono_domain_get(), path), &calls};
+            MonoObject* result = mono_runtime_invoke(bytes, nullptr, arguments, nullptr);
+            state.counters[std::string(path) == "CoastFrame" ? "kit_bytes_per_call" : "raw_bytes_per_call"] =
+                double(*static_cast<long long*>(mono_object_unbox(result)));
+        }
+        MonoString* shown = reinterpret_cast<MonoString*>(
+            mono_runtime_invoke(mono_class_get_method_from_name(gList, "Shown", 0), nullptr, nullptr, nullptr));
+        char* text = mono_string_to_utf8(shown);
+        int count = 0;
+        for (const char* c = text; *c != 0; ++c)
+            count += *c == ',';
+        state.counters["items_shown"] = text[0] != 0 ? count + 1 : 0;
+        mono_free(text);
+    }
     void BM_ManagerMove500(benchmark::State& state)
     {
         MonoMethod* move = Method("ManagerMove");
@@ -207,6 +237,12 @@ namespace
         mono_runtime_invoke(mono_class_get_method_from_name(gControl, "PrepareSlider", 0), nullptr, nullptr, &exception);
         if (exception != nullptr)
             return false;
+        gList = FindClassInLoadedAssemblies("KitBench", "ListBench");
+        if (gList == nullptr)
+            return false;
+        mono_runtime_invoke(mono_class_get_method_from_name(gList, "Prepare", 0), nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -229,6 +265,7 @@ BENCHMARK(BM_DispatchFrame5x2)->UseManualTime();
 BENCHMARK(BM_DriverPass500)->UseManualTime();
 BENCHMARK(BM_ButtonPress)->UseManualTime();
 BENCHMARK(BM_KnobDrag)->UseManualTime();
+BENCHMARK(BM_ListCoast200)->UseManualTime();
 
 int main(int argc, char** argv)
 {

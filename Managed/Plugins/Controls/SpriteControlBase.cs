@@ -342,7 +342,10 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public override void Hide(bool hide)
     {
-        fitValid = false;
+        // Only a change of the hidden state touches the box: a list shows
+        // its visible items again on every scroll step.
+        if (hide != hidden)
+            fitValid = false;
         BoxCollider box = Box;
         if (box != null)
         {
