@@ -921,9 +921,14 @@ public class UIManager : MonoBehaviour, ITextUIManager
         IKeyFocusable focus = keyFocus as IKeyFocusable;
         if (keyboard == null || focus == null)
             return;
+        // The keyboard has no caret of its own to report: it edits at the
+        // end of its text, so the caret stands there (it stayed where the
+        // focus put it, away from where the typing went).
         if (keyboard.done)
         {
-            editText = focus.ApplyTypedText(keyboard.text, ref caretIndex);
+            string typed = keyboard.text ?? "";
+            caretIndex = typed.Length;
+            editText = focus.ApplyTypedText(typed, ref caretIndex);
             // Committed already when the control gave up the focus itself.
             if (ReferenceEquals(keyFocus, focus))
             {
@@ -933,7 +938,8 @@ public class UIManager : MonoBehaviour, ITextUIManager
         }
         else if (editText != keyboard.text)
         {
-            editText = keyboard.text;
+            editText = keyboard.text ?? "";
+            caretIndex = editText.Length;
             string applied = focus.ApplyTypedText(editText, ref caretIndex);
             if (ReferenceEquals(onScreenKeyboard, keyboard))
                 keyboard.text = applied;

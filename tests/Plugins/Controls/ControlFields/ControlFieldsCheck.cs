@@ -118,12 +118,14 @@ public class ControlFieldsCheck : SceneCheck
         yield return StartCoroutine(At(17));
         CheckEqual("héllo wörld!", field.text, "cut at the limit");
         CheckEqual("héllo wörld!", manager.onScreenKeyboard != null ? manager.onScreenKeyboard.text : "(closed)", "the keyboard shows the cut text");
-        Check(field.caretIndex >= 0 && field.caretIndex <= 12, "the caret stays within the limit");
+        CheckEqual(12L, field.caretIndex, "the caret follows the typing to the end, within the limit");
+        Check(field.caretSprite.transform.localPosition.x > field.textHome.x + 0.5f, "drawn after the text");
         CheckEqual(1L, changes.Count, "only the settled text is a change");
 
         // Backspace, then Return: one commit of the edited text.
         yield return StartCoroutine(At(21));
         CheckEqual("héllo wörld", field.text, "backspace");
+        CheckEqual(11L, field.caretIndex, "the caret comes back with it");
         yield return StartCoroutine(At(26));
         // The settled cut text, the backspace, and the text applied when
         // the keyboard is done.

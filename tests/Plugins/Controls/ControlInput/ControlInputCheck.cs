@@ -145,8 +145,9 @@ public class ControlInputCheck : SceneCheck
             "B LEAVE", "A DOWN", "A CLICK",                 // released while locked
             "A LEAVE", "D OpenTextRequest", "D DOWN", "D CLICK",
             "D DOWN", "D CLICK",                            // pressed again: no new focus
-            "D ApplyTypedText \"abc\" 0", "D ApplyTypedText \"ab\" 0",  // the keyboard takes the shortened text
-            "D ApplyTypedText \"ab\" 0", "D SubmitText \"ab\"", "D FocusTaken",  // return
+            // the caret at the end of the keyboard's text; the keyboard takes the shortened text
+            "D ApplyTypedText \"abc\" 3", "D ApplyTypedText \"ab\" 2",
+            "D ApplyTypedText \"ab\" 2", "D SubmitText \"ab\"", "D FocusTaken",  // return
             "D LEAVE", "A DOWN", "A CLICK",
             "A LEAVE",                                      // a press on E, no control
             "D OpenTextRequest",                            // given the focus by the check
