@@ -401,19 +401,25 @@ for i, (name, scale, mesh, mat) in enumerate([
     start_props.append(t)
 
 # A row of the results' statistics: label, value and a new-record star.
-stat_row_g, stat_row_t = pre.go("StatRow", (FAR, 0, 400))
-row_texts = []
-for name, x, anchor in (("Label", -2.8, 0), ("Value", 2.8, 2)):
-    g, t = pre.go(name, (x, 0, 0), parent=stat_row_t)
-    pre.comp(g, 33, "MeshFilter")
-    pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
-    row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
-                            characterSize=0.3))
-fol_g, fol_t = pre.go("Follower", parent=stat_row_t)
-mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05))
-pre.cube(mark_g, R(mats["Glow"]), sphere)
-pre.mb(stat_row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),
-       marker=R(mark_t))
+def stat_row_prefab(name, z, marker_shown=True):
+    row_g, row_t = pre.go(name, (FAR, 0, z))
+    row_texts = []
+    for part, x, anchor in (("Label", -2.8, 0), ("Value", 2.8, 2)):
+        g, t = pre.go(part, (x, 0, 0), parent=row_t)
+        pre.comp(g, 33, "MeshFilter")
+        pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
+        row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
+                                characterSize=0.3))
+    fol_g, fol_t = pre.go("Follower", parent=row_t)
+    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05))
+    if marker_shown:
+        pre.cube(mark_g, R(mats["Glow"]), sphere)
+    pre.mb(row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),
+           marker=R(mark_t))
+    return row_t
+
+
+stat_row_t = stat_row_prefab("StatRow", 400)
 
 # ---------------------------------------------------------------- Loader
 loader = File(100)
@@ -600,17 +606,27 @@ def build_menu():
     start_entry = entry("Start", (-2.25, -3.2, 0), sel_t)
     back_entry = entry("Back", (-2.25, -4.1, 0), sel_t)
     # The carousel; its markers and table on the layers it casts its rays
-    # against.
-    ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0, scale=(1, 0.2, 1))
-    menu.cube(ped_g, P(mats["Prop"]), P(cylinder))
+    # against. The table turns in its own plane (its local rotation is a
+    # turn about y alone), which a parent tips 30 degrees towards the
+    # camera: level, it would be seen edge-on and the finger's rays would
+    # miss it. Its touch box is the table's top, flat, inside the disk's
+    # rim and behind the screen's buttons.
+    # The chosen vehicle sinks 0.8 into the table at the front and the others
+    # rise with their distance from it, so the disk's top lies where the
+    # chosen one lands, and a pedestal (whose own renderer only carries the
+    # glow the carousel sets) is a thin disc on the disk.
+    ped_g, ped_t = menu.go("Pedestal", (0, -50, 0), active=0)
+    menu.comp(ped_g, 33, "MeshFilter")
+    menu.comp(ped_g, 23, "MeshRenderer", m_Materials=[P(mats["Glow"])])
+    disc_g, _ = menu.go("Disc", (0, -1.5, 0), parent=ped_t, scale=(1, 0.05, 1))
+    menu.cube(disc_g, P(mats["Prop"]), P(cylinder))
     mk_g, mk_t = menu.go("Marker", (0, -50, 0), active=0, layer=MARKER_LAYER)
     menu.box(mk_g, (2, 1, 3))
-    disk_g, disk_t = menu.go("Floor disk", (sel_x, 0.5, 4.2), rot=(-0.2588190, 0, 0, 0.9659258),
-                             scale=(1, 0.05, 1))
+    tilt_g, tilt_t = menu.go("Turntable", (sel_x, 0.8, 4), rot=(-0.2588190, 0, 0, 0.9659258))
+    disk_g, disk_t = menu.go("Floor disk", (0, -0.73, 0), parent=tilt_t, scale=(1, 0.05, 1))
     menu.cube(disk_g, P(mats["Ramp"]), P(cylinder))
-    car_g, car_t = menu.go("Carousel", (sel_x, 0.8, 4), rot=(-0.2588190, 0, 0, 0.9659258),
-                           layer=TURNTABLE_LAYER)
-    menu.box(car_g, (12, 0.1, 12))
+    car_g, car_t = menu.go("Carousel", parent=tilt_t, layer=TURNTABLE_LAYER)
+    menu.box(car_g, (4.8, 0, 4.8))
     menu.mb(car_g, "VehicleCarousel", selectionReceiver=R(sel_g), pedestalPrefab=R(ped_t), markerPrefab=R(mk_t),
             floorDisk=R(disk_t), tickClip=S(CLIP["Tick"]),
             options=[{"vehiclePrefab": P(vehicle_prefabs[i]), "identifier": "vehicle%d" % (i + 1),
@@ -636,7 +652,9 @@ def build_menu():
     # Statistics: a scrolled list of rows above the back entry.
     st_g, st_t = screen("Stats", "stats")
     _, rows_t, _ = scroll_area(st_t, 3.0, 6.4)
-    screens["stats"] = menu.mb(st_g, "StatsScreen", rowPrefab=P(stat_row_t), rowsParent=R(rows_t),
+    # The menu's rows have no new-record marker to show.
+    menu_row = stat_row_prefab("MenuStatRow", 410, marker_shown=False)
+    screens["stats"] = menu.mb(st_g, "StatsScreen", rowPrefab=P(menu_row), rowsParent=R(rows_t),
                                scroller=R(scroller(st_g, rows_t)), rowHeight=0.4, cursor=0, **list_fields(st_t))
 
     # The about page: the text, scrolled, and two links.

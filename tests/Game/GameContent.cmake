@@ -25,3 +25,10 @@ add_test(NAME game_levels_alone
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/levels_alone.sh $<TARGET_FILE:vexel-player> $<TARGET_FILE:vexel-data>
           ${VEXEL_DATA_DIR} ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/levels_alone)
 set_tests_properties(game_levels_alone PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "levels alone: [0-9]+ levels passed")
+
+# The game's own menu toured by presses: every screen, out and back, and the
+# turntable dragged; pictures against golden/menu_tour.
+add_test(NAME game_menu_tour
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/menu_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/menu_tour)
+set_tests_properties(game_menu_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "menu tour: passed")
