@@ -29,7 +29,11 @@ namespace VexelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        public static extern float fogEndDistance { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float fogEndDistance
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
 
         public static Color ambientLight
         {

@@ -357,6 +357,7 @@ void RenderSettings_Set_Custom_PropFogMode(int value);
 void RenderSettings_CUSTOM_INTERNAL_set_fogColor(const ColorRGBAf& value);
 float RenderSettings_Get_Custom_PropFogStartDistance();
 void RenderSettings_Set_Custom_PropFogStartDistance(float value);
+float RenderSettings_Get_Custom_PropFogEndDistance();
 void RenderSettings_Set_Custom_PropFogEndDistance(float value);
 void RenderSettings_CUSTOM_INTERNAL_set_ambientLight(const ColorRGBAf& value);
 MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(MonoObject* self);

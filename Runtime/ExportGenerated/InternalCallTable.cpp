@@ -413,6 +413,7 @@ namespace
         {"VexelEngine.RenderSettings::INTERNAL_set_fogColor", (const void*)&RenderSettings_CUSTOM_INTERNAL_set_fogColor},
         {"VexelEngine.RenderSettings::get_fogStartDistance", (const void*)&RenderSettings_Get_Custom_PropFogStartDistance},
         {"VexelEngine.RenderSettings::set_fogStartDistance", (const void*)&RenderSettings_Set_Custom_PropFogStartDistance},
+        {"VexelEngine.RenderSettings::get_fogEndDistance", (const void*)&RenderSettings_Get_Custom_PropFogEndDistance},
         {"VexelEngine.RenderSettings::set_fogEndDistance", (const void*)&RenderSettings_Set_Custom_PropFogEndDistance},
         {"VexelEngine.RenderSettings::INTERNAL_set_ambientLight", (const void*)&RenderSettings_CUSTOM_INTERNAL_set_ambientLight},
         {"VexelEngine.SkinnedMeshRenderer::get_sharedMesh", (const void*)&SkinnedMeshRenderer_Get_Custom_PropSharedMesh},

@@ -69,6 +69,12 @@ void RenderSettings_Set_Custom_PropFogStartDistance(float value)
     WithRenderSettings([&](RenderSettings& settings) { settings.SetLinearFogStart(value); });
 }
 
+float RenderSettings_Get_Custom_PropFogEndDistance()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings ? settings->GetLinearFogEnd() : 0.0F;
+}
+
 void RenderSettings_Set_Custom_PropFogEndDistance(float value)
 {
     WithRenderSettings([&](RenderSettings& settings) { settings.SetLinearFogEnd(value); });

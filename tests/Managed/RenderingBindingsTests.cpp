@@ -195,7 +195,7 @@ TEST_F(RenderingBindings, LightColourAndTheLevelsFogAndAmbientLight)
     RenderSettings* settings = CreateObjectFromCode<RenderSettings>();
     settings->ResetToDefaults();
     SetManagerInContext(ManagerContext::kRenderSettings, settings);
-    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Lighting", nullptr, 0), "RGBA(1.000, 0.500, 0.250, 1.000)|NullReferenceException: |3");
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Lighting", nullptr, 0), "RGBA(1.000, 0.500, 0.250, 1.000)|NullReferenceException: |3|9");
     EXPECT_TRUE(settings->GetFog());
     EXPECT_EQ(settings->GetFogMode(), 1);
     EXPECT_EQ(settings->GetLinearFogEnd(), 9.0F);

@@ -79,10 +79,10 @@ public class GridChecks : SceneCheck
         CheckEqual(new Vector3(1, 1, 1), b.propTypes[0].pool[0].transform.localScale, "towers are not scaled");
         CheckEqual("Rock" + GameConstants.PropPoolSuffix, rock.transform.parent.name, "the pool object");
 
-        // Fog (the engine reads back only its start; the rest shows in the
-        // reviewed picture).
+        // Fog (its colour shows in the reviewed picture).
         float far = Camera.main.farClipPlane;
         CheckEqual(far / 4, RenderSettings.fogStartDistance, "fog from far / 4");
+        CheckEqual(far, RenderSettings.fogEndDistance, "fog to far");
         CheckEqual(new Color(0.25f, 0.25f, 0.5f, 1), b.palette.occlusionTint, "occlusion tint from the shadow colour");
 
         // Layers and the initial build.
@@ -167,6 +167,9 @@ public class GridChecks : SceneCheck
         // The race screen, which listens after the builder, turns the rig to
         // its crash view, and that draws the fog in by a further 1.1.
         CheckEqual(far / 3.8f / 1.1f, RenderSettings.fogStartDistance, 1e-4f, "after a crash the fog starts at far / 3.8, then / 1.1");
+        // The builder ends it at far / 2.6; the crash view then ends it 35
+        // beyond its own start.
+        CheckEqual(far / 3.8f / 1.1f + 35, RenderSettings.fogEndDistance, 1e-4f, "and ends 35 beyond that start");
     }
 
     void CheckPads(GridWorldBuilder b)

@@ -179,7 +179,7 @@ namespace VexelTests
             RenderSettings.fogEndDistance = 9;
             RenderSettings.fogColor = new Color(0, 1, 0, 1);
             RenderSettings.ambientLight = new Color(0.5f, 0.5f, 0.5f, 1);
-            return result + "|" + RenderSettings.fogStartDistance;
+            return result + "|" + RenderSettings.fogStartDistance + "|" + RenderSettings.fogEndDistance;
         }
 
         // Graphics.DrawTexture is the GUI's; reached here as the GUI calls it.
