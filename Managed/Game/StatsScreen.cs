@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Globalization;
 using VexelEngine;
 
 // One row of the statistics list: the row's script and its statistic.
@@ -7,10 +8,44 @@ public class StatRow
     public Component row;
     public int number;
 
+    // Every show fills the row again: its text key is made once for its
+    // number, and its name is upper-cased again only when the text or the
+    // culture differs from the last show's.
+    int m_KeyNumber;
+    string m_Key;
+    string m_Name;
+    CultureInfo m_Culture;
+    string m_ShownName;
+
     public StatRow(Component row, int number)
     {
         this.row = row;
         this.number = number;
+    }
+
+    public string NameKey
+    {
+        get
+        {
+            if (m_Key == null || m_KeyNumber != number)
+            {
+                m_Key = GameConstants.StatsScreenName + number.ToString();
+                m_KeyNumber = number;
+            }
+            return m_Key;
+        }
+    }
+
+    public string ShownName(string name)
+    {
+        CultureInfo culture = CultureInfo.CurrentCulture;
+        if (m_ShownName == null || (object)culture != m_Culture || !string.Equals(name, m_Name))
+        {
+            m_ShownName = name.ToUpper();
+            m_Name = name;
+            m_Culture = culture;
+        }
+        return m_ShownName;
     }
 }
 
@@ -81,8 +116,8 @@ public class StatsScreen : ListScreen
 
     void FillRow(StatRow row)
     {
-        string name = TextTable.Instance.Get(GameConstants.StatsScreenName + row.number.ToString());
-        row.row.SendMessage(GameConstants.StatRowNameMessage, name.ToUpper());
+        string name = TextTable.Instance.Get(row.NameKey);
+        row.row.SendMessage(GameConstants.StatRowNameMessage, row.ShownName(name));
         Stats stats = StatsManager.Instance.Get((STATS_ID)row.number);
         row.row.SendMessage(GameConstants.StatRowValueMessage, stats.GetValueText());
     }
