@@ -41,7 +41,7 @@ public partial class TweenEngine
             else if (type == typeof(double))
                 args[entry.Key] = (float)(double)value;
         }
-        Hashtable result = new Hashtable(args.Count);
+        Hashtable result = new TweenArgumentTable(args.Count);
         foreach (DictionaryEntry entry in args)
             result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
         return result;

@@ -286,10 +286,24 @@ public partial class TweenEngine
     public void RunNamedCallback(string key)
     {
         Hashtable table = argumentTable;
+        bool update = (object)key == (object)TweenKeys.OnUpdate;
+        // The update callback runs every step: what it found in the table
+        // holds for as long as the table is unchanged but for the argument
+        // the value steps write themselves.
+        if (update && m_UpdateResolved && (object)table == m_UpdateTable && m_UpdateRevision == m_UpdateTable.revision)
+        {
+            if (m_UpdateMethod != null)
+                m_UpdateReceiver.SendMessage(m_UpdateMethod, m_UpdateArgument, SendMessageOptions.DontRequireReceiver);
+            return;
+        }
         // Runs every step, mostly for a key the table lacks: that costs one
         // lookup.
         if (table == null || !table.Contains(key) || table.Contains(TweenKeys.ChildCopy))
+        {
+            if (update)
+                KeepUpdateCallback(table, null, null, null);
             return;
+        }
         string receiverKey = ReceiverKey(key);
         GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
         string method = table[key] as string;
@@ -302,6 +316,81 @@ public partial class TweenEngine
         string paramsKey = ParamsKey(key);
         // A missing key reads as null.
         object argument = table[paramsKey];
+        if (update)
+            KeepUpdateCallback(table, receiver, method, argument);
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
+    }
+
+    // The update callback as last found (no method: none to send), valid
+    // while the table is a tween table of the same revision.
+    bool m_UpdateResolved;
+    TweenArgumentTable m_UpdateTable;
+    int m_UpdateRevision;
+    GameObject m_UpdateReceiver;
+    string m_UpdateMethod;
+    object m_UpdateArgument;
+
+    void KeepUpdateCallback(Hashtable table, GameObject receiver, string method, object argument)
+    {
+        m_UpdateTable = table as TweenArgumentTable;
+        m_UpdateResolved = m_UpdateTable != null;
+        if (!m_UpdateResolved)
+            return;
+        m_UpdateRevision = m_UpdateTable.revision;
+        m_UpdateReceiver = receiver;
+        m_UpdateMethod = method;
+        m_UpdateArgument = argument;
+    }
+
+    // A value step's argument for the update callback: written to the table
+    // as always, and kept with the callback when nothing else changed it.
+    void SetUpdateArgument(object value)
+    {
+        Hashtable table = argumentTable;
+        bool current = m_UpdateResolved && (object)table == m_UpdateTable && m_UpdateRevision == m_UpdateTable.revision;
+        table[TweenKeys.OnUpdateParams] = value;
+        if (current)
+        {
+            m_UpdateRevision = m_UpdateTable.revision;
+            m_UpdateArgument = value;
+        }
+    }
+}
+
+// The argument table of a launched tween: a hash table that counts its
+// changes, so that a tween can tell whether what it read from it still holds.
+public sealed class TweenArgumentTable : Hashtable
+{
+    public int revision;
+
+    public TweenArgumentTable(int capacity) : base(capacity)
+    {
+    }
+
+    public override object this[object key]
+    {
+        set
+        {
+            base[key] = value;
+            revision++;
+        }
+    }
+
+    public override void Add(object key, object value)
+    {
+        base.Add(key, value);
+        revision++;
+    }
+
+    public override void Remove(object key)
+    {
+        base.Remove(key);
+        revision++;
+    }
+
+    public override void Clear()
+    {
+        base.Clear();
+        revision++;
     }
 }

@@ -17,9 +17,9 @@ public partial class TweenEngine
     void ApplyValueFloat()
     {
         floatValues[2] = easing(floatValues[0], floatValues[1], progress);
-        argumentTable[TweenKeys.OnUpdateParams] = floatValues[2];
+        SetUpdateArgument(floatValues[2]);
         if (progress == 1f)
-            argumentTable[TweenKeys.OnUpdateParams] = floatValues[1];
+            SetUpdateArgument(floatValues[1]);
     }
 
     void PrepareValueVector2()
@@ -40,9 +40,9 @@ public partial class TweenEngine
         Vector2[] v = vector2Values;
         v[2].x = easing(v[0].x, v[1].x, progress);
         v[2].y = easing(v[0].y, v[1].y, progress);
-        argumentTable[TweenKeys.OnUpdateParams] = v[2];
+        SetUpdateArgument(v[2]);
         if (progress == 1f)
-            argumentTable[TweenKeys.OnUpdateParams] = v[1];
+            SetUpdateArgument(v[1]);
     }
 
     void PrepareValueVector3()
@@ -60,9 +60,9 @@ public partial class TweenEngine
         v[2].x = easing(v[0].x, v[1].x, progress);
         v[2].y = easing(v[0].y, v[1].y, progress);
         v[2].z = easing(v[0].z, v[1].z, progress);
-        argumentTable[TweenKeys.OnUpdateParams] = v[2];
+        SetUpdateArgument(v[2]);
         if (progress == 1f)
-            argumentTable[TweenKeys.OnUpdateParams] = v[1];
+            SetUpdateArgument(v[1]);
     }
 
     void PrepareValueColor()
@@ -79,9 +79,9 @@ public partial class TweenEngine
         c[0, 2].g = easing(c[0, 0].g, c[0, 1].g, progress);
         c[0, 2].b = easing(c[0, 0].b, c[0, 1].b, progress);
         c[0, 2].a = easing(c[0, 0].a, c[0, 1].a, progress);
-        argumentTable[TweenKeys.OnUpdateParams] = c[0, 2];
+        SetUpdateArgument(c[0, 2]);
         if (progress == 1f)
-            argumentTable[TweenKeys.OnUpdateParams] = c[0, 1];
+            SetUpdateArgument(c[0, 1]);
     }
 
     void PrepareValueRect()
@@ -98,8 +98,8 @@ public partial class TweenEngine
         r[2].y = easing(r[0].y, r[1].y, progress);
         r[2].width = easing(r[0].width, r[1].width, progress);
         r[2].height = easing(r[0].height, r[1].height, progress);
-        argumentTable[TweenKeys.OnUpdateParams] = r[2];
+        SetUpdateArgument(r[2]);
         if (progress == 1f)
-            argumentTable[TweenKeys.OnUpdateParams] = r[1];
+            SetUpdateArgument(r[1]);
     }
 }

@@ -263,11 +263,21 @@ public partial class TweenEngine : MonoBehaviour
             FinishTween();
     }
 
+    // Whether the kind last seen turns towards a look target: the text is
+    // compared again only when another one is set.
+    string m_KindSeen;
+    bool m_KindFollowsLook;
+
     void LateUpdate()
     {
         if (m_Disposed || !running || argumentTable == null)
             return;
-        if ((kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch) && argumentTable.Contains(TweenKeys.LookTarget))
+        if ((object)kind != (object)m_KindSeen || kind == null)
+        {
+            m_KindSeen = kind;
+            m_KindFollowsLook = kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch;
+        }
+        if (m_KindFollowsLook && argumentTable.Contains(TweenKeys.LookTarget))
             FollowLookNormalized(gameObject, argumentTable);
     }
 

@@ -12,6 +12,7 @@ public class TweenTablesCheck : SceneCheck
         CheckLaunch();
         CheckCurves();
         CheckValuePreparation();
+        CheckCallbackChanges();
         yield return null;
     }
 
@@ -282,6 +283,55 @@ public class TweenTablesCheck : SceneCheck
         expo.progress = 0.999f;
         expo.applyStep();
         Check((float)expo.argumentTable["onupdateparams"] < 10f, "short of to before 1");
+        TweenEngine.Stop(go);
+    }
+
+    object m_First;
+    object m_Second;
+    int m_FirstCalls;
+    int m_SecondCalls;
+
+    void OnFirst(object value)
+    {
+        m_First = value;
+        m_FirstCalls++;
+    }
+
+    void OnSecond(object value)
+    {
+        m_Second = value;
+        m_SecondCalls++;
+    }
+
+    // Steps after the first keep what the update callback found in the
+    // table only while nothing else changed it: a callback renamed or
+    // removed between steps is the one used.
+    void CheckCallbackChanges()
+    {
+        GameObject go = new GameObject("callback changes");
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", 0f, "to", 10f, "onupdate", "OnFirst", "onupdatetarget", gameObject,
+                                                                      "delay", 100f, "easetype", EaseCurve.Linear));
+        TweenEngine t = LastTweenOn(go);
+        t.PrepareTargets();
+        t.progress = 0.25f;
+        t.StepTween();
+        CheckEqual(2.5f, (float)m_First, "the update callback reaches its receiver");
+        t.progress = 0.5f;
+        t.StepTween();
+        CheckEqual(5f, (float)m_First, "and the next step's value");
+        t.argumentTable["onupdate"] = "OnSecond";
+        t.progress = 0.75f;
+        t.StepTween();
+        CheckEqual(7.5f, (float)m_Second, "a renamed callback is called");
+        CheckEqual(2, m_FirstCalls, "the old name no more");
+        t.progress = 0.8f;
+        t.StepTween();
+        CheckEqual(8f, (float)m_Second, "and keeps being called");
+        t.argumentTable.Remove("onupdate");
+        t.progress = 0.9f;
+        t.StepTween();
+        Check(m_FirstCalls == 2 && m_SecondCalls == 2, "a removed callback is called no more");
+        CheckEqual(9f, (float)t.argumentTable["onupdateparams"], "while the value still goes to the table");
         TweenEngine.Stop(go);
     }
 }
