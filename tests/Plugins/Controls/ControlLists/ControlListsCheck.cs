@@ -57,6 +57,8 @@ public class ControlListsCheck : SceneCheck
         yield return StartCoroutine(Scrolling());
         Items();
         Container();
+        yield return StartCoroutine(Spawning());
+        Owned();
         yield return StartCoroutine(Scripted());
     }
 
@@ -523,6 +525,124 @@ public class ControlListsCheck : SceneCheck
         Check(row.released, "and ends the list's drag");
         CheckEqual(0L, (long)listChanges, "the group selects and reports nothing");
         Check(row.CurrentSelection == null, "no selection");
+    }
+
+    IEnumerator Spawning()
+    {
+        // Set up before start: objects and templates become items at start.
+        ListItem template = Sized("Template", H, 2f);
+        template.gameObject.active = false;
+        GameObject notAnItem = new GameObject("Not an item");
+        ScrollingList preset = ListKit.List("preset", new Vector3(offscreen += 50f, 0f, 0f), H, FWD, new Vector2(10f, 2f), 0f, false);
+        ListItem given = Sized("Given", H, 1f);
+        preset.presetObjects = new GameObject[] { given.gameObject, null, notAnItem };
+        ListTemplateEntry first = new ListTemplateEntry();
+        first.item = template.gameObject;
+        first.text = "";
+        ListTemplateEntry second = new ListTemplateEntry();
+        second.text = "second";
+        preset.presetTemplates = new ListTemplateEntry[] { first, null, second };
+        yield return null;
+        CheckEqual(3L, (long)preset.EntryCount, "an object and two templates became items; null and a non-item did not");
+        Check(ReferenceEquals(preset.EntryAt(0), given), "the preset object first");
+        Check(preset.EntryAt(1).TextObject == null, "an empty template text gives no caption");
+        CheckEqual("second", preset.EntryAt(2).Text, "a template entry without item takes the first entry's");
+        Check(!ReferenceEquals(preset.EntryAt(1), template) && template.gameObject.active == false, "templates are copied, not used");
+        CheckEqual(5f, preset.ContentLength, 1e-5f, "1 + 2 + 2 long");
+
+        // With a sprite manager: a single-sprite template is made by the
+        // manager and stays active while hidden; a group's sprites are all
+        // handed to it.
+        GameObject batchObject = new GameObject("Batch");
+        batchObject.active = false;
+        batchObject.AddComponent("SkinnedMeshRenderer");
+        batchObject.renderer.sharedMaterial = atlas;
+        SpriteManager batch = (SpriteManager)batchObject.AddComponent(typeof(SpriteManager));
+        batchObject.active = true;
+        ScrollingList managed = ListKit.List("managed", new Vector3(offscreen += 50f, 0f, 0f), H, FWD, new Vector2(3f, 2f), 0f, false);
+        managed.spriteManager = batch;
+        // A template for the manager: managed, never woken itself.
+        GameObject batchedObject = new GameObject("Batched");
+        batchedObject.active = false;
+        ListItem batched = (ListItem)batchedObject.AddComponent(typeof(ListItem));
+        batched.stateClips = new SpriteAnimationClip[] { ListKit.Cell(KitTexts.ButtonStateNames[0], 0, 0) };
+        batched.width = 2f;
+        batched.height = 1f;
+        batched.managed = true;
+        batched.manager = batch;
+        IScrollingListItem m0 = managed.Spawn(batched.gameObject);
+        IScrollingListItem m1 = managed.Spawn(batched.gameObject, "one");
+        IScrollingListItem m2 = managed.Spawn(batched.gameObject, 0);
+        Check(m0 != null && m1 != null && m2 != null, "three spawned");
+        if (m0 != null && m1 != null && m2 != null)
+        {
+            CheckEqual("0,1", ListKit.Shown(managed), "two of them in the window");
+            Check(batch.ContainsSprite((SpriteRoot)m0) && batch.ContainsSprite((SpriteRoot)m1), "the manager draws them");
+            Check(m1.Managed && m1.gameObject.active && ((SpriteRoot)m1).IsHidden, "a managed item out of the window stays active, hidden");
+            Check(ReferenceEquals(managed.EntryAt(0), m2), "spawned at position 0");
+        }
+        GameObject group = new GameObject("Group template");
+        ListKit.Plain(atlas, "Left", group.transform, new Vector3(-0.5f, 0f, 0f), 1f, 1f, 6);
+        ListKit.Plain(atlas, "Right", group.transform, new Vector3(0.5f, 0f, 0f), 1f, 1f, 7);
+        group.AddComponent(typeof(ListItemContainer));
+        group.active = false;
+        ListItemContainer spawnedGroup = managed.Spawn(group, 1) as ListItemContainer;
+        Check(spawnedGroup != null, "a group spawned");
+        if (spawnedGroup != null)
+        {
+            CheckEqual(2L, (long)spawnedGroup.childSprites.Count, "with both sprites");
+            Check(spawnedGroup.childSprites.TrueForAll(x => batch.ContainsSprite(x)), "each handed to the manager");
+            CheckEqual(2f, spawnedGroup.OuterBottomRight.x - spawnedGroup.OuterTopLeft.x, 1e-5f, "2 wide");
+        }
+        Check(managed.Spawn(notAnItem) == null, "a template without an item spawns nothing");
+        Check(managed.Spawn(null) == null, "nor does none");
+        CheckEqual(4L, (long)managed.EntryCount, "four items");
+    }
+
+    void Owned()
+    {
+        // A list below a container: it accepts it, hands its items to it and
+        // passes events up while input is off.
+        GameObject holder = new GameObject("Holder");
+        holder.transform.position = new Vector3(offscreen += 50f, 0f, 0f);
+        RecordingContainer container = (RecordingContainer)holder.AddComponent(typeof(RecordingContainer));
+        ScrollingList owned = ListKit.List("owned", holder.transform.position, H, FWD, new Vector2(3f, 2f), 0f, false);
+        owned.transform.parent = holder.transform;
+        owned.tapTolerance = 10f;
+        ListItem o0 = Sized("Owned 0", H, 2f), o1 = Sized("Owned 1", H, 2f);
+        owned.Append(o0);
+        Check(owned.OfferContainer(container), "the list accepts the container above it");
+        CheckEqual("", container.Take(), "accepting only stores it");
+        owned.OwnerContainer = null;
+        CheckEqual("detach Owned 0", container.Take(), "clearing it detaches the items");
+        owned.OwnerContainer = container;
+        CheckEqual("attach Owned 0", container.Take(), "setting it attaches them");
+        owned.Append(o1);
+        CheckEqual("attach Owned 1", container.Take(), "an added item is attached");
+        owned.RemoveEntry(o1, false);
+        CheckEqual("detach Owned 1", container.Take(), "a removed one detached");
+        Check(o1.transform.parent == null && !o1.gameObject.active, "kept: unparented and inactive");
+        owned.HandlePointer(ListKit.Record(POINTER_INFO.EventKind.CLICK, POINTER_INFO.PointerKind.KIND_MOUSE, 50f));
+        CheckEqual("UP forwarded", container.Take(), "a far click reaches the container as UP, marked forwarded");
+        owned.InputEnabled = false;
+        Check(!o0.InputEnabled, "turning input off reaches the items");
+        owned.HandlePointer(ListKit.Record(POINTER_INFO.EventKind.CLICK, POINTER_INFO.PointerKind.KIND_MOUSE, 50f));
+        CheckEqual("CLICK forwarded", container.Take(), "with input off the event goes up unchanged");
+        owned.InputEnabled = true;
+
+        // Moving the list moves its window; with recullOnMove the items are
+        // culled again.
+        owned.recullOnMove = true;
+        Vector3 before = owned.windowRect.topLeft;
+        holder.transform.position += new Vector3(0f, 10f, 0f);
+        owned.Update();
+        CheckEqual(before + new Vector3(0f, 10f, 0f), owned.windowRect.topLeft, 1e-4f, "the window follows the list");
+        owned.RemoveAll(true);
+        CheckEqual(0L, (long)owned.EntryCount, "RemoveAll empties the list");
+        CheckEqual("detach Owned 0", container.Take(), "and detaches the items");
+        CheckEqual("", ListKit.Shown(owned), "nothing shown");
+        owned.Reveal();
+        Check(owned.gameObject.active, "Reveal shows the list");
     }
 
     IEnumerator Until(int f)
