@@ -37,6 +37,7 @@ FONT1, FONT2, TEXT_EN = 20, 21, 22
 TEX_BACKDROP = 5
 TEXT_ABOUT = 26
 TEX_THUMBS = [10, 11, 12]
+TEX_PREVIEWS = [13, 14, 15]
 
 
 # ---------------------------------------------------------------- scripts
@@ -330,7 +331,7 @@ for n, (name, mat, top, start) in enumerate(VEHICLES):
            thrusterMounts=[R(m) for m in mounts], thrusterPrefab=R(thr_t), shadowPrefab=R(sh_t),
            debrisClips=[S(CLIP["Debris1"]), S(CLIP["Debris2"]), S(CLIP["Debris3"])], engineClip=S(CLIP["Engine"]),
            crashConeAngle=20, inputEnabled=True, groundMask={"m_Bits": 1 << 9},
-           maxTargetSpeed=top, startTargetSpeed=start, secondRating=top - 20, fourthRating=top,
+           previewTexture=S(TEX_PREVIEWS[n]), maxTargetSpeed=top, startTargetSpeed=start, secondRating=top - 20, fourthRating=top,
            maxSteerAngle=45, tiltDeadZone=0.05, steerSensitivity=2, headingResponse=5, modelResponse=10,
            airPitchTarget={"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296})
     vehicle_prefabs.append(t)
@@ -601,8 +602,14 @@ def build_menu():
         cg, _ = menu.go("Fill", (0, 0.3, 0), parent=bt, scale=(0.5, 0.6, 0.1))
         menu.cube(cg, P(mats["Gauge"]), P(cube))
         bars.append(bt)
-    pv_g, _ = menu.go("Preview", (0, -20, 0), parent=sel_t)
-    preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(mats["Prop"])])
+    # The chosen vehicle's picture, top left, on an unlit quad that the
+    # screen gives the picture.
+    pv_mat = pre.add({"class": "Material", "id": pre.new(), "m_Name": "Preview", "m_Shader": R(unlit),
+                      "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": []}})
+    pv_g, _ = menu.go("Preview", (-2.35, 3.6, 0), parent=sel_t, rot=(-0.7071068, 0, 0, 0.7071068),
+                      scale=(0.16, 1, 0.12))
+    menu.comp(pv_g, 33, "MeshFilter", m_Mesh=P(plane))
+    preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(pv_mat)])
     start_entry = entry("Start", (-2.25, -3.2, 0), sel_t)
     back_entry = entry("Back", (-2.25, -4.1, 0), sel_t)
     # The carousel; its markers and table on the layers it casts its rays
