@@ -578,14 +578,15 @@ Object* PersistentManager::ReadObjectThreaded(int32_t fileIndex, int32_t localID
 
 Object* PersistentManager::ReadIntoRecord(ActivationQueue::iterator record, int32_t fileIndex, int32_t localID, bool persistent)
 {
-    Object* object = nullptr;
-    PushActiveFileLocked(fileIndex);
-    m_Streams[fileIndex].stream->ReadObjectData(localID, record->instanceID, kCreateOnLoadingThread, persistent, &object);
-    PopActiveFileLocked();
     // Until it is completed only this thread touches the record's object
     // (others wait for the main lock, or for completed): no integration lock.
-    // Set before the wake-up, which may reach the object through the queue.
-    record->object = object;
+    // The record holds the object from its creation on, before its data is
+    // read: objects that data loads in turn may name it back (two script
+    // components naming each other), and find it through the queue.
+    PushActiveFileLocked(fileIndex);
+    m_Streams[fileIndex].stream->ReadObjectData(localID, record->instanceID, kCreateOnLoadingThread, persistent, &record->object);
+    PopActiveFileLocked();
+    Object* object = record->object;
     if (object != nullptr)
         object->WakeUpOnLoadThread();
     record->completed.store(true, std::memory_order_release);

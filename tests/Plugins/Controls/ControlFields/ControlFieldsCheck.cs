@@ -11,7 +11,7 @@ using VexelKit;
 public class ControlFieldsCheck : SceneCheck
 {
     public Material atlas;
-    TextInputField field;
+    public TextInputField field;
     public PopupPanel menu;
     public StateButton item;
     public DraggablePanel dragged;
@@ -79,10 +79,9 @@ public class ControlFieldsCheck : SceneCheck
         // Every level object has started after a frame.
         yield return null;
         manager = UIManager.Instance;
-        // The field refers to this check (its commit target): a reference
-        // back would make a cycle, whose first-read side the loader leaves
-        // empty. It is looked up instead.
-        field = (TextInputField)GameObject.Find("Name field").GetComponent(typeof(TextInputField));
+        // The field names this check as its commit target and the check
+        // names the field: the level holds the cycle.
+        Check(field != null, "the level names the field");
         field.AddChangeHandler(OnChanged);
         field.SetCommitHandler(OnCommit);
         menu.AddPointerHandler(OnMenuPointer);
