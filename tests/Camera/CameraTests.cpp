@@ -294,10 +294,11 @@ TEST_F(CameraTest, DisabledByItsOwnPreRenderItStillDrawsButSkipsTheLayers)
     MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPreRender, &RecordCameraMessage, kMessageParamNone);
     MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPostRender, &RecordCameraMessage, kMessageParamNone);
     MessageHandler::BuildClassForwarders();
-    static int scenes = 0, layers = 0;
-    scenes = layers = 0;
+    static int scenes = 0, layers = 0, flares = 0;
+    scenes = layers = flares = 0;
     SetCameraRenderLoopHook([](Camera&, const Camera::CullResults&) { ++scenes; });
     SetCameraGUILayerHook([](Camera&) { ++layers; });
+    SetCameraFlareHook([](Camera&) { ++flares; });
     Camera* camera = MakeCamera();
 
     gCameraMessages.clear();
@@ -305,11 +306,13 @@ TEST_F(CameraTest, DisabledByItsOwnPreRenderItStillDrawsButSkipsTheLayers)
     camera->Render(kRenderFlagSetTarget);
     EXPECT_EQ(1, scenes);
     EXPECT_EQ(1, layers);
+    EXPECT_EQ(1, flares);
 
     gDisableOnPreRender = true;
     camera->Render(kRenderFlagSetTarget);
     EXPECT_EQ(2, scenes);
     EXPECT_EQ(1, layers);
+    EXPECT_EQ(1, flares);
     EXPECT_EQ((std::vector<std::string>{ "OnPreRender", "OnPostRender", "OnPreRender", "OnPostRender" }), gCameraMessages);
 
     // Asked to finish, a disabled camera still draws its layers.
@@ -319,6 +322,7 @@ TEST_F(CameraTest, DisabledByItsOwnPreRenderItStillDrawsButSkipsTheLayers)
 
     SetCameraRenderLoopHook(nullptr);
     SetCameraGUILayerHook(nullptr);
+    SetCameraFlareHook(nullptr);
     MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPreRender, nullptr, kMessageParamNone);
     MessageHandler::RegisterMessageCallback(ClassID_Camera, kOnPostRender, nullptr, kMessageParamNone);
     MessageHandler::BuildClassForwarders();
