@@ -164,9 +164,9 @@ for name, asm in CLASSES:
               "m_AssemblyName": asm})
 main.add({"class": "BuildSettings", "id": 12, "levels": LEVELS})
 main.add({"class": "ResourceManager", "id": 15, "m_Container": [
-    {"first": "Wallpaper0", "second": S(23)},
-    {"first": "Wallpaper1", "second": S(24)},
-    {"first": "Wallpaper2", "second": S(25)}]})
+    {"first": "wallpaper0", "second": S(23)},
+    {"first": "wallpaper1", "second": S(24)},
+    {"first": "wallpaper2", "second": S(25)}]})
 main.add({"class": "RenderSettings", "id": 60, "m_AmbientLight": C(0.45, 0.45, 0.5)})
 
 MAIN_CAMERA_TAG = 5
@@ -502,7 +502,10 @@ def build_menu():
     sun_g, _ = menu.go("Sun", (0, 30, 0), rot=(0.3535534, 0.3535534, -0.1464466, 0.8535534))
     menu.comp(sun_g, 108, "Light", m_Type=1, m_Color=C(1, 0.97, 0.9), m_Intensity=0.6)
     ui_g, _ = menu.go("UI Manager")
-    menu.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2))
+    # The kit's rays meet the screens' controls only, not the scroll areas'
+    # and the carousel's touch boxes.
+    menu.mb(ui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2),
+            cameraEntries=[{"camera": R(cam), "hitLayers": {"m_Bits": 1 << UI_LAYER}, "rayLength": 100}])
     nav_g, nav_t = menu.go("Navigator")
     stop_x = {name: x for name, x, _ in MENU_STOPS}
     anchors, paths = {}, {}
