@@ -252,6 +252,10 @@ mats = {n: material(n, c) for n, c in [
     ("Ramp", C(0.55, 0.55, 0.6)), ("Bumper", C(0.95, 0.2, 0.6)), ("Block", C(0.7, 0.5, 0.3)),
     ("Prop", C(0.85, 0.85, 0.9)), ("Shadow", C(0, 0, 0, 0.5)), ("Debris", C(0.4, 0.4, 0.45)),
     ("Flash", C(1, 1, 1, 0.6)), ("Flag", C(1, 1, 1))]}
+# Glowing things (countdown and start lights, markers) keep their colour
+# under any light.
+glow_shader = pre.add({"class": "Shader", "id": 10, "import": {"source": "Shaders/Glow.shadertext"}})
+pre.by_id[mats["Glow"]]["m_Shader"] = R(glow_shader)
 mats["Shade"] = pre.add({"class": "Material", "id": pre.new(), "m_Name": "Shade", "m_Shader": R(shade_shader),
                          "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
                                                "m_Colors": [{"first": {"name": "_Color"}, "second": C(0, 0, 0, 0.5)}]}})
@@ -337,11 +341,16 @@ for n, (name, mat, top, start) in enumerate(VEHICLES):
     vehicle_prefabs.append(t)
 
 # Course pieces.
-orb_g, orb_t = pre.go("Orb", (FAR, 0, 200))
-pre.comp(orb_g, 135, "SphereCollider", m_Radius=0.5, m_IsTrigger=True, m_Center=V(0, 1, 0))
-ov_g, ov_t = pre.go("OrbVisual", (0, 1, 0), parent=orb_t, scale=(0.6, 0.6, 0.6))
-pre.cube(ov_g, R(mats["Orb"]), sphere)
-pre.mb(orb_g, "OrbEntity", orbVisual=R(ov_t), collectable=True)
+# The orb takes its local position at awake as its home, where every restore
+# puts it back: the template stands where the orb belongs in its chunk (the
+# middle cell, a unit up), not far away with the other templates. It is its
+# own visual, so an orb collected (shrunk to nothing) comes back whole.
+ORB_HOME = (5 // 2 + 0.5) * 3
+orb_g, orb_t = pre.go("Orb", (ORB_HOME, 1, ORB_HOME))
+pre.comp(orb_g, 135, "SphereCollider", m_Radius=0.6, m_IsTrigger=True, m_Center=V(0, 0, 0))
+ball_g, _ = pre.go("Ball", parent=orb_t, scale=(0.7, 0.7, 0.7))
+pre.cube(ball_g, R(mats["Orb"]), sphere)
+pre.mb(orb_g, "OrbEntity", orbVisual=R(orb_t), collectable=True)
 
 flash_g, flash_t = pre.go("GateFlash", (FAR, 0, 220))
 emitter(flash_g, size=(1, 1.5), energy=(0.2, 0.3), emission=30, velocity=(0, 2, 0))
