@@ -11,5 +11,10 @@ void RegisterInternalCallList()
     size_t count = 0;
     const InternalCallEntry* table = GetInternalCallTable(count);
     for (size_t i = 0; i < count; i++)
-        RuntimeAddInternalCall(table[i].name, table[i].function);
+    {
+        if (table[i].direct)
+            mono_dangerous_add_raw_internal_call(table[i].name, table[i].function);
+        else
+            RuntimeAddInternalCall(table[i].name, table[i].function);
+    }
 }
