@@ -1,6 +1,7 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>...]
 #                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT] [RESTART]
-#                   [STEP <seconds>] [SIZE <w>x<h>] [EXPECT_FAILURE <reason>])
+#                   [STEP <seconds>] [SIZE <w>x<h>] [LOCK <file>]
+#                   [EXPECT_FAILURE <reason>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
 # and further .json files, as vexel-data reads them) and its C# scripts,
@@ -18,11 +19,13 @@
 # preferences the first run left (the player sees VEXEL_SCENE_RUN=1, then 2);
 # every run otherwise starts with an empty preferences store. STEP gives another
 # fixed step than 1/60 s (a slow frame rate). SIZE another screen size than
-# 480 x 320 (layouts made for a phone's screen). EXPECT_FAILURE turns the
+# 480 x 320 (layouts made for a phone's screen). LOCK holds an exclusive lock
+# on <file> for the run: a resource of the machine, such as a fixed port, that
+# other checkouts' test runs share. EXPECT_FAILURE turns the
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP;SIZE" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP;SIZE;LOCK" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -95,6 +98,9 @@ function(vexel_scene_check name)
   endif()
   if(A_SIZE)
     list(APPEND _args --size ${A_SIZE})
+  endif()
+  if(A_LOCK)
+    list(APPEND _args --lock "${A_LOCK}")
   endif()
   if(A_RESTART)
     list(APPEND _args --restart)

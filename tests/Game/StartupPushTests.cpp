@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,34 @@ extern char** environ;
 namespace
 {
     const int kPushPort = 47391;
+
+    // The port is the machine's: a test run of another checkout (or CI beside
+    // a developer) would take it or post to this test's server. Every test
+    // that reports to it holds this lock while it runs; this program holds it
+    // from its first test until it ends.
+    void HoldPushPortLock()
+    {
+        static int held = -1;
+        if (held != -1)
+            return;
+        const int fd = open(VEXEL_PUSH_PORT_LOCK, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_NE(-1, fd) << "cannot open " << VEXEL_PUSH_PORT_LOCK;
+        int result;
+        while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR)
+        {
+        }
+        ASSERT_EQ(0, result) << "cannot lock " << VEXEL_PUSH_PORT_LOCK;
+        held = fd;
+    }
+
+    // A token of this process's own, with the space and the dash the game
+    // strips: a report of any other run is told apart by it.
+    std::string OwnToken(bool stripped)
+    {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%08x", unsigned(getpid()));
+        return stripped ? std::string("<0a1b2c3d") + hex + ">" : std::string("<0a1b 2c3d-") + hex + ">";
+    }
 
     std::string MakeTempFolder()
     {
@@ -51,13 +82,15 @@ namespace
         const std::string home = MakeTempFolder();
         const std::string log = home + "/player.log";
         std::vector<std::string> env = {"XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                                        "HOME=" + home, "LANGUAGE=" + language, "VEXEL_STARTUP_DEVICE=1"};
+                                        "HOME=" + home, "LANGUAGE=" + language, "VEXEL_STARTUP_DEVICE=1",
+                                        "VEXEL_STARTUP_TOKEN=" + OwnToken(false)};
+        const size_t own = env.size();
         for (char** e = environ; *e; ++e)
         {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('=') + 1);
             bool mine = false;
-            for (size_t i = 0; i < 5; ++i)
+            for (size_t i = 0; i < own; ++i)
                 mine = mine || env[i].compare(0, name.size(), name) == 0;
             if (!mine)
                 env.push_back(entry);
@@ -141,6 +174,7 @@ namespace
 
 TEST(StartupPush, ATokenDeliveredTwiceIsReportedOnceWithItsDigest)
 {
+    HoldPushPortLock();
     LoopbackHttpServer server([](const HttpTestRequest&) { return HttpTestResponse{}; }, kPushPort);
     ASSERT_EQ(kPushPort, server.Port()) << "the push port is taken";
     const std::string log = RunStartup("fr_FR");
@@ -150,12 +184,12 @@ TEST(StartupPush, ATokenDeliveredTwiceIsReportedOnceWithItsDigest)
     EXPECT_NE(std::string::npos, log.find("device language fr: greeting Hello, farewell Goodbye")) << log;
 
     // Only this run's token: the scene check of the same scene reports its
-    // own (the two are kept apart by a resource lock as well).
+    // own, and any other run its own (the lock keeps them apart as well).
     std::vector<HttpTestRequest> requests;
     for (const HttpTestRequest& request : server.Requests())
-        if (request.body.find("token=%3c0a1b2c3d4e5f%3e") != std::string::npos ||
-            request.body.find("token=%3C0a1b2c3d4e5f%3E") != std::string::npos)
-            requests.push_back(request);
+        for (const auto& field : FormFields(request.body))
+            if (field.first == "token" && field.second == OwnToken(true))
+                requests.push_back(request);
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("POST", requests[0].method);
     EXPECT_EQ("/push/register", requests[0].target);
@@ -167,14 +201,16 @@ TEST(StartupPush, ATokenDeliveredTwiceIsReportedOnceWithItsDigest)
     EXPECT_FALSE(fields[1].second.empty());
     EXPECT_EQ("token", fields[2].first);
     // Spaces and dashes go; the suffix is never sent.
-    EXPECT_EQ("<0a1b2c3d4e5f>", fields[2].second);
+    EXPECT_EQ(OwnToken(true), fields[2].second);
     EXPECT_EQ("digest", fields[3].first);
-    EXPECT_EQ(Md5Hex(fields[1].second + "vexelracer" + "<0a1b2c3d4e5f>" + "vexel-push-salt"), fields[3].second);
+    EXPECT_EQ(Md5Hex(fields[1].second + "vexelracer" + OwnToken(true) + "vexel-push-salt"), fields[3].second);
     EXPECT_EQ(std::string::npos, requests[0].body.find("salt"));
 }
 
 TEST(StartupPush, BothEntriesOfTheDevicesLanguageLoadInOrder)
 {
+    // Its run reports a token as well, to whatever serves the port.
+    HoldPushPortLock();
     const std::string log = RunStartup("de_DE");
     EXPECT_NE(std::string::npos, log.find("device language de: greeting Hallo, farewell Auf Wiedersehen")) << log;
     EXPECT_EQ(std::string::npos, log.find("check failed")) << log;

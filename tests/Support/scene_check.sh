@@ -20,10 +20,12 @@
 # picture.
 # --step runs under another fixed step than 1/60 s (a slow frame rate).
 # --size gives the player another screen size than 480 x 320.
+# --lock FILE holds an exclusive lock on FILE for the whole run (a fixed port
+# that other checkouts' test runs on the machine use too).
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
 set -uo pipefail
-player="" data="" frames="" scratch="" name="scene" input="" golden_frames=() goldens=() compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320
+player="" data="" frames="" scratch="" name="scene" input="" golden_frames=() goldens=() compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320 lock=""
 while [ $# -gt 0 ]; do
   case $1 in
     --player) player=$2; shift 2 ;;
@@ -39,10 +41,20 @@ while [ $# -gt 0 ]; do
     --restart) restart=1; shift ;;
     --step) step=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
+    --lock) lock=$2; shift 2 ;;
     *) echo "scene_check.sh: unknown argument $1"; exit 2 ;;
   esac
 done
 [ -n "$player" ] && [ -n "$data" ] && [ -n "$frames" ] && [ -n "$scratch" ] || { echo "scene_check.sh: --player, --data, --frames and --scratch are required"; exit 2; }
+
+# A resource of the machine (a fixed loopback port) that other suites on it
+# use as well: the run holds the lock file's lock until it ends.
+if [ -n "$lock" ]; then
+  # Read-only: the file may be another user's (a lock needs no write access).
+  [ -e "$lock" ] || : >>"$lock"
+  exec 9<"$lock" || { echo "scene_check.sh: cannot open the lock file $lock"; exit 2; }
+  flock 9 || { echo "scene_check.sh: cannot lock $lock"; exit 2; }
+fi
 
 reasons=()
 home="$scratch.data-home"

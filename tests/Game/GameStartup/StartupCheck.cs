@@ -13,8 +13,9 @@ public class StartupCheck : SceneCheck
 {
     [DllImport("__Internal")] static extern string _pluginTestControl(string command);
 
-    // The push test counts its own token's reports only.
-    const string Token = "<0a1b 2c3d-4e5f>";
+    // The push test counts its own token's reports only: it names one of
+    // its own.
+    const string DefaultToken = "<0a1b 2c3d-4e5f>";
     const string SceneToken = "<9f8e 7d6c>";
     bool m_Device;
 
@@ -104,11 +105,14 @@ public class StartupCheck : SceneCheck
     // The device: the language the environment names, a token twice.
     IEnumerator Device()
     {
+        string token = Environment.GetEnvironmentVariable("VEXEL_STARTUP_TOKEN");
+        if (string.IsNullOrEmpty(token))
+            token = DefaultToken;
         Debug.Log("device language " + SundryBinding.GetCurrentLanguage() + ": greeting " + TextTable.Instance.Get("greeting")
                   + ", farewell " + TextTable.Instance.Get("farewell"));
-        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + Token), "token posted");
+        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + token), "token posted");
         yield return Frames(2);
-        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + Token), "posted again");
+        CheckEqual("ok", _pluginTestControl("post SundryManager remoteRegistrationDidSucceed " + token), "posted again");
         yield return StartCoroutine(Loads());
     }
 }
