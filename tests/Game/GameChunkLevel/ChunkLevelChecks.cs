@@ -8,7 +8,38 @@ using VexelEngine;
 // follows the vehicle row by row.
 public class ChunkLevelChecks : SceneCheck
 {
+    // The music plays for real on the plug-ins' sound manager, so that the
+    // race's pulse comes from the track's position; every sound call is
+    // written down.
+    class MusicOnTheEngine : IGameSounds
+    {
+        readonly RecordingSounds m_Recorded;
+        readonly EngineSounds m_Engine = new EngineSounds();
+        public MusicOnTheEngine(RecordingSounds recorded) { m_Recorded = recorded; }
+        public bool soundsMuted { get { return m_Recorded.soundsMuted; } }
+        public void PlayOnce(string name, AudioClip clip) { m_Recorded.PlayOnce(name, clip); }
+        public void PlayRandomOnce(string name, AudioClip[] clips) { m_Recorded.PlayRandomOnce(name, clips); }
+        public void PlayRandomOnceAt(string name, AudioClip[] clips, Vector3 position) { m_Recorded.PlayRandomOnceAt(name, clips, position); }
+        public void PlayRandomOnceAttached(string name, AudioClip[] clips, Transform parent) { m_Recorded.PlayRandomOnceAttached(name, clips, parent); }
+        public void PlayOnceAttached(string name, AudioClip clip, Transform parent) { m_Recorded.PlayOnceAttached(name, clip, parent); }
+        public void PlayLoopAttached(string name, AudioClip clip, Transform parent) { m_Recorded.PlayLoopAttached(name, clip, parent); }
+        public void PlayMusic(string name, AudioClip clip, bool loop)
+        {
+            m_Recorded.PlayMusic(name, clip, loop);
+            m_Engine.PlayMusic(name, clip, loop);
+        }
+        public bool HasSound(string name) { return m_Engine.HasSound(name); }
+        public AudioSource GetAudioSource(string name) { return m_Engine.GetAudioSource(name); }
+        public void FadeOutAndStop(string name)
+        {
+            m_Recorded.FadeOutAndStop(name);
+            m_Engine.FadeOutAndStop(name);
+        }
+    }
+
     RecordingSounds m_Sounds = new RecordingSounds();
+    List<float> m_BarMusicTimes = new List<float>();
+    List<int> m_BarFrames = new List<int>();
     RecordingTweens m_Tweens = new RecordingTweens();
     List<string> m_Counts = new List<string>();
     List<float> m_CountTimes = new List<float>();
@@ -19,9 +50,17 @@ public class ChunkLevelChecks : SceneCheck
 
     void Awake()
     {
-        GameServices.Sounds = m_Sounds;
+        GameServices.Sounds = new MusicOnTheEngine(m_Sounds);
         GameServices.Tweens = m_Tweens;
-        GameEvents.MusicBar += delegate { m_Bars++; };
+        GameEvents.MusicBar += delegate
+        {
+            m_Bars++;
+            if (m_Race != null && m_Race.musicSource != null)
+            {
+                m_BarMusicTimes.Add(m_Race.musicSource.time);
+                m_BarFrames.Add(frame);
+            }
+        };
         VehicleOption option = new VehicleOption();
         option.identifier = GameConstants.VehicleIdentifiers[1];
         option.vehiclePrefab = GameObject.Find("VehicleTemplate").transform;
@@ -175,16 +214,35 @@ public class ChunkLevelChecks : SceneCheck
         CheckEqual(1f, tracker.Find(GameConstants.SpeedAchievement1).progress, "a display speed of 749 once per run");
         CheckEqual(0f, tracker.Find(GameConstants.SpeedAchievement2).progress, "999 not reached");
 
-        // One music bar per rise of the pulse.
-        int bars = m_Bars;
-        b.pulse = 1;
-        yield return Frames(3);
-        CheckEqual(bars + 1, m_Bars, "one music bar however long the pulse stays high");
-        b.pulse = 0;
-        yield return null;
-        b.pulse = 0.95f;
-        yield return null;
-        CheckEqual(bars + 2, m_Bars, "and one for the next bar");
+        // The pulse is the race track's place in its bar of four beats at
+        // 145 BPM, and a music bar comes once per bar of the track: under the
+        // fixed step the loopback device plays the music by the frame clock.
+        AudioSource music = race.musicSource;
+        Check(music != null && music.clip != null && music.clip.name == "MusicRace", "the race track plays on the music channel");
+        const float bar = 4 * 60 / 145f;
+        const float step = 1 / 60f;
+        if (music != null)
+        {
+            float phase = music.time / bar - Mathf.Floor(music.time / bar);
+            CheckEqual(1 - 2 * phase, b.pulse, 2 * step / bar + 0.002f, "the builder's pulse is the track's place in its bar");
+            float before = music.time;
+            yield return Frames(6);
+            CheckEqual(6 * step, music.time - before, 0.002f, "the track moves by the frame step");
+        }
+        Check(m_BarMusicTimes.Count >= 2, "music bars came while the tracks played (" + m_BarMusicTimes.Count + ")");
+        bool onTheBar = true;
+        foreach (float t in m_BarMusicTimes)
+        {
+            float into = t - bar * Mathf.Floor(t / bar + 0.5f);
+            onTheBar &= into > -step && into < 2 * step + 0.002f;
+        }
+        Check(onTheBar, "each music bar at the start of a bar of the music");
+        // The tracks change in step, so the bars keep their distance across a change.
+        bool barApart = true;
+        for (int i = 1; i < m_BarFrames.Count; i++)
+            barApart &= Mathf.Abs((m_BarFrames[i] - m_BarFrames[i - 1]) * step - bar) <= 3 * step;
+        Check(barApart, "the bars come a bar of music apart");
+        CheckEqual(m_BarMusicTimes.Count, m_Bars, "every bar came from the music");
     }
 
     static WorldChunk[] Chunks(int count)

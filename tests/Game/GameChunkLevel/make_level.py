@@ -5,7 +5,7 @@ from level_kit import *
 for n in ["ChunkLevelChecks"]: script(n, "Assembly-Scene.dll")
 for n in ["VehicleEntity","ChargeGauge","ThrusterEffect","ScrapeSparks","DebrisPiece","CameraRig","FlashEffect","ChunkGridBuilder","ChunkPatternSet1","WorldChunk","RaceScreen","GameScreenManager","OrbEntity","JumpEntity"]:
     script(n, "Assembly-Game.dll")
-for n in ["SpriteText","StateButton","LevelLoadRunner"]:
+for n in ["SpriteText","StateButton","LevelLoadRunner","SoundManager","SoundMarker"]:
     script(n, "Assembly-Plugins.dll")
 shader, cube, body_mat, gauge_mat, flash_mat, glow_mat = standard_assets()
 
@@ -43,6 +43,12 @@ def atlas_material(name):
     return m
 blocks = atlas_material("Blocks"); ground = atlas_material("Ground")
 beat = material("Beat")
+# The game's own 145 BPM tracks: the race's pulse is read from their position.
+music = {}
+for n in ["Calm", "Race", "Jump", "Landing"]:
+    music[n] = new()
+    objs.append({"class": "AudioClip", "id": music[n], "m_Name": "Music" + n,
+                 "import": {"recipe": "../../../Content/Music/%s.json" % n, "3D": False}})
 
 cam_g, cam_t = go("Main Camera", (1.5, 12, -5), rot=(0.258819, 0, 0, 0.9659258), tag=5,
     comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.5, "g": 0.6, "b": 0.7, "a": 1},
@@ -68,7 +74,7 @@ lights = [go("Light %d" % i, parent=cd_t)[1] for i in range(3)]
 race_id = add_mb(rs_g, "RaceScreen", screenName="race", scoreText=R(texts["Score"]), titleText1=R(texts["Title1"]),
     speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]), pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
     pauseButton=R(pause), chainIcon=R(icon), countdownObject=R(cd_t), countdownLights=[R(l) for l in lights],
-    beatMaterial=R(beat), musicList=[{"name": "Calm"}, {"name": "Race"}, {"name": "Jump"}, {"name": "Landing"}],
+    beatMaterial=R(beat), musicList=[{"name": n, "clip": R(music[n])} for n in ["Calm", "Race", "Jump", "Landing"]],
     cameraRig=R(rig_id), tempo=145, firstDelay=0.2, interval=0.9, count=3, baseSpeed=70, rampB=0.2, scoreFactor=1,
     alive=True, firstEnter=True, firstFrame=True, currentTrack="None",
     jumpColour={"r": 1, "g": 1, "b": 1, "a": 1}, orbColour={"r": 1, "g": 1, "b": 1, "a": 1})
