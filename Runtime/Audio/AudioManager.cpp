@@ -289,10 +289,9 @@ void AudioManager::CloseSoundSystem()
     if (m_SoundSystem == nullptr)
         return;
     ForEachObject<AudioSource>(ClassID_AudioSource, [](AudioSource& source) { source.ReleaseChannels(); });
-    ForEachObject<AudioListener>(ClassID_AudioListener, [](AudioListener& listener) {
-        if (Vexel::GameObject* go = listener.GetGameObjectPtr())
-            ReleaseEffectUnits(*go);
-    });
+    // Every unit's DSP goes with the system: the listeners' units, and any
+    // whose source or listener has gone, which would keep a dead DSP.
+    ForEachObject<AudioFilter>(ClassID_AudioFilter, [](AudioFilter& unit) { unit.ReleaseDSP(); });
     ForEachObject<AudioReverbZone>(ClassID_AudioReverbZone, [](AudioReverbZone& zone) { zone.ReleaseReverb(); });
     if (m_SecondaryGroup)
         m_SecondaryGroup->Release();

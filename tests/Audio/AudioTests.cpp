@@ -608,8 +608,10 @@ TEST_F(AudioEffectTest, UnitsRunOnTheSourcesWetGroupOrTheListenersMasterGroup)
     EXPECT_EQ(lowPass->GetDSP(), nullptr);
     EXPECT_EQ(echo->GetDSP(), nullptr);
     EXPECT_NE(highPass->GetDSP(), nullptr);
+    // Its listener gone, the unit still holds its DSP until the system closes.
+    DestroyObjectImmediate(listener);
     manager->CloseSoundSystem();
-    EXPECT_EQ(highPass->GetDSP(), nullptr) << "closing releases the listener's units";
+    EXPECT_EQ(highPass->GetDSP(), nullptr) << "closing releases every unit's DSP";
 }
 
 TEST_F(AudioEffectTest, ReverbZoneFollowsItsGameObjectAndIsHeardNearTheListener)

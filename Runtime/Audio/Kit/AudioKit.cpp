@@ -2402,6 +2402,8 @@ void AudioKitSystem::ApplyReverbs()
     m_ReverbsDirty = false;
     if (!m_EffectsAvailable || m_ZoneSlot == 0)
         return;
+    if (m_Reverbs.empty() && !m_AppliedZone.empty() && m_AppliedZone.back() == 0.0F)
+        return; // silent already: the listener moving among no zones changes nothing
     // Each active zone weighs 1 inside its minimum distance of the
     // listener, falling to 0 at its maximum; the zone reverb takes their
     // settings weighted so, at the strength of their sum.
