@@ -325,14 +325,18 @@ public class ChunkGridBuilder : MonoBehaviour
         {
             for (int x = x0; x < x1; x++)
             {
-                if (HasChunk(x, z))
+                // HasChunk, spelled out: a row crossing asks it for every
+                // cell of the window.
+                if (chunkTable.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)))
                     continue;
                 WorldChunk chunk = null;
                 bool forced = false;
+                // The cell's wrapped column, worked out once for all entries.
+                int column = forcedCells.Count > 0 ? Mathf.RoundToInt(x % r.width) : 0;
                 for (int i = 0; i < forcedCells.Count; i++)
                 {
                     Vector2 entry = forcedCells[i];
-                    if (entry.x == Mathf.RoundToInt(x % r.width) && entry.y == z)
+                    if (entry.x == column && entry.y == z)
                     {
                         chunk = TakeChunk(KindOrb);
                         forcedCells.RemoveAt(i);
@@ -367,14 +371,23 @@ public class ChunkGridBuilder : MonoBehaviour
     {
         int x0 = (int)old.x, z0 = (int)old.y;
         int x1 = (int)(old.x + old.width), z1 = (int)(old.y + old.height);
+        // next.Contains, spelled out with its own comparisons: whether the
+        // row lies inside is told once per row.
+        float left = next.x, width = next.width, top = next.y, height = next.height;
         for (int z = z0; z < z1; z++)
         {
+            float pz = z;
+            bool rowInside = pz >= top && pz < top + height;
             for (int x = x0; x < x1; x++)
             {
-                if (next.Contains(new Vector2(x, z)))
-                    continue;
+                if (rowInside)
+                {
+                    float px = x;
+                    if (px >= left && px < left + width)
+                        continue;
+                }
                 WorldChunk chunk;
-                if (chunkTable.TryGetValue(Key(x, z), out chunk))
+                if (chunkTable.TryGetValue((x & 0xFFFF) | ((z & 0xFFFF) << 16), out chunk))
                 {
                     ReleaseChunk(chunk);
                     Forget(x, z);
