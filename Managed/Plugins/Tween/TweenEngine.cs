@@ -277,8 +277,27 @@ public partial class TweenEngine : MonoBehaviour
             m_KindSeen = kind;
             m_KindFollowsLook = kind == TweenKinds.Move || kind == TweenKinds.Shake || kind == TweenKinds.Punch;
         }
-        if (m_KindFollowsLook && argumentTable.Contains(TweenKeys.LookTarget))
+        if (m_KindFollowsLook && HasLookTarget())
             FollowLookNormalized(gameObject, argumentTable);
+    }
+
+    // Whether the table holds a look target, asked again only when the
+    // table changed since.
+    TweenArgumentTable m_LookTable;
+    int m_LookRevision;
+    bool m_HasLookTarget;
+
+    bool HasLookTarget()
+    {
+        Hashtable table = argumentTable;
+        TweenArgumentTable counted = table as TweenArgumentTable;
+        if ((object)counted != null && (object)counted == m_LookTable && counted.revision == m_LookRevision)
+            return m_HasLookTarget;
+        bool has = table.Contains(TweenKeys.LookTarget);
+        m_LookTable = counted;
+        m_LookRevision = (object)counted != null ? counted.revision : 0;
+        m_HasLookTarget = has;
+        return has;
     }
 
     public void StepTween()
