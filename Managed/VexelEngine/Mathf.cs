@@ -18,7 +18,17 @@ namespace VexelEngine
         public static float Atan2(float y, float x) { return (float)Math.Atan2(y, x); }
         public static float Pow(float f, float p) { return (float)Math.Pow(f, p); }
 
-        public static float Abs(float f) { return Math.Abs(f); }
+        // The class library's float Abs is a native call here; negating a
+        // negative is exact, and zero comes back positive as there. Only a
+        // NaN still goes through the library (it clears the sign bit).
+        public static float Abs(float f)
+        {
+            if (f > 0f)
+                return f;
+            if (f < 0f)
+                return -f;
+            return f == 0f ? 0f : Math.Abs(f);
+        }
         public static int Abs(int value) { return Math.Abs(value); }
 
         public static float Min(float a, float b) { return a < b ? a : b; }

@@ -79,6 +79,11 @@ namespace VexelTests
             Check("Sign 0", Mathf.Sign(0f) == 1f);
             Check("Sign -0", Mathf.Sign(-zero) == 1f);
             Check("Sign NaN", Mathf.Sign(nan) == -1f);
+            Check("Abs -0 is +0", BitConverter.DoubleToInt64Bits(Mathf.Abs(-zero)) == 0L);
+            Check("Abs -2.5", Mathf.Abs(-2.5f) == 2.5f && Mathf.Abs(2.5f) == 2.5f);
+            Check("Abs -infinity", Mathf.Abs(float.NegativeInfinity) == float.PositiveInfinity);
+            Check("Abs smallest negative", Mathf.Abs(-float.Epsilon) == float.Epsilon);
+            Check("Abs NaN", float.IsNaN(Mathf.Abs(nan)));
             Check("Clamp min above max", Mathf.Clamp(5f, 10f, 0f) == 10f);
             Check("Clamp01 NaN", float.IsNaN(Mathf.Clamp01(nan)));
             Check("Repeat -1 3", Mathf.Repeat(-1f, 3f) == 2f);
