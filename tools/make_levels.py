@@ -592,6 +592,11 @@ def build_menu():
     text(menu, "Line1", (0, 3.0, 0), title_t, "VEXEL", size=0.8)
     text(menu, "Line2", (0, 2.1, 0), title_t, "RACER", size=0.8)
     tb = [button("Button%d" % (i + 1), (0, 0.4 - 1.1 * i, 0), title_t) for i in range(4)]
+    # A tip under the buttons, one of four picked at start; the label sets
+    # its own character size, so a parent scales it down.
+    tip_g, tip_t = menu.go("Tip", (0, -4.0, 0), parent=title_t, scale=(0.3, 0.3, 1))
+    tip_text = text(menu, "TipText", (0, 0, 0), tip_t, "", size=0.85)[2]
+    menu.mb(tip_g, "RandomTipLabel", text=R(tip_text), textCount=4)
     screens["start"] = menu.mb(title_g, "TitleScreen", button1=R(tb[0]), button2=R(tb[1]), button3=R(tb[2]),
                                button4=R(tb[3]), menuMusic=S(MUSIC["Calm"]))
 
