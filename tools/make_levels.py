@@ -458,7 +458,8 @@ def sheet_clips(x, y, w, h):
 # backwards (-z), swings round behind the row and comes in straight
 # forwards (+z): both ways the rig arrives looking at the screen. The scene
 # check GameMenuTour tours these stops and paths from the written level: run
-# its make_level.py again after changing them.
+# its make_level.py again after changing them (game_menu_tour_level_current
+# fails until then).
 MENU_STOPS = [  # name, x, the stop going back leads to
     ("start", 0, ""), ("select", 20, "start"), ("settings", -20, "start"), ("extras", -40, "start"),
     ("stats", -60, "extras"), ("about", -80, "extras"), ("wallpapers", -100, "extras")]

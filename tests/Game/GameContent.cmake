@@ -32,3 +32,9 @@ add_test(NAME game_menu_tour
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/menu_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/menu_tour)
 set_tests_properties(game_menu_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "menu tour: passed")
+
+# The menu tour scene is made from the game's menu level: after the level
+# changes, its mainData.json must be made again (GameMenuTour/make_level.py).
+add_test(NAME game_menu_tour_level_current
+  COMMAND sh -c "${Python3_EXECUTABLE} '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/make_level.py' | diff -q - '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/mainData.json' && echo current")
+set_tests_properties(game_menu_tour_level_current PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "^current")
