@@ -26,18 +26,20 @@ done
 [ -x "$player" ] || fail "no player at $player (build first)"
 
 # The plan, by the frame the game should be at (60 frames a second of game
-# time): RACE on the title screen, vehicle 1's PLAY, a tap on each of the
-# three tutorial pages once its hint shows, the left arrow held in the race
-# until the vehicle hits a wall, MENU on the results screen.
+# time): RACE on the title screen, vehicle 1 clicked on the turntable and
+# its PLAY, a tap on each of the three tutorial pages once its hint shows,
+# the left arrow held in the race until the vehicle hits a wall, MENU on the
+# results screen.
 frames=2400
 plan() {
   at 220 click 160 218
-  at 320 click 160 398
-  at 600 click 160 240
-  at 840 click 160 240
-  at 1010 click 160 240
-  at 1260 keydown Left
-  at 1420 keyup Left
+  at 300 click 232 212
+  at 360 click 160 398
+  at 640 click 160 240
+  at 880 click 160 240
+  at 1050 click 160 240
+  at 1300 keydown Left
+  at 1460 keyup Left
   at 1850 click 160 418
 }
 
@@ -87,9 +89,9 @@ player_pid=""
 out="$root/tests/Game/demo.input"
 {
   echo "# The demo, recorded by tools/record_demo.sh (320 x 480 points): RACE on the"
-  echo "# title screen, vehicle 1's PLAY, the first start's tutorial tapped through"
-  echo "# page by page, the race steered left into a wall, MENU on the results"
-  echo "# screen back to the title screen."
+  echo "# title screen, vehicle 1 clicked and its PLAY, the first start's tutorial"
+  echo "# tapped through page by page, the race steered left into a wall, MENU on"
+  echo "# the results screen back to the title screen."
   grep -v -e '^#' -e ' mouse-move ' "$scratch/recorded.txt"
 } >"$out"
 echo "record_demo: wrote $out"

@@ -3,7 +3,7 @@
 // cores (taskset -c 0,1, LP_NUM_THREADS=2), on fresh preferences. The player
 // reports the mean and 99th-percentile frame time of the frames it ran, so
 // the race is measured as the run up to the crash (start-up, menu, the
-// tutorial, the race level's load, countdown and race; frame 1330) beside
+// tutorial, the race level's load, countdown and race; frame 1380) beside
 // the run that stops on the menu before the tap (frame 250), side by side
 // with their ratio. The budget is 33 ms a frame; aim: 99th percentile
 // within it.
@@ -62,7 +62,7 @@ namespace
 
 int main(int argc, char** argv)
 {
-    const Times race = RunDemo(1330);
+    const Times race = RunDemo(1380);
     const Times menu = RunDemo(250);
     if (race.mean < 0 || menu.mean < 0)
     {
