@@ -188,10 +188,10 @@ namespace Shading
         if (!texture || !GetGlobalProperties())
             return;
         texture->SetFilterMode(1);
-        TexEnv* env = GetGlobalProperties()->SetTexture(name, texture);
-        env->ResetMatrix();
+        SetGlobalTextureAndResetTransform(texture, FastPropertyName::FromIndex(name));
+        TexEnv* env = GetGlobalProperties()->FindTexEnv(name);
         float matrix[16];
-        if (gGrabHooks->textureMatrix && gGrabHooks->textureMatrix(matrix))
+        if (env && gGrabHooks->textureMatrix && gGrabHooks->textureMatrix(matrix))
         {
             Matrix4x4f m;
             memcpy(m.GetPtr(), matrix, sizeof(matrix));

@@ -477,3 +477,12 @@ namespace Shading
     int GetGlobalMaximumLOD() { return gGlobalMaximumLOD; }
     void SetGlobalMaximumLOD(int lod) { gGlobalMaximumLOD = lod; }
 }
+
+void SetGlobalTextureAndResetTransform(Texture* texture, const FastPropertyName& name)
+{
+    Shading::PropertySheet* sheet = Shading::GetGlobalProperties();
+    if (sheet == nullptr || !name.IsValid())
+        return;
+    if (Shading::TexEnv* env = sheet->SetTexture(name.index, texture))
+        env->ResetMatrix();
+}

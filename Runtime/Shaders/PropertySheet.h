@@ -106,3 +106,9 @@ namespace Shading
     int GetGlobalMaximumLOD();
     void SetGlobalMaximumLOD(int lod);
 }
+
+// Binds the texture to the name in the global sheet and drops the transform
+// an earlier binding of that name left (a grabbed screen is sampled as is,
+// unless its caller sets a transform of its own). Without shading started
+// nothing happens.
+void SetGlobalTextureAndResetTransform(Texture* texture, const FastPropertyName& name);

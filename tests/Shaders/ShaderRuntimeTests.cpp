@@ -177,6 +177,33 @@ TEST_F(ShadingTest, TextureVectorsAreMadeReusedAndCopied)
     EXPECT_FALSE(sheet.HasProperty(ID("_NotHere")));
 }
 
+TEST_F(ShadingTest, GlobalTextureBindingDropsAnEarlierTransform)
+{
+    PropertySheet& global = *Shading::GetGlobalProperties();
+    const int grab = ID("_GrabTexture");
+    global.SetTextureScale(grab, 2, 2);
+    global.SetTextureOffset(grab, 0.5f, 0);
+    global.SetTextureRotation(grab, 30);
+    TexEnv* env = global.FindTexEnv(grab);
+    ASSERT_TRUE(env);
+    ASSERT_FALSE(env->IsIdentity());
+
+    SetGlobalTextureAndResetTransform(nullptr, FastPropertyName("_GrabTexture"));
+    EXPECT_EQ(env, global.FindTexEnv(grab));
+    EXPECT_TRUE(env->IsIdentity());
+    EXPECT_EQ(env->GetScaleX(), 1.0f);
+    EXPECT_EQ(env->GetOffsetX(), 0.0f);
+    EXPECT_EQ(env->GetRotation(), 0.0f);
+    // A later placement starts from the plain binding.
+    global.SetTextureOffset(grab, 0.25f, 0);
+    EXPECT_EQ(env->GetScaleX(), 1.0f);
+    EXPECT_EQ(env->GetRotation(), 0.0f);
+
+    // A name never given binds nothing.
+    SetGlobalTextureAndResetTransform(nullptr, FastPropertyName());
+    EXPECT_EQ(global.FindTexEnv(-1), nullptr);
+}
+
 TEST_F(ShadingTest, ApplyIssuesStateInOrderAndOnlyOnce)
 {
     ShaderState s;
