@@ -617,7 +617,6 @@ TEST_F(AudioEffectTest, UnitsRunOnTheSourcesWetGroupOrTheListenersMasterGroup)
 TEST_F(AudioEffectTest, ReverbZoneFollowsItsGameObjectAndIsHeardNearTheListener)
 {
     AudioListener* listener = Listener(Vector3f(0, 0, 0));
-    (void)listener;
     Vexel::GameObject* place = Holder(Vector3f(1.0F, 0.0F, 0.0F));
     AudioReverbZone* zone = Add<AudioReverbZone>(*place);
     ASSERT_NE(zone, nullptr);
@@ -672,6 +671,18 @@ TEST_F(AudioEffectTest, ReverbZoneFollowsItsGameObjectAndIsHeardNearTheListener)
     EXPECT_TRUE(manager->GetReverbZones().empty());
     zone->SetEnabled(true);
     ASSERT_NE(zone->GetReverb(), nullptr);
+
+    // A reload makes the zone's reverb and the listener's units again.
+    AudioHighPassFilter* highPass = Add<AudioHighPassFilter>(listener->GetGameObject());
+    ASSERT_NE(highPass->GetDSP(), nullptr);
+    manager->ReloadSoundSystem();
+    ASSERT_NE(zone->GetReverb(), nullptr);
+    zone->GetReverb()->GetActive(&active);
+    EXPECT_TRUE(active);
+    ASSERT_NE(highPass->GetDSP(), nullptr);
+    AudioKitChannelGroup* group = nullptr;
+    highPass->GetDSP()->GetGroup(&group);
+    EXPECT_EQ(group, manager->GetMasterGroup());
     manager->CloseSoundSystem();
     EXPECT_EQ(zone->GetReverb(), nullptr) << "closing releases every zone's reverb";
 }
