@@ -37,19 +37,22 @@ namespace VexelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool CompareBaseObjects(Object lhs, Object rhs);
 
+        // One reference on both sides (two nulls among them) is equal
+        // whether the object lives or not: the engine is asked only when the
+        // references differ.
         public static bool operator ==(Object x, Object y)
         {
-            return CompareBaseObjects(x, y);
+            return (object)x == (object)y || CompareBaseObjects(x, y);
         }
 
         public static bool operator !=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return (object)x != (object)y && !CompareBaseObjects(x, y);
         }
 
         public static implicit operator bool(Object exists)
         {
-            return !CompareBaseObjects(exists, null);
+            return (object)exists != null && !CompareBaseObjects(exists, null);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -116,6 +116,10 @@ namespace VexelTests
             Check("placed component clone", Near(placedTransform.position, new Vector3(7f, 0f, 0f)));
             Object.DestroyImmediate(copy);
             Check("destroyed", copy == null);
+            GameObject same = copy, none = null;
+            Check("destroyed equals itself and null both ways", copy == same && null == copy && !(copy != same) && !(copy != null));
+            Check("destroyed is false", !copy && !none && none == null && !(none != null));
+            Check("live differs from destroyed and null", child != copy && copy != child && child != null && !(child == none) && child);
             // A later run must not find these by name.
             Object.DestroyImmediate(root);
             Object.DestroyImmediate(grandchild);
