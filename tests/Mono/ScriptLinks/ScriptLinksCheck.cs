@@ -3,7 +3,8 @@ using VexelEngine;
 
 // Script components that name each other, whichever of them the loader reads
 // first: a pair, a cycle of three, arrays, lists and nested objects, across
-// files, within a stored prefab and in its copy.
+// files, within a stored prefab (loaded with the level or on demand) and in
+// its copy.
 public class ScriptLinksCheck : SceneCheck
 {
     public LinkNode a, c;
@@ -61,6 +62,14 @@ public class ScriptLinksCheck : SceneCheck
         CheckEqual("prefab root", Label(root), "the prefab's root node");
         CheckEqual("prefab child", Label(child), "the prefab's root names its child's node");
         StoredLinked(child, "prefab root", "the child names the root");
+
+        // A prefab of a file loaded on demand, whose scripts name each other.
+        GameObject lazy = (GameObject)Resources.Load("links/lazy", typeof(GameObject));
+        Check(lazy != null, "the prefab loaded on demand");
+        LinkNode lazyRoot = lazy != null ? (LinkNode)lazy.GetComponent(typeof(LinkNode)) : null;
+        CheckEqual("lazy root", Label(lazyRoot), "its root node");
+        StoredLinked(lazyRoot, "lazy child", "its root names its child's node");
+        StoredLinked(lazyRoot != null ? lazyRoot.other : null, "lazy root", "and the child the root");
 
         GameObject copy = (GameObject)Instantiate(prefab);
         LinkNode copyRoot = (LinkNode)copy.GetComponent(typeof(LinkNode));
