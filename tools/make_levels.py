@@ -149,7 +149,7 @@ main.add({"class": "PlayerSettings", "id": 1, "companyName": "Vexel", "productNa
           "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False})
 # Tags from 20000 on in this order; user layers 8 and 9 as the game names them.
 main.add({"class": "TagManager", "id": 3, "tags": ["Wall", "Obstacle"], "User Layer 8": "Blocks",
-          "User Layer 9": "Ground", "User Layer 11": "Markers", "User Layer 12": "Turntable",
+          "User Layer 9": "Ground", "User Layer 10": "UI", "User Layer 11": "Markers", "User Layer 12": "Turntable",
           "User Layer 13": "Scroll"})
 script_ids = []
 for name, asm in CLASSES:
@@ -170,7 +170,9 @@ main.add({"class": "ResourceManager", "id": 15, "m_Container": [
 main.add({"class": "RenderSettings", "id": 60, "m_AmbientLight": C(0.45, 0.45, 0.5)})
 
 MAIN_CAMERA_TAG = 5
-UI_LAYER = 5
+# The screens' layer: a user layer, since the engine names only its own
+# built-in layers and the results screen finds this one by name.
+UI_LAYER = 10
 MARKER_LAYER, TURNTABLE_LAYER, SCROLL_LAYER = 11, 12, 13
 
 
@@ -421,7 +423,9 @@ def stat_row_prefab(name, z, marker_shown=True):
         row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
                                 characterSize=0.3))
     fol_g, fol_t = pre.go("Follower", parent=row_t)
-    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05))
+    # The screens move a row's own children to their layer; the marker below
+    # them is on it from the start.
+    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05), layer=UI_LAYER)
     if marker_shown:
         pre.cube(mark_g, R(mats["Glow"]), sphere)
     pre.mb(row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),

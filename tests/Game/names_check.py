@@ -24,6 +24,7 @@ NEEDED = [
     ("GameConstants.BlockLayer", "layer"),
     ("GameConstants.GroundLayer", "layer"),
     ("GameConstants.GroundColliderLayer", "layer"),
+    ("GameConstants.StatRowLayer", "layer"),
     ("GameConstants.OrbEntryName", "prefab entry"),
     ("GameConstants.JumpEntryName", "prefab entry"),
     ("GameConstants.CalmTrack", "track"),
@@ -42,7 +43,9 @@ NEEDED = [
 ]
 
 BUILTIN_TAGS = ["Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"]
-BUILTIN_LAYERS = ["Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"]
+# The engine names these built-in layers only; any other layer a script finds
+# by name is a user layer of the content's.
+BUILTIN_LAYERS = ["Default", "TransparentFX", "Ignore Raycast", "Water"]
 
 
 def constants(paths):
