@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -173,6 +175,66 @@ void Flare::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureLayout, "m_TextureLayout", 0x800);
     transfer.Transfer(m_Elements, "m_Elements", 0x800);
     transfer.Transfer(m_UseFog, "m_UseFog");
+}
+
+// ---------------------------------------------------------------------------
+// LensFlare
+
+LensFlare::LensFlare(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Color(1, 1, 1, 0), m_Brightness(1.0F), m_IgnoreLayers(6), m_Directional(false), m_Handle(-1)
+{
+}
+
+void LensFlare::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    m_Brightness = 1.0F;
+    m_Color = ColorRGBAf(1, 1, 1, 0);
+    m_IgnoreLayers = 6;
+    m_Directional = false;
+}
+
+void LensFlare::WakeUp(int mode)
+{
+    Super::WakeUp(mode);
+    if ((mode & 1) == 0 && m_Handle != -1)
+        UpdateFlareData();
+}
+
+void LensFlare::RegisterWithUpdateManagers()
+{
+    m_Handle = GetFlareManager().AddFlare();
+    UpdateFlareData();
+}
+
+void LensFlare::UnregisterFromUpdateManagers()
+{
+    if (m_Handle != -1)
+        GetFlareManager().DeleteFlare(m_Handle);
+    m_Handle = -1;
+}
+
+void LensFlare::UpdateFlareData()
+{
+    Vexel::GameObject* go = GetGameObjectPtr();
+    Transform* transform = go ? go->QueryComponent<Transform>() : nullptr;
+    Vector3f position(0, 0, 0);
+    if (transform)
+        position = m_Directional ? RotateVectorByQuat(transform->GetWorldRotation(), Vector3f(0, 0, 1)) : transform->GetWorldPosition();
+    const UInt32 layer = go ? go->GetLayer() : 0;
+    GetFlareManager().UpdateFlare(m_Handle, m_Flare.Dereference(), position, m_Directional, m_Brightness, m_Color,
+                                  layer < 32 ? (1U << layer) : 0U, m_IgnoreLayers);
+}
+
+template<class TransferFunction>
+void LensFlare::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Flare, "m_Flare", 0x800);
+    transfer.Transfer(m_Color, "m_Color", 0x800);
+    transfer.Transfer(m_Brightness, "m_Brightness");
+    transfer.Transfer(m_IgnoreLayers, "m_IgnoreLayers");
+    transfer.Transfer(m_Directional, "m_Directional");
 }
 
 // ---------------------------------------------------------------------------
@@ -401,5 +463,7 @@ void FlareManager::RenderFlares()
 
 IMPLEMENT_CLASS(Flare)
 IMPLEMENT_OBJECT_SERIALIZE(Flare)
+IMPLEMENT_CLASS(LensFlare)
+IMPLEMENT_OBJECT_SERIALIZE(LensFlare)
 IMPLEMENT_CLASS_HAS_INIT(FlareLayer)
 IMPLEMENT_OBJECT_SERIALIZE(FlareLayer)

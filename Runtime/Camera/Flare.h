@@ -7,6 +7,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/BitField.h"
 
 class Camera;
 class Texture;
@@ -82,6 +83,38 @@ private:
     std::vector<FlareElement> m_Elements;
     bool m_UseFog;
     float m_HalfTexelX, m_HalfTexelY; // (-1, -1) until the next draw
+};
+
+// A lens flare of its own at the game object's position, or shining along
+// its forward direction. Like Flare, not in the player's registry.
+class LensFlare : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(LensFlare, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(LensFlare)
+public:
+    LensFlare(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    void ResetToDefaults() override;
+    void WakeUp(int mode) override;
+    void RegisterWithUpdateManagers() override;
+    void UnregisterFromUpdateManagers() override;
+    // Hands the component's values to its manager record.
+    void UpdateFlareData();
+
+    void SetFlare(Flare* flare) { m_Flare = flare; }
+    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    void SetBrightness(float brightness) { m_Brightness = brightness; }
+    void SetDirectional(bool directional) { m_Directional = directional; }
+    void SetIgnoreLayers(UInt32 layers) { m_IgnoreLayers = layers; }
+    int GetHandle() const { return m_Handle; }
+
+private:
+    PPtr<Flare> m_Flare;
+    ColorRGBAf m_Color;
+    float m_Brightness;
+    BitField m_IgnoreLayers;
+    bool m_Directional;
+    int m_Handle;
 };
 
 // Marks a camera that draws lens flares.

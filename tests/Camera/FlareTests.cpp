@@ -29,6 +29,7 @@
 #include <vector>
 
 void RegisterClass_Flare();
+void RegisterClass_LensFlare();
 
 namespace
 {
@@ -57,6 +58,7 @@ protected:
             return;
         // The player has no flare assets; code makes them here.
         RegisterClass_Flare();
+        RegisterClass_LensFlare();
         StartEngineForComponentTests();
         sDevice = StartHeadlessDevice(kSize, kSize);
         ASSERT_NE(sDevice, nullptr);
@@ -187,6 +189,44 @@ TEST_F(FlareTest, ALightsFlareFadesInOverTenFramesAndOutOverTwentyBehindABox)
     }
     EXPECT_EQ(0.0F, flares.GetFade(*camera, handle));
     EXPECT_EQ((Pixel{0, 0, 0}), At(kSize / 2, kSize / 2));
+}
+
+TEST_F(FlareTest, ALensFlareComponentKeepsARecordWhileItIsEnabled)
+{
+    Camera* camera = MakeCamera();
+    Flare* flare = MakeFlare(20.0F);
+    Vexel::GameObject* go = Make("Glint", Vector3f(0, 0, 10));
+    LensFlare* glint = static_cast<LensFlare*>(AddComponentByName(*go, "LensFlare"));
+    const int handle = glint->GetHandle();
+    ASSERT_GE(handle, 0);
+    FlareManager& flares = GetFlareManager();
+    const FlareRecord& record = flares.GetRecords()[handle];
+    EXPECT_TRUE(record.used);
+    EXPECT_EQ(Vector3f(0, 0, 10), record.position);
+    EXPECT_EQ(1U, record.layers);
+    EXPECT_EQ(6U, record.ignoredLayers);
+    EXPECT_EQ(1.0F, record.brightness);
+    EXPECT_EQ(0, record.flare);
+
+    glint->SetFlare(flare);
+    glint->SetColor(ColorRGBAf(1, 1, 1, 1));
+    glint->UpdateFlareData();
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(*camera);
+    EXPECT_EQ(1.0F, flares.GetFade(*camera, handle));
+    EXPECT_EQ((Pixel{255, 255, 255}), At(kSize / 2, kSize / 2));
+
+    // Shining along its forward direction, turned a quarter round y.
+    go->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(0, 90, 0));
+    glint->SetDirectional(true);
+    glint->UpdateFlareData();
+    EXPECT_TRUE(record.directional);
+    EXPECT_NEAR(1.0F, flares.GetRecords()[handle].position.x, 1e-6F);
+    EXPECT_NEAR(0.0F, flares.GetRecords()[handle].position.z, 1e-6F);
+
+    glint->SetEnabled(false);
+    EXPECT_EQ(-1, glint->GetHandle());
+    EXPECT_FALSE(flares.GetRecords()[handle].used);
 }
 
 TEST_F(FlareTest, OnlyVisibleUnignoredSourcesInsideTheFarPlaneFadeIn)
