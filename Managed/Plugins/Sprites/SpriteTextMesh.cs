@@ -82,16 +82,59 @@ public partial class SpriteText
         meshString = displayString;
         if ((object)mesh != null)
         {
-            mesh.Clear();
-            mesh.vertices = vertices;
-            mesh.uv = uvs;
-            mesh.colors = meshColors;
-            mesh.triangles = triangles;
-            if (replaced)
-                mesh.RecalculateNormals();
-            mesh.RecalculateBounds();
+            if (!replaced && KeepsUploadedTriangles())
+            {
+                // The mesh holds these triangles and no normals already: a
+                // clear and the index upload would give it the same ones.
+                mesh.vertices = vertices;
+                mesh.uv = uvs;
+                mesh.colors = meshColors;
+                mesh.RecalculateBounds();
+            }
+            else
+            {
+                mesh.Clear();
+                mesh.vertices = vertices;
+                mesh.uv = uvs;
+                mesh.colors = meshColors;
+                mesh.triangles = triangles;
+                if (replaced)
+                    mesh.RecalculateNormals();
+                mesh.RecalculateBounds();
+                RememberUpload(replaced);
+            }
         }
         NotifyParent();
+    }
+
+    // What the last full upload gave the mesh: a text that keeps its
+    // capacity keeps its triangles, and a counter changing every frame
+    // uploads only its vertices, coordinates and colours. A full upload
+    // after an enlargement computed normals, which the next full upload
+    // clears: that one is full too.
+    [NonSerialized] private Mesh uploadedMesh;
+    [NonSerialized] private int[] uploadedTriangles;
+    [NonSerialized] private int uploadedVertexCount = -1;
+
+    private void RememberUpload(bool withNormals)
+    {
+        uploadedMesh = withNormals ? null : mesh;
+        uploadedVertexCount = vertices.Length;
+        if (uploadedTriangles == null || uploadedTriangles.Length != triangles.Length)
+            uploadedTriangles = new int[triangles.Length];
+        Array.Copy(triangles, uploadedTriangles, triangles.Length);
+    }
+
+    private bool KeepsUploadedTriangles()
+    {
+        if ((object)uploadedMesh != (object)mesh || vertices.Length != uploadedVertexCount || triangles.Length != uploadedTriangles.Length)
+            return false;
+        int[] now = triangles, then = uploadedTriangles;
+        for (int i = 0; i < now.Length; ++i)
+            if (now[i] != then[i])
+                return false;
+        // Cleared by someone else since: upload in full.
+        return mesh.vertexCount == uploadedVertexCount;
     }
 
     private void NotifyParent()

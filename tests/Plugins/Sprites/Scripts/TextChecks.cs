@@ -26,7 +26,7 @@ namespace SpriteChecks
         public Material tableMaterial;
         public SpriteText wrapped, right, masked, clippedText, counter;
 
-        SpriteText near, far, placed;
+        SpriteText near, far, placed, upload;
 
         // A text on the table font: 10-pixel cells, every advance 10 pixels,
         // character size 1, so one character is one unit wide and high.
@@ -55,6 +55,8 @@ namespace SpriteChecks
             near.Hide(true);
             far.Hide(true);
             placed.Hide(true);
+            upload = Make("Upload", new Vector3(0f, 0f, -40f));
+            upload.Hide(true);
         }
 
         void Update()
@@ -71,6 +73,7 @@ namespace SpriteChecks
                 Step("layout", Layout);
                 Step("life cycle", LifeCycle);
                 Step("level", Level);
+                Step("uploads", Uploads);
                 Report();
             }
         }
@@ -267,6 +270,42 @@ namespace SpriteChecks
             ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = shared;
             SpriteText cloneText = (SpriteText)clone.AddComponent(typeof(SpriteText));
             Expect(cloneText.isClone && cloneText.inheritedMesh == shared, "a \"(Clone)\" keeps its inherited mesh");
+        }
+
+        static bool SameMesh(Mesh m, SpriteText t)
+        {
+            int[] tris = m.triangles;
+            Vector3[] v = m.vertices;
+            Color[] c = m.colors;
+            if (tris.Length != t.triangles.Length || v.Length != t.vertices.Length || c.Length != t.meshColors.Length)
+                return false;
+            for (int i = 0; i < tris.Length; ++i)
+                if (tris[i] != t.triangles[i])
+                    return false;
+            for (int i = 0; i < v.Length; ++i)
+                if (v[i].x != t.vertices[i].x || v[i].y != t.vertices[i].y || v[i].z != t.vertices[i].z)
+                    return false;
+            return true;
+        }
+
+        // Which uploads are full (a clear, every channel, the triangles) and
+        // which give only vertices, coordinates and colours: the mesh ends
+        // the same either way.
+        void Uploads()
+        {
+            Mesh m = ((MeshFilter)upload.GetComponent(typeof(MeshFilter))).sharedMesh;
+            int capacity = upload.vertices != null ? upload.vertices.Length / 4 : 0;
+            upload.Text = new string('W', capacity + 3);
+            int n = upload.vertices.Length;
+            Expect(n == 4 * (capacity + 3) && m.vertexCount == n && m.normals.Length == n && SameMesh(m, upload),
+                   "an enlarged text uploads in full, with normals: " + n + " " + m.vertexCount + " " + m.normals.Length);
+            upload.Text = "ABCD";
+            Expect(m.normals.Length == 0 && SameMesh(m, upload), "the next text clears them, as every full upload does");
+            upload.Text = "XYZ";
+            Expect(m.normals.Length == 0 && SameMesh(m, upload), "a text keeping its capacity keeps its triangles and gets its new quads");
+            m.Clear();
+            upload.Text = "QRST";
+            Expect(m.vertexCount == n && SameMesh(m, upload), "a mesh cleared by someone else gets everything again");
         }
 
         void Level()
