@@ -175,11 +175,10 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     // ---- layers ----
 
     // Truncation runs on every drag step of a slider, and hiding and
-    // clipping on every scroll step of a list: their loops are written out
-    // (a capturing lambda would allocate each call).
-    delegate void LayerOp(SpriteRoot layer);
-
-    void ForLayers(LayerOp op)
+    // clipping on every scroll step of a list: the operations handed to this
+    // capture nothing (what they need comes as the argument), so each is one
+    // cached delegate and no call allocates.
+    protected void ForLayers<T>(Action<SpriteRoot, T> op, T arg)
     {
         if (layerGroups == null)
             return;
@@ -189,83 +188,38 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             if (group == null)
                 continue;
             for (int i = 0; i < group.Length; ++i)
-                op(group[i]);
+                op(group[i], arg);
         }
     }
 
     public override void TruncateFractionA(float f)
     {
         base.TruncateFractionA(f);
-        if (layerGroups == null)
-            return;
-        for (int g = 0; g < layerGroups.Length; ++g)
-        {
-            SpriteRoot[] group = layerGroups[g];
-            if (group == null)
-                continue;
-            for (int i = 0; i < group.Length; ++i)
-                group[i].TruncateFractionA(f);
-        }
+        ForLayers((l, v) => l.TruncateFractionA(v), f);
     }
 
     public override void TruncateFractionB(float f)
     {
         base.TruncateFractionB(f);
-        if (layerGroups == null)
-            return;
-        for (int g = 0; g < layerGroups.Length; ++g)
-        {
-            SpriteRoot[] group = layerGroups[g];
-            if (group == null)
-                continue;
-            for (int i = 0; i < group.Length; ++i)
-                group[i].TruncateFractionB(f);
-        }
+        ForLayers((l, v) => l.TruncateFractionB(v), f);
     }
 
     public override void TruncateFractionC(float f)
     {
         base.TruncateFractionC(f);
-        if (layerGroups == null)
-            return;
-        for (int g = 0; g < layerGroups.Length; ++g)
-        {
-            SpriteRoot[] group = layerGroups[g];
-            if (group == null)
-                continue;
-            for (int i = 0; i < group.Length; ++i)
-                group[i].TruncateFractionC(f);
-        }
+        ForLayers((l, v) => l.TruncateFractionC(v), f);
     }
 
     public override void TruncateFractionD(float f)
     {
         base.TruncateFractionD(f);
-        if (layerGroups == null)
-            return;
-        for (int g = 0; g < layerGroups.Length; ++g)
-        {
-            SpriteRoot[] group = layerGroups[g];
-            if (group == null)
-                continue;
-            for (int i = 0; i < group.Length; ++i)
-                group[i].TruncateFractionD(f);
-        }
+        ForLayers((l, v) => l.TruncateFractionD(v), f);
     }
 
     public override void Untruncate()
     {
         base.Untruncate();
-        if (layerGroups == null)
-            return;
-        for (int g = 0; g < layerGroups.Length; ++g)
-        {
-            SpriteRoot[] group = layerGroups[g];
-            if (group == null)
-                continue;
-            for (int i = 0; i < group.Length; ++i)
-                group[i].Untruncate();
-        }
+        ForLayers((l, unused) => l.Untruncate(), 0);
     }
 
     public override void Unclip()
@@ -273,17 +227,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         base.Unclip();
         if (textObject != null)
             textObject.Unclip();
-        if (layerGroups != null)
-        {
-            for (int g = 0; g < layerGroups.Length; ++g)
-            {
-                SpriteRoot[] group = layerGroups[g];
-                if (group == null)
-                    continue;
-                for (int i = 0; i < group.Length; ++i)
-                    group[i].Unclip();
-            }
-        }
+        ForLayers((l, unused) => l.Unclip(), 0);
         UpdateCollider();
     }
 
@@ -295,17 +239,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             base.Clipped = value;
             if (textObject != null)
                 textObject.Clipped = value;
-            if (layerGroups != null)
-            {
-                for (int g = 0; g < layerGroups.Length; ++g)
-                {
-                    SpriteRoot[] group = layerGroups[g];
-                    if (group == null)
-                        continue;
-                    for (int i = 0; i < group.Length; ++i)
-                        group[i].Clipped = value;
-                }
-            }
+            ForLayers((l, v) => l.Clipped = v, value);
             UpdateCollider();
         }
     }
@@ -318,17 +252,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             base.ClippingRect = value;
             if (textObject != null)
                 textObject.ClippingRect = value;
-            if (layerGroups != null)
-            {
-                for (int g = 0; g < layerGroups.Length; ++g)
-                {
-                    SpriteRoot[] group = layerGroups[g];
-                    if (group == null)
-                        continue;
-                    for (int i = 0; i < group.Length; ++i)
-                        group[i].ClippingRect = value;
-                }
-            }
+            ForLayers((l, v) => l.ClippingRect = v, value);
             UpdateCollider();
         }
     }
@@ -360,17 +284,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             }
         }
         base.Hide(hide);
-        if (layerGroups != null)
-        {
-            for (int g = 0; g < layerGroups.Length; ++g)
-            {
-                SpriteRoot[] group = layerGroups[g];
-                if (group == null)
-                    continue;
-                for (int i = 0; i < group.Length; ++i)
-                    group[i].Hide(hide);
-            }
-        }
+        ForLayers((l, v) => l.Hide(v), hide);
         if (textObject != null)
             textObject.Hide(hide);
         if (!hide)
@@ -465,14 +379,16 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         outerBottomRight = new Vector2(bottomRight.x, bottomRight.y);
         if (textObject != null)
             Widen(textObject.transform, textObject.TopLeft, textObject.BottomRight);
-        ForLayers(l =>
-        {
-            if (l.IsHidden || !l.gameObject.active)
-                return;
-            if (!l.Started)
-                l.Start();
-            Widen(l.transform, l.topLeft, l.bottomRight);
-        });
+        ForLayers((l, self) => self.WidenBy(l), this);
+    }
+
+    void WidenBy(SpriteRoot layer)
+    {
+        if (layer.IsHidden || !layer.gameObject.active)
+            return;
+        if (!layer.Started)
+            layer.Start();
+        Widen(layer.transform, layer.topLeft, layer.bottomRight);
     }
 
     void Widen(Transform from, Vector3 topLeftPoint, Vector3 bottomRightPoint)
@@ -495,13 +411,13 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             if (ownerContainer != null)
             {
                 IControlContainer old = ownerContainer;
-                ForLayers(l => old.DetachChild(l.gameObject));
+                ForLayers((l, c) => c.DetachChild(l.gameObject), old);
                 if (textObject != null)
                     old.DetachChild(textObject.gameObject);
             }
             if (value != null)
             {
-                ForLayers(l => value.AttachChild(l.gameObject));
+                ForLayers((l, c) => c.AttachChild(l.gameObject), value);
                 if (textObject != null)
                     value.AttachChild(textObject.gameObject);
             }
