@@ -135,11 +135,6 @@ public class PanelButton : StateButton
         }
     }
 
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
-    }
-
     public override void CopyFrom(SpriteRoot s, int parts)
     {
         base.CopyFrom(s, parts);
@@ -212,11 +207,6 @@ public class LevelLoadButton : StateButton
         Application.LoadLevel(levelName);
     }
 
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
-    }
-
     public override void CopyFrom(SpriteRoot s, int parts)
     {
         base.CopyFrom(s, parts);
@@ -261,11 +251,6 @@ public class LinkButton : StateButton
     {
         if (DeviceSettings.internetReachability != NetworkReachability.NotReachable)
             Application.OpenURL(linkUrl);
-    }
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)

@@ -76,11 +76,6 @@ public class PanelRadioButton : RadioButton
         IsOn = shown;
     }
 
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
-    }
-
     public override void CopyFrom(SpriteRoot s, int parts)
     {
         base.CopyFrom(s, parts);

@@ -164,10 +164,7 @@ public class ProgressBar : SpriteControlBase
 
     public override void InitUVs()
     {
-        if (stateClips != null && stateClips.Length > 0 && stateClips[0] != null && stateClips[0].frames != null &&
-            stateClips[0].frames.Length > 0)
-            currentFrame = new SPRITE_FRAME(stateClips[0].frames[0]);
-        drawnUVs = currentFrame.uvs;
+        ShowFirstFrameOf(0);
     }
 
     public override void Hide(bool hide)
@@ -232,11 +229,6 @@ public class ProgressBar : SpriteControlBase
     // The bar takes no input and passes none on.
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-    }
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)

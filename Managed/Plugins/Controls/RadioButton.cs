@@ -355,10 +355,7 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
 
     public override void InitUVs()
     {
-        SpriteAnimationClip clip = ClipOf(!inputEnabled ? 2 : (startValue ? 0 : 1));
-        if (clip != null && clip.frames != null && clip.frames.Length > 0)
-            currentFrame = new SPRITE_FRAME(clip.frames[0]);
-        drawnUVs = currentFrame.uvs;
+        ShowFirstFrameOf(!inputEnabled ? 2 : (startValue ? 0 : 1));
     }
 
     public override void OnPointer(ref POINTER_INFO ptr)
@@ -400,11 +397,6 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
     {
         base.OnDestroy();
         LeaveGroup();
-    }
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)

@@ -520,6 +520,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public abstract TransitionList[] StateTransitions { get; set; }
 
+    // Shows the first frame of a state's clip before any animation runs; a
+    // state without frames keeps the frame shown now.
+    protected void ShowFirstFrameOf(int state)
+    {
+        SpriteAnimationClip[] clips = Clips;
+        if (clips != null && state >= 0 && state < clips.Length && clips[state] != null && clips[state].frames != null &&
+            clips[state].frames.Length > 0)
+            currentFrame = new SPRITE_FRAME(clips[state].frames[0]);
+        drawnUVs = currentFrame.uvs;
+    }
+
     public virtual TransitionList TransitionsOf(int state)
     {
         return null;
@@ -735,23 +746,9 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     // ---- edit mode ----
 
-    public override void EditorUpdate()
+    protected override SpriteRootMirror NewMirror()
     {
-        if (Application.isPlaying)
-            return;
-        if (screenSize.x == 0f || screenSize.y == 0f)
-            Start();
-        if (mirror == null)
-        {
-            mirror = new SpriteControlMirror();
-            mirror.Mirror(this);
-        }
-        mirror.Validate(this);
-        if (mirror.DidChange(this))
-        {
-            InitMeshRecord();
-            mirror.Mirror(this);
-        }
+        return new SpriteControlMirror();
     }
 }
 

@@ -342,15 +342,7 @@ public class StateButton : SpriteControlBase
 
     public override void InitUVs()
     {
-        if (stateClips != null && stateClips.Length > 0 && stateClips[0] != null && stateClips[0].frames != null &&
-            stateClips[0].frames.Length > 0)
-            currentFrame = new SPRITE_FRAME(stateClips[0].frames[0]);
-        drawnUVs = currentFrame.uvs;
-    }
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
+        ShowFirstFrameOf(0);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)

@@ -541,18 +541,10 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public override void InitUVs()
     {
-        if (stateClips != null && stateClips.Length > 0 && stateClips[0] != null && stateClips[0].frames != null &&
-            stateClips[0].frames.Length > 0)
-            currentFrame = new SPRITE_FRAME(stateClips[0].frames[0]);
-        drawnUVs = currentFrame.uvs;
+        ShowFirstFrameOf(0);
     }
 
     // ---- copying ----
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
-    }
 
     // The line rules, the mask, the inset, the caret's settings and the
     // commit target are the field's own: a copy leaves them.
@@ -583,23 +575,9 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     // ---- edit time ----
 
-    public override void EditorUpdate()
+    protected override SpriteRootMirror NewMirror()
     {
-        if (Application.isPlaying)
-            return;
-        if (screenSize.x == 0f || screenSize.y == 0f)
-            Start();
-        if (mirror == null)
-        {
-            mirror = new TextInputFieldMirror();
-            mirror.Mirror(this);
-        }
-        mirror.Validate(this);
-        if (mirror.DidChange(this))
-        {
-            InitMeshRecord();
-            mirror.Mirror(this);
-        }
+        return new TextInputFieldMirror();
     }
 
     // The edit-time update, then the text box's outline.

@@ -256,15 +256,7 @@ public class ToggleButton : SpriteControlBase
 
     public override void InitUVs()
     {
-        if (stateClips != null && defaultState >= 0 && defaultState < stateClips.Length && stateClips[defaultState] != null &&
-            stateClips[defaultState].frames != null && stateClips[defaultState].frames.Length > 0)
-            currentFrame = new SPRITE_FRAME(stateClips[defaultState].frames[0]);
-        drawnUVs = currentFrame.uvs;
-    }
-
-    public override void Copy(SpriteRoot s)
-    {
-        CopyFrom(s, COPY_PART.ALL);
+        ShowFirstFrameOf(defaultState);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)

@@ -108,23 +108,9 @@ public class PixelRectSprite : SpriteRoot
             SetSize(other.width, other.height);
     }
 
-    public override void EditorUpdate()
+    protected override SpriteRootMirror NewMirror()
     {
-        if (Application.isPlaying)
-            return;
-        if (screenSize.x == 0f || screenSize.y == 0f)
-            Start();
-        if (mirror == null)
-        {
-            mirror = new PixelRectSpriteMirror();
-            mirror.Mirror(this);
-        }
-        mirror.Validate(this);
-        if (mirror.DidChange(this))
-        {
-            InitMeshRecord();
-            mirror.Mirror(this);
-        }
+        return new PixelRectSpriteMirror();
     }
 }
 
@@ -525,22 +511,8 @@ public class AnimatedPixelRectSprite : SpriteBase
         BindSequences();
     }
 
-    public override void EditorUpdate()
+    protected override SpriteRootMirror NewMirror()
     {
-        if (Application.isPlaying)
-            return;
-        if (screenSize.x == 0f || screenSize.y == 0f)
-            Start();
-        if (mirror == null)
-        {
-            mirror = new PixelRectSpriteMirror();
-            mirror.Mirror(this);
-        }
-        mirror.Validate(this);
-        if (mirror.DidChange(this))
-        {
-            InitMeshRecord();
-            mirror.Mirror(this);
-        }
+        return new PixelRectSpriteMirror();
     }
 }

@@ -497,6 +497,12 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     // ---- edit time ----
 
+    // The edit-mode copy of this kind's settings.
+    protected virtual SpriteRootMirror NewMirror()
+    {
+        return new SpriteRootMirror();
+    }
+
     public virtual void EditorUpdate()
     {
         if (Application.isPlaying)
@@ -505,7 +511,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
             Start();
         if (mirror == null)
         {
-            mirror = new SpriteRootMirror();
+            mirror = NewMirror();
             mirror.Mirror(this);
         }
         mirror.Validate(this);
