@@ -152,20 +152,10 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
 
     public bool OfferContainer(IControlContainer c)
     {
-        Component cc = c as Component;
-        if (cc == null)
+        if (!UIObjects.IsNearestContainer(transform, c))
             return false;
-        for (Transform t = transform.parent; t != null; t = t.parent)
-        {
-            if (t == cc.transform)
-            {
-                OwnerContainer = c;
-                return true;
-            }
-            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
-                return false;
-        }
-        return false;
+        OwnerContainer = c;
+        return true;
     }
 
     public virtual bool AcceptsFocus()
@@ -181,11 +171,7 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
 
     public virtual void HandlePointer(POINTER_INFO ptr)
     {
-        IUIObject owner = ownerContainer as IUIObject;
-        if (owner == null || UIObjects.IsGone(owner))
-            return;
-        ptr.forwardedByChild = true;
-        owner.HandlePointer(ptr);
+        UIObjects.ToContainer(ownerContainer, ref ptr);
     }
 
     public virtual void SetPointerHandler(PointerHandler handler) { pointerHandler = handler; }

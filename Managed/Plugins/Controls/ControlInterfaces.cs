@@ -91,6 +91,37 @@ public static class UIObjects
         return !ReferenceEquals(engineObject, null) && engineObject == null;
     }
 
+    // Whether a container is the nearest one above a transform: a container
+    // in between owns it first.
+    public static bool IsNearestContainer(Transform t, IControlContainer c)
+    {
+        Component cc = c as Component;
+        if (cc == null)
+            return false;
+        Transform p = t.parent;
+        if (p == null)
+            return false;
+        Transform containerTransform = cc.transform;
+        for (; p != null; p = p.parent)
+        {
+            if (p == containerTransform)
+                return true;
+            if (p.gameObject.GetComponent(typeof(IControlContainer)) != null)
+                return false;
+        }
+        return false;
+    }
+
+    // Hands a pointer event on to the container, marked as a child's.
+    public static void ToContainer(IControlContainer container, ref POINTER_INFO ptr)
+    {
+        IUIObject owner = container as IUIObject;
+        if (owner == null || IsGone(owner))
+            return;
+        ptr.forwardedByChild = true;
+        owner.HandlePointer(ptr);
+    }
+
     // The control on a game object, or null.
     public static IUIObject ControlOf(GameObject go)
     {

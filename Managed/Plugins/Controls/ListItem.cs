@@ -192,60 +192,39 @@ public class ListItem : StateButton, IScrollingListItem
     // release. An item in no list has no tolerance to test.
     protected void DragTest(ref POINTER_INFO ptr)
     {
-        if (list == null)
-            return;
-        float tolerance = list.tapTolerance;
-        if ((ptr.pointerPos - ptr.pressPosition).sqrMagnitude > tolerance * tolerance)
-        {
-            ptr.tapCandidate = false;
-            if (ptr.eventKind == POINTER_INFO.EventKind.CLICK)
-                ptr.eventKind = POINTER_INFO.EventKind.UP;
-        }
-        else
-        {
-            ptr.tapCandidate = true;
-        }
+        if (list != null)
+            list.TapTest(ref ptr);
     }
 
     // While input is off the list still scrolls and stops.
     protected void DisabledToList(ref POINTER_INFO ptr)
     {
-        if (list == null)
-            return;
-        switch (ptr.eventKind)
-        {
-            case POINTER_INFO.EventKind.IDLE:
-            case POINTER_INFO.EventKind.DRAG_MOVE:
-                list.DragScroll(ptr);
-                break;
-            case POINTER_INFO.EventKind.UP:
-            case POINTER_INFO.EventKind.CLICK:
-            case POINTER_INFO.EventKind.UP_OUTSIDE:
-                list.EndDrag();
-                break;
-        }
+        if (list != null)
+            list.PointerWhileDisabled(ptr);
     }
 
     protected void ToContainer(ref POINTER_INFO ptr)
     {
-        IUIObject owner = ownerContainer as IUIObject;
-        if (owner == null || UIObjects.IsGone(owner))
-            return;
-        ptr.forwardedByChild = true;
-        owner.HandlePointer(ptr);
+        UIObjects.ToContainer(ownerContainer, ref ptr);
     }
 
-    protected void Fire(ref POINTER_INFO ptr)
+    // The start every item's pointer handling shares: false when the event
+    // is dealt with already (a deleted item ignores it, one whose input is
+    // off lets it scroll the list and passes it on).
+    protected bool TakePointer(ref POINTER_INFO ptr)
     {
-        bool fires = repeatWhileActive ? controlState == ControlState.Active : ptr.eventKind == invokeOnEvent;
-        if (!fires)
-            return;
-        if (ptr.eventKind == invokeOnEvent && clickSound != null)
-            clickSound.PlayOneShot(clickSound.clip);
-        if (invokeTarget != null && !string.IsNullOrEmpty(invokeMethod))
-            invokeTarget.Invoke(invokeMethod, invokeDelay);
-        if (changeHandler != null)
-            changeHandler(this);
+        if (deleted)
+            return false;
+        if (!inputEnabled)
+        {
+            DisabledToList(ref ptr);
+            ToContainer(ref ptr);
+            return false;
+        }
+        DragTest(ref ptr);
+        if (pointerHandler != null)
+            pointerHandler(ref ptr);
+        return true;
     }
 
     protected void ScrollList(ref POINTER_INFO ptr)
@@ -262,17 +241,8 @@ public class ListItem : StateButton, IScrollingListItem
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!TakePointer(ref ptr))
             return;
-        if (!inputEnabled)
-        {
-            DisabledToList(ref ptr);
-            ToContainer(ref ptr);
-            return;
-        }
-        DragTest(ref ptr);
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
         switch (ptr.eventKind)
         {
             case POINTER_INFO.EventKind.IDLE:
@@ -389,17 +359,8 @@ public class ListButton : ListItem
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!TakePointer(ref ptr))
             return;
-        if (!inputEnabled)
-        {
-            DisabledToList(ref ptr);
-            ToContainer(ref ptr);
-            return;
-        }
-        DragTest(ref ptr);
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
         switch (ptr.eventKind)
         {
             case POINTER_INFO.EventKind.IDLE:

@@ -87,37 +87,12 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
         if (!inputEnabled)
         {
             if (list != null)
-            {
-                switch (ptr.eventKind)
-                {
-                    case POINTER_INFO.EventKind.IDLE:
-                    case POINTER_INFO.EventKind.DRAG_MOVE:
-                        list.DragScroll(ptr);
-                        break;
-                    case POINTER_INFO.EventKind.UP:
-                    case POINTER_INFO.EventKind.CLICK:
-                    case POINTER_INFO.EventKind.UP_OUTSIDE:
-                        list.EndDrag();
-                        break;
-                }
-            }
+                list.PointerWhileDisabled(ptr);
             base.HandlePointer(ptr);
             return;
         }
         if (list != null)
-        {
-            float tolerance = list.tapTolerance;
-            if ((ptr.pointerPos - ptr.pressPosition).sqrMagnitude > tolerance * tolerance)
-            {
-                ptr.tapCandidate = false;
-                if (ptr.eventKind == POINTER_INFO.EventKind.CLICK)
-                    ptr.eventKind = POINTER_INFO.EventKind.UP;
-            }
-            else
-            {
-                ptr.tapCandidate = true;
-            }
-        }
+            list.TapTest(ref ptr);
         if (pointerHandler != null)
             pointerHandler(ref ptr);
         if (list != null)

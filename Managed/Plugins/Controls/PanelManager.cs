@@ -402,20 +402,10 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public bool OfferContainer(IControlContainer c)
     {
-        Component cc = c as Component;
-        if (cc == null)
+        if (!UIObjects.IsNearestContainer(transform, c))
             return false;
-        for (Transform t = transform.parent; t != null; t = t.parent)
-        {
-            if (t == cc.transform)
-            {
-                ownerContainer = c;
-                return true;
-            }
-            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
-                return false;
-        }
-        return false;
+        ownerContainer = c;
+        return true;
     }
 
     public bool AcceptsFocus()

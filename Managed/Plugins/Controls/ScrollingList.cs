@@ -881,22 +881,45 @@ public class ScrollingList : MonoBehaviour, IUIObject
             ownerContainer.DetachChild(entries[i].gameObject);
     }
 
+    // Beyond the tap tolerance a press is no tap: a click becomes a release.
+    public void TapTest(ref POINTER_INFO ptr)
+    {
+        float tolerance = tapTolerance;
+        if ((ptr.pointerPos - ptr.pressPosition).sqrMagnitude > tolerance * tolerance)
+        {
+            ptr.tapCandidate = false;
+            if (ptr.eventKind == POINTER_INFO.EventKind.CLICK)
+                ptr.eventKind = POINTER_INFO.EventKind.UP;
+        }
+        else
+        {
+            ptr.tapCandidate = true;
+        }
+    }
+
+    // An item whose input is off still scrolls the list and stops it.
+    public void PointerWhileDisabled(POINTER_INFO ptr)
+    {
+        switch (ptr.eventKind)
+        {
+            case POINTER_INFO.EventKind.IDLE:
+            case POINTER_INFO.EventKind.DRAG_MOVE:
+                DragScroll(ptr);
+                break;
+            case POINTER_INFO.EventKind.UP:
+            case POINTER_INFO.EventKind.CLICK:
+            case POINTER_INFO.EventKind.UP_OUTSIDE:
+                EndDrag();
+                break;
+        }
+    }
+
     public bool OfferContainer(IControlContainer c)
     {
-        Component cc = c as Component;
-        if (cc == null)
+        if (!UIObjects.IsNearestContainer(transform, c))
             return false;
-        for (Transform t = transform.parent; t != null; t = t.parent)
-        {
-            if (t == cc.transform)
-            {
-                ownerContainer = c;
-                return true;
-            }
-            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
-                return false;
-        }
-        return false;
+        ownerContainer = c;
+        return true;
     }
 
     public bool AcceptsFocus()
@@ -906,11 +929,7 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     void Forward(POINTER_INFO ptr)
     {
-        IUIObject owner = OwnerContainer as IUIObject;
-        if (owner == null || UIObjects.IsGone(owner))
-            return;
-        ptr.forwardedByChild = true;
-        owner.HandlePointer(ptr);
+        UIObjects.ToContainer(OwnerContainer, ref ptr);
     }
 
     public void HandlePointer(POINTER_INFO ptr)

@@ -427,21 +427,10 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public bool OfferContainer(IControlContainer c)
     {
-        Component cc = c as Component;
-        if (cc == null)
+        if (!UIObjects.IsNearestContainer(transform, c))
             return false;
-        Transform containerTransform = cc.transform;
-        for (Transform t = transform.parent; t != null; t = t.parent)
-        {
-            if (t == containerTransform)
-            {
-                OwnerContainer = c;
-                return true;
-            }
-            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
-                return false;
-        }
-        return false;
+        OwnerContainer = c;
+        return true;
     }
 
     public virtual bool AcceptsFocus()
@@ -462,11 +451,7 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public virtual void OnPointer(ref POINTER_INFO ptr)
     {
-        IUIObject owner = ownerContainer as IUIObject;
-        if (owner == null || UIObjects.IsGone(owner))
-            return;
-        ptr.forwardedByChild = true;
-        owner.HandlePointer(ptr);
+        UIObjects.ToContainer(ownerContainer, ref ptr);
     }
 
     public virtual void SetPointerHandler(PointerHandler handler) { pointerHandler = handler; }

@@ -320,6 +320,11 @@ public class StateButton : SpriteControlBase
                 break;
         }
         base.OnPointer(ref ptr);
+        Fire(ref ptr);
+    }
+
+    protected void Fire(ref POINTER_INFO ptr)
+    {
         bool fires = repeatWhileActive ? controlState == ControlState.Active : ptr.eventKind == invokeOnEvent;
         if (!fires)
             return;

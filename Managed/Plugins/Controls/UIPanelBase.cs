@@ -337,11 +337,7 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public virtual void HandlePointer(POINTER_INFO ptr)
     {
-        IUIObject owner = ownerContainer as IUIObject;
-        if (owner == null || UIObjects.IsGone(owner))
-            return;
-        ptr.forwardedByChild = true;
-        owner.HandlePointer(ptr);
+        UIObjects.ToContainer(ownerContainer, ref ptr);
     }
 
     public virtual void RemoveChangeHandler(ChangeHandler handler) { changeHandler -= handler; }
@@ -365,20 +361,10 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public bool OfferContainer(IControlContainer c)
     {
-        Component cc = c as Component;
-        if (cc == null)
+        if (!UIObjects.IsNearestContainer(transform, c))
             return false;
-        for (Transform t = transform.parent; t != null; t = t.parent)
-        {
-            if (t == cc.transform)
-            {
-                ownerContainer = c;
-                return true;
-            }
-            if (t.gameObject.GetComponent(typeof(IControlContainer)) != null)
-                return false;
-        }
-        return false;
+        ownerContainer = c;
+        return true;
     }
 
     public bool AcceptsFocus()
