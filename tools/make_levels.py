@@ -217,7 +217,7 @@ sb_g, _ = main.go("Backdrop", (0, 0, 5), rot=(-0.7071068, 0, 0, 0.7071068), scal
 main.cube(sb_g, R(backdrop_material(main)), P(6))
 # The plug-ins' managers, which the device layer sends its answers to by
 # object name, for the whole run.
-for manager in ("GameServiceManager", "SundryManager"):
+for manager in ("GameServiceManager", "SundryManager", "CrowdwireManager"):
     mg, _ = main.go(manager)
     main.mb(mg, manager)
     main.mb(mg, "KeepAcrossLevels")

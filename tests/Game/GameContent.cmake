@@ -38,3 +38,10 @@ set_tests_properties(game_menu_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXP
 add_test(NAME game_menu_tour_level_current
   COMMAND sh -c "${Python3_EXECUTABLE} '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/make_level.py' | diff -q - '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/mainData.json' && echo current")
 set_tests_properties(game_menu_tour_level_current PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "^current")
+
+# A player's round past the demo: share, retry from the results and from the
+# pause screen, the pause screen's way back to the menu.
+add_test(NAME game_play_tour
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/play_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/play_tour)
+set_tests_properties(game_play_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "play tour: passed")
