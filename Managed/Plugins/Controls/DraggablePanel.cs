@@ -23,7 +23,6 @@ public class DraggablePanel : UIPanelBase
     public int dragState;
     public bool dragEnabled;
     [NonSerialized] Plane dragPlane;
-    [NonSerialized] RaycastHit scratchHit;
 
     public override TransitionList Transitions { get { return panelTransitions; } }
 
@@ -105,14 +104,7 @@ public class DraggablePanel : UIPanelBase
                 break;
             case POINTER_INFO.EventKind.LEAVE:
             case POINTER_INFO.EventKind.UP_OUTSIDE:
-                Collider own = collider;
-                if (own == null)
-                    break;
-                // Leaving a control of the panel while still over the panel
-                // is no leaving of the panel.
-                if (own.Raycast(ptr.currentRay, out scratchHit, ptr.rayLength))
-                    ptr.eventKind = ptr.eventKind == POINTER_INFO.EventKind.LEAVE ? POINTER_INFO.EventKind.HOVER : POINTER_INFO.EventKind.UP;
-                else
+                if (PointerLeftPanel(ref ptr))
                     SetDragState(Normal);
                 break;
         }

@@ -32,7 +32,6 @@ namespace VexelKit
         [NonSerialized] public int listenerKind = 3;
         [NonSerialized] UIManager.PointerListener watcher;
         [NonSerialized] bool reportedNoManager;
-        [NonSerialized] RaycastHit scratchHit;
 
         const int MouseAndTouch = (int)POINTER_INFO.PointerKind.KIND_MOUSE | (int)POINTER_INFO.PointerKind.KIND_TOUCH;
 
@@ -144,14 +143,7 @@ namespace VexelKit
                     break;
                 case POINTER_INFO.EventKind.LEAVE:
                 case POINTER_INFO.EventKind.UP_OUTSIDE:
-                    Collider own = collider;
-                    if (own == null)
-                        break;
-                    // Leaving a control of the panel while still over the panel
-                    // is no leaving of the panel.
-                    if (own.Raycast(ptr.currentRay, out scratchHit, ptr.rayLength))
-                        ptr.eventKind = ptr.eventKind == POINTER_INFO.EventKind.LEAVE ? POINTER_INFO.EventKind.HOVER : POINTER_INFO.EventKind.UP;
-                    else if (dismissOnLeave && panelState == 0)
+                    if (PointerLeftPanel(ref ptr) && dismissOnLeave && panelState == 0)
                         SetPanelState(1);
                     break;
             }

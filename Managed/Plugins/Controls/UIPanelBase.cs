@@ -32,6 +32,7 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
     [NonSerialized] protected ChangeHandler changeHandler;
     [NonSerialized] protected int currentMode;
     [NonSerialized] protected bool started;
+    [NonSerialized] RaycastHit scratchHit;
     public int index;
     public bool autoActivate;
     [SerializeField] protected bool inputEnabled = true;
@@ -334,6 +335,21 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
     }
 
     // ---- UI object ----
+
+    // A leave (or a release outside) of a control of the panel while the
+    // pointer is still over the panel is no leaving of the panel: the event
+    // becomes a hover (or a release). True when the pointer did leave the
+    // panel's collider; a panel without one never tells.
+    protected bool PointerLeftPanel(ref POINTER_INFO ptr)
+    {
+        Collider own = collider;
+        if (own == null)
+            return false;
+        if (!own.Raycast(ptr.currentRay, out scratchHit, ptr.rayLength))
+            return true;
+        ptr.eventKind = ptr.eventKind == POINTER_INFO.EventKind.LEAVE ? POINTER_INFO.EventKind.HOVER : POINTER_INFO.EventKind.UP;
+        return false;
+    }
 
     public virtual void HandlePointer(POINTER_INFO ptr)
     {
