@@ -50,17 +50,7 @@ namespace KitBench
 
         public static long BytesPerCall(string path, int calls)
         {
-            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
-            if (counter == null)
-                return -1;
-            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
-            System.Reflection.MethodInfo m = typeof(AnimBench).GetMethod(path);
-            Action run = (Action)Delegate.CreateDelegate(typeof(Action), m);
-            run();
-            long before = allocated();
-            for (int i = 0; i < calls; ++i)
-                run();
-            return (allocated() - before) / calls;
+            return AllocationMeter.BytesPerCall(typeof(AnimBench), path, calls);
         }
     }
 }

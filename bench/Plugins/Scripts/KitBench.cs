@@ -3,6 +3,27 @@ using VexelEngine;
 
 namespace KitBench
 {
+    // Bytes the calling thread allocated per call of a bench class's path
+    // (a static method without arguments), by the runtime's own counter
+    // (reached by reflection: the compile profile does not declare it); -1
+    // where the runtime has none. The path runs once before counting.
+    public static class AllocationMeter
+    {
+        public static long BytesPerCall(Type owner, string path, int calls)
+        {
+            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
+            if (counter == null)
+                return -1;
+            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
+            Action run = (Action)Delegate.CreateDelegate(typeof(Action), owner.GetMethod(path));
+            run();
+            long before = allocated();
+            for (int i = 0; i < calls; ++i)
+                run();
+            return (allocated() - before) / calls;
+        }
+    }
+
     // What the kit benchmarks are given by the bench level.
     public class BenchAssets : MonoBehaviour
     {
@@ -294,22 +315,9 @@ namespace KitBench
             sink = new byte[1000];
         }
 
-        // Bytes the calling thread allocated per call of a path, by the
-        // runtime's own counter (reached by reflection: the compile profile
-        // does not declare it); -1 where the runtime has none.
         public static long BytesPerCall(string path, int calls)
         {
-            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
-            if (counter == null)
-                return -1;
-            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
-            System.Reflection.MethodInfo m = typeof(SpriteBench).GetMethod(path);
-            Action run = (Action)Delegate.CreateDelegate(typeof(Action), m);
-            run();
-            long before = allocated();
-            for (int i = 0; i < calls; ++i)
-                run();
-            return (allocated() - before) / calls;
+            return AllocationMeter.BytesPerCall(typeof(SpriteBench), path, calls);
         }
     }
 
@@ -383,16 +391,7 @@ namespace KitBench
 
         public static long BytesPerCall(string path, int calls)
         {
-            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
-            if (counter == null)
-                return -1;
-            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
-            Action run = (Action)Delegate.CreateDelegate(typeof(Action), typeof(DispatchBench).GetMethod(path));
-            run();
-            long before = allocated();
-            for (int i = 0; i < calls; ++i)
-                run();
-            return (allocated() - before) / calls;
+            return AllocationMeter.BytesPerCall(typeof(DispatchBench), path, calls);
         }
     }
 }

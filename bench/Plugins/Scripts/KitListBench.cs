@@ -100,17 +100,7 @@ namespace KitBench
 
         public static long BytesPerCall(string path, int calls)
         {
-            System.Reflection.MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
-            if (counter == null)
-                return -1;
-            Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
-            System.Reflection.MethodInfo m = typeof(ListBench).GetMethod(path);
-            Action run = (Action)Delegate.CreateDelegate(typeof(Action), m);
-            run();
-            long before = allocated();
-            for (int i = 0; i < calls; ++i)
-                run();
-            return (allocated() - before) / calls;
+            return AllocationMeter.BytesPerCall(typeof(ListBench), path, calls);
         }
     }
 }
