@@ -153,11 +153,12 @@ namespace VexelEngine
                     return (EventType)m_Type;
                 if (!GUI.enabled)
                     return m_Type == 7 || m_Type == 8 || m_Type == 12 ? (EventType)m_Type : EventType.Ignore;
-                if (GUIClip.enabled)
+                // Only presses, releases and drops outside the visible area
+                // are hidden: other events (every repaint and layout) do not
+                // ask the clip stack.
+                if (m_Type != 0 && m_Type != 1 && m_Type != 9 && m_Type != 10)
                     return (EventType)m_Type;
-                if (m_Type == 0 || m_Type == 1 || m_Type == 9 || m_Type == 10)
-                    return EventType.Ignore;
-                return (EventType)m_Type;
+                return GUIClip.enabled ? (EventType)m_Type : EventType.Ignore;
             }
             set { m_Type = (int)value; }
         }

@@ -72,6 +72,7 @@ namespace VexelEngine
             }
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static GUIContent Temp(string t)
         {
             s_Text.m_Text = t;

@@ -284,6 +284,7 @@ namespace VexelEngine
             Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Draw(Rect position, GUIContent content, int controlID)
         {
             Draw(position, content, controlID, false);
@@ -299,7 +300,14 @@ namespace VexelEngine
                 GUIUtility.mouseUsed = true;
             bool isActive = controlID == GUIUtility.hotControl && GUI.enabled && contains;
             bool hasKeyboardFocus = controlID == GUIUtility.keyboardControl && GUI.enabled && showKeyboardFocus;
-            Draw(position, content, isHover, isActive, on, hasKeyboardFocus);
+            // Every control's repaint comes here: the record is filled in
+            // place rather than through the flag overload.
+            Internal_DrawArguments arguments = new Internal_DrawArguments();
+            arguments.text = content.text;
+            arguments.image = content.image;
+            arguments.style = m_Ptr;
+            arguments.position = position;
+            Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
         }
 
         private static Color CursorColor()

@@ -343,6 +343,7 @@ namespace VexelEngine
         public static int GetControlID(int hint, int focus) { return currentIDList.GetNext(hint, focus); }
         public static int GetControlID(GUIContent contents, int focus) { return currentIDList.GetNext(contents.hash, focus); }
         public static int GetControlID(int focus, Rect position) { return currentIDList.GetNext(0, focus, position); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static int GetControlID(int hint, int focus, Rect position) { return currentIDList.GetNext(hint, focus, position); }
         public static int GetControlID(GUIContent contents, int focus, Rect position) { return currentIDList.GetNext(contents.hash, focus, position); }
 
@@ -464,6 +465,7 @@ namespace VexelEngine
             throw new ExitGUIException();
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void CheckOnGUI()
         {
             if (!insideGUI)
