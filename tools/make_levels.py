@@ -412,7 +412,8 @@ for i, (name, scale, mesh, mat) in enumerate([
     pre.cube(vg, R(mats[mat]), mesh)
     start_props.append(t)
 
-# A row of the results' statistics: label, value and a new-record star.
+# A row of the results' statistics: label, value and a new-record star,
+# stored hidden: the row blinks it only for a new record.
 def stat_row_prefab(name, z, marker_shown=True):
     row_g, row_t = pre.go(name, (FAR, 0, z))
     row_texts = []
@@ -425,7 +426,7 @@ def stat_row_prefab(name, z, marker_shown=True):
     fol_g, fol_t = pre.go("Follower", parent=row_t)
     # The screens move a row's own children to their layer; the marker below
     # them is on it from the start.
-    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05), layer=UI_LAYER)
+    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05), layer=UI_LAYER, active=0)
     if marker_shown:
         pre.cube(mark_g, R(mats["Glow"]), sphere)
     pre.mb(row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),

@@ -87,7 +87,7 @@ const CloneRemapPair* FindPair(const CloneRemapTable& table, SInt32 sourceID)
 }
 
 // Writes the source into the stream and reads the clone back from it.
-void CopyThroughStream(Object& source, Object& clone, BlockMemoryCacher& stream)
+void CopyThroughStream(Object& source, Object& clone, BlockMemoryCacher& stream, SInt32 rootID)
 {
     BinaryWriteTransfer writer;
     writer.SetupWrite(stream, 0);
@@ -99,8 +99,15 @@ void CopyThroughStream(Object& source, Object& clone, BlockMemoryCacher& stream)
     clone.VirtualRedirectTransfer(reader);
     reader.EndRead();
 
+    // The copied root is active whatever its source's state; every game
+    // object below it keeps its source's own flag, so a prefab's child that
+    // the file stores inactive stays hidden on each copy (a template read
+    // from a file is held inactive, but its stored flag is kept for this).
     if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(&clone))
-        gameObject->SetActiveFlagInternal(true);
+    {
+        const Vexel::GameObject& original = static_cast<const Vexel::GameObject&>(source);
+        gameObject->SetActiveFlagInternal(source.GetInstanceID() == rootID || original.GetOwnActiveFlag());
+    }
 }
 
 void AppendCloneSuffix(Object& clone)
@@ -118,7 +125,9 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
     CollectedObjects collected{engine_allocator<CollectedObject>(&allocator)};
     collected.reserve(64);
     Collector collector{collected, {}};
-    if (Vexel::GameObject* root = RootOf(object))
+    Vexel::GameObject* root = RootOf(object);
+    const SInt32 rootID = root != nullptr ? root->GetInstanceID() : 0;
+    if (root != nullptr)
         collector.AddHierarchy(*root);
     else
         collector.Add(originalID, object.GetClassID());
@@ -161,7 +170,7 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
                 table.erase(table.begin() + i);
                 continue;
             }
-            CopyThroughStream(*source, *clone, stream);
+            CopyThroughStream(*source, *clone, stream, rootID);
             ++i;
         }
     }

@@ -90,6 +90,8 @@ GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_Tag(0)
     , m_IsActive(false)
     , m_IsDestroying(false)
+    , m_HeldAsTemplate(false)
+    , m_StoredActive(false)
     , m_SupportedMessages(0)
     , m_Name(engine_allocator<char>(GetAllocator()))
     , m_ActiveGONode(this)
@@ -249,6 +251,8 @@ void GameObject::Activate()
 {
     if (m_IsActive)
         return;
+    // A template switched on by a script joins the world like any object.
+    m_HeldAsTemplate = false;
     m_IsActive = true;
     // A woken component may add or remove others.
     WalkComponents([this](size_t i) {
@@ -263,6 +267,9 @@ void GameObject::Activate()
 
 void GameObject::Deactivate(int mode)
 {
+    // A template is already out of the world; switching it off still
+    // decides what its copies get.
+    m_StoredActive = false;
     if (!m_IsActive)
         return;
     m_IsActive = false;
@@ -454,11 +461,14 @@ void GameObject::Transfer(TransferFunction& transfer)
     // A game object read from an asset file (persistent: a prefab, not a
     // scene object) is a template. Left active it would join the world with
     // the file: its scripts would wake, start and update like the scene's.
-    // Its copies are made active (cloning sets the flag), as are scene
-    // objects, which level files give non-persistent IDs.
+    // The stored flag is kept apart for its copies, which take it (a copied
+    // root is always active). Scene objects, which level files give
+    // non-persistent IDs, join the world with their stored flag.
     if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
     {
-        if (IsPersistent() && (transfer.GetFlags() & kSerializedFileReferencesAreFileRelative) != 0)
+        m_HeldAsTemplate = IsPersistent() && (transfer.GetFlags() & kSerializedFileReferencesAreFileRelative) != 0;
+        m_StoredActive = m_IsActive;
+        if (m_HeldAsTemplate)
             m_IsActive = false;
     }
 }

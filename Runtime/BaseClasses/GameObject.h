@@ -158,6 +158,11 @@ public:
 
     // Set while a file's game object is read (loading only).
     void SetActiveFlagInternal(bool active) { m_IsActive = active; }
+    // The flag a copy of this game object takes: for a template read from
+    // an asset file (held inactive so that it stays out of the world) the
+    // flag as the file stores it, else the current one.
+    bool GetOwnActiveFlag() const { return m_HeldAsTemplate ? m_StoredActive : m_IsActive; }
+    bool IsHeldAsTemplate() const { return m_HeldAsTemplate; }
 
 private:
     // Dispatch and queries trust the class ID stored with each component; a
@@ -174,6 +179,8 @@ private:
     UInt16 m_Tag;
     bool m_IsActive;
     bool m_IsDestroying;
+    bool m_HeldAsTemplate;
+    bool m_StoredActive;
     UInt32 m_SupportedMessages;
     EngineString m_Name;
     IntrusiveListNode m_ActiveGONode;

@@ -157,6 +157,36 @@ TEST_F(Cloning, CopiesAreActiveAwakeAndNamedOnceMorePerGeneration)
     DestroyObjectImmediate(enemy.go);
 }
 
+// The root's copy is active; below it each copy takes its source's own
+// flag, and a behaviour copied inactive stays out of the update queue.
+TEST_F(Cloning, DescendantsKeepTheirOwnActiveFlag)
+{
+    Node root = MakeNode("Root", nullptr);
+    Node hidden = MakeNode("Hidden", root.transform);
+    Node shown = MakeNode("Shown", root.transform);
+    AddTraced<TraceBehaviour>(*hidden.go, "hidden");
+    hidden.go->Deactivate(0);
+    root.go->Deactivate(0);
+
+    Vexel::GameObject* copy = DynamicCastToGameObject(CloneObject(*root.go));
+    ASSERT_NE(nullptr, copy);
+    Transform& copyTransform = *copy->QueryComponent<Transform>();
+    ASSERT_EQ(2, copyTransform.GetChildCount());
+    EXPECT_TRUE(copy->IsActive());
+    EXPECT_FALSE(ChildObject(copyTransform, 0)->IsActive());
+    EXPECT_TRUE(ChildObject(copyTransform, 1)->IsActive());
+    Trace().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Strings{}, Trace());
+    ChildObject(copyTransform, 0)->Activate();
+    Trace().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ((Strings{"hidden:update"}), Trace());
+
+    DestroyObjectImmediate(copy);
+    DestroyObjectImmediate(root.go);
+}
+
 TEST_F(Cloning, AnAssetClonesAloneWithoutPlacement)
 {
     Object* material = Object::CreateObjectFromClassID(Object::StringToClassID("Material"), 0, nullptr, kCreateLocked);
