@@ -20,11 +20,7 @@ double CurrentTime()
 }
 } // namespace
 
-AnimationSamplingFunctions& GetAnimationSamplingFunctions()
-{
-    static AnimationSamplingFunctions functions;
-    return functions;
-}
+AnimationSamplingFunctions g_AnimationSamplingFunctions;
 
 Animation::Animation(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode), m_UserAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_ManagerNode(this),
@@ -86,6 +82,7 @@ void Animation::BuildAnimationStates()
         m_AnimationStates.push_back(state);
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
     }
+    RebuildStateData();
     if (m_CullingType == kCulling_BasedOnRenderers)
         RecomputeContainedRenderers();
     m_DirtyMask |= AnimationState::kRebindDirtyMask;
@@ -126,15 +123,47 @@ AnimationState* Animation::CreateQueuedClone(AnimationState& source)
     clone->ShareCurvesOf(source);
     clone->SetDirtyMask(0);
     m_AnimationStates.push_back(clone);
+    RebuildStateData();
     m_DirtyMask |= AnimationState::kLayersDirtyMask;
     return clone;
 }
 
+void Animation::RebuildStateData()
+{
+    // Each state copies its record from where it is now; the old array
+    // stays alive until all have moved.
+    std::vector<AnimationStateData> records(m_AnimationStates.size());
+    for (size_t i = 0; i < m_AnimationStates.size(); ++i)
+        m_AnimationStates[i]->SetDataSlot(&records[i]);
+    m_StateData.swap(records);
+}
+
+void Animation::RemoveStateAt(size_t index, AnimationState* state)
+{
+    // An event function that sorted the states moved this one.
+    if (index >= m_AnimationStates.size() || m_AnimationStates[index] != state)
+        index = size_t(std::find(m_AnimationStates.begin(), m_AnimationStates.end(), state) - m_AnimationStates.begin());
+    if (index < m_AnimationStates.size())
+        m_AnimationStates.erase(m_AnimationStates.begin() + std::ptrdiff_t(index));
+    for (size_t q = 0; q < m_Queued.size();)
+    {
+        if (m_Queued[q].state == state)
+            m_Queued.erase(m_Queued.begin() + std::ptrdiff_t(q));
+        else
+            ++q;
+    }
+    delete state;
+    RebuildStateData();
+    m_DirtyMask |= AnimationState::kLayersDirtyMask;
+}
+
 void Animation::DeleteAllStates()
 {
+    // The states' records stay in place until every state is gone.
     for (AnimationState* state : m_AnimationStates)
         delete state;
     m_AnimationStates.clear();
+    m_StateData.clear();
 }
 
 void Animation::StopAll()
@@ -308,39 +337,73 @@ bool Animation::PlayDefaultClip(int playMode)
 
 void Animation::UpdateAnimation(double time)
 {
+    // Most frames every state is quiet: playing inside its window or
+    // stopped, with nothing pending. Those are stepped here; from the first
+    // state that is not, the full way takes over.
+    AnimationStateData* const first = m_StateData.data();
+    AnimationStateData* const end = first + m_StateData.size();
     bool needsSample = false;
-    std::vector<AnimationState*> stopped;
-    // Stepping runs event functions that may add queued clones: walk by index.
-    for (size_t i = 0; i < m_AnimationStates.size();)
+    for (AnimationStateData* data = first; data != end; ++data)
     {
-        AnimationState* state = m_AnimationStates[i];
-        if (state->GetEnabled())
+        const uint16_t flags = data->flags;
+        if (AnimationState::IsQuietPlaying(flags))
         {
-            if (state->UpdateAnimation(time, *this) && !state->IsMarkedForRemoval())
+            if (!AnimationState::StepQuiet(*data, time))
+                return UpdateAnimationFrom(size_t(data - first), time, needsSample);
+            needsSample |= data->weight > 0.0001F;
+        }
+        else if (!AnimationState::IsQuietStopped(flags))
+            return UpdateAnimationFrom(size_t(data - first), time, needsSample);
+    }
+    if (!m_Queued.empty())
+        return UpdateAnimationFrom(m_StateData.size(), time, needsSample);
+    if (needsSample)
+        Sample();
+}
+
+void Animation::UpdateAnimationFrom(size_t index, double time, bool needsSample)
+{
+    std::vector<AnimationState*> stopped;
+    // A step that goes the full way runs event functions, which may add
+    // queued clones or sort the states: both lay the records out afresh in
+    // a new array, so the walk goes on from the state's new record.
+    AnimationStateData* records = m_StateData.data();
+    AnimationStateData* data = records + index;
+    AnimationStateData* end = records + m_StateData.size();
+    while (data != end)
+    {
+        AnimationState* const state = data->state;
+        if ((data->flags & AnimationState::kEnabled) != 0)
+        {
+            if (AnimationState::Step(*data, time, *this) && !state->IsMarkedForRemoval())
                 stopped.push_back(state);
-        }
-        if (state->GetClip() != nullptr && state->GetEnabled() && state->GetWeight() > 0.0001F)
-            needsSample = true;
-        if (const int dirty = state->GetDirtyMask())
-        {
-            m_DirtyMask |= dirty;
-            state->SetDirtyMask(0);
-        }
-        if (state->IsMarkedForRemoval())
-        {
-            m_AnimationStates.erase(m_AnimationStates.begin() + std::ptrdiff_t(i));
-            for (size_t q = 0; q < m_Queued.size();)
+            if (m_StateData.data() != records)
             {
-                if (m_Queued[q].state == state)
-                    m_Queued.erase(m_Queued.begin() + std::ptrdiff_t(q));
-                else
-                    ++q;
+                records = m_StateData.data();
+                data = &state->GetData();
+                end = records + m_StateData.size();
             }
-            delete state;
-            m_DirtyMask |= AnimationState::kLayersDirtyMask;
+        }
+        const uint16_t flags = data->flags;
+        const uint16_t sampled = AnimationState::kHasClip | AnimationState::kEnabled;
+        if ((flags & sampled) == sampled && data->weight > 0.0001F)
+            needsSample = true;
+        if ((flags & AnimationState::kDirtyBits) != 0)
+        {
+            m_DirtyMask |= (flags & AnimationState::kDirtyBits) >> AnimationState::kDirtyShift;
+            data->flags &= uint16_t(~AnimationState::kDirtyBits);
+        }
+        if ((flags & AnimationState::kMarkedForRemoval) != 0)
+        {
+            // The next state moves into this one's place.
+            const size_t at = size_t(data - records);
+            RemoveStateAt(at, state);
+            records = m_StateData.data();
+            data = records + at;
+            end = records + m_StateData.size();
         }
         else
-            ++i;
+            ++data;
     }
     if (!m_Queued.empty() && UpdateQueuedAnimations())
         needsSample = true;

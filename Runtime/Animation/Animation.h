@@ -20,7 +20,9 @@ struct AnimationSamplingFunctions
     void (*RebuildBoundCurves)(Animation& animation) = nullptr;
     void (*ClearBoundCurves)(Animation& animation) = nullptr;
 };
-AnimationSamplingFunctions& GetAnimationSamplingFunctions();
+// Constant-initialised, so it is in place before any constructor runs.
+extern AnimationSamplingFunctions g_AnimationSamplingFunctions;
+inline AnimationSamplingFunctions& GetAnimationSamplingFunctions() { return g_AnimationSamplingFunctions; }
 
 // One animated value of a component, shared by all its states. Material
 // bindings keep kind, property ID and component apart: built-in property
@@ -121,22 +123,16 @@ public:
     void StopAll();
 
     void UpdateAnimation(double time);
-    // The manager's walk reaches each state through two dependent loads
-    // (component, state array, state) that miss the cache; it asks for the
-    // states of the component ahead and the array of the one after that.
-    void PrefetchStateArray() const
+    // The full way of an update, from the state at index on.
+    void UpdateAnimationFrom(size_t index, double time, bool needsSample);
+    // The manager's walk asks for the state records of the component ahead
+    // while it updates this one.
+    void PrefetchStateData() const
     {
-        if (!m_AnimationStates.empty())
-            __builtin_prefetch(m_AnimationStates.data());
-    }
-    void PrefetchStates() const
-    {
-        // The fields a frame's update reads span these two lines.
-        for (const AnimationState* state : m_AnimationStates)
-        {
-            __builtin_prefetch(reinterpret_cast<const char*>(state) + 16);
-            __builtin_prefetch(reinterpret_cast<const char*>(state) + 104);
-        }
+        const char* first = reinterpret_cast<const char*>(m_StateData.data());
+        const char* last = reinterpret_cast<const char*>(m_StateData.data() + m_StateData.size());
+        for (const char* line = first; line < last; line += 64)
+            __builtin_prefetch(line);
     }
     bool UpdateQueuedAnimations();
     void ComputeRemainingPlayTime(int layer, float& all, float& inLayer) const;
@@ -207,6 +203,10 @@ public:
 private:
     void LogNotFound(const std::string& name);
     void LogNotAttached(const std::string& name);
+    // Lays the states' records out in m_StateData in the order of
+    // m_AnimationStates, after any change to that list.
+    void RebuildStateData();
+    void RemoveStateAt(size_t index, AnimationState* state);
 
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
@@ -218,10 +218,13 @@ private:
 
     bool m_Visible = false;
     std::vector<Renderer*> m_ContainedRenderers;
-    AnimationStateList m_AnimationStates;
-    int m_DirtyMask = 0;
+    // What a frame's update reads, together: the manager's link, the state
+    // records (entry i belongs to state i), the queue.
     IntrusiveListNode m_ManagerNode;
+    std::vector<AnimationStateData> m_StateData;
     std::vector<QueuedAnimation> m_Queued;
+    int m_DirtyMask = 0;
+    AnimationStateList m_AnimationStates;
     AABB m_ClipBounds;
     SceneAnimationRecord m_SceneRecord;
 

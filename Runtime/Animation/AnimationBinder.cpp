@@ -596,6 +596,7 @@ void Animation::SortStates()
             return a->GetLayer() > b->GetLayer();
         return a->GetName() > b->GetName();
     });
+    RebuildStateData();
     m_DirtyMask &= ~AnimationState::kLayersDirtyMask;
     m_ActiveStateCount = 0;
 }

@@ -53,12 +53,14 @@ void AnimationManager::UpdateList(IntrusiveList& list, double time)
     const IntrusiveListNode* end = pending.end();
     while (IntrusiveListNode* node = pending.front())
     {
-        // Nodes still pending are alive: reading them ahead is safe.
+        // Nodes still pending are alive: reading them ahead is safe. The
+        // next node's link was asked for one turn ago; ask for the one
+        // after it, and for the next component's state records.
         if (const IntrusiveListNode* n1 = node->GetNext(); n1 != end)
         {
-            n1->GetData<Animation>()->PrefetchStates();
             if (const IntrusiveListNode* n2 = n1->GetNext(); n2 != end)
-                n2->GetData<Animation>()->PrefetchStateArray();
+                __builtin_prefetch(n2);
+            n1->GetData<Animation>()->PrefetchStateData();
         }
         list.PushBack(*node);
         node->GetData<Animation>()->UpdateAnimation(time);

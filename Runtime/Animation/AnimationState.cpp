@@ -66,11 +66,12 @@ float WrapAnimationTime(float time, float start, float end, int wrapMode)
 void AnimationState::SetFireAnimationEventFunction(FireAnimationEventFunction function) { s_FireAnimationEvent = function; }
 void AnimationState::SetReleaseScriptingWrapperFunction(ReleaseScriptingWrapperFunction function) { s_ReleaseScriptingWrapper = function; }
 
-AnimationState::AnimationState() : m_ClipNode(this) {}
+AnimationState::AnimationState() : m_Data(&m_OwnData), m_ClipNode(this) { m_OwnData.state = this; }
 
 AnimationState::~AnimationState()
 {
     m_Clip = nullptr;
+    m_Data->flags &= uint16_t(~kHasClip);
     m_Name.clear();
     ClearCurves();
     m_ClipNode.RemoveFromList();
@@ -91,7 +92,7 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
 {
     m_CursorFlags = isClone ? 1 : 0;
     m_Clip = clip;
-    m_Flags &= uint8_t(~kHasEvents);
+    m_Data->flags &= uint16_t(~kHasEvents);
     if (clip != nullptr)
     {
         std::pair<float, float> range = clip->GetRange();
@@ -100,37 +101,73 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
         clip->GetStateList().PushBack(m_ClipNode);
         m_Name = name;
         if (clip->HasEvents())
-            m_Flags |= kHasEvents;
+            m_Data->flags |= kHasEvents;
     }
     m_EventIndex = -1;
     SetCursorState(kEventCursorSearch);
-    m_Time = 0.0;
-    m_LastGlobalTime = globalTime;
+    m_Data->time = 0.0;
+    m_Data->lastGlobalTime = globalTime;
     m_BlendMode = 0;
     m_Layer = 0;
     m_Speed = 1.0F;
-    m_SyncedSpeed = 1.0F;
-    m_Flags &= uint8_t(kOwnsCurves | kHasEvents);
-    m_Weight = 0.0F;
+    m_Data->syncedSpeed = 1.0F;
+    m_Data->flags &= uint16_t(kOwnsCurves | kHasEvents);
+    if (clip != nullptr)
+        m_Data->flags |= kHasClip;
+    m_Data->weight = 0.0F;
     m_FadeOutLength = 0.0F;
-    m_WrappedTime = 0.0F;
+    m_Data->wrappedTime = 0.0F;
     SetWrapMode(wrapMode);
     SetTime(0.0F);
-    m_DirtyMask = kRebindDirtyMask | kLayersDirtyMask;
+    SetDirtyMask(kRebindDirtyMask | kLayersDirtyMask);
 }
 
 void AnimationState::SetTime(float time)
 {
-    m_Time = time;
-    m_WrappedTime = WrapAnimationTime(time, m_ClipStart, m_ClipEnd, m_WrapMode);
+    m_Data->time = time;
+    m_Data->wrappedTime = WrapAnimationTime(time, m_ClipStart, m_ClipEnd, m_WrapMode);
     SetCursorState(kEventCursorSearch);
 }
 
 void AnimationState::SetWrapMode(int wrapMode)
 {
     m_WrapMode = wrapMode;
-    m_WrappedTime = WrapAnimationTime(float(m_Time), m_ClipStart, m_ClipEnd, m_WrapMode);
+    SetFlag(kMayAutoFadeOut, wrapMode == 0 || wrapMode == 1);
+    UpdateStepWindow();
+    m_Data->wrappedTime = WrapAnimationTime(float(m_Data->time), m_ClipStart, m_ClipEnd, m_WrapMode);
     UpdateStopTime();
+}
+
+void AnimationState::UpdateStepWindow()
+{
+    AnimationStateData& data = *m_Data;
+    if ((data.flags & kHasEvents) != 0 || (m_WrapMode != 0 && m_WrapMode != 2))
+    {
+        data.stepLow = kInfinity;
+        data.stepHigh = -kInfinity;
+    }
+    else if (m_WrapMode == 0)
+    {
+        // Unwrapped: any step goes, infinite or not-a-number ones included
+        // (the full way ends the same for them).
+        data.stepLow = -kInfinity;
+        data.stepHigh = kInfinity;
+    }
+    else
+    {
+        data.stepLow = m_ClipStart;
+        data.stepHigh = m_ClipEnd;
+    }
+}
+
+void AnimationState::SetDataSlot(AnimationStateData* slot)
+{
+    AnimationStateData* target = slot != nullptr ? slot : &m_OwnData;
+    if (target == m_Data)
+        return;
+    *target = *m_Data;
+    target->state = this;
+    m_Data = target;
 }
 
 void AnimationState::UpdateStopTime()
@@ -147,66 +184,66 @@ void AnimationState::SetEnabled(bool enabled)
     // A state switched on continues from its own time, not by the time it
     // was off.
     if (enabled && !GetEnabled())
-        m_LastGlobalTime = CurrentGlobalTime();
+        m_Data->lastGlobalTime = CurrentGlobalTime();
     SetFlag(kEnabled, enabled);
 }
 
 void AnimationState::FadeTo(float targetWeight, float fadeLength, bool stopWhenFaded)
 {
-    float speed = double(fadeLength) > 0.001 ? (targetWeight - m_Weight) / fadeLength : (targetWeight - m_Weight) * 1000.0F;
+    float speed = double(fadeLength) > 0.001 ? (targetWeight - m_Data->weight) / fadeLength : (targetWeight - m_Data->weight) * 1000.0F;
     const bool keepFaster = IsFading() && std::fabs(m_TargetWeight - targetWeight) < 0.0001F && std::fabs(m_FadeSpeed) > std::fabs(speed);
     if (!keepFaster)
         m_FadeSpeed = speed;
     m_TargetWeight = targetWeight;
-    m_Flags |= kFading;
+    m_Data->flags |= kFading;
     SetFlag(kStopWhenFaded, stopWhenFaded);
-    m_Flags &= uint8_t(~kAutoFadeOutStarted);
+    m_Data->flags &= uint16_t(~kAutoFadeOutStarted);
     if (std::fabs(m_FadeSpeed) < 0.0001F)
         m_FadeSpeed = 1000.0F;
 }
 
 void AnimationState::SetWeightImmediate(float weight, bool stopWhenFaded)
 {
-    m_Weight = weight;
+    m_Data->weight = weight;
     SetFlag(kStopWhenFaded, stopWhenFaded);
-    m_Flags &= uint8_t(~(kFading | kAutoFadeOutStarted));
+    m_Data->flags &= uint16_t(~(kFading | kAutoFadeOutStarted));
 }
 
 void AnimationState::Stop()
 {
     if (GetEnabled() && IsQueuedClone())
-        m_Flags |= kMarkedForRemoval;
-    m_Flags &= uint8_t(~kEnabled);
+        m_Data->flags |= kMarkedForRemoval;
+    m_Data->flags &= uint16_t(~kEnabled);
     SetTime(0.0F);
-    m_Flags &= uint8_t(~(kFading | kStopWhenFaded));
+    m_Data->flags &= uint16_t(~(kFading | kStopWhenFaded));
 }
 
 void AnimationState::AdvanceTime(float step, Animation& owner)
 {
-    const float oldWrapped = m_WrappedTime;
-    m_Time += step;
-    const float candidate = m_WrappedTime + step;
+    const float oldWrapped = m_Data->wrappedTime;
+    m_Data->time += step;
+    const float candidate = m_Data->wrappedTime + step;
     const float length = m_ClipEnd - m_ClipStart;
     float wrapped = candidate;
     switch (m_WrapMode)
     {
     case 2:
         if (candidate >= m_ClipEnd || candidate < m_ClipStart)
-            wrapped = length > 0.0F ? m_ClipStart + float(RepeatDouble(m_Time - m_ClipStart, double(length))) : m_ClipStart;
+            wrapped = length > 0.0F ? m_ClipStart + float(RepeatDouble(m_Data->time - m_ClipStart, double(length))) : m_ClipStart;
         break;
     case 1:
     case 8:
-        if (m_Time < m_ClipStart)
+        if (m_Data->time < m_ClipStart)
             wrapped = m_ClipStart;
-        else if (m_Time > m_ClipEnd)
+        else if (m_Data->time > m_ClipEnd)
             wrapped = m_ClipEnd;
         else
-            wrapped = float(m_Time);
+            wrapped = float(m_Data->time);
         break;
     case 0:
         break;
     case 4:
-        wrapped = length > 0.0F ? m_ClipStart + PingPong(float(m_Time) - m_ClipStart, length) : m_ClipStart;
+        wrapped = length > 0.0F ? m_ClipStart + PingPong(float(m_Data->time) - m_ClipStart, length) : m_ClipStart;
         break;
     default:
         LOG_AT_UNIT("Unknown wrapMode", kError, "Runtime/Animation/AnimationState", __LINE__, 0);
@@ -214,31 +251,31 @@ void AnimationState::AdvanceTime(float step, Animation& owner)
     }
     if (HasEvents() && m_Clip != nullptr)
         FireStepEvents(oldWrapped, candidate, wrapped, owner);
-    if (m_WrappedTime == oldWrapped)
-        m_WrappedTime = wrapped;
+    if (m_Data->wrappedTime == oldWrapped)
+        m_Data->wrappedTime = wrapped;
 }
 
 bool AnimationState::UpdateFadingFully(float delta)
 {
-    if ((m_Flags & kAutoFadeOutStarted) == 0 && (m_WrapMode == 0 || m_WrapMode == 1))
+    if ((m_Data->flags & kAutoFadeOutStarted) == 0 && (m_WrapMode == 0 || m_WrapMode == 1))
     {
-        const bool entered = m_Speed >= 0.0F ? m_Time > double(m_StopTime - m_FadeOutLength) : m_Time < double(m_StopTime + m_FadeOutLength);
+        const bool entered = m_Speed >= 0.0F ? m_Data->time > double(m_StopTime - m_FadeOutLength) : m_Data->time < double(m_StopTime + m_FadeOutLength);
         if (entered)
         {
             FadeTo(0.0F, m_FadeOutLength, true);
-            m_Flags |= kAutoFadeOutStarted;
+            m_Data->flags |= kAutoFadeOutStarted;
         }
     }
     if (IsFading())
     {
-        m_Weight += delta * m_FadeSpeed;
-        if ((m_FadeSpeed > 0.0F && m_Weight > m_TargetWeight) || (m_FadeSpeed <= 0.0F && m_Weight < m_TargetWeight))
+        m_Data->weight += delta * m_FadeSpeed;
+        if ((m_FadeSpeed > 0.0F && m_Data->weight > m_TargetWeight) || (m_FadeSpeed <= 0.0F && m_Data->weight < m_TargetWeight))
         {
-            m_Weight = m_TargetWeight;
-            m_Flags &= uint8_t(~(kFading | kAutoFadeOutStarted));
-            if ((m_Flags & kStopWhenFaded) != 0)
+            m_Data->weight = m_TargetWeight;
+            m_Data->flags &= uint16_t(~(kFading | kAutoFadeOutStarted));
+            if ((m_Data->flags & kStopWhenFaded) != 0)
             {
-                m_SavedWrappedTime = m_WrappedTime;
+                m_SavedWrappedTime = m_Data->wrappedTime;
                 Stop();
                 return true;
             }
@@ -249,30 +286,30 @@ bool AnimationState::UpdateFadingFully(float delta)
 
 void AnimationState::EnableForFinalSample()
 {
-    std::swap(m_WrappedTime, m_SavedWrappedTime);
-    m_SavedWeight = m_Weight;
-    m_Weight = 0.0001001F;
-    m_Flags |= kEnabled;
+    std::swap(m_Data->wrappedTime, m_SavedWrappedTime);
+    m_SavedWeight = m_Data->weight;
+    m_Data->weight = 0.0001001F;
+    m_Data->flags |= kEnabled;
 }
 
 void AnimationState::RestoreAfterFinalSample()
 {
-    std::swap(m_WrappedTime, m_SavedWrappedTime);
-    m_Weight = m_SavedWeight;
-    m_Flags &= uint8_t(~kEnabled);
+    std::swap(m_Data->wrappedTime, m_SavedWrappedTime);
+    m_Data->weight = m_SavedWeight;
+    m_Data->flags &= uint16_t(~kEnabled);
 }
 
 void AnimationState::ShareCurvesOf(AnimationState& source)
 {
     ClearCurves();
-    m_Flags &= uint8_t(~kOwnsCurves);
+    m_Data->flags &= uint16_t(~kOwnsCurves);
     m_Curves = source.m_Curves;
 }
 
 void AnimationState::AllocateCurves(int count)
 {
     ClearCurves();
-    m_Flags |= kOwnsCurves;
+    m_Data->flags |= kOwnsCurves;
     m_Curves = new void*[size_t(count > 0 ? count : 1)]();
 }
 
@@ -298,9 +335,10 @@ void AnimationState::OnClipChanged(AnimationClip* clip, IntrusiveList& states, i
         else
         {
             state.m_Clip = nullptr;
-            state.m_Flags &= uint8_t(~kHasEvents);
+            state.m_Data->flags &= uint16_t(~(kHasEvents | kHasClip));
         }
-        state.m_DirtyMask |= kRebindDirtyMask;
+        state.UpdateStepWindow();
+        state.SetDirtyMask(state.GetDirtyMask() | kRebindDirtyMask);
     }
     if (clip == nullptr)
         states.Clear();
@@ -321,13 +359,13 @@ bool AnimationState::FireEvents(float to, bool forward, Animation& owner)
         if (forward)
         {
             for (int i = 0; i < count && found < 0; ++i)
-                if (events[size_t(i)].time >= m_WrappedTime)
+                if (events[size_t(i)].time >= m_Data->wrappedTime)
                     found = i;
         }
         else
         {
             for (int i = count - 1; i >= 0 && found < 0; --i)
-                if (events[size_t(i)].time <= m_WrappedTime)
+                if (events[size_t(i)].time <= m_Data->wrappedTime)
                     found = i;
         }
         if (found >= 0)
@@ -394,7 +432,7 @@ void AnimationState::FireStepEvents(float oldWrapped, float candidate, float wra
         break;
     case 1:
     case 8:
-        FireEvents(float(m_Time), forward, owner);
+        FireEvents(float(m_Data->time), forward, owner);
         break;
     case 0:
         FireEvents(candidate, forward, owner);
@@ -405,9 +443,9 @@ void AnimationState::FireStepEvents(float oldWrapped, float candidate, float wra
         // A range of no length has no turns to count.
         if (!(length > 0.0F))
             break;
-        const float oldTime = float(m_Time) - (candidate - oldWrapped);
+        const float oldTime = float(m_Data->time) - (candidate - oldWrapped);
         const int k0 = PingPongCycle(oldTime, start, length);
-        const int k1 = PingPongCycle(float(m_Time), start, length);
+        const int k1 = PingPongCycle(float(m_Data->time), start, length);
         const bool direction = (k1 % 2 == 0) ? forward : !forward;
         if (k0 == k1)
             FireEvents(wrapped, direction, owner);

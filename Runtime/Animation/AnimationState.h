@@ -5,12 +5,34 @@
 
 class Animation;
 class AnimationClip;
+class AnimationState;
 struct AnimationEvent;
 
 // Maps a time into the clip range [start, end] by wrap mode: 1 once and 8
 // clamp forever clamp, 2 loop repeats, 4 ping-pong turns, anything else is
 // left unwrapped. A range of no length wraps to its start.
 float WrapAnimationTime(float time, float start, float end, int wrapMode);
+
+// What a frame's update of a state reads and writes. An Animation keeps
+// the records of its states side by side, so the manager's walk steps
+// them in one run of memory instead of chasing each state; a state made
+// alone keeps its own.
+struct AnimationStateData
+{
+    double time = 0.0;
+    double lastGlobalTime = 0.0;
+    AnimationState* state = nullptr;
+    float wrappedTime = 0.0F;
+    float syncedSpeed = 1.0F;
+    // A step whose wrapped time lands in [stepLow, stepHigh) needs no
+    // wrapping and fires no events; an empty window sends every step the
+    // full way.
+    float stepLow = 0.0F;
+    float stepHigh = 0.0F;
+    float weight = 0.0F;
+    // AnimationState::Flags, and the dirty mask above them.
+    uint16_t flags = 0;
+};
 
 // The playing state of one clip inside an Animation component: time,
 // speed, weight (which can fade), layer, wrap mode, enabled flag.
@@ -27,6 +49,16 @@ public:
         kAutoFadeOutStarted = 32,
         kMarkedForRemoval = 64,
         kHasEvents = 128,
+        // Kept by the state itself: it has a clip; its wrap mode (once or
+        // unwrapped) lets an automatic fade-out start.
+        kHasClip = 256,
+        kMayAutoFadeOut = 512,
+        // The dirty mask's two bits.
+        kDirtyBits = 3 << 10,
+    };
+    enum
+    {
+        kDirtyShift = 10
     };
     enum DirtyMask
     {
@@ -55,20 +87,20 @@ public:
     void Init(const std::string& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone);
 
     void SetTime(float time);
-    double GetTime() const { return m_Time; }
-    float GetWrappedTime() const { return m_WrappedTime; }
+    double GetTime() const { return m_Data->time; }
+    float GetWrappedTime() const { return m_Data->wrappedTime; }
     void SetWrapMode(int wrapMode);
     int GetWrapMode() const { return m_WrapMode; }
     void UpdateStopTime();
     float GetStopTime() const { return m_StopTime; }
 
     void SetEnabled(bool enabled);
-    bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
-    float GetWeight() const { return m_Weight; }
-    void SetWeight(float weight) { m_Weight = weight; }
+    bool GetEnabled() const { return (m_Data->flags & kEnabled) != 0; }
+    float GetWeight() const { return m_Data->weight; }
+    void SetWeight(float weight) { m_Data->weight = weight; }
     float GetTargetWeight() const { return m_TargetWeight; }
     float GetFadeSpeed() const { return m_FadeSpeed; }
-    bool IsFading() const { return (m_Flags & kFading) != 0; }
+    bool IsFading() const { return (m_Data->flags & kFading) != 0; }
 
     void FadeTo(float targetWeight, float fadeLength, bool stopWhenFaded);
     void SetWeightImmediate(float weight, bool stopWhenFaded);
@@ -77,33 +109,71 @@ public:
 
     void Stop();
     // True when the state stopped because a fade with stop-when-faded ended.
-    // The manager runs this for every playing state each frame: the common
-    // frame (a loop inside its range or an unwrapped time, no events, no
-    // fade) stays inline; everything else goes the full way.
-    bool UpdateAnimation(double globalTime, Animation& owner)
+    bool UpdateAnimation(double globalTime, Animation& owner) { return Step(*m_Data, globalTime, owner); }
+    // The same on the state's record. The manager runs this for every
+    // playing state each frame: the common frame (a loop inside its range
+    // or an unwrapped time, no events, no fade) stays inline; everything
+    // else goes the full way, where event functions may add states to the
+    // owner and so move its records: `data` is not to be used after a call
+    // that returned through the full way (the state's record is).
+    static bool Step(AnimationStateData& data, double globalTime, Animation& owner)
     {
-        const float delta = float(globalTime - m_LastGlobalTime);
-        m_LastGlobalTime = globalTime;
-        const float step = delta * m_SyncedSpeed;
+        const float delta = float(globalTime - data.lastGlobalTime);
+        data.lastGlobalTime = globalTime;
+        const float step = delta * data.syncedSpeed;
         if (step != 0.0F)
         {
-            const float candidate = m_WrappedTime + step;
-            if ((m_Flags & kHasEvents) == 0 &&
-                (m_WrapMode == 0 || (m_WrapMode == 2 && candidate < m_ClipEnd && candidate >= m_ClipStart)))
+            const float candidate = data.wrappedTime + step;
+            if (candidate >= data.stepLow && candidate < data.stepHigh)
             {
-                m_Time += step;
-                m_WrappedTime = candidate;
+                data.time += step;
+                data.wrappedTime = candidate;
             }
             else
-                AdvanceTime(step, owner);
+            {
+                AnimationState& state = *data.state;
+                state.AdvanceTime(step, owner);
+                return state.UpdateFading(delta);
+            }
         }
-        return UpdateFading(delta);
+        // Nothing fades and no automatic fade-out can start (it waits in
+        // play-once and unwrapped modes only).
+        if ((data.flags & kFading) == 0 && (data.flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut)
+            return false;
+        return data.state->UpdateFadingFully(delta);
+    }
+    // A playing state with a clip, not fading, with no automatic fade-out
+    // to wait for, clean and not to be removed: its frame is a step in its
+    // window and nothing more.
+    static bool IsQuietPlaying(uint16_t flags)
+    {
+        return (flags & (kEnabled | kHasClip | kFading | kMarkedForRemoval | kDirtyBits)) == (kEnabled | kHasClip) &&
+               (flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut;
+    }
+    // A stopped state with nothing to hand to its owner: its frame does
+    // nothing.
+    static bool IsQuietStopped(uint16_t flags) { return (flags & (kEnabled | kMarkedForRemoval | kDirtyBits)) == 0; }
+    // Step's frame for a quiet playing state; false, with nothing changed,
+    // when the step leaves the window and must go the full way.
+    static bool StepQuiet(AnimationStateData& data, double globalTime)
+    {
+        const float delta = float(globalTime - data.lastGlobalTime);
+        const float step = delta * data.syncedSpeed;
+        if (step != 0.0F)
+        {
+            const float candidate = data.wrappedTime + step;
+            if (!(candidate >= data.stepLow && candidate < data.stepHigh))
+                return false;
+            data.time += step;
+            data.wrappedTime = candidate;
+        }
+        data.lastGlobalTime = globalTime;
+        return true;
     }
     bool UpdateFading(float delta)
     {
-        // Nothing fades and no automatic fade-out can start (it waits in
-        // play-once and unwrapped modes only).
-        if ((m_Flags & kFading) == 0 && ((m_Flags & kAutoFadeOutStarted) != 0 || (m_WrapMode != 0 && m_WrapMode != 1)))
+        const uint16_t flags = m_Data->flags;
+        if ((flags & kFading) == 0 && (flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut)
             return false;
         return UpdateFadingFully(delta);
     }
@@ -116,7 +186,7 @@ public:
     void ShareCurvesOf(AnimationState& source);
     void AllocateCurves(int count);
     void ClearCurves();
-    bool OwnsCurves() const { return (m_Flags & kOwnsCurves) != 0; }
+    bool OwnsCurves() const { return (m_Data->flags & kOwnsCurves) != 0; }
 
     static void OnClipChanged(AnimationClip* clip, IntrusiveList& states, int wakeUpMode);
     static void InstallClipChangedCallback();
@@ -138,13 +208,24 @@ public:
     float GetClipEnd() const { return m_ClipEnd; }
     float GetSavedWrappedTime() const { return m_SavedWrappedTime; }
 
-    uint8_t GetFlags() const { return m_Flags; }
-    void SetFlag(uint8_t flag, bool on) { m_Flags = on ? uint8_t(m_Flags | flag) : uint8_t(m_Flags & ~flag); }
-    bool IsQueuedClone() const { return (m_Flags & kIsQueuedClone) != 0; }
-    bool IsMarkedForRemoval() const { return (m_Flags & kMarkedForRemoval) != 0; }
-    bool HasEvents() const { return (m_Flags & kHasEvents) != 0; }
-    int GetDirtyMask() const { return m_DirtyMask; }
-    void SetDirtyMask(int mask) { m_DirtyMask = mask; }
+    uint8_t GetFlags() const { return uint8_t(m_Data->flags); }
+    void SetFlag(uint16_t flag, bool on)
+    {
+        m_Data->flags = on ? uint16_t(m_Data->flags | flag) : uint16_t(m_Data->flags & ~flag);
+        if ((flag & kHasEvents) != 0)
+            UpdateStepWindow();
+    }
+    bool IsQueuedClone() const { return (m_Data->flags & kIsQueuedClone) != 0; }
+    bool IsMarkedForRemoval() const { return (m_Data->flags & kMarkedForRemoval) != 0; }
+    bool HasEvents() const { return (m_Data->flags & kHasEvents) != 0; }
+    int GetDirtyMask() const { return (m_Data->flags & kDirtyBits) >> kDirtyShift; }
+    void SetDirtyMask(int mask) { m_Data->flags = uint16_t((m_Data->flags & ~kDirtyBits) | ((mask << kDirtyShift) & kDirtyBits)); }
+
+    // The record of the frame's fields: the state's own, or its slot in the
+    // owner's array (which moves it there, and back on null).
+    AnimationStateData& GetData() { return *m_Data; }
+    const AnimationStateData& GetData() const { return *m_Data; }
+    void SetDataSlot(AnimationStateData* slot);
     int GetEventCursor() const { return m_EventIndex; }
     int GetCursorState() const { return m_CursorFlags & 6; }
 
@@ -155,25 +236,20 @@ private:
     void SetCursorState(int state) { m_CursorFlags = uint8_t((m_CursorFlags & ~6) | state); }
     void FireStepEvents(float oldWrapped, float candidate, float newWrapped, Animation& owner);
     void AdvanceTime(float step, Animation& owner);
+    void UpdateStepWindow();
     bool UpdateFadingFully(float delta);
     void ReleaseScriptingWrapper();
 
     uint32_t m_ScriptingHandle = 0;
+    AnimationStateData* m_Data;
     void** m_Curves = nullptr;
-    float m_Weight = 0.0F;
-    float m_WrappedTime = 0.0F;
-    double m_Time = 0.0;
-    double m_LastGlobalTime = 0.0;
     int m_Layer = 0;
     float m_Speed = 1.0F;
-    float m_SyncedSpeed = 1.0F;
     float m_StopTime = 0.0F;
     float m_FadeOutLength = 0.0F;
     float m_TargetWeight = 0.0F;
-    uint8_t m_Flags = 0;
     uint8_t m_CursorFlags = 0;
     int m_EventIndex = -1;
-    int m_DirtyMask = 0;
     int m_WrapMode = 0;
     int m_BlendMode = 0;
     float m_FadeSpeed = 0.0F;
@@ -185,4 +261,5 @@ private:
     IntrusiveListNode m_ClipNode;
     std::string m_Name;
     std::string m_ParentName;
+    AnimationStateData m_OwnData;
 };

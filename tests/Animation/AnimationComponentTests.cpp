@@ -313,6 +313,65 @@ TEST_F(AnimationFixture, PlayCrossFadeQueueAndBlend)
     EXPECT_NEAR(a->GetState("aim")->GetWeight(), 0.5F, 1e-6F);
 }
 
+// The states' per-frame fields live side by side in the component and are
+// laid out afresh when a state is added or the states are sorted: each must
+// stay with its own state, also when an event function adds a state in the
+// middle of a frame's walk.
+TEST_F(AnimationFixture, StateFieldsFollowTheirStatesWhenAddedMidWalkOrSorted)
+{
+    Vexel::GameObject* go = MakeObject("Hero");
+    AnimationClip* first = Clip("a", 1.0F, 2);
+    AnimationEvent event;
+    event.time = 0.05F;
+    first->GetEvents().push_back(event);
+    first->WakeUp(0);
+    Animation* a = AddAnimation(*go, {first, Clip("b", 1.0F, 2), Clip("c", 1.0F, 2)});
+    a->WakeUp(0);
+    for (const char* name : {"a", "b", "c"})
+        a->Blend(name, 0.3F, 0.0F);
+    Frame(0.01); // the fades end
+
+    static int fired;
+    static AnimationState* queued;
+    fired = 0;
+    queued = nullptr;
+    AnimationState::SetFireAnimationEventFunction([](AnimationEvent&, AnimationState&, Animation& owner) {
+        ++fired;
+        queued = owner.QueueCrossFade("b", 0.0F, 0, 0);
+    });
+    Frame(0.1); // a fires first; b and c step from where the clone moved them
+    AnimationState::SetFireAnimationEventFunction(nullptr);
+    EXPECT_EQ(fired, 1);
+    ASSERT_NE(queued, nullptr);
+    ASSERT_EQ(a->GetStateCount(), 4);
+    for (const char* name : {"a", "b", "c"})
+    {
+        EXPECT_NEAR(a->GetState(name)->GetTime(), 0.11, 1e-6) << name;
+        EXPECT_NEAR(a->GetState(name)->GetWrappedTime(), 0.11F, 1e-6F) << name;
+        EXPECT_EQ(a->GetState(name)->GetWeight(), 0.3F) << name;
+    }
+    EXPECT_FALSE(queued->GetEnabled());
+    EXPECT_EQ(queued->GetTime(), 0.0);
+
+    // Sorted by layer (highest first), each state keeps its own time.
+    a->GetState("a")->SetTime(0.1F);
+    a->GetState("b")->SetTime(0.2F);
+    a->GetState("c")->SetTime(0.3F);
+    a->GetState("b")->SetLayer(2);
+    a->GetState("c")->SetLayer(1);
+    a->SortStates();
+    ASSERT_EQ(a->GetStateAtIndex(0)->GetName(), "b");
+    ASSERT_EQ(a->GetStateAtIndex(1)->GetName(), "c");
+    // The walk (events, final samples) goes in the states' order.
+    for (int i = 0; i + 1 < a->GetStateCount(); ++i)
+        EXPECT_EQ(&a->GetStateAtIndex(i)->GetData() + 1, &a->GetStateAtIndex(i + 1)->GetData()) << i;
+    Frame(0.1);
+    EXPECT_NEAR(a->GetState("a")->GetWrappedTime(), 0.2F, 1e-6F);
+    EXPECT_NEAR(a->GetState("b")->GetWrappedTime(), 0.3F, 1e-6F);
+    EXPECT_NEAR(a->GetState("c")->GetWrappedTime(), 0.4F, 1e-6F);
+    EXPECT_FALSE(queued->GetEnabled());
+}
+
 TEST_F(AnimationFixture, QueuedCloneStartsBehindAOnceClipAndLeavesAfterItEnds)
 {
     Vexel::GameObject* go = MakeObject("Hero");
