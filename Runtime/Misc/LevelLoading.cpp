@@ -328,12 +328,25 @@ void ResetManagerContextFromLoaded(const std::vector<SInt32>& managerIDs)
             SetManagerInContext(slot, CreateDefaultManager(classID));
             continue;
         }
+        Object* chosen = found->second.front();
         if (found->second.size() > 1)
         {
             const char* name = Object::ClassIDToString(classID);
             LogFromUnit(std::string("Multiple managers are loaded of type: ") + (name ? name : ""), "Runtime/Misc/SaveAndLoadHelper", 398);
+            // The level just read serves, not one left from before (made in
+            // code or read by another route): its stored settings are what
+            // the level asks for.
+            for (SInt32 id : managerIDs)
+            {
+                Object* loaded = FindObjectByInstanceID(id);
+                if (loaded != nullptr && loaded->GetClassID() == classID)
+                {
+                    chosen = loaded;
+                    break;
+                }
+            }
         }
-        SetManagerInContext(slot, found->second.front());
+        SetManagerInContext(slot, chosen);
     }
 }
 

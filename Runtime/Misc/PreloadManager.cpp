@@ -72,8 +72,10 @@ void PreloadLevelOperation::Perform()
         pm->LoadWholeFile(m_PreloadPath, nullptr, nullptr, -1, false);
     pm->AllowBudgetedIntegrationAndWait();
 
-    // The level managers lead the file; global managers among them come from
-    // the main data once and are never read again.
+    // The level managers are read first, wherever the file's table holds
+    // them: the context takes them from the manager list, and one missing
+    // from it would be replaced by a default while the stored one is ignored.
+    // Global managers come from the main data once and are never read again.
     std::vector<int32_t> readList;
     size_t managerCount = 0;
     pm->Lock();
@@ -81,21 +83,21 @@ void PreloadLevelOperation::Perform()
     {
         std::vector<LocalIdentifierInFileType> localIDs;
         file->ListLocalIDs(localIDs);
-        size_t position = 0;
-        for (; position < localIDs.size(); ++position)
+        std::vector<int32_t> others;
+        others.reserve(localIDs.size());
+        for (LocalIdentifierInFileType localID : localIDs)
         {
-            int classID = file->StoredClassID(localIDs[position]);
+            int classID = file->StoredClassID(localID);
             if (Object::IsDerivedFromClassID(classID, ClassID_LevelGameManager))
             {
                 if (m_Mode != kLoadLevelAdditive || classID == ClassID_LightmapSettings)
-                    readList.push_back(int32_t(localIDs[position]));
+                    readList.push_back(int32_t(localID));
             }
             else if (!Object::IsDerivedFromClassID(classID, ClassID_GlobalGameManager))
-                break;
+                others.push_back(int32_t(localID));
         }
         managerCount = readList.size();
-        for (; position < localIDs.size(); ++position)
-            readList.push_back(int32_t(localIDs[position]));
+        readList.insert(readList.end(), others.begin(), others.end());
     }
     pm->Unlock();
 

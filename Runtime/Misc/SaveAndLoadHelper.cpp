@@ -125,6 +125,7 @@ std::string ValidateManagerContext()
     std::string error;
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
+        Object* previous = context.m_Managers[slot];
         SetManagerInContext(slot, nullptr);
         const int classID = context.m_ManagerClassIDs[slot];
         if (classID == -1)
@@ -141,7 +142,15 @@ std::string ValidateManagerContext()
         }
         if (count == 1)
             SetManagerInContext(slot, FindObjectByInstanceID(found->GetInstanceID()));
-        else if (slot < ManagerContext::kGlobalManagerCount)
+        else if (slot >= ManagerContext::kGlobalManagerCount)
+        {
+            // A level's duplicates were reported when the level was read and
+            // one was chosen to serve; an empty slot would leave the level
+            // without the manager (and the collector would then unload both).
+            if (count > 1 && previous != nullptr && previous->IsDerivedFrom(classID))
+                SetManagerInContext(slot, previous);
+        }
+        else
         {
             const char* name = Object::ClassIDToString(classID);
             error += count == 0 ? " Missing " : " Too many instances of ";

@@ -157,26 +157,64 @@ TEST_F(Levels, ASwitchKeepsMarkedObjectsWithWhatTheyReferenceAndDestroysTheRest)
     DestroySingleObject(material);
 }
 
-TEST_F(Levels, AnAdditiveLoadReadsOnlyTheLightmapSettingsOfTheLeadingManagers)
+TEST_F(Levels, ARenderSettingsLeftFromBeforeDoesNotDisplaceTheLevels)
 {
-    // Render settings and lightmap settings lead the file, then a game object.
-    auto write = [](const std::string& path) {
-        Object* render = Object::CreateObjectFromClassID(ClassID_RenderSettings, 0, nullptr, kCreateLocked);
-        Object* lightmaps = Object::CreateObjectFromClassID(ClassID_LightmapSettings, 0, nullptr, kCreateLocked);
-        Vexel::GameObject* go = CreateObjectFromCode<Vexel::GameObject>();
-        go->ResetToDefaults();
-        go->SetName("Added");
+    WriteLevel("level1");
+    // Outside the context (made in code, as a script's copies would be): the
+    // switch does not destroy them, so several are there when the context is
+    // filled. The level's serves, whatever order the registry lists them in,
+    // and stays after the context is checked.
+    std::vector<SInt32> strays;
+    for (int i = 0; i < 8; ++i)
+        strays.push_back(Object::CreateObjectFromClassID(ClassID_RenderSettings, 0, nullptr, kCreateLocked)->GetInstanceID());
+    LineLog log;
+    PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync("level1", "", 1, PreloadLevelOperation::kLoadLevel, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(operation->IsDone());
+    ASSERT_FALSE(operation->GetManagerIDs().empty());
+    ASSERT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
+    EXPECT_EQ(operation->GetManagerIDs().front(), GetManagerPtrFromContext(ManagerContext::kRenderSettings)->GetInstanceID());
+    operation->Release();
+    EXPECT_EQ(1u, log.Count("Multiple managers are loaded of type: RenderSettings"));
+    for (SInt32 stray : strays)
+        DestroySingleObject(FindObjectByInstanceID(stray));
+    if (Vexel::GameObject* arrived = FindNamed("Arrived"))
+        DestroyObjectImmediate(arrived);
+}
+
+TEST_F(Levels, TheLevelManagersAreReadFirstWhereverTheFileHoldsThem)
+{
+    // The file's objects in local-ID order: a global manager among them is
+    // never read from a level, and an additive load reads the lightmap
+    // settings alone of the level managers.
+    auto write = [](const std::string& path, const std::vector<int>& classes) {
+        std::vector<Object*> objects;
         SerializedFileWriter writer;
-        EXPECT_TRUE(writer.AddObject(1, *render));
-        EXPECT_TRUE(writer.AddObject(2, *lightmaps));
-        EXPECT_TRUE(writer.AddObject(3, *go));
+        for (int classID : classes)
+        {
+            Object* object = nullptr;
+            if (classID == ClassID_GameObject)
+            {
+                Vexel::GameObject* go = CreateObjectFromCode<Vexel::GameObject>();
+                go->ResetToDefaults();
+                go->SetName("Added");
+                object = go;
+            }
+            else
+                object = Object::CreateObjectFromClassID(classID, 0, nullptr, kCreateLocked);
+            objects.push_back(object);
+            EXPECT_TRUE(writer.AddObject(LocalIdentifierInFileType(objects.size()), *object));
+        }
         EXPECT_TRUE(writer.WriteToFile(path));
-        DestroySingleObject(go);
-        DestroySingleObject(lightmaps);
-        DestroySingleObject(render);
+        for (Object* object : objects)
+            DestroySingleObject(object);
     };
-    write("level2");
-    write("level3");
+    const std::vector<int> leading = {ClassID_RenderSettings, ClassID_LightmapSettings, ClassID_GameObject};
+    const std::vector<int> trailing = {ClassID_GameObject, ClassID_TimeManager, ClassID_RenderSettings, ClassID_LightmapSettings};
+    write("level2", leading);
+    write("level3", leading);
+    write("level4", trailing);
+    write("level5", trailing);
 
     PreloadManagerServices saved = GetPreloadManagerServices();
     GetPreloadManagerServices().CompleteAdditiveLoad = [](const std::string&, const std::vector<SInt32>&) {};
@@ -191,6 +229,8 @@ TEST_F(Levels, AnAdditiveLoadReadsOnlyTheLightmapSettingsOfTheLeadingManagers)
     } rows[] = {
         {"level2", PreloadLevelOperation::kLoadLevelAdditive, 1, {ClassID_LightmapSettings, ClassID_GameObject}},
         {"level3", PreloadLevelOperation::kLoadLevel, 2, {ClassID_RenderSettings, ClassID_LightmapSettings, ClassID_GameObject}},
+        {"level4", PreloadLevelOperation::kLoadLevelAdditive, 1, {ClassID_LightmapSettings, ClassID_GameObject}},
+        {"level5", PreloadLevelOperation::kLoadLevel, 2, {ClassID_RenderSettings, ClassID_LightmapSettings, ClassID_GameObject}},
     };
     for (const Row& row : rows)
     {
