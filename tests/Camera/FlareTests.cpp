@@ -23,7 +23,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
-#include "tests/Support/HeadlessDevice.h"
+#include "tests/Support/BuiltinDrawing.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -59,16 +59,8 @@ protected:
         // The player has no flare assets; code makes them here.
         RegisterClass_Flare();
         RegisterClass_LensFlare();
-        StartEngineForComponentTests();
-        sDevice = StartHeadlessDevice(kSize, kSize);
+        sDevice = StartBuiltinDrawing(kSize, kSize);
         ASSERT_NE(sDevice, nullptr);
-        Shading::InitShading();
-        InitPersistentManager();
-        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, VEXEL_DATA_DIR "/vexel default resources");
-        GetBuiltinResourceManager().InitializeResources();
-        if (GetRenderManagerPtr() == nullptr)
-            SetManagerInContext(ManagerContext::kRenderManager, CreateObjectFromCode<RenderManager>());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
         InstallRenderLoop();
         SetTimeSource(&sClock);
         sTime = static_cast<TimeManager*>(Object::CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateLocked));
@@ -173,7 +165,9 @@ TEST_F(FlareTest, ALightsFlareFadesInOverTenFramesAndOutOverTwentyBehindABox)
     {
         Frame(*camera);
         if (frame == 9)
+        {
             EXPECT_LT(flares.GetFade(*camera, handle), 1.0F);
+        }
     }
     EXPECT_EQ(1.0F, flares.GetFade(*camera, handle));
     EXPECT_EQ((Pixel{255, 255, 255}), At(kSize / 2, kSize / 2));
@@ -185,7 +179,9 @@ TEST_F(FlareTest, ALightsFlareFadesInOverTenFramesAndOutOverTwentyBehindABox)
     {
         Frame(*camera);
         if (frame == 19)
+        {
             EXPECT_GT(flares.GetFade(*camera, handle), 0.0F);
+        }
     }
     EXPECT_EQ(0.0F, flares.GetFade(*camera, handle));
     EXPECT_EQ((Pixel{0, 0, 0}), At(kSize / 2, kSize / 2));

@@ -25,7 +25,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
-#include "tests/Support/HeadlessDevice.h"
+#include "tests/Support/BuiltinDrawing.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -52,16 +52,8 @@ protected:
     {
         if (sDevice != nullptr)
             return;
-        StartEngineForComponentTests();
-        sDevice = StartHeadlessDevice(kWidth, kHeight);
+        sDevice = StartBuiltinDrawing(kWidth, kHeight);
         ASSERT_NE(sDevice, nullptr);
-        Shading::InitShading();
-        InitPersistentManager();
-        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, VEXEL_DATA_DIR "/vexel default resources");
-        GetBuiltinResourceManager().InitializeResources();
-        if (GetRenderManagerPtr() == nullptr)
-            SetManagerInContext(ManagerContext::kRenderManager, CreateObjectFromCode<RenderManager>());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
         // Lights register with the level's render settings.
         if (GetRenderSettingsPtr() == nullptr)
         {
