@@ -82,6 +82,11 @@ public class MenuScreen : MonoBehaviour
     public IEnumerator HideAfter(float seconds)
     {
         yield return new WaitForSeconds(seconds);
+        // A press as soon as the menu opens can make this screen the one the
+        // menu shows before the wait is over: parked, it would leave the
+        // player in front of nothing, with no button to leave.
+        if (navigator != null && navigator.currentStop != null && navigator.currentStop.screen == this)
+            yield break;
         Hide();
     }
 
