@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -48,6 +49,7 @@ namespace VexelEngine
             return String.Format("EdgeOffsets (l:{0} r:{1} t:{2} b:{3})", new object[] { m_Left, m_Right, m_Top, m_Bottom });
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private void ApplyToOwner()
         {
             if (m_ApplyToOwnerCache != null)

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -147,6 +148,7 @@ namespace VexelEngine
 
         public EventType type
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
                 if (this != s_Current)

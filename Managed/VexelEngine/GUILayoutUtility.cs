@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Runtime.CompilerServices;
 
 namespace VexelEngine
 {
@@ -158,6 +159,20 @@ namespace VexelEngine
                 maxHeight = minHeight;
         }
 
+        // Math.Max and Math.Min (a NaN first value wins), inlined into the
+        // layout walks that call them for every entry.
+        // (a != a: a is NaN, without a call.)
+#pragma warning disable 1718
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        protected static float Max(float a, float b) { return a > b || a != a ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        protected static float Min(float a, float b) { return a < b || a != a ? a : b; }
+#pragma warning restore 1718
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        protected static int Max(int a, int b) { return a > b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        protected static int Min(int a, int b) { return a < b ? a : b; }
+
         protected static string Indentation()
         {
             return new string(' ', indent);
@@ -171,12 +186,45 @@ namespace VexelEngine
         }
     }
 
+    // The entries of a group in order: typed, so the walks of every layout
+    // pass neither call into the class library nor cast.
+    internal sealed class GUILayoutEntryList
+    {
+        private static readonly GUILayoutEntry[] s_Empty = new GUILayoutEntry[0];
+        private GUILayoutEntry[] m_Items = s_Empty;
+        private int m_Count;
+
+        public int Count
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_Count; }
+        }
+
+        public GUILayoutEntry this[int index]
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get
+            {
+                if ((uint)index >= (uint)m_Count)
+                    throw new ArgumentOutOfRangeException("index");
+                return m_Items[index];
+            }
+        }
+
+        public void Add(GUILayoutEntry e)
+        {
+            if (m_Count == m_Items.Length)
+                Array.Resize(ref m_Items, m_Count == 0 ? 4 : m_Count * 2);
+            m_Items[m_Count++] = e;
+        }
+    }
+
     // A horizontal or vertical group of entries.
     internal class GUILayoutGroup : GUILayoutEntry
     {
         // Walked by index: an enumerator would be made for each of the
         // several walks per group per event.
-        public ArrayList entries = new ArrayList();
+        public GUILayoutEntryList entries = new GUILayoutEntryList();
         public EdgeOffsets m_Margin = new EdgeOffsets();
         public bool isVertical = true;
         public bool resetCoords;
@@ -242,7 +290,7 @@ namespace VexelEngine
         {
             if (cursor < entries.Count)
             {
-                GUILayoutEntry result = (GUILayoutEntry)entries[cursor];
+                GUILayoutEntry result = entries[cursor];
                 cursor++;
                 return result;
             }
@@ -255,6 +303,7 @@ namespace VexelEngine
             entries.Add(e);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private bool IsSpace(GUILayoutEntry e)
         {
             return e.style == GUILayoutUtility.spaceStyleStorage;
@@ -277,15 +326,15 @@ namespace VexelEngine
             {
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     e.CalcWidth();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
                     {
                         if (!first)
                         {
-                            leftMarginMin = Math.Min(m.left, leftMarginMin);
-                            rightMarginMin = Math.Min(m.right, rightMarginMin);
+                            leftMarginMin = Min(m.left, leftMarginMin);
+                            rightMarginMin = Min(m.right, rightMarginMin);
                         }
                         else
                         {
@@ -293,8 +342,8 @@ namespace VexelEngine
                             rightMarginMin = m.right;
                             first = false;
                         }
-                        childMinWidth = Math.Max(e.minWidth + m.horizontal, childMinWidth);
-                        childMaxWidth = Math.Max(e.maxWidth + m.horizontal, childMaxWidth);
+                        childMinWidth = Max((float)(e.minWidth + m.horizontal), childMinWidth);
+                        childMaxWidth = Max((float)(e.maxWidth + m.horizontal), childMaxWidth);
                     }
                     stretchableCountX += e.stretchWidth;
                 }
@@ -306,7 +355,7 @@ namespace VexelEngine
                 int lastMargin = 0;
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     e.CalcWidth();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
@@ -332,14 +381,14 @@ namespace VexelEngine
                 }
                 childMinWidth -= spacing;
                 childMaxWidth -= spacing;
-                leftMarginMin = ((GUILayoutEntry)entries[0]).margin.left;
+                leftMarginMin = (entries[0]).margin.left;
                 rightMarginMin = lastMargin;
             }
             float leftPadding, rightPadding;
             if (style != GUIStyle.none || userSpecifiedWidth)
             {
-                leftPadding = Math.Max(style.padding.left, leftMarginMin);
-                rightPadding = Math.Max(style.padding.right, rightMarginMin);
+                leftPadding = Max(style.padding.left, leftMarginMin);
+                rightPadding = Max(style.padding.right, rightMarginMin);
             }
             else
             {
@@ -347,7 +396,7 @@ namespace VexelEngine
                 m_Margin.right = rightMarginMin;
                 leftPadding = rightPadding = 0;
             }
-            minWidth = Math.Max(minWidth, childMinWidth + leftPadding + rightPadding);
+            minWidth = Max(minWidth, (float)(childMinWidth + leftPadding + rightPadding));
             if (maxWidth == 0)
             {
                 stretchWidth += stretchableCountX + (style.stretchWidth ? 1 : 0);
@@ -355,7 +404,7 @@ namespace VexelEngine
             }
             else
                 stretchWidth = 0;
-            maxWidth = Math.Max(maxWidth, minWidth);
+            maxWidth = Max(maxWidth, minWidth);
             if (style.fixedWidth != 0)
             {
                 maxWidth = minWidth = style.fixedWidth;
@@ -375,11 +424,11 @@ namespace VexelEngine
                 {
                     for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
-                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                        GUILayoutEntry e = entries[entryIndex];
                         EdgeOffsets m = e.margin;
-                        float left = Math.Max(m.left, padding.left);
+                        float left = Max(m.left, padding.left);
                         float thisX = x + left;
-                        float thisWidth = width - Math.Max(m.right, padding.right) - left;
+                        float thisWidth = width - Max(m.right, padding.right) - left;
                         if (e.stretchWidth != 0)
                             e.SetHorizontal(thisX, thisWidth);
                         else
@@ -392,11 +441,12 @@ namespace VexelEngine
                     float thisWidth = width + margin.horizontal;
                     for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
-                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                        GUILayoutEntry e = entries[entryIndex];
+                        EdgeOffsets m = e.margin;
                         if (e.stretchWidth != 0)
-                            e.SetHorizontal(thisX + e.margin.left, thisWidth - e.margin.horizontal);
+                            e.SetHorizontal(thisX + m.left, thisWidth - m.horizontal);
                         else
-                            e.SetHorizontal(thisX + e.margin.left, Mathf.Clamp(thisWidth - e.margin.horizontal, e.minWidth, e.maxWidth));
+                            e.SetHorizontal(thisX + m.left, Mathf.Clamp(thisWidth - m.horizontal, e.minWidth, e.maxWidth));
                     }
                 }
             }
@@ -408,8 +458,8 @@ namespace VexelEngine
                     float rightPadding = padding.right;
                     if (entries.Count != 0)
                     {
-                        leftPadding = Math.Max(leftPadding, ((GUILayoutEntry)entries[0]).margin.left);
-                        rightPadding = Math.Max(rightPadding, ((GUILayoutEntry)entries[entries.Count - 1]).margin.right);
+                        leftPadding = Max(leftPadding, (entries[0]).margin.left);
+                        rightPadding = Max(rightPadding, (entries[entries.Count - 1]).margin.right);
                     }
                     x += leftPadding;
                     width -= rightPadding + leftPadding;
@@ -425,7 +475,7 @@ namespace VexelEngine
                 bool first = true;
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     float thisWidth = Mathf.Lerp(e.minWidth, e.maxWidth, t);
                     thisWidth += perItemStretch * e.stretchWidth;
                     if (!IsSpace(e))
@@ -464,14 +514,14 @@ namespace VexelEngine
                 int lastMargin = 0;
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     e.CalcHeight();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
                     {
                         int margin;
                         if (!first)
-                            margin = Math.Max(lastMargin, m.top);
+                            margin = Max(lastMargin, m.top);
                         else
                         {
                             margin = 0;
@@ -490,22 +540,22 @@ namespace VexelEngine
                 }
                 childMinHeight -= spacing;
                 childMaxHeight -= spacing;
-                topMarginMin = ((GUILayoutEntry)entries[0]).margin.top;
+                topMarginMin = (entries[0]).margin.top;
                 bottomMarginMin = lastMargin;
             }
             else
             {
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     e.CalcHeight();
                     EdgeOffsets m = e.margin;
                     if (!IsSpace(e))
                     {
                         if (!first)
                         {
-                            topMarginMin = Math.Min(m.top, topMarginMin);
-                            bottomMarginMin = Math.Min(m.bottom, bottomMarginMin);
+                            topMarginMin = Min(m.top, topMarginMin);
+                            bottomMarginMin = Min(m.bottom, bottomMarginMin);
                         }
                         else
                         {
@@ -513,8 +563,8 @@ namespace VexelEngine
                             bottomMarginMin = m.bottom;
                             first = false;
                         }
-                        childMinHeight = Math.Max(e.minHeight, childMinHeight);
-                        childMaxHeight = Math.Max(e.maxHeight, childMaxHeight);
+                        childMinHeight = Max(e.minHeight, childMinHeight);
+                        childMaxHeight = Max(e.maxHeight, childMaxHeight);
                     }
                     stretchableCountY += e.stretchHeight;
                 }
@@ -522,8 +572,8 @@ namespace VexelEngine
             float topPadding, bottomPadding;
             if (style != GUIStyle.none || userSpecifiedHeight)
             {
-                topPadding = Math.Max(style.padding.top, topMarginMin);
-                bottomPadding = Math.Max(style.padding.bottom, bottomMarginMin);
+                topPadding = Max(style.padding.top, topMarginMin);
+                bottomPadding = Max(style.padding.bottom, bottomMarginMin);
             }
             else
             {
@@ -531,7 +581,7 @@ namespace VexelEngine
                 m_Margin.bottom = bottomMarginMin;
                 topPadding = bottomPadding = 0;
             }
-            minHeight = Math.Max(minHeight, childMinHeight + topPadding + bottomPadding);
+            minHeight = Max(minHeight, (float)(childMinHeight + topPadding + bottomPadding));
             if (maxHeight == 0)
             {
                 stretchHeight += stretchableCountY + (style.stretchHeight ? 1 : 0);
@@ -539,7 +589,7 @@ namespace VexelEngine
             }
             else
                 stretchHeight = 0;
-            maxHeight = Math.Max(maxHeight, minHeight);
+            maxHeight = Max(maxHeight, minHeight);
             if (style.fixedHeight != 0)
             {
                 maxHeight = minHeight = style.fixedHeight;
@@ -561,8 +611,8 @@ namespace VexelEngine
                 {
                     float topPadding = padding.top;
                     float bottomPadding = padding.bottom;
-                    topPadding = Math.Max(topPadding, ((GUILayoutEntry)entries[0]).margin.top);
-                    bottomPadding = Math.Max(bottomPadding, ((GUILayoutEntry)entries[entries.Count - 1]).margin.bottom);
+                    topPadding = Max(topPadding, (entries[0]).margin.top);
+                    bottomPadding = Max(bottomPadding, (entries[entries.Count - 1]).margin.bottom);
                     y += topPadding;
                     height -= bottomPadding + topPadding;
                 }
@@ -577,7 +627,7 @@ namespace VexelEngine
                 bool first = true;
                 for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                 {
-                    GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                    GUILayoutEntry e = entries[entryIndex];
                     float thisHeight = Mathf.Lerp(e.minHeight, e.maxHeight, t);
                     thisHeight += perItemStretch * e.stretchHeight;
                     if (!IsSpace(e))
@@ -602,11 +652,11 @@ namespace VexelEngine
                 {
                     for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
-                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                        GUILayoutEntry e = entries[entryIndex];
                         EdgeOffsets m = e.margin;
-                        float top = Math.Max(m.top, padding.top);
+                        float top = Max(m.top, padding.top);
                         float thisY = y + top;
-                        float thisHeight = height - Math.Max(m.bottom, padding.bottom) - top;
+                        float thisHeight = height - Max(m.bottom, padding.bottom) - top;
                         if (e.stretchHeight != 0)
                             e.SetVertical(thisY, thisHeight);
                         else
@@ -619,11 +669,12 @@ namespace VexelEngine
                     float thisHeight = height + margin.vertical;
                     for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
                     {
-                        GUILayoutEntry e = (GUILayoutEntry)entries[entryIndex];
+                        GUILayoutEntry e = entries[entryIndex];
+                        EdgeOffsets m = e.margin;
                         if (e.stretchHeight != 0)
-                            e.SetVertical(thisY + e.margin.top, thisHeight - e.margin.vertical);
+                            e.SetVertical(thisY + m.top, thisHeight - m.vertical);
                         else
-                            e.SetVertical(thisY + e.margin.top, Mathf.Clamp(thisHeight - e.margin.vertical, e.minHeight, e.maxHeight));
+                            e.SetVertical(thisY + m.top, Mathf.Clamp(thisHeight - m.vertical, e.minHeight, e.maxHeight));
                     }
                 }
             }
@@ -635,8 +686,8 @@ namespace VexelEngine
             string space = Indentation();
             str += space + base.ToString() + " Margins: " + childMinHeight + " {\n";
             indent += 4;
-            foreach (GUILayoutEntry e in entries)
-                str += e.ToString() + "\n";
+            for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                str += entries[entryIndex].ToString() + "\n";
             str += space + "}";
             indent -= 4;
             return str;
@@ -915,8 +966,8 @@ namespace VexelEngine
 
         internal static void LayoutFreeGroup(GUILayoutGroup toplevel)
         {
-            foreach (GUILayoutGroup group in toplevel.entries)
-                LayoutSingleGroup(group);
+            for (int entryIndex = 0; entryIndex < toplevel.entries.Count; ++entryIndex)
+                LayoutSingleGroup((GUILayoutGroup)toplevel.entries[entryIndex]);
             toplevel.ResetCursor();
         }
 

@@ -255,6 +255,7 @@ namespace VexelEngine
 
         public static GUIStyle none
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
                 if (s_None == null)

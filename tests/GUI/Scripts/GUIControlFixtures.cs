@@ -241,8 +241,8 @@ namespace VexelTests
             GUIHarness.SetField(bar, "m_FixedHeight", 15f);
             GUIHarness.SetField(scroll, "horizontalScrollbar", bar);
             GUIHarness.SetField(scroll, "verticalScrollbar", bar);
-            IList entries = (IList)GUIHarness.GetField(scroll, "entries");
-            entries.Add(Entry(200, 200, 20, 20, GUIStyle.none, null));
+            object entries = GUIHarness.GetField(scroll, "entries");
+            entries.GetType().GetMethod("Add").Invoke(entries, new object[] { Entry(200, 200, 20, 20, GUIStyle.none, null) });
             scroll.GetType().GetMethod("CalcWidth").Invoke(scroll, null);
             string minWidth = GUIHarness.GetField(scroll, "minWidth").ToString();
             scroll.GetType().GetMethod("SetHorizontal").Invoke(scroll, new object[] { 0f, 100f });
