@@ -316,6 +316,35 @@ TEST_F(PhysicsKit, RaysRespectMasksFlagsAndReachTheLargestDistance)
     EXPECT_FALSE(near->Raycast(Vector3f(0, 0, 0), Vector3f(1, 0, 0), 8.0F, hit));
 }
 
+// A fixed actor holding only a trigger leaves its own (empty) box behind
+// when it moves; the trigger, rays and a solid shape added later all find
+// it at the new place.
+TEST_F(PhysicsKit, MovedTriggerOnlyActorIsFoundWhereItIs)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* zone = Static(Vector3f(0, 0, 0));
+    PhysicsShape* trigger = Box(zone, Vector3f(1, 1, 1), 0, kKitShapeTrigger);
+    PhysicsActor* ball = Body(Vector3f(20, 0, 0));
+    Sphere(ball, 0.25F);
+    Step();
+    for (int x = 1; x <= 20; ++x)
+        zone->SetGlobalPosition(Vector3f(float(x), 0, 0));
+    Step();
+    EXPECT_EQ(triggers.statuses, (std::vector<int>{kKitTriggerEnter}));
+    const float inf = std::numeric_limits<float>::max();
+    KitRaycastHit hit;
+    EXPECT_EQ(scene->RaycastClosestShape(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf, hit), trigger);
+    EXPECT_NEAR(hit.point.x, 19.0F, 1e-3F);
+    trigger->SetFlag(kKitShapeDisableRaycasting, true);
+    zone->SetGlobalPosition(Vector3f(40, 0, 0));
+    PhysicsShape* solid = Box(zone, Vector3f(0.5F, 0.5F, 0.5F), 0);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(40, 5, 0), Vector3f(0, -1, 0), 0xffffffffu, inf, hit), solid);
+    EXPECT_NEAR(hit.point.y, 0.5F, 1e-3F);
+    // With a solid shape it moves in the broadphase at once again.
+    zone->SetGlobalPosition(Vector3f(60, 0, 0));
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(60, 5, 0), Vector3f(0, -1, 0), 0xffffffffu, inf, hit), solid);
+}
+
 TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnError)
 {
     PhysicsActor* a = Body(Vector3f(1, 2, 3));

@@ -1313,7 +1313,12 @@ void KitActor::SetActorTransform(const btTransform& t)
         m_Body->updateInertiaTensor();
     }
     SyncTriggers();
-    if (m_InWorld)
+    // A fixed actor holding only trigger shapes is a point that can meet
+    // nothing (filter group and mask 0, no child to test): moving its box in
+    // the broadphase searched the tree for pairs at every move of a GUI
+    // control. Its box follows when a solid shape joins (and at each step's
+    // box pass).
+    if (m_InWorld && (m_Body != nullptr || m_Compound->getNumChildShapes() != 0 || m_BroadGroup != 0 || m_BroadMask != 0))
         m_Scene.GetWorld().updateSingleAabb(m_Object.get());
 }
 
