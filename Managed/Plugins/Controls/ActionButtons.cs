@@ -22,13 +22,8 @@ public class RayTriggerButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!PointerIsLive(ref ptr))
             return;
-        if (!inputEnabled || hidden)
-        {
-            base.OnPointer(ref ptr);
-            return;
-        }
         // Without an input manager there is no ray to switch.
         UIManager ui = UIManager.Exists ? UIManager.instance : null;
         if (ui != null)
@@ -86,13 +81,8 @@ public class PanelButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!PointerIsLive(ref ptr))
             return;
-        if (!inputEnabled || hidden)
-        {
-            base.OnPointer(ref ptr);
-            return;
-        }
         if (ptr.eventKind == invokeOnEvent)
         {
             if (panelManager == null)

@@ -109,38 +109,14 @@ public class ProgressBar : SpriteControlBase
             filledLayerAnims = LayerLooks(filledLayers, KitTexts.FilledLayerName);
             emptyLayerAnims = LayerLooks(emptyLayers, KitTexts.EmptyLayerName);
 
-            GameObject go = new GameObject(name + KitTexts.EmptyBarSuffix);
-            go.transform.parent = transform;
-            go.transform.localPosition = Vector3.zero;
-            go.transform.localScale = Vector3.one;
-            go.transform.localRotation = Quaternion.identity;
-            go.layer = gameObject.layer;
-            if (!managed)
-            {
-                go.AddComponent(typeof(MeshFilter));
-                Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
-                if (renderer != null)
-                    r.sharedMaterial = renderer.sharedMaterial;
-            }
+            GameObject go = MakeChildObject(KitTexts.EmptyBarSuffix, Vector3.zero);
             AnimatedSprite empty = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
             emptySprite = empty;
             empty.plane = plane;
             empty.sizeFromFrame = sizeFromFrame;
             empty.sizeFromTexels = sizeFromTexels;
             empty.persistent = persistent;
-            if (managed)
-            {
-                if (manager != null)
-                {
-                    empty.Managed = true;
-                    manager.AddSprite(empty);
-                    empty.SetDrawOrder(drawOrder);
-                }
-                else
-                {
-                    Debug.LogError("Progress bar \"" + name + "\" is managed but has no sprite manager.");
-                }
-            }
+            ShareManager(empty, drawOrder, "Progress bar \"", NoManagerEnd);
             empty.SetAnchor(anchor);
             empty.Configure(width, height, spriteQuad != null ? spriteQuad.Material : null);
             if (stateClips != null && stateClips.Length > 1 && stateClips[1] != null && stateClips[1].frames != null &&

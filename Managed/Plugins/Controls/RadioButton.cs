@@ -360,13 +360,8 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!PointerIsLive(ref ptr))
             return;
-        if (!inputEnabled || hidden)
-        {
-            base.OnPointer(ref ptr);
-            return;
-        }
         if (pointerHandler != null)
             pointerHandler(ref ptr);
         if (ptr.eventKind == invokeOnEvent)

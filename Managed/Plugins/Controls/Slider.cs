@@ -306,38 +306,6 @@ public class Slider : SpriteControlBase
         return anims;
     }
 
-    GameObject Child(string suffix, Vector3 local)
-    {
-        GameObject go = new GameObject(name + suffix);
-        go.transform.parent = transform;
-        go.transform.localPosition = local;
-        go.transform.localRotation = Quaternion.identity;
-        go.transform.localScale = Vector3.one;
-        go.layer = gameObject.layer;
-        if (!managed)
-        {
-            go.AddComponent(typeof(MeshFilter));
-            Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
-            if (renderer != null)
-                r.sharedMaterial = renderer.sharedMaterial;
-        }
-        return go;
-    }
-
-    void ShareManager(SpriteRoot child, int order)
-    {
-        if (!managed)
-            return;
-        if (manager == null)
-        {
-            Debug.LogError("Slider \"" + name + "\" is managed but has no sprite manager.");
-            return;
-        }
-        child.Managed = true;
-        manager.AddSprite(child);
-        child.SetDrawOrder(order);
-    }
-
     public override void Start()
     {
         base.Start();
@@ -364,11 +332,11 @@ public class Slider : SpriteControlBase
 
     void MakeKnob()
     {
-        GameObject go = Child(KitTexts.KnobSuffix, KnobStartPosition());
+        GameObject go = MakeChildObject(KitTexts.KnobSuffix, KnobStartPosition());
         knob = (SliderKnob)go.AddComponent(typeof(SliderKnob));
         knob.plane = plane;
         knob.persistent = persistent;
-        ShareManager(knob, drawOrder + 1);
+        ShareManager(knob, drawOrder + 1, "Slider \"", NoManagerEnd);
         knob.sizeFromFrame = sizeFromFrame;
         if (sizeFromTexels)
             knob.sizeFromTexels = true;
@@ -400,14 +368,14 @@ public class Slider : SpriteControlBase
 
     void MakeEmptySprite()
     {
-        GameObject go = Child(KitTexts.EmptyBarSuffix, Vector3.zero);
+        GameObject go = MakeChildObject(KitTexts.EmptyBarSuffix, Vector3.zero);
         AnimatedSprite empty = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
         emptySprite = empty;
         empty.plane = plane;
         empty.sizeFromFrame = sizeFromFrame;
         empty.sizeFromTexels = sizeFromTexels;
         empty.persistent = persistent;
-        ShareManager(empty, drawOrder);
+        ShareManager(empty, drawOrder, "Slider \"", NoManagerEnd);
         empty.SetAnchor(anchor);
         empty.Configure(width, height, spriteQuad != null ? spriteQuad.Material : null);
         if (stateClips != null && stateClips.Length > 1 && stateClips[1] != null && stateClips[1].frames != null &&

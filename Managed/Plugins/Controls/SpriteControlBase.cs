@@ -291,6 +291,48 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
             UpdateCollider();
     }
 
+    // ---- child sprites ----
+
+    protected const string NoManagerEnd = "\" is managed but has no sprite manager.";
+
+    // A child object for a sprite of the control's own (a caret, a bar's
+    // empty part, a knob), on the control's layer; unless a sprite manager
+    // draws it, it has a mesh of its own with the control's material.
+    protected GameObject MakeChildObject(string suffix, Vector3 local)
+    {
+        GameObject go = new GameObject(name + suffix);
+        go.transform.parent = transform;
+        go.transform.localPosition = local;
+        go.transform.localRotation = Quaternion.identity;
+        go.transform.localScale = Vector3.one;
+        go.layer = gameObject.layer;
+        if (!managed)
+        {
+            go.AddComponent(typeof(MeshFilter));
+            Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
+            if (renderer != null)
+                r.sharedMaterial = renderer.sharedMaterial;
+        }
+        return go;
+    }
+
+    // A managed control's child sprite joins the control's sprite manager at
+    // the given draw order; without a manager that is an error, told with
+    // the control's name between the two parts of the message.
+    protected void ShareManager(SpriteRoot child, int order, string noManagerStart, string noManagerEnd)
+    {
+        if (!managed)
+            return;
+        if (manager == null)
+        {
+            Debug.LogError(noManagerStart + name + noManagerEnd);
+            return;
+        }
+        child.Managed = true;
+        manager.AddSprite(child);
+        child.SetDrawOrder(order);
+    }
+
     // ---- collider and edges ----
 
     void OnResized(float w, float h, SpriteRoot sprite)
@@ -442,6 +484,21 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     {
         get { return inputEnabled; }
         set { inputEnabled = value; }
+    }
+
+    // The start of a control's own pointer handling: a deleted control
+    // ignores the event, a disabled or hidden one only hands it on to its
+    // container. True when the control is to handle it.
+    protected bool PointerIsLive(ref POINTER_INFO ptr)
+    {
+        if (deleted)
+            return false;
+        if (!inputEnabled || hidden)
+        {
+            UIObjects.ToContainer(ownerContainer, ref ptr);
+            return false;
+        }
+        return true;
     }
 
     public virtual void HandlePointer(POINTER_INFO ptr)

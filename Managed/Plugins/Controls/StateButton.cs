@@ -284,13 +284,8 @@ public class StateButton : SpriteControlBase
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!PointerIsLive(ref ptr))
             return;
-        if (!inputEnabled || hidden)
-        {
-            base.OnPointer(ref ptr);
-            return;
-        }
         if (pointerHandler != null)
             pointerHandler(ref ptr);
         switch (ptr.eventKind)

@@ -203,38 +203,14 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public void BuildCaret()
     {
-        GameObject go = new GameObject(name + KitTexts.CaretSuffix);
-        go.transform.parent = transform;
-        go.transform.localPosition = Vector3.zero;
-        go.transform.localRotation = Quaternion.identity;
-        go.transform.localScale = Vector3.one;
-        go.layer = gameObject.layer;
-        if (!managed)
-        {
-            go.AddComponent(typeof(MeshFilter));
-            Renderer r = (Renderer)go.AddComponent(KitTexts.MeshRendererType);
-            if (renderer != null)
-                r.sharedMaterial = renderer.sharedMaterial;
-        }
+        GameObject go = MakeChildObject(KitTexts.CaretSuffix, Vector3.zero);
         AnimatedSprite caret = (AnimatedSprite)go.AddComponent(typeof(AnimatedSprite));
         caretSprite = caret;
         caret.plane = plane;
         caret.offset = caretShift;
         caret.SetAnchor((ANCHOR)caretAnchorPoint);
         caret.persistent = persistent;
-        if (managed)
-        {
-            if (manager != null)
-            {
-                caret.Managed = true;
-                manager.AddSprite(caret);
-                caret.SetDrawOrder(drawOrder + 1);
-            }
-            else
-            {
-                Debug.LogError(KitTexts.FieldNoManagerStart + name + KitTexts.FieldNoManagerEnd);
-            }
-        }
+        ShareManager(caret, drawOrder + 1, KitTexts.FieldNoManagerStart, KitTexts.FieldNoManagerEnd);
         caret.sizeFromFrame = sizeFromFrame;
         if (sizeFromTexels)
             caret.sizeFromTexels = true;
@@ -526,13 +502,8 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (!PointerIsLive(ref ptr))
             return;
-        if (!inputEnabled || hidden)
-        {
-            base.OnPointer(ref ptr);
-            return;
-        }
         // The focus itself is the input manager's business (AcceptsFocus).
         if (pointerHandler != null)
             pointerHandler(ref ptr);
