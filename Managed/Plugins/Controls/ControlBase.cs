@@ -467,10 +467,7 @@ public class TransitionButton : ControlBase
                 break;
             case POINTER_INFO.EventKind.UP:
             case POINTER_INFO.EventKind.CLICK:
-                if (ptr.kind != POINTER_INFO.PointerKind.KIND_TOUCH && ptr.lastHit.collider != null && ptr.lastHit.collider == collider)
-                    SetControlState(ControlState.Over);
-                else
-                    SetControlState(ControlState.Normal);
+                SetControlState(UIObjects.ReleasedOver(ref ptr, this) ? ControlState.Over : ControlState.Normal);
                 break;
             case POINTER_INFO.EventKind.HOVER:
                 if (controlState != ControlState.Over)

@@ -122,6 +122,13 @@ public static class UIObjects
         owner.HandlePointer(ptr);
     }
 
+    // Whether a release leaves the pointer over the control's own collider
+    // (after a touch the pointer is over nothing).
+    public static bool ReleasedOver(ref POINTER_INFO ptr, Component control)
+    {
+        return ptr.kind != POINTER_INFO.PointerKind.KIND_TOUCH && ptr.lastHit.collider != null && ptr.lastHit.collider == control.collider;
+    }
+
     // The control on a game object, or null.
     public static IUIObject ControlOf(GameObject go)
     {

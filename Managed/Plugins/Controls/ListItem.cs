@@ -376,10 +376,7 @@ public class ListButton : ListItem
                 if (ptr.eventKind == POINTER_INFO.EventKind.CLICK && list != null)
                     list.NotifyChange(this);
                 EndListDrag();
-                if (ptr.kind != POINTER_INFO.PointerKind.KIND_TOUCH && ptr.lastHit.collider != null && ptr.lastHit.collider == collider)
-                    SetControlState(ControlState.Over);
-                else
-                    SetControlState(ControlState.Normal);
+                SetControlState(UIObjects.ReleasedOver(ref ptr, this) ? ControlState.Over : ControlState.Normal);
                 break;
             case POINTER_INFO.EventKind.HOVER:
                 if (controlState != ControlState.Over && hoverSound != null)
