@@ -414,10 +414,10 @@ for i, (name, scale, mesh, mat) in enumerate([
 
 # A row of the results' statistics: label, value and a new-record star,
 # stored hidden: the row blinks it only for a new record.
-def stat_row_prefab(name, z, marker_shown=True):
+def stat_row_prefab(name, z, marker_shown=True, half_width=2.8):
     row_g, row_t = pre.go(name, (FAR, 0, z))
     row_texts = []
-    for part, x, anchor in (("Label", -2.8, 0), ("Value", 2.8, 2)):
+    for part, x, anchor in (("Label", -half_width, 0), ("Value", half_width, 2)):
         g, t = pre.go(part, (x, 0, 0), parent=row_t)
         pre.comp(g, 33, "MeshFilter")
         pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
@@ -683,7 +683,8 @@ def build_menu():
     st_g, st_t = screen("Stats", "stats")
     _, rows_t, _ = scroll_area(st_t, 3.0, 6.4)
     # The menu's rows have no new-record marker to show.
-    menu_row = stat_row_prefab("MenuStatRow", 410, marker_shown=False)
+    # Its rows stay inside the panel (5.2 wide): label and value 0.15 in.
+    menu_row = stat_row_prefab("MenuStatRow", 410, marker_shown=False, half_width=2.45)
     screens["stats"] = menu.mb(st_g, "StatsScreen", rowPrefab=P(menu_row), rowsParent=R(rows_t),
                                scroller=R(scroller(st_g, rows_t)), rowHeight=0.4, cursor=0, **list_fields(st_t))
 
