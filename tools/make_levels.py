@@ -692,7 +692,8 @@ def build_menu():
     ab_g, ab_t = screen("About", "about")
     _, page_t, _ = scroll_area(ab_t, 3.0, 4.0)
     body = text(menu, "Body", (0, 0, 0), page_t, "", size=0.28)[2]
-    links = [button("Link%d" % (i + 1), (-1.3 + 2.6 * i, -1.6, 0), ab_t, size=0.55) for i in range(2)]
+    # Wide enough for "Website" in the control font with room to spare.
+    links = [button("Link%d" % (i + 1), (-1.3 + 2.6 * i, -1.6, 0), ab_t, size=0.65) for i in range(2)]
     screens["about"] = menu.mb(ab_g, "TextPageScreen", linkButton1=R(links[0]), linkButton2=R(links[1]),
                                pageText=S(TEXT_ABOUT), pageBody=R(body), scroller=R(scroller(ab_g, page_t)),
                                cursor=0, **list_fields(ab_t))
