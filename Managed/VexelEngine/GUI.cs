@@ -179,6 +179,9 @@ namespace VexelEngine
         // ---------------------------------------------------------------
         // Buttons
 
+        // The string form is what most scripts call: inlined into them, it
+        // saves a call and a rectangle copy per button.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool Button(Rect position, string text) { return DoButton(position, GUIContent.Temp(text), s_Skin.button); }
         public static bool Button(Rect position, Texture image) { return DoButton(position, GUIContent.Temp(image), s_Skin.button); }
         public static bool Button(Rect position, GUIContent content) { return DoButton(position, content, s_Skin.button); }
