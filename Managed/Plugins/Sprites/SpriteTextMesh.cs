@@ -263,68 +263,75 @@ public partial class SpriteText
 
     // The sums are those of the Vector3 operators, component by component
     // and rounded to float at the same points, written out: the layout runs
-    // for every character of every change.
+    // for every character of every change. Each quad is written in the loop
+    // itself, its glyph's rectangle read once: a counter changing every
+    // frame pays no call per character for it.
     private void LayoutLine(Vector3 start, string line, int c)
     {
         if (line.Length == 0)
             return;
         float step = fontPixelToWorld * characterSpacing;
+        float scale = fontPixelToWorld;
+        float sheetW = textureWorldSize.x, sheetH = textureWorldSize.y;
         FONT_GLYPH[] table = spriteFont.GlyphTable;
+        Vector3[] v = vertices;
+        Vector2[] t = uvs;
+        Color[] m = meshColors;
+        Color[] shade = colors;
+        bool clip = clipped;
         Vector3 pen = start;
         char previous = line[0];
         int slot = spriteFont.GlyphSlotOf(previous);
-        PlaceCharQuad(c, pen, table, slot);
-        for (int j = 1; j < line.Length; ++j)
+        for (int j = 0; j < line.Length; ++j)
         {
-            float advance = slot >= 0 ? table[slot].xAdvance : 0f;
-            pen.x += advance * step;
-            char ch = line[j];
-            slot = spriteFont.GlyphSlotOf(ch);
-            float kerning = slot >= 0 ? spriteFont.KerningOfSlot(slot, previous) : 0f;
-            pen.x += kerning * step;
-            PlaceCharQuad(c + j, pen, table, slot);
-            previous = ch;
+            if (j > 0)
+            {
+                float advance = slot >= 0 ? table[slot].xAdvance : 0f;
+                pen.x += advance * step;
+                char ch = line[j];
+                slot = spriteFont.GlyphSlotOf(ch);
+                float kerning = slot >= 0 ? spriteFont.KerningOfSlot(slot, previous) : 0f;
+                pen.x += kerning * step;
+                previous = ch;
+            }
+            // The quad of display character c + j with its pen at pen: the
+            // glyph's offset scaled to world units, then its sheet rectangle.
+            float xOffset = 0f, yOffset = 0f;
+            float ux = 0f, uy = 0f, uw = 0f, uh = 0f;
+            if (slot >= 0)
+            {
+                xOffset = table[slot].xOffset;
+                yOffset = table[slot].yOffset;
+                Rect uv = table[slot].uvRect;
+                ux = uv.x;
+                uy = uv.y;
+                uw = uv.width;
+                uh = uv.height;
+            }
+            float ox = xOffset * scale, oy = yOffset * scale, oz = 0f * scale;
+            float px = pen.x + ox, py = pen.y + oy, pz = pen.z + oz;
+            float w = uw * sheetW;
+            float h = uh * sheetH;
+            float right = px + w, bottom = py - h;
+            int first = 4 * (c + j);
+            v[first].x = px; v[first].y = py; v[first].z = pz;
+            v[first + 1].x = px; v[first + 1].y = bottom; v[first + 1].z = pz;
+            v[first + 2].x = right; v[first + 2].y = bottom; v[first + 2].z = pz;
+            v[first + 3].x = right; v[first + 3].y = py; v[first + 3].z = pz;
+            float u0 = ux, v0 = uy;
+            float u1 = u0 + uw, v1 = v0 + uh;
+            t[first].x = u0; t[first].y = v1;
+            t[first + 1].x = u0; t[first + 1].y = v0;
+            t[first + 2].x = u1; t[first + 2].y = v0;
+            t[first + 3].x = u1; t[first + 3].y = v1;
+            Color col = shade[c + j];
+            m[first] = col;
+            m[first + 1] = col;
+            m[first + 2] = col;
+            m[first + 3] = col;
+            if (clip)
+                ClipQuad(first);
         }
-    }
-
-    // The quad of display character q with its pen at pen: the glyph's
-    // offset scaled to world units, then its sheet rectangle.
-    private void PlaceCharQuad(int q, Vector3 pen, FONT_GLYPH[] table, int slot)
-    {
-        float xOffset = 0f, yOffset = 0f;
-        Rect uv = new Rect();
-        if (slot >= 0)
-        {
-            xOffset = table[slot].xOffset;
-            yOffset = table[slot].yOffset;
-            uv = table[slot].uvRect;
-        }
-        float ox = xOffset * fontPixelToWorld, oy = yOffset * fontPixelToWorld, oz = 0f * fontPixelToWorld;
-        float px = pen.x + ox, py = pen.y + oy, pz = pen.z + oz;
-        float w = uv.width * textureWorldSize.x;
-        float h = uv.height * textureWorldSize.y;
-        float right = px + w, bottom = py - h;
-        int first = 4 * q;
-        Vector3[] v = vertices;
-        v[first].x = px; v[first].y = py; v[first].z = pz;
-        v[first + 1].x = px; v[first + 1].y = bottom; v[first + 1].z = pz;
-        v[first + 2].x = right; v[first + 2].y = bottom; v[first + 2].z = pz;
-        v[first + 3].x = right; v[first + 3].y = py; v[first + 3].z = pz;
-        float u0 = uv.x, v0 = uv.y;
-        float u1 = u0 + uv.width, v1 = v0 + uv.height;
-        Vector2[] t = uvs;
-        t[first].x = u0; t[first].y = v1;
-        t[first + 1].x = u0; t[first + 1].y = v0;
-        t[first + 2].x = u1; t[first + 2].y = v0;
-        t[first + 3].x = u1; t[first + 3].y = v1;
-        Color c = colors[q];
-        Color[] m = meshColors;
-        m[first] = c;
-        m[first + 1] = c;
-        m[first + 2] = c;
-        m[first + 3] = c;
-        if (clipped)
-            ClipQuad(first);
     }
 
     private void ClipQuad(int first)
