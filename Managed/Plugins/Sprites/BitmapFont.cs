@@ -614,6 +614,11 @@ public class BitmapFontDef
         return KerningAt(slot, previous);
     }
 
+    // The Latin slots and the kerned-after bits, for a layout that looks
+    // them up itself and calls only for the rest.
+    internal int[] LatinSlotTable { get { return latinSlots; } }
+    internal ulong[] KernedAfterBits { get { return kernedAfter; } }
+
     public float GetAdvance(char previous, char c)
     {
         int slot = glyphs != null ? SlotOf(c) : -1;

@@ -274,6 +274,10 @@ public partial class SpriteText
         float scale = fontPixelToWorld;
         float sheetW = textureWorldSize.x, sheetH = textureWorldSize.y;
         FONT_GLYPH[] table = spriteFont.GlyphTable;
+        // A Latin character's slot and an unkerned pair are looked up here;
+        // anything else asks the font.
+        int[] latin = table != null ? spriteFont.LatinSlotTable : null;
+        ulong[] kerned = spriteFont.KernedAfterBits;
         Vector3[] v = vertices;
         Vector2[] t = uvs;
         Color[] m = meshColors;
@@ -289,8 +293,10 @@ public partial class SpriteText
                 float advance = slot >= 0 ? table[slot].xAdvance : 0f;
                 pen.x += advance * step;
                 char ch = line[j];
-                slot = spriteFont.GlyphSlotOf(ch);
-                float kerning = slot >= 0 ? spriteFont.KerningOfSlot(slot, previous) : 0f;
+                slot = latin != null && ch < 256 ? latin[ch] : spriteFont.GlyphSlotOf(ch);
+                float kerning = 0f;
+                if (slot >= 0 && kerned != null && (previous >= 256 || (kerned[slot * 4 + (previous >> 6)] & (1UL << (previous & 63))) != 0))
+                    kerning = spriteFont.KerningOfSlot(slot, previous);
                 pen.x += kerning * step;
                 previous = ch;
             }
