@@ -313,6 +313,7 @@ public class BitmapFontDef
         if (count > linesLeft)
             Error(at, "the chars line announces " + count + " characters but only " + linesLeft + " lines follow");
         glyphs = new FONT_GLYPH[Math.Min(count, linesLeft) + 1];
+        glyphRects = null;
         return true;
     }
 
@@ -361,6 +362,7 @@ public class BitmapFontDef
         g.yOffset = -yoff;
         g.xAdvance = advance;
         glyphs[glyphsRead] = g;
+        glyphRects = null;
         widthTablesStale = true;
         charToSlot[c] = glyphsRead;
         if (c < 256)
@@ -618,6 +620,32 @@ public class BitmapFontDef
     // them up itself and calls only for the rest.
     internal int[] LatinSlotTable { get { return latinSlots; } }
     internal ulong[] KernedAfterBits { get { return kernedAfter; } }
+
+    // Every glyph's sheet rectangle as four floats (x, y, width, height)
+    // by slot: a layout reads them without a property call each. Built on
+    // first use after the glyphs change.
+    private float[] glyphRects;
+
+    internal float[] GlyphRectTable
+    {
+        get
+        {
+            if (glyphRects == null && glyphs != null)
+            {
+                float[] r = new float[4 * glyphs.Length];
+                for (int i = 0; i < glyphs.Length; ++i)
+                {
+                    Rect uv = glyphs[i].uvRect;
+                    r[4 * i] = uv.x;
+                    r[4 * i + 1] = uv.y;
+                    r[4 * i + 2] = uv.width;
+                    r[4 * i + 3] = uv.height;
+                }
+                glyphRects = r;
+            }
+            return glyphRects;
+        }
+    }
 
     public float GetAdvance(char previous, char c)
     {

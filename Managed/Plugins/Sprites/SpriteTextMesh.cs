@@ -278,6 +278,7 @@ public partial class SpriteText
         // anything else asks the font.
         int[] latin = table != null ? spriteFont.LatinSlotTable : null;
         ulong[] kerned = spriteFont.KernedAfterBits;
+        float[] rects = spriteFont.GlyphRectTable;
         Vector3[] v = vertices;
         Vector2[] t = uvs;
         Color[] m = meshColors;
@@ -308,11 +309,10 @@ public partial class SpriteText
             {
                 xOffset = table[slot].xOffset;
                 yOffset = table[slot].yOffset;
-                Rect uv = table[slot].uvRect;
-                ux = uv.x;
-                uy = uv.y;
-                uw = uv.width;
-                uh = uv.height;
+                ux = rects[4 * slot];
+                uy = rects[4 * slot + 1];
+                uw = rects[4 * slot + 2];
+                uh = rects[4 * slot + 3];
             }
             float ox = xOffset * scale, oy = yOffset * scale, oz = 0f * scale;
             float px = pen.x + ox, py = pen.y + oy, pz = pen.z + oz;
