@@ -39,20 +39,38 @@ namespace VexelEngine
 
         // One reference on both sides (two nulls among them) is equal
         // whether the object lives or not: the engine is asked only when the
-        // references differ.
+        // references differ. A wrapper that still holds its engine object's
+        // pointer is live, as the engine would answer (it clears the pointer
+        // when the object goes): a null test of such a wrapper, or two of
+        // them compared by instance ID, need no native call.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator ==(Object x, Object y)
         {
-            return (object)x == (object)y || CompareBaseObjects(x, y);
+            return (object)x == (object)y || SameObjects(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator !=(Object x, Object y)
         {
-            return (object)x != (object)y && !CompareBaseObjects(x, y);
+            return (object)x != (object)y && !SameObjects(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator bool(Object exists)
         {
-            return (object)exists != null && !CompareBaseObjects(exists, null);
+            return (object)exists != null && (exists.m_CachedPtr != IntPtr.Zero || !CompareBaseObjects(exists, null));
+        }
+
+        // Two different references.
+        static bool SameObjects(Object x, Object y)
+        {
+            if ((object)y == null)
+                return x.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(x, null);
+            if ((object)x == null)
+                return y.m_CachedPtr == IntPtr.Zero && CompareBaseObjects(null, y);
+            if (x.m_CachedPtr != IntPtr.Zero && y.m_CachedPtr != IntPtr.Zero)
+                return x.m_InstanceID == y.m_InstanceID;
+            return CompareBaseObjects(x, y);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -35,7 +35,7 @@ public abstract class FrameAnimatedSprite : SpriteBase
 
     public void PlayAnim(SpriteRuntimeAnimation anim, int frame)
     {
-        if (deleted || !gameObject.active || anim == null)
+        if (deleted || !OwnObject.active || anim == null)
             return;
         curAnim = anim;
         lastAnimIndex = anim.listIndex;

@@ -283,7 +283,7 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void PlayAnim(CellGridSequence anim)
     {
-        if (deleted || !gameObject.active || anim == null)
+        if (deleted || !OwnObject.active || anim == null)
             return;
         curSequence = anim;
         lastAnimIndex = anim.listIndex;

@@ -246,32 +246,52 @@ public abstract partial class SpriteRoot
 
     public virtual void UpdateUVs()
     {
-        Rect u = currentFrame.uvs;
         sizeScale = currentFrame.sizeScale;
         topLeftShift = currentFrame.topLeftShift;
         bottomRightShift = currentFrame.bottomRightShift;
+        // Each rectangle side is read once into a local: the runtime copies
+        // a float through memory twice for every property read it inlines.
+        // The sums are the same and rounded at the same points.
+        float x, y, w, h;
         if (truncated)
         {
-            drawnUVs.x = (u.x + u.width) - u.width * truncLeftTop.x * clipLeft;
-            drawnUVs.y = (u.y + u.height) - u.height * truncRightBottom.y * clipBottom;
-            drawnUVs.width = (u.x + u.width * truncRightBottom.x * clipRight) - drawnUVs.x;
-            drawnUVs.height = (u.y + u.height * truncLeftTop.y * clipTop) - drawnUVs.y;
+            float ux = currentFrame.uvs.x, uy = currentFrame.uvs.y, uw = currentFrame.uvs.width, uh = currentFrame.uvs.height;
+            x = (ux + uw) - uw * truncLeftTop.x * clipLeft;
+            y = (uy + uh) - uh * truncRightBottom.y * clipBottom;
+            w = (ux + uw * truncRightBottom.x * clipRight) - x;
+            h = (uy + uh * truncLeftTop.y * clipTop) - y;
+            drawnUVs.x = x;
+            drawnUVs.y = y;
+            drawnUVs.width = w;
+            drawnUVs.height = h;
         }
         else if (clipped)
         {
+            Rect u = currentFrame.uvs;
             drawnUVs.x = Mathf.Lerp(u.x + u.width, u.x, clipLeft);
             drawnUVs.y = Mathf.Lerp(u.y + u.height, u.y, clipBottom);
             drawnUVs.width = Mathf.Lerp(u.x, u.x + u.width, clipRight) - drawnUVs.x;
             drawnUVs.height = Mathf.Lerp(u.y, u.y + u.height, clipTop) - drawnUVs.y;
+            x = drawnUVs.x;
+            y = drawnUVs.y;
+            w = drawnUVs.width;
+            h = drawnUVs.height;
+        }
+        else
+        {
+            x = drawnUVs.x;
+            y = drawnUVs.y;
+            w = drawnUVs.width;
+            h = drawnUVs.height;
         }
         if (spriteQuad == null)
             return;
         Vector2[] uv = spriteQuad.TexCoords;
-        float x = drawnUVs.x, y = drawnUVs.y, xw = drawnUVs.x + drawnUVs.width, yh = drawnUVs.y + drawnUVs.height;
-        uv[0] = new Vector2(x, yh);
-        uv[1] = new Vector2(x, y);
-        uv[2] = new Vector2(xw, y);
-        uv[3] = new Vector2(xw, yh);
+        float xw = x + w, yh = y + h;
+        uv[0].x = x; uv[0].y = yh;
+        uv[1].x = x; uv[1].y = y;
+        uv[2].x = xw; uv[2].y = y;
+        uv[3].x = xw; uv[3].y = yh;
         spriteQuad.PushTexCoords();
     }
 
