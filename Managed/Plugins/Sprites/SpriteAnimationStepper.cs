@@ -148,26 +148,45 @@ public class SpriteAnimationStepper : MonoBehaviour
             loopIdle = true;
     }
 
-    // One pass: a sprite whose step throws is logged and the pass goes on.
+    // One pass: a sprite whose step throws is logged and the pass goes on
+    // with the sprite after it.
     public static void StepAll(float elapsed)
     {
         cursor = head;
         while ((object)cursor != null)
         {
-            // A destroyed sprite has left the list in its OnDestroy: the pass
-            // tests references only, not engine objects (an engine call each).
-            passNext = (SpriteBase)cursor.m_Next;
             try
             {
-                cursor.AdvanceAnim(elapsed);
+                StepRun(elapsed);
             }
             catch (Exception e)
             {
                 Debug.LogError("Animation step of \"" + SafeName(cursor) + "\" failed: " + e);
+                // A link that is not an animated sprite fails before the pass
+                // has moved on: the pass ends there rather than retrying it.
+                cursor = ReferenceEquals(passNext, cursor) ? null : passNext;
             }
-            cursor = passNext;
         }
         passNext = null;
+    }
+
+    // Steps from the cursor to the end of the list, outside the handler's
+    // frame so that the sprite stays in a register; the cursor is left on a
+    // sprite whose step throws.
+    static void StepRun(float elapsed)
+    {
+        SpriteBase sprite = cursor;
+        do
+        {
+            cursor = sprite;
+            // A destroyed sprite has left the list in its OnDestroy: the pass
+            // tests references only, not engine objects (an engine call each).
+            passNext = (SpriteBase)sprite.m_Next;
+            sprite.AdvanceAnim(elapsed);
+            sprite = passNext;
+        }
+        while ((object)sprite != null);
+        cursor = null;
     }
 
     static string SafeName(SpriteBase sprite)

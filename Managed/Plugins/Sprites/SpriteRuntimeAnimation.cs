@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // What an animated sprite does when its animation finishes.
@@ -189,18 +190,28 @@ public class SpriteRuntimeAnimation
         }
     }
 
+    // Every sprite's step calls this once per frame shown: the step inside
+    // the list is inlined into the caller, the ends of the list are not.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public bool TryStepFrame(ref SPRITE_FRAME frame)
+    {
+        SPRITE_FRAME[] frames = frameList;
+        int following = position + direction;
+        if ((uint)following < (uint)frames.Length)
+        {
+            position = following;
+            frame = frames[following];
+            return true;
+        }
+        return StepPastEnd(ref frame);
+    }
+
+    // Past either end of the list (or an empty list): turn, repeat or end.
+    bool StepPastEnd(ref SPRITE_FRAME frame)
     {
         int n = frameList.Length;
         if (n < 1)
             return false;
-        int following = position + direction;
-        if (following >= 0 && following < n)
-        {
-            position = following;
-            frame = frameList[position];
-            return true;
-        }
         if (direction > 0 && pingPong)
         {
             direction = -1;
