@@ -48,6 +48,11 @@ namespace VexelEngine
         public int stretchWidth;
         public int stretchHeight;
         internal static int indent;
+        // Set on the plain entries and groups the layout calls make: only
+        // those are taken again from the last layout event's tree (see
+        // GUILayoutEntryList.spare).
+        internal const byte kNotReused = 0, kReusedEntry = 1, kReusedGroup = 2;
+        internal byte reuseKind;
 
         public GUILayoutEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style)
         {
@@ -66,6 +71,20 @@ namespace VexelEngine
             this.maxWidth = maxWidth;
             this.minHeight = minHeight;
             this.maxHeight = maxHeight;
+            if (style == null)
+                style = GUIStyle.none;
+            this.style = style;
+            ApplyOptions(options);
+        }
+
+        // Puts a plain entry in the state its constructor gives it.
+        internal void Reuse(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style, GUILayoutOption[] options)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            rect = default(Rect);
             if (style == null)
                 style = GUIStyle.none;
             this.style = style;
@@ -211,6 +230,30 @@ namespace VexelEngine
             }
         }
 
+        // The entry the last layout event put in the next slot, or null. A
+        // layout event builds the same tree as the one before in nearly every
+        // frame, so its groups and entries are taken from their old slots
+        // rather than made again; an entry stays in one slot of one group, so
+        // none is taken twice.
+        public GUILayoutEntry spare
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_Count < m_Items.Length ? m_Items[m_Count] : null; }
+        }
+
+        // Empties the list, keeping its entries as spares.
+        public void Clear()
+        {
+            m_Count = 0;
+        }
+
+        // Adds the spare, already in its slot.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public void AddSpare()
+        {
+            m_Count++;
+        }
+
         public void Add(GUILayoutEntry e)
         {
             if (m_Count == m_Items.Length)
@@ -243,6 +286,70 @@ namespace VexelEngine
 
         public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none)
         {
+        }
+
+        // Puts a plain group in the state its constructor and the given
+        // style give it; its old entries stay as spares for the new tree.
+        internal void Reuse(GUIStyle style)
+        {
+            minWidth = maxWidth = minHeight = maxHeight = 0;
+            rect = default(Rect);
+            entries.Clear();
+            isVertical = true;
+            resetCoords = false;
+            spacing = 0;
+            isWindow = false;
+            windowID = -1;
+            cursor = 0;
+            stretchableCountX = stretchableCountY = 100;
+            userSpecifiedWidth = userSpecifiedHeight = false;
+            childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
+            this.style = style;
+        }
+
+        // A plain group for the next slot: the spare there, or a new one.
+        internal GUILayoutGroup NextPlainGroup(GUIStyle style)
+        {
+            GUILayoutEntry spare = entries.spare;
+            if (spare != null && spare.reuseKind == kReusedGroup)
+            {
+                GUILayoutGroup g = (GUILayoutGroup)spare;
+                g.Reuse(style);
+                return g;
+            }
+            return NewPlainGroup(style);
+        }
+
+        internal static GUILayoutGroup NewPlainGroup(GUIStyle style)
+        {
+            GUILayoutGroup g = new GUILayoutGroup();
+            g.reuseKind = kReusedGroup;
+            g.style = style;
+            return g;
+        }
+
+        // Adds the group NextPlainGroup gave.
+        internal void AddPlainGroup(GUILayoutGroup g)
+        {
+            if (entries.spare == g)
+                entries.AddSpare();
+            else
+                entries.Add(g);
+        }
+
+        // Adds a plain entry: the spare in the next slot, or a new one.
+        internal void AddEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style, GUILayoutOption[] options)
+        {
+            GUILayoutEntry spare = entries.spare;
+            if (spare != null && spare.reuseKind == kReusedEntry)
+            {
+                spare.Reuse(minWidth, maxWidth, minHeight, maxHeight, style, options);
+                entries.AddSpare();
+                return;
+            }
+            GUILayoutEntry e = new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options);
+            e.reuseKind = kReusedEntry;
+            entries.Add(e);
         }
 
         public override EdgeOffsets margin { get { return m_Margin; } }
@@ -909,10 +1016,10 @@ namespace VexelEngine
             LayoutCache cache = SelectIDList(instanceID, false);
             if (Event.current.type == EventType.Layout)
             {
-                current.topLevel = cache.topLevel = new GUILayoutGroup();
+                current.topLevel = cache.topLevel = ReusedTopGroup(cache.topLevel, GUIStyle.none);
                 current.layoutGroups.Clear();
                 current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUILayoutGroup();
+                current.windows = cache.windows = ReusedTopGroup(cache.windows, GUIStyle.none);
             }
             else
             {
@@ -922,13 +1029,24 @@ namespace VexelEngine
             }
         }
 
+        // A cache's tree is rebuilt at every layout event: its old top group
+        // is taken again with its entries as spares.
+        private static GUILayoutGroup ReusedTopGroup(GUILayoutGroup old, GUIStyle style)
+        {
+            if (old.reuseKind == GUILayoutEntry.kReusedGroup)
+            {
+                old.Reuse(style);
+                return old;
+            }
+            return GUILayoutGroup.NewPlainGroup(style);
+        }
+
         internal static void BeginWindow(int windowID, GUIStyle style, GUILayoutOption[] options)
         {
             LayoutCache cache = SelectIDList(windowID, true);
             if (Event.current.type == EventType.Layout)
             {
-                current.topLevel = cache.topLevel = new GUILayoutGroup();
-                current.topLevel.style = style;
+                current.topLevel = cache.topLevel = ReusedTopGroup(cache.topLevel, style);
                 current.topLevel.windowID = windowID;
                 if (options != null)
                     current.topLevel.ApplyOptions(options);
@@ -1007,11 +1125,22 @@ namespace VexelEngine
             EventType type = Event.current.type;
             if (type == EventType.Layout || type == EventType.Used)
             {
-                g = CreateGUILayoutGroupInstanceOfType(layoutType);
-                g.style = style;
-                if (options != null)
-                    g.ApplyOptions(options);
-                current.topLevel.Add(g);
+                GUILayoutGroup parent = current.topLevel;
+                if (layoutType == typeof(GUILayoutGroup))
+                {
+                    g = parent.NextPlainGroup(style);
+                    if (options != null)
+                        g.ApplyOptions(options);
+                    parent.AddPlainGroup(g);
+                }
+                else
+                {
+                    g = CreateGUILayoutGroupInstanceOfType(layoutType);
+                    g.style = style;
+                    if (options != null)
+                        g.ApplyOptions(options);
+                    parent.Add(g);
+                }
             }
             else
             {
@@ -1047,7 +1176,7 @@ namespace VexelEngine
                     else
                     {
                         Vector2 size = style.CalcSize(content);
-                        current.topLevel.Add(new GUILayoutEntry(size.x, size.x, size.y, size.y, style, options));
+                        current.topLevel.AddEntry(size.x, size.x, size.y, size.y, style, options);
                     }
                     return kDummyRect;
                 case EventType.Used:
@@ -1067,7 +1196,7 @@ namespace VexelEngine
             switch (Event.current.type)
             {
                 case EventType.Layout:
-                    current.topLevel.Add(new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
+                    current.topLevel.AddEntry(minWidth, maxWidth, minHeight, maxHeight, style, options);
                     return kDummyRect;
                 case EventType.Used:
                     return kDummyRect;

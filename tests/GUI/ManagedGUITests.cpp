@@ -433,6 +433,13 @@ TEST_F(ManagedGUI, FlexibleSpacesShareTheSpareRoom)
     EXPECT_EQ(Widgets("LayoutRows"), "ok");
 }
 
+TEST_F(ManagedGUI, ALayoutOfAnotherShapePlacesAsAFirstLayoutDoes)
+{
+    // Groups and entries are taken again from the last layout's tree, with
+    // other styles, options and kinds at the same places.
+    EXPECT_EQ(Widgets("ReshapedLayout"), "same|same|5,4,70,12 78,4,72,10 0,41,150,14 |3,2,15,9 18,0,12,11 30,0,8,5 0,11,38,8 0,19,38,4 ");
+}
+
 TEST_F(ManagedGUI, WindowsAreOrderedFocusedAndForgotten)
 {
     // Depths 0, 1, 2 (a new window starts behind) and drawn 3, 2, 1, each

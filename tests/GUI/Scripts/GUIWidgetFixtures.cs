@@ -224,6 +224,82 @@ namespace VexelTests
             return GUIHarness.lastException == null ? "ok" : GUIHarness.lastException.ToString();
         }
 
+        // A layout event builds its tree from the last one's groups and
+        // entries: a tree of another shape, with other styles and options at
+        // the same places, must place its controls as a first layout does.
+        static string ShapedRows(int shape, GUIStyle wide, GUIStyle boxed)
+        {
+            StringBuilder rects = new StringBuilder();
+            Action gui = () =>
+            {
+                rects.Length = 0;
+                if (shape == 0)
+                {
+                    GUILayout.BeginHorizontal(GUIContent.none, boxed, GUILayout.Width(150), GUILayout.Height(40));
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(30, 12, wide, GUILayout.Width(70)))).Append(' ');
+                    GUILayout.BeginHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(20, 10, wide))).Append(' ');
+                    GUILayout.EndHorizontal();
+                    GUILayout.EndHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(10, 14, boxed, GUILayout.ExpandWidth(true)))).Append(' ');
+                    GUILayout.Space(6);
+                }
+                else
+                {
+                    // The same kinds at the first places, plainer.
+                    GUILayout.BeginHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(15, 9, wide))).Append(' ');
+                    GUILayout.BeginHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(12, 11, GUIStyle.none))).Append(' ');
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(8, 5, GUIStyle.none))).Append(' ');
+                    GUILayout.EndHorizontal();
+                    GUILayout.EndHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(25, 8, GUIStyle.none))).Append(' ');
+                    GUILayout.BeginHorizontal();
+                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(4, 4, GUIStyle.none))).Append(' ');
+                    GUILayout.EndHorizontal();
+                }
+            };
+            GUIHarness.Pass(GUIHarness.Make(EventType.Layout, 0, 0), gui);
+            GUIHarness.Pass(GUIHarness.Make(EventType.Repaint, 0, 0), gui);
+            return rects.ToString();
+        }
+
+        public static string ReshapedLayout()
+        {
+            Reset();
+            GUIStyle wide = Plain(0, 0);
+            wide.margin.left = 3;
+            wide.margin.top = 2;
+            GUIStyle boxed = Plain(0, 0);
+            boxed.padding.left = 5;
+            boxed.padding.top = 4;
+            boxed.margin.right = 7;
+            boxed.margin.bottom = 1;
+            int savedID = GUIHarness.instanceID;
+            string result;
+            try
+            {
+                // One caller lays out shape 1, 0, 1; two new callers lay out
+                // each shape once.
+                GUIHarness.instanceID = savedID + 1;
+                ShapedRows(1, wide, boxed);
+                string reshaped0 = ShapedRows(0, wide, boxed);
+                string reshaped1 = ShapedRows(1, wide, boxed);
+                GUIHarness.instanceID = savedID + 2;
+                string first0 = ShapedRows(0, wide, boxed);
+                GUIHarness.instanceID = savedID + 3;
+                string first1 = ShapedRows(1, wide, boxed);
+                result = (reshaped0 == first0 ? "same" : "differs: " + reshaped0 + "/ " + first0) + "|" +
+                         (reshaped1 == first1 ? "same" : "differs: " + reshaped1 + "/ " + first1) + "|" + first0 + "|" + first1;
+            }
+            finally
+            {
+                GUIHarness.instanceID = savedID;
+            }
+            return GUIHarness.lastException == null ? result : GUIHarness.lastException.ToString();
+        }
+
         // ---------------------------------------------------------------
         // Windows
 
