@@ -102,5 +102,20 @@ namespace VexelBench
             }
             return sum;
         }
+
+        // The same loop with the time itself in place of the curve's value:
+        // what the script's own loop costs.
+        public static float SumTimes(int times)
+        {
+            float sum = 0f;
+            float step = 2.5f / times;
+            float t = 0f;
+            for (int i = 0; i < times; i++)
+            {
+                sum += t;
+                t += step;
+            }
+            return sum;
+        }
     }
 }
