@@ -293,12 +293,19 @@ public partial class GridWorldBuilder
 
     public void BuildCell(Vector3 p)
     {
-        GridCell cell = VisibleCell(p);
-        if (cell.tag != null && cell.tag == GameConstants.GridPropTag && cell.height > 0)
+        // The cell's row and column, as VisibleCell finds them; its
+        // neighbours come from the same rows.
+        int c = (int)Repeat(p.x, gridSize.x), r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
+        GridCell cell = visibleRows[r][c];
+        if (cell.height > 0 && cell.tag != null && cell.tag == GameConstants.GridPropTag)
+        {
             PlaceProp(FindPropType(cell.tag), new Vector2(p.x, p.z));
-        TerrainSection section = null;
+            // The placed prop's scripts may have moved the window.
+            c = (int)Repeat(p.x, gridSize.x);
+            r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
+        }
         TerrainMeshLayer layer = null;
-        if (cell.height != 0 && blockLayer.FreeCount() > 0)
+        if (cell.height != 0 && blockLayer.used < blockLayer.sections.Length)
         {
             layer = blockLayer;
         }
@@ -306,20 +313,21 @@ public partial class GridWorldBuilder
         {
             // A raised cell with no block section left becomes flat.
             cell.height = 0;
-            if (groundLayer.FreeCount() > 0)
+            if (groundLayer.used < groundLayer.sections.Length)
                 layer = groundLayer;
         }
         if (layer == null)
             return;
-        section = layer.TakeSection();
-        FindNeighbours(p);
+        TerrainSection section = layer.TakeSection();
+        FindNeighbours(p, c, r);
         section.Rebuild(layer.buffers, p, cellSize, cell, m_Neighbours, palette);
     }
 
-    // The eight cells around p, as VisibleCell finds them. On a grid of
-    // whole sizes the wrapped row and column are found once and stepped by
-    // one, which is what the wrap of p plus or minus one comes to.
-    void FindNeighbours(Vector3 p)
+    // The eight cells around p (in column c, row r of the visible rows), as
+    // VisibleCell finds them. On a grid of whole sizes the wrapped row and
+    // column are stepped by one, which is what the wrap of p plus or minus
+    // one comes to.
+    void FindNeighbours(Vector3 p, int c, int r)
     {
         CellNeighbours n = m_Neighbours;
         int w = (int)gridSize.x, hgt = (int)(gridSize.y + 1);
@@ -335,7 +343,6 @@ public partial class GridWorldBuilder
             n.frontRight = VisibleCell(p + new Vector3(1, 0, 1));
             return;
         }
-        int c = (int)Repeat(p.x, gridSize.x), r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
         int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
         List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
         List<GridCell> row = visibleRows[r];

@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // The shared arrays of one terrain layer's mesh. Sections write into them by
@@ -72,6 +73,9 @@ public class TerrainQuad
         SetTriangles(buffers, false);
     }
 
+    // The build calls this for every quad: the player's runtime inlines only
+    // tiny methods unless asked, and a call costs as much as the writes.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void SetTriangles(TerrainMeshBuffers buffers, bool otherDiagonal)
     {
         int[] t = buffers.triangles;
@@ -97,10 +101,17 @@ public class TerrainQuad
 
     public void SetAtlasUV(TerrainMeshBuffers buffers, float column, float row, float stretch)
     {
+        WriteAtlasUV(buffers.uv, column, row, stretch);
+    }
+
+    // The build passes column, row and stretch already rounded to floats, so
+    // the inlined sums are the ones a call would make.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void WriteAtlasUV(Vector2[] uv, float column, float row, float stretch)
+    {
         float u0 = column * TileSize, w0 = row * TileSize, s = stretch * TileSize;
         float left = u0 + TileInset, right = u0 + TileSize - TileInset;
         float bottom = w0 + TileInset - s, top = w0 + TileSize - TileInset;
-        Vector2[] uv = buffers.uv;
         int v = m_Vertex;
         uv[v].x = left; uv[v].y = bottom;
         uv[v + 1].x = left; uv[v + 1].y = top;
@@ -123,20 +134,11 @@ public class TerrainQuad
         SetAtlasUV(buffers, column, WallRow, stretch);
     }
 
-    void SetCorners(TerrainMeshBuffers buffers, Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3)
-    {
-        Vector3[] v = buffers.vertices;
-        v[m_Vertex] = c0;
-        v[m_Vertex + 1] = c1;
-        v[m_Vertex + 2] = c2;
-        v[m_Vertex + 3] = c3;
-    }
-
     // A face lying flat at height y: corners 0 - 3 at (x0, z0), (x0, z1),
     // (x1, z1), (x1, z0).
-    void SetFlatCorners(TerrainMeshBuffers buffers, float x0, float x1, float y, float z0, float z1)
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void SetFlatCorners(Vector3[] v, float x0, float x1, float y, float z0, float z1)
     {
-        Vector3[] v = buffers.vertices;
         int i = m_Vertex;
         v[i].x = x0; v[i].y = y; v[i].z = z0;
         v[i + 1].x = x0; v[i + 1].y = y; v[i + 1].z = z1;
@@ -144,11 +146,27 @@ public class TerrainQuad
         v[i + 3].x = x1; v[i + 3].y = y; v[i + 3].z = z0;
     }
 
-    // Occlusion(h, a, b, c) > 0, without its arithmetic: every term is at
-    // least 0, so the sum is above 0 exactly when one neighbour is higher.
-    static bool Occluded(float h, GridCell a, GridCell b, GridCell c)
+    // A wall's four corners: the origin plus (x, low or high, z) per corner,
+    // low at corners 0 and 3. Each sum is rounded where the vector sum of
+    // the origin and a corner offset would round it: the offset's height
+    // first, then the sum.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void SetWallCorners(Vector3[] v, Vector3 origin, float low, float high, float x0, float z0, float x1, float z1)
     {
-        return a.height > h || b.height > h || c.height > h;
+        int i = m_Vertex;
+        v[i].x = origin.x + x0; v[i].y = origin.y + low; v[i].z = origin.z + z0;
+        v[i + 1].x = origin.x + x0; v[i + 1].y = origin.y + high; v[i + 1].z = origin.z + z0;
+        v[i + 2].x = origin.x + x1; v[i + 2].y = origin.y + high; v[i + 2].z = origin.z + z1;
+        v[i + 3].x = origin.x + x1; v[i + 3].y = origin.y + low; v[i + 3].z = origin.z + z1;
+    }
+
+    // a - b and a + b, component by component as the colour operators do
+    // (each component rounded where it is stored), without their calls.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void Shade(Color a, Color tint, Color highlight, out Color shaded, out Color lit)
+    {
+        shaded.r = a.r - tint.r; shaded.g = a.g - tint.g; shaded.b = a.b - tint.b; shaded.a = a.a - tint.a;
+        lit.r = a.r + highlight.r; lit.g = a.g + highlight.g; lit.b = a.b + highlight.b; lit.a = a.a + highlight.a;
     }
 
     public void Build(Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
@@ -159,24 +177,56 @@ public class TerrainQuad
         int wallColumn = r < 0.7f ? 0 : r < 0.8f ? 1 : r < 0.9f ? 2 : 3;
         float h = cell.height;
         Color[] colours = buffers.colours;
-        Color tint = palette.occlusionTint;
-        Color highlight = palette.highlightColour;
+        int c = m_Vertex;
+        Color shaded, lit;
         switch (kind)
         {
             case KindTop:
+            case KindGround:
             {
-                float y = origin.y + h * s;
+                // A corner is shaded when one of its three neighbours is
+                // higher than the cell.
+                float back = n.back.height, front = n.front.height, left = n.left.height, right = n.right.height;
+                float backLeft = n.backLeft.height, backRight = n.backRight.height;
+                float frontLeft = n.frontLeft.height, frontRight = n.frontRight.height;
+                bool o0 = back > h || backLeft > h || left > h;
+                bool o1 = left > h || frontLeft > h || front > h;
+                bool o2 = front > h || frontRight > h || right > h;
+                bool o3 = right > h || backRight > h || back > h;
                 float x0 = origin.x, x1 = origin.x + s, z0 = origin.z, z1 = origin.z + s;
-                SetFlatCorners(buffers, x0, x1, y, z0, z1);
-                SetTileUV(buffers, TopTile, 0);
-                Color top = palette.topColour;
-                Color shaded = top - tint, lit = top + highlight;
-                int c = m_Vertex;
-                colours[c] = Occluded(h, n.back, n.backLeft, n.left) ? shaded : lit;
-                colours[c + 1] = Occluded(h, n.left, n.frontLeft, n.front) ? shaded : lit;
-                colours[c + 2] = Occluded(h, n.front, n.frontRight, n.right) ? shaded : lit;
-                colours[c + 3] = Occluded(h, n.right, n.backRight, n.back) ? shaded : lit;
-                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
+                if (kind == KindTop)
+                {
+                    float y = origin.y + h * s;
+                    SetFlatCorners(buffers.vertices, x0, x1, y, z0, z1);
+                    WriteAtlasUV(buffers.uv, (float)(TopTile % 4), (float)(TopTile / 4), 0f);
+                    // Lit corners of a top take the highlight.
+                    Shade(palette.topColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
+                }
+                else
+                {
+                    SetFlatCorners(buffers.vertices, x0, x1, origin.y, z0, z1);
+                    int tile = cell.tile;
+                    WriteAtlasUV(buffers.uv, (float)(tile % 4), (float)(tile / 4), 0f);
+                    Color ground = palette.groundColour;
+                    Color tint = palette.occlusionTint;
+                    shaded.r = ground.r - tint.r; shaded.g = ground.g - tint.g; shaded.b = ground.b - tint.b; shaded.a = ground.a - tint.a;
+                    lit = ground;
+                    float shade = 0;
+                    if (o0)
+                        shade += 1;
+                    if (o1)
+                        shade += 1;
+                    if (o2)
+                        shade += 1;
+                    if (o3)
+                        shade += 1;
+                    cell.shade = shade / 4;
+                }
+                colours[c] = o0 ? shaded : lit;
+                colours[c + 1] = o1 ? shaded : lit;
+                colours[c + 2] = o2 ? shaded : lit;
+                colours[c + 3] = o3 ? shaded : lit;
+                SetTriangles(buffers, h < backLeft || h < frontRight);
                 break;
             }
             case KindBackWall:
@@ -184,14 +234,16 @@ public class TerrainQuad
                 float hb = n.back.height;
                 if (!(hb < h))
                     break;
-                SetCorners(buffers, origin + new Vector3(0, hb * s, 0), origin + new Vector3(0, h * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, hb * s, 0));
-                SetWallUV(buffers, wallColumn, h - hb - 1);
-                Color wall = palette.backWallColour;
-                colours[m_Vertex] = wall - tint;
-                colours[m_Vertex + 3] = wall - tint;
-                colours[m_Vertex + 1] = n.backLeft.height >= h ? wall - tint : wall + highlight;
-                colours[m_Vertex + 2] = n.backRight.height >= h ? wall - tint : wall + highlight;
-                SetTriangles(buffers, h < n.backLeft.height);
+                SetWallCorners(buffers.vertices, origin, (float)(hb * s), (float)(h * s), 0f, 0f, s, 0f);
+                if (wallColumn <= 3)
+                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hb - 1));
+                Shade(palette.backWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
+                float backLeft = n.backLeft.height;
+                colours[c] = shaded;
+                colours[c + 3] = shaded;
+                colours[c + 1] = backLeft >= h ? shaded : lit;
+                colours[c + 2] = n.backRight.height >= h ? shaded : lit;
+                SetTriangles(buffers, h < backLeft);
                 break;
             }
             case KindLeftWall:
@@ -199,28 +251,29 @@ public class TerrainQuad
                 float hl = n.left.height;
                 if (!(hl < h))
                     break;
-                SetCorners(buffers, origin + new Vector3(0, hl * s, s), origin + new Vector3(0, h * s, s), origin + new Vector3(0, h * s, 0), origin + new Vector3(0, hl * s, 0));
-                SetWallUV(buffers, wallColumn, h - hl - 1);
-                Color wall = palette.leftWallColour;
-                colours[m_Vertex] = wall - tint;
-                colours[m_Vertex + 3] = wall - tint;
+                SetWallCorners(buffers.vertices, origin, (float)(hl * s), (float)(h * s), 0f, s, 0f, 0f);
+                if (wallColumn <= 3)
+                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hl - 1));
+                Shade(palette.leftWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
+                colours[c] = shaded;
+                colours[c + 3] = shaded;
                 if (n.frontLeft.height >= h)
                 {
-                    colours[m_Vertex + 1] = wall - tint;
+                    colours[c + 1] = shaded;
                     SetTriangles(buffers, true);
                 }
                 else
                 {
-                    colours[m_Vertex + 1] = wall + highlight;
+                    colours[c + 1] = lit;
                 }
                 if (n.backLeft.height >= h)
                 {
-                    colours[m_Vertex + 2] = wall - tint;
+                    colours[c + 2] = shaded;
                     SetTriangles(buffers, false);
                 }
                 else
                 {
-                    colours[m_Vertex + 2] = wall + highlight;
+                    colours[c + 2] = lit;
                 }
                 break;
             }
@@ -229,54 +282,33 @@ public class TerrainQuad
                 float hr = n.right.height;
                 if (!(hr < h))
                     break;
-                SetCorners(buffers, origin + new Vector3(s, hr * s, 0), origin + new Vector3(s, h * s, 0), origin + new Vector3(s, h * s, s), origin + new Vector3(s, hr * s, s));
-                SetWallUV(buffers, wallColumn, h - hr - 1);
-                Color wall = palette.rightWallColour;
-                colours[m_Vertex] = wall - tint;
-                colours[m_Vertex + 3] = wall - tint;
+                SetWallCorners(buffers.vertices, origin, (float)(hr * s), (float)(h * s), s, 0f, s, s);
+                if (wallColumn <= 3)
+                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hr - 1));
+                Shade(palette.rightWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
+                colours[c] = shaded;
+                colours[c + 3] = shaded;
                 if (n.backRight.height >= h)
                 {
-                    colours[m_Vertex + 1] = wall - tint;
+                    colours[c + 1] = shaded;
                     SetTriangles(buffers, true);
                 }
                 else
                 {
-                    colours[m_Vertex + 1] = wall + highlight;
+                    colours[c + 1] = lit;
                 }
                 if (n.frontRight.height >= h)
                 {
-                    colours[m_Vertex + 2] = wall - tint;
+                    colours[c + 2] = shaded;
                     SetTriangles(buffers, false);
                 }
                 else
                 {
-                    colours[m_Vertex + 2] = wall + highlight;
+                    colours[c + 2] = lit;
                 }
                 break;
             }
-            case KindGround:
-            {
-                float x0 = origin.x, x1 = origin.x + s, y = origin.y, z0 = origin.z, z1 = origin.z + s;
-                SetFlatCorners(buffers, x0, x1, y, z0, z1);
-                SetTileUV(buffers, cell.tile, 0);
-                Color ground = palette.groundColour;
-                Color shaded = ground - tint;
-                float shade = 0;
-                shade += GroundCorner(colours, 0, Occluded(h, n.back, n.backLeft, n.left), ground, shaded);
-                shade += GroundCorner(colours, 1, Occluded(h, n.left, n.frontLeft, n.front), ground, shaded);
-                shade += GroundCorner(colours, 2, Occluded(h, n.front, n.frontRight, n.right), ground, shaded);
-                shade += GroundCorner(colours, 3, Occluded(h, n.right, n.backRight, n.back), ground, shaded);
-                cell.shade = shade / 4;
-                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
-                break;
-            }
         }
-    }
-
-    float GroundCorner(Color[] colours, int corner, bool occluded, Color ground, Color shaded)
-    {
-        colours[m_Vertex + corner] = occluded ? shaded : ground;
-        return occluded ? 1 : 0;
     }
 
     // Sections are cleared without touching their geometry: a released
