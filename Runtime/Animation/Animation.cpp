@@ -35,7 +35,7 @@ Animation::~Animation()
     ClearBoundCurves();
     m_SceneRecord.link.RemoveFromList();
     m_Queued.clear();
-    m_ManagerNode.RemoveFromList();
+    AnimationManager::RemoveAnimation(m_ManagerNode);
 }
 
 void Animation::InitializeClass()
@@ -335,30 +335,39 @@ bool Animation::PlayDefaultClip(int playMode)
 // ---------------------------------------------------------------------------
 // Per frame
 
-void Animation::UpdateAnimation(double time)
+void Animation::UpdateQuietFrom(AnimationStateData* data, double time, bool needsSample)
 {
     // Most frames every state is quiet: playing inside its window or
     // stopped, with nothing pending. Those are stepped here; from the first
-    // state that is not, the full way takes over.
-    AnimationStateData* const first = m_StateData.data();
-    AnimationStateData* const end = first + m_StateData.size();
-    bool needsSample = false;
-    for (AnimationStateData* data = first; data != end; ++data)
+    // state that is not, the full way takes over. This loop calls nothing
+    // but in tail position, so it needs no stack frame of its own.
+    AnimationStateData* const end = m_StateData.data() + m_StateData.size();
+    for (; data != end; ++data)
     {
         const uint16_t flags = data->flags;
         if (AnimationState::IsQuietPlaying(flags))
         {
             if (!AnimationState::StepQuiet(*data, time))
-                return UpdateAnimationFrom(size_t(data - first), time, needsSample);
+                return StepPastWindow(data, time, needsSample);
             needsSample |= data->weight > 0.0001F;
         }
         else if (!AnimationState::IsQuietStopped(flags))
-            return UpdateAnimationFrom(size_t(data - first), time, needsSample);
+            return UpdateAnimationFrom(size_t(data - m_StateData.data()), time, needsSample);
     }
     if (!m_Queued.empty())
         return UpdateAnimationFrom(m_StateData.size(), time, needsSample);
     if (needsSample)
         Sample();
+}
+
+void Animation::StepPastWindow(AnimationStateData* data, double time, bool needsSample)
+{
+    // A loop that repeats into its range stays quiet; any other step that
+    // leaves the window goes the full way.
+    if (!AnimationState::StepQuietPastWindow(*data, time))
+        return UpdateAnimationFrom(size_t(data - m_StateData.data()), time, needsSample);
+    needsSample |= data->weight > 0.0001F;
+    UpdateQuietFrom(data + 1, time, needsSample);
 }
 
 void Animation::UpdateAnimationFrom(size_t index, double time, bool needsSample)
@@ -512,7 +521,7 @@ void Animation::Deactivate(int mode)
 
 void Animation::RegisterWithUpdateManagers()
 {
-    m_ManagerNode.RemoveFromList();
+    AnimationManager::RemoveAnimation(m_ManagerNode);
     AnimationManager* manager = GetAnimationManagerPtr();
     if (manager == nullptr)
         return;
@@ -530,7 +539,7 @@ void Animation::RegisterWithUpdateManagers()
 
 void Animation::UnregisterFromUpdateManagers()
 {
-    m_ManagerNode.RemoveFromList();
+    AnimationManager::RemoveAnimation(m_ManagerNode);
 }
 
 // ---------------------------------------------------------------------------

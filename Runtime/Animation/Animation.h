@@ -122,7 +122,7 @@ public:
     void DeleteAllStates();
     void StopAll();
 
-    void UpdateAnimation(double time);
+    void UpdateAnimation(double time) { UpdateQuietFrom(m_StateData.data(), time, false); }
     // The full way of an update, from the state at index on.
     void UpdateAnimationFrom(size_t index, double time, bool needsSample);
     // The manager's walk asks for the state records of the component ahead
@@ -206,6 +206,10 @@ private:
     // Lays the states' records out in m_StateData in the order of
     // m_AnimationStates, after any change to that list.
     void RebuildStateData();
+    // The quiet loop of an update from the given record on, and its way
+    // out for a step that leaves its window.
+    void UpdateQuietFrom(AnimationStateData* data, double time, bool needsSample);
+    __attribute__((noinline)) void StepPastWindow(AnimationStateData* data, double time, bool needsSample);
     void RemoveStateAt(size_t index, AnimationState* state);
 
     PPtr<AnimationClip> m_Animation;

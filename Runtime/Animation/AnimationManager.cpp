@@ -29,9 +29,39 @@ void AnimationManager::InitializeClass()
 
 void AnimationManager::CleanupClass() {}
 
+AnimationManager::Walk* AnimationManager::s_Walk = nullptr;
+
 void AnimationManager::AddAnimation(IntrusiveListNode& node, bool physicsRate)
 {
-    (physicsRate ? m_FixedAnimations : m_Animations).PushBack(node);
+    RemoveAnimation(node);
+    IntrusiveList& list = physicsRate ? m_FixedAnimations : m_Animations;
+    // A node that joins the list being walked goes after the nodes handed
+    // back so far and before those still to visit: the walk reaches it in
+    // the next call, and the list keeps the order it has when the walk
+    // hands every node back one by one.
+    for (Walk* walk = s_Walk; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->list == &list)
+        {
+            walk->next->InsertBefore(node);
+            return;
+        }
+    }
+    list.PushBack(node);
+}
+
+void AnimationManager::RemoveAnimation(IntrusiveListNode& node)
+{
+    if (!node.IsInList())
+        return;
+    for (Walk* walk = s_Walk; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->next == &node)
+            walk->next = node.GetNext();
+        if (walk->stop == &node)
+            walk->stop = node.GetNext();
+    }
+    node.RemoveFromList();
 }
 
 void AnimationManager::Update()
@@ -45,24 +75,45 @@ void AnimationManager::Update()
 void AnimationManager::UpdateList(IntrusiveList& list, double time)
 {
     // Updates run event functions that may enable, disable or destroy
-    // components: each node is handed back before its own update, so a node
-    // that leaves (or is destroyed) is never visited from the private list,
-    // and nodes that join are first updated in the next call.
-    IntrusiveList pending;
-    pending.Swap(list);
-    const IntrusiveListNode* end = pending.end();
-    while (IntrusiveListNode* node = pending.front())
+    // components. The walk visits each node that was listed when it began
+    // and is still listed when its turn comes, once, in list order; nodes
+    // that join are first updated in the next call. It runs in place: the
+    // nodes come and go through AddAnimation and RemoveAnimation, which
+    // keep its place, so no node is moved for the walk's sake.
+    IntrusiveListNode* const first = list.front();
+    Walk walk = {&list, first, list.end(), s_Walk};
+    // An update that runs the manager again walks only the nodes the outer
+    // walk has handed back.
+    for (Walk* outer = s_Walk; outer != nullptr; outer = outer->outer)
     {
-        // Nodes still pending are alive: reading them ahead is safe. The
+        if (outer->list == &list)
+        {
+            walk.stop = outer->next;
+            break;
+        }
+    }
+    if (first == nullptr || first == walk.stop)
+        return;
+    struct Scope
+    {
+        Walk* outer;
+        ~Scope() { s_Walk = outer; }
+    } scope = {s_Walk};
+    s_Walk = &walk;
+    const IntrusiveListNode* const end = list.end();
+    for (IntrusiveListNode* node = walk.next; node != walk.stop; node = walk.next)
+    {
+        IntrusiveListNode* const next = node->GetNext();
+        walk.next = next;
+        // Nodes still to visit are alive: reading them ahead is safe. The
         // next node's link was asked for one turn ago; ask for the one
         // after it, and for the next component's state records.
-        if (const IntrusiveListNode* n1 = node->GetNext(); n1 != end)
+        if (next != end && next != walk.stop)
         {
-            if (const IntrusiveListNode* n2 = n1->GetNext(); n2 != end)
-                __builtin_prefetch(n2);
-            n1->GetData<Animation>()->PrefetchStateData();
+            if (const IntrusiveListNode* after = next->GetNext(); after != end)
+                __builtin_prefetch(after);
+            next->GetData<Animation>()->PrefetchStateData();
         }
-        list.PushBack(*node);
         node->GetData<Animation>()->UpdateAnimation(time);
     }
 }

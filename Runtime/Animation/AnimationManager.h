@@ -19,11 +19,26 @@ public:
     // The physics-rate list inside a fixed step, the normal list otherwise.
     void Update();
 
+    // Components join and leave the lists only through these two, so a
+    // walk in progress keeps its place when nodes come and go.
     void AddAnimation(IntrusiveListNode& node, bool physicsRate);
+    static void RemoveAnimation(IntrusiveListNode& node);
     IntrusiveList& GetNormalList() { return m_Animations; }
     IntrusiveList& GetPhysicsRateList() { return m_FixedAnimations; }
 
 private:
+    // A walk over one list, in place: the nodes before `next` are handed
+    // back, those from `next` up to `stop` are still to visit. Walks nest
+    // (innermost first) only if an update runs the manager again.
+    struct Walk
+    {
+        IntrusiveList* list;
+        IntrusiveListNode* next;
+        const IntrusiveListNode* stop;
+        Walk* outer;
+    };
+    static Walk* s_Walk;
+
     void UpdateList(IntrusiveList& list, double time);
 
     IntrusiveList m_Animations;

@@ -132,15 +132,29 @@ void AnimationState::SetTime(float time)
 void AnimationState::SetWrapMode(int wrapMode)
 {
     m_WrapMode = wrapMode;
-    SetFlag(kMayAutoFadeOut, wrapMode == 0 || wrapMode == 1);
+    SetAutoFadeOutStarted((m_Data->flags & kAutoFadeOutStarted) != 0);
     UpdateStepWindow();
     m_Data->wrappedTime = WrapAnimationTime(float(m_Data->time), m_ClipStart, m_ClipEnd, m_WrapMode);
     UpdateStopTime();
 }
 
+void AnimationState::SetAutoFadeOutStarted(bool started)
+{
+    uint16_t flags = uint16_t(m_Data->flags & ~(kAutoFadeOutStarted | kAutoFadeOutPending));
+    if (started)
+        flags |= kAutoFadeOutStarted;
+    else if (m_WrapMode == 0 || m_WrapMode == 1)
+        flags |= kAutoFadeOutPending;
+    m_Data->flags = flags;
+}
+
 void AnimationState::UpdateStepWindow()
 {
     AnimationStateData& data = *m_Data;
+    if ((data.flags & kHasEvents) == 0 && m_WrapMode == 2)
+        data.flags |= kRepeatsPastWindow;
+    else
+        data.flags &= uint16_t(~kRepeatsPastWindow);
     if ((data.flags & kHasEvents) != 0 || (m_WrapMode != 0 && m_WrapMode != 2))
     {
         data.stepLow = kInfinity;
@@ -197,7 +211,7 @@ void AnimationState::FadeTo(float targetWeight, float fadeLength, bool stopWhenF
     m_TargetWeight = targetWeight;
     m_Data->flags |= kFading;
     SetFlag(kStopWhenFaded, stopWhenFaded);
-    m_Data->flags &= uint16_t(~kAutoFadeOutStarted);
+    SetAutoFadeOutStarted(false);
     if (std::fabs(m_FadeSpeed) < 0.0001F)
         m_FadeSpeed = 1000.0F;
 }
@@ -206,7 +220,8 @@ void AnimationState::SetWeightImmediate(float weight, bool stopWhenFaded)
 {
     m_Data->weight = weight;
     SetFlag(kStopWhenFaded, stopWhenFaded);
-    m_Data->flags &= uint16_t(~(kFading | kAutoFadeOutStarted));
+    m_Data->flags &= uint16_t(~kFading);
+    SetAutoFadeOutStarted(false);
 }
 
 void AnimationState::Stop()
@@ -228,8 +243,7 @@ void AnimationState::AdvanceTime(float step, Animation& owner)
     switch (m_WrapMode)
     {
     case 2:
-        if (candidate >= m_ClipEnd || candidate < m_ClipStart)
-            wrapped = length > 0.0F ? m_ClipStart + float(RepeatDouble(m_Data->time - m_ClipStart, double(length))) : m_ClipStart;
+        wrapped = WrapLoopStep(candidate, m_Data->time, m_ClipStart, m_ClipEnd);
         break;
     case 1:
     case 8:
@@ -255,15 +269,36 @@ void AnimationState::AdvanceTime(float step, Animation& owner)
         m_Data->wrappedTime = wrapped;
 }
 
+float AnimationState::WrapLoopStep(float candidate, double time, float start, float end)
+{
+    if (!(candidate >= end || candidate < start))
+        return candidate;
+    const float length = end - start;
+    // A range of no length cannot repeat.
+    return length > 0.0F ? start + float(RepeatDouble(time - start, double(length))) : start;
+}
+
+bool AnimationState::StepQuietPastWindow(AnimationStateData& data, double globalTime)
+{
+    if ((data.flags & kRepeatsPastWindow) == 0)
+        return false;
+    // Loop mode without events: the window is the clip range.
+    const float step = float(globalTime - data.lastGlobalTime) * data.syncedSpeed;
+    data.lastGlobalTime = globalTime;
+    data.time += step;
+    data.wrappedTime = WrapLoopStep(data.wrappedTime + step, data.time, data.stepLow, data.stepHigh);
+    return true;
+}
+
 bool AnimationState::UpdateFadingFully(float delta)
 {
-    if ((m_Data->flags & kAutoFadeOutStarted) == 0 && (m_WrapMode == 0 || m_WrapMode == 1))
+    if ((m_Data->flags & kAutoFadeOutPending) != 0)
     {
         const bool entered = m_Speed >= 0.0F ? m_Data->time > double(m_StopTime - m_FadeOutLength) : m_Data->time < double(m_StopTime + m_FadeOutLength);
         if (entered)
         {
             FadeTo(0.0F, m_FadeOutLength, true);
-            m_Data->flags |= kAutoFadeOutStarted;
+            SetAutoFadeOutStarted(true);
         }
     }
     if (IsFading())
@@ -272,7 +307,8 @@ bool AnimationState::UpdateFadingFully(float delta)
         if ((m_FadeSpeed > 0.0F && m_Data->weight > m_TargetWeight) || (m_FadeSpeed <= 0.0F && m_Data->weight < m_TargetWeight))
         {
             m_Data->weight = m_TargetWeight;
-            m_Data->flags &= uint16_t(~(kFading | kAutoFadeOutStarted));
+            m_Data->flags &= uint16_t(~kFading);
+            SetAutoFadeOutStarted(false);
             if ((m_Data->flags & kStopWhenFaded) != 0)
             {
                 m_SavedWrappedTime = m_Data->wrappedTime;

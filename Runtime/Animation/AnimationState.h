@@ -49,12 +49,15 @@ public:
         kAutoFadeOutStarted = 32,
         kMarkedForRemoval = 64,
         kHasEvents = 128,
-        // Kept by the state itself: it has a clip; its wrap mode (once or
-        // unwrapped) lets an automatic fade-out start.
+        // Kept by the state itself: it has a clip; an automatic fade-out
+        // may still start (its wrap mode, once or unwrapped, lets one
+        // start and none has); a step that leaves its window repeats
+        // into the clip range and fires no events (loop mode, no events).
         kHasClip = 256,
-        kMayAutoFadeOut = 512,
+        kAutoFadeOutPending = 512,
         // The dirty mask's two bits.
         kDirtyBits = 3 << 10,
+        kRepeatsPastWindow = 1 << 12,
     };
     enum
     {
@@ -136,9 +139,8 @@ public:
                 return state.UpdateFading(delta);
             }
         }
-        // Nothing fades and no automatic fade-out can start (it waits in
-        // play-once and unwrapped modes only).
-        if ((data.flags & kFading) == 0 && (data.flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut)
+        // Nothing fades and no automatic fade-out can start.
+        if ((data.flags & (kFading | kAutoFadeOutPending)) == 0)
             return false;
         return data.state->UpdateFadingFully(delta);
     }
@@ -147,8 +149,7 @@ public:
     // window and nothing more.
     static bool IsQuietPlaying(uint16_t flags)
     {
-        return (flags & (kEnabled | kHasClip | kFading | kMarkedForRemoval | kDirtyBits)) == (kEnabled | kHasClip) &&
-               (flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut;
+        return (flags & (kEnabled | kHasClip | kFading | kAutoFadeOutPending | kMarkedForRemoval | kDirtyBits)) == (kEnabled | kHasClip);
     }
     // A stopped state with nothing to hand to its owner: its frame does
     // nothing.
@@ -170,13 +171,19 @@ public:
         data.lastGlobalTime = globalTime;
         return true;
     }
+    // The same for a quiet playing state whose step left its window: a
+    // loop step that repeats into the clip range is taken as the full way
+    // takes it; false, with nothing changed, for any other state.
+    static bool StepQuietPastWindow(AnimationStateData& data, double globalTime);
     bool UpdateFading(float delta)
     {
-        const uint16_t flags = m_Data->flags;
-        if ((flags & kFading) == 0 && (flags & (kAutoFadeOutStarted | kMayAutoFadeOut)) != kMayAutoFadeOut)
+        if ((m_Data->flags & (kFading | kAutoFadeOutPending)) == 0)
             return false;
         return UpdateFadingFully(delta);
     }
+    // A loop step's wrapped time: the candidate inside [start, end),
+    // otherwise the stepped time repeated into the range.
+    static float WrapLoopStep(float candidate, double time, float start, float end);
 
     void EnableForFinalSample();
     void RestoreAfterFinalSample();
@@ -237,6 +244,7 @@ private:
     void FireStepEvents(float oldWrapped, float candidate, float newWrapped, Animation& owner);
     void AdvanceTime(float step, Animation& owner);
     void UpdateStepWindow();
+    void SetAutoFadeOutStarted(bool started);
     bool UpdateFadingFully(float delta);
     void ReleaseScriptingWrapper();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,56 @@ TEST_F(AnimationFixture, WrapTableFadesAndStops)
         s.UpdateAnimation(0.5, *owner);
         EXPECT_EQ(s.GetWrappedTime(), 0.0F) << wrap;
         EXPECT_EQ(WrapAnimationTime(3.0F, 0.0F, 0.0F, wrap), 0.0F);
+    }
+}
+
+// The manager steps a component's playing states without a fade on a
+// shorter way than a state's own update; both must give the same bits,
+// across the range's ends, for ranges of no length and for every wrap mode.
+TEST_F(AnimationFixture, ManagerStepsMatchTheStatesOwnUpdate)
+{
+    Animation* owner = Keep(CreateObjectFromCode<Animation>());
+    struct Case
+    {
+        int wrap;
+        float end;
+    };
+    const std::vector<Case> cases = {{2, 1.0F}, {2, 0.37F}, {2, 0.0F}, {4, 0.45F}, {8, 0.8F}, {0, 0.6F}};
+    std::vector<Animation*> components;
+    std::vector<std::unique_ptr<AnimationState>> lone;
+    for (const Case& c : cases)
+    {
+        AnimationClip* clip = Clip("c", c.end, c.wrap);
+        Animation* a = AddAnimation(*MakeObject("M"), {clip});
+        a->WakeUp(0);
+        a->Blend("c", 1.0F, 0.0F);
+        components.push_back(a);
+        lone.push_back(std::make_unique<AnimationState>());
+        lone.back()->Init("c", clip, time->GetCurTime(), c.wrap, false);
+        lone.back()->SetEnabled(true);
+        lone.back()->SetWeightImmediate(1.0F, false);
+    }
+    Frame(0.0);
+    for (size_t i = 0; i < cases.size(); ++i)
+        lone[i]->UpdateAnimation(time->GetCurTime(), *owner);
+    const double steps[] = {0.016, 0.016, 0.3, 0.016, 1.7, 0.05, 0.016, 2.35, 0.016, 0.2};
+    for (int round = 0; round < 3; ++round)
+    {
+        for (double dt : steps)
+        {
+            Frame(dt);
+            for (size_t i = 0; i < cases.size(); ++i)
+            {
+                // The manager steps playing states only.
+                if (lone[i]->GetEnabled())
+                    lone[i]->UpdateAnimation(time->GetCurTime(), *owner);
+                const AnimationState& stepped = *components[i]->GetState("c");
+                EXPECT_EQ(stepped.GetTime(), lone[i]->GetTime()) << cases[i].wrap << " " << cases[i].end;
+                EXPECT_EQ(stepped.GetWrappedTime(), lone[i]->GetWrappedTime()) << cases[i].wrap << " " << cases[i].end;
+                EXPECT_EQ(stepped.GetWeight(), lone[i]->GetWeight()) << cases[i].wrap << " " << cases[i].end;
+                EXPECT_EQ(stepped.GetEnabled(), lone[i]->GetEnabled()) << cases[i].wrap << " " << cases[i].end;
+            }
+        }
     }
 }
 
@@ -469,28 +520,65 @@ TEST_F(AnimationFixture, ManagerListsAndPhysicsRate)
     EXPECT_FALSE(none->IsInManagerList());
 }
 
-TEST_F(AnimationFixture, AComponentDestroyedInAnothersUpdateIsNotVisited)
+// Components that leave or join the list while another is updated: one
+// destroyed or disabled before its turn is not visited, one enabled joins
+// after the components handed back so far and runs from the next update on.
+TEST_F(AnimationFixture, ComponentsLeavingOrJoiningDuringTheWalk)
 {
-    Animation* first = AddAnimation(*MakeObject("A"), {Clip("a", 5.0F, 2)});
-    Animation* second = AddAnimation(*MakeObject("B"), {Clip("b", 5.0F, 2)});
-    for (Animation* a : {first, second})
+    std::vector<Animation*> all;
+    for (const char* name : {"A", "B", "C", "D", "E"})
     {
+        Animation* a = AddAnimation(*MakeObject(name), {Clip(name, 5.0F, 2)});
         a->WakeUp(0);
-        a->Play(a == first ? "a" : "b", 0);
+        a->Play(name, 0);
+        all.push_back(a);
     }
-    SInt32 secondID = second->GetInstanceID();
+    Animation* first = all[0];
+    Animation* third = all[2];
+    Animation* last = all[3];
+    Animation* joining = all[4];
+    joining->SetEnabled(false);
+    EXPECT_FALSE(joining->IsInManagerList());
+    SInt32 secondID = all[1]->GetInstanceID();
+    bool once = true;
     g_OnSample = [&](Animation& sampled) {
-        if (&sampled == first)
-            if (Object* o = FindObjectByInstanceID(secondID))
-            {
-                static_cast<Animation*>(o)->GetGameObject().RemoveComponentAtIndex(1);
-                DestroySingleObject(o);
-            }
+        if (&sampled != first || !once)
+            return;
+        once = false;
+        if (Object* o = FindObjectByInstanceID(secondID))
+        {
+            static_cast<Animation*>(o)->GetGameObject().RemoveComponentAtIndex(1);
+            DestroySingleObject(o);
+        }
+        last->SetEnabled(false);
+        joining->SetEnabled(true);
+    };
+    auto sampledOrder = [&] {
+        std::vector<Animation*> order;
+        for (const SampleRecord& r : g_Samples)
+            order.push_back(r.animation);
+        g_Samples.clear();
+        return order;
     };
     g_Samples.clear();
     Frame(0.1);
-    ASSERT_EQ(g_Samples.size(), 1u);
-    EXPECT_EQ(g_Samples[0].animation, first);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, third}));
+    EXPECT_TRUE(joining->IsInManagerList());
+    EXPECT_FALSE(last->IsInManagerList());
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, joining, third}));
+    EXPECT_NEAR(third->GetState("C")->GetTime(), 0.2, 1e-6);
+
+    // One that leaves and joins again in its own update keeps its place.
+    g_OnSample = [&](Animation& sampled) {
+        if (&sampled != joining)
+            return;
+        joining->SetEnabled(false);
+        joining->SetEnabled(true);
+    };
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, joining, third, first, joining, third}));
 }
 
 TEST_F(AnimationFixture, BoundsCulledAnimationCatchesUpWhenSeen)
