@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace VexelEngine
 {
@@ -31,10 +32,10 @@ namespace VexelEngine
         }
         public static int Abs(int value) { return Math.Abs(value); }
 
-        public static float Min(float a, float b) { return a < b ? a : b; }
-        public static int Min(int a, int b) { return a < b ? a : b; }
-        public static float Max(float a, float b) { return a > b ? a : b; }
-        public static int Max(int a, int b) { return a > b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static float Min(float a, float b) { return a < b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static int Min(int a, int b) { return a < b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static float Max(float a, float b) { return a > b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static int Max(int a, int b) { return a > b ? a : b; }
 
         public static float Max(params float[] values)
         {
@@ -76,6 +77,7 @@ namespace VexelEngine
         public static float Sign(float f) { return f >= 0f ? 1f : -1f; }
 
         // min is tested first: with min above max the result is min.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp(float value, float min, float max)
         {
             if (value < min)
@@ -85,6 +87,7 @@ namespace VexelEngine
             return value;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static int Clamp(int value, int min, int max)
         {
             if (value < min)
@@ -94,6 +97,7 @@ namespace VexelEngine
             return value;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp01(float value)
         {
             if (value < 0f)

@@ -62,6 +62,7 @@ namespace VexelEngine
         }
 
         // Two different references.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool SameObjects(Object x, Object y)
         {
             if ((object)y == null)

@@ -32,8 +32,15 @@ public abstract class Vector3ValueAnim : LumoAnimation
     protected void Setup(GameObject sub, VALUE_MODE valueMode, Vector3 begin, Vector3 dest, EaseFunction curve, float dur, float del,
                          AnimCallback startDel, AnimCallback completedDel)
     {
-        subject = sub;
         subjectTransform = sub.transform;
+        SetupOn(sub, valueMode, begin, dest, curve, dur, del, startDel, completedDel);
+    }
+
+    // Setup once the subject's transform is known.
+    void SetupOn(GameObject sub, VALUE_MODE valueMode, Vector3 begin, Vector3 dest, EaseFunction curve, float dur, float del,
+                 AnimCallback startDel, AnimCallback completedDel)
+    {
+        subject = sub;
         start = begin;
         change = valueMode == VALUE_MODE.By ? ChangeBy(begin, dest) : dest - begin;
         end = start + change;
@@ -52,8 +59,8 @@ public abstract class Vector3ValueAnim : LumoAnimation
         subjectTransform = target.transform;
         Vector3 begin = settings.mode == VALUE_MODE.FromTo ? settings.vector1 : Read();
         Vector3 dest = settings.mode == VALUE_MODE.FromTo ? settings.vector2 : settings.vector1;
-        Setup(target, settings.mode, begin, dest, GetInterpolator(settings.curve), settings.duration, settings.delay, null,
-              TransitionHandler(settings));
+        SetupOn(target, settings.mode, begin, dest, GetInterpolator(settings.curve), settings.duration, settings.delay, null,
+                TransitionHandler(settings));
         return true;
     }
 

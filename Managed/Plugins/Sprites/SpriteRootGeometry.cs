@@ -301,7 +301,8 @@ public abstract partial class SpriteRoot
         // No inset (the usual case, at every frame shown) moves no edge.
         if (inset.x == 0f && inset.y == 0f)
         {
-            uvInset = Vector2.zero;
+            uvInset.x = 0f;
+            uvInset.y = 0f;
             UpdateUVs();
             return;
         }
