@@ -146,6 +146,26 @@ namespace SpriteChecks
             Expect(SpriteAnimationStepper.IsRunning, "a new stepper runs after the old was destroyed");
             Expect(afterRestart.steps >= 3 && tail.frames.Contains(14), "after the stepper was destroyed a new one steps new and old sprites: "
                    + afterRestart.steps + " / " + Join(tail.frames));
+
+            // The last sprite linked to a sprite that does not animate: the
+            // pass logs it and ends there, nothing escapes to the loop.
+            SpriteRoot link = (SpriteRoot)new GameObject("Not animated").AddComponent(typeof(PlainSprite));
+            tail.name = "Tail with a bad link (expected)";
+            int errorsBefore = errorsLogged;
+            bool escaped = false;
+            SpriteRoot after = tail.m_Next;
+            tail.m_Next = link;
+            try
+            {
+                SpriteAnimationStepper.StepAll(0f);
+            }
+            catch (Exception)
+            {
+                escaped = true;
+            }
+            tail.m_Next = after;
+            Expect(!escaped && errorsLogged == errorsBefore + 1 && lastError.IndexOf("Tail with a bad link") >= 0,
+                   "a link that is not an animated sprite is logged and ends the pass: " + escaped + " " + lastError);
         }
 
         List<int> Run(SpriteRuntimeAnimation a, int limit)
