@@ -45,9 +45,10 @@ public static class TiltFilter
     {
         // The changes are kept in float locals so that the equality tests
         // below compare single-precision values, never a wider intermediate.
-        float dx = System.Math.Abs(raw.x - last.x);
-        float dy = System.Math.Abs(raw.y - last.y);
-        float dz = System.Math.Abs(raw.z - last.z);
+        // GameMath.Abs gives System.Math.Abs's bits without its native call.
+        float dx = GameMath.Abs(raw.x - last.x);
+        float dy = GameMath.Abs(raw.y - last.y);
+        float dz = GameMath.Abs(raw.z - last.z);
         Adapt(dx, ref s_Small.x, ref s_Large.x);
         Adapt(dy, ref s_Small.y, ref s_Large.y);
         Adapt(dz, ref s_Small.z, ref s_Large.z);

@@ -1,3 +1,4 @@
+using System;
 using VexelEngine;
 
 // The player's vehicle: moved by the character controller, steered by tilt
@@ -68,6 +69,12 @@ public class VehicleEntity : ActorEntity
     public bool shadowCreated;
 
     const float kDegreesToRadians = 0.017453292f;
+
+    // The engine's constant vectors, read once: each property read is a call.
+    static readonly Quaternion kIdentity = Quaternion.identity;
+    static readonly Vector3 kUp = Vector3.up;
+    static readonly Vector3 kDown = -Vector3.up;
+    static readonly Vector3 kForward = Vector3.forward;
 
     // Transforms the frame step uses, looked up once.
     Transform m_Body;
@@ -191,8 +198,8 @@ public class VehicleEntity : ActorEntity
         }
         if (hasSource)
         {
-            engineSource.volume = Mathf.Abs(steer * 0.75f) * 0.4f;
-            engineSource.pitch = Mathf.Clamp(Mathf.Abs(steer * 1.0f), 0.7f, 1.0f);
+            engineSource.volume = GameMath.Abs(steer * 0.75f) * 0.4f;
+            engineSource.pitch = GameMath.Clamp(GameMath.Abs(steer * 1.0f), 0.7f, 1.0f);
         }
     }
 
@@ -241,9 +248,11 @@ public class VehicleEntity : ActorEntity
         TiltFilter.Update();
         Vector3 tilt = TiltFilter.Current;
         float value;
-        if (tilt == Vector3.zero)
+        // tilt == Vector3.zero: the squared length of the difference.
+        float tx = (float)(tilt.x - 0f), ty = (float)(tilt.y - 0f), tz = (float)(tilt.z - 0f);
+        if ((float)(tx * tx + ty * ty + tz * tz) < 9.99999944E-11f)
         {
-            return Mathf.Clamp(Input.GetAxis(GameConstants.SteerAxis) * steerSensitivity, -1, 1);
+            return GameMath.Clamp(Input.GetAxis(GameConstants.SteerAxis) * steerSensitivity, -1, 1);
         }
         switch ((int)Screen.orientation)
         {
@@ -300,7 +309,9 @@ public class VehicleEntity : ActorEntity
         Step();
     }
 
-    // The frame step.
+    // The frame step. Mathf's helpers and the vector operators are written
+    // out (GameMath, component by component with the same roundings): their
+    // calls cost more than the arithmetic.
     public void Step()
     {
         float dt = Time.deltaTime;
@@ -316,36 +327,51 @@ public class VehicleEntity : ActorEntity
         // Not frozen: the frame time is the frame's delta, already read.
         float ft = dt;
 
-        steerInput = inputEnabled ? ReadSteering() : Mathf.Lerp(steerInput, 0, ft * 3);
+        steerInput = inputEnabled ? ReadSteering() : GameMath.Lerp(steerInput, 0, ft * 3);
         steer = ShapeSteer(steerInput, grounded);
         maxSteerAngle = SteerAngle(baseSteerAngle, speed);
         float turn = steer * maxSteerAngle * kDegreesToRadians;
-        headingYaw = Mathf.Lerp(headingYaw, turn, ft * headingResponse);
-        modelYaw = Mathf.Lerp(modelYaw, turn, ft * modelResponse);
+        headingYaw = GameMath.Lerp(headingYaw, turn, ft * headingResponse);
+        modelYaw = GameMath.Lerp(modelYaw, turn, ft * modelResponse);
 
         headingPivot.rotation = orientation;
         headingPivot.RotateAround(headingPivot.up, headingYaw);
         Vector3 forward = headingPivot.forward;
-        speed = Mathf.Lerp(speed, targetSpeed, ft * 2);
-        displacement = forward * speed * ft;
+        speed = GameMath.Lerp(speed, targetSpeed, ft * 2);
+        // forward * speed * ft
+        Vector3 move;
+        move.x = (float)((float)(forward.x * speed) * ft);
+        move.y = (float)((float)(forward.y * speed) * ft);
+        move.z = (float)((float)(forward.z * speed) * ft);
+        displacement = move;
 
         Transform model = m_Model;
-        model.localRotation = Quaternion.identity;
-        model.RotateAroundLocal(Vector3.up, modelYaw * 0.3f);
+        model.localRotation = kIdentity;
+        model.RotateAroundLocal(kUp, modelYaw * 0.3f);
 
         rollInput = ShapeRoll(steerInput, grounded);
-        sidePush = Mathf.Lerp(sidePush, 0, ft * 5);
-        if (Mathf.Abs(sidePush) < 0.2f)
+        sidePush = GameMath.Lerp(sidePush, 0, ft * 5);
+        if (GameMath.Abs(sidePush) < 0.2f)
             sidePush = 0;
         if (sidePush > 0)
             rollInput = sidePush;
         RollSpring(dt);
 
         if (grounded)
-            fallVelocity = Vector3.zero;
+        {
+            fallVelocity.x = 0f;
+            fallVelocity.y = 0f;
+            fallVelocity.z = 0f;
+        }
         else
+        {
             fallVelocity += Physics.gravity * ft;
-        controller.Move(displacement + fallVelocity * ft);
+        }
+        // displacement + fallVelocity * ft
+        move.x = (float)(move.x + (float)(fallVelocity.x * ft));
+        move.y = (float)(move.y + (float)(fallVelocity.y * ft));
+        move.z = (float)(move.z + (float)(fallVelocity.z * ft));
+        controller.Move(move);
         // A crash inside the move destroys the vehicle at the end of the
         // frame; the rest of the step still runs on it.
 
@@ -356,19 +382,48 @@ public class VehicleEntity : ActorEntity
             orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * ft);
         }
         Quaternion visual = visualRoot.rotation;
-        if (Quaternion.Angle(visual, orientation) < 50)
+        if (Angle(visual, orientation) < 50)
             visualRoot.rotation = Quaternion.Slerp(visual, orientation, ft * 20);
         if (bodyMaterial != null)
-            bodyMaterial.color = Color.Lerp(bodyMaterial.color, tint, dt * speed / 3);
+        {
+            // Color.Lerp(bodyMaterial.color, tint, dt * speed / 3)
+            Color from = bodyMaterial.color;
+            float t = GameMath.Clamp01(dt * speed / 3);
+            Color to;
+            to.r = (float)(from.r + (tint.r - from.r) * t);
+            to.g = (float)(from.g + (tint.g - from.g) * t);
+            to.b = (float)(from.b + (tint.b - from.b) * t);
+            to.a = (float)(from.a + (tint.a - from.a) * t);
+            bodyMaterial.color = to;
+        }
         if (shadow != null)
         {
-            shadow.localPosition = new Vector3(0, -m_Body.position.y, 0);
+            Vector3 at;
+            at.x = 0f;
+            at.y = (float)(-m_Body.position.y);
+            at.z = 0f;
+            shadow.localPosition = at;
             shadow.localRotation = model.localRotation;
-            float s = WrapAngle(m_Roll.rotation.eulerAngles.z) / 200;
-            shadowBlob.localScale = new Vector3(1 - Mathf.Abs(s), 1, 1);
-            shadowBlob.localPosition = new Vector3(s, 0, 0);
+            float s = (float)(WrapAngle(m_Roll.rotation.eulerAngles.z) / 200);
+            Vector3 scale;
+            scale.x = (float)(1 - GameMath.Abs(s));
+            scale.y = 1f;
+            scale.z = 1f;
+            shadowBlob.localScale = scale;
+            at.x = s;
+            at.y = 0f;
+            shadowBlob.localPosition = at;
         }
         UpdateEngineSound(dt);
+    }
+
+    // Quaternion.Angle: the angle in degrees between two rotations.
+    static float Angle(Quaternion a, Quaternion b)
+    {
+        float dot = (float)(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        float d = GameMath.Abs(dot);
+        float m = d < 1f ? d : 1f;
+        return (float)((float)Math.Acos(m) * 2f * 57.29578f);
     }
 
     void LateUpdate()
@@ -378,7 +433,10 @@ public class VehicleEntity : ActorEntity
 
     static float WrapAngle(float angle)
     {
-        angle = angle % 360;
+        // Within a turn the remainder is the angle itself (the remainder
+        // goes through a runtime helper call).
+        if (!(angle > -360f && angle < 360f))
+            angle = angle % 360;
         if (angle > 180)
             angle -= 360;
         else if (angle < -180)
@@ -393,24 +451,35 @@ public class VehicleEntity : ActorEntity
         if (z > 180)
             z -= 360;
         float target = -(rollInput + sidePush) * 30;
-        float delta = Mathf.DeltaAngle(target, z);
-        rollSpeed += Sign(delta) * 550 * dt;
-        if (Mathf.Abs(delta) < 16)
+        // Mathf.DeltaAngle(target, z): Repeat(z - target, 360), less a turn
+        // above 180.
+        float diff = (float)(z - (float)target);
+        float delta = (float)(diff - (float)Math.Floor((float)(diff / 360f)) * 360f);
+        if (delta > 180f)
+            delta = (float)(delta - 360f);
+        rollSpeed += (delta >= 0 ? 1f : -1f) * 550 * dt;
+        if (GameMath.Abs(delta) < 16)
             rollSpeed *= 0.79f;
-        if (Mathf.Abs(rollSpeed) < 0.5f && Mathf.Abs(delta) < 2)
+        if (GameMath.Abs(rollSpeed) < 0.5f && GameMath.Abs(delta) < 2)
             roll.localRotation = Quaternion.Euler(0, 0, target);
         else
-            roll.RotateAroundLocal(Vector3.forward, -rollSpeed * kDegreesToRadians * dt);
+            roll.RotateAroundLocal(kForward, -rollSpeed * kDegreesToRadians * dt);
     }
 
     void ProbeGround()
     {
         Transform body = m_Body;
         Vector3 position = body.position;
-        Vector3 origin = position + Vector3.up * 20 + displacement;
-        groundPoint = Vector3.zero;
+        // position + Vector3.up * 20 + displacement
+        Vector3 origin;
+        origin.x = (float)((float)(position.x + 0f) + displacement.x);
+        origin.y = (float)((float)(position.y + 20f) + displacement.y);
+        origin.z = (float)((float)(position.z + 0f) + displacement.z);
+        groundPoint.x = 0f;
+        groundPoint.y = 0f;
+        groundPoint.z = 0f;
         RaycastHit hit;
-        if (Physics.Raycast(origin, -Vector3.up, out hit, float.PositiveInfinity, groundMask))
+        if (Physics.Raycast(origin, kDown, out hit, float.PositiveInfinity, groundMask))
         {
             groundHit = hit;
             groundPoint = new Vector3(position.x, hit.point.y, position.z);
@@ -420,7 +489,15 @@ public class VehicleEntity : ActorEntity
         {
             groundOffset = 0;
             body.position = new Vector3(position.x, groundPoint.y, position.z);
-            orientation = Quaternion.FromToRotation(Vector3.up, groundHit.normal) * body.rotation;
+            Quaternion a = Quaternion.FromToRotation(kUp, groundHit.normal);
+            Quaternion b = body.rotation;
+            // a * b
+            Quaternion q;
+            q.x = (float)(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y);
+            q.y = (float)(a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z);
+            q.z = (float)(a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x);
+            q.w = (float)(a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+            orientation = q;
             if (!grounded)
             {
                 OnLanded();
