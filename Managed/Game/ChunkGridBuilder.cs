@@ -61,7 +61,7 @@ public class ChunkGridBuilder : MonoBehaviour
     public Transform decorationPrefab;
     public Material groundMaterial;
     public ChunkPool[] pools;
-    public Dictionary<int, WorldChunk> chunkTable = new Dictionary<int, WorldChunk>();
+    public ChunkTable chunkTable = new ChunkTable();
     public GameObject groundCollider;
     public WorldChunk currentChunk;
     public VexelEngine.Object[] startPropPrefabs;
@@ -267,7 +267,7 @@ public class ChunkGridBuilder : MonoBehaviour
 
     public void Register(WorldChunk chunk, int x, int z)
     {
-        chunkTable[Key(x, z)] = chunk;
+        chunkTable.Set(Key(x, z), chunk);
     }
 
     public WorldChunk ChunkAt(int x, int z)
@@ -348,7 +348,13 @@ public class ChunkGridBuilder : MonoBehaviour
                     chunk = TakeChunk(-1);
                 if ((object)chunk == null)
                     continue;
-                chunk.SetPosition(new Vector3(x * settings.width + LaneShift(z), 0, z * settings.depth) * s);
+                // new Vector3(x * W + LaneShift(z), 0, z * D) * s, with the
+                // same roundings.
+                Vector3 at;
+                at.x = (float)((float)(x * settings.width + LaneShift(z)) * s);
+                at.y = (float)(0f * s);
+                at.z = (float)((float)(z * settings.depth) * s);
+                chunk.SetPosition(at);
                 Register(chunk, x, z);
                 // An orb trail starts behind an orb chunk.
                 if (!forced && chunk.row == KindOrb && GameRandom.value < 0.8f)
@@ -372,18 +378,22 @@ public class ChunkGridBuilder : MonoBehaviour
         int x0 = (int)old.x, z0 = (int)old.y;
         int x1 = (int)(old.x + old.width), z1 = (int)(old.y + old.height);
         // next.Contains, spelled out with its own comparisons: whether the
-        // row lies inside is told once per row.
-        float left = next.x, width = next.width, top = next.y, height = next.height;
+        // row lies inside is told once per row. The runtime evaluates the
+        // comparisons in double precision (the far edges are double sums),
+        // and so do these, held in double locals that the JIT keeps in
+        // registers.
+        double left = next.x, right = (double)next.x + next.width;
+        double top = next.y, bottom = (double)next.y + next.height;
         for (int z = z0; z < z1; z++)
         {
-            float pz = z;
-            bool rowInside = pz >= top && pz < top + height;
+            double pz = (float)z;
+            bool rowInside = pz >= top && pz < bottom;
             for (int x = x0; x < x1; x++)
             {
                 if (rowInside)
                 {
-                    float px = x;
-                    if (px >= left && px < left + width)
+                    double px = (float)x;
+                    if (px >= left && px < right)
                         continue;
                 }
                 WorldChunk chunk;

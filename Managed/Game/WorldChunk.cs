@@ -3,8 +3,10 @@ using VexelEngine;
 // One chunk of the race world: W x D square cells with heights and ground
 // tiles, generated from a row number or read from pattern layers, drawn as
 // a block mesh (with a collider) and a ground mesh. The chunk grid builder
-// pools chunks and reuses them; a reused chunk puts its entity back.
-public class WorldChunk : MonoBehaviour
+// pools chunks and reuses them; a reused chunk puts its entity back. Sealed:
+// the pools' and the chunk table's arrays then store chunks without a type
+// check each.
+public sealed class WorldChunk : MonoBehaviour
 {
     public ChunkMeshBuilder blockMesh;
     public ChunkMeshBuilder groundMesh;

@@ -204,6 +204,7 @@ public class ChunkLevelChecks : SceneCheck
         Check(shadeOnCellChange, "the shade changes only when the rounded cell under the vehicle does");
 
         CheckPools();
+        CheckChunkTable();
 
         AchievementTracker tracker = AchievementTracker.Instance;
         for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
@@ -306,6 +307,46 @@ public class ChunkLevelChecks : SceneCheck
         GameRandom.Script(0f, 0.5f, 0.5f, 0f);
         CheckEqual(0, spare.TakeChunk(-1).row, "but not with every jump chunk in use");
         GameRandom.EndScript();
+    }
+
+    // The chunk table against a dictionary under a long run of sets and
+    // removals: keys of neighbouring and wrapped cells, which share home
+    // slots and probe past removed entries, and enough of them to grow.
+    void CheckChunkTable()
+    {
+        WorldChunk[] chunks = Chunks(4);
+        ChunkTable table = new ChunkTable();
+        System.Collections.Generic.Dictionary<int, WorldChunk> model = new System.Collections.Generic.Dictionary<int, WorldChunk>();
+        System.Random random = new System.Random(7);
+        int mismatches = 0;
+        for (int step = 0; step < 4000; step++)
+        {
+            int x = random.Next(-9, 10), z = random.Next(-3, 400) + (random.Next(4) == 0 ? 65536 : 0);
+            int key = ChunkGridBuilder.Key(x, z);
+            if (random.Next(3) == 0)
+            {
+                if (table.Remove(key) != model.Remove(key))
+                    mismatches++;
+            }
+            else
+            {
+                WorldChunk chunk = chunks[random.Next(chunks.Length)];
+                table.Set(key, chunk);
+                model[key] = chunk;
+            }
+            WorldChunk found;
+            if (table.TryGetValue(key, out found) != model.ContainsKey(key) || (model.ContainsKey(key) && found != model[key]))
+                mismatches++;
+        }
+        foreach (System.Collections.Generic.KeyValuePair<int, WorldChunk> entry in model)
+        {
+            WorldChunk found;
+            if (!table.TryGetValue(entry.Key, out found) || found != entry.Value)
+                mismatches++;
+        }
+        CheckEqual(0, mismatches, "the chunk table answers as a dictionary would");
+        CheckEqual(model.Count, table.Count, "and holds as many keys");
+        Check(model.Count > 128, "enough keys to grow the table");
     }
 
     static GameObject Inactive(string name)
