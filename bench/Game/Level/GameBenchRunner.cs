@@ -309,27 +309,36 @@ public class GameBenchRunner : MonoBehaviour
         }
         b.activeProps = new List<PropInstance>();
 
-        double bytesPerCell = 0;
-        double game = NanosecondsPerOperation(10,
-            delegate(int i)
-            {
-                for (int z = 0; z < rows; z++)
-                    for (int x = 0; x < width; x++)
-                        b.visibleRows[z][x].height = heights[z, x];
-                b.blockLayer = new TerrainMeshLayer();
-                b.MakeLayer("blocks", b.blockLayer, true, 0.25f);
-                b.groundLayer = new TerrainMeshLayer();
-                b.MakeLayer("ground", b.groundLayer, false, 1);
-            },
-            delegate(int i)
-            {
-                long before = System.GC.GetTotalMemory(false);
+        Operation fresh = delegate(int i)
+        {
+            for (int z = 0; z < rows; z++)
                 for (int x = 0; x < width; x++)
-                    for (int z = 0; z < 36; z++)
-                        b.BuildCell(new Vector3(x, 0, z));
-                long after = System.GC.GetTotalMemory(false);
-                if (after >= before)
-                    bytesPerCell = (after - before) / 720.0;
+                    b.visibleRows[z][x].height = heights[z, x];
+            b.blockLayer = new TerrainMeshLayer();
+            b.MakeLayer("blocks", b.blockLayer, true, 0.25f);
+            b.groundLayer = new TerrainMeshLayer();
+            b.MakeLayer("ground", b.groundLayer, false, 1);
+        };
+        Operation buildCells = delegate(int i)
+        {
+            for (int x = 0; x < width; x++)
+                for (int z = 0; z < 36; z++)
+                    b.BuildCell(new Vector3(x, 0, z));
+        };
+        // The bytes allocated per cell come from a build of their own: the
+        // heap's size is no quick question here (tens of microseconds a
+        // call), so it stays out of the timed builds. A first build compiles
+        // the path.
+        fresh(0);
+        buildCells(0);
+        fresh(0);
+        long before = System.GC.GetTotalMemory(false);
+        buildCells(0);
+        long after = System.GC.GetTotalMemory(false);
+        double bytesPerCell = after >= before ? (after - before) / 720.0 : 0;
+        double game = NanosecondsPerOperation(10, fresh, delegate(int i)
+            {
+                buildCells(i);
                 b.groundLayer.Apply(true);
                 b.blockLayer.Apply(true);
             });
