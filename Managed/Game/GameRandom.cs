@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // The game's one source of random numbers. It draws from the engine's
@@ -33,9 +34,11 @@ public static class GameRandom
         return s_Script.Count > 0 ? s_Script.Dequeue() : s_ScriptThen;
     }
 
-    // A float in [0, 1].
+    // A float in [0, 1]. Inlined into its callers: terrain builds draw once
+    // per face.
     public static float value
     {
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         get { return s_Script != null ? NextScripted() : Random.value; }
     }
 

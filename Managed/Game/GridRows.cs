@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // Rows, terrain features, props and the terrain layers of the grid world.
@@ -291,18 +292,36 @@ public partial class GridWorldBuilder
         layer.Apply(true);
     }
 
+    // Repeat(v, n) as a whole index. Callers pass v and n rounded to floats.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static int WrapIndex(float v, float n)
+    {
+        int iv = (int)v, iN = (int)n;
+        if (iv == v && iN == n && iN > 0 && iv > -1000000 && iv < 1000000)
+        {
+            // Inside the grid already in the common case: no division.
+            if (iv >= 0 && iv < iN)
+                return iv;
+            int r = iv % iN;
+            return r < 0 ? r + iN : r;
+        }
+        return (int)Repeat(v, n);
+    }
+
     public void BuildCell(Vector3 p)
     {
         // The cell's row and column, as VisibleCell finds them; its
         // neighbours come from the same rows.
-        int c = (int)Repeat(p.x, gridSize.x), r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
-        GridCell cell = visibleRows[r][c];
+        int c = WrapIndex(p.x, gridSize.x), r = WrapIndex((float)(p.z - rowOffset), (float)(gridSize.y + 1));
+        List<GridCell> row = visibleRows[r];
+        GridCell cell = row[c];
         if (cell.height > 0 && cell.tag != null && cell.tag == GameConstants.GridPropTag)
         {
             PlaceProp(FindPropType(cell.tag), new Vector2(p.x, p.z));
             // The placed prop's scripts may have moved the window.
-            c = (int)Repeat(p.x, gridSize.x);
-            r = (int)Repeat(p.z - rowOffset, gridSize.y + 1);
+            c = WrapIndex(p.x, gridSize.x);
+            r = WrapIndex((float)(p.z - rowOffset), (float)(gridSize.y + 1));
+            row = visibleRows[r];
         }
         TerrainMeshLayer layer = null;
         if (cell.height != 0 && blockLayer.used < blockLayer.sections.Length)
@@ -319,15 +338,16 @@ public partial class GridWorldBuilder
         if (layer == null)
             return;
         TerrainSection section = layer.TakeSection();
-        FindNeighbours(p, c, r);
+        FindNeighbours(p, c, r, row);
         section.Rebuild(layer.buffers, p, cellSize, cell, m_Neighbours, palette);
     }
 
-    // The eight cells around p (in column c, row r of the visible rows), as
+    // The eight cells around p (in column c of visible row r), as
     // VisibleCell finds them. On a grid of whole sizes the wrapped row and
     // column are stepped by one, which is what the wrap of p plus or minus
     // one comes to.
-    void FindNeighbours(Vector3 p, int c, int r)
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void FindNeighbours(Vector3 p, int c, int r, List<GridCell> row)
     {
         CellNeighbours n = m_Neighbours;
         int w = (int)gridSize.x, hgt = (int)(gridSize.y + 1);
@@ -345,7 +365,6 @@ public partial class GridWorldBuilder
         }
         int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
         List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
-        List<GridCell> row = visibleRows[r];
         List<GridCell> front = visibleRows[r + 1 == hgt ? 0 : r + 1];
         n.back = back[c];
         n.front = front[c];

@@ -101,17 +101,10 @@ public class TerrainQuad
 
     public void SetAtlasUV(TerrainMeshBuffers buffers, float column, float row, float stretch)
     {
-        WriteAtlasUV(buffers.uv, column, row, stretch);
-    }
-
-    // The build passes column, row and stretch already rounded to floats, so
-    // the inlined sums are the ones a call would make.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void WriteAtlasUV(Vector2[] uv, float column, float row, float stretch)
-    {
         float u0 = column * TileSize, w0 = row * TileSize, s = stretch * TileSize;
         float left = u0 + TileInset, right = u0 + TileSize - TileInset;
         float bottom = w0 + TileInset - s, top = w0 + TileSize - TileInset;
+        Vector2[] uv = buffers.uv;
         int v = m_Vertex;
         uv[v].x = left; uv[v].y = bottom;
         uv[v + 1].x = left; uv[v + 1].y = top;
@@ -134,34 +127,68 @@ public class TerrainQuad
         SetAtlasUV(buffers, column, WallRow, stretch);
     }
 
-    // A face lying flat at height y: corners 0 - 3 at (x0, z0), (x0, z1),
-    // (x1, z1), (x1, z0).
+    // The player's runtime rounds every float it stores, and each rounding
+    // waits for the one before it, so the build below stores as few floats
+    // as it can: a corner is copied whole and only its changed coordinates
+    // are computed. Every stored value is the one the vector and colour
+    // operators gave (checked bit for bit against them).
+
+    // A face lying flat: corners 0 - 3 at (x, z), (x, z + s), (x + s, z + s),
+    // (x + s, z) of the first corner.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void SetFlatCorners(Vector3[] v, float x0, float x1, float y, float z0, float z1)
+    void WriteFlatCorners(Vector3[] v, Vector3 first, float s)
     {
         int i = m_Vertex;
-        v[i].x = x0; v[i].y = y; v[i].z = z0;
-        v[i + 1].x = x0; v[i + 1].y = y; v[i + 1].z = z1;
-        v[i + 2].x = x1; v[i + 2].y = y; v[i + 2].z = z1;
-        v[i + 3].x = x1; v[i + 3].y = y; v[i + 3].z = z0;
+        Vector3 corner = first;
+        v[i] = corner;
+        corner.z = first.z + s;
+        v[i + 1] = corner;
+        corner.x = first.x + s;
+        v[i + 2] = corner;
+        corner.z = first.z;
+        v[i + 3] = corner;
     }
 
-    // A wall's four corners: the origin plus (x, low or high, z) per corner,
-    // low at corners 0 and 3. Each sum is rounded where the vector sum of
-    // the origin and a corner offset would round it: the offset's height
-    // first, then the sum.
+    // A wall's corners: the origin plus (x0, low, z0), (x0, high, z0),
+    // (x1, high, z1), (x1, low, z1). Low and high come rounded.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void SetWallCorners(Vector3[] v, Vector3 origin, float low, float high, float x0, float z0, float x1, float z1)
+    void WriteWallCorners(Vector3[] v, Vector3 origin, float low, float high, float x0, float z0, float x1, float z1)
     {
         int i = m_Vertex;
-        v[i].x = origin.x + x0; v[i].y = origin.y + low; v[i].z = origin.z + z0;
-        v[i + 1].x = origin.x + x0; v[i + 1].y = origin.y + high; v[i + 1].z = origin.z + z0;
-        v[i + 2].x = origin.x + x1; v[i + 2].y = origin.y + high; v[i + 2].z = origin.z + z1;
-        v[i + 3].x = origin.x + x1; v[i + 3].y = origin.y + low; v[i + 3].z = origin.z + z1;
+        Vector3 corner;
+        corner.x = origin.x + x0;
+        corner.y = origin.y + low;
+        corner.z = origin.z + z0;
+        v[i] = corner;
+        corner.y = origin.y + high;
+        v[i + 1] = corner;
+        corner.x = origin.x + x1;
+        corner.z = origin.z + z1;
+        v[i + 2] = corner;
+        corner.y = origin.y + low;
+        v[i + 3] = corner;
     }
 
-    // a - b and a + b, component by component as the colour operators do
-    // (each component rounded where it is stored), without their calls.
+    // The atlas tile at a whole column and row, its bottom lowered by
+    // `lowered` (the stretch times the tile size, rounded).
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void WriteTileUV(Vector2[] uv, float column, float row, float lowered)
+    {
+        int v = m_Vertex;
+        Vector2 corner;
+        corner.x = column * TileSize + TileInset;
+        corner.y = row * TileSize + TileInset - lowered;
+        uv[v] = corner;
+        corner.y = row * TileSize + TileSize - TileInset;
+        uv[v + 1] = corner;
+        corner.x = column * TileSize + TileSize - TileInset;
+        uv[v + 2] = corner;
+        corner.y = row * TileSize + TileInset - lowered;
+        uv[v + 3] = corner;
+    }
+
+    // a - tint and a + highlight, component by component as the colour
+    // operators do.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     static void Shade(Color a, Color tint, Color highlight, out Color shaded, out Color lit)
     {
@@ -175,7 +202,6 @@ public class TerrainQuad
         // pick their columns independently.
         float r = GameRandom.value;
         int wallColumn = r < 0.7f ? 0 : r < 0.8f ? 1 : r < 0.9f ? 2 : 3;
-        float h = cell.height;
         Color[] colours = buffers.colours;
         int c = m_Vertex;
         Color shaded, lit;
@@ -186,74 +212,73 @@ public class TerrainQuad
             {
                 // A corner is shaded when one of its three neighbours is
                 // higher than the cell.
-                float back = n.back.height, front = n.front.height, left = n.left.height, right = n.right.height;
-                float backLeft = n.backLeft.height, backRight = n.backRight.height;
-                float frontLeft = n.frontLeft.height, frontRight = n.frontRight.height;
-                bool o0 = back > h || backLeft > h || left > h;
-                bool o1 = left > h || frontLeft > h || front > h;
-                bool o2 = front > h || frontRight > h || right > h;
-                bool o3 = right > h || backRight > h || back > h;
-                float x0 = origin.x, x1 = origin.x + s, z0 = origin.z, z1 = origin.z + s;
+                float h = cell.height;
+                bool o0 = n.back.height > h || n.backLeft.height > h || n.left.height > h;
+                bool o1 = n.left.height > h || n.frontLeft.height > h || n.front.height > h;
+                bool o2 = n.front.height > h || n.frontRight.height > h || n.right.height > h;
+                bool o3 = n.right.height > h || n.backRight.height > h || n.back.height > h;
+                Vector3 first = origin;
                 if (kind == KindTop)
                 {
-                    float y = origin.y + h * s;
-                    SetFlatCorners(buffers.vertices, x0, x1, y, z0, z1);
-                    WriteAtlasUV(buffers.uv, (float)(TopTile % 4), (float)(TopTile / 4), 0f);
+                    first.y = origin.y + h * s;
+                    WriteFlatCorners(buffers.vertices, first, s);
+                    WriteTileUV(buffers.uv, (float)(TopTile % 4), (float)(TopTile / 4), 0f);
                     // Lit corners of a top take the highlight.
                     Shade(palette.topColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
                 }
                 else
                 {
-                    SetFlatCorners(buffers.vertices, x0, x1, origin.y, z0, z1);
+                    WriteFlatCorners(buffers.vertices, first, s);
                     int tile = cell.tile;
-                    WriteAtlasUV(buffers.uv, (float)(tile % 4), (float)(tile / 4), 0f);
+                    WriteTileUV(buffers.uv, (float)(tile % 4), (float)(tile / 4), 0f);
                     Color ground = palette.groundColour;
                     Color tint = palette.occlusionTint;
                     shaded.r = ground.r - tint.r; shaded.g = ground.g - tint.g; shaded.b = ground.b - tint.b; shaded.a = ground.a - tint.a;
                     lit = ground;
-                    float shade = 0;
+                    int occluded = 0;
                     if (o0)
-                        shade += 1;
+                        occluded += 1;
                     if (o1)
-                        shade += 1;
+                        occluded += 1;
                     if (o2)
-                        shade += 1;
+                        occluded += 1;
                     if (o3)
-                        shade += 1;
-                    cell.shade = shade / 4;
+                        occluded += 1;
+                    // A quarter per shaded corner: multiplying by a power of
+                    // two gives what dividing gives, without the division.
+                    cell.shade = (float)occluded * 0.25f;
                 }
-                colours[c] = o0 ? shaded : lit;
-                colours[c + 1] = o1 ? shaded : lit;
-                colours[c + 2] = o2 ? shaded : lit;
-                colours[c + 3] = o3 ? shaded : lit;
-                SetTriangles(buffers, h < backLeft || h < frontRight);
+                if (o0) colours[c] = shaded; else colours[c] = lit;
+                if (o1) colours[c + 1] = shaded; else colours[c + 1] = lit;
+                if (o2) colours[c + 2] = shaded; else colours[c + 2] = lit;
+                if (o3) colours[c + 3] = shaded; else colours[c + 3] = lit;
+                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
             }
             case KindBackWall:
             {
-                float hb = n.back.height;
-                if (!(hb < h))
+                if (!(n.back.height < cell.height))
                     break;
-                SetWallCorners(buffers.vertices, origin, (float)(hb * s), (float)(h * s), 0f, 0f, s, 0f);
+                float h = cell.height, hb = n.back.height;
+                WriteWallCorners(buffers.vertices, origin, (float)(hb * s), (float)(h * s), 0f, 0f, s, 0f);
                 if (wallColumn <= 3)
-                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hb - 1));
+                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hb - 1) * TileSize));
                 Shade(palette.backWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
-                float backLeft = n.backLeft.height;
                 colours[c] = shaded;
                 colours[c + 3] = shaded;
-                colours[c + 1] = backLeft >= h ? shaded : lit;
-                colours[c + 2] = n.backRight.height >= h ? shaded : lit;
-                SetTriangles(buffers, h < backLeft);
+                if (n.backLeft.height >= h) colours[c + 1] = shaded; else colours[c + 1] = lit;
+                if (n.backRight.height >= h) colours[c + 2] = shaded; else colours[c + 2] = lit;
+                SetTriangles(buffers, h < n.backLeft.height);
                 break;
             }
             case KindLeftWall:
             {
-                float hl = n.left.height;
-                if (!(hl < h))
+                if (!(n.left.height < cell.height))
                     break;
-                SetWallCorners(buffers.vertices, origin, (float)(hl * s), (float)(h * s), 0f, s, 0f, 0f);
+                float h = cell.height, hl = n.left.height;
+                WriteWallCorners(buffers.vertices, origin, (float)(hl * s), (float)(h * s), 0f, s, 0f, 0f);
                 if (wallColumn <= 3)
-                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hl - 1));
+                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hl - 1) * TileSize));
                 Shade(palette.leftWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
                 colours[c] = shaded;
                 colours[c + 3] = shaded;
@@ -279,12 +304,12 @@ public class TerrainQuad
             }
             case KindRightWall:
             {
-                float hr = n.right.height;
-                if (!(hr < h))
+                if (!(n.right.height < cell.height))
                     break;
-                SetWallCorners(buffers.vertices, origin, (float)(hr * s), (float)(h * s), s, 0f, s, s);
+                float h = cell.height, hr = n.right.height;
+                WriteWallCorners(buffers.vertices, origin, (float)(hr * s), (float)(h * s), s, 0f, s, s);
                 if (wallColumn <= 3)
-                    WriteAtlasUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)(h - hr - 1));
+                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hr - 1) * TileSize));
                 Shade(palette.rightWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
                 colours[c] = shaded;
                 colours[c + 3] = shaded;
@@ -391,10 +416,15 @@ public class TerrainSection
             quadOrder[k].WriteDefaultTriangles(buffers);
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, CellNeighbours neighbours, TerrainPalette palette)
     {
         position = cellPosition;
-        Vector3 origin = cellPosition * cellSize;
+        // cellPosition * cellSize, without the operator's two calls.
+        Vector3 origin;
+        origin.x = cellPosition.x * cellSize;
+        origin.y = cellPosition.y * cellSize;
+        origin.z = cellPosition.z * cellSize;
         for (int k = 0; k < quadOrder.Length; k++)
             quadOrder[k].Build(origin, cellSize, buffers, cell, neighbours, palette);
     }
@@ -418,6 +448,7 @@ public class TerrainMeshLayer
     public TerrainMeshBuffers buffers;
     public int used;
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public TerrainSection TakeSection()
     {
         if (used >= sections.Length)
