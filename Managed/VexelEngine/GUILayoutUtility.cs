@@ -39,7 +39,7 @@ namespace VexelEngine
     // rectangle placed for it.
     internal class GUILayoutEntry
     {
-        private GUIStyle m_Style = GUIStyle.none;
+        internal GUIStyle m_Style = GUIStyle.none;
         public float minWidth;
         public float maxWidth;
         public float minHeight;
@@ -97,7 +97,15 @@ namespace VexelEngine
             set { m_Style = value; ApplyStyleSettings(value); }
         }
 
-        public virtual EdgeOffsets margin { get { return style.margin; } }
+        // A group's own margin (the layout sets it), null for other entries.
+        // Not virtual: the layout walks read it for every entry.
+        internal EdgeOffsets m_OwnMargin;
+
+        public EdgeOffsets margin
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_OwnMargin ?? m_Style.margin; }
+        }
 
         public virtual void CalcWidth()
         {
@@ -213,6 +221,13 @@ namespace VexelEngine
         private GUILayoutEntry[] m_Items = s_Empty;
         private int m_Count;
 
+        // The slots, for walks that read Count entries of them.
+        public GUILayoutEntry[] items
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_Items; }
+        }
+
         public int Count
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -286,6 +301,7 @@ namespace VexelEngine
 
         public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none)
         {
+            m_OwnMargin = m_Margin;
         }
 
         // Puts a plain group in the state its constructor and the given
@@ -352,8 +368,6 @@ namespace VexelEngine
             entries.Add(e);
         }
 
-        public override EdgeOffsets margin { get { return m_Margin; } }
-
         public override void ApplyOptions(GUILayoutOption[] options)
         {
             base.ApplyOptions(options);
@@ -410,87 +424,104 @@ namespace VexelEngine
             entries.Add(e);
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        private bool IsSpace(GUILayoutEntry e)
-        {
-            return e.style == GUILayoutUtility.spaceStyleStorage;
-        }
+#pragma warning disable 1718 // (a != a: a is NaN, without a call)
+        // The walks below read each entry's fields directly and place plain
+        // entries without calls: a plain entry measures nothing itself and
+        // only takes its rectangle. Mathf.Lerp and Mathf.Round are written
+        // out, each float rounded where the call rounded it (at the call's
+        // arguments and return).
 
         public override void CalcWidth()
         {
-            if (entries.Count == 0)
+            int count = entries.Count;
+            if (count == 0)
             {
                 maxWidth = minWidth = style.padding.horizontal;
                 return;
             }
-            childMinWidth = 0;
-            childMaxWidth = 0;
+            GUILayoutEntry[] items = entries.items;
+            GUIStyle space = GUILayoutUtility.spaceStyleStorage;
+            float childMin = 0;
+            float childMax = 0;
             int leftMarginMin = 0;
             int rightMarginMin = 0;
-            stretchableCountX = 0;
+            int stretchable = 0;
             bool first = true;
             if (isVertical)
             {
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    e.CalcWidth();
-                    EdgeOffsets m = e.margin;
-                    if (!IsSpace(e))
+                    GUILayoutEntry e = items[entryIndex];
+                    if (e.reuseKind != kReusedEntry)
+                        e.CalcWidth();
+                    if (e.m_Style != space)
                     {
+                        EdgeOffsets m = e.margin;
+                        int left = m.left, right = m.right;
                         if (!first)
                         {
-                            leftMarginMin = Min(m.left, leftMarginMin);
-                            rightMarginMin = Min(m.right, rightMarginMin);
+                            if (left < leftMarginMin)
+                                leftMarginMin = left;
+                            if (right < rightMarginMin)
+                                rightMarginMin = right;
                         }
                         else
                         {
-                            leftMarginMin = m.left;
-                            rightMarginMin = m.right;
+                            leftMarginMin = left;
+                            rightMarginMin = right;
                             first = false;
                         }
-                        childMinWidth = Max((float)(e.minWidth + m.horizontal), childMinWidth);
-                        childMaxWidth = Max((float)(e.maxWidth + m.horizontal), childMaxWidth);
+                        // Max(a, childMin): a NaN a wins.
+                        float a = e.minWidth + (left + right);
+                        if (a > childMin || a != a)
+                            childMin = a;
+                        a = e.maxWidth + (left + right);
+                        if (a > childMax || a != a)
+                            childMax = a;
                     }
-                    stretchableCountX += e.stretchWidth;
+                    stretchable += e.stretchWidth;
                 }
-                childMinWidth -= leftMarginMin + rightMarginMin;
-                childMaxWidth -= leftMarginMin + rightMarginMin;
+                childMinWidth = childMin - (leftMarginMin + rightMarginMin);
+                childMaxWidth = childMax - (leftMarginMin + rightMarginMin);
             }
             else
             {
                 int lastMargin = 0;
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                float spacing = this.spacing;
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    e.CalcWidth();
-                    EdgeOffsets m = e.margin;
-                    if (!IsSpace(e))
+                    GUILayoutEntry e = items[entryIndex];
+                    if (e.reuseKind != kReusedEntry)
+                        e.CalcWidth();
+                    if (e.m_Style != space)
                     {
+                        EdgeOffsets m = e.margin;
+                        int left = m.left;
                         int margin;
                         if (!first)
-                            margin = lastMargin > m.left ? lastMargin : m.left;
+                            margin = lastMargin > left ? lastMargin : left;
                         else
                         {
                             margin = 0;
                             first = false;
                         }
-                        childMinWidth += e.minWidth + spacing + margin;
-                        childMaxWidth += e.maxWidth + spacing + margin;
+                        childMin += e.minWidth + spacing + margin;
+                        childMax += e.maxWidth + spacing + margin;
                         lastMargin = m.right;
                     }
                     else
                     {
-                        childMinWidth += e.minWidth;
-                        childMaxWidth += e.maxWidth;
+                        childMin += e.minWidth;
+                        childMax += e.maxWidth;
                     }
-                    stretchableCountX += e.stretchWidth;
+                    stretchable += e.stretchWidth;
                 }
-                childMinWidth -= spacing;
-                childMaxWidth -= spacing;
-                leftMarginMin = (entries[0]).margin.left;
+                childMinWidth = childMin - spacing;
+                childMaxWidth = childMax - spacing;
+                leftMarginMin = items[0].margin.left;
                 rightMarginMin = lastMargin;
             }
+            stretchableCountX = stretchable;
             float leftPadding, rightPadding;
             if (style != GUIStyle.none || userSpecifiedWidth)
             {
@@ -519,41 +550,78 @@ namespace VexelEngine
             }
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void PlaceHorizontally(GUILayoutEntry e, float x, float width)
+        {
+            if (e.reuseKind == kReusedEntry)
+            {
+                e.rect.x = x;
+                e.rect.width = width;
+            }
+            else
+                e.SetHorizontal(x, width);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void PlaceVertically(GUILayoutEntry e, float y, float height)
+        {
+            if (e.reuseKind == kReusedEntry)
+            {
+                e.rect.y = y;
+                e.rect.height = height;
+            }
+            else
+                e.SetVertical(y, height);
+        }
+
         public override void SetHorizontal(float x, float width)
         {
-            base.SetHorizontal(x, width);
+            rect.x = x;
+            rect.width = width;
             if (resetCoords)
                 x = 0;
             EdgeOffsets padding = style.padding;
+            int count = entries.Count;
+            GUILayoutEntry[] items = entries.items;
             if (isVertical)
             {
                 if (style != GUIStyle.none)
                 {
-                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                    for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
-                        GUILayoutEntry e = entries[entryIndex];
+                        GUILayoutEntry e = items[entryIndex];
                         EdgeOffsets m = e.margin;
                         float left = Max(m.left, padding.left);
                         float thisX = x + left;
                         float thisWidth = width - Max(m.right, padding.right) - left;
-                        if (e.stretchWidth != 0)
-                            e.SetHorizontal(thisX, thisWidth);
-                        else
-                            e.SetHorizontal(thisX, Mathf.Clamp(thisWidth, e.minWidth, e.maxWidth));
+                        if (e.stretchWidth == 0)
+                        {
+                            if (thisWidth < e.minWidth)
+                                thisWidth = e.minWidth;
+                            else if (thisWidth > e.maxWidth)
+                                thisWidth = e.maxWidth;
+                        }
+                        PlaceHorizontally(e, thisX, thisWidth);
                     }
                 }
                 else
                 {
                     float thisX = x - margin.left;
                     float thisWidth = width + margin.horizontal;
-                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                    for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
-                        GUILayoutEntry e = entries[entryIndex];
+                        GUILayoutEntry e = items[entryIndex];
                         EdgeOffsets m = e.margin;
-                        if (e.stretchWidth != 0)
-                            e.SetHorizontal(thisX + m.left, thisWidth - m.horizontal);
-                        else
-                            e.SetHorizontal(thisX + m.left, Mathf.Clamp(thisWidth - m.horizontal, e.minWidth, e.maxWidth));
+                        float entryX = thisX + m.left;
+                        float entryWidth = thisWidth - (m.left + m.right);
+                        if (e.stretchWidth == 0)
+                        {
+                            if (entryWidth < e.minWidth)
+                                entryWidth = e.minWidth;
+                            else if (entryWidth > e.maxWidth)
+                                entryWidth = e.maxWidth;
+                        }
+                        PlaceHorizontally(e, entryX, entryWidth);
                     }
                 }
             }
@@ -563,31 +631,35 @@ namespace VexelEngine
                 {
                     float leftPadding = padding.left;
                     float rightPadding = padding.right;
-                    if (entries.Count != 0)
+                    if (count != 0)
                     {
-                        leftPadding = Max(leftPadding, (entries[0]).margin.left);
-                        rightPadding = Max(rightPadding, (entries[entries.Count - 1]).margin.right);
+                        leftPadding = Max(leftPadding, items[0].margin.left);
+                        rightPadding = Max(rightPadding, items[count - 1].margin.right);
                     }
                     x += leftPadding;
                     width -= rightPadding + leftPadding;
                 }
-                float widthToDistribute = width - spacing * (entries.Count - 1);
+                float spacing = this.spacing;
+                float widthToDistribute = width - spacing * (count - 1);
                 float t = 0;
                 if (childMinWidth != childMaxWidth)
                     t = Mathf.Clamp((widthToDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
                 float perItemStretch = 0;
                 if (widthToDistribute > childMaxWidth && stretchableCountX > 0)
                     perItemStretch = (widthToDistribute - childMaxWidth) / stretchableCountX;
+                GUIStyle space = GUILayoutUtility.spaceStyleStorage;
                 int lastMargin = 0;
                 bool first = true;
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    float thisWidth = Mathf.Lerp(e.minWidth, e.maxWidth, t);
+                    GUILayoutEntry e = items[entryIndex];
+                    // Mathf.Lerp: t is already within 0 and 1 (or NaN).
+                    float thisWidth = e.minWidth + (e.maxWidth - e.minWidth) * t;
                     thisWidth += perItemStretch * e.stretchWidth;
-                    if (!IsSpace(e))
+                    if (e.m_Style != space)
                     {
-                        int thisMargin = e.margin.left;
+                        EdgeOffsets m = e.margin;
+                        int thisMargin = m.left;
                         if (first)
                         {
                             thisMargin = 0;
@@ -595,9 +667,9 @@ namespace VexelEngine
                         }
                         int gap = lastMargin > thisMargin ? lastMargin : thisMargin;
                         x += gap;
-                        lastMargin = e.margin.right;
+                        lastMargin = m.right;
                     }
-                    e.SetHorizontal(Mathf.Round(x), Mathf.Round(thisWidth));
+                    PlaceHorizontally(e, (float)Math.Round(x), (float)Math.Round(thisWidth));
                     x += thisWidth + spacing;
                 }
             }
@@ -605,77 +677,95 @@ namespace VexelEngine
 
         public override void CalcHeight()
         {
-            if (entries.Count == 0)
+            int count = entries.Count;
+            if (count == 0)
             {
                 maxHeight = minHeight = style.padding.vertical;
                 return;
             }
-            childMinHeight = 0;
-            childMaxHeight = 0;
+            GUILayoutEntry[] items = entries.items;
+            GUIStyle space = GUILayoutUtility.spaceStyleStorage;
+            float childMin = 0;
+            float childMax = 0;
             int topMarginMin = 0;
             int bottomMarginMin = 0;
-            stretchableCountY = 0;
+            int stretchable = 0;
             bool first = true;
             if (isVertical)
             {
                 int lastMargin = 0;
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                float spacing = this.spacing;
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    e.CalcHeight();
-                    EdgeOffsets m = e.margin;
-                    if (!IsSpace(e))
+                    GUILayoutEntry e = items[entryIndex];
+                    if (e.reuseKind != kReusedEntry)
+                        e.CalcHeight();
+                    if (e.m_Style != space)
                     {
+                        EdgeOffsets m = e.margin;
+                        int top = m.top;
                         int margin;
                         if (!first)
-                            margin = Max(lastMargin, m.top);
+                            margin = lastMargin > top ? lastMargin : top;
                         else
                         {
                             margin = 0;
                             first = false;
                         }
-                        childMinHeight += e.minHeight + spacing + margin;
-                        childMaxHeight += e.maxHeight + spacing + margin;
+                        childMin += e.minHeight + spacing + margin;
+                        childMax += e.maxHeight + spacing + margin;
                         lastMargin = m.bottom;
                     }
                     else
                     {
-                        childMinHeight += e.minHeight;
-                        childMaxHeight += e.maxHeight;
+                        childMin += e.minHeight;
+                        childMax += e.maxHeight;
                     }
-                    stretchableCountY += e.stretchHeight;
+                    stretchable += e.stretchHeight;
                 }
-                childMinHeight -= spacing;
-                childMaxHeight -= spacing;
-                topMarginMin = (entries[0]).margin.top;
+                childMinHeight = childMin - spacing;
+                childMaxHeight = childMax - spacing;
+                topMarginMin = items[0].margin.top;
                 bottomMarginMin = lastMargin;
             }
             else
             {
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    e.CalcHeight();
-                    EdgeOffsets m = e.margin;
-                    if (!IsSpace(e))
+                    GUILayoutEntry e = items[entryIndex];
+                    if (e.reuseKind != kReusedEntry)
+                        e.CalcHeight();
+                    if (e.m_Style != space)
                     {
+                        EdgeOffsets m = e.margin;
+                        int top = m.top, bottom = m.bottom;
                         if (!first)
                         {
-                            topMarginMin = Min(m.top, topMarginMin);
-                            bottomMarginMin = Min(m.bottom, bottomMarginMin);
+                            if (top < topMarginMin)
+                                topMarginMin = top;
+                            if (bottom < bottomMarginMin)
+                                bottomMarginMin = bottom;
                         }
                         else
                         {
-                            topMarginMin = m.top;
-                            bottomMarginMin = m.bottom;
+                            topMarginMin = top;
+                            bottomMarginMin = bottom;
                             first = false;
                         }
-                        childMinHeight = Max(e.minHeight, childMinHeight);
-                        childMaxHeight = Max(e.maxHeight, childMaxHeight);
+                        // Max(a, childMin): a NaN a wins.
+                        float a = e.minHeight;
+                        if (a > childMin || a != a)
+                            childMin = a;
+                        a = e.maxHeight;
+                        if (a > childMax || a != a)
+                            childMax = a;
                     }
-                    stretchableCountY += e.stretchHeight;
+                    stretchable += e.stretchHeight;
                 }
+                childMinHeight = childMin;
+                childMaxHeight = childMax;
             }
+            stretchableCountY = stretchable;
             float topPadding, bottomPadding;
             if (style != GUIStyle.none || userSpecifiedHeight)
             {
@@ -706,40 +796,47 @@ namespace VexelEngine
 
         public override void SetVertical(float y, float height)
         {
-            base.SetVertical(y, height);
-            if (entries.Count == 0)
+            rect.y = y;
+            rect.height = height;
+            int count = entries.Count;
+            if (count == 0)
                 return;
             if (resetCoords)
                 y = 0;
             EdgeOffsets padding = style.padding;
+            GUILayoutEntry[] items = entries.items;
             if (isVertical)
             {
                 if (style != GUIStyle.none)
                 {
                     float topPadding = padding.top;
                     float bottomPadding = padding.bottom;
-                    topPadding = Max(topPadding, (entries[0]).margin.top);
-                    bottomPadding = Max(bottomPadding, (entries[entries.Count - 1]).margin.bottom);
+                    topPadding = Max(topPadding, items[0].margin.top);
+                    bottomPadding = Max(bottomPadding, items[count - 1].margin.bottom);
                     y += topPadding;
                     height -= bottomPadding + topPadding;
                 }
-                float heightToDistribute = height - spacing * (entries.Count - 1);
+                float spacing = this.spacing;
+                float heightToDistribute = height - spacing * (count - 1);
                 float t = 0;
                 if (childMinHeight != childMaxHeight)
                     t = Mathf.Clamp((heightToDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
                 float perItemStretch = 0;
                 if (heightToDistribute > childMaxHeight && stretchableCountY > 0)
                     perItemStretch = (heightToDistribute - childMaxHeight) / stretchableCountY;
+                GUIStyle space = GUILayoutUtility.spaceStyleStorage;
                 int lastMargin = 0;
                 bool first = true;
-                for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                 {
-                    GUILayoutEntry e = entries[entryIndex];
-                    float thisHeight = Mathf.Lerp(e.minHeight, e.maxHeight, t);
+                    GUILayoutEntry e = items[entryIndex];
+                    // Mathf.Lerp: t is already within 0 and 1 (or NaN).
+                    float thisHeight = e.minHeight + (e.maxHeight - e.minHeight) * t;
                     thisHeight += perItemStretch * e.stretchHeight;
-                    if (!IsSpace(e))
+                    if (e.m_Style != space)
                     {
-                        int thisMargin = e.margin.top;
+                        EdgeOffsets m = e.margin;
+                        int thisMargin = m.top;
                         if (first)
                         {
                             thisMargin = 0;
@@ -747,9 +844,9 @@ namespace VexelEngine
                         }
                         int gap = lastMargin > thisMargin ? lastMargin : thisMargin;
                         y += gap;
-                        lastMargin = e.margin.bottom;
+                        lastMargin = m.bottom;
                     }
-                    e.SetVertical(Mathf.Round(y), Mathf.Round(thisHeight));
+                    PlaceVertically(e, (float)Math.Round(y), (float)Math.Round(thisHeight));
                     y += thisHeight + spacing;
                 }
             }
@@ -757,35 +854,47 @@ namespace VexelEngine
             {
                 if (style != GUIStyle.none)
                 {
-                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                    for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
-                        GUILayoutEntry e = entries[entryIndex];
+                        GUILayoutEntry e = items[entryIndex];
                         EdgeOffsets m = e.margin;
                         float top = Max(m.top, padding.top);
                         float thisY = y + top;
                         float thisHeight = height - Max(m.bottom, padding.bottom) - top;
-                        if (e.stretchHeight != 0)
-                            e.SetVertical(thisY, thisHeight);
-                        else
-                            e.SetVertical(thisY, Mathf.Clamp(thisHeight, e.minHeight, e.maxHeight));
+                        if (e.stretchHeight == 0)
+                        {
+                            if (thisHeight < e.minHeight)
+                                thisHeight = e.minHeight;
+                            else if (thisHeight > e.maxHeight)
+                                thisHeight = e.maxHeight;
+                        }
+                        PlaceVertically(e, thisY, thisHeight);
                     }
                 }
                 else
                 {
                     float thisY = y - margin.top;
                     float thisHeight = height + margin.vertical;
-                    for (int entryIndex = 0; entryIndex < entries.Count; ++entryIndex)
+                    for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
-                        GUILayoutEntry e = entries[entryIndex];
+                        GUILayoutEntry e = items[entryIndex];
                         EdgeOffsets m = e.margin;
-                        if (e.stretchHeight != 0)
-                            e.SetVertical(thisY + m.top, thisHeight - m.vertical);
-                        else
-                            e.SetVertical(thisY + m.top, Mathf.Clamp(thisHeight - m.vertical, e.minHeight, e.maxHeight));
+                        float entryY = thisY + m.top;
+                        float entryHeight = thisHeight - (m.top + m.bottom);
+                        if (e.stretchHeight == 0)
+                        {
+                            if (entryHeight < e.minHeight)
+                                entryHeight = e.minHeight;
+                            else if (entryHeight > e.maxHeight)
+                                entryHeight = e.maxHeight;
+                        }
+                        PlaceVertically(e, entryY, entryHeight);
                     }
                 }
             }
         }
+
+#pragma warning restore 1718
 
         public override string ToString()
         {
