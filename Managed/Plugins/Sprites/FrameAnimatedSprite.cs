@@ -64,6 +64,7 @@ public abstract class FrameAnimatedSprite : SpriteBase
         PlayAnim(anim, 0);
     }
 
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
     public void PlayAnim(int index, int frame)
     {
         if (index < 0 || index >= animations.Length)

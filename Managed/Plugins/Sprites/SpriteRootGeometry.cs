@@ -319,6 +319,7 @@ public abstract partial class SpriteRoot
         SetPixelToUV(new Vector2(x, y));
     }
 
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
     public void SetPixelToUV()
     {
         SetPixelToUV(pixelInset);
