@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include <cstring>
 #include <google/dense_hash_map>
 #include "Runtime/Threads/Mutex.h"
@@ -117,7 +118,10 @@ Object::~Object()
         // An object made on the loading thread may never have entered the
         // map; only erase the entry that is really this object.
         if (it != r.instanceIDs.end() && it->second == this)
+        {
             r.instanceIDs.erase(it);
+            gInstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (m_ScriptingHandle != 0)
     {
@@ -405,6 +409,7 @@ void Object::InsertInInstanceIDMap(Object* object)
         return;
     }
     r.instanceIDs[id] = object;
+    gInstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Object::ReserveInstanceIDMap(size_t count)
@@ -464,6 +469,8 @@ int Object::FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out)
 {
     return FindAllDerived(classID, out, [](const InstanceIDMap::value_type& e) { return e.second; });
 }
+
+std::atomic<uint32_t> gInstanceIDMapChanges{0};
 
 Object* FindObjectByInstanceID(SInt32 instanceID)
 {

@@ -2,6 +2,7 @@
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -236,7 +238,8 @@ ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
 {
     if (GetInstance() == nullptr || m_MethodMap == nullptr || name == nullptr)
         return nullptr;
-    MonoScript::MethodMap::const_iterator it = m_MethodMap->find(name);
+    // Measured once: the map's comparisons then need no length of their own.
+    MonoScript::MethodMap::const_iterator it = m_MethodMap->find(std::string_view(name));
     return it == m_MethodMap->end() ? nullptr : it->second;
 }
 
@@ -542,6 +545,7 @@ void MonoBehaviour::InvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr 
         return;
     }
     const int id = GetInstanceID();
+    const uint32_t changes = GetInstanceIDMapChangeCount();
     MonoException* thrown = nullptr;
     MonoObject* result = nullptr;
     if (call->parameters == 0)
@@ -555,8 +559,9 @@ void MonoBehaviour::InvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr 
         result = reinterpret_cast<MonoObject* (*)(MonoObject*, MonoObject*, MonoException**)>(call->thunk)(instance, argument, &thrown);
     else
         reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoException**)>(call->thunk)(instance, argument, &thrown);
-    // The receiver may have destroyed its own component.
-    const bool alive = StillAlive(this, id);
+    // The receiver may have destroyed its own component; it did not when
+    // no object left the registry.
+    const bool alive = GetInstanceIDMapChangeCount() == changes || StillAlive(this, id);
     if (thrown != nullptr)
     {
         LogScriptingException(reinterpret_cast<MonoObject*>(thrown), alive ? GetInstanceIDOfScriptingObject(GetInstance()) : 0);

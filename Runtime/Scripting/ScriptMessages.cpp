@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <vector>
@@ -26,10 +27,15 @@ bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodNa
         return false;
     // A receiver may add or remove components: gather the script
     // components first and call those that are still alive. Most objects
-    // have a few scripts: their IDs stay on the stack.
-    SInt32 inlineReceivers[16];
-    std::vector<SInt32> moreReceivers;
-    SInt32* receivers = inlineReceivers;
+    // have a few scripts: they stay on the stack.
+    struct Receiver
+    {
+        SInt32 instanceID;
+        Vexel::Component* component;
+    };
+    Receiver inlineReceivers[16];
+    std::vector<Receiver> moreReceivers;
+    Receiver* receivers = inlineReceivers;
     int count = 0;
     const int components = gameObject.GetComponentCount();
     for (int i = 0; i < components; i++)
@@ -44,18 +50,22 @@ bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodNa
             moreReceivers.assign(inlineReceivers, inlineReceivers + count);
             receivers = nullptr;
         }
+        const Receiver receiver = {component->GetInstanceID(), component};
         if (receivers == inlineReceivers)
-            inlineReceivers[count] = component->GetInstanceID();
+            inlineReceivers[count] = receiver;
         else
-            moreReceivers.push_back(component->GetInstanceID());
+            moreReceivers.push_back(receiver);
         ++count;
     }
     if (receivers == nullptr)
         receivers = moreReceivers.data();
+    // Until an object enters or leaves the registry, every gathered pointer
+    // is still the object its ID names.
+    const uint32_t changes = GetInstanceIDMapChangeCount();
     bool received = false;
     for (int i = 0; i < count; i++)
     {
-        Object* object = FindObjectByInstanceID(receivers[i]);
+        Object* object = GetInstanceIDMapChangeCount() == changes ? receivers[i].component : FindObjectByInstanceID(receivers[i].instanceID);
         if (object == nullptr || object->GetClassID() != ClassID_MonoBehaviour)
             continue;
         if (gScriptMessageCall(*static_cast<Vexel::Component*>(object), methodName, value))

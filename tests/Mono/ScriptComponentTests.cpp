@@ -1,10 +1,13 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GameObjectUtilityScripting.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "tests/Mono/ScriptComponentFixture.h"
 
@@ -277,6 +280,37 @@ TEST(ScriptComponents, CallByNameConvertsNumbers)
     go->Deactivate(0);
     EXPECT_FALSE(SendScriptMessageToGameObject(*go, "Ping", nullptr));
     EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+}
+
+// SendMessage to receivers that destroy receivers at once, later ones or
+// themselves: the message reaches only those still there, and the sender
+// goes on.
+TEST(ScriptComponents, MessageReachesOnlyReceiversStillThere)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    struct ImmediateDestruction
+    {
+        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
+        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
+        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
+    } destruction;
+    Vexel::GameObject* go = f.GameObject("receivers");
+    for (int i = 0; i < 3; i++)
+        f.AddScript(*go, "Receiver");
+    EXPECT_TRUE(SendMessageToGameObject(*go, "RemoveOthers", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveOthers");
+    EXPECT_TRUE(SendMessageToGameObject(*go, "Ping", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Ping");
+
+    Vexel::GameObject* selves = f.GameObject("selves");
+    for (int i = 0; i < 3; i++)
+        f.AddScript(*selves, "Receiver");
+    EXPECT_TRUE(SendMessageToGameObject(*selves, "RemoveSelf", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveSelf,RemoveSelf,RemoveSelf");
+    EXPECT_FALSE(SendMessageToGameObject(*selves, "Ping", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)

@@ -363,8 +363,27 @@ public sealed class TweenArgumentTable : Hashtable
 {
     public int revision;
 
+    // The hash of the key asked last. A tween's steps ask for the same few
+    // key texts again and again, and a text hashes through every character.
+    object m_HashedKey;
+    int m_KeyHash;
+
     public TweenArgumentTable(int capacity) : base(capacity)
     {
+    }
+
+    protected override int GetHash(object key)
+    {
+        if (key != null && (object)key == m_HashedKey)
+            return m_KeyHash;
+        int hash = base.GetHash(key);
+        // A text never changes, so its hash holds for as long as it lives.
+        if (key is string)
+        {
+            m_HashedKey = key;
+            m_KeyHash = hash;
+        }
+        return hash;
     }
 
     public override object this[object key]

@@ -146,6 +146,16 @@ namespace VexelTests
         public void Two(int a, int b) { Journal.Add("two"); }
         public void Ping() { Journal.Add("Ping"); }
         public void Repeat() { Journal.Add("Repeat"); }
+        public void RemoveOthers()
+        {
+            Journal.Add("RemoveOthers");
+            foreach (Component other in GetComponents(typeof(Receiver)))
+            {
+                if (other != this)
+                    DestroyImmediate(other);
+            }
+        }
+        public void RemoveSelf() { Journal.Add("RemoveSelf"); DestroyImmediate(this); }
 
         public void InvokePing(float delay) { Invoke("Ping", delay); }
         public void InvokeRepeat(float delay, float rate) { InvokeRepeating("Repeat", delay, rate); }

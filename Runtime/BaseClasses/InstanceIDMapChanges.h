@@ -1,0 +1,14 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Counts every entry and removal of the instance-ID map. While it stands
+// still, an ID looked up before names the same object as then: a caller
+// that keeps an object's pointer across calls into scripts may use it
+// without looking the ID up again.
+extern std::atomic<uint32_t> gInstanceIDMapChanges;
+
+inline uint32_t GetInstanceIDMapChangeCount()
+{
+    return gInstanceIDMapChanges.load(std::memory_order_relaxed);
+}
