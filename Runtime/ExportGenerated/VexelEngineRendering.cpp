@@ -152,10 +152,10 @@ namespace
     MonoArray* MaterialsArray(MonoObject* self, bool instantiate)
     {
         const int count = SelfRenderer(self).GetMaterialCount();
-        MonoClass* elementClass = GetScriptingClassForClassID(ClassID_Material);
-        if (elementClass == nullptr)
+        MonoVTable* arrayVTable = GetScriptingArrayVTableForClassID(ClassID_Material);
+        if (arrayVTable == nullptr)
             return nullptr;
-        MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+        MonoArray* array = mono_array_new_specific(arrayVTable, count);
         for (int i = 0; i < count; ++i)
         {
             Renderer& renderer = SelfRenderer(self);

@@ -12,6 +12,8 @@ namespace
     // What the bindings index directly by class ID; null while no table is built.
     MonoClass** gClassTableStorage = nullptr;
     MonoVTable** gVTableStorage = nullptr;
+    // Vtables of one-dimensional arrays of the classes, made on first use.
+    std::vector<MonoVTable*> gArrayVTables;
 
     MonoClass* ManagedCounterpart(MonoImage* image, MonoClass* managedObjectClass, int classID)
     {
@@ -37,6 +39,7 @@ void RebuildScriptingClassTable(MonoImage* engineImage)
 
     gClasses.assign(largest + 1, nullptr);
     gVTables.assign(largest + 1, nullptr);
+    gArrayVTables.clear();
     gClassTableStorage = gClasses.data();
     gVTableStorage = gVTables.data();
     if (engineImage == nullptr)
@@ -63,6 +66,7 @@ void ClearScriptingClassTable()
 {
     gClasses.clear();
     gVTables.clear();
+    gArrayVTables.clear();
     gClassTableStorage = nullptr;
     gVTableStorage = nullptr;
 }
@@ -79,6 +83,19 @@ MonoVTable* GetScriptingVTableForClassID(int classID)
     if (gVTableStorage == nullptr || classID < 0 || classID >= (int)gVTables.size())
         return nullptr;
     return gVTableStorage[classID];
+}
+
+MonoVTable* GetScriptingArrayVTableForClassID(int classID)
+{
+    MonoClass* element = GetScriptingClassForClassID(classID);
+    if (element == nullptr)
+        return nullptr;
+    if (gArrayVTables.size() != gClasses.size())
+        gArrayVTables.assign(gClasses.size(), nullptr);
+    MonoVTable*& vtable = gArrayVTables[classID];
+    if (vtable == nullptr)
+        vtable = mono_class_vtable(mono_domain_get(), mono_array_class_get(element, 1));
+    return vtable;
 }
 
 int GetScriptingClassTableSize()

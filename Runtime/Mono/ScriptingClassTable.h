@@ -14,4 +14,7 @@ void ClearScriptingClassTable();
 
 ScriptingClassPtr GetScriptingClassForClassID(int classID);
 MonoVTable* GetScriptingVTableForClassID(int classID);
+// The vtable of a one-dimensional array of that class: arrays made from it
+// need no class lookup (the runtime locks its array-class cache for one).
+MonoVTable* GetScriptingArrayVTableForClassID(int classID);
 int GetScriptingClassTableSize();

@@ -61,10 +61,12 @@ public partial class TweenEngine
         text = null;
         renderer = null;
         light = null;
-        texture = (GUITexture)GetComponent(typeof(GUITexture));
+        // The component shortcuts answer as the typed lookup does, without
+        // the lookup's type argument.
+        texture = guiTexture;
         if (texture != null)
             return;
-        text = (GUIText)GetComponent(typeof(GUIText));
+        text = guiText;
         if (text != null)
             return;
         renderer = this.renderer;
