@@ -100,19 +100,29 @@ void AnimationManager::UpdateList(IntrusiveList& list, double time)
         ~Scope() { s_Walk = outer; }
     } scope = {s_Walk};
     s_Walk = &walk;
+    // Nodes still to visit are alive: reading them ahead is safe. Each
+    // turn asks for the link of the component three ahead and for the
+    // state records of the one two ahead, whose link was asked for a turn
+    // ago; the first two components' are asked for here.
     const IntrusiveListNode* const end = list.end();
+    first->GetData<Animation>()->PrefetchStateData();
+    if (const IntrusiveListNode* second = first->GetNext(); second != end && second != walk.stop)
+    {
+        second->GetData<Animation>()->PrefetchStateData();
+        __builtin_prefetch(second->GetNext());
+    }
     for (IntrusiveListNode* node = walk.next; node != walk.stop; node = walk.next)
     {
         IntrusiveListNode* const next = node->GetNext();
         walk.next = next;
-        // Nodes still to visit are alive: reading them ahead is safe. The
-        // next node's link was asked for one turn ago; ask for the one
-        // after it, and for the next component's state records.
         if (next != end && next != walk.stop)
         {
-            if (const IntrusiveListNode* after = next->GetNext(); after != end)
-                __builtin_prefetch(after);
-            next->GetData<Animation>()->PrefetchStateData();
+            if (const IntrusiveListNode* after = next->GetNext(); after != end && after != walk.stop)
+            {
+                if (const IntrusiveListNode* further = after->GetNext(); further != end)
+                    __builtin_prefetch(further);
+                after->GetData<Animation>()->PrefetchStateData();
+            }
         }
         node->GetData<Animation>()->UpdateAnimation(time);
     }
