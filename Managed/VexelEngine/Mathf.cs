@@ -15,6 +15,7 @@ namespace VexelEngine
         public static float Tan(float f) { return (float)Math.Tan(f); }
         public static float Asin(float f) { return (float)Math.Asin(f); }
         public static float Acos(float f) { return (float)Math.Acos(f); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Sqrt(float f) { return (float)Math.Sqrt(f); }
         public static float Atan2(float y, float x) { return (float)Math.Atan2(y, x); }
         public static float Pow(float f, float p) { return (float)Math.Pow(f, p); }

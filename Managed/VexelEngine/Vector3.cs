@@ -45,6 +45,7 @@ namespace VexelEngine
         }
 
         // Vectors of length 1e-5 or less (or NaN) become zero.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Normalize(Vector3 value)
         {
             float length = Magnitude(value);
@@ -74,6 +75,7 @@ namespace VexelEngine
             return Mathf.Sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Magnitude(Vector3 a)
         {
             return Mathf.Sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
