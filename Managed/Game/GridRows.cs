@@ -292,9 +292,10 @@ public partial class GridWorldBuilder
         layer.Apply(true);
     }
 
-    // Repeat(v, n) as a whole index. Callers pass v and n rounded to floats.
+    // Repeat(v, n) as a whole index. Callers pass v and n rounded to floats;
+    // kept in doubles they need no rounding again.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static int WrapIndex(float v, float n)
+    static int WrapIndex(double v, double n)
     {
         int iv = (int)v, iN = (int)n;
         if (iv == v && iN == n && iN > 0 && iv > -1000000 && iv < 1000000)
@@ -305,7 +306,7 @@ public partial class GridWorldBuilder
             int r = iv % iN;
             return r < 0 ? r + iN : r;
         }
-        return (int)Repeat(v, n);
+        return (int)Repeat((float)v, (float)n);
     }
 
     public void BuildCell(Vector3 p)

@@ -127,114 +127,159 @@ public class TerrainQuad
         SetAtlasUV(buffers, column, WallRow, stretch);
     }
 
-    // The player's runtime rounds every float it stores, and each rounding
-    // waits for the one before it, so the build below stores as few floats
-    // as it can: a corner is copied whole and only its changed coordinates
-    // are computed. Every stored value is the one the vector and colour
-    // operators gave (checked bit for bit against them).
+    // The player's runtime rounds every float it stores through one
+    // register, so each rounding waits for the one before it; values kept
+    // in double locals and whole structs copied are not rounded. The build
+    // below stores as few floats as it can: a corner is copied whole and
+    // only its changed coordinates computed, untiled atlas corners come
+    // from a table, and a colour is worked out only when a corner uses it.
+    // Every stored value is the one the vector and colour operators gave
+    // (checked bit for bit against them).
 
-    // A face lying flat: corners 0 - 3 at (x, z), (x, z + s), (x + s, z + s),
-    // (x + s, z) of the first corner.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void WriteFlatCorners(Vector3[] v, Vector3 first, float s)
-    {
-        int i = m_Vertex;
-        Vector3 corner = first;
-        v[i] = corner;
-        corner.z = first.z + s;
-        v[i + 1] = corner;
-        corner.x = first.x + s;
-        v[i + 2] = corner;
-        corner.z = first.z;
-        v[i + 3] = corner;
-    }
+    // The atlas corners of the sixteen tiles, unstretched, in corner order.
+    static readonly Vector2[] s_TileCorners = MakeTileCorners();
 
-    // A wall's corners: the origin plus (x0, low, z0), (x0, high, z0),
-    // (x1, high, z1), (x1, low, z1). Low and high come rounded.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void WriteWallCorners(Vector3[] v, Vector3 origin, float low, float high, float x0, float z0, float x1, float z1)
+    static Vector2[] MakeTileCorners()
     {
-        int i = m_Vertex;
-        Vector3 corner;
-        corner.x = origin.x + x0;
-        corner.y = origin.y + low;
-        corner.z = origin.z + z0;
-        v[i] = corner;
-        corner.y = origin.y + high;
-        v[i + 1] = corner;
-        corner.x = origin.x + x1;
-        corner.z = origin.z + z1;
-        v[i + 2] = corner;
-        corner.y = origin.y + low;
-        v[i + 3] = corner;
+        Vector2[] corners = new Vector2[64];
+        for (int tile = 0; tile < 16; tile++)
+            WriteTileCorners(corners, tile * 4, (float)(tile % 4), (float)(tile / 4), 0f);
+        return corners;
     }
 
     // The atlas tile at a whole column and row, its bottom lowered by
-    // `lowered` (the stretch times the tile size, rounded).
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void WriteTileUV(Vector2[] uv, float column, float row, float lowered)
+    // `lowered` (the stretch times the tile size, rounded), as SetAtlasUV
+    // writes it.
+    static void WriteTileCorners(Vector2[] uv, int v, double column, double row, double lowered)
     {
-        int v = m_Vertex;
         Vector2 corner;
-        corner.x = column * TileSize + TileInset;
-        corner.y = row * TileSize + TileInset - lowered;
+        corner.x = (float)(column * TileSize + TileInset);
+        corner.y = (float)(row * TileSize + TileInset - lowered);
         uv[v] = corner;
-        corner.y = row * TileSize + TileSize - TileInset;
+        corner.y = (float)(row * TileSize + TileSize - TileInset);
         uv[v + 1] = corner;
-        corner.x = column * TileSize + TileSize - TileInset;
+        corner.x = (float)(column * TileSize + TileSize - TileInset);
         uv[v + 2] = corner;
-        corner.y = row * TileSize + TileInset - lowered;
+        corner.y = (float)(row * TileSize + TileInset - lowered);
         uv[v + 3] = corner;
     }
 
-    // a - tint and a + highlight, component by component as the colour
-    // operators do.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static void Shade(Color a, Color tint, Color highlight, out Color shaded, out Color lit)
+    void WriteTile(Vector2[] uv, int tile, double lowered)
     {
-        shaded.r = a.r - tint.r; shaded.g = a.g - tint.g; shaded.b = a.b - tint.b; shaded.a = a.a - tint.a;
-        lit.r = a.r + highlight.r; lit.g = a.g + highlight.g; lit.b = a.b + highlight.b; lit.a = a.a + highlight.a;
+        int v = m_Vertex;
+        if (lowered == 0 && tile >= 0 && tile < 16)
+        {
+            Vector2[] table = s_TileCorners;
+            int t = tile * 4;
+            uv[v] = table[t];
+            uv[v + 1] = table[t + 1];
+            uv[v + 2] = table[t + 2];
+            uv[v + 3] = table[t + 3];
+            return;
+        }
+        WriteTileCorners(uv, v, (float)(tile % 4), (float)(tile / 4), lowered);
+    }
+
+    // A wall's corners: the origin plus (x0, low, z0), (x0, high, z0),
+    // (x1, high, z1), (x1, low, z1); low and high come rounded.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void WriteWallCorners(Vector3[] v, ref Vector3 origin, double low, double high, double x0, double z0, double x1, double z1)
+    {
+        int i = m_Vertex;
+        Vector3 corner;
+        corner.x = (float)(origin.x + x0);
+        corner.y = (float)(origin.y + low);
+        corner.z = (float)(origin.z + z0);
+        v[i] = corner;
+        corner.y = (float)(origin.y + high);
+        v[i + 1] = corner;
+        corner.x = (float)(origin.x + x1);
+        corner.z = (float)(origin.z + z1);
+        v[i + 2] = corner;
+        corner.y = (float)(origin.y + low);
+        v[i + 3] = corner;
+    }
+
+    // The wall colour less the tint into `shaded`, plus the highlight into
+    // `lit` when a corner is lit.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void WallShades(Color wall, TerrainPalette palette, bool anyLit, out Color shaded, out Color lit)
+    {
+        Color tint = palette.occlusionTint;
+        shaded.r = wall.r - tint.r; shaded.g = wall.g - tint.g; shaded.b = wall.b - tint.b; shaded.a = wall.a - tint.a;
+        lit = wall;
+        if (anyLit)
+        {
+            Color highlight = palette.highlightColour;
+            lit.r = wall.r + highlight.r; lit.g = wall.g + highlight.g; lit.b = wall.b + highlight.b; lit.a = wall.a + highlight.a;
+        }
     }
 
     public void Build(Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
     {
+        Build(ref origin, s, buffers, cell, n, palette);
+    }
+
+    // The origin by reference: a section's quads share it without a copy
+    // per call.
+    public void Build(ref Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
+    {
         // One draw per quad and build, whatever the kind: walls of one cell
         // pick their columns independently.
-        float r = GameRandom.value;
-        int wallColumn = r < 0.7f ? 0 : r < 0.8f ? 1 : r < 0.9f ? 2 : 3;
-        Color[] colours = buffers.colours;
-        int c = m_Vertex;
-        Color shaded, lit;
+        double r = GameRandom.value;
         switch (kind)
         {
             case KindTop:
             case KindGround:
             {
+                Color[] colours = buffers.colours;
+                int c = m_Vertex;
                 // A corner is shaded when one of its three neighbours is
                 // higher than the cell.
-                float h = cell.height;
+                double h = cell.height;
                 bool o0 = n.back.height > h || n.backLeft.height > h || n.left.height > h;
                 bool o1 = n.left.height > h || n.frontLeft.height > h || n.front.height > h;
                 bool o2 = n.front.height > h || n.frontRight.height > h || n.right.height > h;
                 bool o3 = n.right.height > h || n.backRight.height > h || n.back.height > h;
-                Vector3 first = origin;
-                if (kind == KindTop)
+                bool top = kind == KindTop;
+
+                // Corners (x, z), (x, z + s), (x + s, z + s), (x + s, z).
+                Vector3[] v = buffers.vertices;
+                Vector3 corner = origin;
+                if (top)
+                    corner.y = (float)(origin.y + h * s);
+                v[c] = corner;
+                corner.z = origin.z + s;
+                v[c + 1] = corner;
+                corner.x = origin.x + s;
+                v[c + 2] = corner;
+                corner.z = origin.z;
+                v[c + 3] = corner;
+
+                WriteTile(buffers.uv, top ? TopTile : cell.tile, 0);
+
+                Color lit = top ? palette.topColour : palette.groundColour;
+                Color shaded = lit;
+                if (o0 || o1 || o2 || o3)
                 {
-                    first.y = origin.y + h * s;
-                    WriteFlatCorners(buffers.vertices, first, s);
-                    WriteTileUV(buffers.uv, (float)(TopTile % 4), (float)(TopTile / 4), 0f);
-                    // Lit corners of a top take the highlight.
-                    Shade(palette.topColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
-                }
-                else
-                {
-                    WriteFlatCorners(buffers.vertices, first, s);
-                    int tile = cell.tile;
-                    WriteTileUV(buffers.uv, (float)(tile % 4), (float)(tile / 4), 0f);
-                    Color ground = palette.groundColour;
                     Color tint = palette.occlusionTint;
-                    shaded.r = ground.r - tint.r; shaded.g = ground.g - tint.g; shaded.b = ground.b - tint.b; shaded.a = ground.a - tint.a;
-                    lit = ground;
+                    shaded.r = lit.r - tint.r; shaded.g = lit.g - tint.g; shaded.b = lit.b - tint.b; shaded.a = lit.a - tint.a;
+                }
+                if (top && !(o0 && o1 && o2 && o3))
+                {
+                    // Lit corners of a top take the highlight.
+                    Color highlight = palette.highlightColour;
+                    lit.r = lit.r + highlight.r; lit.g = lit.g + highlight.g; lit.b = lit.b + highlight.b; lit.a = lit.a + highlight.a;
+                }
+                if (o0) colours[c] = shaded; else colours[c] = lit;
+                if (o1) colours[c + 1] = shaded; else colours[c + 1] = lit;
+                if (o2) colours[c + 2] = shaded; else colours[c + 2] = lit;
+                if (o3) colours[c + 3] = shaded; else colours[c + 3] = lit;
+                if (!top)
+                {
+                    // A quarter per shaded corner: multiplying by a power of
+                    // two gives what dividing gives, without the division.
                     int occluded = 0;
                     if (o0)
                         occluded += 1;
@@ -244,95 +289,56 @@ public class TerrainQuad
                         occluded += 1;
                     if (o3)
                         occluded += 1;
-                    // A quarter per shaded corner: multiplying by a power of
-                    // two gives what dividing gives, without the division.
                     cell.shade = (float)occluded * 0.25f;
                 }
-                if (o0) colours[c] = shaded; else colours[c] = lit;
-                if (o1) colours[c + 1] = shaded; else colours[c + 1] = lit;
-                if (o2) colours[c + 2] = shaded; else colours[c + 2] = lit;
-                if (o3) colours[c + 3] = shaded; else colours[c + 3] = lit;
                 SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
             }
             case KindBackWall:
-            {
-                if (!(n.back.height < cell.height))
-                    break;
-                float h = cell.height, hb = n.back.height;
-                WriteWallCorners(buffers.vertices, origin, (float)(hb * s), (float)(h * s), 0f, 0f, s, 0f);
-                if (wallColumn <= 3)
-                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hb - 1) * TileSize));
-                Shade(palette.backWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
-                colours[c] = shaded;
-                colours[c + 3] = shaded;
-                if (n.backLeft.height >= h) colours[c + 1] = shaded; else colours[c + 1] = lit;
-                if (n.backRight.height >= h) colours[c + 2] = shaded; else colours[c + 2] = lit;
-                SetTriangles(buffers, h < n.backLeft.height);
+                BuildWall(ref origin, s, buffers, cell, n.back, n.backLeft, n.backRight, palette.backWallColour, palette, r, 0, 0, s, 0);
                 break;
-            }
             case KindLeftWall:
-            {
-                if (!(n.left.height < cell.height))
-                    break;
-                float h = cell.height, hl = n.left.height;
-                WriteWallCorners(buffers.vertices, origin, (float)(hl * s), (float)(h * s), 0f, s, 0f, 0f);
-                if (wallColumn <= 3)
-                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hl - 1) * TileSize));
-                Shade(palette.leftWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
-                colours[c] = shaded;
-                colours[c + 3] = shaded;
-                if (n.frontLeft.height >= h)
-                {
-                    colours[c + 1] = shaded;
-                    SetTriangles(buffers, true);
-                }
-                else
-                {
-                    colours[c + 1] = lit;
-                }
-                if (n.backLeft.height >= h)
-                {
-                    colours[c + 2] = shaded;
-                    SetTriangles(buffers, false);
-                }
-                else
-                {
-                    colours[c + 2] = lit;
-                }
+                BuildWall(ref origin, s, buffers, cell, n.left, n.frontLeft, n.backLeft, palette.leftWallColour, palette, r, 0, s, 0, 0);
                 break;
-            }
             case KindRightWall:
-            {
-                if (!(n.right.height < cell.height))
-                    break;
-                float h = cell.height, hr = n.right.height;
-                WriteWallCorners(buffers.vertices, origin, (float)(hr * s), (float)(h * s), s, 0f, s, s);
-                if (wallColumn <= 3)
-                    WriteTileUV(buffers.uv, (float)wallColumn, (float)WallRow, (float)((float)(h - hr - 1) * TileSize));
-                Shade(palette.rightWallColour, palette.occlusionTint, palette.highlightColour, out shaded, out lit);
-                colours[c] = shaded;
-                colours[c + 3] = shaded;
-                if (n.backRight.height >= h)
-                {
-                    colours[c + 1] = shaded;
-                    SetTriangles(buffers, true);
-                }
-                else
-                {
-                    colours[c + 1] = lit;
-                }
-                if (n.frontRight.height >= h)
-                {
-                    colours[c + 2] = shaded;
-                    SetTriangles(buffers, false);
-                }
-                else
-                {
-                    colours[c + 2] = lit;
-                }
+                BuildWall(ref origin, s, buffers, cell, n.right, n.backRight, n.frontRight, palette.rightWallColour, palette, r, s, 0, s, s);
                 break;
-            }
+        }
+    }
+
+    // A wall down to the lower cell beside the cell: corners 1 and 2 are
+    // shaded when the cells `first` and `second` (beside the lower one) are
+    // as high as the cell. A back wall takes the other diagonal when the
+    // first is higher; a side wall takes it when its first corner is
+    // shaded, and the default one when its second is.
+    void BuildWall(ref Vector3 origin, double s, TerrainMeshBuffers buffers, GridCell cell, GridCell lower, GridCell first, GridCell second, Color wall, TerrainPalette palette, double draw, double x0, double z0, double x1, double z1)
+    {
+        double h = cell.height, hl = lower.height;
+        if (!(hl < h))
+            return;
+        int wallColumn = draw < 0.7f ? 0 : draw < 0.8f ? 1 : draw < 0.9f ? 2 : 3;
+        WriteWallCorners(buffers.vertices, ref origin, (float)(hl * s), (float)(h * s), x0, z0, x1, z1);
+        if (wallColumn <= 3)
+            WriteTile(buffers.uv, WallRow * 4 + wallColumn, (float)((float)(h - hl - 1) * TileSize));
+        bool shaded1 = first.height >= h, shaded2 = second.height >= h;
+        Color shaded, lit;
+        WallShades(wall, palette, !shaded1 || !shaded2, out shaded, out lit);
+        Color[] colours = buffers.colours;
+        int c = m_Vertex;
+        colours[c] = shaded;
+        colours[c + 3] = shaded;
+        if (shaded1) colours[c + 1] = shaded; else colours[c + 1] = lit;
+        if (shaded2) colours[c + 2] = shaded; else colours[c + 2] = lit;
+        if (kind == KindBackWall)
+        {
+            SetTriangles(buffers, h < first.height);
+        }
+        else
+        {
+            if (shaded1)
+                SetTriangles(buffers, true);
+            if (shaded2)
+                SetTriangles(buffers, false);
         }
     }
 
@@ -426,7 +432,7 @@ public class TerrainSection
         origin.y = cellPosition.y * cellSize;
         origin.z = cellPosition.z * cellSize;
         for (int k = 0; k < quadOrder.Length; k++)
-            quadOrder[k].Build(origin, cellSize, buffers, cell, neighbours, palette);
+            quadOrder[k].Build(ref origin, cellSize, buffers, cell, neighbours, palette);
     }
 
     public void Clear(TerrainMeshBuffers buffers)
