@@ -412,7 +412,9 @@ public class AnimatedPixelRectSprite : SpriteBase
     {
         if (curSequence == null)
             return false;
-        frameTimeAccumulator += Mathf.Max(0f, seconds);
+        // Written out rather than through the engine's Max: the inlined call
+        // keeps its arguments in memory, a long wait on every step.
+        frameTimeAccumulator += seconds < 0f ? 0f : seconds;
         pendingFrameSteps = (int)(frameTimeAccumulator / secondsPerFrame);
         if (pendingFrameSteps < 1)
             return true;
