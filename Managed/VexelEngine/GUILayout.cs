@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace VexelEngine
 {
@@ -10,6 +11,7 @@ namespace VexelEngine
             DoLabel(GUIContent.Temp(text), GUI.skin.label, options);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private static void DoLabel(GUIContent content, GUIStyle style, GUILayoutOption[] options)
         {
             GUI.Label(GUILayoutUtility.GetRect(content, style, options), content, style);
@@ -25,6 +27,7 @@ namespace VexelEngine
             return DoButton(GUIContent.Temp(text), style, options);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private static bool DoButton(GUIContent content, GUIStyle style, GUILayoutOption[] options)
         {
             return GUI.Button(GUILayoutUtility.GetRect(content, style, options), content, style);
@@ -88,19 +91,21 @@ namespace VexelEngine
             GUILayoutUtility.GetRect(0, 0, GUILayoutUtility.spaceStyle, new GUILayoutOption[] { option });
         }
 
+        // The plain form (no box) is what most scripts call.
         public static void BeginHorizontal(params GUILayoutOption[] options)
         {
-            BeginHorizontal(GUIContent.none, GUIStyle.none, options);
+            GUILayoutUtility.BeginPlainGroup(GUIStyle.none, options).isVertical = false;
         }
 
         public static void BeginHorizontal(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
         {
-            GUILayoutGroup g = GUILayoutUtility.BeginLayoutGroup(style, options, typeof(GUILayoutGroup));
+            GUILayoutGroup g = GUILayoutUtility.BeginPlainGroup(style, options);
             g.isVertical = false;
             if (style != GUIStyle.none)
                 GUI.Box(g.rect, content, style);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static void EndHorizontal()
         {
             GUILayoutUtility.EndLayoutGroup();

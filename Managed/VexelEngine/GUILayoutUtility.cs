@@ -87,8 +87,23 @@ namespace VexelEngine
             rect = default(Rect);
             if (style == null)
                 style = GUIStyle.none;
-            this.style = style;
-            ApplyOptions(options);
+            // What the style setter and ApplyOptions do for a plain entry.
+            SetStretchFrom(style);
+            m_Style = style;
+            if (options != null)
+            {
+                if (options.Length != 0)
+                    ApplyEntryOptions(options);
+                else
+                    ApplyOptionBounds();
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        protected void SetStretchFrom(GUIStyle style)
+        {
+            stretchWidth = style.fixedWidth == 0 && style.stretchWidth ? 1 : 0;
+            stretchHeight = style.fixedHeight == 0 && style.stretchHeight ? 1 : 0;
         }
 
         public GUIStyle style
@@ -129,8 +144,7 @@ namespace VexelEngine
 
         protected virtual void ApplyStyleSettings(GUIStyle style)
         {
-            stretchWidth = style.fixedWidth == 0 && style.stretchWidth ? 1 : 0;
-            stretchHeight = style.fixedHeight == 0 && style.stretchHeight ? 1 : 0;
+            SetStretchFrom(style);
             m_Style = style;
         }
 
@@ -138,6 +152,11 @@ namespace VexelEngine
         {
             if (options == null)
                 return;
+            ApplyEntryOptions(options);
+        }
+
+        private void ApplyEntryOptions(GUILayoutOption[] options)
+        {
             foreach (GUILayoutOption option in options)
             {
                 switch (option.type)
@@ -180,6 +199,12 @@ namespace VexelEngine
                         break;
                 }
             }
+            ApplyOptionBounds();
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal void ApplyOptionBounds()
+        {
             if (maxWidth != 0 && maxWidth < minWidth)
                 maxWidth = minWidth;
             if (maxHeight != 0 && maxHeight < minHeight)
@@ -277,6 +302,57 @@ namespace VexelEngine
         }
     }
 
+    // The open groups of a layout, innermost on top: typed, so opening and
+    // closing a group neither calls into the class library nor casts. Popping
+    // or peeking an empty one throws what the class library's stack throws.
+    internal sealed class GUILayoutGroupStack
+    {
+        // A group in a struct: storing it into the array needs no check of
+        // the array's element type.
+        private struct Slot
+        {
+            public GUILayoutGroup group;
+        }
+
+        private static readonly Stack s_Empty = new Stack();
+        private Slot[] m_Items = new Slot[8];
+        private int m_Count;
+
+        public int Count { get { return m_Count; } }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public void Push(GUILayoutGroup g)
+        {
+            if (m_Count == m_Items.Length)
+                Array.Resize(ref m_Items, m_Count * 2);
+            m_Items[m_Count++].group = g;
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public GUILayoutGroup Pop()
+        {
+            if (m_Count == 0)
+                return (GUILayoutGroup)s_Empty.Pop();
+            GUILayoutGroup g = m_Items[--m_Count].group;
+            m_Items[m_Count].group = null;
+            return g;
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public GUILayoutGroup Peek()
+        {
+            if (m_Count == 0)
+                return (GUILayoutGroup)s_Empty.Peek();
+            return m_Items[m_Count - 1].group;
+        }
+
+        public void Clear()
+        {
+            Array.Clear(m_Items, 0, m_Count);
+            m_Count = 0;
+        }
+    }
+
     // A horizontal or vertical group of entries.
     internal class GUILayoutGroup : GUILayoutEntry
     {
@@ -320,7 +396,10 @@ namespace VexelEngine
             stretchableCountX = stretchableCountY = 100;
             userSpecifiedWidth = userSpecifiedHeight = false;
             childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
-            this.style = style;
+            // What the style setter does for a plain group.
+            m_Style = style;
+            SetStretchFrom(style);
+            CopyStyleMargin(style);
         }
 
         // A plain group for the next slot: the spare there, or a new one.
@@ -395,6 +474,12 @@ namespace VexelEngine
         protected override void ApplyStyleSettings(GUIStyle style)
         {
             base.ApplyStyleSettings(style);
+            CopyStyleMargin(style);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private void CopyStyleMargin(GUIStyle style)
+        {
             EdgeOffsets m = style.margin;
             m_Margin.left = m.left;
             m_Margin.right = m.right;
@@ -407,14 +492,20 @@ namespace VexelEngine
             cursor = 0;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public GUILayoutEntry GetNext()
         {
-            if (cursor < entries.Count)
+            int next = cursor;
+            if (next < entries.Count)
             {
-                GUILayoutEntry result = entries[cursor];
-                cursor++;
-                return result;
+                cursor = next + 1;
+                return entries.items[next];
             }
+            return NoNextEntry();
+        }
+
+        private GUILayoutEntry NoNextEntry()
+        {
             throw new ArgumentException("Getting control " + cursor + "'s position in a group with only " + entries.Count + " controls when doing " +
                                         Event.current.rawType);
         }
@@ -534,7 +625,10 @@ namespace VexelEngine
                 m_Margin.right = rightMarginMin;
                 leftPadding = rightPadding = 0;
             }
-            minWidth = Max(minWidth, (float)(childMinWidth + leftPadding + rightPadding));
+            // Max(minWidth, sum), Max(maxWidth, minWidth): a NaN first value stays.
+            float sum = childMinWidth + leftPadding + rightPadding;
+            if (!(minWidth > sum || minWidth != minWidth))
+                minWidth = sum;
             if (maxWidth == 0)
             {
                 stretchWidth += stretchableCountX + (style.stretchWidth ? 1 : 0);
@@ -542,7 +636,8 @@ namespace VexelEngine
             }
             else
                 stretchWidth = 0;
-            maxWidth = Max(maxWidth, minWidth);
+            if (!(maxWidth > minWidth || maxWidth != maxWidth))
+                maxWidth = minWidth;
             if (style.fixedWidth != 0)
             {
                 maxWidth = minWidth = style.fixedWidth;
@@ -606,8 +701,9 @@ namespace VexelEngine
                 }
                 else
                 {
-                    float thisX = x - margin.left;
-                    float thisWidth = width + margin.horizontal;
+                    EdgeOffsets own = m_Margin;
+                    float thisX = x - own.left;
+                    float thisWidth = width + (own.left + own.right);
                     for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
                         GUILayoutEntry e = items[entryIndex];
@@ -643,7 +739,13 @@ namespace VexelEngine
                 float widthToDistribute = width - spacing * (count - 1);
                 float t = 0;
                 if (childMinWidth != childMaxWidth)
-                    t = Mathf.Clamp((widthToDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
+                {
+                    t = (widthToDistribute - childMinWidth) / (childMaxWidth - childMinWidth);
+                    if (t < 0)
+                        t = 0;
+                    else if (t > 1)
+                        t = 1;
+                }
                 float perItemStretch = 0;
                 if (widthToDistribute > childMaxWidth && stretchableCountX > 0)
                     perItemStretch = (widthToDistribute - childMaxWidth) / stretchableCountX;
@@ -778,7 +880,10 @@ namespace VexelEngine
                 m_Margin.bottom = bottomMarginMin;
                 topPadding = bottomPadding = 0;
             }
-            minHeight = Max(minHeight, (float)(childMinHeight + topPadding + bottomPadding));
+            // Max(minHeight, sum), Max(maxHeight, minHeight): a NaN first value stays.
+            float sum = childMinHeight + topPadding + bottomPadding;
+            if (!(minHeight > sum || minHeight != minHeight))
+                minHeight = sum;
             if (maxHeight == 0)
             {
                 stretchHeight += stretchableCountY + (style.stretchHeight ? 1 : 0);
@@ -786,7 +891,8 @@ namespace VexelEngine
             }
             else
                 stretchHeight = 0;
-            maxHeight = Max(maxHeight, minHeight);
+            if (!(maxHeight > minHeight || maxHeight != maxHeight))
+                maxHeight = minHeight;
             if (style.fixedHeight != 0)
             {
                 maxHeight = minHeight = style.fixedHeight;
@@ -820,7 +926,13 @@ namespace VexelEngine
                 float heightToDistribute = height - spacing * (count - 1);
                 float t = 0;
                 if (childMinHeight != childMaxHeight)
-                    t = Mathf.Clamp((heightToDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+                {
+                    t = (heightToDistribute - childMinHeight) / (childMaxHeight - childMinHeight);
+                    if (t < 0)
+                        t = 0;
+                    else if (t > 1)
+                        t = 1;
+                }
                 float perItemStretch = 0;
                 if (heightToDistribute > childMaxHeight && stretchableCountY > 0)
                     perItemStretch = (heightToDistribute - childMaxHeight) / stretchableCountY;
@@ -873,8 +985,9 @@ namespace VexelEngine
                 }
                 else
                 {
-                    float thisY = y - margin.top;
-                    float thisHeight = height + margin.vertical;
+                    EdgeOffsets own = m_Margin;
+                    float thisY = y - own.top;
+                    float thisHeight = height + (own.top + own.bottom);
                     for (int entryIndex = 0; entryIndex < count; ++entryIndex)
                     {
                         GUILayoutEntry e = items[entryIndex];
@@ -1090,7 +1203,7 @@ namespace VexelEngine
         internal sealed class LayoutCache
         {
             internal GUILayoutGroup topLevel = new GUILayoutGroup();
-            internal Stack layoutGroups = new Stack();
+            internal GUILayoutGroupStack layoutGroups = new GUILayoutGroupStack();
             internal GUILayoutGroup windows = new GUILayoutGroup();
 
             internal LayoutCache()
@@ -1230,45 +1343,69 @@ namespace VexelEngine
 
         internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options, Type layoutType)
         {
+            if (layoutType == typeof(GUILayoutGroup))
+                return BeginPlainGroup(style, options);
             GUILayoutGroup g;
             EventType type = Event.current.type;
             if (type == EventType.Layout || type == EventType.Used)
             {
-                GUILayoutGroup parent = current.topLevel;
-                if (layoutType == typeof(GUILayoutGroup))
-                {
-                    g = parent.NextPlainGroup(style);
-                    if (options != null)
-                        g.ApplyOptions(options);
-                    parent.AddPlainGroup(g);
-                }
-                else
-                {
-                    g = CreateGUILayoutGroupInstanceOfType(layoutType);
-                    g.style = style;
-                    if (options != null)
-                        g.ApplyOptions(options);
-                    parent.Add(g);
-                }
+                g = CreateGUILayoutGroupInstanceOfType(layoutType);
+                g.style = style;
+                if (options != null)
+                    g.ApplyOptions(options);
+                current.topLevel.Add(g);
             }
             else
-            {
-                g = current.topLevel.GetNext() as GUILayoutGroup;
-                if (g == null)
-                    throw new ArgumentException("GUILayout: Mismatched LayoutGroup." + Event.current.type);
-                g.ResetCursor();
-            }
+                g = NextGroup();
             current.layoutGroups.Push(g);
             current.topLevel = g;
             return g;
         }
 
-        internal static void EndLayoutGroup()
+        // BeginLayoutGroup of a plain group, as the GUILayout groups make.
+        internal static GUILayoutGroup BeginPlainGroup(GUIStyle style, GUILayoutOption[] options)
         {
-            current.layoutGroups.Pop();
-            current.topLevel = (GUILayoutGroup)current.layoutGroups.Peek();
+            GUILayoutGroup g;
+            LayoutCache cache = current;
+            EventType type = Event.current.type;
+            if (type == EventType.Layout || type == EventType.Used)
+            {
+                GUILayoutGroup parent = cache.topLevel;
+                g = parent.NextPlainGroup(style);
+                if (options != null)
+                {
+                    // ApplyOptions of no options only checks the bounds.
+                    if (options.Length != 0)
+                        g.ApplyOptions(options);
+                    else
+                        g.ApplyOptionBounds();
+                }
+                parent.AddPlainGroup(g);
+            }
+            else
+                g = NextGroup();
+            cache.layoutGroups.Push(g);
+            cache.topLevel = g;
+            return g;
         }
 
+        private static GUILayoutGroup NextGroup()
+        {
+            GUILayoutGroup g = current.topLevel.GetNext() as GUILayoutGroup;
+            if (g == null)
+                throw new ArgumentException("GUILayout: Mismatched LayoutGroup." + Event.current.type);
+            g.ResetCursor();
+            return g;
+        }
+
+        internal static void EndLayoutGroup()
+        {
+            LayoutCache cache = current;
+            cache.layoutGroups.Pop();
+            cache.topLevel = cache.layoutGroups.Peek();
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Rect GetRect(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
         {
             return DoGetRect(content, style, options);

@@ -253,18 +253,25 @@ namespace VexelEngine
 
         public float lineHeight { get { return Mathf.Round(Internal_GetLineHeight(m_Ptr)); } }
 
+        // The getter stays small enough to be inlined: the style is made
+        // apart, once.
         public static GUIStyle none
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
-            get
-            {
-                if (s_None == null)
-                    s_None = new GUIStyle();
-                return s_None;
-            }
+            get { return s_None ?? MakeNone(); }
         }
 
-        public bool heightDependsOnWidth { get { return m_FixedHeight == 0 && m_WordWrap && m_ImagePosition != 2; } }
+        private static GUIStyle MakeNone()
+        {
+            s_None = new GUIStyle();
+            return s_None;
+        }
+
+        public bool heightDependsOnWidth
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_FixedHeight == 0 && m_WordWrap && m_ImagePosition != 2; }
+        }
 
         public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {

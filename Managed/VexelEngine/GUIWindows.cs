@@ -307,7 +307,7 @@ namespace VexelEngine
         internal static void BeginWindows(Event evt, int skinMode, IDList idList, int instanceID)
         {
             GUILayoutGroup topLevel = GUILayoutUtility.current.topLevel;
-            Stack layoutGroups = GUILayoutUtility.current.layoutGroups;
+            GUILayoutGroupStack layoutGroups = GUILayoutUtility.current.layoutGroups;
             GUILayoutGroup windows = GUILayoutUtility.current.windows;
             if (instanceID == 0)
             {
@@ -399,7 +399,7 @@ namespace VexelEngine
         internal static void DoWindows(IDList idList)
         {
             GUILayoutGroup topLevel = GUILayoutUtility.current.topLevel;
-            Stack layoutGroups = GUILayoutUtility.current.layoutGroups;
+            GUILayoutGroupStack layoutGroups = GUILayoutUtility.current.layoutGroups;
             GUILayoutGroup windows = GUILayoutUtility.current.windows;
             ResetGUIState();
             Event evt = Event.current;

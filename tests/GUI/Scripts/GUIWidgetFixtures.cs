@@ -297,7 +297,23 @@ namespace VexelTests
             {
                 GUIHarness.instanceID = savedID;
             }
-            return GUIHarness.lastException == null ? result : GUIHarness.lastException.ToString();
+            if (GUIHarness.lastException != null)
+                return GUIHarness.lastException.ToString();
+            // A group closed once too often, and a repaint that opens a group
+            // where the layout had a control.
+            GUIHarness.Pass(GUIHarness.Make(EventType.Layout, 0, 0), () => GUILayout.EndHorizontal());
+            result += "|" + GUIHarness.lastException.GetType().Name + ": " + GUIHarness.lastException.Message;
+            Action mismatched = () =>
+            {
+                if (Event.current.type == EventType.Layout)
+                    GUILayoutUtility.GetRect(5, 5, GUIStyle.none);
+                else
+                    GUILayout.BeginHorizontal();
+            };
+            GUIHarness.lastException = null;
+            GUIHarness.Pass(GUIHarness.Make(EventType.Layout, 0, 0), mismatched);
+            GUIHarness.Pass(GUIHarness.Make(EventType.Repaint, 0, 0), mismatched);
+            return result + "|" + GUIHarness.lastException.GetType().Name + ": " + GUIHarness.lastException.Message;
         }
 
         // ---------------------------------------------------------------
