@@ -244,45 +244,52 @@ public abstract partial class SpriteRoot
 
     // ---- UVs ----
 
-    public virtual void UpdateUVs()
+    public virtual unsafe void UpdateUVs()
     {
         sizeScale = currentFrame.sizeScale;
         topLeftShift = currentFrame.topLeftShift;
         bottomRightShift = currentFrame.bottomRightShift;
-        // Each rectangle side is read once into a local: the runtime copies
-        // a float through memory twice for every property read it inlines.
-        // The sums are the same and rounded at the same points.
+        // The rectangles are read and written as their four floats (x, y,
+        // width, height: the engine's layout): the runtime copies a float
+        // through memory twice for every rectangle property it inlines, and
+        // this runs at every frame a sprite shows. The sums are the same and
+        // rounded at the same points.
         float x, y, w, h;
-        if (truncated)
+        fixed (Rect* drawnRect = &drawnUVs, frameRect = &currentFrame.uvs)
         {
-            float ux = currentFrame.uvs.x, uy = currentFrame.uvs.y, uw = currentFrame.uvs.width, uh = currentFrame.uvs.height;
-            x = (ux + uw) - uw * truncLeftTop.x * clipLeft;
-            y = (uy + uh) - uh * truncRightBottom.y * clipBottom;
-            w = (ux + uw * truncRightBottom.x * clipRight) - x;
-            h = (uy + uh * truncLeftTop.y * clipTop) - y;
-            drawnUVs.x = x;
-            drawnUVs.y = y;
-            drawnUVs.width = w;
-            drawnUVs.height = h;
-        }
-        else if (clipped)
-        {
-            Rect u = currentFrame.uvs;
-            drawnUVs.x = Mathf.Lerp(u.x + u.width, u.x, clipLeft);
-            drawnUVs.y = Mathf.Lerp(u.y + u.height, u.y, clipBottom);
-            drawnUVs.width = Mathf.Lerp(u.x, u.x + u.width, clipRight) - drawnUVs.x;
-            drawnUVs.height = Mathf.Lerp(u.y, u.y + u.height, clipTop) - drawnUVs.y;
-            x = drawnUVs.x;
-            y = drawnUVs.y;
-            w = drawnUVs.width;
-            h = drawnUVs.height;
-        }
-        else
-        {
-            x = drawnUVs.x;
-            y = drawnUVs.y;
-            w = drawnUVs.width;
-            h = drawnUVs.height;
+            float* drawn = (float*)drawnRect;
+            if (truncated)
+            {
+                float* u = (float*)frameRect;
+                float ux = u[0], uy = u[1], uw = u[2], uh = u[3];
+                x = (ux + uw) - uw * truncLeftTop.x * clipLeft;
+                y = (uy + uh) - uh * truncRightBottom.y * clipBottom;
+                w = (ux + uw * truncRightBottom.x * clipRight) - x;
+                h = (uy + uh * truncLeftTop.y * clipTop) - y;
+                drawn[0] = x;
+                drawn[1] = y;
+                drawn[2] = w;
+                drawn[3] = h;
+            }
+            else if (clipped)
+            {
+                Rect u = currentFrame.uvs;
+                drawnUVs.x = Mathf.Lerp(u.x + u.width, u.x, clipLeft);
+                drawnUVs.y = Mathf.Lerp(u.y + u.height, u.y, clipBottom);
+                drawnUVs.width = Mathf.Lerp(u.x, u.x + u.width, clipRight) - drawnUVs.x;
+                drawnUVs.height = Mathf.Lerp(u.y, u.y + u.height, clipTop) - drawnUVs.y;
+                x = drawn[0];
+                y = drawn[1];
+                w = drawn[2];
+                h = drawn[3];
+            }
+            else
+            {
+                x = drawn[0];
+                y = drawn[1];
+                w = drawn[2];
+                h = drawn[3];
+            }
         }
         if (spriteQuad == null)
             return;
