@@ -1,5 +1,6 @@
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // A pool of world chunks of one kind: entries [0, used) are in use, the rest
@@ -33,11 +34,13 @@ public class ChunkPool
         Swap(chunk.poolSlot, used);
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public int FreeCount()
     {
         return chunks.Length - used;
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     void Swap(int a, int b)
     {
         WorldChunk first = chunks[a];
@@ -288,6 +291,7 @@ public class ChunkGridBuilder : MonoBehaviour
         chunkTable.Remove(Key(x, z));
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public float LaneShift(int z)
     {
         return z % laneCount >= laneCount - 1 ? laneShift : 0;
@@ -311,9 +315,32 @@ public class ChunkGridBuilder : MonoBehaviour
         return pools[kind].Take(true);
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void ReleaseChunk(WorldChunk chunk)
     {
         pools[chunk.row].Return(chunk);
+    }
+
+    // The forced cells as they stand, copied once per fill: each empty cell
+    // searches them, and a list read is a call per entry. Every change to
+    // the list in the fill is made to the copy too.
+    Vector2[] m_Forced = new Vector2[8];
+    int m_ForcedCount = -1;
+
+    void CopyForcedCells()
+    {
+        m_ForcedCount = forcedCells.Count;
+        if (m_Forced.Length < m_ForcedCount)
+            m_Forced = new Vector2[m_ForcedCount * 2];
+        forcedCells.CopyTo(m_Forced);
+    }
+
+    void AddForcedCell(Vector2 cell)
+    {
+        forcedCells.Add(cell);
+        if (m_ForcedCount == m_Forced.Length)
+            System.Array.Resize(ref m_Forced, m_ForcedCount * 2);
+        m_Forced[m_ForcedCount++] = cell;
     }
 
     public void FillWindow(Rect r)
@@ -321,6 +348,8 @@ public class ChunkGridBuilder : MonoBehaviour
         float s = settings.cellSize;
         int x0 = (int)r.x, z0 = (int)r.y;
         int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
+        // Copied at the first empty cell, where the list is first read.
+        m_ForcedCount = -1;
         for (int z = z0; z < z1; z++)
         {
             for (int x = x0; x < x1; x++)
@@ -329,17 +358,28 @@ public class ChunkGridBuilder : MonoBehaviour
                 // cell of the window.
                 if (chunkTable.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)))
                     continue;
+                if (m_ForcedCount < 0)
+                    CopyForcedCells();
                 WorldChunk chunk = null;
                 bool forced = false;
                 // The cell's wrapped column, worked out once for all entries.
-                int column = forcedCells.Count > 0 ? Mathf.RoundToInt(x % r.width) : 0;
-                for (int i = 0; i < forcedCells.Count; i++)
+                // Within one width of zero the remainder is the column itself
+                // (the remainder goes through a runtime helper call).
+                int column = 0;
+                if (m_ForcedCount > 0)
                 {
-                    Vector2 entry = forcedCells[i];
-                    if (entry.x == column && entry.y == z)
+                    float px = x, width = r.width;
+                    column = px > -width && px < width ? Mathf.RoundToInt(px) : Mathf.RoundToInt(x % r.width);
+                }
+                Vector2[] entries = m_Forced;
+                for (int i = 0; i < m_ForcedCount; i++)
+                {
+                    if (entries[i].x == column && entries[i].y == z)
                     {
                         chunk = TakeChunk(KindOrb);
                         forcedCells.RemoveAt(i);
+                        m_ForcedCount--;
+                        System.Array.Copy(entries, i + 1, entries, i, m_ForcedCount - i);
                         forced = true;
                         break;
                     }
@@ -364,7 +404,7 @@ public class ChunkGridBuilder : MonoBehaviour
                     for (int j = 0; j < count; j++)
                     {
                         offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
-                        forcedCells.Add(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
+                        AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
                     }
                 }
             }
@@ -373,29 +413,43 @@ public class ChunkGridBuilder : MonoBehaviour
             forcedCells.RemoveAt(forcedCells.Count - 1);
     }
 
+    // Which columns of the old window lie inside the new one: the same for
+    // every row, so told once per prune.
+    bool[] m_ColumnInside = new bool[8];
+
     public void PruneWindow(Rect next, Rect old)
     {
         int x0 = (int)old.x, z0 = (int)old.y;
         int x1 = (int)(old.x + old.width), z1 = (int)(old.y + old.height);
-        // next.Contains, spelled out with its own comparisons: whether the
-        // row lies inside is told once per row. The runtime evaluates the
-        // comparisons in double precision (the far edges are double sums),
-        // and so do these, held in double locals that the JIT keeps in
-        // registers.
+        // next.Contains, spelled out with its own comparisons, in double
+        // precision as the runtime evaluates them (the far edges are double
+        // sums): whether a row lies inside is told once per row, whether a
+        // column does once per prune.
         double left = next.x, right = (double)next.x + next.width;
         double top = next.y, bottom = (double)next.y + next.height;
+        int columns = x1 > x0 ? x1 - x0 : 0;
+        if (m_ColumnInside.Length < columns)
+            m_ColumnInside = new bool[columns];
+        bool[] columnInside = m_ColumnInside;
+        bool allInside = true;
+        for (int x = x0; x < x1; x++)
+        {
+            double px = (float)x;
+            bool inside = px >= left && px < right;
+            columnInside[x - x0] = inside;
+            allInside &= inside;
+        }
         for (int z = z0; z < z1; z++)
         {
             double pz = (float)z;
             bool rowInside = pz >= top && pz < bottom;
+            // A row inside with every column inside keeps all its chunks.
+            if (rowInside && allInside)
+                continue;
             for (int x = x0; x < x1; x++)
             {
-                if (rowInside)
-                {
-                    double px = (float)x;
-                    if (px >= left && px < right)
-                        continue;
-                }
+                if (rowInside && columnInside[x - x0])
+                    continue;
                 WorldChunk chunk;
                 if (chunkTable.TryGetValue((x & 0xFFFF) | ((z & 0xFFFF) << 16), out chunk))
                 {
