@@ -58,15 +58,16 @@ namespace
         {"VexelEngine.Object::ToString", (const void*)&Object_CUSTOM_ToString},
         // VexelEngine.ScriptableObject
         {"VexelEngine.ScriptableObject::.ctor", (const void*)&ScriptableObject_CUSTOM_ctor},
-        // VexelEngine.Quaternion
-        {"VexelEngine.Quaternion::INTERNAL_CALL_Inverse", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Inverse},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_Slerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Slerp},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_Lerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Lerp},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_AngleAxis", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_FromToRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation},
+        // VexelEngine.Quaternion (pure arithmetic on the caller's values is
+        // direct; a look rotation may log)
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Inverse", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Inverse, true},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Slerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Slerp, true},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Lerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Lerp, true},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_AngleAxis", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis, true},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_FromToRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation, true},
         {"VexelEngine.Quaternion::INTERNAL_CALL_LookRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_LookRotation},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad},
-        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad, true},
+        {"VexelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad, true},
         // VexelEngine.Matrix4x4
         {"VexelEngine.Matrix4x4::INTERNAL_CALL_Inverse", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse},
         {"VexelEngine.Matrix4x4::INTERNAL_CALL_Transpose", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose},
@@ -183,19 +184,19 @@ namespace
         {"VexelEngine.GameObject::PlayAnimation", (const void*)&GameObject_CUSTOM_PlayAnimation},
         {"VexelEngine.GameObject::StopAnimation", (const void*)&GameObject_CUSTOM_StopAnimation},
         {"VexelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", (const void*)&Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle},
-        // VexelEngine.Time
-        {"VexelEngine.Time::get_time", (const void*)&Time_Get_Custom_PropTime},
-        {"VexelEngine.Time::get_deltaTime", (const void*)&Time_Get_Custom_PropDeltaTime},
-        {"VexelEngine.Time::get_smoothDeltaTime", (const void*)&Time_Get_Custom_PropSmoothDeltaTime},
-        {"VexelEngine.Time::get_timeScale", (const void*)&Time_Get_Custom_PropTimeScale},
+        // VexelEngine.Time, Random (the frame's times and the scripts' one
+        // generator, read without locks: the getters and draws are direct)
+        {"VexelEngine.Time::get_time", (const void*)&Time_Get_Custom_PropTime, true},
+        {"VexelEngine.Time::get_deltaTime", (const void*)&Time_Get_Custom_PropDeltaTime, true},
+        {"VexelEngine.Time::get_smoothDeltaTime", (const void*)&Time_Get_Custom_PropSmoothDeltaTime, true},
+        {"VexelEngine.Time::get_timeScale", (const void*)&Time_Get_Custom_PropTimeScale, true},
         {"VexelEngine.Time::set_timeScale", (const void*)&Time_Set_Custom_PropTimeScale},
         {"VexelEngine.Time::get_realtimeSinceStartup", (const void*)&Time_Get_Custom_PropRealtimeSinceStartup},
         {"VexelEngine.LocalClock::Internal_GetInstalledClockSeconds", (const void*)&LocalClock_CUSTOM_Internal_GetInstalledClockSeconds},
-        // VexelEngine.Random
-        {"VexelEngine.Random::get_value", (const void*)&Random_Get_Custom_PropValue},
-        {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range},
-        {"VexelEngine.Random::RandomRangeInt", (const void*)&Random_CUSTOM_RandomRangeInt},
-        {"VexelEngine.Random::get_insideUnitSphere", (const void*)&Random_Get_Custom_PropInsideUnitSphere},
+        {"VexelEngine.Random::get_value", (const void*)&Random_Get_Custom_PropValue, true},
+        {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range, true},
+        {"VexelEngine.Random::RandomRangeInt", (const void*)&Random_CUSTOM_RandomRangeInt, true},
+        {"VexelEngine.Random::get_insideUnitSphere", (const void*)&Random_Get_Custom_PropInsideUnitSphere, true},
         // VexelEngine.GUI, GUIClip, GUISettings, GUIStyle, GUIUtility, IDList
         // (what every control calls in every pass is direct: control IDs,
         // the clip stack, drawing and measuring with a style, the GUI state)
