@@ -238,6 +238,9 @@ ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
 {
     if (GetInstance() == nullptr || m_MethodMap == nullptr || name == nullptr)
         return nullptr;
+    // The map is the message script's own.
+    if (m_MessageScript != nullptr)
+        return m_MessageScript->FindMessageMethod(name);
     // Measured once: the map's comparisons then need no length of their own.
     MonoScript::MethodMap::const_iterator it = m_MethodMap->find(std::string_view(name));
     return it == m_MethodMap->end() ? nullptr : it->second;

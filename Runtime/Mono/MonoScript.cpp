@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -153,11 +154,27 @@ ScriptingMethodPtr MonoScript::FindMethod(const char* name) const
     return it == m_MethodMap.end() ? nullptr : it->second;
 }
 
+ScriptingMethodPtr MonoScript::FindMessageMethod(const char* name) const
+{
+    if (m_Class == nullptr || name == nullptr)
+        return nullptr;
+    const std::string_view wanted(name);
+    if (m_HasLastMessage && wanted == m_LastMessageName)
+        return m_LastMessageMethod;
+    MethodMap::const_iterator it = m_MethodMap.find(wanted);
+    m_LastMessageName.assign(wanted);
+    m_LastMessageMethod = it == m_MethodMap.end() ? nullptr : it->second;
+    m_HasLastMessage = true;
+    return m_LastMessageMethod;
+}
+
 void MonoScript::ClearCaches()
 {
     m_MethodCache.clear();
     m_DirectEntryCache.clear();
     m_MessageCalls.clear();
+    m_HasLastMessage = false;
+    m_LastMessageMethod = nullptr;
     m_Class = nullptr;
 }
 

@@ -104,6 +104,10 @@ public:
     const DirectEntryCache& GetDirectEntryCache() const { return m_DirectEntryCache; }
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
     ScriptingMethodPtr FindMethod(const char* name) const;
+    // FindMethod for script messages by name, main thread only: a message
+    // sent to many objects of one class asks for one name again and again,
+    // so the last name asked and its answer are kept.
+    ScriptingMethodPtr FindMessageMethod(const char* name) const;
     // Main thread only.
     const MessageCall& GetMessageCall(ScriptingMethodPtr method) const;
 
@@ -125,6 +129,9 @@ private:
     DirectEntryCache m_DirectEntryCache;
     MethodMap m_MethodMap;
     mutable std::unordered_map<ScriptingMethodPtr, MessageCall> m_MessageCalls;
+    mutable std::string m_LastMessageName;
+    mutable ScriptingMethodPtr m_LastMessageMethod = nullptr;
+    mutable bool m_HasLastMessage = false;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

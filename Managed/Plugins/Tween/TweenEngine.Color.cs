@@ -77,13 +77,32 @@ public partial class TweenEngine
 
     void ApplyColor()
     {
-        int rows = colorValues.GetLength(0);
-        for (int i = 0; i < rows; i++)
+        Color[,] values = colorValues;
+        int rows = values.GetLength(0);
+        EasingFunction curve = easing;
+        // Linear, the colour tweens' own default curve, is called directly
+        // rather than through its delegate: the same method on the same values.
+        if (IsLinearCurve(curve))
         {
-            colorValues[i, 2].r = easing(colorValues[i, 0].r, colorValues[i, 1].r, progress);
-            colorValues[i, 2].g = easing(colorValues[i, 0].g, colorValues[i, 1].g, progress);
-            colorValues[i, 2].b = easing(colorValues[i, 0].b, colorValues[i, 1].b, progress);
-            colorValues[i, 2].a = easing(colorValues[i, 0].a, colorValues[i, 1].a, progress);
+            for (int i = 0; i < rows; i++)
+            {
+                Color start = values[i, 0], end = values[i, 1];
+                values[i, 2].r = Linear(start.r, end.r, progress);
+                values[i, 2].g = Linear(start.g, end.g, progress);
+                values[i, 2].b = Linear(start.b, end.b, progress);
+                values[i, 2].a = Linear(start.a, end.a, progress);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < rows; i++)
+            {
+                Color start = values[i, 0], end = values[i, 1];
+                values[i, 2].r = curve(start.r, end.r, progress);
+                values[i, 2].g = curve(start.g, end.g, progress);
+                values[i, 2].b = curve(start.b, end.b, progress);
+                values[i, 2].a = curve(start.a, end.a, progress);
+            }
         }
         WriteColors(2);
         if (progress == 1f)

@@ -31,6 +31,12 @@ public partial class TweenEngine
         return index < (uint)s_Curves.Length ? s_Curves[index] : null;
     }
 
+    // Whether a curve is the linear curve's own delegate, as CurveOf gives it.
+    static bool IsLinearCurve(EasingFunction curve)
+    {
+        return s_Curves != null && (object)curve == (object)s_Curves[(int)EaseCurve.Linear];
+    }
+
     static float Clamp01(float x)
     {
         if (x < 0f)

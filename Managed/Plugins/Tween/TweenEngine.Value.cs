@@ -16,7 +16,10 @@ public partial class TweenEngine
 
     void ApplyValueFloat()
     {
-        floatValues[2] = easing(floatValues[0], floatValues[1], progress);
+        // Linear, the value tweens' own default curve, without its delegate.
+        float[] v = floatValues;
+        EasingFunction curve = easing;
+        v[2] = IsLinearCurve(curve) ? Linear(v[0], v[1], progress) : curve(v[0], v[1], progress);
         SetUpdateArgument(floatValues[2]);
         if (progress == 1f)
             SetUpdateArgument(floatValues[1]);
