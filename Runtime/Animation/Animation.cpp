@@ -132,7 +132,7 @@ void Animation::RebuildStateData()
 {
     // Each state copies its record from where it is now; the old array
     // stays alive until all have moved.
-    std::vector<AnimationStateData> records(m_AnimationStates.size());
+    std::vector<AnimationStateData, CacheLineAllocator<AnimationStateData>> records(m_AnimationStates.size());
     for (size_t i = 0; i < m_AnimationStates.size(); ++i)
         m_AnimationStates[i]->SetDataSlot(&records[i]);
     m_StateData.swap(records);
@@ -381,10 +381,11 @@ void Animation::UpdateAnimationFrom(size_t index, double time, bool needsSample)
     AnimationStateData* end = records + m_StateData.size();
     while (data != end)
     {
-        AnimationState* const state = data->state;
+        // Record i belongs to state i.
+        AnimationState* const state = m_AnimationStates[size_t(data - records)];
         if ((data->flags & AnimationState::kEnabled) != 0)
         {
-            if (AnimationState::Step(*data, time, *this) && !state->IsMarkedForRemoval())
+            if (AnimationState::Step(*data, *state, time, *this) && !state->IsMarkedForRemoval())
                 stopped.push_back(state);
             if (m_StateData.data() != records)
             {

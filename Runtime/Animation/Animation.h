@@ -134,6 +134,13 @@ public:
         for (const char* line = first; line < last; line += 64)
             __builtin_prefetch(line);
     }
+    // The same for the fields an update reads first (the records' and the
+    // queue's bounds).
+    void PrefetchUpdateFields() const
+    {
+        __builtin_prefetch(&m_StateData);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_Queued + 1) - 1);
+    }
     bool UpdateQueuedAnimations();
     void ComputeRemainingPlayTime(int layer, float& all, float& inLayer) const;
 
@@ -225,7 +232,7 @@ private:
     // What a frame's update reads, together: the manager's link, the state
     // records (entry i belongs to state i), the queue.
     IntrusiveListNode m_ManagerNode;
-    std::vector<AnimationStateData> m_StateData;
+    std::vector<AnimationStateData, CacheLineAllocator<AnimationStateData>> m_StateData;
     std::vector<QueuedAnimation> m_Queued;
     int m_DirtyMask = 0;
     AnimationStateList m_AnimationStates;

@@ -30,10 +30,12 @@ void AnimationManager::InitializeClass()
 void AnimationManager::CleanupClass() {}
 
 AnimationManager::Walk* AnimationManager::s_Walk = nullptr;
+uint64_t AnimationManager::s_ListChanges = 0;
 
 void AnimationManager::AddAnimation(IntrusiveListNode& node, bool physicsRate)
 {
     RemoveAnimation(node);
+    ++s_ListChanges;
     IntrusiveList& list = physicsRate ? m_FixedAnimations : m_Animations;
     // A node that joins the list being walked goes after the nodes handed
     // back so far and before those still to visit: the walk reaches it in
@@ -54,6 +56,7 @@ void AnimationManager::RemoveAnimation(IntrusiveListNode& node)
 {
     if (!node.IsInList())
         return;
+    ++s_ListChanges;
     for (Walk* walk = s_Walk; walk != nullptr; walk = walk->outer)
     {
         if (walk->next == &node)
@@ -69,10 +72,13 @@ void AnimationManager::Update()
     TimeManager* time = GetTimeManagerPtr();
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
     const bool fixedStep = time != nullptr && time->IsUsingFixedTimeStep();
-    UpdateList(fixedStep ? m_FixedAnimations : m_Animations, now);
+    if (fixedStep)
+        UpdateList(m_FixedAnimations, m_FixedOrder, now);
+    else
+        UpdateList(m_Animations, m_Order, now);
 }
 
-void AnimationManager::UpdateList(IntrusiveList& list, double time)
+void AnimationManager::UpdateList(IntrusiveList& list, ListOrder& order, double time)
 {
     // Updates run event functions that may enable, disable or destroy
     // components. The walk visits each node that was listed when it began
@@ -100,13 +106,34 @@ void AnimationManager::UpdateList(IntrusiveList& list, double time)
         ~Scope() { s_Walk = outer; }
     } scope = {s_Walk};
     s_Walk = &walk;
+    const uint64_t changes = s_ListChanges;
+    if (walk.stop != list.end())
+        return WalkByLinks(walk, nullptr, time);
+    // A list that kept its nodes since the last walk is walked in the order
+    // that walk found, which knows the components ahead without following
+    // their links; from the first node that joins or leaves, the links.
+    if (order.changes == changes)
+    {
+        if (!WalkInOrder(walk, order.animations, time))
+            WalkByLinks(walk, nullptr, time);
+        return;
+    }
+    order.animations.clear();
+    WalkByLinks(walk, &order.animations, time);
+    order.changes = s_ListChanges == changes ? changes : ~uint64_t(0);
+}
+
+void AnimationManager::WalkByLinks(Walk& walk, std::vector<Animation*>* order, double time)
+{
     // Nodes still to visit are alive: reading them ahead is safe. Each
     // turn asks for the link of the component three ahead and for the
     // state records of the one two ahead, whose link was asked for a turn
     // ago; the first two components' are asked for here.
-    const IntrusiveListNode* const end = list.end();
-    first->GetData<Animation>()->PrefetchStateData();
-    if (const IntrusiveListNode* second = first->GetNext(); second != end && second != walk.stop)
+    const IntrusiveListNode* const end = walk.list->end();
+    if (walk.next == walk.stop)
+        return;
+    walk.next->GetData<Animation>()->PrefetchStateData();
+    if (const IntrusiveListNode* second = walk.next->GetNext(); second != end && second != walk.stop)
     {
         second->GetData<Animation>()->PrefetchStateData();
         __builtin_prefetch(second->GetNext());
@@ -124,8 +151,40 @@ void AnimationManager::UpdateList(IntrusiveList& list, double time)
                 after->GetData<Animation>()->PrefetchStateData();
             }
         }
-        node->GetData<Animation>()->UpdateAnimation(time);
+        Animation* const animation = node->GetData<Animation>();
+        if (order != nullptr)
+            order->push_back(animation);
+        animation->UpdateAnimation(time);
     }
+}
+
+bool AnimationManager::WalkInOrder(Walk& walk, const std::vector<Animation*>& order, double time)
+{
+    // The order is the list's, node for node, until a node joins or leaves:
+    // then the walk's place is the next node, kept by those changes, and
+    // the rest goes by the links. Each turn asks for the fields of the
+    // component four ahead and for the state records of the one two
+    // ahead.
+    const uint64_t changes = s_ListChanges;
+    Animation* const* const animations = order.data();
+    const size_t count = order.size();
+    for (size_t i = 0; i < count && i < 4; ++i)
+        animations[i]->PrefetchUpdateFields();
+    for (size_t i = 0; i < count && i < 2; ++i)
+        animations[i]->PrefetchStateData();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Animation* const animation = animations[i];
+        if (i + 4 < count)
+            animations[i + 4]->PrefetchUpdateFields();
+        if (i + 2 < count)
+            animations[i + 2]->PrefetchStateData();
+        walk.next = i + 1 < count ? &animations[i + 1]->GetManagerNode() : animation->GetManagerNode().GetNext();
+        animation->UpdateAnimation(time);
+        if (s_ListChanges != changes)
+            return false;
+    }
+    return true;
 }
 
 template<class TransferFunction>

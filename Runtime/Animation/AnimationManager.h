@@ -1,6 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+
+class Animation;
 
 // Runs the Animation components that may run: those updated once a frame
 // and those that animate physics, updated in every fixed step. Components
@@ -23,8 +27,8 @@ public:
     // walk in progress keeps its place when nodes come and go.
     void AddAnimation(IntrusiveListNode& node, bool physicsRate);
     static void RemoveAnimation(IntrusiveListNode& node);
-    IntrusiveList& GetNormalList() { return m_Animations; }
-    IntrusiveList& GetPhysicsRateList() { return m_FixedAnimations; }
+    const IntrusiveList& GetNormalList() const { return m_Animations; }
+    const IntrusiveList& GetPhysicsRateList() const { return m_FixedAnimations; }
 
 private:
     // A walk over one list, in place: the nodes before `next` are handed
@@ -38,11 +42,25 @@ private:
         Walk* outer;
     };
     static Walk* s_Walk;
+    // Counts the nodes that joined or left any list.
+    static uint64_t s_ListChanges;
 
-    void UpdateList(IntrusiveList& list, double time);
+    // A list's components in its order, as its last walk found them; good
+    // while no node has joined or left since (the count is the same).
+    struct ListOrder
+    {
+        std::vector<Animation*> animations;
+        uint64_t changes = ~uint64_t(0);
+    };
+
+    void UpdateList(IntrusiveList& list, ListOrder& order, double time);
+    static void WalkByLinks(Walk& walk, std::vector<Animation*>* order, double time);
+    static bool WalkInOrder(Walk& walk, const std::vector<Animation*>& order, double time);
 
     IntrusiveList m_Animations;
     IntrusiveList m_FixedAnimations;
+    ListOrder m_Order;
+    ListOrder m_FixedOrder;
 };
 
 AnimationManager* GetAnimationManagerPtr();

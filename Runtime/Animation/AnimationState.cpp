@@ -66,7 +66,7 @@ float WrapAnimationTime(float time, float start, float end, int wrapMode)
 void AnimationState::SetFireAnimationEventFunction(FireAnimationEventFunction function) { s_FireAnimationEvent = function; }
 void AnimationState::SetReleaseScriptingWrapperFunction(ReleaseScriptingWrapperFunction function) { s_ReleaseScriptingWrapper = function; }
 
-AnimationState::AnimationState() : m_Data(&m_OwnData), m_ClipNode(this) { m_OwnData.state = this; }
+AnimationState::AnimationState() : m_Data(&m_OwnData), m_ClipNode(this) {}
 
 AnimationState::~AnimationState()
 {
@@ -180,7 +180,6 @@ void AnimationState::SetDataSlot(AnimationStateData* slot)
     if (target == m_Data)
         return;
     *target = *m_Data;
-    target->state = this;
     m_Data = target;
 }
 

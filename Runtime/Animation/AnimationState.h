@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include "Runtime/Utilities/IntrusiveList.h"
 
@@ -16,12 +18,12 @@ float WrapAnimationTime(float time, float start, float end, int wrapMode);
 // What a frame's update of a state reads and writes. An Animation keeps
 // the records of its states side by side, so the manager's walk steps
 // them in one run of memory instead of chasing each state; a state made
-// alone keeps its own.
+// alone keeps its own. Forty bytes: three states' records fill two
+// cache lines.
 struct AnimationStateData
 {
     double time = 0.0;
     double lastGlobalTime = 0.0;
-    AnimationState* state = nullptr;
     float wrappedTime = 0.0F;
     float syncedSpeed = 1.0F;
     // A step whose wrapped time lands in [stepLow, stepHigh) needs no
@@ -32,6 +34,24 @@ struct AnimationStateData
     float weight = 0.0F;
     // AnimationState::Flags, and the dirty mask above them.
     uint16_t flags = 0;
+};
+static_assert(sizeof(AnimationStateData) == 40, "a state's record is forty bytes");
+
+// Hands out arrays that start on a cache line, so a component's records
+// take as few lines as their size allows.
+template<class T>
+struct CacheLineAllocator
+{
+    typedef T value_type;
+    CacheLineAllocator() = default;
+    template<class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    template<class U>
+    bool operator==(const CacheLineAllocator<U>&) const { return true; }
+    template<class U>
+    bool operator!=(const CacheLineAllocator<U>&) const { return false; }
 };
 
 // The playing state of one clip inside an Animation component: time,
@@ -112,14 +132,14 @@ public:
 
     void Stop();
     // True when the state stopped because a fade with stop-when-faded ended.
-    bool UpdateAnimation(double globalTime, Animation& owner) { return Step(*m_Data, globalTime, owner); }
+    bool UpdateAnimation(double globalTime, Animation& owner) { return Step(*m_Data, *this, globalTime, owner); }
     // The same on the state's record. The manager runs this for every
     // playing state each frame: the common frame (a loop inside its range
     // or an unwrapped time, no events, no fade) stays inline; everything
     // else goes the full way, where event functions may add states to the
     // owner and so move its records: `data` is not to be used after a call
     // that returned through the full way (the state's record is).
-    static bool Step(AnimationStateData& data, double globalTime, Animation& owner)
+    static bool Step(AnimationStateData& data, AnimationState& state, double globalTime, Animation& owner)
     {
         const float delta = float(globalTime - data.lastGlobalTime);
         data.lastGlobalTime = globalTime;
@@ -134,7 +154,6 @@ public:
             }
             else
             {
-                AnimationState& state = *data.state;
                 state.AdvanceTime(step, owner);
                 return state.UpdateFading(delta);
             }
@@ -142,7 +161,7 @@ public:
         // Nothing fades and no automatic fade-out can start.
         if ((data.flags & (kFading | kAutoFadeOutPending)) == 0)
             return false;
-        return data.state->UpdateFadingFully(delta);
+        return state.UpdateFadingFully(delta);
     }
     // A playing state with a clip, not fading, with no automatic fade-out
     // to wait for, clean and not to be removed: its frame is a step in its

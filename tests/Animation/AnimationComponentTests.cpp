@@ -579,6 +579,24 @@ TEST_F(AnimationFixture, ComponentsLeavingOrJoiningDuringTheWalk)
     Frame(0.1);
     Frame(0.1);
     EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, joining, third, first, joining, third}));
+
+    // The same in a list that kept its nodes for a whole update.
+    g_OnSample = nullptr;
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, joining, third}));
+    g_OnSample = [&](Animation& sampled) {
+        if (&sampled != first)
+            return;
+        joining->SetEnabled(false);
+        last->SetEnabled(true);
+        g_OnSample = nullptr;
+    };
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, third}));
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, last, third}));
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, last, third}));
 }
 
 TEST_F(AnimationFixture, BoundsCulledAnimationCatchesUpWhenSeen)
