@@ -182,7 +182,8 @@ public class StateButton : SpriteControlBase
         // Before Start there is no layer table: the layers follow at Start.
         if (layerStateAnims != null)
         {
-            for (int i = 0; i < layerStateAnims.GetLength(0) && i < layerSprites.Length; ++i)
+            int rows = layerStateAnims.GetLength(0);
+            for (int i = 0; i < rows && i < layerSprites.Length; ++i)
             {
                 SpriteRoot layer = layerSprites[i];
                 if (layer == null)
@@ -221,13 +222,14 @@ public class StateButton : SpriteControlBase
         return false;
     }
 
-    static readonly int[,] TransitionIndex = { { 0, 0, 1, 2 }, { 0, 0, 1, 0 }, { 0, 1, 0, 0 }, { 0, 1, 2, 0 } };
+    // Row: the new state; column: the previous one.
+    static readonly int[] TransitionIndex = { 0, 0, 1, 2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 2, 0 };
 
     public static int GetTransitionIndex(int newState, int previous)
     {
         if (newState < 0 || newState > 3 || previous < 0 || previous > 3)
             return 0;
-        return TransitionIndex[newState, previous];
+        return TransitionIndex[newState * 4 + previous];
     }
 
     LumoTransition TransitionAt(int state, int index)

@@ -147,7 +147,9 @@ public class LumoLinkedList<T> where T : class, ILinkedListItem<T>
     {
         if (head == null || item == null)
             return;
-        if (head.Equals(item))
+        // The same reference needs no virtual Equals (which, for an engine
+        // object, asks the engine).
+        if (ReferenceEquals(head, item) || head.Equals(item))
         {
             T newHead = item.next;
             head = newHead;
