@@ -9,27 +9,6 @@ using System.Runtime.CompilerServices;
 // call to Mathf gave.
 public static class GameMath
 {
-    // Mathf.Clamp01.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    public static float Clamp01(float value)
-    {
-        float v = (float)value;
-        if (v < 0f)
-            return 0f;
-        if (v > 1f)
-            return 1f;
-        return v;
-    }
-
-    // Mathf.Lerp: a + (b - a) * Clamp01(t).
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    public static float Lerp(float a, float b, float t)
-    {
-        float ra = (float)a, rb = (float)b, rt = (float)t;
-        float c = rt < 0f ? 0f : (rt > 1f ? 1f : rt);
-        return (float)(ra + (rb - ra) * c);
-    }
-
     // Mathf.Abs: zero comes back positive, a NaN goes through the library.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public static float Abs(float f)
@@ -52,5 +31,28 @@ public static class GameMath
         if (v > hi)
             return hi;
         return v;
+    }
+
+    // The same on doubles that hold float values (the runtime keeps double
+    // locals in registers, float ones it rounds and stores each time): the
+    // caller rounds what it passes and what it keeps, where the calls did.
+
+    // Mathf.Lerp(a, b, t) before the rounding of its result.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    public static double LerpUnrounded(double a, double b, double t)
+    {
+        double c = t < 0 ? 0 : (t > 1 ? 1 : t);
+        return a + (b - a) * c;
+    }
+
+    // Mathf.Abs of a float value.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    public static double AbsValue(double v)
+    {
+        if (v > 0)
+            return v;
+        if (v < 0)
+            return -v;
+        return v == 0 ? 0 : Math.Abs((float)v);
     }
 }

@@ -183,9 +183,9 @@ public class VehicleEntity : ActorEntity
         UpdateEngineSound(Time.deltaTime);
     }
 
-    void UpdateEngineSound(float dt)
+    void UpdateEngineSound(double dt)
     {
-        engineSoundTimer += dt;
+        engineSoundTimer += (float)dt;
         bool hasSource = engineSource != null;
         if (engineSoundTimer > 0.1f && !hasSource && !GameServices.Sounds.soundsMuted)
         {
@@ -198,8 +198,10 @@ public class VehicleEntity : ActorEntity
         }
         if (hasSource)
         {
-            engineSource.volume = GameMath.Abs(steer * 0.75f) * 0.4f;
-            engineSource.pitch = GameMath.Clamp(GameMath.Abs(steer * 1.0f), 0.7f, 1.0f);
+            engineSource.volume = (float)(GameMath.AbsValue((float)(steer * 0.75f)) * 0.4f);
+            // Mathf.Clamp(Mathf.Abs(steer * 1.0f), 0.7f, 1.0f)
+            double pitch = GameMath.AbsValue((float)(steer * 1.0f));
+            engineSource.pitch = pitch < 0.7f ? 0.7f : (pitch > 1.0f ? 1.0f : (float)pitch);
         }
     }
 
@@ -310,14 +312,17 @@ public class VehicleEntity : ActorEntity
     }
 
     // The frame step. Mathf's helpers and the vector operators are written
-    // out (GameMath, component by component with the same roundings): their
-    // calls cost more than the arithmetic.
+    // out, component by component: their calls cost more than the
+    // arithmetic. Values are held in double locals, each rounded to float
+    // (the casts) where a call's argument or result, or a float variable,
+    // rounded it before: the runtime rounds and stores a float local each
+    // time it is written.
     public void Step()
     {
-        float dt = Time.deltaTime;
+        double dt = Time.deltaTime;
         if (sparks != null)
         {
-            timeSinceScrape += dt;
+            timeSinceScrape += (float)dt;
             if (timeSinceScrape > 0.05f)
                 sparks.Stop();
         }
@@ -325,24 +330,26 @@ public class VehicleEntity : ActorEntity
         if (frozen)
             return;
         // Not frozen: the frame time is the frame's delta, already read.
-        float ft = dt;
 
-        steerInput = inputEnabled ? ReadSteering() : GameMath.Lerp(steerInput, 0, ft * 3);
+        if (inputEnabled)
+            steerInput = ReadSteering();
+        else
+            steerInput = (float)GameMath.LerpUnrounded(steerInput, 0, (float)(dt * 3));
         steer = ShapeSteer(steerInput, grounded);
         maxSteerAngle = SteerAngle(baseSteerAngle, speed);
-        float turn = steer * maxSteerAngle * kDegreesToRadians;
-        headingYaw = GameMath.Lerp(headingYaw, turn, ft * headingResponse);
-        modelYaw = GameMath.Lerp(modelYaw, turn, ft * modelResponse);
+        double turn = (float)(steer * maxSteerAngle * kDegreesToRadians);
+        headingYaw = (float)GameMath.LerpUnrounded(headingYaw, turn, (float)(dt * headingResponse));
+        modelYaw = (float)GameMath.LerpUnrounded(modelYaw, turn, (float)(dt * modelResponse));
 
         headingPivot.rotation = orientation;
         headingPivot.RotateAround(headingPivot.up, headingYaw);
         Vector3 forward = headingPivot.forward;
-        speed = GameMath.Lerp(speed, targetSpeed, ft * 2);
+        speed = (float)GameMath.LerpUnrounded(speed, targetSpeed, (float)(dt * 2));
         // forward * speed * ft
         Vector3 move;
-        move.x = (float)((float)(forward.x * speed) * ft);
-        move.y = (float)((float)(forward.y * speed) * ft);
-        move.z = (float)((float)(forward.z * speed) * ft);
+        move.x = (float)((float)(forward.x * speed) * dt);
+        move.y = (float)((float)(forward.y * speed) * dt);
+        move.z = (float)((float)(forward.z * speed) * dt);
         displacement = move;
 
         Transform model = m_Model;
@@ -350,8 +357,9 @@ public class VehicleEntity : ActorEntity
         model.RotateAroundLocal(kUp, modelYaw * 0.3f);
 
         rollInput = ShapeRoll(steerInput, grounded);
-        sidePush = GameMath.Lerp(sidePush, 0, ft * 5);
-        if (GameMath.Abs(sidePush) < 0.2f)
+        sidePush = (float)GameMath.LerpUnrounded(sidePush, 0, (float)(dt * 5));
+        // Mathf.Abs(sidePush) < 0.2f
+        if (sidePush > -0.2f && sidePush < 0.2f)
             sidePush = 0;
         if (sidePush > 0)
             rollInput = sidePush;
@@ -365,12 +373,12 @@ public class VehicleEntity : ActorEntity
         }
         else
         {
-            fallVelocity += Physics.gravity * ft;
+            fallVelocity += Physics.gravity * (float)dt;
         }
         // displacement + fallVelocity * ft
-        move.x = (float)(move.x + (float)(fallVelocity.x * ft));
-        move.y = (float)(move.y + (float)(fallVelocity.y * ft));
-        move.z = (float)(move.z + (float)(fallVelocity.z * ft));
+        move.x = (float)(move.x + (float)(fallVelocity.x * dt));
+        move.y = (float)(move.y + (float)(fallVelocity.y * dt));
+        move.z = (float)(move.z + (float)(fallVelocity.z * dt));
         controller.Move(move);
         // A crash inside the move destroys the vehicle at the end of the
         // frame; the rest of the step still runs on it.
@@ -378,17 +386,22 @@ public class VehicleEntity : ActorEntity
         ProbeGround();
         if (!grounded)
         {
-            airPitch += Mathf.Max(20, 200 - speed) * ft * 0.005f;
-            orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * ft);
+            airPitch += Mathf.Max(20, 200 - speed) * (float)dt * 0.005f;
+            orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * (float)dt);
         }
         Quaternion visual = visualRoot.rotation;
-        if (Angle(visual, orientation) < 50)
-            visualRoot.rotation = Quaternion.Slerp(visual, orientation, ft * 20);
+        // Quaternion.Angle(visual, orientation) < 50
+        Quaternion o = orientation;
+        double dot = (float)(visual.x * o.x + visual.y * o.y + visual.z * o.z + visual.w * o.w);
+        double d = GameMath.AbsValue(dot);
+        if ((float)((float)Math.Acos(d < 1 ? d : 1) * 2f * 57.29578f) < 50)
+            visualRoot.rotation = Quaternion.Slerp(visual, o, (float)(dt * 20));
         if (bodyMaterial != null)
         {
             // Color.Lerp(bodyMaterial.color, tint, dt * speed / 3)
             Color from = bodyMaterial.color;
-            float t = GameMath.Clamp01(dt * speed / 3);
+            double t = (float)(dt * speed / 3);
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
             Color to;
             to.r = (float)(from.r + (tint.r - from.r) * t);
             to.g = (float)(from.g + (tint.g - from.g) * t);
@@ -404,26 +417,17 @@ public class VehicleEntity : ActorEntity
             at.z = 0f;
             shadow.localPosition = at;
             shadow.localRotation = model.localRotation;
-            float s = (float)(WrapAngle(m_Roll.rotation.eulerAngles.z) / 200);
+            double s = (float)(WrapAngle(m_Roll.rotation.eulerAngles.z) / 200);
             Vector3 scale;
-            scale.x = (float)(1 - GameMath.Abs(s));
+            scale.x = (float)(1 - GameMath.AbsValue(s));
             scale.y = 1f;
             scale.z = 1f;
             shadowBlob.localScale = scale;
-            at.x = s;
+            at.x = (float)s;
             at.y = 0f;
             shadowBlob.localPosition = at;
         }
         UpdateEngineSound(dt);
-    }
-
-    // Quaternion.Angle: the angle in degrees between two rotations.
-    static float Angle(Quaternion a, Quaternion b)
-    {
-        float dot = (float)(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-        float d = GameMath.Abs(dot);
-        float m = d < 1f ? d : 1f;
-        return (float)((float)Math.Acos(m) * 2f * 57.29578f);
     }
 
     void LateUpdate()
@@ -431,39 +435,41 @@ public class VehicleEntity : ActorEntity
         previousDisplacement = displacement;
     }
 
-    static float WrapAngle(float angle)
+    // The angle in (-180, 180]: exact steps on a float value, done in double.
+    static double WrapAngle(double angle)
     {
         // Within a turn the remainder is the angle itself (the remainder
         // goes through a runtime helper call).
-        if (!(angle > -360f && angle < 360f))
-            angle = angle % 360;
+        if (!(angle > -360 && angle < 360))
+            angle = (float)(angle % 360);
         if (angle > 180)
-            angle -= 360;
+            angle = (float)(angle - 360);
         else if (angle < -180)
-            angle += 360;
+            angle = (float)(angle + 360);
         return angle;
     }
 
-    void RollSpring(float dt)
+    void RollSpring(double dt)
     {
         Transform roll = m_Roll;
-        float z = roll.localRotation.eulerAngles.z;
+        double z = roll.localRotation.eulerAngles.z;
         if (z > 180)
-            z -= 360;
-        float target = -(rollInput + sidePush) * 30;
+            z = (float)(z - 360);
+        double target = (float)(-(rollInput + sidePush) * 30);
         // Mathf.DeltaAngle(target, z): Repeat(z - target, 360), less a turn
         // above 180.
-        float diff = (float)(z - (float)target);
-        float delta = (float)(diff - (float)Math.Floor((float)(diff / 360f)) * 360f);
-        if (delta > 180f)
-            delta = (float)(delta - 360f);
-        rollSpeed += (delta >= 0 ? 1f : -1f) * 550 * dt;
-        if (GameMath.Abs(delta) < 16)
+        double diff = (float)(z - target);
+        double delta = (float)(diff - (float)Math.Floor((float)(diff / 360f)) * 360f);
+        if (delta > 180)
+            delta = (float)(delta - 360);
+        rollSpeed = (float)(rollSpeed + (delta >= 0 ? 1f : -1f) * 550 * dt);
+        // Mathf.Abs(delta) < 16, Mathf.Abs(rollSpeed) < 0.5f, Mathf.Abs(delta) < 2
+        if (delta > -16 && delta < 16)
             rollSpeed *= 0.79f;
-        if (GameMath.Abs(rollSpeed) < 0.5f && GameMath.Abs(delta) < 2)
-            roll.localRotation = Quaternion.Euler(0, 0, target);
+        if (rollSpeed > -0.5f && rollSpeed < 0.5f && delta > -2 && delta < 2)
+            roll.localRotation = Quaternion.Euler(0, 0, (float)target);
         else
-            roll.RotateAroundLocal(kForward, -rollSpeed * kDegreesToRadians * dt);
+            roll.RotateAroundLocal(kForward, (float)(-rollSpeed * kDegreesToRadians * dt));
     }
 
     void ProbeGround()
