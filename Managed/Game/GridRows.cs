@@ -309,17 +309,42 @@ public partial class GridWorldBuilder
         return (int)Repeat((float)v, (float)n);
     }
 
+    // Whether the grid has whole sizes (of less than a million cells a
+    // side): then a cell's wrapped row and column step by one to its
+    // neighbours, and a whole coordinate inside the grid is its own index.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    bool WholeGrid(out int w, out int hgt)
+    {
+        w = (int)gridSize.x;
+        hgt = (int)(gridSize.y + 1);
+        return !(w != gridSize.x || hgt != gridSize.y + 1 || w <= 0 || hgt <= 0) && w < 1000000 && hgt < 1000000;
+    }
+
     public void BuildCell(Vector3 p)
     {
         // The cell's row and column, as VisibleCell finds them; its
         // neighbours come from the same rows.
-        int c = WrapIndex(p.x, gridSize.x), r = WrapIndex((float)(p.z - rowOffset), (float)(gridSize.y + 1));
+        int w, hgt;
+        bool whole = WholeGrid(out w, out hgt);
+        int c, r;
+        int ix = (int)p.x;
+        float vz = (float)(p.z - rowOffset);
+        int iz = (int)vz;
+        if (whole && ix == p.x && ix >= 0 && ix < w)
+            c = ix;
+        else
+            c = WrapIndex(p.x, gridSize.x);
+        if (whole && iz == vz && iz >= 0 && iz < hgt)
+            r = iz;
+        else
+            r = WrapIndex(vz, (float)(gridSize.y + 1));
         List<GridCell> row = visibleRows[r];
         GridCell cell = row[c];
         if (cell.height > 0 && cell.tag != null && cell.tag == GameConstants.GridPropTag)
         {
             PlaceProp(FindPropType(cell.tag), new Vector2(p.x, p.z));
             // The placed prop's scripts may have moved the window.
+            whole = WholeGrid(out w, out hgt);
             c = WrapIndex(p.x, gridSize.x);
             r = WrapIndex((float)(p.z - rowOffset), (float)(gridSize.y + 1));
             row = visibleRows[r];
@@ -339,20 +364,22 @@ public partial class GridWorldBuilder
         if (layer == null)
             return;
         TerrainSection section = layer.TakeSection();
-        FindNeighbours(p, c, r, row);
-        section.Rebuild(layer.buffers, p, cellSize, cell, m_Neighbours, palette);
-    }
-
-    // The eight cells around p (in column c of visible row r), as
-    // VisibleCell finds them. On a grid of whole sizes the wrapped row and
-    // column are stepped by one, which is what the wrap of p plus or minus
-    // one comes to.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    void FindNeighbours(Vector3 p, int c, int r, List<GridCell> row)
-    {
         CellNeighbours n = m_Neighbours;
-        int w = (int)gridSize.x, hgt = (int)(gridSize.y + 1);
-        if (w != gridSize.x || hgt != gridSize.y + 1 || w <= 0 || hgt <= 0)
+        if (whole)
+        {
+            int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
+            List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
+            List<GridCell> front = visibleRows[r + 1 == hgt ? 0 : r + 1];
+            n.back = back[c];
+            n.front = front[c];
+            n.left = row[left];
+            n.right = row[right];
+            n.backLeft = back[left];
+            n.backRight = back[right];
+            n.frontLeft = front[left];
+            n.frontRight = front[right];
+        }
+        else
         {
             n.back = VisibleCell(p + new Vector3(0, 0, -1));
             n.front = VisibleCell(p + new Vector3(0, 0, 1));
@@ -362,19 +389,8 @@ public partial class GridWorldBuilder
             n.backRight = VisibleCell(p + new Vector3(1, 0, -1));
             n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1));
             n.frontRight = VisibleCell(p + new Vector3(1, 0, 1));
-            return;
         }
-        int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
-        List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
-        List<GridCell> front = visibleRows[r + 1 == hgt ? 0 : r + 1];
-        n.back = back[c];
-        n.front = front[c];
-        n.left = row[left];
-        n.right = row[right];
-        n.backLeft = back[left];
-        n.backRight = back[right];
-        n.frontLeft = front[left];
-        n.frontRight = front[right];
+        section.Rebuild(layer.buffers, p, cellSize, cell, n, palette);
     }
 
     public Vector3 WrapIntoWindow(float minX, float maxX, float minZ, float maxZ, Vector2 size, Vector3 p)

@@ -222,7 +222,9 @@ public class TerrainQuad
     }
 
     // The origin by reference: a section's quads share it without a copy
-    // per call.
+    // per call. Inlined into the section's rebuild, so that the quads of a
+    // section cost one call, not one each.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void Build(ref Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
     {
         // One draw per quad and build, whatever the kind: walls of one cell
@@ -294,14 +296,18 @@ public class TerrainQuad
                 SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
                 break;
             }
+            // A wall stands only above a lower neighbour.
             case KindBackWall:
-                BuildWall(ref origin, s, buffers, cell, n.back, n.backLeft, n.backRight, palette.backWallColour, palette, r, 0, 0, s, 0);
+                if (n.back.height < cell.height)
+                    BuildWall(ref origin, s, buffers, cell, n.back, n.backLeft, n.backRight, palette.backWallColour, palette, r, 0, 0, s, 0);
                 break;
             case KindLeftWall:
-                BuildWall(ref origin, s, buffers, cell, n.left, n.frontLeft, n.backLeft, palette.leftWallColour, palette, r, 0, s, 0, 0);
+                if (n.left.height < cell.height)
+                    BuildWall(ref origin, s, buffers, cell, n.left, n.frontLeft, n.backLeft, palette.leftWallColour, palette, r, 0, s, 0, 0);
                 break;
             case KindRightWall:
-                BuildWall(ref origin, s, buffers, cell, n.right, n.backRight, n.frontRight, palette.rightWallColour, palette, r, s, 0, s, s);
+                if (n.right.height < cell.height)
+                    BuildWall(ref origin, s, buffers, cell, n.right, n.backRight, n.frontRight, palette.rightWallColour, palette, r, s, 0, s, s);
                 break;
         }
     }
