@@ -6,7 +6,10 @@
 
 #include <mono/metadata/profiler.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <mutex>
 #include <unordered_set>
 
@@ -39,6 +42,21 @@ namespace
         // Asked by the JIT for every method it compiles or considers inlining.
         std::lock_guard<std::mutex> lock(gKeptFramesMutex);
         return gKeptFrames.count(method) != 0 ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+    }
+
+    // With VEXEL_PERF_MAP set, each compiled method's code range is written
+    // to /tmp/perf-<pid>.map, where perf looks for names of code it finds
+    // no symbols for: profiles then show script methods, not bare addresses.
+    void WritePerfMapEntry(MonoProfiler*, MonoMethod* method, MonoJitInfo* info)
+    {
+        static FILE* map = std::fopen(("/tmp/perf-" + std::to_string(getpid()) + ".map").c_str(), "w");
+        if (map == nullptr)
+            return;
+        char* name = mono_method_full_name(method, 1);
+        std::fprintf(map, "%lx %x %s\n", (unsigned long)(uintptr_t)mono_jit_info_get_code_start(info),
+            (unsigned)mono_jit_info_get_code_size(info), name ? name : "?");
+        std::fflush(map);
+        mono_free(name);
     }
 
     int IsPlatformAssemblyCallback(const char* imageName)
@@ -145,6 +163,8 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
 
     MonoProfilerHandle profiler = mono_profiler_create(nullptr);
     mono_profiler_set_call_instrumentation_filter_callback(profiler, &KeepFrameOfThunkTargets);
+    if (std::getenv("VEXEL_PERF_MAP") != nullptr)
+        mono_profiler_set_jit_done_callback(profiler, &WritePerfMapEntry);
 
     gRootDomain = mono_jit_init_version("Vexel Root Domain", "v4.0.30319");
     if (gRootDomain == nullptr)
