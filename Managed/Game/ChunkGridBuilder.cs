@@ -350,67 +350,76 @@ public class ChunkGridBuilder : MonoBehaviour
         int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
         // Copied at the first empty cell, where the list is first read.
         m_ForcedCount = -1;
+        // The walk over the window stays small (the runtime then keeps its
+        // values in registers); an empty cell is filled by FillCell.
+        ChunkTable table = chunkTable;
         for (int z = z0; z < z1; z++)
         {
             for (int x = x0; x < x1; x++)
             {
                 // HasChunk, spelled out: a row crossing asks it for every
                 // cell of the window.
-                if (chunkTable.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)))
-                    continue;
-                if (m_ForcedCount < 0)
-                    CopyForcedCells();
-                WorldChunk chunk = null;
-                bool forced = false;
-                // The cell's wrapped column, worked out once for all entries.
-                // Within one width of zero the remainder is the column itself
-                // (the remainder goes through a runtime helper call).
-                int column = 0;
-                if (m_ForcedCount > 0)
-                {
-                    float px = x, width = r.width;
-                    column = px > -width && px < width ? Mathf.RoundToInt(px) : Mathf.RoundToInt(x % r.width);
-                }
-                Vector2[] entries = m_Forced;
-                for (int i = 0; i < m_ForcedCount; i++)
-                {
-                    if (entries[i].x == column && entries[i].y == z)
-                    {
-                        chunk = TakeChunk(KindOrb);
-                        forcedCells.RemoveAt(i);
-                        m_ForcedCount--;
-                        System.Array.Copy(entries, i + 1, entries, i, m_ForcedCount - i);
-                        forced = true;
-                        break;
-                    }
-                }
-                if ((object)chunk == null)
-                    chunk = TakeChunk(-1);
-                if ((object)chunk == null)
-                    continue;
-                // new Vector3(x * W + LaneShift(z), 0, z * D) * s, with the
-                // same roundings.
-                Vector3 at;
-                at.x = (float)((float)(x * settings.width + LaneShift(z)) * s);
-                at.y = (float)(0f * s);
-                at.z = (float)((float)(z * settings.depth) * s);
-                chunk.SetPosition(at);
-                Register(chunk, x, z);
-                // An orb trail starts behind an orb chunk.
-                if (!forced && chunk.row == KindOrb && GameRandom.value < 0.8f)
-                {
-                    int count = GameRandom.value < 0.3f ? 2 : 1;
-                    int offset = 0;
-                    for (int j = 0; j < count; j++)
-                    {
-                        offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
-                        AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
-                    }
-                }
+                if (!table.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)))
+                    FillCell(r, x, z, s);
             }
         }
         if (forcedCells.Count > 5)
             forcedCells.RemoveAt(forcedCells.Count - 1);
+    }
+
+    // One empty cell of the window being filled: a forced orb chunk or a
+    // chosen one, placed and registered, perhaps starting an orb trail.
+    void FillCell(Rect r, int x, int z, float s)
+    {
+        if (m_ForcedCount < 0)
+            CopyForcedCells();
+        WorldChunk chunk = null;
+        bool forced = false;
+        // The cell's wrapped column, worked out once for all entries.
+        // Within one width of zero the remainder is the column itself (the
+        // remainder goes through a runtime helper call).
+        int column = 0;
+        if (m_ForcedCount > 0)
+        {
+            float px = x, width = r.width;
+            column = px > -width && px < width ? Mathf.RoundToInt(px) : Mathf.RoundToInt(x % r.width);
+        }
+        Vector2[] entries = m_Forced;
+        for (int i = 0; i < m_ForcedCount; i++)
+        {
+            if (entries[i].x == column && entries[i].y == z)
+            {
+                chunk = TakeChunk(KindOrb);
+                forcedCells.RemoveAt(i);
+                m_ForcedCount--;
+                System.Array.Copy(entries, i + 1, entries, i, m_ForcedCount - i);
+                forced = true;
+                break;
+            }
+        }
+        if ((object)chunk == null)
+            chunk = TakeChunk(-1);
+        if ((object)chunk == null)
+            return;
+        // new Vector3(x * W + LaneShift(z), 0, z * D) * s, with the same
+        // roundings.
+        Vector3 at;
+        at.x = (float)((float)(x * settings.width + LaneShift(z)) * s);
+        at.y = (float)(0f * s);
+        at.z = (float)((float)(z * settings.depth) * s);
+        chunk.SetPosition(at);
+        Register(chunk, x, z);
+        // An orb trail starts behind an orb chunk.
+        if (!forced && chunk.row == KindOrb && GameRandom.value < 0.8f)
+        {
+            int count = GameRandom.value < 0.3f ? 2 : 1;
+            int offset = 0;
+            for (int j = 0; j < count; j++)
+            {
+                offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
+                AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
+            }
+        }
     }
 
     // Which columns of the old window lie inside the new one: the same for

@@ -1,5 +1,3 @@
-using System.Runtime.CompilerServices;
-
 // The chunk grid builder's table from grid keys to the chunks placed there:
 // an open-addressed hash table over int keys. A row crossing asks it about
 // every cell of the old and the new window; the generic dictionary spends
@@ -29,7 +27,6 @@ public sealed class ChunkTable
     }
 
     // The slot holding the key, or -1.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     int Find(int key)
     {
         int[] keys = m_Keys;
@@ -45,10 +42,22 @@ public sealed class ChunkTable
         return -1;
     }
 
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    // Its own small loop, not Find inlined: a row crossing asks it for
+    // every cell, and in a small method the runtime keeps the probe's
+    // values in registers.
     public bool ContainsKey(int key)
     {
-        return Find(key) >= 0;
+        int[] keys = m_Keys;
+        bool[] used = m_Used;
+        int mask = m_Mask;
+        int i = (int)(((uint)key * 2654435769u) >> m_Shift);
+        while (used[i])
+        {
+            if (keys[i] == key)
+                return true;
+            i = (i + 1) & mask;
+        }
+        return false;
     }
 
     public bool TryGetValue(int key, out WorldChunk chunk)
