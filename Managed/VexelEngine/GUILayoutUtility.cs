@@ -119,7 +119,13 @@ namespace VexelEngine
         public EdgeOffsets margin
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
-            get { return m_OwnMargin ?? m_Style.margin; }
+            get
+            {
+                EdgeOffsets own = m_OwnMargin;
+                if (own != null)
+                    return own;
+                return m_Style.margin;
+            }
         }
 
         public virtual void CalcWidth()
@@ -384,7 +390,10 @@ namespace VexelEngine
         // style give it; its old entries stay as spares for the new tree.
         internal void Reuse(GUIStyle style)
         {
-            minWidth = maxWidth = minHeight = maxHeight = 0;
+            minWidth = 0;
+            maxWidth = 0;
+            minHeight = 0;
+            maxHeight = 0;
             rect = default(Rect);
             entries.Clear();
             isVertical = true;
@@ -393,9 +402,14 @@ namespace VexelEngine
             isWindow = false;
             windowID = -1;
             cursor = 0;
-            stretchableCountX = stretchableCountY = 100;
-            userSpecifiedWidth = userSpecifiedHeight = false;
-            childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
+            stretchableCountX = 100;
+            stretchableCountY = 100;
+            userSpecifiedWidth = false;
+            userSpecifiedHeight = false;
+            childMinWidth = 100;
+            childMaxWidth = 100;
+            childMinHeight = 100;
+            childMaxHeight = 100;
             // What the style setter does for a plain group.
             m_Style = style;
             SetStretchFrom(style);
