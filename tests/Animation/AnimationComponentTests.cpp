@@ -597,6 +597,18 @@ TEST_F(AnimationFixture, ComponentsLeavingOrJoiningDuringTheWalk)
     EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, last, third}));
     Frame(0.1);
     EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, last, third}));
+
+    // An update that runs the manager again visits only the components
+    // handed back so far; the outer walk then goes on where it was.
+    bool nested = false;
+    g_OnSample = [&](Animation& sampled) {
+        if (&sampled != last || nested)
+            return;
+        nested = true;
+        manager->Update();
+    };
+    Frame(0.1);
+    EXPECT_EQ(sampledOrder(), (std::vector<Animation*>{first, last, first, last, third}));
 }
 
 TEST_F(AnimationFixture, BoundsCulledAnimationCatchesUpWhenSeen)
