@@ -288,7 +288,21 @@ public class ChunkGridBuilder : MonoBehaviour
 
     public void Forget(int x, int z)
     {
-        chunkTable.Remove(Key(x, z));
+        // A key of the last full window (the low 16 bits of x and z, as
+        // keys are made) going away ends what is known of it, and so does
+        // a removal made elsewhere since.
+        ChunkTable table = chunkTable;
+        if (m_FullKnown && (m_FullRemovals != table.Removals || (SameLowBits(x, m_FullX0, m_FullX1) && SameLowBits(z, m_FullZ0, m_FullZ1))))
+            m_FullKnown = false;
+        table.Remove(Key(x, z));
+        m_FullRemovals = table.Removals;
+    }
+
+    // Whether some v' in [lo, hi) has the low 16 bits of v.
+    static bool SameLowBits(int v, int lo, int hi)
+    {
+        long width = (long)hi - lo;
+        return width >= 0x10000 || ((v - lo) & 0xFFFF) < width;
     }
 
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -343,6 +357,17 @@ public class ChunkGridBuilder : MonoBehaviour
         m_Forced[m_ForcedCount++] = cell;
     }
 
+    // The last filled window while every one of its cells is known to hold
+    // a chunk: it had one when that fill ended, and no key of it has been
+    // removed since (the builder forgets through Forget, and any other
+    // removal shows in the table's count). A fill takes those cells as
+    // filled without asking the table: a row crossing asks it only about
+    // the new row.
+    bool m_FullKnown;
+    int m_FullX0, m_FullX1, m_FullZ0, m_FullZ1;
+    int m_FullRemovals;
+    ChunkTable m_FullTable;
+
     public void FillWindow(Rect r)
     {
         float s = settings.cellSize;
@@ -350,26 +375,38 @@ public class ChunkGridBuilder : MonoBehaviour
         int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
         // Copied at the first empty cell, where the list is first read.
         m_ForcedCount = -1;
+        ChunkTable table = chunkTable;
+        bool known = m_FullKnown && (object)m_FullTable == table && m_FullRemovals == table.Removals;
+        bool allFilled = true;
         // The walk over the window stays small (the runtime then keeps its
         // values in registers); an empty cell is filled by FillCell.
-        ChunkTable table = chunkTable;
         for (int z = z0; z < z1; z++)
         {
+            bool rowKnown = known && z >= m_FullZ0 && z < m_FullZ1;
             for (int x = x0; x < x1; x++)
             {
-                // HasChunk, spelled out: a row crossing asks it for every
-                // cell of the window.
-                if (!table.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)))
-                    FillCell(r, x, z, s);
+                if (rowKnown && x >= m_FullX0 && x < m_FullX1)
+                    continue;
+                // HasChunk, spelled out.
+                if (!table.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)) && !FillCell(r, x, z, s))
+                    allFilled = false;
             }
         }
         if (forcedCells.Count > 5)
             forcedCells.RemoveAt(forcedCells.Count - 1);
+        m_FullKnown = allFilled;
+        m_FullX0 = x0;
+        m_FullX1 = x1;
+        m_FullZ0 = z0;
+        m_FullZ1 = z1;
+        m_FullRemovals = table.Removals;
+        m_FullTable = table;
     }
 
     // One empty cell of the window being filled: a forced orb chunk or a
     // chosen one, placed and registered, perhaps starting an orb trail.
-    void FillCell(Rect r, int x, int z, float s)
+    // False when every pool it may take from is used up.
+    bool FillCell(Rect r, int x, int z, float s)
     {
         if (m_ForcedCount < 0)
             CopyForcedCells();
@@ -400,7 +437,7 @@ public class ChunkGridBuilder : MonoBehaviour
         if ((object)chunk == null)
             chunk = TakeChunk(-1);
         if ((object)chunk == null)
-            return;
+            return false;
         // new Vector3(x * W + LaneShift(z), 0, z * D) * s, with the same
         // roundings.
         Vector3 at;
@@ -420,6 +457,7 @@ public class ChunkGridBuilder : MonoBehaviour
                 AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
             }
         }
+        return true;
     }
 
     // Which columns of the old window lie inside the new one: the same for

@@ -19,6 +19,15 @@ public sealed class ChunkTable
         get { return m_Count; }
     }
 
+    // Removals so far (a cleared table counts one): whoever remembers which
+    // keys are present can tell whether any may have gone since.
+    public int Removals
+    {
+        get { return m_Removals; }
+    }
+
+    int m_Removals;
+
     // Fibonacci hashing: neighbouring cells (keys differing in their low
     // bits or by whole rows) spread over the table.
     int Home(int key)
@@ -121,6 +130,7 @@ public sealed class ChunkTable
         m_Used[hole] = false;
         m_Chunks[hole] = null;
         m_Count--;
+        m_Removals++;
         return true;
     }
 
@@ -130,6 +140,7 @@ public sealed class ChunkTable
         System.Array.Clear(m_Chunks, 0, m_Chunks.Length);
         System.Array.Clear(m_Used, 0, m_Used.Length);
         m_Count = 0;
+        m_Removals++;
     }
 
     void Grow()

@@ -205,6 +205,7 @@ public class ChunkLevelChecks : SceneCheck
 
         CheckPools();
         CheckChunkTable();
+        CheckKnownWindow();
 
         AchievementTracker tracker = AchievementTracker.Instance;
         for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
@@ -347,6 +348,37 @@ public class ChunkLevelChecks : SceneCheck
         CheckEqual(0, mismatches, "the chunk table answers as a dictionary would");
         CheckEqual(model.Count, table.Count, "and holds as many keys");
         Check(model.Count > 128, "enough keys to grow the table");
+    }
+
+    // A fill takes the cells of the last full window as filled; a cell of it
+    // forgotten, or removed straight from the table, is filled again.
+    void CheckKnownWindow()
+    {
+        ChunkGridBuilder g = (ChunkGridBuilder)Inactive("Window builder").AddComponent(typeof(ChunkGridBuilder));
+        g.settings = new ChunkSettings();
+        g.settings.cellSize = 3;
+        g.settings.width = 5;
+        g.settings.depth = 5;
+        g.forcedCells = new System.Collections.Generic.List<Vector2>();
+        g.pools = new ChunkPool[] { Pool(12, 0, 0), Pool(1, 0, 1), Pool(1, 0, 2), Pool(1, 0, 3), Pool(1, 0, 4), Pool(1, 0, 5) };
+        GameRandom.Script(0.5f);
+        Rect w = new Rect(0, 0, 2, 2);
+        g.FillWindow(w);
+        CheckEqual(4, g.chunkTable.Count, "a 2 x 2 window filled");
+        WorldChunk kept = g.ChunkAt(0, 0);
+        g.Forget(1, 1);
+        g.FillWindow(w);
+        Check(g.ChunkAt(1, 1) != null && g.ChunkAt(0, 0) == kept, "a forgotten cell of the last window is filled again, the others kept");
+        g.chunkTable.Remove(ChunkGridBuilder.Key(0, 1));
+        g.FillWindow(w);
+        Check(g.ChunkAt(0, 1) != null, "and so is one removed straight from the table");
+        g.Forget(65536, 1);
+        g.FillWindow(w);
+        Check(g.ChunkAt(0, 1) != null, "a cell sharing a key with the window's is forgotten with it and filled again");
+        g.FillWindow(new Rect(0, 1, 2, 2));
+        Check(g.ChunkAt(0, 2) != null && g.ChunkAt(1, 2) != null, "a window one row on fills the new row");
+        CheckEqual(6, g.chunkTable.Count, "six cells");
+        GameRandom.EndScript();
     }
 
     static GameObject Inactive(string name)
