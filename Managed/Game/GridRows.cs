@@ -309,14 +309,13 @@ public partial class GridWorldBuilder
         return (int)Repeat((float)v, (float)n);
     }
 
-    // Whether the grid has whole sizes (of less than a million cells a
-    // side): then a cell's wrapped row and column step by one to its
+    // Whether a grid of w columns and hgt rows (whole sizes found by
+    // truncation) really has whole sizes, of less than a million cells a
+    // side: then a cell's wrapped row and column step by one to its
     // neighbours, and a whole coordinate inside the grid is its own index.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    bool WholeGrid(out int w, out int hgt)
+    bool WholeGrid(int w, int hgt)
     {
-        w = (int)gridSize.x;
-        hgt = (int)(gridSize.y + 1);
         return !(w != gridSize.x || hgt != gridSize.y + 1 || w <= 0 || hgt <= 0) && w < 1000000 && hgt < 1000000;
     }
 
@@ -324,19 +323,14 @@ public partial class GridWorldBuilder
     {
         // The cell's row and column, as VisibleCell finds them; its
         // neighbours come from the same rows.
-        int w, hgt;
-        bool whole = WholeGrid(out w, out hgt);
-        int c, r;
-        int ix = (int)p.x;
-        float vz = (float)(p.z - rowOffset);
-        int iz = (int)vz;
-        if (whole && ix == p.x && ix >= 0 && ix < w)
-            c = ix;
-        else
+        int w = (int)gridSize.x, hgt = (int)(gridSize.y + 1);
+        bool whole = WholeGrid(w, hgt);
+        int c = (int)p.x;
+        if (!(whole && c == p.x && (uint)c < (uint)w))
             c = WrapIndex(p.x, gridSize.x);
-        if (whole && iz == vz && iz >= 0 && iz < hgt)
-            r = iz;
-        else
+        double vz = (float)(p.z - rowOffset);
+        int r = (int)vz;
+        if (!(whole && r == vz && (uint)r < (uint)hgt))
             r = WrapIndex(vz, (float)(gridSize.y + 1));
         List<GridCell> row = visibleRows[r];
         GridCell cell = row[c];
@@ -344,7 +338,9 @@ public partial class GridWorldBuilder
         {
             PlaceProp(FindPropType(cell.tag), new Vector2(p.x, p.z));
             // The placed prop's scripts may have moved the window.
-            whole = WholeGrid(out w, out hgt);
+            w = (int)gridSize.x;
+            hgt = (int)(gridSize.y + 1);
+            whole = WholeGrid(w, hgt);
             c = WrapIndex(p.x, gridSize.x);
             r = WrapIndex((float)(p.z - rowOffset), (float)(gridSize.y + 1));
             row = visibleRows[r];
