@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
@@ -415,16 +416,22 @@ public class ChunkGridBuilder : MonoBehaviour
         // The cell's wrapped column, worked out once for all entries.
         // Within one width of zero the remainder is the column itself (the
         // remainder goes through a runtime helper call).
+        // The values are held in double locals (float ones the runtime
+        // rounds and stores each time they are written), each a float
+        // value as before.
         int column = 0;
         if (m_ForcedCount > 0)
         {
-            float px = x, width = r.width;
-            column = px > -width && px < width ? Mathf.RoundToInt(px) : Mathf.RoundToInt(x % r.width);
+            double px = (float)x, width = r.width;
+            column = px > -width && px < width ? (int)Math.Round(px) : Mathf.RoundToInt(x % r.width);
         }
+        // entry.x == column and entry.y == z compare the entry's floats
+        // with the integers made floats.
+        double columnValue = (float)column, rowValue = (float)z;
         Vector2[] entries = m_Forced;
         for (int i = 0; i < m_ForcedCount; i++)
         {
-            if (entries[i].x == column && entries[i].y == z)
+            if (entries[i].x == columnValue && entries[i].y == rowValue)
             {
                 chunk = TakeChunk(KindOrb);
                 forcedCells.RemoveAt(i);
