@@ -206,13 +206,13 @@ public class TerrainQuad
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     static void WallShades(Color wall, TerrainPalette palette, bool anyLit, out Color shaded, out Color lit)
     {
-        Color tint = palette.occlusionTint;
-        shaded.r = wall.r - tint.r; shaded.g = wall.g - tint.g; shaded.b = wall.b - tint.b; shaded.a = wall.a - tint.a;
+        shaded.r = wall.r - palette.occlusionTint.r; shaded.g = wall.g - palette.occlusionTint.g;
+        shaded.b = wall.b - palette.occlusionTint.b; shaded.a = wall.a - palette.occlusionTint.a;
         lit = wall;
         if (anyLit)
         {
-            Color highlight = palette.highlightColour;
-            lit.r = wall.r + highlight.r; lit.g = wall.g + highlight.g; lit.b = wall.b + highlight.b; lit.a = wall.a + highlight.a;
+            lit.r = wall.r + palette.highlightColour.r; lit.g = wall.g + palette.highlightColour.g;
+            lit.b = wall.b + palette.highlightColour.b; lit.a = wall.a + palette.highlightColour.a;
         }
     }
 
@@ -261,18 +261,23 @@ public class TerrainQuad
 
                 WriteTile(buffers.uv, top ? TopTile : cell.tile, 0);
 
-                Color lit = top ? palette.topColour : palette.groundColour;
+                // The palette's colours are read in place, not copied.
+                Color lit;
+                if (top)
+                    lit = palette.topColour;
+                else
+                    lit = palette.groundColour;
                 Color shaded = lit;
                 if (o0 || o1 || o2 || o3)
                 {
-                    Color tint = palette.occlusionTint;
-                    shaded.r = lit.r - tint.r; shaded.g = lit.g - tint.g; shaded.b = lit.b - tint.b; shaded.a = lit.a - tint.a;
+                    shaded.r = lit.r - palette.occlusionTint.r; shaded.g = lit.g - palette.occlusionTint.g;
+                    shaded.b = lit.b - palette.occlusionTint.b; shaded.a = lit.a - palette.occlusionTint.a;
                 }
                 if (top && !(o0 && o1 && o2 && o3))
                 {
                     // Lit corners of a top take the highlight.
-                    Color highlight = palette.highlightColour;
-                    lit.r = lit.r + highlight.r; lit.g = lit.g + highlight.g; lit.b = lit.b + highlight.b; lit.a = lit.a + highlight.a;
+                    lit.r = lit.r + palette.highlightColour.r; lit.g = lit.g + palette.highlightColour.g;
+                    lit.b = lit.b + palette.highlightColour.b; lit.a = lit.a + palette.highlightColour.a;
                 }
                 if (o0) colours[c] = shaded; else colours[c] = lit;
                 if (o1) colours[c + 1] = shaded; else colours[c + 1] = lit;
