@@ -223,11 +223,14 @@ void PreloadManager::LoadingThreadLoop()
             m_Waiting.store(m_Current, std::memory_order_seq_cst);
             m_HandOff.WaitForSignal();
         }
+        // The thread stops counting as busy before its operation leaves
+        // m_Current: a frame that saw the operation leave (and finished it)
+        // must not then find work pending.
+        m_LoadingLock.Unlock();
         m_QueueLock.Lock();
         m_Completed.push_back(m_Current);
         m_Current = nullptr;
         m_QueueLock.Unlock();
-        m_LoadingLock.Unlock();
     }
 
     if (services.DetachThreadFromScripting)
