@@ -1288,7 +1288,7 @@ namespace VexelEngine
                     current.topLevel.ApplyOptions(options);
                 current.layoutGroups.Clear();
                 current.layoutGroups.Push(current.topLevel);
-                current.windows = cache.windows = new GUILayoutGroup();
+                current.windows = cache.windows = ReusedTopGroup(cache.windows, GUIStyle.none);
             }
             else
             {

@@ -436,9 +436,12 @@ TEST_F(ManagedGUI, FlexibleSpacesShareTheSpareRoom)
 TEST_F(ManagedGUI, ALayoutOfAnotherShapePlacesAsAFirstLayoutDoes)
 {
     // Groups and entries are taken again from the last layout's tree, with
-    // other styles, options and kinds at the same places. A group closed
-    // once too often and a group where the layout had a control still raise.
+    // other styles, options and kinds at the same places; the same tree is
+    // laid out again alike, and again as new after a style change or with a
+    // control fewer. A group closed once too often and a group where the
+    // layout had a control still raise.
     EXPECT_EQ(Widgets("ReshapedLayout"), "same|same|5,4,70,12 78,4,72,10 0,41,150,14 |3,2,15,9 18,0,12,11 30,0,8,5 0,11,38,8 0,19,38,4 |"
+                                         "same|same|same|"
                                          "InvalidOperationException: Stack empty.|ArgumentException: GUILayout: Mismatched LayoutGroup.Repaint");
 }
 

@@ -246,12 +246,14 @@ namespace VexelTests
                 }
                 else
                 {
-                    // The same kinds at the first places, plainer.
+                    // The same kinds at the first places, plainer (shape 2:
+                    // one control fewer in the inner group).
                     GUILayout.BeginHorizontal();
                     rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(15, 9, wide))).Append(' ');
                     GUILayout.BeginHorizontal();
                     rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(12, 11, GUIStyle.none))).Append(' ');
-                    rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(8, 5, GUIStyle.none))).Append(' ');
+                    if (shape == 1)
+                        rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(8, 5, GUIStyle.none))).Append(' ');
                     GUILayout.EndHorizontal();
                     GUILayout.EndHorizontal();
                     rects.Append(GUIHarness.Str(GUILayoutUtility.GetRect(25, 8, GUIStyle.none))).Append(' ');
@@ -292,6 +294,20 @@ namespace VexelTests
                 string first1 = ShapedRows(1, wide, boxed);
                 result = (reshaped0 == first0 ? "same" : "differs: " + reshaped0 + "/ " + first0) + "|" +
                          (reshaped1 == first1 ? "same" : "differs: " + reshaped1 + "/ " + first1) + "|" + first0 + "|" + first1;
+                // The same tree again, then after a style change, then with
+                // one control fewer: each as a new caller's first layout.
+                GUIHarness.instanceID = savedID + 1;
+                string again = ShapedRows(1, wide, boxed);
+                wide.margin.left += 2;
+                string restyled = ShapedRows(1, wide, boxed);
+                string fewer = ShapedRows(2, wide, boxed);
+                GUIHarness.instanceID = savedID + 4;
+                string firstRestyled = ShapedRows(1, wide, boxed);
+                GUIHarness.instanceID = savedID + 5;
+                string firstFewer = ShapedRows(2, wide, boxed);
+                result += "|" + (again == first1 ? "same" : "differs: " + again) + "|" +
+                          (restyled == firstRestyled && restyled != first1 ? "same" : "differs: " + restyled + "/ " + firstRestyled) + "|" +
+                          (fewer == firstFewer ? "same" : "differs: " + fewer + "/ " + firstFewer);
             }
             finally
             {
