@@ -300,6 +300,7 @@ public class ChunkGridBuilder : MonoBehaviour
     }
 
     // Whether some v' in [lo, hi) has the low 16 bits of v.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     static bool SameLowBits(int v, int lo, int hi)
     {
         long width = (long)hi - lo;
@@ -344,10 +345,16 @@ public class ChunkGridBuilder : MonoBehaviour
 
     void CopyForcedCells()
     {
-        m_ForcedCount = forcedCells.Count;
-        if (m_Forced.Length < m_ForcedCount)
-            m_Forced = new Vector2[m_ForcedCount * 2];
-        forcedCells.CopyTo(m_Forced);
+        List<Vector2> list = forcedCells;
+        int count = list.Count;
+        m_ForcedCount = count;
+        if (m_Forced.Length < count)
+            m_Forced = new Vector2[count * 2];
+        // A few entries: read one by one, cheaper than the array copy's
+        // native call.
+        Vector2[] copy = m_Forced;
+        for (int i = 0; i < count; i++)
+            copy[i] = list[i];
     }
 
     void AddForcedCell(Vector2 cell)

@@ -62,7 +62,9 @@ public static class GameRandom
         }
     }
 
-    // An int in [min, max), or min when they are equal.
+    // An int in [min, max), or min when they are equal. Inlined into its
+    // callers: a pool's random take draws once per chunk.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public static int Range(int min, int max)
     {
         if (s_Script == null)

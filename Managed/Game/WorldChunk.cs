@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // One chunk of the race world: W x D square cells with heights and ground
@@ -74,6 +75,7 @@ public sealed class WorldChunk : MonoBehaviour
 
     Transform Cached
     {
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         get
         {
             if ((object)m_Transform == null)
@@ -82,6 +84,7 @@ public sealed class WorldChunk : MonoBehaviour
         }
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void SetPosition(Vector3 position)
     {
         Cached.position = position;
