@@ -175,10 +175,23 @@ void MonoScript::ClearCaches()
     m_MessageCalls.clear();
     m_HasLastMessage = false;
     m_LastMessageMethod = nullptr;
+    m_LastCallMethod = nullptr;
+    m_LastCall = nullptr;
     m_Class = nullptr;
 }
 
 const MonoScript::MessageCall& MonoScript::GetMessageCall(ScriptingMethodPtr method) const
+{
+    // The last method asked (the map's entries stay where they are).
+    if (m_LastCall != nullptr && method == m_LastCallMethod)
+        return *m_LastCall;
+    const MessageCall& call = LookUpMessageCall(method);
+    m_LastCallMethod = method;
+    m_LastCall = &call;
+    return call;
+}
+
+const MonoScript::MessageCall& MonoScript::LookUpMessageCall(ScriptingMethodPtr method) const
 {
     auto found = m_MessageCalls.find(method);
     if (found != m_MessageCalls.end())

@@ -120,6 +120,7 @@ private:
     void CheckScriptMessages(const struct CommonScriptingClasses& common);
     void CheckEngineMessages(const struct CommonScriptingClasses& common);
     void ClearCaches();
+    const MessageCall& LookUpMessageCall(ScriptingMethodPtr method) const;
     void LogScriptError(const std::string& message) const;
 
     SInt32 m_ExecutionOrder;
@@ -132,6 +133,8 @@ private:
     mutable std::string m_LastMessageName;
     mutable ScriptingMethodPtr m_LastMessageMethod = nullptr;
     mutable bool m_HasLastMessage = false;
+    mutable ScriptingMethodPtr m_LastCallMethod = nullptr;
+    mutable const MessageCall* m_LastCall = nullptr;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;
