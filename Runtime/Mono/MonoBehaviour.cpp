@@ -1002,18 +1002,25 @@ bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* me
 {
     if (!gameObject.IsActive() || methodName == nullptr)
         return false;
-    // Keep the game object's ID: a script may destroy it during the call.
+    // The receivers are the components there when the message is sent,
+    // kept by ID: one that destroys itself or another must neither make the
+    // next one be skipped (indices move up) nor leave a dangling pointer.
     const int gameObjectID = gameObject.GetInstanceID();
-    bool found = false;
-    for (int i = 0;; i++)
+    std::vector<int> receivers;
+    receivers.reserve(gameObject.GetComponentCount());
+    for (int i = 0; i < gameObject.GetComponentCount(); i++)
     {
-        Vexel::GameObject* go = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(gameObjectID));
-        if (go == nullptr || i >= go->GetComponentCount())
-            break;
-        Vexel::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr || component->GetClassID() != ClassID_MonoBehaviour)
+        Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && component->GetClassID() == ClassID_MonoBehaviour)
+            receivers.push_back(component->GetInstanceID());
+    }
+    bool found = false;
+    for (int receiverID : receivers)
+    {
+        MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(FindObjectByInstanceID(receiverID));
+        if (behaviour == nullptr || behaviour->GetGameObjectPtr() == nullptr
+            || behaviour->GetGameObjectPtr()->GetInstanceID() != gameObjectID)
             continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
         if (behaviour->GetInstance() == nullptr)
             continue;
         ScriptingMethodPtr method = behaviour->FindMethod(methodName);

@@ -295,21 +295,27 @@ TEST(ScriptComponents, MessageReachesOnlyReceiversStillThere)
         ImmediateDestruction() { InstallObjectOperationsForScripting(); }
         ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
     } destruction;
-    Vexel::GameObject* go = f.GameObject("receivers");
-    for (int i = 0; i < 3; i++)
-        f.AddScript(*go, "Receiver");
-    EXPECT_TRUE(SendMessageToGameObject(*go, "RemoveOthers", nullptr));
-    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveOthers");
-    EXPECT_TRUE(SendMessageToGameObject(*go, "Ping", nullptr));
-    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Ping");
+    // Both ways in: the script message and the native queue's delivery.
+    typedef bool (*Send)(Vexel::GameObject&, const char*, ScriptingObjectPtr);
+    const Send sends[] = {&SendMessageToGameObject, &SendScriptMessageToGameObject};
+    for (Send send : sends)
+    {
+        Vexel::GameObject* go = f.GameObject("receivers");
+        for (int i = 0; i < 3; i++)
+            f.AddScript(*go, "Receiver");
+        EXPECT_TRUE(send(*go, "RemoveOthers", nullptr));
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveOthers");
+        EXPECT_TRUE(send(*go, "Ping", nullptr));
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Ping");
 
-    Vexel::GameObject* selves = f.GameObject("selves");
-    for (int i = 0; i < 3; i++)
-        f.AddScript(*selves, "Receiver");
-    EXPECT_TRUE(SendMessageToGameObject(*selves, "RemoveSelf", nullptr));
-    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveSelf,RemoveSelf,RemoveSelf");
-    EXPECT_FALSE(SendMessageToGameObject(*selves, "Ping", nullptr));
-    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+        Vexel::GameObject* selves = f.GameObject("selves");
+        for (int i = 0; i < 3; i++)
+            f.AddScript(*selves, "Receiver");
+        EXPECT_TRUE(send(*selves, "RemoveSelf", nullptr));
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "RemoveSelf,RemoveSelf,RemoveSelf");
+        EXPECT_FALSE(send(*selves, "Ping", nullptr));
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "");
+    }
     EXPECT_TRUE(log.Entries().empty());
 }
 
