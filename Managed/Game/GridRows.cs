@@ -6,9 +6,6 @@ using VexelEngine;
 // Rows, terrain features, props and the terrain layers of the grid world.
 public partial class GridWorldBuilder
 {
-    // Neighbours of the cell being built, reused by every build.
-    readonly CellNeighbours m_Neighbours = new CellNeighbours();
-
     int futureCount
     {
         get { return Mathf.RoundToInt(maxHeight + 6); }
@@ -360,33 +357,35 @@ public partial class GridWorldBuilder
         if (layer == null)
             return;
         TerrainSection section = layer.TakeSection();
-        CellNeighbours n = m_Neighbours;
+        // The neighbours' heights are read once: nothing from here on
+        // changes a height.
+        NeighbourHeights n;
         if (whole)
         {
             int left = c == 0 ? w - 1 : c - 1, right = c + 1 == w ? 0 : c + 1;
             List<GridCell> back = visibleRows[r == 0 ? hgt - 1 : r - 1];
             List<GridCell> front = visibleRows[r + 1 == hgt ? 0 : r + 1];
-            n.back = back[c];
-            n.front = front[c];
-            n.left = row[left];
-            n.right = row[right];
-            n.backLeft = back[left];
-            n.backRight = back[right];
-            n.frontLeft = front[left];
-            n.frontRight = front[right];
+            n.back = back[c].height;
+            n.front = front[c].height;
+            n.left = row[left].height;
+            n.right = row[right].height;
+            n.backLeft = back[left].height;
+            n.backRight = back[right].height;
+            n.frontLeft = front[left].height;
+            n.frontRight = front[right].height;
         }
         else
         {
-            n.back = VisibleCell(p + new Vector3(0, 0, -1));
-            n.front = VisibleCell(p + new Vector3(0, 0, 1));
-            n.left = VisibleCell(p + new Vector3(-1, 0, 0));
-            n.right = VisibleCell(p + new Vector3(1, 0, 0));
-            n.backLeft = VisibleCell(p + new Vector3(-1, 0, -1));
-            n.backRight = VisibleCell(p + new Vector3(1, 0, -1));
-            n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1));
-            n.frontRight = VisibleCell(p + new Vector3(1, 0, 1));
+            n.back = VisibleCell(p + new Vector3(0, 0, -1)).height;
+            n.front = VisibleCell(p + new Vector3(0, 0, 1)).height;
+            n.left = VisibleCell(p + new Vector3(-1, 0, 0)).height;
+            n.right = VisibleCell(p + new Vector3(1, 0, 0)).height;
+            n.backLeft = VisibleCell(p + new Vector3(-1, 0, -1)).height;
+            n.backRight = VisibleCell(p + new Vector3(1, 0, -1)).height;
+            n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1)).height;
+            n.frontRight = VisibleCell(p + new Vector3(1, 0, 1)).height;
         }
-        section.Rebuild(layer.buffers, p, cellSize, cell, n, palette);
+        section.Rebuild(layer.buffers, p, cellSize, cell, ref n, palette);
     }
 
     public Vector3 WrapIntoWindow(float minX, float maxX, float minZ, float maxZ, Vector2 size, Vector3 p)

@@ -25,6 +25,31 @@ public class CellNeighbours
     public GridCell frontRight;
 }
 
+// The heights of the eight cells around a cell, kept exactly.
+internal struct NeighbourHeights
+{
+    public double back;
+    public double front;
+    public double left;
+    public double right;
+    public double backLeft;
+    public double backRight;
+    public double frontLeft;
+    public double frontRight;
+
+    public NeighbourHeights(CellNeighbours n)
+    {
+        back = n.back.height;
+        front = n.front.height;
+        left = n.left.height;
+        right = n.right.height;
+        backLeft = n.backLeft.height;
+        backRight = n.backRight.height;
+        frontLeft = n.frontLeft.height;
+        frontRight = n.frontRight.height;
+    }
+}
+
 // One face of the grid world's terrain: four vertices and two triangles at
 // fixed slots of its layer's buffers, rewritten for whichever cell its
 // section shows.
@@ -128,13 +153,17 @@ public class TerrainQuad
     }
 
     // The player's runtime rounds every float it stores through one
-    // register, so each rounding waits for the one before it; values kept
-    // in double locals and whole structs copied are not rounded. The build
-    // below stores as few floats as it can: a corner is copied whole and
-    // only its changed coordinates computed, untiled atlas corners come
-    // from a table, and a colour is worked out only when a corner uses it.
-    // Every stored value is the one the vector and colour operators gave
-    // (checked bit for bit against them).
+    // register, so each rounding waits for the one before it, and it copies
+    // a struct read from a local or an array element through a temporary
+    // before storing it; a struct copied from a reference to another
+    // reference is moved straight. The build below stores as few floats as
+    // it can and writes the buffers' elements in place through references:
+    // a corner is copied whole from the one before and only its changed
+    // coordinates computed, untiled atlas corners come from a table, and a
+    // colour is worked out only when a corner uses it. Every stored value is
+    // the one the vector and colour operators gave (checked bit for bit
+    // against them), and the elements are written in the same order as
+    // before, each checked against its array.
 
     // The atlas corners of the sixteen tiles, unstretched, in corner order.
     static readonly Vector2[] s_TileCorners = MakeTileCorners();
@@ -147,21 +176,41 @@ public class TerrainQuad
         return corners;
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void Copy(ref Vector2 to, ref Vector2 from)
+    {
+        to = from;
+    }
+
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void Copy(ref Vector3 to, ref Vector3 from)
+    {
+        to = from;
+    }
+
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void Copy(ref Color to, ref Color from)
+    {
+        to = from;
+    }
+
     // The atlas tile at a whole column and row, its bottom lowered by
     // `lowered` (the stretch times the tile size, rounded), as SetAtlasUV
     // writes it.
     static void WriteTileCorners(Vector2[] uv, int v, double column, double row, double lowered)
     {
-        Vector2 corner;
-        corner.x = (float)(column * TileSize + TileInset);
-        corner.y = (float)(row * TileSize + TileInset - lowered);
-        uv[v] = corner;
-        corner.y = (float)(row * TileSize + TileSize - TileInset);
-        uv[v + 1] = corner;
-        corner.x = (float)(column * TileSize + TileSize - TileInset);
-        uv[v + 2] = corner;
-        corner.y = (float)(row * TileSize + TileInset - lowered);
-        uv[v + 3] = corner;
+        ref Vector2 c0 = ref uv[v];
+        c0.x = (float)(column * TileSize + TileInset);
+        c0.y = (float)(row * TileSize + TileInset - lowered);
+        ref Vector2 c1 = ref uv[v + 1];
+        Copy(ref c1, ref c0);
+        c1.y = (float)(row * TileSize + TileSize - TileInset);
+        ref Vector2 c2 = ref uv[v + 2];
+        Copy(ref c2, ref c1);
+        c2.x = (float)(column * TileSize + TileSize - TileInset);
+        ref Vector2 c3 = ref uv[v + 3];
+        Copy(ref c3, ref c2);
+        c3.y = c0.y;
     }
 
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -172,10 +221,10 @@ public class TerrainQuad
         {
             Vector2[] table = s_TileCorners;
             int t = tile * 4;
-            uv[v] = table[t];
-            uv[v + 1] = table[t + 1];
-            uv[v + 2] = table[t + 2];
-            uv[v + 3] = table[t + 3];
+            Copy(ref uv[v], ref table[t]);
+            Copy(ref uv[v + 1], ref table[t + 1]);
+            Copy(ref uv[v + 2], ref table[t + 2]);
+            Copy(ref uv[v + 3], ref table[t + 3]);
             return;
         }
         WriteTileCorners(uv, v, (float)(tile % 4), (float)(tile / 4), lowered);
@@ -187,24 +236,26 @@ public class TerrainQuad
     void WriteWallCorners(Vector3[] v, ref Vector3 origin, double low, double high, double x0, double z0, double x1, double z1)
     {
         int i = m_Vertex;
-        Vector3 corner;
-        corner.x = (float)(origin.x + x0);
-        corner.y = (float)(origin.y + low);
-        corner.z = (float)(origin.z + z0);
-        v[i] = corner;
-        corner.y = (float)(origin.y + high);
-        v[i + 1] = corner;
-        corner.x = (float)(origin.x + x1);
-        corner.z = (float)(origin.z + z1);
-        v[i + 2] = corner;
-        corner.y = (float)(origin.y + low);
-        v[i + 3] = corner;
+        ref Vector3 c0 = ref v[i];
+        c0.x = (float)(origin.x + x0);
+        c0.y = (float)(origin.y + low);
+        c0.z = (float)(origin.z + z0);
+        ref Vector3 c1 = ref v[i + 1];
+        Copy(ref c1, ref c0);
+        c1.y = (float)(origin.y + high);
+        ref Vector3 c2 = ref v[i + 2];
+        Copy(ref c2, ref c1);
+        c2.x = (float)(origin.x + x1);
+        c2.z = (float)(origin.z + z1);
+        ref Vector3 c3 = ref v[i + 3];
+        Copy(ref c3, ref c2);
+        c3.y = c0.y;
     }
 
     // The wall colour less the tint into `shaded`, plus the highlight into
     // `lit` when a corner is lit.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static void WallShades(Color wall, TerrainPalette palette, bool anyLit, out Color shaded, out Color lit)
+    static void WallShades(ref Color wall, TerrainPalette palette, bool anyLit, out Color shaded, out Color lit)
     {
         shaded.r = wall.r - palette.occlusionTint.r; shaded.g = wall.g - palette.occlusionTint.g;
         shaded.b = wall.b - palette.occlusionTint.b; shaded.a = wall.a - palette.occlusionTint.a;
@@ -218,14 +269,15 @@ public class TerrainQuad
 
     public void Build(Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
     {
-        Build(ref origin, s, buffers, cell, n, palette);
+        NeighbourHeights heights = new NeighbourHeights(n);
+        Build(ref origin, s, buffers, cell, ref heights, palette);
     }
 
-    // The origin by reference: a section's quads share it without a copy
-    // per call. Inlined into the section's rebuild, so that the quads of a
-    // section cost one call, not one each.
+    // The origin and the neighbours' heights by reference: a section's
+    // quads share them without a copy per call. Inlined into the section's
+    // rebuild, so that the quads of a section cost one call, not one each.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    public void Build(ref Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, CellNeighbours n, TerrainPalette palette)
+    internal void Build(ref Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, ref NeighbourHeights n, TerrainPalette palette)
     {
         // One draw per quad and build, whatever the kind: walls of one cell
         // pick their columns independently.
@@ -240,24 +292,27 @@ public class TerrainQuad
                 // A corner is shaded when one of its three neighbours is
                 // higher than the cell.
                 double h = cell.height;
-                bool o0 = n.back.height > h || n.backLeft.height > h || n.left.height > h;
-                bool o1 = n.left.height > h || n.frontLeft.height > h || n.front.height > h;
-                bool o2 = n.front.height > h || n.frontRight.height > h || n.right.height > h;
-                bool o3 = n.right.height > h || n.backRight.height > h || n.back.height > h;
+                bool o0 = n.back > h || n.backLeft > h || n.left > h;
+                bool o1 = n.left > h || n.frontLeft > h || n.front > h;
+                bool o2 = n.front > h || n.frontRight > h || n.right > h;
+                bool o3 = n.right > h || n.backRight > h || n.back > h;
                 bool top = kind == KindTop;
 
                 // Corners (x, z), (x, z + s), (x + s, z + s), (x + s, z).
                 Vector3[] v = buffers.vertices;
-                Vector3 corner = origin;
+                ref Vector3 v0 = ref v[c];
+                Copy(ref v0, ref origin);
                 if (top)
-                    corner.y = (float)(origin.y + h * s);
-                v[c] = corner;
-                corner.z = origin.z + s;
-                v[c + 1] = corner;
-                corner.x = origin.x + s;
-                v[c + 2] = corner;
-                corner.z = origin.z;
-                v[c + 3] = corner;
+                    v0.y = (float)(origin.y + h * s);
+                ref Vector3 v1 = ref v[c + 1];
+                Copy(ref v1, ref v0);
+                v1.z = (float)(origin.z + s);
+                ref Vector3 v2 = ref v[c + 2];
+                Copy(ref v2, ref v1);
+                v2.x = (float)(origin.x + s);
+                ref Vector3 v3 = ref v[c + 3];
+                Copy(ref v3, ref v2);
+                v3.z = origin.z;
 
                 WriteTile(buffers.uv, top ? TopTile : cell.tile, 0);
 
@@ -279,10 +334,10 @@ public class TerrainQuad
                     lit.r = lit.r + palette.highlightColour.r; lit.g = lit.g + palette.highlightColour.g;
                     lit.b = lit.b + palette.highlightColour.b; lit.a = lit.a + palette.highlightColour.a;
                 }
-                if (o0) colours[c] = shaded; else colours[c] = lit;
-                if (o1) colours[c + 1] = shaded; else colours[c + 1] = lit;
-                if (o2) colours[c + 2] = shaded; else colours[c + 2] = lit;
-                if (o3) colours[c + 3] = shaded; else colours[c + 3] = lit;
+                if (o0) Copy(ref colours[c], ref shaded); else Copy(ref colours[c], ref lit);
+                if (o1) Copy(ref colours[c + 1], ref shaded); else Copy(ref colours[c + 1], ref lit);
+                if (o2) Copy(ref colours[c + 2], ref shaded); else Copy(ref colours[c + 2], ref lit);
+                if (o3) Copy(ref colours[c + 3], ref shaded); else Copy(ref colours[c + 3], ref lit);
                 if (!top)
                 {
                     // A quarter per shaded corner: multiplying by a power of
@@ -298,51 +353,50 @@ public class TerrainQuad
                         occluded += 1;
                     cell.shade = (float)occluded * 0.25f;
                 }
-                SetTriangles(buffers, h < n.backLeft.height || h < n.frontRight.height);
+                SetTriangles(buffers, h < n.backLeft || h < n.frontRight);
                 break;
             }
             // A wall stands only above a lower neighbour.
             case KindBackWall:
-                if (n.back.height < cell.height)
-                    BuildWall(ref origin, s, buffers, cell, n.back, n.backLeft, n.backRight, palette.backWallColour, palette, r, 0, 0, s, 0);
+                if (n.back < cell.height)
+                    BuildWall(ref origin, s, buffers, cell.height, n.back, n.backLeft, n.backRight, ref palette.backWallColour, palette, r, 0, 0, s, 0);
                 break;
             case KindLeftWall:
-                if (n.left.height < cell.height)
-                    BuildWall(ref origin, s, buffers, cell, n.left, n.frontLeft, n.backLeft, palette.leftWallColour, palette, r, 0, s, 0, 0);
+                if (n.left < cell.height)
+                    BuildWall(ref origin, s, buffers, cell.height, n.left, n.frontLeft, n.backLeft, ref palette.leftWallColour, palette, r, 0, s, 0, 0);
                 break;
             case KindRightWall:
-                if (n.right.height < cell.height)
-                    BuildWall(ref origin, s, buffers, cell, n.right, n.backRight, n.frontRight, palette.rightWallColour, palette, r, s, 0, s, s);
+                if (n.right < cell.height)
+                    BuildWall(ref origin, s, buffers, cell.height, n.right, n.backRight, n.frontRight, ref palette.rightWallColour, palette, r, s, 0, s, s);
                 break;
         }
     }
 
-    // A wall down to the lower cell beside the cell: corners 1 and 2 are
-    // shaded when the cells `first` and `second` (beside the lower one) are
-    // as high as the cell. A back wall takes the other diagonal when the
-    // first is higher; a side wall takes it when its first corner is
-    // shaded, and the default one when its second is.
-    void BuildWall(ref Vector3 origin, double s, TerrainMeshBuffers buffers, GridCell cell, GridCell lower, GridCell first, GridCell second, Color wall, TerrainPalette palette, double draw, double x0, double z0, double x1, double z1)
+    // A wall of a cell of height h down to the lower cell beside it (height
+    // hl): corners 1 and 2 are shaded when the cells beside the lower one
+    // (heights h1 and h2) are as high as the cell. A back wall takes the
+    // other diagonal when the first is higher; a side wall takes it when
+    // its first corner is shaded, and the default one when its second is.
+    void BuildWall(ref Vector3 origin, double s, TerrainMeshBuffers buffers, double h, double hl, double h1, double h2, ref Color wall, TerrainPalette palette, double draw, double x0, double z0, double x1, double z1)
     {
-        double h = cell.height, hl = lower.height;
         if (!(hl < h))
             return;
         int wallColumn = draw < 0.7f ? 0 : draw < 0.8f ? 1 : draw < 0.9f ? 2 : 3;
         WriteWallCorners(buffers.vertices, ref origin, (float)(hl * s), (float)(h * s), x0, z0, x1, z1);
         if (wallColumn <= 3)
             WriteTile(buffers.uv, WallRow * 4 + wallColumn, (float)((float)(h - hl - 1) * TileSize));
-        bool shaded1 = first.height >= h, shaded2 = second.height >= h;
+        bool shaded1 = h1 >= h, shaded2 = h2 >= h;
         Color shaded, lit;
-        WallShades(wall, palette, !shaded1 || !shaded2, out shaded, out lit);
+        WallShades(ref wall, palette, !shaded1 || !shaded2, out shaded, out lit);
         Color[] colours = buffers.colours;
         int c = m_Vertex;
-        colours[c] = shaded;
-        colours[c + 3] = shaded;
-        if (shaded1) colours[c + 1] = shaded; else colours[c + 1] = lit;
-        if (shaded2) colours[c + 2] = shaded; else colours[c + 2] = lit;
+        Copy(ref colours[c], ref shaded);
+        Copy(ref colours[c + 3], ref shaded);
+        if (shaded1) Copy(ref colours[c + 1], ref shaded); else Copy(ref colours[c + 1], ref lit);
+        if (shaded2) Copy(ref colours[c + 2], ref shaded); else Copy(ref colours[c + 2], ref lit);
         if (kind == KindBackWall)
         {
-            SetTriangles(buffers, h < first.height);
+            SetTriangles(buffers, h < h1);
         }
         else
         {
@@ -433,8 +487,14 @@ public class TerrainSection
             quadOrder[k].WriteDefaultTriangles(buffers);
     }
 
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, CellNeighbours neighbours, TerrainPalette palette)
+    {
+        NeighbourHeights heights = new NeighbourHeights(neighbours);
+        Rebuild(buffers, cellPosition, cellSize, cell, ref heights, palette);
+    }
+
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    internal void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, ref NeighbourHeights neighbours, TerrainPalette palette)
     {
         position = cellPosition;
         // cellPosition * cellSize, without the operator's two calls.
@@ -443,7 +503,7 @@ public class TerrainSection
         origin.y = cellPosition.y * cellSize;
         origin.z = cellPosition.z * cellSize;
         for (int k = 0; k < quadOrder.Length; k++)
-            quadOrder[k].Build(ref origin, cellSize, buffers, cell, neighbours, palette);
+            quadOrder[k].Build(ref origin, cellSize, buffers, cell, ref neighbours, palette);
     }
 
     public void Clear(TerrainMeshBuffers buffers)
