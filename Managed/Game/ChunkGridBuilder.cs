@@ -46,10 +46,18 @@ public class ChunkPool
     {
         WorldChunk first = chunks[a];
         WorldChunk second = chunks[b];
-        chunks[a] = second;
-        chunks[b] = first;
+        Store(ref chunks[a], second);
+        Store(ref chunks[b], first);
         second.poolSlot = a;
         first.poolSlot = b;
+    }
+
+    // A store through the element's address: the runtime checks the array's
+    // type in place there, where an element store calls a type-check helper.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static void Store(ref WorldChunk slot, WorldChunk chunk)
+    {
+        slot = chunk;
     }
 }
 
@@ -383,20 +391,28 @@ public class ChunkGridBuilder : MonoBehaviour
         int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
         // Copied at the first empty cell, where the list is first read.
         m_ForcedCount = -1;
+        // The lane shift is worked out once per row (a remainder is a
+        // division), at the row's first empty cell as before.
+        m_ShiftKnown = false;
+        float width = r.width;
         ChunkTable table = chunkTable;
         bool known = m_FullKnown && (object)m_FullTable == table && m_FullRemovals == table.Removals;
         bool allFilled = true;
         // The walk over the window stays small (the runtime then keeps its
         // values in registers); an empty cell is filled by FillCell.
+        bool columnsKnown = x0 >= m_FullX0 && x1 <= m_FullX1;
         for (int z = z0; z < z1; z++)
         {
             bool rowKnown = known && z >= m_FullZ0 && z < m_FullZ1;
+            // A known row over known columns has every cell filled.
+            if (rowKnown && columnsKnown)
+                continue;
             for (int x = x0; x < x1; x++)
             {
                 if (rowKnown && x >= m_FullX0 && x < m_FullX1)
                     continue;
                 // HasChunk, spelled out.
-                if (!table.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)) && !FillCell(r, x, z, s))
+                if (!table.ContainsKey((x & 0xFFFF) | ((z & 0xFFFF) << 16)) && !FillCell(width, x, z, s))
                     allFilled = false;
             }
         }
@@ -411,10 +427,15 @@ public class ChunkGridBuilder : MonoBehaviour
         m_FullTable = table;
     }
 
+    // The lane shift of the row last filled in this fill.
+    bool m_ShiftKnown;
+    int m_ShiftZ;
+    float m_Shift;
+
     // One empty cell of the window being filled: a forced orb chunk or a
     // chosen one, placed and registered, perhaps starting an orb trail.
     // False when every pool it may take from is used up.
-    bool FillCell(Rect r, int x, int z, float s)
+    bool FillCell(float width, int x, int z, float s)
     {
         if (m_ForcedCount < 0)
             CopyForcedCells();
@@ -429,8 +450,8 @@ public class ChunkGridBuilder : MonoBehaviour
         int column = 0;
         if (m_ForcedCount > 0)
         {
-            double px = (float)x, width = r.width;
-            column = px > -width && px < width ? (int)Math.Round(px) : Mathf.RoundToInt(x % r.width);
+            double px = (float)x, w = width;
+            column = px > -w && px < w ? (int)Math.Round(px) : Mathf.RoundToInt(x % width);
         }
         // entry.x == column and entry.y == z compare the entry's floats
         // with the integers made floats.
@@ -454,8 +475,14 @@ public class ChunkGridBuilder : MonoBehaviour
             return false;
         // new Vector3(x * W + LaneShift(z), 0, z * D) * s, with the same
         // roundings.
+        if (!m_ShiftKnown || m_ShiftZ != z)
+        {
+            m_Shift = LaneShift(z);
+            m_ShiftZ = z;
+            m_ShiftKnown = true;
+        }
         Vector3 at;
-        at.x = (float)((float)(x * settings.width + LaneShift(z)) * s);
+        at.x = (float)((float)(x * settings.width + m_Shift) * s);
         at.y = (float)(0f * s);
         at.z = (float)((float)(z * settings.depth) * s);
         chunk.SetPosition(at);
@@ -468,7 +495,7 @@ public class ChunkGridBuilder : MonoBehaviour
             for (int j = 0; j < count; j++)
             {
                 offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
-                AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % r.width), z + j + 1));
+                AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % width), z + j + 1));
             }
         }
         return true;

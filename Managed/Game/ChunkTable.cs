@@ -7,9 +7,16 @@ public sealed class ChunkTable
 {
     const int kFirstCapacity = 256;
 
-    int[] m_Keys = new int[kFirstCapacity];
-    WorldChunk[] m_Chunks = new WorldChunk[kFirstCapacity];
-    bool[] m_Used = new bool[kFirstCapacity];
+    // A slot's key, use and chunk side by side: one probe reads one place,
+    // and a chunk stored into a slot needs no array type check (a call).
+    struct Slot
+    {
+        public int key;
+        public bool used;
+        public WorldChunk chunk;
+    }
+
+    Slot[] m_Slots = new Slot[kFirstCapacity];
     int m_Mask = kFirstCapacity - 1;
     int m_Shift = 24;
     int m_Count;
@@ -38,13 +45,12 @@ public sealed class ChunkTable
     // The slot holding the key, or -1.
     int Find(int key)
     {
-        int[] keys = m_Keys;
-        bool[] used = m_Used;
+        Slot[] slots = m_Slots;
         int mask = m_Mask;
         int i = (int)(((uint)key * 2654435769u) >> m_Shift);
-        while (used[i])
+        while (slots[i].used)
         {
-            if (keys[i] == key)
+            if (slots[i].key == key)
                 return i;
             i = (i + 1) & mask;
         }
@@ -56,13 +62,12 @@ public sealed class ChunkTable
     // values in registers.
     public bool ContainsKey(int key)
     {
-        int[] keys = m_Keys;
-        bool[] used = m_Used;
+        Slot[] slots = m_Slots;
         int mask = m_Mask;
         int i = (int)(((uint)key * 2654435769u) >> m_Shift);
-        while (used[i])
+        while (slots[i].used)
         {
-            if (keys[i] == key)
+            if (slots[i].key == key)
                 return true;
             i = (i + 1) & mask;
         }
@@ -77,28 +82,29 @@ public sealed class ChunkTable
             chunk = null;
             return false;
         }
-        chunk = m_Chunks[i];
+        chunk = m_Slots[i].chunk;
         return true;
     }
 
     // Adds the key or replaces its chunk.
     public void Set(int key, WorldChunk chunk)
     {
+        Slot[] slots = m_Slots;
         int i = Home(key);
-        while (m_Used[i])
+        while (slots[i].used)
         {
-            if (m_Keys[i] == key)
+            if (slots[i].key == key)
             {
-                m_Chunks[i] = chunk;
+                slots[i].chunk = chunk;
                 return;
             }
             i = (i + 1) & m_Mask;
         }
-        m_Used[i] = true;
-        m_Keys[i] = key;
-        m_Chunks[i] = chunk;
+        slots[i].used = true;
+        slots[i].key = key;
+        slots[i].chunk = chunk;
         m_Count++;
-        if (m_Count * 2 > m_Keys.Length)
+        if (m_Count * 2 > slots.Length)
             Grow();
     }
 
@@ -110,25 +116,26 @@ public sealed class ChunkTable
         // Backward-shift deletion: the entries after the hole that would no
         // longer be reached from their home slot move into it, so lookups
         // never need markers of removed entries.
+        Slot[] slots = m_Slots;
         int mask = m_Mask;
         int hole = i;
         int j = i;
         while (true)
         {
             j = (j + 1) & mask;
-            if (!m_Used[j])
+            if (!slots[j].used)
                 break;
-            int home = Home(m_Keys[j]);
+            int home = Home(slots[j].key);
             // Entry j stays when its home lies cyclically in (hole, j].
             bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (stays)
                 continue;
-            m_Keys[hole] = m_Keys[j];
-            m_Chunks[hole] = m_Chunks[j];
+            slots[hole].key = slots[j].key;
+            slots[hole].chunk = slots[j].chunk;
             hole = j;
         }
-        m_Used[hole] = false;
-        m_Chunks[hole] = null;
+        slots[hole].used = false;
+        slots[hole].chunk = null;
         m_Count--;
         m_Removals++;
         return true;
@@ -136,29 +143,23 @@ public sealed class ChunkTable
 
     public void Clear()
     {
-        System.Array.Clear(m_Keys, 0, m_Keys.Length);
-        System.Array.Clear(m_Chunks, 0, m_Chunks.Length);
-        System.Array.Clear(m_Used, 0, m_Used.Length);
+        System.Array.Clear(m_Slots, 0, m_Slots.Length);
         m_Count = 0;
         m_Removals++;
     }
 
     void Grow()
     {
-        int[] keys = m_Keys;
-        WorldChunk[] chunks = m_Chunks;
-        bool[] used = m_Used;
-        int capacity = keys.Length * 2;
-        m_Keys = new int[capacity];
-        m_Chunks = new WorldChunk[capacity];
-        m_Used = new bool[capacity];
+        Slot[] old = m_Slots;
+        int capacity = old.Length * 2;
+        m_Slots = new Slot[capacity];
         m_Mask = capacity - 1;
         m_Shift--;
         m_Count = 0;
-        for (int i = 0; i < keys.Length; i++)
+        for (int i = 0; i < old.Length; i++)
         {
-            if (used[i])
-                Set(keys[i], chunks[i]);
+            if (old[i].used)
+                Set(old[i].key, old[i].chunk);
         }
     }
 }
