@@ -42,6 +42,20 @@ public static class GameRandom
         get { return s_Script != null ? NextScripted() : Random.value; }
     }
 
+    // The same draw as `value`, given as a double (exactly the float): a
+    // float that an inlined property hands back is rounded and stored once
+    // more on its way out, a double is not.
+    internal static double valueAsDouble
+    {
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        get
+        {
+            if (s_Script != null)
+                return NextScripted();
+            return Random.value;
+        }
+    }
+
     // A float in [min, max].
     public static float Range(float min, float max)
     {

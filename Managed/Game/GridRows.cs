@@ -385,7 +385,7 @@ public partial class GridWorldBuilder
             n.frontLeft = VisibleCell(p + new Vector3(-1, 0, 1)).height;
             n.frontRight = VisibleCell(p + new Vector3(1, 0, 1)).height;
         }
-        section.Rebuild(layer.buffers, p, cellSize, cell, ref n, palette);
+        section.Rebuild(layer.buffers, ref p, cellSize, cell, ref n, palette);
     }
 
     public Vector3 WrapIntoWindow(float minX, float maxX, float minZ, float maxZ, Vector2 size, Vector3 p)

@@ -165,15 +165,32 @@ public class TerrainQuad
     // against them), and the elements are written in the same order as
     // before, each checked against its array.
 
-    // The atlas corners of the sixteen tiles, unstretched, in corner order.
-    static readonly Vector2[] s_TileCorners = MakeTileCorners();
+    // The atlas corners of one tile, in corner order.
+    struct TileCorners
+    {
+        public Vector2 c0;
+        public Vector2 c1;
+        public Vector2 c2;
+        public Vector2 c3;
+    }
 
-    static Vector2[] MakeTileCorners()
+    // The sixteen tiles' corners, unstretched.
+    static readonly TileCorners[] s_TileCorners = MakeTileCorners();
+
+    static TileCorners[] MakeTileCorners()
     {
         Vector2[] corners = new Vector2[64];
         for (int tile = 0; tile < 16; tile++)
             WriteTileCorners(corners, tile * 4, (float)(tile % 4), (float)(tile / 4), 0f);
-        return corners;
+        TileCorners[] tiles = new TileCorners[16];
+        for (int tile = 0; tile < 16; tile++)
+        {
+            tiles[tile].c0 = corners[tile * 4];
+            tiles[tile].c1 = corners[tile * 4 + 1];
+            tiles[tile].c2 = corners[tile * 4 + 2];
+            tiles[tile].c3 = corners[tile * 4 + 3];
+        }
+        return tiles;
     }
 
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -219,12 +236,11 @@ public class TerrainQuad
         int v = m_Vertex;
         if (lowered == 0 && tile >= 0 && tile < 16)
         {
-            Vector2[] table = s_TileCorners;
-            int t = tile * 4;
-            Copy(ref uv[v], ref table[t]);
-            Copy(ref uv[v + 1], ref table[t + 1]);
-            Copy(ref uv[v + 2], ref table[t + 2]);
-            Copy(ref uv[v + 3], ref table[t + 3]);
+            ref TileCorners corners = ref s_TileCorners[tile];
+            Copy(ref uv[v], ref corners.c0);
+            Copy(ref uv[v + 1], ref corners.c1);
+            Copy(ref uv[v + 2], ref corners.c2);
+            Copy(ref uv[v + 3], ref corners.c3);
             return;
         }
         WriteTileCorners(uv, v, (float)(tile % 4), (float)(tile / 4), lowered);
@@ -276,86 +292,19 @@ public class TerrainQuad
     // The origin and the neighbours' heights by reference: a section's
     // quads share them without a copy per call. Inlined into the section's
     // rebuild, so that the quads of a section cost one call, not one each.
+    // The size comes as a double holding the float exactly.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    internal void Build(ref Vector3 origin, float s, TerrainMeshBuffers buffers, GridCell cell, ref NeighbourHeights n, TerrainPalette palette)
+    internal void Build(ref Vector3 origin, double s, TerrainMeshBuffers buffers, GridCell cell, ref NeighbourHeights n, TerrainPalette palette)
     {
         // One draw per quad and build, whatever the kind: walls of one cell
         // pick their columns independently.
-        double r = GameRandom.value;
+        double r = GameRandom.valueAsDouble;
         switch (kind)
         {
             case KindTop:
             case KindGround:
-            {
-                Color[] colours = buffers.colours;
-                int c = m_Vertex;
-                // A corner is shaded when one of its three neighbours is
-                // higher than the cell.
-                double h = cell.height;
-                bool o0 = n.back > h || n.backLeft > h || n.left > h;
-                bool o1 = n.left > h || n.frontLeft > h || n.front > h;
-                bool o2 = n.front > h || n.frontRight > h || n.right > h;
-                bool o3 = n.right > h || n.backRight > h || n.back > h;
-                bool top = kind == KindTop;
-
-                // Corners (x, z), (x, z + s), (x + s, z + s), (x + s, z).
-                Vector3[] v = buffers.vertices;
-                ref Vector3 v0 = ref v[c];
-                Copy(ref v0, ref origin);
-                if (top)
-                    v0.y = (float)(origin.y + h * s);
-                ref Vector3 v1 = ref v[c + 1];
-                Copy(ref v1, ref v0);
-                v1.z = (float)(origin.z + s);
-                ref Vector3 v2 = ref v[c + 2];
-                Copy(ref v2, ref v1);
-                v2.x = (float)(origin.x + s);
-                ref Vector3 v3 = ref v[c + 3];
-                Copy(ref v3, ref v2);
-                v3.z = origin.z;
-
-                WriteTile(buffers.uv, top ? TopTile : cell.tile, 0);
-
-                // The palette's colours are read in place, not copied.
-                Color lit;
-                if (top)
-                    lit = palette.topColour;
-                else
-                    lit = palette.groundColour;
-                Color shaded = lit;
-                if (o0 || o1 || o2 || o3)
-                {
-                    shaded.r = lit.r - palette.occlusionTint.r; shaded.g = lit.g - palette.occlusionTint.g;
-                    shaded.b = lit.b - palette.occlusionTint.b; shaded.a = lit.a - palette.occlusionTint.a;
-                }
-                if (top && !(o0 && o1 && o2 && o3))
-                {
-                    // Lit corners of a top take the highlight.
-                    lit.r = lit.r + palette.highlightColour.r; lit.g = lit.g + palette.highlightColour.g;
-                    lit.b = lit.b + palette.highlightColour.b; lit.a = lit.a + palette.highlightColour.a;
-                }
-                if (o0) Copy(ref colours[c], ref shaded); else Copy(ref colours[c], ref lit);
-                if (o1) Copy(ref colours[c + 1], ref shaded); else Copy(ref colours[c + 1], ref lit);
-                if (o2) Copy(ref colours[c + 2], ref shaded); else Copy(ref colours[c + 2], ref lit);
-                if (o3) Copy(ref colours[c + 3], ref shaded); else Copy(ref colours[c + 3], ref lit);
-                if (!top)
-                {
-                    // A quarter per shaded corner: multiplying by a power of
-                    // two gives what dividing gives, without the division.
-                    int occluded = 0;
-                    if (o0)
-                        occluded += 1;
-                    if (o1)
-                        occluded += 1;
-                    if (o2)
-                        occluded += 1;
-                    if (o3)
-                        occluded += 1;
-                    cell.shade = (float)occluded * 0.25f;
-                }
-                SetTriangles(buffers, h < n.backLeft || h < n.frontRight);
+                BuildFlat(ref origin, s, buffers, cell, ref n, palette);
                 break;
-            }
             // A wall stands only above a lower neighbour.
             case KindBackWall:
                 if (n.back < cell.height)
@@ -370,6 +319,83 @@ public class TerrainQuad
                     BuildWall(ref origin, s, buffers, cell.height, n.right, n.backRight, n.frontRight, ref palette.rightWallColour, palette, r, s, 0, s, s);
                 break;
         }
+    }
+
+    // A top or the ground: inlined on its own, so that a wall's build does
+    // not set up its locals (the runtime clears an inlined method's locals
+    // where it is inlined).
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void BuildFlat(ref Vector3 origin, double s, TerrainMeshBuffers buffers, GridCell cell, ref NeighbourHeights n, TerrainPalette palette)
+    {
+        int c = m_Vertex;
+        // A corner is shaded when one of its three neighbours is higher
+        // than the cell.
+        double h = cell.height;
+        bool o0 = n.back > h || n.backLeft > h || n.left > h;
+        bool o1 = n.left > h || n.frontLeft > h || n.front > h;
+        bool o2 = n.front > h || n.frontRight > h || n.right > h;
+        bool o3 = n.right > h || n.backRight > h || n.back > h;
+        bool top = kind == KindTop;
+
+        // Corners (x, z), (x, z + s), (x + s, z + s), (x + s, z).
+        Vector3[] v = buffers.vertices;
+        ref Vector3 v0 = ref v[c];
+        Copy(ref v0, ref origin);
+        if (top)
+            v0.y = (float)(origin.y + h * s);
+        ref Vector3 v1 = ref v[c + 1];
+        Copy(ref v1, ref v0);
+        v1.z = (float)(origin.z + s);
+        ref Vector3 v2 = ref v[c + 2];
+        Copy(ref v2, ref v1);
+        v2.x = (float)(origin.x + s);
+        ref Vector3 v3 = ref v[c + 3];
+        Copy(ref v3, ref v2);
+        v3.z = origin.z;
+
+        WriteTile(buffers.uv, top ? TopTile : cell.tile, 0);
+
+        Color[] colours = buffers.colours;
+        if (top)
+        {
+            // The palette's colours are read in place, not copied.
+            Color lit = palette.topColour;
+            Color shaded = lit;
+            if (o0 || o1 || o2 || o3)
+            {
+                shaded.r = lit.r - palette.occlusionTint.r; shaded.g = lit.g - palette.occlusionTint.g;
+                shaded.b = lit.b - palette.occlusionTint.b; shaded.a = lit.a - palette.occlusionTint.a;
+            }
+            if (!(o0 && o1 && o2 && o3))
+            {
+                // Lit corners of a top take the highlight.
+                lit.r = lit.r + palette.highlightColour.r; lit.g = lit.g + palette.highlightColour.g;
+                lit.b = lit.b + palette.highlightColour.b; lit.a = lit.a + palette.highlightColour.a;
+            }
+            if (o0) Copy(ref colours[c], ref shaded); else Copy(ref colours[c], ref lit);
+            if (o1) Copy(ref colours[c + 1], ref shaded); else Copy(ref colours[c + 1], ref lit);
+            if (o2) Copy(ref colours[c + 2], ref shaded); else Copy(ref colours[c + 2], ref lit);
+            if (o3) Copy(ref colours[c + 3], ref shaded); else Copy(ref colours[c + 3], ref lit);
+        }
+        else
+        {
+            // Lit corners of the ground take the ground colour as it is.
+            Color shaded = palette.groundColour;
+            int occluded = 0;
+            if (o0 || o1 || o2 || o3)
+            {
+                shaded.r = palette.groundColour.r - palette.occlusionTint.r; shaded.g = palette.groundColour.g - palette.occlusionTint.g;
+                shaded.b = palette.groundColour.b - palette.occlusionTint.b; shaded.a = palette.groundColour.a - palette.occlusionTint.a;
+            }
+            if (o0) { Copy(ref colours[c], ref shaded); occluded += 1; } else Copy(ref colours[c], ref palette.groundColour);
+            if (o1) { Copy(ref colours[c + 1], ref shaded); occluded += 1; } else Copy(ref colours[c + 1], ref palette.groundColour);
+            if (o2) { Copy(ref colours[c + 2], ref shaded); occluded += 1; } else Copy(ref colours[c + 2], ref palette.groundColour);
+            if (o3) { Copy(ref colours[c + 3], ref shaded); occluded += 1; } else Copy(ref colours[c + 3], ref palette.groundColour);
+            // A quarter per shaded corner: multiplying by a power of two
+            // gives what dividing gives, without the division.
+            cell.shade = (float)occluded * 0.25f;
+        }
+        SetTriangles(buffers, h < n.backLeft || h < n.frontRight);
     }
 
     // A wall of a cell of height h down to the lower cell beside it (height
@@ -490,18 +516,20 @@ public class TerrainSection
     public void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, CellNeighbours neighbours, TerrainPalette palette)
     {
         NeighbourHeights heights = new NeighbourHeights(neighbours);
-        Rebuild(buffers, cellPosition, cellSize, cell, ref heights, palette);
+        Rebuild(buffers, ref cellPosition, cellSize, cell, ref heights, palette);
     }
 
+    // The position by reference and the size as a double holding the float
+    // exactly: neither is copied or rounded again on the way in.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    internal void Rebuild(TerrainMeshBuffers buffers, Vector3 cellPosition, float cellSize, GridCell cell, ref NeighbourHeights neighbours, TerrainPalette palette)
+    internal void Rebuild(TerrainMeshBuffers buffers, ref Vector3 cellPosition, double cellSize, GridCell cell, ref NeighbourHeights neighbours, TerrainPalette palette)
     {
         position = cellPosition;
         // cellPosition * cellSize, without the operator's two calls.
         Vector3 origin;
-        origin.x = cellPosition.x * cellSize;
-        origin.y = cellPosition.y * cellSize;
-        origin.z = cellPosition.z * cellSize;
+        origin.x = (float)(cellPosition.x * cellSize);
+        origin.y = (float)(cellPosition.y * cellSize);
+        origin.z = (float)(cellPosition.z * cellSize);
         for (int k = 0; k < quadOrder.Length; k++)
             quadOrder[k].Build(ref origin, cellSize, buffers, cell, ref neighbours, palette);
     }
