@@ -272,11 +272,13 @@ public class ChunkGridBuilder : MonoBehaviour
         return result;
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public static int Key(int x, int z)
     {
         return (x & 0xFFFF) | ((z & 0xFFFF) << 16);
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void Register(WorldChunk chunk, int x, int z)
     {
         chunkTable.Set(Key(x, z), chunk);
@@ -304,6 +306,16 @@ public class ChunkGridBuilder : MonoBehaviour
         if (m_FullKnown && (m_FullRemovals != table.Removals || (SameLowBits(x, m_FullX0, m_FullX1) && SameLowBits(z, m_FullZ0, m_FullZ1))))
             m_FullKnown = false;
         table.Remove(Key(x, z));
+        m_FullRemovals = table.Removals;
+    }
+
+    // Forget, for a cell whose slot is known to hold its chunk.
+    void ForgetSlot(int x, int z, int slot)
+    {
+        ChunkTable table = chunkTable;
+        if (m_FullKnown && (m_FullRemovals != table.Removals || (SameLowBits(x, m_FullX0, m_FullX1) && SameLowBits(z, m_FullZ0, m_FullZ1))))
+            m_FullKnown = false;
+        table.RemoveSlot(slot);
         m_FullRemovals = table.Removals;
     }
 
@@ -538,11 +550,18 @@ public class ChunkGridBuilder : MonoBehaviour
             {
                 if (rowInside && columnInside[x - x0])
                     continue;
-                WorldChunk chunk;
-                if (chunkTable.TryGetValue((x & 0xFFFF) | ((z & 0xFFFF) << 16), out chunk))
+                // The slot found is removed straight, without a second
+                // search, unless the release changed the table.
+                ChunkTable table = chunkTable;
+                int slot = table.SlotOf((x & 0xFFFF) | ((z & 0xFFFF) << 16));
+                if (slot >= 0)
                 {
-                    ReleaseChunk(chunk);
-                    Forget(x, z);
+                    int version = table.Version;
+                    ReleaseChunk(table.ChunkInSlot(slot));
+                    if ((object)table == chunkTable && table.Version == version)
+                        ForgetSlot(x, z, slot);
+                    else
+                        Forget(x, z);
                 }
             }
         }

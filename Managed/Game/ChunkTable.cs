@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 // The chunk grid builder's table from grid keys to the chunks placed there:
 // an open-addressed hash table over int keys. A row crossing asks it about
 // every cell of the old and the new window; the generic dictionary spends
@@ -37,6 +39,7 @@ public sealed class ChunkTable
 
     // Fibonacci hashing: neighbouring cells (keys differing in their low
     // bits or by whole rows) spread over the table.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     int Home(int key)
     {
         return (int)(((uint)key * 2654435769u) >> m_Shift);
@@ -96,6 +99,7 @@ public sealed class ChunkTable
             if (slots[i].key == key)
             {
                 slots[i].chunk = chunk;
+                m_Version++;
                 return;
             }
             i = (i + 1) & m_Mask;
@@ -104,8 +108,29 @@ public sealed class ChunkTable
         slots[i].key = key;
         slots[i].chunk = chunk;
         m_Count++;
+        m_Version++;
         if (m_Count * 2 > slots.Length)
             Grow();
+    }
+
+    // Changes so far: a slot found while this stays the same still holds
+    // what it held.
+    public int Version
+    {
+        get { return m_Version; }
+    }
+
+    int m_Version;
+
+    // The slot holding the key, or -1; its chunk and its removal follow.
+    public int SlotOf(int key)
+    {
+        return Find(key);
+    }
+
+    public WorldChunk ChunkInSlot(int slot)
+    {
+        return m_Slots[slot].chunk;
     }
 
     public bool Remove(int key)
@@ -113,6 +138,12 @@ public sealed class ChunkTable
         int i = Find(key);
         if (i < 0)
             return false;
+        RemoveSlot(i);
+        return true;
+    }
+
+    public void RemoveSlot(int i)
+    {
         // Backward-shift deletion: the entries after the hole that would no
         // longer be reached from their home slot move into it, so lookups
         // never need markers of removed entries.
@@ -138,7 +169,7 @@ public sealed class ChunkTable
         slots[hole].chunk = null;
         m_Count--;
         m_Removals++;
-        return true;
+        m_Version++;
     }
 
     public void Clear()
@@ -146,6 +177,7 @@ public sealed class ChunkTable
         System.Array.Clear(m_Slots, 0, m_Slots.Length);
         m_Count = 0;
         m_Removals++;
+        m_Version++;
     }
 
     void Grow()
