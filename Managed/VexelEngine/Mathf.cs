@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 
 namespace VexelEngine
 {
@@ -15,7 +14,6 @@ namespace VexelEngine
         public static float Tan(float f) { return (float)Math.Tan(f); }
         public static float Asin(float f) { return (float)Math.Asin(f); }
         public static float Acos(float f) { return (float)Math.Acos(f); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Sqrt(float f) { return (float)Math.Sqrt(f); }
         public static float Atan2(float y, float x) { return (float)Math.Atan2(y, x); }
         public static float Pow(float f, float p) { return (float)Math.Pow(f, p); }
@@ -33,10 +31,14 @@ namespace VexelEngine
         }
         public static int Abs(int value) { return Math.Abs(value); }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static float Min(float a, float b) { return a < b ? a : b; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static int Min(int a, int b) { return a < b ? a : b; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static float Max(float a, float b) { return a > b ? a : b; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static int Max(int a, int b) { return a > b ? a : b; }
+        // Ordinary calls, not forced inline: inlined, the runtime stores each
+        // float argument to memory and reads it back, and every such store
+        // waits for the one before it; in float-heavy callers (a sprite's
+        // size and colour, a list's coasting) that cost more than the call.
+        public static float Min(float a, float b) { return a < b ? a : b; }
+        public static int Min(int a, int b) { return a < b ? a : b; }
+        public static float Max(float a, float b) { return a > b ? a : b; }
+        public static int Max(int a, int b) { return a > b ? a : b; }
 
         public static float Max(params float[] values)
         {
@@ -78,7 +80,6 @@ namespace VexelEngine
         public static float Sign(float f) { return f >= 0f ? 1f : -1f; }
 
         // min is tested first: with min above max the result is min.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp(float value, float min, float max)
         {
             if (value < min)
@@ -88,7 +89,6 @@ namespace VexelEngine
             return value;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static int Clamp(int value, int min, int max)
         {
             if (value < min)
@@ -98,7 +98,6 @@ namespace VexelEngine
             return value;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp01(float value)
         {
             if (value < 0f)

@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VexelEngine
@@ -12,7 +11,6 @@ namespace VexelEngine
         public float y;
         public float z;
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y, float z)
         {
             this.x = x;
@@ -20,7 +18,6 @@ namespace VexelEngine
             this.z = z;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y)
         {
             this.x = x;
@@ -45,7 +42,6 @@ namespace VexelEngine
         }
 
         // Vectors of length 1e-5 or less (or NaN) become zero.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Normalize(Vector3 value)
         {
             float length = Magnitude(value);
@@ -56,7 +52,6 @@ namespace VexelEngine
 
         public Vector3 normalized { get { return Normalize(this); } }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Dot(Vector3 lhs, Vector3 rhs)
         {
             return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z;
@@ -75,7 +70,6 @@ namespace VexelEngine
             return Mathf.Sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Magnitude(Vector3 a)
         {
             return Mathf.Sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
@@ -107,17 +101,11 @@ namespace VexelEngine
         public static Vector3 left { get { return new Vector3(-1f, 0f, 0f); } }
         public static Vector3 right { get { return new Vector3(1f, 0f, 0f); } }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator +(Vector3 a, Vector3 b) { return new Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator -(Vector3 a, Vector3 b) { return new Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator -(Vector3 a) { return new Vector3(-a.x, -a.y, -a.z); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator *(Vector3 a, float d) { return new Vector3(a.x * d, a.y * d, a.z * d); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator *(float d, Vector3 a) { return new Vector3(a.x * d, a.y * d, a.z * d); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator /(Vector3 a, float d) { return new Vector3(a.x / d, a.y / d, a.z / d); }
 
         // Within 1e-5 of each other; a NaN makes both operators false.
