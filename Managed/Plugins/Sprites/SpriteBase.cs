@@ -15,6 +15,17 @@ public abstract class SpriteBase : SpriteRoot
     [System.NonSerialized] public float secondsPerFrame;
     [System.NonSerialized] public int pendingFrameSteps;
     [System.NonSerialized] public bool stepping;
+    [System.NonSerialized] GameObject ownObject;
+
+    // The object this sprite is on, asked of the engine once: a component
+    // never moves to another object. Kept here, with the animated sprites
+    // that ask for it, rather than in SpriteRoot: a field there moves every
+    // plain sprite's hot fields, and their resize and recolour got slower.
+    protected GameObject OwnObject
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        get { return (object)ownObject != null ? ownObject : (ownObject = gameObject); }
+    }
 
     public override void Hide(bool hide)
     {

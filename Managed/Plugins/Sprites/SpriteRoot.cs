@@ -102,15 +102,6 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public bool startHidden;
     [NonSerialized] public bool hidden;
     [NonSerialized] public Vector2 uvScratch = Vector2.zero;
-    [NonSerialized] GameObject ownObject;
-
-    // The object this sprite is on, asked of the engine once: a component
-    // never moves to another object.
-    protected GameObject OwnObject
-    {
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        get { return (object)ownObject != null ? ownObject : (ownObject = gameObject); }
-    }
 
     public virtual SpriteRoot prev { get { return m_Prev; } set { m_Prev = value; } }
     public virtual SpriteRoot next { get { return m_Next; } set { m_Next = value; } }
