@@ -998,38 +998,34 @@ void MonoBehaviour::HandleScriptMessage(void* receiver, int messageIndex, Messag
 // ---------------------------------------------------------------------------
 // Messages by name and invocations
 
+namespace
+{
+    struct QueuedMessage
+    {
+        const char* methodName;
+        ScriptingObjectPtr argument;
+    };
+
+    bool DeliverQueuedMessage(Vexel::Component& component, void* context)
+    {
+        const QueuedMessage& message = *static_cast<const QueuedMessage*>(context);
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        if (behaviour.GetInstance() == nullptr)
+            return false;
+        ScriptingMethodPtr method = behaviour.FindMethod(message.methodName);
+        if (method == nullptr)
+            return false;
+        behaviour.InvokeMessage(method, message.argument);
+        return true;
+    }
+}
+
 bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
 {
     if (!gameObject.IsActive() || methodName == nullptr)
         return false;
-    // The receivers are the components there when the message is sent,
-    // kept by ID: one that destroys itself or another must neither make the
-    // next one be skipped (indices move up) nor leave a dangling pointer.
-    const int gameObjectID = gameObject.GetInstanceID();
-    std::vector<int> receivers;
-    receivers.reserve(gameObject.GetComponentCount());
-    for (int i = 0; i < gameObject.GetComponentCount(); i++)
-    {
-        Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component != nullptr && component->GetClassID() == ClassID_MonoBehaviour)
-            receivers.push_back(component->GetInstanceID());
-    }
-    bool found = false;
-    for (int receiverID : receivers)
-    {
-        MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(FindObjectByInstanceID(receiverID));
-        if (behaviour == nullptr || behaviour->GetGameObjectPtr() == nullptr
-            || behaviour->GetGameObjectPtr()->GetInstanceID() != gameObjectID)
-            continue;
-        if (behaviour->GetInstance() == nullptr)
-            continue;
-        ScriptingMethodPtr method = behaviour->FindMethod(methodName);
-        if (method == nullptr)
-            continue;
-        found = true;
-        behaviour->InvokeMessage(method, argument);
-    }
-    return found;
+    QueuedMessage message = {methodName, argument};
+    return ForEachScriptComponent(gameObject, &DeliverQueuedMessage, &message);
 }
 
 void ScheduleInvoke(MonoBehaviour* behaviour, const char* methodName, float delay, float repeatRate)

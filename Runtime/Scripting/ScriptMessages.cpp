@@ -21,10 +21,8 @@ void SetScriptMessageCall(ScriptMessageCall call)
     gScriptMessageCall = call;
 }
 
-bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
+bool ForEachScriptComponent(Vexel::GameObject& gameObject, ScriptComponentVisit visit, void* context)
 {
-    if (!gameObject.IsActive() || gScriptMessageCall == nullptr)
-        return false;
     // A receiver may add or remove components: gather the script
     // components first and call those that are still alive. Most objects
     // have a few scripts: they stay on the stack.
@@ -62,16 +60,39 @@ bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodNa
     // Until an object enters or leaves the registry, every gathered pointer
     // is still the object its ID names.
     const uint32_t changes = GetInstanceIDMapChangeCount();
-    bool received = false;
+    bool any = false;
     for (int i = 0; i < count; i++)
     {
         Object* object = GetInstanceIDMapChangeCount() == changes ? receivers[i].component : FindObjectByInstanceID(receivers[i].instanceID);
         if (object == nullptr || object->GetClassID() != ClassID_MonoBehaviour)
             continue;
-        if (gScriptMessageCall(*static_cast<Vexel::Component*>(object), methodName, value))
-            received = true;
+        if (visit(*static_cast<Vexel::Component*>(object), context))
+            any = true;
     }
-    return received;
+    return any;
+}
+
+namespace
+{
+    struct Message
+    {
+        const char* methodName;
+        ScriptingObjectPtr value;
+    };
+
+    bool CallMessage(Vexel::Component& component, void* context)
+    {
+        const Message& message = *static_cast<const Message*>(context);
+        return gScriptMessageCall(component, message.methodName, message.value);
+    }
+}
+
+bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
+{
+    if (!gameObject.IsActive() || gScriptMessageCall == nullptr)
+        return false;
+    Message message = {methodName, value};
+    return ForEachScriptComponent(gameObject, &CallMessage, &message);
 }
 
 bool SendMessageUpwardsFromGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)

@@ -18,6 +18,13 @@ class GameObject;
 typedef bool (*ScriptMessageCall)(Vexel::Component& behaviour, const char* methodName, ScriptingObjectPtr value);
 void SetScriptMessageCall(ScriptMessageCall call);
 
+// Visits each script component (class 114 exactly) the game object has
+// when called, in component order, leaving out those destroyed by an
+// earlier visit (one that destroys itself or another does not make the next
+// be skipped); true when a visit returned true.
+typedef bool (*ScriptComponentVisit)(Vexel::Component& behaviour, void* context);
+bool ForEachScriptComponent(Vexel::GameObject& gameObject, ScriptComponentVisit visit, void* context);
+
 // False at once for an inactive game object; otherwise each script
 // component (class 114 exactly) in component order; true when one had the
 // method.
