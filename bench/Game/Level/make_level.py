@@ -35,25 +35,9 @@ for i, (p, sz) in enumerate([((0, 1.25, 0), (3, 0.5, 3)), ((0, -1.25, 0), (3, 0.
                              ((-1.25, 0, 0), (0.5, 3, 3)), ((0, 0, 1.25), (3, 3, 0.5)), ((0, 0, -1.25), (3, 3, 0.5))]):
     go("Cage %d" % i, (-100 + p[0], 5 + p[1], p[2]), comps=[box(sz)], layer=10)
 
-# Vehicles: flat fall, slope landing, scrape, head-on, frozen crash.
-def vehicle(name, pos, speed):
-    g, t = go(name, pos, comps=[{"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1,
-                                  "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
-    vis_g, vis_t = go("Visual", parent=t); mod_g, mod_t = go("Model", parent=vis_t); roll_g, roll_t = go("Roll", parent=mod_t)
-    m1_g, m1_t = go("Mount L", (-0.3, 0.3, -0.8), parent=roll_t); m2_g, m2_t = go("Mount R", (0.3, 0.3, -0.8), parent=roll_t)
-    go("Body", (0, 0.5, 0), parent=roll_t, scale=(1, 0.5, 1.6), comps=[{"_id": 33, "class": "MeshFilter", "m_Mesh": R(cube)}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}])
-    o = [x for x in objs if x["id"] == g][0]
-    gid = new(); objs.append({"class": "MonoBehaviour", "id": gid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["ChargeGauge"]), "material": R(gauge_mat), "margin": 0.05})
-    o["m_Component"].append({"first": 114, "second": R(gid)})
-    vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["VehicleEntity"]),
-        "bodyMaterial": R(body_mat), "debrisPrefab": R(deb_t), "sparksPrefab": R(spk_t), "puffPrefab": R(puff_t),
-        "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t), "thrusterMounts": [R(m1_t), R(m2_t)],
-        "thrusterPrefab": R(thr_t), "shadowPrefab": R(sh_t), "crashConeAngle": 20, "inputEnabled": False,
-        "groundMask": {"m_Bits": 512}, "speed": speed, "targetSpeed": speed, "maxSteerAngle": 45, "tiltDeadZone": 0.05,
-        "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10,
-        "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
-    o["m_Component"].append({"first": 114, "second": R(vid)})
-vehicle("Bench vehicle", (0, 0, 0), 0)
+# The vehicle the frame step is measured on.
+race_vehicle("Bench vehicle", (0, 0, 0), 0, body_mat, gauge_mat,
+             ((thr_g, thr_t), (spk_g, spk_t), (sh_g, sh_t), (puff_g, puff_t), (deb_g, deb_t)))
 
 # The race screen's display: three texts in the game's font and a camera.
 font = new(); objs.append({"class": "TextAsset", "id": font, "m_Name": "PixelFont", "import": {"glyphs": "../../../Content/Fonts/Pixel.txt", "scale": 2}})

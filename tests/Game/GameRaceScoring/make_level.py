@@ -31,21 +31,9 @@ cam_g, cam_t = go("Main Camera", (0, 12, -5), tag=5,
     comps=[{"_id": 20, "class": "Camera", "m_ClearFlags": 2, "field of view": 60, "near clip plane": 0.3, "far clip plane": 200}])
 
 # The vehicle, its place in the race taken by the check.
-g, t = go("Vehicle", (0, 0, 0), comps=[{"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1,
-                                        "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
-vis_g, vis_t = go("Visual", parent=t); mod_g, mod_t = go("Model", parent=vis_t); roll_g, roll_t = go("Roll", parent=mod_t)
-m1_g, m1_t = go("Mount L", (-0.3, 0.3, -0.8), parent=roll_t); m2_g, m2_t = go("Mount R", (0.3, 0.3, -0.8), parent=roll_t)
-o = [x for x in objs if x["id"] == g][0]
-gid = new(); objs.append({"class": "MonoBehaviour", "id": gid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["ChargeGauge"]), "material": R(gauge_mat), "margin": 0.05})
-o["m_Component"].append({"first": 114, "second": R(gid)})
-vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["VehicleEntity"]),
-    "bodyMaterial": R(body_mat), "debrisPrefab": R(deb_t), "sparksPrefab": R(spk_t), "puffPrefab": R(puff_t),
-    "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t), "thrusterMounts": [R(m1_t), R(m2_t)],
-    "thrusterPrefab": R(thr_t), "shadowPrefab": R(sh_t), "crashConeAngle": 20, "inputEnabled": False,
-    "groundMask": {"m_Bits": 512}, "speed": 0, "targetSpeed": 0, "maxSteerAngle": 45, "tiltDeadZone": 0.05,
-    "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10, "maxTargetSpeed": 150, "startTargetSpeed": 20,
-    "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
-o["m_Component"].append({"first": 114, "second": R(vid)})
+race_vehicle("Vehicle", (0, 0, 0), 0, body_mat, gauge_mat,
+             ((thr_g, thr_t), (spk_g, spk_t), (sh_g, sh_t), (puff_g, puff_t), (deb_g, deb_t)),
+             body=False, maxTargetSpeed=150, startTargetSpeed=20)
 
 
 # What a crash leaves: explosions and the orb burst, as templates.

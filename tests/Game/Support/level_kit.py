@@ -91,14 +91,16 @@ def vehicle_templates(glow_mat):
            comps=[{"_id": 54, "class": "Rigidbody"}, box(), mb("DebrisPiece", vanishPrefab=R(puff_t))])
     return (thr_g, thr_t), (spk_g, spk_t), (sh_g, sh_t), (puff_g, puff_t), (deb_g, deb_t)
 
-def race_vehicle(name, pos, speed, body_mat, gauge_mat, templates):
-    """A vehicle with its charge gauge, its visual pivots and two thruster mounts, driven by no input."""
+def race_vehicle(name, pos, speed, body_mat, gauge_mat, templates, body=True, **fields):
+    """A vehicle with its charge gauge, its visual pivots and two thruster mounts, driven by no input.
+    Without body it has no visible body; fields are further VehicleEntity fields."""
     (thr_g, thr_t), (spk_g, spk_t), (sh_g, sh_t), (puff_g, puff_t), (deb_g, deb_t) = templates
     g, t = go(name, pos, comps=[{"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1,
                                   "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
     vis_g, vis_t = go("Visual", parent=t); mod_g, mod_t = go("Model", parent=vis_t); roll_g, roll_t = go("Roll", parent=mod_t)
     m1_g, m1_t = go("Mount L", (-0.3, 0.3, -0.8), parent=roll_t); m2_g, m2_t = go("Mount R", (0.3, 0.3, -0.8), parent=roll_t)
-    go("Body", (0, 0.5, 0), parent=roll_t, scale=(1, 0.5, 1.6), comps=[{"_id": 33, "class": "MeshFilter", "m_Mesh": R(_cube[0])}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}])
+    if body:
+        go("Body", (0, 0.5, 0), parent=roll_t, scale=(1, 0.5, 1.6), comps=[{"_id": 33, "class": "MeshFilter", "m_Mesh": R(_cube[0])}, {"_id": 23, "class": "MeshRenderer", "m_Materials": [R(body_mat)]}])
     o = [x for x in objs if x["id"] == g][0]
     gid = new(); objs.append({"class": "MonoBehaviour", "id": gid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["ChargeGauge"]), "material": R(gauge_mat), "margin": 0.05})
     o["m_Component"].append({"first": 114, "second": R(gid)})
@@ -107,9 +109,11 @@ def race_vehicle(name, pos, speed, body_mat, gauge_mat, templates):
         "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t), "thrusterMounts": [R(m1_t), R(m2_t)],
         "thrusterPrefab": R(thr_t), "shadowPrefab": R(sh_t), "crashConeAngle": 20, "inputEnabled": False,
         "groundMask": {"m_Bits": 512}, "speed": speed, "targetSpeed": speed, "maxSteerAngle": 45, "tiltDeadZone": 0.05,
-        "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10,
-        "airPitchTarget": {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}})
+        "steerSensitivity": 2, "headingResponse": 5, "modelResponse": 10})
+    entity = objs[-1]; entity.update(fields)
+    entity["airPitchTarget"] = {"x": 0.21643961, "y": 0, "z": 0, "w": 0.976296}
     o["m_Component"].append({"first": 114, "second": R(vid)})
+    return g, t
 
 def atlas_materials(*names):
     """The chunk blocks' shader and atlas, and one material over them for each name."""
