@@ -80,17 +80,24 @@ public partial class TweenEngine
         Color[,] values = colorValues;
         int rows = values.GetLength(0);
         EasingFunction curve = easing;
-        // Linear, the colour tweens' own default curve, is called directly
-        // rather than through its delegate: the same method on the same values.
+        // Linear, the colour tweens' own default curve, is worked out in place
+        // rather than called through its delegate: Linear's own sums, rounded
+        // where it rounds (its difference, kept in a float, and its result),
+        // so every channel gets the same bits. The runtime works float sums
+        // in double and rounds each float it stores, each rounding waiting
+        // for the one before; a double stays in a register.
         if (IsLinearCurve(curve))
         {
+            double t = Clamp01(progress);
             for (int i = 0; i < rows; i++)
             {
-                Color start = values[i, 0], end = values[i, 1];
-                values[i, 2].r = Linear(start.r, end.r, progress);
-                values[i, 2].g = Linear(start.g, end.g, progress);
-                values[i, 2].b = Linear(start.b, end.b, progress);
-                values[i, 2].a = Linear(start.a, end.a, progress);
+                ref Color start = ref values[i, 0];
+                ref Color end = ref values[i, 1];
+                ref Color now = ref values[i, 2];
+                now.r = (float)(start.r + (float)(end.r - start.r) * t);
+                now.g = (float)(start.g + (float)(end.g - start.g) * t);
+                now.b = (float)(start.b + (float)(end.b - start.b) * t);
+                now.a = (float)(start.a + (float)(end.a - start.a) * t);
             }
         }
         else
