@@ -1,9 +1,11 @@
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 using Vexel::GameObject;
@@ -57,6 +59,7 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererTy
     : Vexel::Component(allocator, mode)
     , BaseRenderer(type)
     , m_PendingUpdateNode(this)
+    , m_ResolvedMaterialsStamp(0)
     , m_OwningAnimation(nullptr)
     , m_BoundsDirty(false)
     , m_LayerDirty(false)
@@ -232,6 +235,29 @@ PPtr<Vexel::Material> Renderer::GetMaterial(int index) const
     if (index < 0 || index >= int(m_Materials.size()))
         return PPtr<Vexel::Material>();
     return m_Materials[size_t(index)];
+}
+
+Vexel::Material* Renderer::GetMaterialPointer(int index) const
+{
+    if (index < 0 || index >= int(m_Materials.size()))
+        return nullptr;
+    const uint32_t changes = GetInstanceIDMapChangeCount();
+    if (m_ResolvedMaterialsStamp != changes || m_ResolvedMaterials.size() != m_Materials.size())
+    {
+        m_ResolvedMaterials.assign(m_Materials.size(), ResolvedMaterial{0, nullptr});
+        m_ResolvedMaterialsStamp = changes;
+    }
+    ResolvedMaterial& resolved = m_ResolvedMaterials[size_t(index)];
+    const int id = m_Materials[size_t(index)].GetInstanceID();
+    if (resolved.material != nullptr && resolved.instanceID == id)
+        return resolved.material;
+    // Null is not kept: a missing material, or one of another class (which
+    // logs), is looked up again on every call, as it always was. A lookup
+    // that loads the material changes the map, and the next call starts over.
+    Vexel::Material* material = m_Materials[size_t(index)].Dereference();
+    resolved.instanceID = id;
+    resolved.material = material;
+    return material;
 }
 
 int Renderer::GetSubsetIndex(int index) const

@@ -132,6 +132,13 @@ public:
     void SetMaterialCount(int count);
     void SetMaterial(PPtr<Vexel::Material> material, int index);
     const MaterialArray& GetMaterials() const { return m_Materials; }
+    // The material in a slot, as GetMaterial(index).Dereference() gives it.
+    // The pointer found is kept for the slot while the slot names the same
+    // material and no object has entered or left the instance-ID map (a
+    // destroyed material leaves it): scripts ask for a renderer's materials
+    // every frame, and each lookup by ID is a cache miss in a large table.
+    // Main thread.
+    Vexel::Material* GetMaterialPointer(int index) const;
 
     void SetLightmapIndex(int index);
 
@@ -167,6 +174,15 @@ protected:
 
     IntrusiveListNode m_PendingUpdateNode;
     MaterialArray m_Materials;
+    struct ResolvedMaterial
+    {
+        int instanceID;
+        Vexel::Material* material;
+    };
+    // GetMaterialPointer's pointers, found while the instance-ID map had
+    // counted m_ResolvedMaterialsStamp changes.
+    mutable std::vector<ResolvedMaterial> m_ResolvedMaterials;
+    mutable uint32_t m_ResolvedMaterialsStamp;
     std::vector<UInt32> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
     AnimationHook* m_OwningAnimation;

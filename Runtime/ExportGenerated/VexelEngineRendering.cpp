@@ -41,7 +41,7 @@ namespace
     // The renderer's own copy of the material in a slot, made on first use.
     Vexel::Material* GetAndAssignInstantiatedMaterial(Renderer& renderer, int index)
     {
-        Vexel::Material* shared = index < renderer.GetMaterialCount() ? renderer.GetMaterial(index).Dereference() : nullptr;
+        Vexel::Material* shared = renderer.GetMaterialPointer(index);
         Vexel::Material* instance = Vexel::Material::GetInstantiatedMaterial(shared, &renderer, false);
         if (instance != shared)
         {
@@ -162,8 +162,8 @@ namespace
             Vexel::Material* material = nullptr;
             if (instantiate)
                 material = GetAndAssignInstantiatedMaterial(renderer, i);
-            else if (i < renderer.GetMaterialCount())
-                material = renderer.GetMaterial(i).Dereference();
+            else
+                material = renderer.GetMaterialPointer(i);
             mono_array_setref(array, i, GetOrCreateScriptingObject(material));
         }
         return array;

@@ -1,6 +1,7 @@
 #include "tests/Camera/RendererTestSupport.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Shaders/Material.h"
 #include "tests/Support/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,42 @@ TEST_F(RendererTest, MaterialCountGrowsSubsetsWithTheirOwnIndices)
     plain->SetMaterialCount(4);
     EXPECT_TRUE(plain->GetSubsetIndices().empty());
     EXPECT_EQ(3, plain->GetSubsetIndex(3));
+}
+
+// The pointers kept for the slots follow a slot given another material and
+// a material destroyed while no slot changed.
+TEST_F(RendererTest, MaterialPointersFollowTheSlotsAndTheMaterialsLives)
+{
+    MeshRenderer* r = Make({ "MeshRenderer" })->QueryComponent<MeshRenderer>();
+    Vexel::Material* a = CreateObjectFromCode<Vexel::Material>();
+    Vexel::Material* b = CreateObjectFromCode<Vexel::Material>();
+    r->SetMaterialCount(3);
+    r->SetMaterial(a, 0);
+    r->SetMaterial(b, 1);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ(a, r->GetMaterialPointer(0));
+        EXPECT_EQ(b, r->GetMaterialPointer(1));
+        EXPECT_EQ(nullptr, r->GetMaterialPointer(2));
+        EXPECT_EQ(nullptr, r->GetMaterialPointer(3));
+        EXPECT_EQ(nullptr, r->GetMaterialPointer(-1));
+    }
+    r->SetMaterial(b, 0);
+    EXPECT_EQ(b, r->GetMaterialPointer(0));
+    r->SetMaterial(a, 2);
+    EXPECT_EQ(a, r->GetMaterialPointer(2));
+    r->SetMaterialCount(1);
+    EXPECT_EQ(nullptr, r->GetMaterialPointer(2));
+    r->SetMaterialCount(3);
+    EXPECT_EQ(nullptr, r->GetMaterialPointer(2));
+    r->SetMaterial(a, 1);
+    EXPECT_EQ(a, r->GetMaterialPointer(1));
+
+    DestroyObjectImmediate(b);
+    EXPECT_EQ(nullptr, r->GetMaterialPointer(0));
+    EXPECT_EQ(a, r->GetMaterialPointer(1));
+    DestroyObjectImmediate(a);
+    EXPECT_EQ(nullptr, r->GetMaterialPointer(1));
 }
 
 TEST_F(RendererTest, StaticBatchedRendererWithoutRootDrawsWithTheIdentity)

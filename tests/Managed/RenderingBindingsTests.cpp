@@ -175,7 +175,7 @@ TEST_F(RenderingBindings, RenderersGetSharedOrPrivateMaterials)
         threeRenderer->SetMaterial(PPtr<Vexel::Material>(GetScriptingWrapperFields(other).instanceID), i);
     noneRenderer->SetMaterialCount(0);
     void* arguments[3] = {GetOrCreateScriptingObject(threeRenderer), GetOrCreateScriptingObject(noneRenderer), shared};
-    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Renderers", arguments, 3), "3,True,True|1|True,True,True|3,True,True,True,True|False");
+    EXPECT_EQ(CallTestMethodForString("RenderingFixtures", "Renderers", arguments, 3), "3,True,True|1|True,True,True|3,True,True,True,True,True|True,True,True|True,True,True|False");
     DestroyObjectImmediate(three);
     DestroyObjectImmediate(none);
 }

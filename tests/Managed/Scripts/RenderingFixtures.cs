@@ -160,7 +160,14 @@ namespace VexelTests
             result += "|" + (own != shared) + "," + (threeSlots.material == own) + "," + (threeSlots.sharedMaterial == own);
             Material[] owned = threeSlots.materials;
             result += "|" + owned.Length + "," + (owned[0] == own) + "," + (owned[1] != slots[1]) + "," + (owned[2] != slots[2])
-                + "," + (threeSlots.materials[1] == owned[1]);
+                + "," + (threeSlots.materials[1] == owned[1]) + "," + ((object)threeSlots.materials != (object)owned);
+            // A material set by a script, or destroyed, shows in the next list.
+            threeSlots.material = shared;
+            Material[] swapped = threeSlots.materials;
+            result += "|" + (swapped[0] != shared) + "," + (threeSlots.sharedMaterial == swapped[0]) + "," + (swapped[1] == owned[1]);
+            VexelEngine.Object.DestroyImmediate(owned[1]);
+            Material[] afterDestroy = threeSlots.materials;
+            result += "|" + (afterDestroy[0] == swapped[0]) + "," + (afterDestroy[1] == null) + "," + (afterDestroy[2] == owned[2]);
             threeSlots.enabled = false;
             result += "|" + threeSlots.enabled;
             return result;
