@@ -16,8 +16,10 @@ public class ChunkPool
         if (used == chunks.Length)
             return null;
         int index = used;
+        // The integer draw itself: made a float and floored, as a pool
+        // index it would come back unchanged.
         if (random)
-            index = Mathf.FloorToInt(GameRandom.Range(used, chunks.Length));
+            index = GameRandom.Range(used, chunks.Length);
         WorldChunk chunk = chunks[index];
         chunk.inUse = true;
         if (index != used)
@@ -337,10 +339,13 @@ public class ChunkGridBuilder : MonoBehaviour
     {
         if (kind == -1)
         {
-            kind = GameRandom.value < density ? Mathf.FloorToInt(GameRandom.Range(0, 3.999f * spread)) : 0;
-            if (GameRandom.value < 0.12f && pools[KindOrb].FreeCount() > 0)
+            // The draws compared as doubles, each exactly the float drawn:
+            // a float handed back by the inlined property is rounded and
+            // stored again on its way out.
+            kind = GameRandom.valueAsDouble < density ? Mathf.FloorToInt(GameRandom.Range(0, 3.999f * spread)) : 0;
+            if (GameRandom.valueAsDouble < 0.12f && pools[KindOrb].FreeCount() > 0)
                 kind = KindOrb;
-            if (specialsEnabled && kind != KindOrb && GameRandom.value < 0.08f && pools[KindJump].FreeCount() > 0)
+            if (specialsEnabled && kind != KindOrb && GameRandom.valueAsDouble < 0.08f && pools[KindJump].FreeCount() > 0)
                 kind = KindJump;
         }
         for (int k = kind; k >= 0; k--)
@@ -385,6 +390,16 @@ public class ChunkGridBuilder : MonoBehaviour
         m_Forced[m_ForcedCount++] = cell;
     }
 
+    // A rectangle's x, y, width and height, in that order (its layout is
+    // the engine's, fixed). Read through its properties, each float is
+    // rounded and stored twice more on its way out of the inlined getter,
+    // and every such rounding waits for the one before.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static unsafe float* RectFields(Rect* rect)
+    {
+        return (float*)rect;
+    }
+
     // The last filled window while every one of its cells is known to hold
     // a chunk: it had one when that fill ended, and no key of it has been
     // removed since (the builder forgets through Forget, and any other
@@ -396,17 +411,20 @@ public class ChunkGridBuilder : MonoBehaviour
     int m_FullRemovals;
     ChunkTable m_FullTable;
 
-    public void FillWindow(Rect r)
+    public unsafe void FillWindow(Rect r)
     {
         float s = settings.cellSize;
-        int x0 = (int)r.x, z0 = (int)r.y;
-        int x1 = (int)(r.x + r.width), z1 = (int)(r.y + r.height);
+        // The rectangle's x, y, width and height read in place (see
+        // RectFields).
+        float* f = RectFields(&r);
+        int x0 = (int)f[0], z0 = (int)f[1];
+        int x1 = (int)(f[0] + f[2]), z1 = (int)(f[1] + f[3]);
         // Copied at the first empty cell, where the list is first read.
         m_ForcedCount = -1;
         // The lane shift is worked out once per row (a remainder is a
         // division), at the row's first empty cell as before.
         m_ShiftKnown = false;
-        float width = r.width;
+        float width = f[2];
         ChunkTable table = chunkTable;
         bool known = m_FullKnown && (object)m_FullTable == table && m_FullRemovals == table.Removals;
         bool allFilled = true;
@@ -493,16 +511,17 @@ public class ChunkGridBuilder : MonoBehaviour
             m_ShiftZ = z;
             m_ShiftKnown = true;
         }
+        // Each product is rounded once, by its store.
         Vector3 at;
-        at.x = (float)((float)(x * settings.width + m_Shift) * s);
-        at.y = (float)(0f * s);
-        at.z = (float)((float)(z * settings.depth) * s);
+        at.x = (float)(x * settings.width + m_Shift) * s;
+        at.y = 0f * s;
+        at.z = (float)(z * settings.depth) * s;
         chunk.SetPosition(at);
         Register(chunk, x, z);
         // An orb trail starts behind an orb chunk.
-        if (!forced && chunk.row == KindOrb && GameRandom.value < 0.8f)
+        if (!forced && chunk.row == KindOrb && GameRandom.valueAsDouble < 0.8f)
         {
-            int count = GameRandom.value < 0.3f ? 2 : 1;
+            int count = GameRandom.valueAsDouble < 0.3f ? 2 : 1;
             int offset = 0;
             for (int j = 0; j < count; j++)
             {
@@ -517,16 +536,19 @@ public class ChunkGridBuilder : MonoBehaviour
     // every row, so told once per prune.
     bool[] m_ColumnInside = new bool[8];
 
-    public void PruneWindow(Rect next, Rect old)
+    public unsafe void PruneWindow(Rect next, Rect old)
     {
-        int x0 = (int)old.x, z0 = (int)old.y;
-        int x1 = (int)(old.x + old.width), z1 = (int)(old.y + old.height);
+        // Both rectangles' fields read in place (see RectFields).
+        float* o = RectFields(&old);
+        float* n = RectFields(&next);
+        int x0 = (int)o[0], z0 = (int)o[1];
+        int x1 = (int)(o[0] + o[2]), z1 = (int)(o[1] + o[3]);
         // next.Contains, spelled out with its own comparisons, in double
         // precision as the runtime evaluates them (the far edges are double
         // sums): whether a row lies inside is told once per row, whether a
         // column does once per prune.
-        double left = next.x, right = (double)next.x + next.width;
-        double top = next.y, bottom = (double)next.y + next.height;
+        double left = n[0], right = (double)n[0] + n[2];
+        double top = n[1], bottom = (double)n[1] + n[3];
         int columns = x1 > x0 ? x1 - x0 : 0;
         if (m_ColumnInside.Length < columns)
             m_ColumnInside = new bool[columns];
