@@ -20,6 +20,10 @@ public class SliderKnob : StateButton
     // A component's transform is its object's for life: found once, not per
     // drag step.
     [NonSerialized] Transform ownTransform;
+    // The drag plane's normal and the rotation (its bits) it was found for.
+    [NonSerialized] Vector3 knownNormal;
+    [NonSerialized] int normalRotationX, normalRotationY, normalRotationZ, normalRotationW;
+    [NonSerialized] bool normalKnown;
 
     Transform Own
     {
@@ -101,16 +105,32 @@ public class SliderKnob : StateButton
                 // such a step moves nothing.
                 if (!GetDragPoint(ptr.currentRay, out dragPoint))
                     return;
-                rayDistance = dragPoint.x - lastDragPoint.x;
+                // The clamps and the value written out in double locals,
+                // rounded where Mathf.Clamp's arguments and result and the
+                // value's argument were.
+                double delta = (float)((double)dragPoint.x - lastDragPoint.x);
+                rayDistance = (float)delta;
                 lastDragPoint = dragPoint;
                 Transform own = Own;
                 newPosition = own.localPosition;
-                newPosition.x = Mathf.Clamp(newPosition.x + rayDistance, startPosition.x, startPosition.x + travel);
+                double start = startPosition.x, range = travel;
+                double x = (float)(newPosition.x + delta), end = (float)(start + range);
+                if (x < start)
+                    x = start;
+                else if (x > end)
+                    x = end;
+                newPosition.x = (float)x;
                 own.localPosition = newPosition;
-                lastDragPoint.x = Mathf.Clamp(lastDragPoint.x, startPosition.x - halfWidth, startPosition.x + halfWidth + travel);
+                double anchor = lastDragPoint.x;
+                double low = (float)(start - halfWidth), high = (float)(start + halfWidth + range);
+                if (anchor < low)
+                    anchor = low;
+                else if (anchor > high)
+                    anchor = high;
+                lastDragPoint.x = (float)anchor;
                 // The value of the position just set, without reading it back.
                 if (slider != null)
-                    slider.KnobMoved(this, travel == 0f ? 0f : (newPosition.x - startPosition.x) / travel);
+                    slider.KnobMoved(this, range == 0.0 ? 0f : (float)((x - start) / range));
                 break;
         }
     }
@@ -118,11 +138,103 @@ public class SliderKnob : StateButton
     bool GetDragPoint(Ray ray, out Vector3 point)
     {
         Transform own = Own;
-        dragPlane.SetNormalAndPosition(-own.forward, own.position);
-        bool met = dragPlane.Raycast(ray, out rayDistance);
-        Vector3 world = ray.origin + ray.direction * rayDistance;
+        Vector3 world;
+        bool met = PlaneTest(own.rotation, own.position, ray, out world);
         Transform parent = own.parent;
         point = parent != null ? parent.InverseTransformPoint(world) : world;
+        return met;
+    }
+
+    // The drag plane (normal minus the knob's forward, through its world
+    // position), the ray's distance to it and the point it reaches, as
+    // Quaternion * Vector3.forward, Plane.SetNormalAndPosition, Plane.Raycast
+    // and ray.origin + ray.direction * distance compute them, written out:
+    // the runtime works floats in double precision and rounds them where a
+    // float is stored, passed or returned, so each (float) below stands where
+    // one of those calls rounded, and the bits are theirs. A dozen small
+    // calls a drag step, each with its arguments stored and read back, cost
+    // more than the sums.
+    unsafe bool PlaneTest(Quaternion q, Vector3 at, Ray ray, out Vector3 world)
+    {
+        double nx, ny, nz;
+        // The normal depends on the rotation alone: a knob that has not
+        // turned since the last step (compared bit for bit) keeps it.
+        int* bits = (int*)&q;
+        if (normalKnown && bits[0] == normalRotationX && bits[1] == normalRotationY &&
+            bits[2] == normalRotationZ && bits[3] == normalRotationW)
+        {
+            nx = knownNormal.x;
+            ny = knownNormal.y;
+            nz = knownNormal.z;
+        }
+        else
+        {
+            double qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+            double x2 = (float)(qx * 2.0), y2 = (float)(qy * 2.0), z2 = (float)(qz * 2.0);
+            double xx = (float)(qx * x2), yy = (float)(qy * y2), zz = (float)(qz * z2);
+            double xy = (float)(qx * y2), xz = (float)(qx * z2), yz = (float)(qy * z2);
+            double wx = (float)(qw * x2), wy = (float)(qw * y2), wz = (float)(qw * z2);
+            // Minus the forward direction: rotation times (0, 0, 1), negated.
+            nx = -(double)(float)((1.0 - (yy + zz)) * 0.0 + (xy - wz) * 0.0 + (xz + wy) * 1.0);
+            ny = -(double)(float)((xy + wz) * 0.0 + (1.0 - (xx + zz)) * 0.0 + (yz - wx) * 1.0);
+            nz = -(double)(float)((xz - wy) * 0.0 + (yz + wx) * 0.0 + (1.0 - (xx + yy)) * 1.0);
+            // Normalized (a normal too short to scale becomes zero).
+            double length = (float)Math.Sqrt((float)(nx * nx + ny * ny + nz * nz));
+            if (length > 1E-05f)
+            {
+                nx = (float)(nx / length);
+                ny = (float)(ny / length);
+                nz = (float)(nz / length);
+            }
+            else
+            {
+                nx = ny = nz = 0.0;
+            }
+            knownNormal.x = (float)nx;
+            knownNormal.y = (float)ny;
+            knownNormal.z = (float)nz;
+            normalRotationX = bits[0];
+            normalRotationY = bits[1];
+            normalRotationZ = bits[2];
+            normalRotationW = bits[3];
+            normalKnown = true;
+        }
+        double px = at.x, py = at.y, pz = at.z;
+        double planeDistance = -(double)(float)(nx * px + ny * py + nz * pz);
+        Vector3 normal;
+        normal.x = (float)nx;
+        normal.y = (float)ny;
+        normal.z = (float)nz;
+        dragPlane.normal = normal;
+        dragPlane.distance = (float)planeDistance;
+
+        Vector3 origin = ray.origin, direction = ray.direction;
+        double ox = origin.x, oy = origin.y, oz = origin.z;
+        double dx = direction.x, dy = direction.y, dz = direction.z;
+        double along = (float)(dx * nx + dy * ny + dz * nz);
+        double toward = (float)(-(double)(float)(ox * nx + oy * ny + oz * nz) - planeDistance);
+        // Mathf.Approximately(along, 0): |0 - along| against the larger of
+        // 1e-6 times the larger magnitude and the smallest tolerance.
+        double size = along > 0.0 ? along : (along < 0.0 ? -along : (along == 0.0 ? 0.0 : double.NaN));
+        double tolerance = (float)(1E-06f * (size > 0.0 ? size : 0.0));
+        if (!(tolerance > 1.121039E-44f))
+            tolerance = 1.121039E-44f;
+        bool met;
+        double distance;
+        if (size < tolerance)
+        {
+            distance = 0.0;
+            met = false;
+        }
+        else
+        {
+            distance = (float)(toward / along);
+            met = distance > 0.0;
+        }
+        rayDistance = (float)distance;
+        world.x = (float)(ox + (double)(float)(dx * distance));
+        world.y = (float)(oy + (double)(float)(dy * distance));
+        world.z = (float)(oz + (double)(float)(dz * distance));
         return met;
     }
 
