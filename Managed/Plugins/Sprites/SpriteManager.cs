@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // Orders slots by draw layer, back to front.
@@ -499,8 +500,13 @@ public class SpriteManager : MonoBehaviour
 // copies into the shared arrays at the slot's indices and flags the manager.
 public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 {
-    protected SpriteRoot sprite;
+    // What a recolour reads, first: the runtime lays out references in
+    // declaration order next to the object's header, so recolouring many
+    // sprites touches fewer cache lines per quad.
     protected SpriteManager manager;
+    protected Color[] sharedColors;
+    public int[] colorIndex = new int[4];
+    protected SpriteRoot sprite;
     protected BatchedQuad m_Next;
     protected BatchedQuad m_Prev;
     protected Vector3[] corners = new Vector3[4];
@@ -509,13 +515,19 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     protected Texture texture;
     protected Vector3[] sharedCorners;
     protected Vector2[] sharedTexCoords;
-    protected Color[] sharedColors;
     protected bool hidden;
     public int slotIndex;
     public int drawLayer;
     public int[] cornerIndex = new int[4];
     public int[] texCoordIndex = new int[4];
-    public int[] colorIndex = new int[4];
+    // Set when the quad is of this class itself: its sprite's SetColor then
+    // writes the colour as PushColor would, without calling it.
+    internal readonly bool plainColorPush;
+
+    public BatchedQuad()
+    {
+        plainColorPush = GetType() == typeof(BatchedQuad);
+    }
 
     public BatchedQuad prev { get { return m_Prev; } set { m_Prev = value; } }
     public BatchedQuad next { get { return m_Next; } set { m_Next = value; } }
@@ -570,16 +582,55 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
             sprite.SetSize(sprite.width, sprite.height);
     }
 
-    public virtual void PushColor(Color color)
+    public virtual unsafe void PushColor(Color color)
     {
-        // Unrolled: a recolour of many sprites is four stores each.
+        long* bits = (long*)&color;
+        WriteColor(bits[0], bits[1]);
+    }
+
+    // The colour's two 8-byte halves into the quad's four shared colours,
+    // then the manager flagged. The manager gives a quad four consecutive
+    // colour indices: those take the colour as one run of eight words.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    internal unsafe void WriteColor(long low, long high)
+    {
+        Color[] shared = sharedColors;
+        int[] at = colorIndex;
+        int first = at[0];
+        if (at[1] == first + 1 && at[2] == first + 2 && at[3] == first + 3 && (uint)(first + 3) < (uint)shared.Length)
+        {
+            fixed (Color* run = &shared[first])
+            {
+                long* words = (long*)run;
+                words[0] = low;
+                words[1] = high;
+                words[2] = low;
+                words[3] = high;
+                words[4] = low;
+                words[5] = high;
+                words[6] = low;
+                words[7] = high;
+            }
+        }
+        else
+        {
+            WriteColorEach(low, high);
+        }
+        manager.MarkColorsDirty();
+    }
+
+    unsafe void WriteColorEach(long low, long high)
+    {
+        Color color;
+        long* bits = (long*)&color;
+        bits[0] = low;
+        bits[1] = high;
         Color[] shared = sharedColors;
         int[] at = colorIndex;
         shared[at[0]] = color;
         shared[at[1]] = color;
         shared[at[2]] = color;
         shared[at[3]] = color;
-        manager.MarkColorsDirty();
     }
 
     public virtual void PushTexCoords()

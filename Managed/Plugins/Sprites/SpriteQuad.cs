@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using VexelEngine;
 
 // Where a sprite's quad lives. The sprite fills the corner and texture
@@ -37,8 +38,13 @@ public class OwnMeshQuad : ISpriteQuad
     bool cornersPushed;
     bool texCoordsPushed;
 
+    // Set when the quad is of this class itself: its sprite's SetColor then
+    // writes the colour as PushColor would, without calling it.
+    internal readonly bool plainColorPush;
+
     public OwnMeshQuad()
     {
+        plainColorPush = GetType() == typeof(OwnMeshQuad);
         corners = new Vector3[4];
         colors = new Color[4];
         texCoords = new Vector2[4];
@@ -190,11 +196,34 @@ public class OwnMeshQuad : ISpriteQuad
         texCoordsPushed = true;
     }
 
-    public virtual void PushColor(Color color)
+    public virtual unsafe void PushColor(Color color)
     {
-        colors[0] = colors[1] = colors[2] = colors[3] = color;
+        long* bits = (long*)&color;
+        WriteColor(bits[0], bits[1]);
+    }
+
+    // The colour's two 8-byte halves into the four corner colours, then
+    // the mesh's colours set.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    internal unsafe void WriteColor(long low, long high)
+    {
+        Color[] four = colors;
+        if (four.Length < 4)
+            throw new System.IndexOutOfRangeException();
+        fixed (Color* run = &four[0])
+        {
+            long* words = (long*)run;
+            words[0] = low;
+            words[1] = high;
+            words[2] = low;
+            words[3] = high;
+            words[4] = low;
+            words[5] = high;
+            words[6] = low;
+            words[7] = high;
+        }
         if ((object)mesh != null)
-            mesh.colors = colors;
+            mesh.colors = four;
     }
 
     public virtual void SetHidden(bool hide)

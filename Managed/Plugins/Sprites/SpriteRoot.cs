@@ -279,11 +279,35 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     // ---- appearance ----
 
-    public virtual void SetColor(Color c)
+    public virtual unsafe void SetColor(Color c)
     {
-        color = c;
-        if (spriteQuad != null)
-            spriteQuad.PushColor(c);
+        // The colour moves as its two 8-byte halves, the same bits: the
+        // runtime copies a Color as four 4-byte pieces, and recolouring many
+        // sprites is mostly such copies. The kit's own quads are written as
+        // their PushColor would, without passing the colour on: the runtime
+        // hands an argument on through a copy the call reads back stalled.
+        long* bits = (long*)&c;
+        long low = bits[0], high = bits[1];
+        fixed (Color* own = &color)
+        {
+            ((long*)own)[0] = low;
+            ((long*)own)[1] = high;
+        }
+        BatchedQuad batched = spriteQuad as BatchedQuad;
+        if (batched != null && batched.plainColorPush)
+            batched.WriteColor(low, high);
+        else
+            PushColorBits(low, high);
+    }
+
+    void PushColorBits(long low, long high)
+    {
+        ISpriteQuad quad = spriteQuad;
+        OwnMeshQuad ownQuad = quad as OwnMeshQuad;
+        if (ownQuad != null && ownQuad.plainColorPush)
+            ownQuad.WriteColor(low, high);
+        else if (quad != null)
+            quad.PushColor(color);
     }
 
     public virtual void Hide(bool hide)

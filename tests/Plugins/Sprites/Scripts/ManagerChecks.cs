@@ -161,6 +161,16 @@ namespace SpriteChecks
             Near(table.PixelSizeToUV(128, 64), new Vector2(0.5f, 0.25f), "manager 128 x 64 texels");
         }
 
+        static bool SameBits(Color a, Color b)
+        {
+            return Bits(a.r) == Bits(b.r) && Bits(a.g) == Bits(b.g) && Bits(a.b) == Bits(b.b) && Bits(a.a) == Bits(b.a);
+        }
+
+        static int Bits(float f)
+        {
+            return System.BitConverter.ToInt32(System.BitConverter.GetBytes(f), 0);
+        }
+
         void Quads()
         {
             PixelRectSprite s = tableSprites[0];
@@ -181,6 +191,23 @@ namespace SpriteChecks
             Expect(table.UVsDirty && table.Vertices[q.cornerIndex[2]] == Vector3.zero, "and the corners stay collapsed");
             s.Hide(false);
             Expect(table.Vertices[q.cornerIndex[2]] != Vector3.zero && !q.IsHidden, "showing rebuilds the corners");
+
+            // A colour reaches the shared array bit for bit (a negative zero,
+            // a NaN with a payload), and at whatever indices the quad holds.
+            Color odd = new Color(-0f, System.BitConverter.ToSingle(System.BitConverter.GetBytes(0x7fc12345), 0), 0.1f, 1f);
+            s.SetColor(odd);
+            bool exact = SameBits(s.color, odd);
+            for (int c = 0; c < 4; ++c)
+                exact &= SameBits(table.Colors[q.colorIndex[c]], odd);
+            Expect(exact, "SetColor keeps the colour's bits");
+            int[] run = (int[])q.colorIndex.Clone();
+            q.colorIndex[0] = q.colorIndex[1] = run[2];
+            q.colorIndex[3] = run[0];
+            s.SetColor(new Color(0.5f, 0.5f, 0.5f, 1f));
+            Expect(table.Colors[run[0]].r == 0.5f && table.Colors[run[2]].r == 0.5f && SameBits(table.Colors[run[1]], odd) && SameBits(table.Colors[run[3]], odd),
+                   "SetColor writes at the quad's own colour indices");
+            System.Array.Copy(run, q.colorIndex, 4);
+            s.SetColor(new Color(0f, 1f, 0f, 1f));
 
             // Setup before the sprite started changes nothing.
             BatchedQuad probe = table.GetSpriteMeshAt(8);

@@ -35,3 +35,20 @@ namespace SpriteChecks
         public ListNode next { get { return m_Next; } set { m_Next = value; } }
     }
 }
+
+namespace SpriteChecks
+{
+    // An own-mesh quad of a game's own that counts what reaches its PushColor.
+    public class CountingQuad : OwnMeshQuad
+    {
+        public int pushes;
+        public Color last;
+
+        public override void PushColor(Color color)
+        {
+            ++pushes;
+            last = color;
+            base.PushColor(color);
+        }
+    }
+}

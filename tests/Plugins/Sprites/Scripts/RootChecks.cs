@@ -288,6 +288,14 @@ namespace SpriteChecks
             loose.PushTexCoords();
             Expect(loose.Corners[0].z == 3f && loose.IsHidden, "a quad without a mesh keeps its arrays and pushes nothing");
 
+            // A quad class of a game's own still gets SetColor's colour through its PushColor.
+            CountingQuad counting = new CountingQuad();
+            ISpriteQuad had = bareSprite.spriteQuad;
+            bareSprite.spriteQuad = counting;
+            bareSprite.SetColor(new Color(0.25f, 0.5f, 0.75f, 1f));
+            Expect(counting.pushes == 1 && counting.last.b == 0.75f && counting.last.g == 0.5f, "a derived quad's PushColor receives the colour");
+            bareSprite.spriteQuad = had;
+
             // A clone shares its original's mesh and keeps it.
             Mesh shared = new Mesh();
             GameObject clone = new GameObject("Copy(Clone)");
