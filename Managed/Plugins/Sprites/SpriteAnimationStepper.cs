@@ -42,6 +42,7 @@ public class SpriteAnimationStepper : MonoBehaviour
         if ((object)head != null)
         {
             sprite.next = head;
+            sprite.nextAnimated = head;
             head.prev = sprite;
             head = sprite;
         }
@@ -70,15 +71,20 @@ public class SpriteAnimationStepper : MonoBehaviour
         else if (after != null)
         {
             if (before != null)
+            {
                 before.next = after;
+                before.nextAnimated = after;
+            }
             after.prev = before;
         }
         else if (before != null)
         {
             before.next = null;
+            before.nextAnimated = null;
         }
         sprite.prev = null;
         sprite.next = null;
+        sprite.nextAnimated = null;
     }
 
     public void StartStepping()
@@ -181,7 +187,13 @@ public class SpriteAnimationStepper : MonoBehaviour
             cursor = sprite;
             // A destroyed sprite has left the list in its OnDestroy: the pass
             // tests references only, not engine objects (an engine call each).
-            passNext = (SpriteBase)sprite.m_Next;
+            // The sprite keeps its link typed as well: while the link is the
+            // same object no cast is needed, and a link written elsewhere is
+            // cast (and fails for a sprite that does not animate).
+            SpriteBase after = sprite.nextAnimated;
+            if ((object)after != (object)sprite.m_Next)
+                sprite.nextAnimated = after = (SpriteBase)sprite.m_Next;
+            passNext = after;
             sprite.AdvanceAnim(elapsed);
             sprite = passNext;
         }

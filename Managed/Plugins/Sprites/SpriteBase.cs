@@ -16,6 +16,8 @@ public abstract class SpriteBase : SpriteRoot
     [System.NonSerialized] public int pendingFrameSteps;
     [System.NonSerialized] public bool stepping;
     [System.NonSerialized] GameObject ownObject;
+    // The stepper's copy of the next link, typed: see SpriteAnimationStepper.
+    [System.NonSerialized] internal SpriteBase nextAnimated;
 
     // The object this sprite is on, asked of the engine once: a component
     // never moves to another object. Kept here, with the animated sprites

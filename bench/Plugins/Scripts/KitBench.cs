@@ -45,16 +45,24 @@ namespace KitBench
     {
         [NonSerialized] public SpriteRuntimeAnimation anim;
 
+        // The frame-animated sprite's step without the drawing: negative
+        // time is clamped by hand (the engine's Max is a call), and an
+        // animation that has no next frame pauses the sprite.
         public override bool AdvanceAnim(float seconds)
         {
-            frameTimeAccumulator += Math.Max(0f, seconds);
-            pendingFrameSteps = (int)(frameTimeAccumulator / secondsPerFrame);
-            if (pendingFrameSteps < 1)
-                return true;
-            while (pendingFrameSteps > 0)
+            if (seconds < 0f)
+                seconds = 0f;
+            frameTimeAccumulator += seconds;
+            int steps = (int)(frameTimeAccumulator / secondsPerFrame);
+            pendingFrameSteps = steps;
+            while (steps > 0)
             {
-                anim.TryStepFrame(ref currentFrame);
-                --pendingFrameSteps;
+                if (!anim.TryStepFrame(ref currentFrame))
+                {
+                    PauseAnim();
+                    return false;
+                }
+                pendingFrameSteps = --steps;
                 frameTimeAccumulator -= secondsPerFrame;
             }
             return true;
