@@ -321,15 +321,8 @@ public partial class TweenEngine
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
     }
 
-    // The update callback as last found (no method: none to send), valid
-    // while the table is a tween table of the same revision.
-    bool m_UpdateResolved;
-    TweenArgumentTable m_UpdateTable;
-    int m_UpdateRevision;
-    GameObject m_UpdateReceiver;
-    string m_UpdateMethod;
-    object m_UpdateArgument;
-
+    // The update callback as last found (m_UpdateTable and the fields after
+    // it, declared with the component's other fields).
     void KeepUpdateCallback(Hashtable table, GameObject receiver, string method, object argument)
     {
         m_UpdateTable = table as TweenArgumentTable;

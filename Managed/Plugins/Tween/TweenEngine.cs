@@ -18,41 +18,68 @@ public partial class TweenEngine : MonoBehaviour
     // takes it, whatever target the caller put into it.
     static Hashtable s_LaunchingTable;
 
+    // Field order is layout order: the runtime places a component's reference
+    // fields first and its other fields after them, each in the order they
+    // are declared. The fields a running tween reads every frame are declared
+    // last among the references and first among the rest, so that they lie
+    // side by side on a few cache lines: between frames most of a scene's
+    // tweens have left the cache. Declare no instance fields in the other
+    // parts of this class but here.
     public string tweenId;
-    public string kind;
     public string methodName;
-    public Hashtable argumentTable;
-    public EasingFunction easing;
-    public Action applyStep;
     public AudioSource audioSource;
-    public Vector3[] vector3Values;
     public Vector2[] vector2Values;
-    public Color[,] colorValues;
-    public float[] floatValues;
     public Rect[] rectValues;
     public PathCurve pathCurve;
 
-    public EaseCurve easeType;
+    // Read every frame.
+    public Color[,] colorValues;
+    public Vector3[] vector3Values;
+    // The own transform, fetched once: the steps use it several times each.
+    Transform m_Transform;
+    // The table whose look target was asked last (see HasLookTarget).
+    TweenArgumentTable m_LookTable;
+    public string kind;
+    public Hashtable argumentTable;
+    public EasingFunction easing;
+    public Action applyStep;
+    public float[] floatValues;
+    // The kind last seen by the late step (see LateUpdate).
+    string m_KindSeen;
+    // The update callback as last found (no method: none to send), valid
+    // while the table is a tween table of the same revision.
+    TweenArgumentTable m_UpdateTable;
+    GameObject m_UpdateReceiver;
+    string m_UpdateMethod;
+    object m_UpdateArgument;
+    int m_UpdateRevision;
     public float duration;
-    public float delay;
-    public TweenLoopKind loopKind;
-    public bool running;
-    public bool paused;
     public float elapsed;
     public float progress;
+    public float lastRealtime;
+    public bool running;
+    public bool physicsDriven;
+    public bool backwards;
+    public bool useRealTime;
+    public bool useLocal;
+    bool m_Disposed;
+    bool m_UpdateResolved;
+    bool m_KindFollowsLook;
+    bool m_HasLookTarget;
+    int m_LookRevision;
+
+    public EaseCurve easeType;
+    public float delay;
+    public TweenLoopKind loopKind;
+    public bool paused;
     public float delayStartTime;
     public bool forcedKinematic;
-    public bool useLocal;
     public bool restarting;
-    public bool backwards;
     public bool delayInterrupted;
-    public bool physicsDriven;
     public Space space;
     public Vector3 stepStart;
     public Vector3 stepEnd;
     public TweenColorProperty colorProperty;
-    public float lastRealtime;
-    public bool useRealTime;
 
     // A delay wait (before the first pass or a repeat) is under way; its
     // clock stands while the tween is paused, and delayLeft is what remains.
@@ -63,9 +90,6 @@ public partial class TweenEngine : MonoBehaviour
     // routine reaches it.
     int m_PassesEnded;
     int m_PassesBegun = -1;
-    bool m_Disposed;
-    // The own transform, fetched once: the steps use it several times each.
-    Transform m_Transform;
 
     void Awake()
     {
@@ -264,10 +288,8 @@ public partial class TweenEngine : MonoBehaviour
     }
 
     // Whether the kind last seen turns towards a look target: the text is
-    // compared again only when another one is set.
-    string m_KindSeen;
-    bool m_KindFollowsLook;
-
+    // compared again only when another one is set (m_KindSeen,
+    // m_KindFollowsLook).
     void LateUpdate()
     {
         if (m_Disposed || !running || argumentTable == null)
@@ -282,11 +304,7 @@ public partial class TweenEngine : MonoBehaviour
     }
 
     // Whether the table holds a look target, asked again only when the
-    // table changed since.
-    TweenArgumentTable m_LookTable;
-    int m_LookRevision;
-    bool m_HasLookTarget;
-
+    // table changed since (m_LookTable, m_LookRevision, m_HasLookTarget).
     bool HasLookTarget()
     {
         Hashtable table = argumentTable;
