@@ -193,9 +193,10 @@ int GameObject::GetComponentIndex(Component* component)
 
 Component* GameObject::QueryComponentByClassID(int classID)
 {
-    // The stored class ID decides; only a match is resolved.
+    // The stored class ID decides; only a match is resolved. An exact match
+    // needs no look at the class table.
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Object::IsDerivedFromClassID(m_Component[i].first, classID))
+        if (m_Component[i].first == classID || Object::IsDerivedFromClassID(m_Component[i].first, classID))
             return m_Component[i].second.Resolve();
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 
 // Managed wrappers of engine objects. A wrapper names its engine object by
 // instance ID and caches its native pointer; the engine object holds a pinned
@@ -33,9 +34,16 @@ Object* GetNativeObjectOfScriptingObject(ScriptingObjectPtr wrapper);
 // trusted as it is).
 Object* ScriptingObjectToNativeOfClass(ScriptingObjectPtr wrapper, int classID);
 
+// The cached pointer is read in place: every internal call on an engine
+// object starts here.
 template<class T>
 inline T* ScriptingObjectToNative(ScriptingObjectPtr wrapper)
 {
+    if (wrapper != nullptr)
+    {
+        if (void* cached = GetScriptingWrapperFields(wrapper).cachedPtr)
+            return static_cast<T*>(static_cast<Object*>(cached));
+    }
     return static_cast<T*>(ScriptingObjectToNativeOfClass(wrapper, T::GetClassIDStatic()));
 }
 
