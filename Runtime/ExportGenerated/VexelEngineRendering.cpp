@@ -145,33 +145,32 @@ MonoObject* Renderer_Get_Custom_PropMaterial(MonoObject* self)
     return GetOrCreateScriptingObject(GetAndAssignInstantiatedMaterial(SelfRenderer(self), 0));
 }
 
-namespace
+// The script side makes the list (the runtime's own allocation costs far less
+// than a call into it from here) at the length it last saw, and the list is
+// filled only when the renderer has that many slots: the slot count is the
+// answer either way. The renderer is looked up again for each slot, as making
+// a wrapper may run managed code; the wrappers are gathered first and stored
+// with one write barrier a chunk.
+int Renderer_CUSTOM_Internal_FillMaterials(MonoObject* self, MonoArray* list, ScriptingBool own)
 {
-    // A wrapper per slot; the renderer is looked up again for each one, as
-    // making a wrapper may run managed code.
-    MonoArray* MaterialsArray(MonoObject* self, bool instantiate)
+    const int count = SelfRenderer(self).GetMaterialCount();
+    if (list == nullptr || GetScriptingArrayLength(list) != count)
+        return count;
+    const int kChunk = 16;
+    MonoObject* wrappers[kChunk];
+    for (int start = 0; start < count; start += kChunk)
     {
-        const int count = SelfRenderer(self).GetMaterialCount();
-        MonoVTable* arrayVTable = GetScriptingArrayVTableForClassID(ClassID_Material);
-        if (arrayVTable == nullptr)
-            return nullptr;
-        MonoArray* array = mono_array_new_specific(arrayVTable, count);
-        for (int i = 0; i < count; ++i)
+        const int n = std::min(kChunk, count - start);
+        for (int k = 0; k < n; ++k)
         {
             Renderer& renderer = SelfRenderer(self);
-            Vexel::Material* material = nullptr;
-            if (instantiate)
-                material = GetAndAssignInstantiatedMaterial(renderer, i);
-            else
-                material = renderer.GetMaterialPointer(i);
-            mono_array_setref(array, i, GetOrCreateScriptingObject(material));
+            Vexel::Material* material = own ? GetAndAssignInstantiatedMaterial(renderer, start + k) : renderer.GetMaterialPointer(start + k);
+            wrappers[k] = GetOrCreateScriptingObject(material);
         }
-        return array;
+        mono_gc_wbarrier_arrayref_copy(mono_array_addr(list, MonoObject*, start), wrappers, n);
     }
+    return count;
 }
-
-MonoArray* Renderer_Get_Custom_PropSharedMaterials(MonoObject* self) { return MaterialsArray(self, false); }
-MonoArray* Renderer_Get_Custom_PropMaterials(MonoObject* self) { return MaterialsArray(self, true); }
 
 AABB Renderer_Get_Custom_PropBounds(MonoObject* self)
 {
