@@ -345,6 +345,40 @@ TEST_F(PhysicsKit, MovedTriggerOnlyActorIsFoundWhereItIs)
     ASSERT_EQ(scene->RaycastClosestShape(Vector3f(60, 5, 0), Vector3f(0, -1, 0), 0xffffffffu, inf, hit), solid);
 }
 
+// With no body in the scene a moved box looks for no new pairs (none could
+// form); rays still find it where it went, and a body that joins later in the
+// same frame meets it there.
+TEST_F(PhysicsKit, BoxesMovedWhileNoBodyExistsAreMetWhereTheyAre)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* zone = Static(Vector3f(0, 0, 0));
+    PhysicsShape* trigger = Box(zone, Vector3f(1, 1, 1), 0, kKitShapeTrigger);
+    PhysicsActor* wall = Static(Vector3f(0, 10, 0));
+    PhysicsShape* solid = Box(wall, Vector3f(1, 1, 1), 0);
+    Step();
+    for (int x = 1; x <= 20; ++x)
+    {
+        zone->SetGlobalPosition(Vector3f(float(x), 0, 0));
+        wall->SetGlobalPosition(Vector3f(float(x), 10, 0));
+    }
+    const float inf = std::numeric_limits<float>::max();
+    KitRaycastHit hit;
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf, hit), trigger);
+    EXPECT_NEAR(hit.point.x, 19.0F, 1e-3F);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(20, 20, 0), Vector3f(0, -1, 0), 0xffffffffu, inf, hit), solid);
+    EXPECT_NEAR(hit.point.y, 11.0F, 1e-3F);
+    PhysicsActor* ball = Body(Vector3f(20, 0, 0));
+    Sphere(ball, 0.25F);
+    PhysicsActor* rock = Body(Vector3f(20, 11.5F, 0));
+    Sphere(rock, 0.25F);
+    rock->SetLinearVelocity(Vector3f(0, -5, 0));
+    Step();
+    EXPECT_EQ(triggers.statuses, (std::vector<int>{kKitTriggerEnter}));
+    // The rock falls onto the moved wall and stops there.
+    Step(10);
+    EXPECT_GT(rock->GetGlobalPose().position.y, 11.0F);
+}
+
 TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnError)
 {
     PhysicsActor* a = Body(Vector3f(1, 2, 3));

@@ -70,12 +70,18 @@ public abstract partial class SpriteRoot
         spriteQuad.PushCorners();
     }
 
-    public virtual void CalcSize()
+    public virtual unsafe void CalcSize()
     {
-        if (drawnUVs.width == 0f)
-            drawnUVs.width = 1e-7f;
-        if (drawnUVs.height == 0f)
-            drawnUVs.height = 1e-7f;
+        // The drawn rectangle's width and height in place (x, y, width,
+        // height): its properties copy each float through memory twice.
+        fixed (Rect* drawnRect = &drawnUVs)
+        {
+            float* drawn = (float*)drawnRect;
+            if (drawn[2] == 0f)
+                drawn[2] = 1e-7f;
+            if (drawn[3] == 0f)
+                drawn[3] = 1e-7f;
+        }
         if (sizeFromTexels)
         {
             width = pixelWorldSize * currentFrame.uvs.width * textureSize.x;

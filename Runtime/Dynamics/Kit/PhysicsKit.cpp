@@ -349,6 +349,11 @@ public:
     void CheckJointBreaks(float subDt);
     KitSDK& GetSDK() const { return m_SDK; }
     KitWorld& GetWorld() { return *m_World; }
+    // Bodies alive in the scene (dynamic actors, kinematic ones included).
+    void OnBodyCreated() { ++m_BodyCount; }
+    void OnBodyDestroyed() { --m_BodyCount; }
+    // Moves an object's box in the broadphase after it moved.
+    void MoveBox(btCollisionObject* object);
     const btVector3& GetGravityBt() const { return m_Gravity; }
     uint32_t GetLayerRow(int layer) const { return m_LayerRows[size_t(layer & 31)]; }
     void MarkFiltersDirty() { m_FiltersDirty = true; }
@@ -386,6 +391,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    int m_BodyCount = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
     std::unique_ptr<KitWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_Filter;
@@ -1186,6 +1192,7 @@ KitActor::KitActor(KitScene& scene, const KitActorDesc& desc, uint64_t serial)
                                               : std::sqrt(sdk.GetParameter(kKitDefaultSleepAngularVelocitySquared));
         auto body = std::make_unique<btRigidBody>(info);
         m_Body = body.get();
+        m_Scene.OnBodyCreated();
         m_Object = std::move(body);
         m_Body->setLinearVelocity(ToBt(b.linearVelocity));
         m_Body->setAngularVelocity(ToBt(b.angularVelocity));
@@ -1217,6 +1224,8 @@ KitActor::~KitActor()
 {
     m_Shapes.clear();
     RemoveFromWorld();
+    if (m_Body)
+        m_Scene.OnBodyDestroyed();
 }
 
 PhysicsScene& KitActor::GetScene() const
@@ -1319,7 +1328,7 @@ void KitActor::SetActorTransform(const btTransform& t)
     // control. Its box follows when a solid shape joins (and at each step's
     // box pass).
     if (m_InWorld && (m_Body != nullptr || m_Compound->getNumChildShapes() != 0 || m_BroadGroup != 0 || m_BroadMask != 0))
-        m_Scene.GetWorld().updateSingleAabb(m_Object.get());
+        m_Scene.MoveBox(m_Object.get());
 }
 
 void KitActor::SyncTriggers()
@@ -1328,7 +1337,7 @@ void KitActor::SyncTriggers()
         if (shape->GetTriggerObject())
         {
             shape->SyncTriggerPose();
-            m_Scene.GetWorld().updateSingleAabb(shape->GetTriggerObject());
+            m_Scene.MoveBox(shape->GetTriggerObject());
         }
 }
 
@@ -1954,6 +1963,28 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
     std::fill(std::begin(m_LayerRows), std::end(m_LayerRows), 0xffffffffu);
     for (auto& row : m_ActorPairFlags)
         std::fill(std::begin(row), std::end(row), 0u);
+}
+
+// Every pair needs a body on one side (KitPairFilter): with no body in the
+// scene the search for new pairs that follows a box's move can find none, and
+// it is left out (a GUI control's collider moving with its transform searched
+// the whole tree at every drag step). The box itself moves at once, so rays
+// find it where it is. The search's only other trace is its count of the
+// boxes it met, which the next pair clean-up reads, and only while pairs
+// exist; those can only have come after a body joined, each from a search
+// that counted it, so the count is above the number of pairs with or without
+// the left-out searches and the clean-up checks every pair either way.
+void KitScene::MoveBox(btCollisionObject* object)
+{
+    if (m_BodyCount != 0)
+    {
+        m_World->updateSingleAabb(object);
+        return;
+    }
+    const bool deferred = m_Broadphase->m_deferedcollide;
+    m_Broadphase->m_deferedcollide = true;
+    m_World->updateSingleAabb(object);
+    m_Broadphase->m_deferedcollide = deferred;
 }
 
 KitScene::~KitScene()
