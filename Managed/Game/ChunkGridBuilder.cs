@@ -312,6 +312,7 @@ public class ChunkGridBuilder : MonoBehaviour
     }
 
     // Forget, for a cell whose slot is known to hold its chunk.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     void ForgetSlot(int x, int z, int slot)
     {
         ChunkTable table = chunkTable;
@@ -477,26 +478,28 @@ public class ChunkGridBuilder : MonoBehaviour
         // The values are held in double locals (float ones the runtime
         // rounds and stores each time they are written), each a float
         // value as before.
-        int column = 0;
-        if (m_ForcedCount > 0)
+        int forcedCount = m_ForcedCount;
+        if (forcedCount > 0)
         {
+            // A float made from an int is a whole number: rounding it
+            // changes nothing.
             double px = (float)x, w = width;
-            column = px > -w && px < w ? (int)Math.Round(px) : Mathf.RoundToInt(x % width);
-        }
-        // entry.x == column and entry.y == z compare the entry's floats
-        // with the integers made floats.
-        double columnValue = (float)column, rowValue = (float)z;
-        Vector2[] entries = m_Forced;
-        for (int i = 0; i < m_ForcedCount; i++)
-        {
-            if (entries[i].x == columnValue && entries[i].y == rowValue)
+            int column = px > -w && px < w ? (int)px : Mathf.RoundToInt(x % width);
+            // entry.x == column and entry.y == z compare the entry's floats
+            // with the integers made floats.
+            double columnValue = (float)column, rowValue = (float)z;
+            Vector2[] entries = m_Forced;
+            for (int i = 0; i < forcedCount; i++)
             {
-                chunk = TakeChunk(KindOrb);
-                forcedCells.RemoveAt(i);
-                m_ForcedCount--;
-                System.Array.Copy(entries, i + 1, entries, i, m_ForcedCount - i);
-                forced = true;
-                break;
+                if (entries[i].x == columnValue && entries[i].y == rowValue)
+                {
+                    chunk = TakeChunk(KindOrb);
+                    forcedCells.RemoveAt(i);
+                    m_ForcedCount--;
+                    System.Array.Copy(entries, i + 1, entries, i, m_ForcedCount - i);
+                    forced = true;
+                    break;
+                }
             }
         }
         if ((object)chunk == null)
@@ -575,11 +578,12 @@ public class ChunkGridBuilder : MonoBehaviour
                 // The slot found is removed straight, without a second
                 // search, unless the release changed the table.
                 ChunkTable table = chunkTable;
-                int slot = table.SlotOf((x & 0xFFFF) | ((z & 0xFFFF) << 16));
+                WorldChunk chunk;
+                int slot = table.SlotOf((x & 0xFFFF) | ((z & 0xFFFF) << 16), out chunk);
                 if (slot >= 0)
                 {
                     int version = table.Version;
-                    ReleaseChunk(table.ChunkInSlot(slot));
+                    ReleaseChunk(chunk);
                     if ((object)table == chunkTable && table.Version == version)
                         ForgetSlot(x, z, slot);
                     else

@@ -45,19 +45,23 @@ public sealed class ChunkTable
         return (int)(((uint)key * 2654435769u) >> m_Shift);
     }
 
-    // The slot holding the key, or -1.
+    // The slot holding the key, or -1. Each probe names its slot once by
+    // reference: every slots[i] written out again is another bounds check
+    // and address sum in the runtime's code.
     int Find(int key)
     {
         Slot[] slots = m_Slots;
         int mask = m_Mask;
         int i = (int)(((uint)key * 2654435769u) >> m_Shift);
-        while (slots[i].used)
+        while (true)
         {
-            if (slots[i].key == key)
+            ref Slot slot = ref slots[i];
+            if (!slot.used)
+                return -1;
+            if (slot.key == key)
                 return i;
             i = (i + 1) & mask;
         }
-        return -1;
     }
 
     // Its own small loop, not Find inlined: a row crossing asks it for
@@ -68,13 +72,15 @@ public sealed class ChunkTable
         Slot[] slots = m_Slots;
         int mask = m_Mask;
         int i = (int)(((uint)key * 2654435769u) >> m_Shift);
-        while (slots[i].used)
+        while (true)
         {
-            if (slots[i].key == key)
+            ref Slot slot = ref slots[i];
+            if (!slot.used)
+                return false;
+            if (slot.key == key)
                 return true;
             i = (i + 1) & mask;
         }
-        return false;
     }
 
     public bool TryGetValue(int key, out WorldChunk chunk)
@@ -93,20 +99,26 @@ public sealed class ChunkTable
     public void Set(int key, WorldChunk chunk)
     {
         Slot[] slots = m_Slots;
+        int mask = m_Mask;
         int i = Home(key);
-        while (slots[i].used)
+        while (true)
         {
-            if (slots[i].key == key)
+            ref Slot slot = ref slots[i];
+            if (!slot.used)
             {
-                slots[i].chunk = chunk;
+                slot.used = true;
+                slot.key = key;
+                slot.chunk = chunk;
+                break;
+            }
+            if (slot.key == key)
+            {
+                slot.chunk = chunk;
                 m_Version++;
                 return;
             }
-            i = (i + 1) & m_Mask;
+            i = (i + 1) & mask;
         }
-        slots[i].used = true;
-        slots[i].key = key;
-        slots[i].chunk = chunk;
         m_Count++;
         m_Version++;
         if (m_Count * 2 > slots.Length)
@@ -126,6 +138,30 @@ public sealed class ChunkTable
     public int SlotOf(int key)
     {
         return Find(key);
+    }
+
+    // SlotOf and ChunkInSlot in one call (null with slot -1 when the key is
+    // not held).
+    public int SlotOf(int key, out WorldChunk chunk)
+    {
+        Slot[] slots = m_Slots;
+        int mask = m_Mask;
+        int i = (int)(((uint)key * 2654435769u) >> m_Shift);
+        while (true)
+        {
+            ref Slot slot = ref slots[i];
+            if (!slot.used)
+            {
+                chunk = null;
+                return -1;
+            }
+            if (slot.key == key)
+            {
+                chunk = slot.chunk;
+                return i;
+            }
+            i = (i + 1) & mask;
+        }
     }
 
     public WorldChunk ChunkInSlot(int slot)
@@ -149,24 +185,28 @@ public sealed class ChunkTable
         // never need markers of removed entries.
         Slot[] slots = m_Slots;
         int mask = m_Mask;
+        int shift = m_Shift;
         int hole = i;
         int j = i;
         while (true)
         {
             j = (j + 1) & mask;
-            if (!slots[j].used)
+            ref Slot next = ref slots[j];
+            if (!next.used)
                 break;
-            int home = Home(slots[j].key);
+            int home = (int)(((uint)next.key * 2654435769u) >> shift);
             // Entry j stays when its home lies cyclically in (hole, j].
             bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (stays)
                 continue;
-            slots[hole].key = slots[j].key;
-            slots[hole].chunk = slots[j].chunk;
+            ref Slot moved = ref slots[hole];
+            moved.key = next.key;
+            moved.chunk = next.chunk;
             hole = j;
         }
-        slots[hole].used = false;
-        slots[hole].chunk = null;
+        ref Slot emptied = ref slots[hole];
+        emptied.used = false;
+        emptied.chunk = null;
         m_Count--;
         m_Removals++;
         m_Version++;

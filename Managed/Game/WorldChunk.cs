@@ -95,10 +95,17 @@ public sealed class WorldChunk : MonoBehaviour
         BroadcastMessage(GameConstants.RegisterWithChunkMessage, this, SendMessageOptions.DontRequireReceiver);
     }
 
+    // Inlined into a pool's release: most chunks hold neither, and unset
+    // fields need no call at all to tell.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void ResetContents()
     {
-        // Most chunks hold neither: an unset field needs no engine call to
-        // tell.
+        if ((object)entity != null || (object)rollingBlock != null)
+            ResetHeldContents();
+    }
+
+    void ResetHeldContents()
+    {
         if ((object)entity != null && entity != null)
             entity.RestoreState();
         if ((object)rollingBlock != null && rollingBlock != null)

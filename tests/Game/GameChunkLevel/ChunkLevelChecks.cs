@@ -338,6 +338,11 @@ public class ChunkLevelChecks : SceneCheck
             WorldChunk found;
             if (table.TryGetValue(key, out found) != model.ContainsKey(key) || (model.ContainsKey(key) && found != model[key]))
                 mismatches++;
+            // The other ways in: the key test and the slot with its chunk.
+            WorldChunk inSlot;
+            int slot = table.SlotOf(key, out inSlot);
+            if (table.ContainsKey(key) != model.ContainsKey(key) || (slot >= 0) != model.ContainsKey(key) || (slot >= 0 && (inSlot != model[key] || table.ChunkInSlot(slot) != inSlot)))
+                mismatches++;
         }
         foreach (System.Collections.Generic.KeyValuePair<int, WorldChunk> entry in model)
         {
