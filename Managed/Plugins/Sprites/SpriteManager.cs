@@ -505,7 +505,6 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     // sprites touches fewer cache lines per quad.
     protected SpriteManager manager;
     protected Color[] sharedColors;
-    public int[] colorIndex = new int[4];
     protected SpriteRoot sprite;
     protected BatchedQuad m_Next;
     protected BatchedQuad m_Prev;
@@ -520,6 +519,7 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     public int drawLayer;
     public int[] cornerIndex = new int[4];
     public int[] texCoordIndex = new int[4];
+    public int[] colorIndex = new int[4];
     // Set when the quad is of this class itself: its sprite's SetColor then
     // writes the colour as PushColor would, without calling it.
     internal readonly bool plainColorPush;
@@ -582,55 +582,43 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
             sprite.SetSize(sprite.width, sprite.height);
     }
 
-    public virtual unsafe void PushColor(Color color)
+    public virtual void PushColor(Color color)
     {
-        long* bits = (long*)&color;
-        WriteColor(bits[0], bits[1]);
-    }
-
-    // The colour's two 8-byte halves into the quad's four shared colours,
-    // then the manager flagged. The manager gives a quad four consecutive
-    // colour indices: those take the colour as one run of eight words.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    internal unsafe void WriteColor(long low, long high)
-    {
-        Color[] shared = sharedColors;
-        int[] at = colorIndex;
-        int first = at[0];
-        if (at[1] == first + 1 && at[2] == first + 2 && at[3] == first + 3 && (uint)(first + 3) < (uint)shared.Length)
-        {
-            fixed (Color* run = &shared[first])
-            {
-                long* words = (long*)run;
-                words[0] = low;
-                words[1] = high;
-                words[2] = low;
-                words[3] = high;
-                words[4] = low;
-                words[5] = high;
-                words[6] = low;
-                words[7] = high;
-            }
-        }
-        else
-        {
-            WriteColorEach(low, high);
-        }
-        manager.MarkColorsDirty();
-    }
-
-    unsafe void WriteColorEach(long low, long high)
-    {
-        Color color;
-        long* bits = (long*)&color;
-        bits[0] = low;
-        bits[1] = high;
+        // Unrolled: a recolour of many sprites is four stores each.
         Color[] shared = sharedColors;
         int[] at = colorIndex;
         shared[at[0]] = color;
         shared[at[1]] = color;
         shared[at[2]] = color;
         shared[at[3]] = color;
+        manager.MarkColorsDirty();
+    }
+
+    // A plain quad's recolour from its sprite's SetColor: the colour's two
+    // 8-byte halves into the slot's four shared colours as one run of eight
+    // words, then the manager flagged. The manager lays a slot's colours out
+    // at four times its index (what colorIndex holds); reading that array
+    // instead would cost every recoloured sprite one more cache line.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    internal unsafe void WriteSlotColor(long low, long high)
+    {
+        Color[] shared = sharedColors;
+        int first = slotIndex * 4;
+        if ((uint)(first + 3) >= (uint)shared.Length)
+            throw new System.IndexOutOfRangeException();
+        fixed (Color* run = &shared[first])
+        {
+            long* words = (long*)run;
+            words[0] = low;
+            words[1] = high;
+            words[2] = low;
+            words[3] = high;
+            words[4] = low;
+            words[5] = high;
+            words[6] = low;
+            words[7] = high;
+        }
+        manager.MarkColorsDirty();
     }
 
     public virtual void PushTexCoords()

@@ -295,7 +295,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
         }
         BatchedQuad batched = spriteQuad as BatchedQuad;
         if (batched != null && batched.plainColorPush)
-            batched.WriteColor(low, high);
+            batched.WriteSlotColor(low, high);
         else
             PushColorBits(low, high);
     }

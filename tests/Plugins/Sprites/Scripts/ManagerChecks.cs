@@ -192,8 +192,9 @@ namespace SpriteChecks
             s.Hide(false);
             Expect(table.Vertices[q.cornerIndex[2]] != Vector3.zero && !q.IsHidden, "showing rebuilds the corners");
 
-            // A colour reaches the shared array bit for bit (a negative zero,
-            // a NaN with a payload), and at whatever indices the quad holds.
+            // A colour reaches the slot's shared colours bit for bit (a
+            // negative zero, a NaN with a payload); PushColor writes at
+            // whatever indices the quad holds.
             Color odd = new Color(-0f, System.BitConverter.ToSingle(System.BitConverter.GetBytes(0x7fc12345), 0), 0.1f, 1f);
             s.SetColor(odd);
             bool exact = SameBits(s.color, odd);
@@ -203,9 +204,9 @@ namespace SpriteChecks
             int[] run = (int[])q.colorIndex.Clone();
             q.colorIndex[0] = q.colorIndex[1] = run[2];
             q.colorIndex[3] = run[0];
-            s.SetColor(new Color(0.5f, 0.5f, 0.5f, 1f));
+            q.PushColor(new Color(0.5f, 0.5f, 0.5f, 1f));
             Expect(table.Colors[run[0]].r == 0.5f && table.Colors[run[2]].r == 0.5f && SameBits(table.Colors[run[1]], odd) && SameBits(table.Colors[run[3]], odd),
-                   "SetColor writes at the quad's own colour indices");
+                   "PushColor writes at the quad's own colour indices");
             System.Array.Copy(run, q.colorIndex, 4);
             s.SetColor(new Color(0f, 1f, 0f, 1f));
 
