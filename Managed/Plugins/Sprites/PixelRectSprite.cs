@@ -412,22 +412,31 @@ public class AnimatedPixelRectSprite : SpriteBase
     {
         if (curSequence == null)
             return false;
-        // Written out rather than through the engine's Max: the inlined call
-        // keeps its arguments in memory, a long wait on every step.
-        frameTimeAccumulator += seconds < 0f ? 0f : seconds;
-        pendingFrameSteps = (int)(frameTimeAccumulator / secondsPerFrame);
-        if (pendingFrameSteps < 1)
+        // Written out rather than through the engine's Max (a call), and as
+        // a statement: a conditional expression goes through memory. The
+        // frames due are counted in a local and the field is set where a
+        // finished animation or the end of the step shows it.
+        if (seconds < 0f)
+            seconds = 0f;
+        frameTimeAccumulator += seconds;
+        int steps = (int)(frameTimeAccumulator / secondsPerFrame);
+        if (steps < 1)
+        {
+            pendingFrameSteps = steps;
             return true;
-        while (pendingFrameSteps > 0)
+        }
+        while (steps > 0)
         {
             if (curSequence.TryStepFrame(ref currentFrame))
             {
-                --pendingFrameSteps;
+                --steps;
                 frameTimeAccumulator -= secondsPerFrame;
                 continue;
             }
+            pendingFrameSteps = steps;
             return FinishAnim();
         }
+        pendingFrameSteps = 0;
         ShowFrame();
         return true;
     }

@@ -15,6 +15,8 @@ public class SpriteAnimationStepper : MonoBehaviour
     // The sprite the pass visits next: a step that removes it moves this on,
     // so the pass neither steps a sprite that left nor ends early.
     private static SpriteBase passNext;
+    // Only written: see StepRun.
+    private static SpriteBase readAhead;
     private static bool running;
     private static bool loopIdle = true;
     // A loop of an earlier stepper (or an earlier enabling) ends at its next
@@ -174,6 +176,7 @@ public class SpriteAnimationStepper : MonoBehaviour
             }
         }
         passNext = null;
+        readAhead = null;
     }
 
     // Steps from the cursor to the end of the list, outside the handler's
@@ -194,6 +197,10 @@ public class SpriteAnimationStepper : MonoBehaviour
             if ((object)after != (object)sprite.m_Next)
                 sprite.nextAnimated = after = (SpriteBase)sprite.m_Next;
             passNext = after;
+            // Read ahead: the next sprite's link lies beside its timing fields,
+            // which are then on their way while this sprite steps.
+            if ((object)after != null)
+                readAhead = after.nextAnimated;
             sprite.AdvanceAnim(elapsed);
             sprite = passNext;
         }

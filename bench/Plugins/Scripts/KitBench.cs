@@ -54,17 +54,18 @@ namespace KitBench
                 seconds = 0f;
             frameTimeAccumulator += seconds;
             int steps = (int)(frameTimeAccumulator / secondsPerFrame);
-            pendingFrameSteps = steps;
             while (steps > 0)
             {
                 if (!anim.TryStepFrame(ref currentFrame))
                 {
+                    pendingFrameSteps = steps;
                     PauseAnim();
                     return false;
                 }
-                pendingFrameSteps = --steps;
+                --steps;
                 frameTimeAccumulator -= secondsPerFrame;
             }
+            pendingFrameSteps = steps;
             return true;
         }
 
