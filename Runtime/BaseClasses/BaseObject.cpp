@@ -146,14 +146,7 @@ bool Object::IsDerivedFrom(const Object* object, int classID)
     return IsDerivedFromClassID(object->GetClassID(), classID);
 }
 
-bool Object::IsDerivedFromClassID(int c, int classID)
-{
-    ObjectRegistry& r = Registry();
-    int max = r.maxClassID;
-    if (classID < 0 || c < 0 || classID >= max || c >= max || r.derivedFrom.size() == 0)
-        return false;
-    return r.derivedFrom.test(size_t(classID) + size_t(c) * size_t(max));
-}
+ClassDerivationTable gClassDerivation = {nullptr, 0, 0};
 
 // ---------------------------------------------------------------------------
 // Class registry
@@ -180,6 +173,7 @@ void Object::RegisterClassCallbacks(int classID, ClassCallback initialize, Class
 void Object::SetMaxClassID(int count)
 {
     Registry().maxClassID = count;
+    gClassDerivation.maxClassID = count;
 }
 
 int Object::GetMaxClassID()
@@ -220,6 +214,7 @@ void Object::InitializeAllClasses()
             if (p->classID >= 0 && p->classID < max)
                 r.derivedFrom.set(size_t(p->classID) + size_t(k) * size_t(max));
     }
+    gClassDerivation = ClassDerivationTable{r.derivedFrom.blocks(), r.derivedFrom.size(), r.maxClassID};
 }
 
 void Object::PostInitializeAllClasses()

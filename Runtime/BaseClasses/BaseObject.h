@@ -340,5 +340,25 @@ public:                                                                 \
                                                                         \
 private:
 
+// The class table's derivation bits, read in place by IsDerivedFromClassID
+// (component lookups ask it for every component they pass); published when
+// the table is built and when the class count is set.
+struct ClassDerivationTable
+{
+    const uint32_t* bits;
+    size_t bitCount;
+    int maxClassID;
+};
+extern ClassDerivationTable gClassDerivation;
+
+inline bool Object::IsDerivedFromClassID(int c, int classID)
+{
+    const int max = gClassDerivation.maxClassID;
+    if (classID < 0 || c < 0 || classID >= max || c >= max || gClassDerivation.bitCount == 0)
+        return false;
+    const size_t i = size_t(classID) + size_t(c) * size_t(max);
+    return ((gClassDerivation.bits[i >> 5] >> (i & 31)) & 1u) != 0;
+}
+
 // Every registration routine, in the global namespace.
 void RegisterAllClasses();
