@@ -3,37 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-    // 1.1920930e-7: one step above 2^-23, so that 8388607 rounds up to 1.
-    float FractionScale()
-    {
-        const uint32_t bits = 0x34000001U;
-        float scale;
-        std::memcpy(&scale, &bits, sizeof(scale));
-        return scale;
-    }
-}
-
-float Rand::GetFloat()
-{
-    static const float kScale = FractionScale();
-    return (float)(Get() & 0x007FFFFFU) * kScale;
-}
-
 float RandRange(Rand& r, float a, float b)
 {
     const float t = r.GetFloat();
     return (1.0F - t) * b + t * a;
-}
-
-int RandRangeInt(Rand& r, int a, int b)
-{
-    if (a < b)
-        return (int)((uint32_t)a + r.Get() % ((uint32_t)b - (uint32_t)a));
-    if (a > b)
-        return (int)((uint32_t)a - r.Get() % ((uint32_t)a - (uint32_t)b));
-    return a;
 }
 
 Vector3f RandDirection(Rand& r)
