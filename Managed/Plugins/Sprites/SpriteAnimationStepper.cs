@@ -197,10 +197,14 @@ public class SpriteAnimationStepper : MonoBehaviour
             if ((object)after != (object)sprite.m_Next)
                 sprite.nextAnimated = after = (SpriteBase)sprite.m_Next;
             passNext = after;
-            // Read ahead: the next sprite's link lies beside its timing fields,
-            // which are then on their way while this sprite steps.
+            // Read ahead, two sprites on: a sprite's link lies beside its
+            // timing fields, which are then on their way before its step.
             if ((object)after != null)
-                readAhead = after.nextAnimated;
+            {
+                SpriteBase ahead = after.nextAnimated;
+                if ((object)ahead != null)
+                    readAhead = ahead.nextAnimated;
+            }
             sprite.AdvanceAnim(elapsed);
             sprite = passNext;
         }
