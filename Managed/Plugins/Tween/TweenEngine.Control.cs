@@ -341,7 +341,10 @@ public partial class TweenEngine
     {
         Hashtable table = argumentTable;
         bool current = m_UpdateResolved && (object)table == m_UpdateTable && m_UpdateRevision == m_UpdateTable.revision;
-        table[TweenKeys.OnUpdateParams] = value;
+        if (current)
+            m_UpdateTable.WriteStepValue(TweenKeys.OnUpdateParams, value);
+        else
+            table[TweenKeys.OnUpdateParams] = value;
         if (current)
         {
             m_UpdateRevision = m_UpdateTable.revision;
@@ -352,7 +355,14 @@ public partial class TweenEngine
 
 // The argument table of a launched tween: a hash table that counts its
 // changes, so that a tween can tell whether what it read from it still holds.
-public sealed class TweenArgumentTable : Hashtable
+//
+// A value tween writes its value under one key every step. The table keeps
+// that value aside until anything else touches the table, and then writes
+// it to its buckets first: every member that reads or changes the table,
+// its key and value views and its enumerators do so. A reader therefore
+// sees what writing each step through would have left, an enumerator used
+// across a step fails as it would have, and a step writes no bucket.
+public sealed class TweenArgumentTable : Hashtable, IEnumerable
 {
     public int revision;
 
@@ -361,8 +371,41 @@ public sealed class TweenArgumentTable : Hashtable
     object m_HashedKey;
     int m_KeyHash;
 
+    // The key of the step writes (present in the buckets while set) and the
+    // value kept aside for it.
+    object m_StepKey;
+    object m_HeldValue;
+    bool m_Holding;
+    ICollection m_Keys;
+    ICollection m_Values;
+
     public TweenArgumentTable(int capacity) : base(capacity)
     {
+    }
+
+    // Writes the value under the key, as the indexer does.
+    public void WriteStepValue(object key, object value)
+    {
+        if (key != null && (object)key == m_StepKey)
+        {
+            m_HeldValue = value;
+            m_Holding = true;
+            revision++;
+            return;
+        }
+        this[key] = value;
+        m_StepKey = key;
+    }
+
+    // Writes the value kept aside to the buckets.
+    void Release()
+    {
+        if (!m_Holding)
+            return;
+        m_Holding = false;
+        object value = m_HeldValue;
+        m_HeldValue = null;
+        base[m_StepKey] = value;
     }
 
     protected override int GetHash(object key)
@@ -381,8 +424,14 @@ public sealed class TweenArgumentTable : Hashtable
 
     public override object this[object key]
     {
+        get
+        {
+            Release();
+            return base[key];
+        }
         set
         {
+            Release();
             base[key] = value;
             revision++;
         }
@@ -390,19 +439,171 @@ public sealed class TweenArgumentTable : Hashtable
 
     public override void Add(object key, object value)
     {
+        Release();
         base.Add(key, value);
         revision++;
     }
 
     public override void Remove(object key)
     {
+        Release();
         base.Remove(key);
+        m_StepKey = null;
         revision++;
     }
 
     public override void Clear()
     {
+        Release();
         base.Clear();
+        m_StepKey = null;
         revision++;
+    }
+
+    public override int Count
+    {
+        get
+        {
+            Release();
+            return base.Count;
+        }
+    }
+
+    public override bool Contains(object key)
+    {
+        Release();
+        return base.Contains(key);
+    }
+
+    public override bool ContainsKey(object key)
+    {
+        Release();
+        return base.ContainsKey(key);
+    }
+
+    public override bool ContainsValue(object value)
+    {
+        Release();
+        return base.ContainsValue(value);
+    }
+
+    public override void CopyTo(Array array, int arrayIndex)
+    {
+        Release();
+        base.CopyTo(array, arrayIndex);
+    }
+
+    public override object Clone()
+    {
+        Release();
+        return base.Clone();
+    }
+
+    public override void GetObjectData(System.Runtime.Serialization.SerializationInfo info,
+                                       System.Runtime.Serialization.StreamingContext context)
+    {
+        Release();
+        base.GetObjectData(info, context);
+    }
+
+    public override IDictionaryEnumerator GetEnumerator()
+    {
+        Release();
+        return new HeldEnumerator(this, base.GetEnumerator());
+    }
+
+    IEnumerator IEnumerable.GetEnumerator()
+    {
+        return GetEnumerator();
+    }
+
+    public override ICollection Keys
+    {
+        get
+        {
+            Release();
+            if (m_Keys == null)
+                m_Keys = new HeldView(this, base.Keys);
+            return m_Keys;
+        }
+    }
+
+    public override ICollection Values
+    {
+        get
+        {
+            Release();
+            if (m_Values == null)
+                m_Values = new HeldView(this, base.Values);
+            return m_Values;
+        }
+    }
+
+    // An enumerator of the buckets that first writes a value kept aside
+    // since, which fails it as a write through would have.
+    sealed class HeldEnumerator : IDictionaryEnumerator
+    {
+        readonly TweenArgumentTable m_Table;
+        readonly IEnumerator m_Inner;
+
+        public HeldEnumerator(TweenArgumentTable table, IEnumerator inner)
+        {
+            m_Table = table;
+            m_Inner = inner;
+        }
+
+        public bool MoveNext()
+        {
+            m_Table.Release();
+            return m_Inner.MoveNext();
+        }
+
+        public void Reset()
+        {
+            m_Table.Release();
+            m_Inner.Reset();
+        }
+
+        public object Current { get { return m_Inner.Current; } }
+        public DictionaryEntry Entry { get { return ((IDictionaryEnumerator)m_Inner).Entry; } }
+        public object Key { get { return ((IDictionaryEnumerator)m_Inner).Key; } }
+        public object Value { get { return ((IDictionaryEnumerator)m_Inner).Value; } }
+    }
+
+    // The live key or value view of the table, in the same way.
+    sealed class HeldView : ICollection
+    {
+        readonly TweenArgumentTable m_Table;
+        readonly ICollection m_Inner;
+
+        public HeldView(TweenArgumentTable table, ICollection inner)
+        {
+            m_Table = table;
+            m_Inner = inner;
+        }
+
+        public int Count
+        {
+            get
+            {
+                m_Table.Release();
+                return m_Inner.Count;
+            }
+        }
+
+        public bool IsSynchronized { get { return m_Inner.IsSynchronized; } }
+        public object SyncRoot { get { return m_Inner.SyncRoot; } }
+
+        public void CopyTo(Array array, int index)
+        {
+            m_Table.Release();
+            m_Inner.CopyTo(array, index);
+        }
+
+        public IEnumerator GetEnumerator()
+        {
+            m_Table.Release();
+            return new HeldEnumerator(m_Table, m_Inner.GetEnumerator());
+        }
     }
 }

@@ -13,6 +13,7 @@ public class TweenTablesCheck : SceneCheck
         CheckCurves();
         CheckValuePreparation();
         CheckCallbackChanges();
+        CheckStepValuesAsWritten();
         yield return null;
     }
 
@@ -333,5 +334,92 @@ public class TweenTablesCheck : SceneCheck
         Check(m_FirstCalls == 2 && m_SecondCalls == 2, "a removed callback is called no more");
         CheckEqual(9f, (float)t.argumentTable["onupdateparams"], "while the value still goes to the table");
         TweenEngine.Stop(go);
+    }
+
+    // A value step's writes look to every reader of the table as writes
+    // through to a plain table would: a key or value view taken before the
+    // steps, an enumerator that a step overtook (it fails), a value read and
+    // a copy. Each is asked first after the steps, before anything else
+    // reads the table.
+    void CheckStepValuesAsWritten()
+    {
+        GameObject go = new GameObject("step values");
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", 0f, "to", 10f, "onupdate", "OnFirst", "onupdatetarget", gameObject,
+                                                                      "delay", 100f, "easetype", EaseCurve.Linear));
+        TweenEngine t = LastTweenOn(go);
+        Hashtable table = t.argumentTable;
+        t.PrepareTargets();
+        Hashtable plain = new Hashtable(table);
+        ICollection values = table.Values;
+        ICollection keys = table.Keys;
+        float[] steps = {0.1f, 0.2f, 0.3f, 0.4f};
+        StepTo(t, plain, steps);
+        Check(ViewHolds(values, 4f), "a value view taken before the steps shows the last value");
+        StepTo(t, plain, 0.5f);
+        CheckEqual(plain.Count, keys.Count, "a key view counts as a plain table's");
+        StepTo(t, plain, 0.6f);
+        object[] copied = new object[values.Count];
+        StepTo(t, plain, 0.7f);
+        values.CopyTo(copied, 0);
+        Check(Array.IndexOf(copied, 7f) >= 0, "a value view copies the last value");
+        IEnumerator overtaken = table.GetEnumerator();
+        IEnumerator plainOvertaken = plain.GetEnumerator();
+        IEnumerator overtakenView = values.GetEnumerator();
+        StepTo(t, plain, 0.8f);
+        bool fails = FailsOnMove(overtaken);
+        CheckEqual(FailsOnMove(plainOvertaken), fails, "an enumerator overtaken by a step fails as a plain table's");
+        Check(fails, "and it fails");
+        StepTo(t, plain, 0.9f);
+        Check(FailsOnMove(overtakenView), "so does one of a value view");
+        StepTo(t, plain, 0.25f);
+        CheckEqual(2.5f, (float)table["onupdateparams"], "the last step's value is read");
+        StepTo(t, plain, 0.75f);
+        Hashtable copy = (Hashtable)table.Clone();
+        StepTo(t, plain, 0.5f);
+        CheckEqual(7.5f, (float)copy["onupdateparams"], "a copy has the value of when it was made");
+        int entries = 0;
+        foreach (DictionaryEntry entry in table)
+        {
+            if ((string)entry.Key == "onupdateparams")
+                CheckEqual(5f, (float)entry.Value, "an enumeration shows the last value");
+            entries++;
+        }
+        CheckEqual(plain.Count, entries, "and every entry");
+        TweenEngine.Stop(go);
+    }
+
+    // Steps the tween to each progress, writing the same key of the plain
+    // table alongside.
+    static void StepTo(TweenEngine t, Hashtable plain, params float[] progresses)
+    {
+        foreach (float progress in progresses)
+        {
+            t.progress = progress;
+            t.StepTween();
+            plain["onupdateparams"] = t.floatValues[2];
+        }
+    }
+
+    static bool ViewHolds(ICollection view, object wanted)
+    {
+        foreach (object item in view)
+        {
+            if (wanted.Equals(item))
+                return true;
+        }
+        return false;
+    }
+
+    static bool FailsOnMove(IEnumerator enumerator)
+    {
+        try
+        {
+            enumerator.MoveNext();
+            return false;
+        }
+        catch (InvalidOperationException)
+        {
+            return true;
+        }
     }
 }
