@@ -97,12 +97,14 @@ namespace
         {"VexelEngine.Gizmos::INTERNAL_set_color", (const void*)&Gizmos_CUSTOM_INTERNAL_set_color},
         // VexelEngine.VexelLogWriter
         {"VexelEngine.VexelLogWriter::WriteStringToVexelLog", (const void*)&VexelLogWriter_CUSTOM_WriteStringToVexelLog},
-        // VexelEngine.Transform
-        {"VexelEngine.Transform::INTERNAL_get_position", (const void*)&Transform_CUSTOM_INTERNAL_get_position},
+        // VexelEngine.Transform (the position, rotation and parent getters
+        // and the inverse point transform are direct, as is Component's
+        // collider getter: short reads that never block, wait or log)
+        {"VexelEngine.Transform::INTERNAL_get_position", (const void*)&Transform_CUSTOM_INTERNAL_get_position, true},
         {"VexelEngine.Transform::INTERNAL_set_position", (const void*)&Transform_CUSTOM_INTERNAL_set_position},
-        {"VexelEngine.Transform::INTERNAL_get_localPosition", (const void*)&Transform_CUSTOM_INTERNAL_get_localPosition},
+        {"VexelEngine.Transform::INTERNAL_get_localPosition", (const void*)&Transform_CUSTOM_INTERNAL_get_localPosition, true},
         {"VexelEngine.Transform::INTERNAL_set_localPosition", (const void*)&Transform_CUSTOM_INTERNAL_set_localPosition},
-        {"VexelEngine.Transform::INTERNAL_get_rotation", (const void*)&Transform_CUSTOM_INTERNAL_get_rotation},
+        {"VexelEngine.Transform::INTERNAL_get_rotation", (const void*)&Transform_CUSTOM_INTERNAL_get_rotation, true},
         {"VexelEngine.Transform::INTERNAL_set_rotation", (const void*)&Transform_CUSTOM_INTERNAL_set_rotation},
         {"VexelEngine.Transform::INTERNAL_get_localRotation", (const void*)&Transform_CUSTOM_INTERNAL_get_localRotation},
         {"VexelEngine.Transform::INTERNAL_set_localRotation", (const void*)&Transform_CUSTOM_INTERNAL_set_localRotation},
@@ -116,11 +118,11 @@ namespace
         {"VexelEngine.Transform::INTERNAL_CALL_TransformDirection", (const void*)&Transform_CUSTOM_INTERNAL_CALL_TransformDirection},
         {"VexelEngine.Transform::INTERNAL_CALL_InverseTransformDirection", (const void*)&Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection},
         {"VexelEngine.Transform::INTERNAL_CALL_TransformPoint", (const void*)&Transform_CUSTOM_INTERNAL_CALL_TransformPoint},
-        {"VexelEngine.Transform::INTERNAL_CALL_InverseTransformPoint", (const void*)&Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint},
+        {"VexelEngine.Transform::INTERNAL_CALL_InverseTransformPoint", (const void*)&Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint, true},
         {"VexelEngine.Transform::INTERNAL_CALL_RotateAround", (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAround},
         {"VexelEngine.Transform::INTERNAL_CALL_RotateAroundLocal", (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal},
         {"VexelEngine.Transform::INTERNAL_CALL_LookAt", (const void*)&Transform_CUSTOM_INTERNAL_CALL_LookAt},
-        {"VexelEngine.Transform::get_parent", (const void*)&Transform_Get_Custom_PropParent},
+        {"VexelEngine.Transform::get_parent", (const void*)&Transform_Get_Custom_PropParent, true},
         {"VexelEngine.Transform::set_parent", (const void*)&Transform_Set_Custom_PropParent},
         {"VexelEngine.Transform::get_root", (const void*)&Transform_Get_Custom_PropRoot},
         {"VexelEngine.Transform::get_childCount", (const void*)&Transform_Get_Custom_PropChildCount},
@@ -138,7 +140,7 @@ namespace
         {"VexelEngine.Component::get_audio", (const void*)&Component_Get_Custom_PropAudio},
         {"VexelEngine.Component::get_guiText", (const void*)&Component_Get_Custom_PropGuiText},
         {"VexelEngine.Component::get_guiTexture", (const void*)&Component_Get_Custom_PropGuiTexture},
-        {"VexelEngine.Component::get_collider", (const void*)&Component_Get_Custom_PropCollider},
+        {"VexelEngine.Component::get_collider", (const void*)&Component_Get_Custom_PropCollider, true},
         {"VexelEngine.Component::GetComponent", (const void*)&Component_CUSTOM_GetComponent},
         {"VexelEngine.Component::GetComponents", (const void*)&Component_CUSTOM_GetComponents},
         {"VexelEngine.Component::SendMessage", (const void*)&Component_CUSTOM_SendMessage},
@@ -335,7 +337,9 @@ namespace
         {"VexelEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint", (const void*)&Camera_CUSTOM_INTERNAL_CALL_ScreenToWorldPoint},
         {"VexelEngine.Camera::INTERNAL_CALL_WorldToScreenPoint", (const void*)&Camera_CUSTOM_INTERNAL_CALL_WorldToScreenPoint},
         {"VexelEngine.Camera::INTERNAL_CALL_ScreenPointToRay", (const void*)&Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay},
-        // VexelEngine.Mesh, VexelEngine.MeshFilter
+        // VexelEngine.Mesh, VexelEngine.MeshFilter (the bounds pass every
+        // sprite quad makes is direct: it only tells the renderers, never
+        // blocks, waits or logs)
         {"VexelEngine.Mesh::Internal_Create", (const void*)&Mesh_CUSTOM_Internal_Create},
         {"VexelEngine.Mesh::INTERNAL_CALL_Clear", (const void*)&Mesh_CUSTOM_INTERNAL_CALL_Clear},
         {"VexelEngine.Mesh::get_vertexCount", (const void*)&Mesh_Get_Custom_PropVertexCount},
@@ -343,7 +347,7 @@ namespace
         {"VexelEngine.Mesh::set_subMeshCount", (const void*)&Mesh_Set_Custom_PropSubMeshCount},
         {"VexelEngine.Mesh::INTERNAL_get_bounds", (const void*)&Mesh_CUSTOM_INTERNAL_get_bounds},
         {"VexelEngine.Mesh::INTERNAL_set_bounds", (const void*)&Mesh_CUSTOM_INTERNAL_set_bounds},
-        {"VexelEngine.Mesh::INTERNAL_CALL_RecalculateBounds", (const void*)&Mesh_CUSTOM_INTERNAL_CALL_RecalculateBounds},
+        {"VexelEngine.Mesh::INTERNAL_CALL_RecalculateBounds", (const void*)&Mesh_CUSTOM_INTERNAL_CALL_RecalculateBounds, true},
         {"VexelEngine.Mesh::INTERNAL_CALL_RecalculateNormals", (const void*)&Mesh_CUSTOM_INTERNAL_CALL_RecalculateNormals},
         {"VexelEngine.Mesh::INTERNAL_CALL_Optimize", (const void*)&Mesh_CUSTOM_INTERNAL_CALL_Optimize},
         {"VexelEngine.Mesh::get_vertices", (const void*)&Mesh_Get_Custom_PropVertices},
