@@ -11,6 +11,7 @@ public class ChunkPool
     public WorldChunk[] chunks;
     public int used;
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public WorldChunk Take(bool random)
     {
         if (used == chunks.Length)
@@ -28,6 +29,7 @@ public class ChunkPool
         return chunk;
     }
 
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public void Return(WorldChunk chunk)
     {
         chunk.inUse = false;
