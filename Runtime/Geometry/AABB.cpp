@@ -15,8 +15,12 @@ Vector3f AbsRotatedExtent(const Matrix3x3f& r, const Vector3f& e)
 
 void TransformAABB(const AABB& box, const Matrix4x4f& m, AABB& out)
 {
-    Matrix3x3f r(m);
-    Vector3f extent = AbsRotatedExtent(r, box.m_Extent);
+    // The rotation part read in place: a 3x3 copy made first was read back
+    // before its stores had landed (every renderer's bounds update runs this).
+    const Vector3f& e = box.m_Extent;
+    Vector3f extent;
+    for (int i = 0; i < 3; ++i)
+        extent[i] = Abs(m.Get(i, 0) * e.x) + Abs(m.Get(i, 1) * e.y) + Abs(m.Get(i, 2) * e.z);
     out.m_Center = m.MultiplyPoint3(box.m_Center);
     out.m_Extent = extent;
 }

@@ -141,6 +141,9 @@ private:
     float m_Radius;
     float m_Height;
     KitPose m_LocalPose;
+    // ToBt(m_LocalPose), made when the pose is set: a trigger's pose is
+    // synced at every move of its actor.
+    btTransform m_LocalTransform;
     int m_Group;
     uint32_t m_Flags;
     int m_Material;
@@ -222,8 +225,8 @@ public:
     btCollisionObject* GetObject() const { return m_Object.get(); }
     btRigidBody* GetBody() const { return m_Body; }
     KitCompoundShape& GetCompound() { return *m_Compound; }
-    btTransform GetActorTransform() const { return m_Object->getWorldTransform() * m_MassLocal.inverse(); }
-    btTransform ChildTransform(const KitPose& localPose) const { return m_MassLocal.inverse() * ToBt(localPose); }
+    btTransform GetActorTransform() const { return m_Object->getWorldTransform() * m_MassLocalInverse; }
+    btTransform ChildTransform(const KitPose& localPose) const { return m_MassLocalInverse * ToBt(localPose); }
     bool IsKinematic() const { return m_Body && (m_BodyFlags & kKitBodyKinematic); }
     // Moved by the simulation: a dynamic body that is not kinematic.
     bool IsSimulated() const { return m_Body && !(m_BodyFlags & kKitBodyKinematic); }
@@ -250,6 +253,11 @@ private:
     void SetBodyFlags(uint32_t flags);
     void ApplyMassProps();
     void SetActorTransform(const btTransform& t);
+    void SetMassLocal(const btTransform& massLocal)
+    {
+        m_MassLocal = massLocal;
+        m_MassLocalInverse = massLocal.inverse();
+    }
     void AddForceInternal(const btVector3& force, KitForceMode mode, const btVector3* relativePoint);
     void AddTorqueInternal(const btVector3& torque, KitForceMode mode);
 
@@ -262,6 +270,8 @@ private:
     btRigidBody* m_Body = nullptr; // m_Object when dynamic
     std::vector<std::unique_ptr<KitShape>> m_Shapes;
     btTransform m_MassLocal;
+    // m_MassLocal.inverse(), made when m_MassLocal is set (SetMassLocal).
+    btTransform m_MassLocalInverse;
     float m_Mass = 0.0F;
     Vector3f m_Inertia;
     float m_LinearDamping = 0.0F;
@@ -692,7 +702,7 @@ namespace
 
 KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc)
     : m_Actor(actor), m_Type(desc.type), m_HalfExtents(desc.boxHalfExtents), m_Radius(desc.radius),
-      m_Height(desc.height), m_LocalPose(desc.localPose), m_Group(desc.group & 31), m_Flags(desc.flags),
+      m_Height(desc.height), m_LocalPose(desc.localPose), m_LocalTransform(ToBt(desc.localPose)), m_Group(desc.group & 31), m_Flags(desc.flags),
       m_Material(desc.materialIndex), m_UserData(desc.userData), m_Mesh(static_cast<KitMesh*>(desc.mesh)),
       m_MeshFlags(desc.mesh ? desc.meshFlags : 0), m_CCDSkeleton(static_cast<KitCCDSkeleton*>(desc.ccdSkeleton))
 {
@@ -783,7 +793,7 @@ void KitShape::Attach()
                                            (m_Actor.IsSimulated() ? 0 : btCollisionObject::CF_STATIC_OBJECT));
         m_TriggerObject->setUserPointer(this);
         m_TriggerObject->setUserIndex(kObjectIsTrigger);
-        m_TriggerObject->setWorldTransform(m_Actor.GetActorTransform() * ToBt(m_LocalPose));
+        m_TriggerObject->setWorldTransform(m_Actor.GetActorTransform() * m_LocalTransform);
         m_TriggerObject->setActivationState(DISABLE_DEACTIVATION);
         KitScene& scene = m_Actor.GetKitScene();
         scene.GetWorld().addCollisionObject(m_TriggerObject.get(), int(1u << m_Group), int(scene.GetLayerRow(m_Group)));
@@ -815,7 +825,7 @@ void KitShape::Detach()
 void KitShape::SyncTriggerPose()
 {
     if (m_TriggerObject)
-        m_TriggerObject->setWorldTransform(m_Actor.GetActorTransform() * ToBt(m_LocalPose));
+        m_TriggerObject->setWorldTransform(m_Actor.GetActorTransform() * m_LocalTransform);
 }
 
 void KitShape::SetGroup(int group)
@@ -843,6 +853,7 @@ void KitShape::SetLocalPose(const KitPose& pose)
         return;
     }
     m_LocalPose = pose;
+    m_LocalTransform = ToBt(pose);
     if (!m_Attached)
         return;
     if (m_TriggerObject)
@@ -859,13 +870,13 @@ void KitShape::SetLocalPose(const KitPose& pose)
 
 KitPose KitShape::GetGlobalPose() const
 {
-    return FromBt(m_Actor.GetActorTransform() * ToBt(m_LocalPose));
+    return FromBt(m_Actor.GetActorTransform() * m_LocalTransform);
 }
 
 KitBounds KitShape::GetWorldBounds() const
 {
     btVector3 mn, mx;
-    m_Shape->getAabb(m_Actor.GetActorTransform() * ToBt(m_LocalPose), mn, mx);
+    m_Shape->getAabb(m_Actor.GetActorTransform() * m_LocalTransform, mn, mx);
     return KitBounds{FromBt(mn), FromBt(mx)};
 }
 
@@ -1157,7 +1168,7 @@ bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     KitRayCallback cb(0xffffffffu);
     cb.forcedShape = const_cast<KitShape*>(this);
     ObjectRayHit h;
-    const btTransform world = m_Actor.GetActorTransform() * ToBt(m_LocalPose);
+    const btTransform world = m_Actor.GetActorTransform() * m_LocalTransform;
     if (!RayAgainstObject(owner, m_Shape.get(), world, o, d, 0.0F, std::min(maxDistance, std::numeric_limits<float>::max()),
                           cb, h))
         return false;
@@ -1172,11 +1183,11 @@ KitActor::KitActor(KitScene& scene, const KitActorDesc& desc, uint64_t serial)
     : m_Scene(scene), m_Serial(serial), m_UserData(desc.userData), m_Group(desc.group)
 {
     m_Compound = std::make_unique<KitCompoundShape>();
-    m_MassLocal.setIdentity();
+    SetMassLocal(btTransform::getIdentity());
     if (desc.body != nullptr)
     {
         const KitBodyDesc& b = *desc.body;
-        m_MassLocal = ToBt(b.massLocalPose);
+        SetMassLocal(ToBt(b.massLocalPose));
         m_Mass = b.mass;
         m_Inertia = b.massSpaceInertia;
         btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, m_Compound.get(), ToBt(b.massSpaceInertia));
@@ -1517,7 +1528,7 @@ void KitActor::SetCMassOffsetLocalPose(const KitPose& pose)
     if (RefuseNonFinite(IsFinitePose(pose), "centre of mass pose is not finite"))
         return;
     const btTransform actorTransform = GetActorTransform();
-    m_MassLocal = ToBt(pose);
+    SetMassLocal(ToBt(pose));
     // The library's centre of mass is the body origin: children are kept
     // relative to it, so the actor frame stays where it was.
     KitCompoundShape& compound = *m_Compound;
