@@ -186,14 +186,15 @@ namespace
         {"VexelEngine.GameObject::PlayAnimation", (const void*)&GameObject_CUSTOM_PlayAnimation},
         {"VexelEngine.GameObject::StopAnimation", (const void*)&GameObject_CUSTOM_StopAnimation},
         {"VexelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", (const void*)&Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle},
-        // VexelEngine.Time, Random (the frame's times and the scripts' one
-        // generator, read without locks: the getters and draws are direct)
+        // VexelEngine.Time, Random (the frame's times, the clock and the
+        // scripts' one generator, read without locks or waits: the getters
+        // and draws are direct)
         {"VexelEngine.Time::get_time", (const void*)&Time_Get_Custom_PropTime, true},
         {"VexelEngine.Time::get_deltaTime", (const void*)&Time_Get_Custom_PropDeltaTime, true},
         {"VexelEngine.Time::get_smoothDeltaTime", (const void*)&Time_Get_Custom_PropSmoothDeltaTime, true},
         {"VexelEngine.Time::get_timeScale", (const void*)&Time_Get_Custom_PropTimeScale, true},
         {"VexelEngine.Time::set_timeScale", (const void*)&Time_Set_Custom_PropTimeScale},
-        {"VexelEngine.Time::get_realtimeSinceStartup", (const void*)&Time_Get_Custom_PropRealtimeSinceStartup},
+        {"VexelEngine.Time::get_realtimeSinceStartup", (const void*)&Time_Get_Custom_PropRealtimeSinceStartup, true},
         {"VexelEngine.LocalClock::Internal_GetInstalledClockSeconds", (const void*)&LocalClock_CUSTOM_Internal_GetInstalledClockSeconds},
         {"VexelEngine.Random::get_value", (const void*)&Random_Get_Custom_PropValue, true},
         {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range, true},

@@ -4,6 +4,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -240,13 +243,48 @@ ScriptingStringToTemporaryUTF8::ScriptingStringToTemporaryUTF8(ScriptingStringPt
     const int length = mono_string_length(string);
     if (length < int(sizeof(m_Inline)))
     {
+        // Checked once at the end, no branch per character: a message name
+        // is converted on every send.
         const mono_unichar2* chars = mono_string_chars(string);
-        int i = 0;
-        for (; i < length && chars[i] != 0 && chars[i] < 0x80; ++i)
-            m_Inline[i] = char(chars[i]);
-        if (i == length)
+        bool plain = true;
+#if defined(__SSE2__)
+        if (length >= 8)
         {
-            m_Inline[i] = '\0';
+            // Eight characters at a time; the last eight overlap the ones
+            // before when the length is no multiple of eight.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i high = _mm_set1_epi16(short(0xff80));
+            __m128i bad = zero;
+            for (int i = 0;; i += 8)
+            {
+                if (i > length - 8)
+                    i = length - 8;
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+                bad = _mm_or_si128(bad, _mm_cmpeq_epi16(eight, zero));
+                bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero), _mm_set1_epi16(-1)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(m_Inline + i), _mm_packus_epi16(eight, eight));
+                if (i == length - 8)
+                    break;
+            }
+            plain = _mm_movemask_epi8(bad) == 0;
+        }
+        else
+#endif
+        {
+            unsigned bits = 0;
+            bool nul = false;
+            for (int i = 0; i < length; ++i)
+            {
+                const unsigned c = chars[i];
+                bits |= c;
+                nul |= c == 0;
+                m_Inline[i] = char(c);
+            }
+            plain = bits < 0x80 && !nul;
+        }
+        if (plain)
+        {
+            m_Inline[length] = '\0';
             m_Text = m_Inline;
             return;
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(ScriptingStrings, InvalidUTF8GivesAnEmptyStringNeverNull)
 {
     const char* const invalid[] = {
@@ -61,6 +63,24 @@ TEST(ScriptingStrings, TemporaryUTF8Text)
     EXPECT_STREQ(ScriptingStringToTemporaryUTF8(nullptr).c_str(), "");
     EXPECT_STREQ(ScriptingStringToTemporaryUTF8(CreateScriptingString("Fire1")).c_str(), "Fire1");
     EXPECT_STREQ(ScriptingStringToTemporaryUTF8(CreateScriptingString("\xc3\xa9t\xc3\xa9")).c_str(), "\xc3\xa9t\xc3\xa9");
+    // Short texts are copied four characters at a time: a character past
+    // ASCII, or a NUL, at every place of a group and in the tail, and the
+    // lengths around the inline buffer's.
+    const std::string ascii = "OnBenchValue";
+    for (size_t at = 0; at < ascii.size(); ++at)
+    {
+        const std::string wide = ascii.substr(0, at) + "\xc3\xa9" + ascii.substr(at + 1);
+        EXPECT_EQ(std::string(ScriptingStringToTemporaryUTF8(CreateScriptingString(wide.c_str())).c_str()), wide) << at;
+        std::u16string withNul(ascii.begin(), ascii.end());
+        withNul[at] = 0;
+        MonoString* nul = mono_string_new_utf16(mono_domain_get(), reinterpret_cast<const mono_unichar2*>(withNul.data()), int(withNul.size()));
+        EXPECT_EQ(std::string(ScriptingStringToTemporaryUTF8(nul).c_str()), ascii.substr(0, at)) << at;
+    }
+    for (size_t length : {0, 1, 3, 4, 5, 8, 62, 63, 64, 65})
+    {
+        const std::string text(length, 'x');
+        EXPECT_EQ(std::string(ScriptingStringToTemporaryUTF8(CreateScriptingString(text.c_str())).c_str()), text) << length;
+    }
 }
 
 TEST(ScriptingArrays, ReadInPlaceAndArraysOfWrappers)
