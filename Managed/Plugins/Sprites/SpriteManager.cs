@@ -521,7 +521,8 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     public int[] texCoordIndex = new int[4];
     public int[] colorIndex = new int[4];
     // Set when the quad is of this class itself: its sprite's SetColor then
-    // writes the colour as PushColor would, without calling it.
+    // writes the colour into the slot without calling PushColor (the same
+    // four colours while the colour indices are the manager's layout).
     internal readonly bool plainColorPush;
 
     public BatchedQuad()

@@ -283,9 +283,10 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     {
         // The colour moves as its two 8-byte halves, the same bits: the
         // runtime copies a Color as four 4-byte pieces, and recolouring many
-        // sprites is mostly such copies. The kit's own quads are written as
-        // their PushColor would, without passing the colour on: the runtime
-        // hands an argument on through a copy the call reads back stalled.
+        // sprites is mostly such copies. The kit's own quads are written
+        // here, a batched one at its slot in the manager's layout, without
+        // passing the colour on: the runtime hands an argument on through a
+        // copy the call reads back stalled.
         long* bits = (long*)&c;
         long low = bits[0], high = bits[1];
         fixed (Color* own = &color)
