@@ -22,7 +22,10 @@ done
 make_logger_data "$data_tool" "$content" "$built" "$assembly" "$scratch"
 
 # A display of its own: Xvfb picks a free number and writes it once ready.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# Its keys do not repeat for 30 s: on a loaded machine a typed letter can
+# stay down past the usual repeat delay, and the text field then rightly
+# gets it twice.
+Xvfb -displayfd 3 -ardelay 30000 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 150); do
   [ -s "$scratch/display" ] && break
