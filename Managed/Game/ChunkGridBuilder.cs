@@ -383,6 +383,7 @@ public class ChunkGridBuilder : MonoBehaviour
         Vector2[] copy = m_Forced;
         for (int i = 0; i < count; i++)
             copy[i] = list[i];
+        m_ForcedRowKnown = false;
     }
 
     void AddForcedCell(Vector2 cell)
@@ -391,6 +392,40 @@ public class ChunkGridBuilder : MonoBehaviour
         if (m_ForcedCount == m_Forced.Length)
             System.Array.Resize(ref m_Forced, m_ForcedCount * 2);
         m_Forced[m_ForcedCount++] = cell;
+        m_ForcedRowKnown = false;
+    }
+
+    // Whether a forced cell of the copy lies on row z, told once per row: a
+    // cell of a row without one needs no search of its own. A removal in the
+    // search leaves the answer standing (the search then finds nothing, as
+    // it would have); an addition or a new copy asks again.
+    bool m_ForcedRowKnown;
+    int m_ForcedRowZ;
+    bool m_ForcedOnRow;
+
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    bool ForcedCellOnRow(int z)
+    {
+        return m_ForcedRowKnown && m_ForcedRowZ == z ? m_ForcedOnRow : LookForForcedCellOnRow(z);
+    }
+
+    bool LookForForcedCellOnRow(int z)
+    {
+        double rowValue = (float)z;
+        bool any = false;
+        Vector2[] entries = m_Forced;
+        for (int i = 0; i < m_ForcedCount; i++)
+        {
+            if (entries[i].y == rowValue)
+            {
+                any = true;
+                break;
+            }
+        }
+        m_ForcedOnRow = any;
+        m_ForcedRowZ = z;
+        m_ForcedRowKnown = true;
+        return any;
     }
 
     // A rectangle's x, y, width and height, in that order (its layout is
@@ -481,7 +516,7 @@ public class ChunkGridBuilder : MonoBehaviour
         // rounds and stores each time they are written), each a float
         // value as before.
         int forcedCount = m_ForcedCount;
-        if (forcedCount > 0)
+        if (forcedCount > 0 && ForcedCellOnRow(z))
         {
             // A float made from an int is a whole number: rounding it
             // changes nothing.
@@ -540,6 +575,13 @@ public class ChunkGridBuilder : MonoBehaviour
     // Which columns of the old window lie inside the new one: the same for
     // every row, so told once per prune.
     bool[] m_ColumnInside = new bool[8];
+    // The columns as told by the last prune, for as long as its old
+    // window's columns and the new window's side edges are the same (a
+    // crossing to the next row keeps them).
+    bool m_ColumnsKnown;
+    int m_ColumnsX0, m_ColumnsX1;
+    double m_ColumnsLeft, m_ColumnsRight;
+    bool m_AllColumnsInside;
 
     public unsafe void PruneWindow(Rect next, Rect old)
     {
@@ -554,18 +596,33 @@ public class ChunkGridBuilder : MonoBehaviour
         // column does once per prune.
         double left = n[0], right = (double)n[0] + n[2];
         double top = n[1], bottom = (double)n[1] + n[3];
-        int columns = x1 > x0 ? x1 - x0 : 0;
-        if (m_ColumnInside.Length < columns)
-            m_ColumnInside = new bool[columns];
-        bool[] columnInside = m_ColumnInside;
-        bool allInside = true;
-        for (int x = x0; x < x1; x++)
+        bool allInside;
+        if (m_ColumnsKnown && x0 == m_ColumnsX0 && x1 == m_ColumnsX1 && left == m_ColumnsLeft && right == m_ColumnsRight)
         {
-            double px = (float)x;
-            bool inside = px >= left && px < right;
-            columnInside[x - x0] = inside;
-            allInside &= inside;
+            allInside = m_AllColumnsInside;
         }
+        else
+        {
+            int columns = x1 > x0 ? x1 - x0 : 0;
+            if (m_ColumnInside.Length < columns)
+                m_ColumnInside = new bool[columns];
+            bool[] inColumn = m_ColumnInside;
+            allInside = true;
+            for (int x = x0; x < x1; x++)
+            {
+                double px = (float)x;
+                bool inside = px >= left && px < right;
+                inColumn[x - x0] = inside;
+                allInside &= inside;
+            }
+            m_ColumnsKnown = true;
+            m_ColumnsX0 = x0;
+            m_ColumnsX1 = x1;
+            m_ColumnsLeft = left;
+            m_ColumnsRight = right;
+            m_AllColumnsInside = allInside;
+        }
+        bool[] columnInside = m_ColumnInside;
         for (int z = z0; z < z1; z++)
         {
             double pz = (float)z;

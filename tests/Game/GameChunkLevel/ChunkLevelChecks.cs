@@ -383,6 +383,14 @@ public class ChunkLevelChecks : SceneCheck
         g.FillWindow(new Rect(0, 1, 2, 2));
         Check(g.ChunkAt(0, 2) != null && g.ChunkAt(1, 2) != null, "a window one row on fills the new row");
         CheckEqual(6, g.chunkTable.Count, "six cells");
+        // Prunes one row on (the columns told once, then kept), then one
+        // column on (told again).
+        g.PruneWindow(new Rect(0, 1, 2, 2), new Rect(0, 0, 2, 2));
+        Check(g.chunkTable.Count == 4 && g.ChunkAt(0, 0) == null && g.ChunkAt(1, 0) == null, "a prune one row on releases the row left behind");
+        g.PruneWindow(new Rect(0, 2, 2, 2), new Rect(0, 1, 2, 2));
+        Check(g.chunkTable.Count == 2 && g.ChunkAt(0, 1) == null && g.ChunkAt(1, 1) == null, "and so does the next");
+        g.PruneWindow(new Rect(1, 2, 2, 2), new Rect(0, 2, 2, 2));
+        Check(g.chunkTable.Count == 1 && g.ChunkAt(0, 2) == null && g.ChunkAt(1, 2) != null, "a prune one column on releases the column left behind");
         GameRandom.EndScript();
     }
 
