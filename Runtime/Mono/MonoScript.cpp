@@ -158,9 +158,11 @@ ScriptingMethodPtr MonoScript::FindMessageMethod(const char* name) const
 {
     if (m_Class == nullptr || name == nullptr)
         return nullptr;
-    const std::string_view wanted(name);
-    if (m_HasLastMessage && wanted == m_LastMessageName)
+    // The name kept came from such a text, so it holds no NUL: one pass
+    // over both, not a length and then a comparison.
+    if (m_HasLastMessage && std::strcmp(name, m_LastMessageName.c_str()) == 0)
         return m_LastMessageMethod;
+    const std::string_view wanted(name);
     MethodMap::const_iterator it = m_MethodMap.find(wanted);
     m_LastMessageName.assign(wanted);
     m_LastMessageMethod = it == m_MethodMap.end() ? nullptr : it->second;
