@@ -639,33 +639,18 @@ bool Mesh::SetSubMeshIndices(const void* indices, int count, int submesh, int fl
 
 void Mesh::RecalculateSubMeshBounds(SubMesh& sm)
 {
-    // Every sprite quad runs this at each resize: the index width is read
-    // once and the indices in place, not through a call per index.
     BoundsMinMax box;
     const size_t size = size_t(GetIndexSize());
-    const size_t bufferSize = m_IndexBuffer.size();
-    const UInt8* indices = m_IndexBuffer.data();
-    const Vector3f* vertices = m_Vertices.data();
-    const size_t vertexCount = m_Vertices.size();
-    const bool wide = !m_Use16BitIndices;
     bool any = false;
     for (UInt32 i = 0; i < sm.indexCount; ++i)
     {
         const size_t at = sm.firstByte + i * size;
-        if (at + size > bufferSize)
+        if (at + size > m_IndexBuffer.size())
             break;
-        UInt32 v;
-        if (wide)
-            std::memcpy(&v, indices + at, 4);
-        else
+        const UInt32 v = ReadIndex(UInt32(at));
+        if (v < m_Vertices.size())
         {
-            UInt16 narrow;
-            std::memcpy(&narrow, indices + at, 2);
-            v = narrow;
-        }
-        if (v < vertexCount)
-        {
-            box.Encapsulate(vertices[v]);
+            box.Encapsulate(m_Vertices[v]);
             any = true;
         }
     }
