@@ -32,8 +32,10 @@ public class OwnMeshQuad : ISpriteQuad
     protected Vector2[] texCoords;
     protected int[] triangles;
     // What the mesh last received: a state change that lands on the same
-    // corners or coordinates costs no mesh write (nor a bounds pass).
-    Vector3[] pushedCorners = new Vector3[4];
+    // corners or coordinates costs no mesh write (nor a bounds pass). The
+    // corners are fields of the quad, read and written with it: a resize
+    // of many sprites touches one array fewer per sprite.
+    Vector3 pushedCorner0, pushedCorner1, pushedCorner2, pushedCorner3;
     Vector2[] pushedTexCoords = new Vector2[4];
     bool cornersPushed;
     bool texCoordsPushed;
@@ -53,12 +55,10 @@ public class OwnMeshQuad : ISpriteQuad
 
     // Exact comparison: the engine's vector equality tolerates small
     // differences a sprite may rely on showing.
-    static bool SameCorners(Vector3[] a, Vector3[] b)
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static bool SameCorner(ref Vector3 a, ref Vector3 b)
     {
-        for (int i = 0; i < 4; ++i)
-            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
-                return false;
-        return true;
+        return a.x == b.x && a.y == b.y && a.z == b.z;
     }
 
     static bool SameTexCoords(Vector2[] a, Vector2[] b)
@@ -170,15 +170,16 @@ public class OwnMeshQuad : ISpriteQuad
     {
         if ((object)mesh == null)
             return;
-        if (cornersPushed && SameCorners(corners, pushedCorners))
+        Vector3[] four = corners;
+        if (cornersPushed && SameCorner(ref four[0], ref pushedCorner0) && SameCorner(ref four[1], ref pushedCorner1)
+            && SameCorner(ref four[2], ref pushedCorner2) && SameCorner(ref four[3], ref pushedCorner3))
             return;
-        mesh.vertices = corners;
+        mesh.vertices = four;
         mesh.RecalculateBounds();
-        // By hand: Array.Copy crosses into the runtime, a call per push.
-        pushedCorners[0] = corners[0];
-        pushedCorners[1] = corners[1];
-        pushedCorners[2] = corners[2];
-        pushedCorners[3] = corners[3];
+        pushedCorner0 = four[0];
+        pushedCorner1 = four[1];
+        pushedCorner2 = four[2];
+        pushedCorner3 = four[3];
         cornersPushed = true;
     }
 
