@@ -21,16 +21,43 @@ public abstract partial class SpriteRoot
             resizedDelegate(w, h, this);
     }
 
-    private void BuildXY(float w, float h)
+    private unsafe void BuildXY(float w, float h)
     {
         width = w;
         height = h;
         CalcEdges();
+        Vector3[] v = spriteQuad.Corners;
+        if (v.Length >= 4)
+        {
+            // Each sum is rounded once, into the first corner that takes it,
+            // and copied to the others as its bits: the runtime rounds again
+            // at every float store, each rounding waiting for the one before.
+            // (A sum is never a signalling NaN, which a rounding would
+            // change, so the bits are those the stores would leave.)
+            fixed (Vector3* corner = &v[0])
+            {
+                float* f = (float*)corner;
+                f[0] = offset.x + topLeft.x;
+                f[1] = offset.y + topLeft.y;
+                f[2] = offset.z + 0f;
+                f[4] = offset.y + bottomRight.y;
+                f[6] = offset.x + bottomRight.x;
+                int* bits = (int*)corner;
+                bits[3] = bits[0];
+                bits[5] = bits[2];
+                bits[7] = bits[4];
+                bits[8] = bits[2];
+                bits[9] = bits[6];
+                bits[10] = bits[1];
+                bits[11] = bits[2];
+            }
+            spriteQuad.PushCorners();
+            return;
+        }
         // offset + (edge, edge, 0) per corner, component by component.
         float left = offset.x + topLeft.x, right = offset.x + bottomRight.x;
         float top = offset.y + topLeft.y, bottom = offset.y + bottomRight.y;
         float depth = offset.z + 0f;
-        Vector3[] v = spriteQuad.Corners;
         v[0].x = left; v[0].y = top; v[0].z = depth;
         v[1].x = left; v[1].y = bottom; v[1].z = depth;
         v[2].x = right; v[2].y = bottom; v[2].z = depth;
