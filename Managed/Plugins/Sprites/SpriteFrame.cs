@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.InteropServices;
 using VexelEngine;
 
 // One frame of a sprite: where it lies in the texture and how the quad sits
@@ -7,24 +6,17 @@ using VexelEngine;
 // atlas keep their own scale and corner shifts so that they land where the
 // untrimmed frame would.
 [Serializable]
-[StructLayout(LayoutKind.Explicit)]
 public struct SPRITE_FRAME
 {
-    [FieldOffset(0)] public Rect uvs;
-    [FieldOffset(16)] public Vector2 sizeScale;
-    [FieldOffset(24)] public Vector2 topLeftShift;
-    [FieldOffset(32)] public Vector2 bottomRightShift;
-    // Never read: an 8-byte word laid over the first two floats gives the
-    // frame 8-byte alignment, and the runtime then copies a frame (every
-    // animation step copies one) as five 8-byte moves instead of ten 4-byte
-    // ones. The same bytes, so the same frames.
-    [FieldOffset(0), NonSerialized] long alignment;
+    public Rect uvs;
+    public Vector2 sizeScale;
+    public Vector2 topLeftShift;
+    public Vector2 bottomRightShift;
 
     // A struct cannot have a parameterless constructor that sets defaults;
     // the argument only selects this one.
     public SPRITE_FRAME(float ignored)
     {
-        alignment = 0;
         uvs = new Rect(0f, 0f, 0f, 0f);
         sizeScale = new Vector2(0.5f, 0.5f);
         topLeftShift = new Vector2(-1f, 1f);
@@ -33,27 +25,10 @@ public struct SPRITE_FRAME
 
     public SPRITE_FRAME(SpriteFrameData data)
     {
-        alignment = 0;
         uvs = data.uvs;
         sizeScale = data.sizeScale;
         topLeftShift = data.topLeftShift;
         bottomRightShift = data.bottomRightShift;
-    }
-
-    // Field by field, as a struct without the overlaid word compares and
-    // hashes (the word would compare the first two floats bit for bit).
-    public override bool Equals(object other)
-    {
-        if (!(other is SPRITE_FRAME))
-            return false;
-        SPRITE_FRAME frame = (SPRITE_FRAME)other;
-        return uvs.Equals(frame.uvs) && sizeScale.Equals(frame.sizeScale) && topLeftShift.Equals(frame.topLeftShift)
-               && bottomRightShift.Equals(frame.bottomRightShift);
-    }
-
-    public override int GetHashCode()
-    {
-        return uvs.GetHashCode() ^ sizeScale.GetHashCode() ^ topLeftShift.GetHashCode() ^ bottomRightShift.GetHashCode();
     }
 }
 
@@ -98,7 +73,7 @@ public class SpriteFrameData
 
     public SPRITE_FRAME ToStruct()
     {
-        SPRITE_FRAME frame = new SPRITE_FRAME();
+        SPRITE_FRAME frame;
         frame.uvs = uvs;
         frame.sizeScale = sizeScale;
         frame.topLeftShift = topLeftShift;

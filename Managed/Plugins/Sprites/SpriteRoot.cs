@@ -82,14 +82,11 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public Vector3 offset = Vector3.zero;
     public Color color = Color.white;
     [NonSerialized] public Vector2 uvInset = Vector2.zero;
-    // Before the frame: it fills the 4 bytes the frame's 8-byte alignment
-    // would leave empty, so the fields after it and the animated sprites'
-    // own fields keep their places.
-    [NonSerialized] public float clipLeft = 1f;
     [NonSerialized] public SPRITE_FRAME currentFrame = new SPRITE_FRAME(0f);
     [NonSerialized] public Rect drawnUVs = new Rect(0f, 0f, 0f, 0f);
     [NonSerialized] public Rect3D clippingRect;
     [NonSerialized] public Rect clipRectLocal;
+    [NonSerialized] public float clipLeft = 1f;
     [NonSerialized] public float clipRight = 1f;
     [NonSerialized] public float clipTop = 1f;
     [NonSerialized] public float clipBottom = 1f;

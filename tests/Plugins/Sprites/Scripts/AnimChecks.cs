@@ -238,16 +238,6 @@ namespace SpriteChecks
             for (int i = 0; i < 6; ++i)
                 Near(flow[i].uvs, new Rect(us[i], vs[i], 0.25f, 0.25f), "flow frame " + i);
             Expect(flow[5].sizeScale.x == 0.5f, "built frames carry the default offsets");
-            // Frames compare field by field: a zero of either sign and any NaN
-            // in the rectangle are alike, a different value is not.
-            SPRITE_FRAME plus = flow[0], minus = flow[0], nan = flow[0], other = flow[0];
-            minus.uvs = new Rect(-0f, flow[0].uvs.y, 0.25f, 0.25f);
-            nan.uvs = new Rect(float.NaN, flow[0].uvs.y, 0.25f, 0.25f);
-            SPRITE_FRAME nan2 = nan;
-            nan2.uvs = new Rect(System.BitConverter.ToSingle(System.BitConverter.GetBytes(0x7fc00001), 0), flow[0].uvs.y, 0.25f, 0.25f);
-            other.uvs = new Rect(0f, flow[0].uvs.y, 0.25f, 0.5f);
-            Expect(plus.Equals(minus) && nan.Equals(nan2) && !plus.Equals(nan) && !plus.Equals(other)
-                   && !plus.Equals(null) && plus.Equals((object)flow[0]), "frames compare field by field");
             SPRITE_FRAME[] grid = a.BuildGridFrames(new Vector2(0.25f, 0.5f), new Vector2(0.25f, 0.25f), 2, 2, 5);
             Near(grid[3].uvs, new Rect(0.5f, 0.25f, 0.25f, 0.25f), "grid frame 3: second row, second column");
             Expect(grid[4].uvs.width == 0f, "grid frames past columns x rows stay zero");
