@@ -158,8 +158,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     // collector then puts every new object straight into the old generation
     // through its slow, locked path, for good (a level with 3,000 scripted
     // objects boxed a float in about 100 ns). A larger young generation
-    // keeps free stretches between them. Settings given by the caller stand.
-    setenv("MONO_GC_PARAMS", "nursery-size=16m", 0);
+    // keeps free stretches between them. Twice the default does that, and
+    // more makes code that allocates every frame slower: each new object
+    // lands on memory the caches have not seen for longer. Settings given by
+    // the caller stand.
+    setenv("MONO_GC_PARAMS", "nursery-size=8m", 0);
     // Managed float arithmetic is evaluated in double precision and rounded
     // only where a value is stored; the JIT would otherwise compute floats in
     // single precision.
