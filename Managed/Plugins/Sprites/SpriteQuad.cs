@@ -36,7 +36,7 @@ public class OwnMeshQuad : ISpriteQuad
     // corners are fields of the quad, read and written with it: a resize
     // of many sprites touches one array fewer per sprite.
     Vector3 pushedCorner0, pushedCorner1, pushedCorner2, pushedCorner3;
-    Vector2[] pushedTexCoords = new Vector2[4];
+    Vector2[] pushedTexCoords;
     bool cornersPushed;
     bool texCoordsPushed;
 
@@ -47,9 +47,12 @@ public class OwnMeshQuad : ISpriteQuad
     public OwnMeshQuad()
     {
         plainColorPush = GetType() == typeof(OwnMeshQuad);
+        // What a resize and a recolour touch is made first, next to the
+        // quad, and the rest after it.
         corners = new Vector3[4];
         colors = new Color[4];
         texCoords = new Vector2[4];
+        pushedTexCoords = new Vector2[4];
         triangles = new int[6];
     }
 
