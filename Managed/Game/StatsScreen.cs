@@ -47,6 +47,51 @@ public class StatRow
         }
         return m_ShownName;
     }
+
+    // The row's name from the text table, looked up again only when the key
+    // or the table changed (a table changes only by loading).
+    TextTable m_Table;
+    int m_TableVersion;
+    string m_TableKey;
+    string m_TableText;
+
+    public string Name(TextTable table)
+    {
+        string key = NameKey;
+        if ((object)table != m_Table || table.Version != m_TableVersion || (object)key != (object)m_TableKey)
+        {
+            m_TableText = table.Get(key);
+            m_Table = table;
+            m_TableVersion = table.Version;
+            m_TableKey = key;
+        }
+        return m_TableText;
+    }
+
+    // The total's text, formatted again only when the statistic, its value,
+    // its format or the culture changed: the texts are the same, without a
+    // new string every show.
+    Stats m_Stats;
+    int m_ValueBits;
+    int m_Format;
+    CultureInfo m_ValueCulture;
+    string m_ValueText;
+
+    public string ValueText(Stats stats)
+    {
+        CultureInfo culture = CultureInfo.CurrentCulture;
+        int bits = System.BitConverter.SingleToInt32Bits(stats.value);
+        if (m_ValueText == null || (object)stats != m_Stats || bits != m_ValueBits || stats.format != m_Format
+            || (object)culture != m_ValueCulture)
+        {
+            m_ValueText = stats.GetValueText();
+            m_Stats = stats;
+            m_ValueBits = bits;
+            m_Format = stats.format;
+            m_ValueCulture = culture;
+        }
+        return m_ValueText;
+    }
 }
 
 // One row per statistic of the statistics manager, created once at build
@@ -116,10 +161,10 @@ public class StatsScreen : ListScreen
 
     void FillRow(StatRow row)
     {
-        string name = TextTable.Instance.Get(row.NameKey);
+        string name = row.Name(TextTable.Instance);
         row.row.SendMessage(GameConstants.StatRowNameMessage, row.ShownName(name));
         Stats stats = StatsManager.Instance.Get((STATS_ID)row.number);
-        row.row.SendMessage(GameConstants.StatRowValueMessage, stats.GetValueText());
+        row.row.SendMessage(GameConstants.StatRowValueMessage, row.ValueText(stats));
     }
 
     public override void Show()

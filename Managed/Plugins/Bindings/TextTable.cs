@@ -12,6 +12,8 @@ public class TextTable
     Hashtable texts = new Hashtable();
     Hashtable warned = new Hashtable();
     bool loaded;
+    // Counts loads, so that a caller may keep a text until the table changes.
+    int version;
 
     public TextTable()
     {
@@ -46,7 +48,10 @@ public class TextTable
                 texts[parts[0]] = parts[1];
         }
         loaded = true;
+        version++;
     }
+
+    public int Version { get { return version; } }
 
     public string Get(string key)
     {

@@ -215,6 +215,9 @@ public class MenuScreensCheck : SceneCheck
         Check(!settings.busyIndicator.IsShown(), "the busy indicator goes");
         statsScreen.Show();
         CheckEqual("0", runsView.valueText.Text, "the next show displays the reset total");
+        TextTable.Instance.LoadText(GameConstants.StatsScreenName + (int)STATS_ID.RUNS_PLAYED + "\tRaces\n");
+        statsScreen.Show();
+        CheckEqual("RACES", runsView.label.Text, "a show after the texts load again displays the new name");
         settings.Deactivate();
 
         // Wallpapers: a press while inactive does nothing.
