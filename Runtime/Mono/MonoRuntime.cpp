@@ -152,17 +152,6 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     // Suspending threads cooperatively makes invokes slower and aborts in
     // some object-to-text conversions.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
-    // Bound wrappers are pinned, and a pinned object stays where it was
-    // allocated in the young generation. In the runtime's default 4 MB a few
-    // thousand of them leave no free stretch after a collection; the
-    // collector then puts every new object straight into the old generation
-    // through its slow, locked path, for good (a level with 3,000 scripted
-    // objects boxed a float in about 100 ns). A larger young generation
-    // keeps free stretches between them. Twice the default does that, and
-    // more makes code that allocates every frame slower: each new object
-    // lands on memory the caches have not seen for longer. Settings given by
-    // the caller stand.
-    setenv("MONO_GC_PARAMS", "nursery-size=8m", 0);
     // Managed float arithmetic is evaluated in double precision and rounded
     // only where a value is stored; the JIT would otherwise compute floats in
     // single precision.
