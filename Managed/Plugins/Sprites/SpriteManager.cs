@@ -601,24 +601,9 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     // at four times its index (what colorIndex holds); reading that array
     // instead would cost every recoloured sprite one more cache line.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    internal unsafe void WriteSlotColor(long low, long high)
+    internal void WriteSlotColor(long low, long high)
     {
-        Color[] shared = sharedColors;
-        int first = slotIndex * 4;
-        if ((uint)(first + 3) >= (uint)shared.Length)
-            throw new System.IndexOutOfRangeException();
-        fixed (Color* run = &shared[first])
-        {
-            long* words = (long*)run;
-            words[0] = low;
-            words[1] = high;
-            words[2] = low;
-            words[3] = high;
-            words[4] = low;
-            words[5] = high;
-            words[6] = low;
-            words[7] = high;
-        }
+        QuadColors.FillFour(sharedColors, slotIndex * 4, low, high);
         manager.MarkColorsDirty();
     }
 

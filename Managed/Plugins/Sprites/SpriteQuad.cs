@@ -209,23 +209,10 @@ public class OwnMeshQuad : ISpriteQuad
     // The colour's two 8-byte halves into the four corner colours, then
     // the mesh's colours set.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    internal unsafe void WriteColor(long low, long high)
+    internal void WriteColor(long low, long high)
     {
         Color[] four = colors;
-        if (four.Length < 4)
-            throw new System.IndexOutOfRangeException();
-        fixed (Color* run = &four[0])
-        {
-            long* words = (long*)run;
-            words[0] = low;
-            words[1] = high;
-            words[2] = low;
-            words[3] = high;
-            words[4] = low;
-            words[5] = high;
-            words[6] = low;
-            words[7] = high;
-        }
+        QuadColors.FillFour(four, 0, low, high);
         if ((object)mesh != null)
             mesh.colors = four;
     }
@@ -255,5 +242,31 @@ public class OwnMeshQuad : ISpriteQuad
     {
         if (mesh != null)
             Object.DontDestroyOnLoad(mesh);
+    }
+}
+
+// A quad's four corner colours written at once. The runtime copies a Color
+// as four 4-byte pieces and reads it back as two 8-byte halves, a read that
+// waits for those stores; the callers take the halves once and write them
+// here as one run of eight words (the same bits).
+internal static class QuadColors
+{
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    internal static unsafe void FillFour(Color[] colors, int first, long low, long high)
+    {
+        if ((uint)(first + 3) >= (uint)colors.Length)
+            throw new System.IndexOutOfRangeException();
+        fixed (Color* run = &colors[first])
+        {
+            long* words = (long*)run;
+            words[0] = low;
+            words[1] = high;
+            words[2] = low;
+            words[3] = high;
+            words[4] = low;
+            words[5] = high;
+            words[6] = low;
+            words[7] = high;
+        }
     }
 }
