@@ -58,7 +58,13 @@ public:
     virtual int GetSubsetIndex(int index) const { return index; }
     virtual int GetStaticBatchKey() const { return 0; }
 
-    SceneNode& GetSceneNode() { return m_SceneNode; }
+    // The node with its bounds as the renderer stands (pending bounds are
+    // worked out first).
+    SceneNode& GetSceneNode()
+    {
+        SceneWorldAABB(m_SceneNode);
+        return m_SceneNode;
+    }
     bool IsInScene() const { return m_SceneNode.link.IsInList(); }
     RendererType GetRendererType() const { return m_RendererType; }
 

@@ -103,6 +103,62 @@ TEST_F(RendererTest, VisibleRendererLeavingTheSceneReportsInvisibleToItsAnimatio
     r->SetOwningAnimation(nullptr);
 }
 
+// Moves and mesh bounds changes of a renderer in the scene are worked into
+// its scene bounds when they are read: the cull sees where the renderer is
+// after the last of them, and one destroyed in between is simply gone.
+TEST_F(RendererTest, CullSeesTheLastMoveAndMeshBoundsOfTheFrame)
+{
+    Mesh* mesh = MakeTestMesh();
+    Vexel::GameObject* go = Make({ "MeshFilter", "MeshRenderer" });
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh);
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetLocalPosition(Vector3f(0, 0, 50));
+    MeshRenderer* r = go->QueryComponent<MeshRenderer>();
+    Renderer::ProcessSceneUpdateQueue();
+    ASSERT_TRUE(r->IsInScene());
+
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 0.3F, 20);
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    Vexel::Scene& scene = GetScene();
+    std::vector<SceneSlot*> found;
+
+    // Behind the camera, in front, behind again: not seen.
+    t->SetLocalPosition(Vector3f(0, 0, -5));
+    t->SetLocalPosition(Vector3f(0, 0, 40));
+    scene.Cull(planes, 0xFFFFFFFFu, 1, found);
+    EXPECT_TRUE(found.empty());
+
+    // In front, then the mesh moves far to the side and back: seen.
+    t->SetLocalPosition(Vector3f(0, 0, -5));
+    const std::vector<Vector3f> cube(mesh->GetVertices().begin(), mesh->GetVertices().end());
+    const Vector3f away[] = { { 100, 0, 0 }, { 101, 0, 0 }, { 100, 1, 0 }, { 101, 1, 0 }, { 100, 0, 1 }, { 101, 0, 1 }, { 100, 1, 1 } };
+    mesh->SetVertices(away, 7);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(Vector3f(100.5F, 0.5F, -4.5F), r->GetSceneNode().worldAABB.m_Center);
+    scene.Cull(planes, 0xFFFFFFFFu, 2, found);
+    EXPECT_TRUE(found.empty());
+    mesh->SetVertices(cube.data(), 7);
+    mesh->RecalculateBounds();
+    found.clear();
+    scene.Cull(planes, 0xFFFFFFFFu, 3, found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(r, found[0]->node->renderer);
+
+    // Moved, then destroyed before anyone looked.
+    Vexel::GameObject* gone = Make({ "MeshFilter", "MeshRenderer" });
+    gone->QueryComponent<MeshFilter>()->SetSharedMesh(mesh);
+    Renderer::ProcessSceneUpdateQueue();
+    gone->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 0, -5));
+    objects.pop_back();
+    DestroyObjectImmediate(gone);
+    found.clear();
+    scene.Cull(planes, 0xFFFFFFFFu, 4, found);
+    EXPECT_EQ(1u, found.size());
+    DestroyObjectImmediate(mesh);
+}
+
 TEST_F(RendererTest, LightmapIndexKeepsByteValuesAndRefusesTheRest)
 {
     Vexel::GameObject* go = Make({ "MeshRenderer" });
