@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace VexelEngine
@@ -5,18 +6,59 @@ namespace VexelEngine
     // The engine's one random generator for scripts; there is no seed member.
     public sealed class Random
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern float Range(float min, float max);
+        // The generator's four words (x, y, z, w), stepped in place by the
+        // fraction and integer draws: the same words the engine seeds and
+        // draws from, so both see one sequence, without an internal call
+        // per draw (a script's draw was a call of its own, and the call cost
+        // more than the draw). Like the engine's draws, these take no lock.
+        static readonly unsafe uint* s_State = (uint*)GetGeneratorState();
 
-        public static int Range(int min, int max)
+        // 0x34000001, one step above 2^-23: the largest 23-bit value gives
+        // exactly 1.
+        const float kFractionScale = 1.1920930376163597e-07f;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern IntPtr GetGeneratorState();
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        static unsafe uint Next()
         {
-            return RandomRangeInt(min, max);
+            uint* s = s_State;
+            uint t = s[0] ^ (s[0] << 11);
+            s[0] = s[1];
+            s[1] = s[2];
+            uint w = s[3];
+            s[2] = w;
+            w = w ^ (w >> 19) ^ t ^ (t >> 8);
+            s[3] = w;
+            return w;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern int RandomRangeInt(int min, int max);
+        public static extern float Range(float min, float max);
 
-        public static extern float value { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // [min, max) or (max, min]; the difference is taken unsigned so that
+        // the widest ranges do not overflow. Equal ends draw nothing.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static int Range(int min, int max)
+        {
+            if (min < max)
+                return (int)((uint)min + Next() % ((uint)max - (uint)min));
+            if (min > max)
+                return (int)((uint)min - Next() % ((uint)min - (uint)max));
+            return min;
+        }
+
+        // The low 23 bits scaled into [0, 1]. The product of a 23-bit whole
+        // number and the scale is exact in double precision, so it is
+        // rounded once, to the float the engine's single-precision product
+        // gives.
+        public static float value
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return (float)(int)(Next() & 0x007FFFFFu) * kFractionScale; }
+        }
+
         public static extern Vector3 insideUnitSphere { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

@@ -137,6 +137,29 @@ TEST_F(ObjectBindings, RandomNumbersFollowTheSeededSequence)
         EXPECT_EQ(values[i], expected[i]) << "draw " << i;
     // The largest 23-bit value scales to exactly 1.
     EXPECT_EQ((float)0x7FFFFF * scale, 1.0F);
+
+    // The scripts step the engine's own generator: a long run of integer
+    // draws over ranges up to the widest, each followed by a fraction,
+    // matches the engine's draws word for word.
+    const int ends[] = {0, 1, -1, 7, -7, 1000, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+    GetScriptRandom().SetSeed(99);
+    Rand again(99);
+    std::vector<int32_t> many;
+    for (int round = 0; round < 40; round++)
+        for (int a : ends)
+            for (int b : ends)
+            {
+                many.push_back(RandRangeInt(again, a, b));
+                many.push_back(bits(again.GetFloat()));
+            }
+    MonoArray* manyDraws = reinterpret_cast<MonoArray*>(CallTestMethod("ObjectFixtures", "ManyDraws", nullptr, 0));
+    ASSERT_NE(manyDraws, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(manyDraws), (int)many.size());
+    const int32_t* got = GetScriptingArrayStart<int32_t>(manyDraws);
+    for (size_t i = 0; i < many.size(); i++)
+        ASSERT_EQ(got[i], many[i]) << "draw " << i;
+    // The engine's next draw follows the scripts' last.
+    EXPECT_EQ(GetScriptRandom().Get(), again.Get());
 }
 
 TEST_F(ObjectBindings, MouseButtonsOutsideTheKeyCodesAreNeverPressed)

@@ -249,6 +249,26 @@ namespace VexelTests
             return seen;
         }
 
+        // Many fraction and integer draws over ranges up to the widest, in
+        // the order the test repeats them on the engine's generator.
+        public static int[] ManyDraws()
+        {
+            int[] ends = { 0, 1, -1, 7, -7, 1000, int.MaxValue, int.MinValue, int.MaxValue - 1, int.MinValue + 1 };
+            List<int> values = new List<int>();
+            for (int round = 0; round < 40; round++)
+            {
+                for (int a = 0; a < ends.Length; a++)
+                {
+                    for (int b = 0; b < ends.Length; b++)
+                    {
+                        values.Add(Random.Range(ends[a], ends[b]));
+                        values.Add(Bits.Of(Random.value));
+                    }
+                }
+            }
+            return values.ToArray();
+        }
+
         public static int[] Draws()
         {
             List<int> values = new List<int>();
