@@ -53,9 +53,13 @@ namespace VexelEngine
         // number and the scale is exact in double precision, so it is
         // rounded once, to the float the engine's single-precision product
         // gives.
+        //
+        // A call of its own, not inlined: inlined, the float it hands back
+        // is rounded and stored once more on its way out of each inlined
+        // level, and those roundings wait on one another.
         public static float value
         {
-            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            [MethodImpl(MethodImplOptions.NoInlining)]
             get { return (float)(int)(Next() & 0x007FFFFFu) * kFractionScale; }
         }
 
