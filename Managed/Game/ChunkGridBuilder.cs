@@ -469,12 +469,24 @@ public class ChunkGridBuilder : MonoBehaviour
         // The walk over the window stays small (the runtime then keeps its
         // values in registers); an empty cell is filled by FillCell.
         bool columnsKnown = x0 >= m_FullX0 && x1 <= m_FullX1;
+        // Known rows over known columns have every cell filled: that run
+        // of rows is passed over at once.
+        int knownFrom = z1, knownTo = z1;
+        if (known && columnsKnown)
+        {
+            knownFrom = z0 > m_FullZ0 ? z0 : m_FullZ0;
+            knownTo = z1 < m_FullZ1 ? z1 : m_FullZ1;
+            if (knownFrom >= knownTo)
+                knownFrom = knownTo = z1;
+        }
         for (int z = z0; z < z1; z++)
         {
-            bool rowKnown = known && z >= m_FullZ0 && z < m_FullZ1;
-            // A known row over known columns has every cell filled.
-            if (rowKnown && columnsKnown)
+            if (z == knownFrom)
+            {
+                z = knownTo - 1;
                 continue;
+            }
+            bool rowKnown = known && z >= m_FullZ0 && z < m_FullZ1;
             for (int x = x0; x < x1; x++)
             {
                 if (rowKnown && x >= m_FullX0 && x < m_FullX1)
@@ -623,13 +635,31 @@ public class ChunkGridBuilder : MonoBehaviour
             m_AllColumnsInside = allInside;
         }
         bool[] columnInside = m_ColumnInside;
+        // With every column inside, a row inside keeps all its chunks, and
+        // the rows inside are one run [insideFrom, insideTo): a row's float
+        // grows with the row, so those at or past the top edge and those
+        // before the bottom one meet in a run. Only the rows before and after
+        // it are walked, in the same order; the run is found from both ends,
+        // with the row's own test.
+        int insideFrom = z1, insideTo = z1;
+        if (allInside)
+        {
+            insideFrom = z0;
+            while (insideFrom < z1 && !RowInside(insideFrom, top, bottom))
+                insideFrom++;
+            insideTo = z1;
+            while (insideTo > insideFrom && !RowInside(insideTo - 1, top, bottom))
+                insideTo--;
+        }
         for (int z = z0; z < z1; z++)
         {
-            double pz = (float)z;
-            bool rowInside = pz >= top && pz < bottom;
-            // A row inside with every column inside keeps all its chunks.
-            if (rowInside && allInside)
+            if (z == insideFrom)
+            {
+                z = insideTo - 1;
                 continue;
+            }
+            // The rows walked around the run were each found outside.
+            bool rowInside = !allInside && RowInside(z, top, bottom);
             for (int x = x0; x < x1; x++)
             {
                 if (rowInside && columnInside[x - x0])
@@ -650,6 +680,15 @@ public class ChunkGridBuilder : MonoBehaviour
                 }
             }
         }
+    }
+
+    // Whether the new window's rows hold row z: next.Contains's own
+    // comparisons, in double precision as the runtime evaluates them.
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    static bool RowInside(int z, double top, double bottom)
+    {
+        double pz = (float)z;
+        return pz >= top && pz < bottom;
     }
 
     void Update()

@@ -20,7 +20,6 @@ public sealed class ChunkTable
 
     Slot[] m_Slots = new Slot[kFirstCapacity];
     int m_Mask = kFirstCapacity - 1;
-    int m_Shift = 24;
     int m_Count;
 
     public int Count
@@ -37,12 +36,16 @@ public sealed class ChunkTable
 
     int m_Removals;
 
-    // Fibonacci hashing: neighbouring cells (keys differing in their low
-    // bits or by whole rows) spread over the table.
+    // A cell's home slot: its column plus eight slots a row (the key's low
+    // 16 bits plus eight times its high ones). A row's cells lie in
+    // neighbouring slots, one or two cache lines, so filling a row and
+    // releasing one touch few lines of the table; with a window up to
+    // eight columns wide an empty slot is left between rows, which ends
+    // every probe and every shift of a removal within the row.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    int Home(int key)
+    static int Home(int key, int mask)
     {
-        return (int)(((uint)key * 2654435769u) >> m_Shift);
+        return (key + ((key >> 16) << 3)) & mask;
     }
 
     // The slot holding the key, or -1. Each probe names its slot once by
@@ -52,7 +55,7 @@ public sealed class ChunkTable
     {
         Slot[] slots = m_Slots;
         int mask = m_Mask;
-        int i = (int)(((uint)key * 2654435769u) >> m_Shift);
+        int i = Home(key, mask);
         while (true)
         {
             ref Slot slot = ref slots[i];
@@ -71,7 +74,7 @@ public sealed class ChunkTable
     {
         Slot[] slots = m_Slots;
         int mask = m_Mask;
-        int i = (int)(((uint)key * 2654435769u) >> m_Shift);
+        int i = Home(key, mask);
         while (true)
         {
             ref Slot slot = ref slots[i];
@@ -100,7 +103,7 @@ public sealed class ChunkTable
     {
         Slot[] slots = m_Slots;
         int mask = m_Mask;
-        int i = Home(key);
+        int i = Home(key, mask);
         while (true)
         {
             ref Slot slot = ref slots[i];
@@ -146,7 +149,7 @@ public sealed class ChunkTable
     {
         Slot[] slots = m_Slots;
         int mask = m_Mask;
-        int i = (int)(((uint)key * 2654435769u) >> m_Shift);
+        int i = Home(key, mask);
         while (true)
         {
             ref Slot slot = ref slots[i];
@@ -185,7 +188,6 @@ public sealed class ChunkTable
         // never need markers of removed entries.
         Slot[] slots = m_Slots;
         int mask = m_Mask;
-        int shift = m_Shift;
         int hole = i;
         int j = i;
         while (true)
@@ -194,7 +196,7 @@ public sealed class ChunkTable
             ref Slot next = ref slots[j];
             if (!next.used)
                 break;
-            int home = (int)(((uint)next.key * 2654435769u) >> shift);
+            int home = Home(next.key, mask);
             // Entry j stays when its home lies cyclically in (hole, j].
             bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (stays)
@@ -226,7 +228,6 @@ public sealed class ChunkTable
         int capacity = old.Length * 2;
         m_Slots = new Slot[capacity];
         m_Mask = capacity - 1;
-        m_Shift--;
         m_Count = 0;
         for (int i = 0; i < old.Length; i++)
         {

@@ -206,6 +206,7 @@ public class ChunkLevelChecks : SceneCheck
         CheckPools();
         CheckChunkTable();
         CheckKnownWindow();
+        CheckWindowsAgainstTheRule();
 
         AchievementTracker tracker = AchievementTracker.Instance;
         for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
@@ -392,6 +393,99 @@ public class ChunkLevelChecks : SceneCheck
         g.PruneWindow(new Rect(1, 2, 2, 2), new Rect(0, 2, 2, 2));
         Check(g.chunkTable.Count == 1 && g.ChunkAt(0, 2) == null && g.ChunkAt(1, 2) != null, "a prune one column on releases the column left behind");
         GameRandom.EndScript();
+    }
+
+    static ChunkGridBuilder WindowBuilder(string name, int chunks)
+    {
+        ChunkGridBuilder g = (ChunkGridBuilder)Inactive(name).AddComponent(typeof(ChunkGridBuilder));
+        g.settings = new ChunkSettings();
+        g.settings.cellSize = 3;
+        g.settings.width = 5;
+        g.settings.depth = 5;
+        g.forcedCells = new System.Collections.Generic.List<Vector2>();
+        g.pools = new ChunkPool[] { Pool(chunks, 0, 0), Pool(1, 1, 1), Pool(1, 1, 2), Pool(1, 1, 3), Pool(1, 1, 4), Pool(1, 1, 5) };
+        return g;
+    }
+
+    // Fill and prune over a long run of windows (whole and fractional,
+    // moved by rows, columns or anywhere, empty, and larger than the pool
+    // can fill) against the rule spelled out cell by cell through the
+    // builder's single-cell calls: the same cells hold the same chunks, and
+    // the pool's order (which shows the order of takes and releases) is the
+    // same after every step.
+    void CheckWindowsAgainstTheRule()
+    {
+        ChunkGridBuilder fast = WindowBuilder("Fast windows", 40), rule = WindowBuilder("Rule windows", 40);
+        System.Random random = new System.Random(11);
+        GameRandom.Script(0.5f);
+        Rect old = new Rect(0, 0, 0, 0);
+        int cellMismatches = 0, orderMismatches = 0;
+        for (int step = 0; step < 300; step++)
+        {
+            Rect next;
+            int move = random.Next(4);
+            if (move == 0)
+                next = new Rect(old.x, old.y + random.Next(-2, 3), old.width, old.height);
+            else if (move == 1)
+                next = new Rect(old.x + random.Next(-2, 3), old.y, old.width, old.height);
+            else
+                next = new Rect(random.Next(-4, 4), random.Next(-4, 12), random.Next(0, 7), random.Next(0, 8));
+            if (random.Next(6) == 0)
+                next = new Rect(next.x + 0.5f, next.y - 0.25f, next.width + 0.5f, next.height);
+            fast.FillWindow(next);
+            fast.PruneWindow(next, old);
+            RuleFill(rule, next);
+            RulePrune(rule, next, old);
+            old = next;
+            for (int x = -12; x <= 12; x++)
+                for (int z = -12; z <= 24; z++)
+                {
+                    WorldChunk a = fast.ChunkAt(x, z), b = rule.ChunkAt(x, z);
+                    if ((a == null) != (b == null) || (a != null && a.name != b.name))
+                        cellMismatches++;
+                }
+            ChunkPool p = fast.pools[0], q = rule.pools[0];
+            if (p.used != q.used)
+                orderMismatches++;
+            for (int i = 0; i < p.chunks.Length; i++)
+                if (p.chunks[i].name != q.chunks[i].name)
+                    orderMismatches++;
+        }
+        GameRandom.EndScript();
+        CheckEqual(0, cellMismatches, "fill and prune hold the cells the rule does");
+        CheckEqual(0, orderMismatches, "and take and release the chunks in the rule's order");
+    }
+
+    static void RuleFill(ChunkGridBuilder g, Rect r)
+    {
+        float s = g.settings.cellSize;
+        for (int z = (int)r.y; z < (int)(r.y + r.height); z++)
+            for (int x = (int)r.x; x < (int)(r.x + r.width); x++)
+            {
+                if (g.ChunkAt(x, z) != null)
+                    continue;
+                WorldChunk chunk = g.TakeChunk(-1);
+                if (chunk == null)
+                    continue;
+                chunk.SetPosition(new Vector3(x * g.settings.width + g.LaneShift(z), 0, z * g.settings.depth) * s);
+                g.Register(chunk, x, z);
+            }
+    }
+
+    static void RulePrune(ChunkGridBuilder g, Rect next, Rect old)
+    {
+        for (int z = (int)old.y; z < (int)(old.y + old.height); z++)
+            for (int x = (int)old.x; x < (int)(old.x + old.width); x++)
+            {
+                if (next.Contains(new Vector2(x, z)))
+                    continue;
+                WorldChunk chunk = g.ChunkAt(x, z);
+                if (chunk != null)
+                {
+                    g.ReleaseChunk(chunk);
+                    g.Forget(x, z);
+                }
+            }
     }
 
     static GameObject Inactive(string name)
