@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Dynamics/Kit/KitBroadphase.h"
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
 #include "tests/Dynamics/KitErrorLog.h"
 
+#include <btBulletCollisionCommon.h>
+
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -377,6 +381,216 @@ TEST_F(PhysicsKit, BoxesMovedWhileNoBodyExistsAreMetWhereTheyAre)
     // The rock falls onto the moved wall and stops there.
     Step(10);
     EXPECT_GT(rock->GetGlobalPose().position.y, 11.0F);
+}
+
+// Boxes piled up between steps (one spot, so the library's tree of moving
+// boxes grows a level with each) and then moved many times, with bodies in the
+// scene: rays find each box where it went, a box moved under a falling body
+// stops it, one moved over a resting body starts a contact and a trigger
+// moved onto a body reports it.
+TEST_F(PhysicsKit, BoxesPiledAndMovedBetweenStepsAreMetWhereTheyAre)
+{
+    PhysicsActor* ball = RestingSphere(2);
+    PhysicsActor* rock = Body(Vector3f(30, 12, 0), 2);
+    Sphere(rock, 0.25F);
+    Step();
+    contacts.events.clear();
+    std::vector<PhysicsActor*> crates;
+    std::vector<PhysicsShape*> shapes;
+    for (int i = 0; i < 64; ++i)
+    {
+        crates.push_back(Static(Vector3f(-50, 0, 0)));
+        shapes.push_back(Box(crates.back(), Vector3f(0.5F, 0.5F, 0.5F)));
+    }
+    PhysicsActor* zone = Static(Vector3f(-50, 0, 0));
+    Box(zone, Vector3f(0.5F, 0.5F, 0.5F), 0, kKitShapeTrigger);
+    for (int round = 0; round < 5; ++round)
+        for (int i = 0; i < 64; ++i)
+            crates[size_t(i)]->SetGlobalPosition(Vector3f(float(i % 8) * 3 + 40 - float(round), 0, float(i / 8) * 3 - 100));
+    // The last crate goes under the falling rock, the zone around the ball.
+    crates[63]->SetGlobalPosition(Vector3f(30, 10, 0));
+    zone->SetGlobalPosition(Vector3f(0, 0.5F, 0));
+    const float inf = std::numeric_limits<float>::max();
+    KitRaycastHit hit;
+    for (int i = 0; i < 63; ++i)
+    {
+        const Vector3f above(float(i % 8) * 3 + 36, 10, float(i / 8) * 3 - 100);
+        ASSERT_EQ(scene->RaycastClosestShape(above, Vector3f(0, -1, 0), 0xffffffffu, inf, hit), shapes[size_t(i)]) << i;
+        EXPECT_NEAR(hit.point.y, 0.5F, 1e-4F);
+    }
+    Step();
+    EXPECT_EQ(triggers.statuses, (std::vector<int>{kKitTriggerEnter}));
+    Step(60);
+    EXPECT_NEAR(rock->GetGlobalPose().position.y, 10.75F, 0.05F);
+    EXPECT_NEAR(ball->GetGlobalPose().position.y, 0.5F, 0.02F);
+    // A crate moved onto the resting ball meets it at the next step.
+    contacts.events.clear();
+    contacts.pairs.clear();
+    crates[0]->SetGlobalPosition(Vector3f(0, 1.4F, 0));
+    Step();
+    bool met = false;
+    for (const KitContactPair& pair : contacts.pairs)
+        met = met || ((pair.actors[0] == ball || pair.actors[1] == ball) &&
+                      (pair.actors[0] == crates[0] || pair.actors[1] == crates[0]));
+    EXPECT_TRUE(met);
+}
+
+namespace
+{
+    // Lets a pair through when one of its boxes belongs to a body (group 2).
+    struct BodyPairsOnly : public btOverlapFilterCallback
+    {
+        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+        {
+            return ((a->m_collisionFilterGroup | b->m_collisionFilterGroup) & 2) != 0;
+        }
+    };
+
+    struct Broadphase
+    {
+        BodyPairsOnly filter;
+        btDbvtBroadphase bp;
+        KitTreeBalancer balancer;
+        std::vector<btBroadphaseProxy*> proxies;
+        explicit Broadphase() { bp.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
+        ~Broadphase()
+        {
+            for (btBroadphaseProxy* p : proxies)
+                bp.destroyProxy(p, nullptr);
+        }
+        std::vector<std::pair<int, int>> Pairs()
+        {
+            std::vector<std::pair<int, int>> out;
+            btBroadphasePairArray& pairs = bp.getOverlappingPairCache()->getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i)
+                out.emplace_back(pairs[i].m_pProxy0->m_uniqueId, pairs[i].m_pProxy1->m_uniqueId);
+            return out;
+        }
+    };
+
+    // Every inner node's box is its children's, parents link back, and the
+    // depth is the least for the count of leaves.
+    int CheckTree(const btDbvtNode* n, const btDbvtNode* parent, int& leaves)
+    {
+        EXPECT_EQ(n->parent, parent);
+        if (n->isleaf())
+        {
+            ++leaves;
+            return 0;
+        }
+        btDbvtVolume merged;
+        Merge(n->childs[0]->volume, n->childs[1]->volume, merged);
+        EXPECT_FALSE(NotEqual(merged, n->volume));
+        return 1 + std::max(CheckTree(n->childs[0], n, leaves), CheckTree(n->childs[1], n, leaves));
+    }
+}
+
+// Two broadphases take the same boxes and moves; in one each moved box without
+// a body is searched for by the library, in the other only the bodies' boxes
+// are tried once the count covers the pairs. Their pairs stay the same, in the
+// same order, through clean-ups and tree rebuilds.
+TEST(KitBroadphase, BodiesOnlySearchFindsTheLibrarysPairsInItsOrder)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(0.0F, 12.0F);
+    std::uniform_real_distribution<float> size(0.2F, 2.5F);
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    Broadphase library, quick;
+    const int count = 90;
+    std::vector<bool> body(count);
+    for (int i = 0; i < count; ++i)
+    {
+        const btVector3 lo(place(random), place(random) * 0.3F, place(random));
+        const btVector3 hi = lo + btVector3(size(random), size(random), size(random));
+        body[size_t(i)] = i % 9 == 0;
+        const int group = body[size_t(i)] ? 2 : 1;
+        for (Broadphase* b : {&library, &quick})
+            b->proxies.push_back(b->bp.createProxy(lo, hi, 0, nullptr, group, -1, &dispatcher));
+    }
+    std::vector<btDbvtProxy*> bodies;
+    for (int i = 0; i < count; ++i)
+        if (body[size_t(i)])
+            bodies.push_back(static_cast<btDbvtProxy*>(quick.proxies[size_t(i)]));
+    KitCandidateSearch search;
+    int searched = 0, manyMet = 0;
+    for (int move = 0; move < 6000; ++move)
+    {
+        const int i = int(random() % count);
+        btVector3 lo(place(random), place(random) * 0.3F, place(random));
+        // Small steps stay inside the fattened box, large ones teleport.
+        if (move % 3 == 0)
+            lo = quick.proxies[size_t(i)]->m_aabbMin + btVector3(0.01F, 0, 0);
+        const btVector3 hi = lo + (quick.proxies[size_t(i)]->m_aabbMax - quick.proxies[size_t(i)]->m_aabbMin);
+        library.bp.setAabb(library.proxies[size_t(i)], lo, hi, &dispatcher);
+        btDbvtProxy* moved = static_cast<btDbvtProxy*>(quick.proxies[size_t(i)]);
+        if (!body[size_t(i)] && KitCandidateSearch::CountCoversPairs(quick.bp))
+        {
+            const unsigned updates = quick.bp.m_updates_done;
+            const bool fixed = moved->stage == btDbvtBroadphase::STAGECOUNT;
+            quick.bp.m_deferedcollide = true;
+            quick.bp.setAabb(moved, lo, hi, &dispatcher);
+            quick.bp.m_deferedcollide = false;
+            if (fixed || quick.bp.m_updates_done != updates)
+            {
+                const int before = quick.bp.getOverlappingPairCache()->getNumOverlappingPairs();
+                search.Run(quick.bp, moved, bodies.data(), int(bodies.size()));
+                ++searched;
+                manyMet += quick.bp.getOverlappingPairCache()->getNumOverlappingPairs() - before > 1;
+            }
+        }
+        else
+            quick.bp.setAabb(moved, lo, hi, &dispatcher);
+        for (Broadphase* b : {&library, &quick})
+        {
+            btDbvtProxy* p = static_cast<btDbvtProxy*>(b->proxies[size_t(i)]);
+            if (p->stage != btDbvtBroadphase::STAGECOUNT)
+                b->balancer.AfterMove(b->bp.m_sets[0], p->leaf);
+            if (move % 97 == 0)
+                b->bp.calculateOverlappingPairs(&dispatcher);
+        }
+        ASSERT_EQ(library.Pairs(), quick.Pairs()) << "move " << move;
+        ASSERT_EQ(library.bp.m_cid, quick.bp.m_cid);
+    }
+    EXPECT_GT(searched, 1000);
+    EXPECT_GT(manyMet, 20);
+}
+
+// A tree of boxes piled on one spot (each insertion a level deeper) is
+// rebuilt at the least depth, with the same leaves and every box its
+// children's; rebuilding it again changes nothing.
+TEST(KitBroadphase, RebuiltTreeIsBalancedAndKeepsItsLeaves)
+{
+    for (int count : {2, 3, 16, 17, 100, 257})
+    {
+        btDbvt tree;
+        std::vector<btDbvtNode*> leaves;
+        for (int i = 0; i < count; ++i)
+        {
+            const btVector3 lo(float(i % 5) * 0.001F, 0, float(i / 5) * 0.001F);
+            leaves.push_back(tree.insert(btDbvtVolume::FromMM(lo, lo + btVector3(1, 1, 1)), nullptr));
+        }
+        KitTreeBalancer balancer;
+        balancer.Rebuild(tree);
+        int found = 0;
+        int least = 0;
+        while ((1 << least) < count)
+            ++least;
+        EXPECT_EQ(CheckTree(tree.m_root, nullptr, found), least) << count;
+        EXPECT_EQ(found, count);
+        EXPECT_EQ(tree.m_leaves, count);
+        for (btDbvtNode* leaf : leaves)
+        {
+            const btDbvtNode* n = leaf;
+            while (n->parent != nullptr)
+                n = n->parent;
+            EXPECT_EQ(n, tree.m_root);
+        }
+        balancer.AfterMove(tree, leaves.back());
+        found = 0;
+        EXPECT_EQ(CheckTree(tree.m_root, nullptr, found), least);
+        tree.clear();
+    }
 }
 
 TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnError)

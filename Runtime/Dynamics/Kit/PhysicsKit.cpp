@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/Kit/PhysicsKit.h"
+#include "Runtime/Dynamics/Kit/KitBroadphase.h"
 #include "Runtime/Dynamics/Kit/PhysicsKitMesh.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -360,10 +361,22 @@ public:
     KitSDK& GetSDK() const { return m_SDK; }
     KitWorld& GetWorld() { return *m_World; }
     // Bodies alive in the scene (dynamic actors, kinematic ones included).
-    void OnBodyCreated() { ++m_BodyCount; }
-    void OnBodyDestroyed() { --m_BodyCount; }
+    void OnBodyCreated(KitActor* actor)
+    {
+        ++m_BodyCount;
+        m_Bodies.push_back(actor);
+    }
+    void OnBodyDestroyed(KitActor* actor)
+    {
+        --m_BodyCount;
+        m_Bodies.erase(std::find(m_Bodies.begin(), m_Bodies.end(), actor));
+    }
     // Moves an object's box in the broadphase after it moved.
     void MoveBox(btCollisionObject* object);
+    // Up to this many bodies, a moved box without one looks for pairs among
+    // the bodies' boxes only.
+    static const size_t kFewBodies = 16;
+    void MeetBodies(btDbvtProxy* moved);
     const btVector3& GetGravityBt() const { return m_Gravity; }
     uint32_t GetLayerRow(int layer) const { return m_LayerRows[size_t(layer & 31)]; }
     void MarkFiltersDirty() { m_FiltersDirty = true; }
@@ -401,6 +414,10 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    KitTreeBalancer m_Balancer;
+    KitCandidateSearch m_BodySearch;
+    std::vector<btDbvtProxy*> m_BodyProxies;
+    std::vector<KitActor*> m_Bodies; // actors with a body, in creation order
     int m_BodyCount = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
     std::unique_ptr<KitWorld> m_World;
@@ -1203,7 +1220,7 @@ KitActor::KitActor(KitScene& scene, const KitActorDesc& desc, uint64_t serial)
                                               : std::sqrt(sdk.GetParameter(kKitDefaultSleepAngularVelocitySquared));
         auto body = std::make_unique<btRigidBody>(info);
         m_Body = body.get();
-        m_Scene.OnBodyCreated();
+        m_Scene.OnBodyCreated(this);
         m_Object = std::move(body);
         m_Body->setLinearVelocity(ToBt(b.linearVelocity));
         m_Body->setAngularVelocity(ToBt(b.angularVelocity));
@@ -1236,7 +1253,7 @@ KitActor::~KitActor()
     m_Shapes.clear();
     RemoveFromWorld();
     if (m_Body)
-        m_Scene.OnBodyDestroyed();
+        m_Scene.OnBodyDestroyed(this);
 }
 
 PhysicsScene& KitActor::GetScene() const
@@ -1976,26 +1993,62 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
         std::fill(std::begin(row), std::end(row), 0u);
 }
 
-// Every pair needs a body on one side (KitPairFilter): with no body in the
-// scene the search for new pairs that follows a box's move can find none, and
-// it is left out (a GUI control's collider moving with its transform searched
-// the whole tree at every drag step). The box itself moves at once, so rays
+// Every pair needs a body on one side (KitPairFilter), so the search for new
+// pairs that follows a box's move (a walk of the tree around the box) can only
+// pair a box without a body with the boxes of bodies. With no body in the
+// scene it is left out (a GUI control's collider moving with its transform
+// searched the whole tree at every drag step); with a few bodies, a moved box
+// without one tries only theirs (level chunks moved to and from their pools
+// walked past all their neighbours). The box itself moves at once, so rays
 // find it where it is. The search's only other trace is its count of the
-// boxes it met, which the next pair clean-up reads, and only while pairs
-// exist; those can only have come after a body joined, each from a search
-// that counted it, so the count is above the number of pairs with or without
-// the left-out searches and the clean-up checks every pair either way.
+// boxes it met, which the next pair clean-up reads to choose how many pairs
+// it checks, all of them once the count reaches the number of pairs:
+// - with no body, pairs can only have come after a body joined, each from a
+//   search that counted it, so the count is above the number of pairs with or
+//   without the left-out searches;
+// - with bodies, the smaller search runs only while the count already covers
+//   the pairs, and every pair added later is counted as it comes.
+// Either way the clean-up checks the same pairs, so the pairs, their order
+// and the clean-up's place are the same.
 void KitScene::MoveBox(btCollisionObject* object)
 {
-    if (m_BodyCount != 0)
-    {
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+    const bool bodiesOnly = proxy != nullptr && m_BodyCount != 0 && m_Bodies.size() <= kFewBodies &&
+                            object->isStaticObject() && !ActorOfObject(object)->IsDynamic() &&
+                            KitCandidateSearch::CountCoversPairs(*m_Broadphase);
+    if (m_BodyCount != 0 && !bodiesOnly)
         m_World->updateSingleAabb(object);
-        return;
+    else
+    {
+        // The library searches only when the box left its place in the tree:
+        // out of the fixed boxes' tree, or out of its slot in the moving one.
+        const bool wasFixed = proxy != nullptr && proxy->stage == btDbvtBroadphase::STAGECOUNT;
+        const unsigned updates = m_Broadphase->m_updates_done;
+        const bool deferred = m_Broadphase->m_deferedcollide;
+        m_Broadphase->m_deferedcollide = true;
+        m_World->updateSingleAabb(object);
+        m_Broadphase->m_deferedcollide = deferred;
+        if (bodiesOnly && (wasFixed || m_Broadphase->m_updates_done != updates))
+            MeetBodies(proxy);
     }
-    const bool deferred = m_Broadphase->m_deferedcollide;
-    m_Broadphase->m_deferedcollide = true;
-    m_World->updateSingleAabb(object);
-    m_Broadphase->m_deferedcollide = deferred;
+    // A box the library moved to its tree of fixed boxes is left alone there.
+    if (proxy != nullptr && proxy->stage != btDbvtBroadphase::STAGECOUNT)
+        m_Balancer.AfterMove(m_Broadphase->m_sets[0], proxy->leaf);
+}
+
+void KitScene::MeetBodies(btDbvtProxy* moved)
+{
+    m_BodyProxies.clear();
+    for (KitActor* actor : m_Bodies)
+    {
+        if (btBroadphaseProxy* proxy = actor->GetObject()->getBroadphaseHandle())
+            m_BodyProxies.push_back(static_cast<btDbvtProxy*>(proxy));
+        for (auto& shape : actor->GetShapes())
+            if (btCollisionObject* trigger = shape->GetTriggerObject())
+                if (btBroadphaseProxy* proxy = trigger->getBroadphaseHandle())
+                    m_BodyProxies.push_back(static_cast<btDbvtProxy*>(proxy));
+    }
+    m_BodySearch.Run(*m_Broadphase, moved, m_BodyProxies.data(), int(m_BodyProxies.size()));
 }
 
 KitScene::~KitScene()
