@@ -17,6 +17,7 @@ public class SpriteAnimationStepper : MonoBehaviour
     private static SpriteBase passNext;
     // Only written: see StepRun.
     private static SpriteBase readAhead;
+    private static bool hiddenAhead;
     private static bool running;
     private static bool loopIdle = true;
     // A loop of an earlier stepper (or an earlier enabling) ends at its next
@@ -198,12 +199,19 @@ public class SpriteAnimationStepper : MonoBehaviour
                 sprite.nextAnimated = after = (SpriteBase)sprite.m_Next;
             passNext = after;
             // Read ahead, two sprites on: a sprite's link lies beside its
-            // timing fields, which are then on their way before its step.
+            // timing fields, which are then on their way before its step,
+            // and its hidden flag just before its current frame, which a
+            // frame step writes. (A stepped sprite is not hidden: hiding
+            // pauses it; the flag is only read.)
             if ((object)after != null)
             {
                 SpriteBase ahead = after.nextAnimated;
                 if ((object)ahead != null)
+                {
                     readAhead = ahead.nextAnimated;
+                    if (ahead.hidden)
+                        hiddenAhead = true;
+                }
             }
             sprite.AdvanceAnim(elapsed);
             sprite = passNext;

@@ -7,6 +7,9 @@ public delegate void AnimFinishedDelegate(SpriteBase sprite);
 // The play operations are the animated subclasses'.
 public abstract class SpriteBase : SpriteRoot
 {
+    // The stepper's copy of the next link, typed: see SpriteAnimationStepper.
+    // First, right after the sprite's current frame (see SpriteRoot).
+    [System.NonSerialized] internal SpriteBase nextAnimated;
     [System.NonSerialized] public AnimFinishedDelegate animFinishedDelegate;
     public bool autoPlay;
     public int primaryAnim;
@@ -16,8 +19,6 @@ public abstract class SpriteBase : SpriteRoot
     [System.NonSerialized] public int pendingFrameSteps;
     [System.NonSerialized] public bool stepping;
     [System.NonSerialized] GameObject ownObject;
-    // The stepper's copy of the next link, typed: see SpriteAnimationStepper.
-    [System.NonSerialized] internal SpriteBase nextAnimated;
 
     // The object this sprite is on, asked of the engine once: a component
     // never moves to another object. Kept here, with the animated sprites

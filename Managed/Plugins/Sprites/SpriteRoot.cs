@@ -82,7 +82,6 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public Vector3 offset = Vector3.zero;
     public Color color = Color.white;
     [NonSerialized] public Vector2 uvInset = Vector2.zero;
-    [NonSerialized] public SPRITE_FRAME currentFrame = new SPRITE_FRAME(0f);
     [NonSerialized] public Rect drawnUVs = new Rect(0f, 0f, 0f, 0f);
     [NonSerialized] public Rect3D clippingRect;
     [NonSerialized] public Rect clipRectLocal;
@@ -99,9 +98,14 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     [NonSerialized] public float pixelWorldSize;
     public bool screenPositionSet;
     public Vector3 screenPosition = new Vector3(0f, 0f, 1f);
+    [NonSerialized] public Vector2 uvScratch = Vector2.zero;
     public bool startHidden;
     [NonSerialized] public bool hidden;
-    [NonSerialized] public Vector2 uvScratch = Vector2.zero;
+    // Last, so that an animated sprite's frame lies next to its stepping
+    // fields (SpriteBase's first): a frame step writes the frame, and the
+    // animation stepper reads the flag before it and the link after it a
+    // couple of sprites ahead, which brings the frame's memory in early.
+    [NonSerialized] public SPRITE_FRAME currentFrame = new SPRITE_FRAME(0f);
 
     public virtual SpriteRoot prev { get { return m_Prev; } set { m_Prev = value; } }
     public virtual SpriteRoot next { get { return m_Next; } set { m_Next = value; } }
