@@ -430,30 +430,49 @@ public abstract partial class SpriteRoot
 
     // ---- truncation ----
 
+    // A slider cuts its bar at every drag step: the fraction is clamped to
+    // 0 ... 1 in place, as Mathf.Clamp01 does it (a NaN passes), rather than
+    // through a call.
     public virtual void TruncateFractionA(float f)
     {
-        truncRightBottom.x = Mathf.Clamp01(f);
+        if (f < 0f)
+            f = 0f;
+        else if (f > 1f)
+            f = 1f;
+        truncRightBottom.x = f;
         truncLeftTop.x = 1f;
         ApplyTruncation();
     }
 
     public virtual void TruncateFractionB(float f)
     {
-        truncLeftTop.x = Mathf.Clamp01(f);
+        if (f < 0f)
+            f = 0f;
+        else if (f > 1f)
+            f = 1f;
+        truncLeftTop.x = f;
         truncRightBottom.x = 1f;
         ApplyTruncation();
     }
 
     public virtual void TruncateFractionC(float f)
     {
-        truncLeftTop.y = Mathf.Clamp01(f);
+        if (f < 0f)
+            f = 0f;
+        else if (f > 1f)
+            f = 1f;
+        truncLeftTop.y = f;
         truncRightBottom.y = 1f;
         ApplyTruncation();
     }
 
     public virtual void TruncateFractionD(float f)
     {
-        truncRightBottom.y = Mathf.Clamp01(f);
+        if (f < 0f)
+            f = 0f;
+        else if (f > 1f)
+            f = 1f;
+        truncRightBottom.y = f;
         truncLeftTop.y = 1f;
         ApplyTruncation();
     }
