@@ -17,11 +17,23 @@ void KitTreeBalancer::AfterMove(btDbvt& tree, const btDbvtNode* leaf)
     while ((1 << balanced) < leaves)
         ++balanced;
     const int limit = balanced + 6;
+    // Boxes piled on one spot (a list's entries made where their prefab
+    // stands) sink a level with each one added whatever the tree: rebuilding
+    // at most once per quarter of the leaves in moves keeps the rebuilds'
+    // share of a move's cost bounded.
+    if (m_Moves < leaves / 4)
+    {
+        ++m_Moves;
+        return;
+    }
     int depth = 0;
     for (const btDbvtNode* n = leaf->parent; n != nullptr && depth <= limit; n = n->parent)
         ++depth;
     if (depth > limit)
+    {
         Rebuild(tree);
+        m_Moves = 0;
+    }
 }
 
 void KitTreeBalancer::Rebuild(btDbvt& tree)

@@ -29,6 +29,7 @@ private:
     std::vector<btDbvtNode*> m_Leaves;
     std::vector<btDbvtNode*> m_Inner;
     std::vector<const btDbvtNode*> m_Stack;
+    int m_Moves = 1 << 30; // since the last rebuild
 };
 
 // Whether the library's depth-first search of one tree (second child first)
