@@ -36,16 +36,18 @@ public sealed class ChunkTable
 
     int m_Removals;
 
-    // A cell's home slot: its column plus eight slots a row (the key's low
-    // 16 bits plus eight times its high ones). A row's cells lie in
+    // A cell's home slot: eight slots a row, less its column (the key's
+    // high 16 bits times eight, less its low ones). A row's cells lie in
     // neighbouring slots, one or two cache lines, so filling a row and
     // releasing one touch few lines of the table; with a window up to
     // eight columns wide an empty slot is left between rows, which ends
-    // every probe and every shift of a removal within the row.
+    // every probe within the row. The columns run down the slots: a prune
+    // releases a row from its first column on, and each removal is then
+    // the row's last slot, with no entry after it to shift.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     static int Home(int key, int mask)
     {
-        return (key + ((key >> 16) << 3)) & mask;
+        return (((key >> 16) << 3) - key) & mask;
     }
 
     // The slot holding the key, or -1. Each probe names its slot once by
