@@ -16,6 +16,7 @@ namespace VexelEngine
         // 0x34000001, one step above 2^-23: the largest 23-bit value gives
         // exactly 1.
         const float kFractionScale = 1.1920930376163597e-07f;
+        const double kFractionScaleAsDouble = kFractionScale;
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern IntPtr GetGeneratorState();
@@ -39,7 +40,7 @@ namespace VexelEngine
 
         // [min, max) or (max, min]; the difference is taken unsigned so that
         // the widest ranges do not overflow. Equal ends draw nothing.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int Range(int min, int max)
         {
             if (min < max)
@@ -52,7 +53,8 @@ namespace VexelEngine
         // The low 23 bits scaled into [0, 1]. The product of a 23-bit whole
         // number and the scale is exact in double precision, so it is
         // rounded once, to the float the engine's single-precision product
-        // gives.
+        // gives; both are made doubles straight (a float is widened to a
+        // double again before every operation).
         //
         // A call of its own, not inlined: inlined, the float it hands back
         // is rounded and stored once more on its way out of each inlined
@@ -60,7 +62,7 @@ namespace VexelEngine
         public static float value
         {
             [MethodImpl(MethodImplOptions.NoInlining)]
-            get { return (float)(int)(Next() & 0x007FFFFFu) * kFractionScale; }
+            get { return (float)((double)(int)(Next() & 0x007FFFFFu) * kFractionScaleAsDouble); }
         }
 
         public static extern Vector3 insideUnitSphere { [MethodImpl(MethodImplOptions.InternalCall)] get; }
