@@ -832,7 +832,9 @@ void MonoBehaviour::RegisterWithUpdateManagers()
 {
     if (GetInstance() == nullptr)
         return;
-    if (IsCoroutineStartSlot(m_MethodCache))
+    // Start runs once in a component's life: after it ran, enabling the
+    // component again has nothing to schedule.
+    if (!m_StartCalled && IsCoroutineStartSlot(m_MethodCache))
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->ScheduleCall(&DelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr, kWakeUpCallMode);
@@ -890,7 +892,8 @@ void MonoBehaviour::UnregisterFromUpdateManagers()
         CallMethod(GetCachedMethod(MonoScript::kOnDisable));
         CallMethod(GetCachedMethod(MonoScript::kOnDisableINTERNAL));
     }
-    if (IsCoroutineStartSlot(m_MethodCache))
+    // A Start call left pending once Start ran would do nothing.
+    if (!m_StartCalled && IsCoroutineStartSlot(m_MethodCache))
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallsWithCallback(GetInstanceID(), &DelayedStart);
