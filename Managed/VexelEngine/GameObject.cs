@@ -223,8 +223,30 @@ namespace VexelEngine
             SendMessageUpwards(methodName, null, options);
         }
 
+        // The receivers of the message this object was last sent (see
+        // ScriptMessageDelivery).
+        private ScriptMessageDelivery.Receivers m_MessageReceivers;
+
+        public void SendMessage(string methodName, object value, SendMessageOptions options)
+        {
+            if (!ScriptMessageDelivery.Send(this, ref m_MessageReceivers, methodName, value))
+                INTERNAL_SendMessage(methodName, value, options);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
+        private extern void INTERNAL_SendMessage(string methodName, object value, SendMessageOptions options);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern IntPtr INTERNAL_ScriptReceiverChanges();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern object[] INTERNAL_DirectMessageReceivers(string methodName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void INTERNAL_SendMessageToComponent(int instanceID, string methodName, object value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void INTERNAL_LogMessageException(Exception exception, int instanceID);
 
         public void SendMessage(string methodName, object value)
         {

@@ -16,6 +16,12 @@ namespace VexelEngine
         // [0x00000] in /path/File.cs:12") that the clean-up selects or rewrites.
         private const string kInnerTraceEnd = "--- End of stack trace from previous location";
         private const string kEngineEntryFrame = "at VexelEngine.SetupCoroutine";
+        // Script messages delivered by script code (ScriptMessageDelivery)
+        // enter the receiver through these frames; the engine's own delivery
+        // shows none (the frames of the current stack are folded alike in
+        // FormatStackFrames).
+        private const string kMessageEntryFrame = "at VexelEngine.ScriptMessageDelivery";
+        private const string kSendMessageCallFrame = "VexelEngine.GameObject:SendMessage(GameObject, String, Object, SendMessageOptions)\n";
         private const string kILOffset = " [0x";
         private const string kManagedToNative = "(wrapper managed-to-native)";
         private const string kDelegateInvoke = "(wrapper delegate-invoke)";
@@ -117,6 +123,8 @@ namespace VexelEngine
                     continue;
                 if (stripInternalFrames && line.StartsWith(kEngineEntryFrame, StringComparison.Ordinal))
                     break;
+                if (stripInternalFrames && line.StartsWith(kMessageEntryFrame, StringComparison.Ordinal))
+                    continue;
                 if (stripInternalFrames && i < lines.Length - 1 && IsSystemFrameLine(line))
                 {
                     if (IsSystemFrameLine(lines[i + 1]))
@@ -169,6 +177,21 @@ namespace VexelEngine
                 Type type = method.DeclaringType;
                 if (type == null)
                     continue;
+                // SendMessage's frames read as they did when the engine
+                // delivered every message: one line for the internal call,
+                // whichever way the message went (ScriptMessageDelivery).
+                if (type == typeof(ScriptMessageDelivery) || type.DeclaringType == typeof(ScriptMessageDelivery))
+                    continue;
+                if (type == typeof(GameObject))
+                {
+                    if (method.Name == "INTERNAL_SendMessage" || method.Name == "INTERNAL_LogMessageException")
+                        continue;
+                    if (method.Name == "SendMessage" && method.GetParameters().Length == 3)
+                    {
+                        builder.Append(kSendMessageCallFrame);
+                        continue;
+                    }
+                }
 
                 string ns = type.Namespace;
                 if (ns != null && ns.Length != 0)

@@ -121,6 +121,7 @@ Object::~Object()
         {
             r.instanceIDs.erase(it);
             gInstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+            NoteScriptReceiversChanged();
         }
     }
     if (m_ScriptingHandle != 0)
@@ -405,6 +406,7 @@ void Object::InsertInInstanceIDMap(Object* object)
     }
     r.instanceIDs[id] = object;
     gInstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+    NoteScriptReceiversChanged();
 }
 
 void Object::ReserveInstanceIDMap(size_t count)
@@ -466,6 +468,7 @@ int Object::FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out)
 }
 
 std::atomic<uint32_t> gInstanceIDMapChanges{0};
+std::atomic<uint32_t> gScriptReceiverChanges{0};
 
 Object* FindObjectByInstanceID(SInt32 instanceID)
 {
@@ -525,6 +528,7 @@ bool Object::IsImmediateDestructionDisabled()
 
 void Object::SetCachedScriptingObject(void* managedObject)
 {
+    NoteScriptReceiversChanged();
     const ScriptingObjectBindings* b = Registry().scripting;
     if (managedObject == nullptr)
     {

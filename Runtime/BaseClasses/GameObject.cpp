@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -129,6 +130,7 @@ void GameObject::RepairStoredClassIDs()
                       c->GetClassName(), m_Name.c_str(), Object::ClassIDToString(m_Component[i].first));
         ErrorStringObject(buf, this);
         m_Component[i].first = c->GetClassID();
+        NoteScriptReceiversChanged();
     }
 }
 
@@ -147,6 +149,7 @@ void GameObject::ClearLinks()
 {
     Object::ClearLinks();
     m_Component.clear();
+    NoteScriptReceiversChanged();
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -162,6 +165,7 @@ void GameObject::AddComponentInternal(Component* component)
     if (component == nullptr)
         return;
     m_Component.push_back(ComponentPair(component->GetClassID(), CachedPPtr<Component>(component)));
+    NoteScriptReceiversChanged();
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
     component->WakeUp(m_IsActive ? kWakeUpActivated : kWakeUpInactive);
@@ -176,6 +180,7 @@ void GameObject::RemoveComponentAtIndex(int index)
         return;
     Component* c = m_Component[index].second.Resolve();
     m_Component.erase(m_Component.begin() + index);
+    NoteScriptReceiversChanged();
     if (c)
         c->m_GameObject = nullptr;
     UpdateSupportedMessages();
@@ -255,6 +260,7 @@ void GameObject::Activate()
     // A template switched on by a script joins the world like any object.
     m_HeldAsTemplate = false;
     m_IsActive = true;
+    NoteScriptReceiversChanged();
     // A woken component may add or remove others.
     WalkComponents([this](size_t i) {
         Component* c = m_Component[i].second.Resolve();
@@ -274,6 +280,7 @@ void GameObject::Deactivate(int mode)
     if (!m_IsActive)
         return;
     m_IsActive = false;
+    NoteScriptReceiversChanged();
     WalkComponents([this, mode](size_t i) {
         if (Component* c = m_Component[i].second.Resolve())
             c->Deactivate(mode);
@@ -395,6 +402,7 @@ void GameObject::CheckConsistency()
                           Object::ClassIDToString(m_Component[i].first));
             ErrorStringObject(buf, this);
             m_Component.erase(m_Component.begin() + i);
+            NoteScriptReceiversChanged();
         }
         else
             ++i;
@@ -417,6 +425,7 @@ void GameObject::CheckConsistency()
         if (c)
             c->SetHideFlags(13);
         m_Component.erase(m_Component.begin() + i);
+        NoteScriptReceiversChanged();
     }
 
     // Entries name their class before the Transform is looked for: one
@@ -455,6 +464,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     transfer.Transfer(m_Component, "m_Component", kComponentReferenceMetaFlags);
+    NoteScriptReceiversChanged();
     transfer.TransferWithTypeString(m_Layer, "m_Layer", "UInt32");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/CachedPPtr.h"
@@ -157,7 +158,11 @@ public:
     IntrusiveListNode& GetActiveListNode() { return m_ActiveGONode; }
 
     // Set while a file's game object is read (loading only).
-    void SetActiveFlagInternal(bool active) { m_IsActive = active; }
+    void SetActiveFlagInternal(bool active)
+    {
+        m_IsActive = active;
+        NoteScriptReceiversChanged();
+    }
     // The flag a copy of this game object takes: for a template read from
     // an asset file (held inactive so that it stays out of the world) the
     // flag as the file stores it, else the current one.

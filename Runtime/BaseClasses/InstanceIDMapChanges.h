@@ -12,3 +12,14 @@ inline uint32_t GetInstanceIDMapChangeCount()
 {
     return gInstanceIDMapChanges.load(std::memory_order_relaxed);
 }
+
+// Counts every change that can change which script components a message
+// reaches, or whether it reaches any: the instance-ID map's, a game
+// object's component list or activity, an object's managed wrapper. Script
+// code that keeps a game object's receivers of a message checks it.
+extern std::atomic<uint32_t> gScriptReceiverChanges;
+
+inline void NoteScriptReceiversChanged()
+{
+    gScriptReceiverChanges.fetch_add(1, std::memory_order_relaxed);
+}

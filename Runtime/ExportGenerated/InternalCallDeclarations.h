@@ -162,6 +162,10 @@ MonoArray* GameObject_CUSTOM_GetComponentsWithCorrectReturnType(MonoObject* self
 MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, MonoReflectionType* componentType);
 MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* className);
 ScriptingBool GameObject_CUSTOM_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
+void* GameObject_CUSTOM_INTERNAL_ScriptReceiverChanges();
+MonoArray* GameObject_CUSTOM_INTERNAL_DirectMessageReceivers(MonoObject* self, MonoString* methodName);
+void GameObject_CUSTOM_INTERNAL_SendMessageToComponent(int instanceID, MonoString* methodName, MonoObject* value);
+void GameObject_CUSTOM_INTERNAL_LogMessageException(MonoObject* exception, int instanceID);
 ScriptingBool GameObject_CUSTOM_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
 ScriptingBool GameObject_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/);
 void GameObject_CUSTOM_PlayAnimation(MonoObject* /*self*/, MonoObject* /*animation*/);

@@ -10,6 +10,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
@@ -409,6 +411,34 @@ ScriptingBool GameObject_CUSTOM_SendMessage(MonoObject* self, MonoString* method
     Vexel::GameObject& gameObject = SelfGameObject(self);
     ScriptingStringToTemporaryUTF8 name(methodName);
     return SendMessageToGameObject(gameObject, name.c_str(), value) ? 1 : 0;
+}
+
+void* GameObject_CUSTOM_INTERNAL_ScriptReceiverChanges()
+{
+    static_assert(sizeof(gScriptReceiverChanges) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                  "script code reads the count as a plain 32-bit word");
+    return &gScriptReceiverChanges;
+}
+
+MonoArray* GameObject_CUSTOM_INTERNAL_DirectMessageReceivers(MonoObject* self, MonoString* methodName)
+{
+    Vexel::GameObject& gameObject = SelfGameObject(self);
+    if (methodName == nullptr)
+        return nullptr;
+    ScriptingStringToTemporaryUTF8 name(methodName);
+    return GetDirectMessageReceivers(gameObject, name.c_str());
+}
+
+void GameObject_CUSTOM_INTERNAL_SendMessageToComponent(int instanceID, MonoString* methodName, MonoObject* value)
+{
+    ScriptingStringToTemporaryUTF8 name(methodName);
+    SendScriptMessageToComponent(instanceID, name.c_str(), value);
+}
+
+void GameObject_CUSTOM_INTERNAL_LogMessageException(MonoObject* exception, int instanceID)
+{
+    if (exception != nullptr)
+        LogScriptMessageException(exception, instanceID);
 }
 
 ScriptingBool GameObject_CUSTOM_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)

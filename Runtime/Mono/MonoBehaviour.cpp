@@ -1031,6 +1031,78 @@ bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* me
     return ForEachScriptComponent(gameObject, &DeliverQueuedMessage, &message);
 }
 
+bool MonoBehaviour::IsDirectVoidMessage(ScriptingMethodPtr method) const
+{
+    if (method == nullptr || m_MessageScript == nullptr)
+        return false;
+    const MonoScript::MessageCall& call = m_MessageScript->GetMessageCall(method);
+    if (call.thunk == nullptr || call.returnsObject || call.parameters > 1)
+        return false;
+    // A delegate would dispatch a virtual method on the instance's class;
+    // the entry calls the method found.
+    if ((mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_VIRTUAL) != 0)
+        return false;
+    // The direct call wants a class the argument derives from: an interface
+    // is never one.
+    if (call.parameters == 1 && call.parameterKind == 2
+        && (call.parameterClass == nullptr || (mono_class_get_flags(call.parameterClass) & MONO_TYPE_ATTR_INTERFACE) != 0))
+        return false;
+    return true;
+}
+
+ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const char* methodName)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (methodName == nullptr || common == nullptr)
+        return nullptr;
+    std::vector<MonoBehaviour*> receivers;
+    if (gameObject.IsActive())
+    {
+        const int components = gameObject.GetComponentCount();
+        for (int i = 0; i < components; i++)
+        {
+            if (gameObject.GetComponentClassIDAtIndex(i) != ClassID_MonoBehaviour)
+                continue;
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
+            if (behaviour == nullptr)
+                continue;
+            ScriptingMethodPtr method = behaviour->FindMethod(methodName);
+            if (method == nullptr)
+                continue;
+            if (!behaviour->IsDirectVoidMessage(method))
+                return nullptr;
+            receivers.push_back(behaviour);
+        }
+    }
+    // Made before the method objects, each stored at once: nothing the
+    // collector may move is held outside managed memory.
+    MonoDomain* domain = mono_domain_get();
+    MonoArray* pairs = mono_array_new(domain, mono_get_object_class(), receivers.size() * 2);
+    for (size_t i = 0; i < receivers.size(); i++)
+    {
+        MonoBehaviour* behaviour = receivers[i];
+        ScriptingMethodPtr method = behaviour->FindMethod(methodName);
+        mono_array_setref(pairs, i * 2, behaviour->GetInstance());
+        mono_array_setref(pairs, i * 2 + 1, reinterpret_cast<MonoObject*>(mono_method_get_object(domain, method, nullptr)));
+    }
+    return pairs;
+}
+
+bool SendScriptMessageToComponent(SInt32 instanceID, const char* methodName, ScriptingObjectPtr argument)
+{
+    Object* object = FindObjectByInstanceID(instanceID);
+    if (object == nullptr || object->GetClassID() != ClassID_MonoBehaviour || methodName == nullptr)
+        return false;
+    return CallScriptMessage(*static_cast<Vexel::Component*>(object), methodName, argument);
+}
+
+void LogScriptMessageException(ScriptingObjectPtr exception, SInt32 instanceID)
+{
+    MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(FindObjectByInstanceID(instanceID));
+    const int context = behaviour && behaviour->GetInstance() ? GetInstanceIDOfScriptingObject(behaviour->GetInstance()) : 0;
+    LogScriptingException(exception, context);
+}
+
 void ScheduleInvoke(MonoBehaviour* behaviour, const char* methodName, float delay, float repeatRate)
 {
     if (methodName == nullptr)

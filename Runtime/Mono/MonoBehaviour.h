@@ -69,6 +69,9 @@ public:
     // A script message: as InvokeMethodOrCoroutineChecked, through the
     // method's direct entry where its parameters allow one.
     void InvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Whether InvokeMessage calls the method straight through its entry for
+    // a fitting argument, with nothing to do with its result.
+    bool IsDirectVoidMessage(ScriptingMethodPtr method) const;
     void CallMethod(ScriptingMethodPtr method);
     void CallMethodIfAvailable(int index);
     bool CallNamedMethodWithoutArguments(const char* name);
@@ -128,6 +131,22 @@ private:
 // method of that name, enabled or not; false at once for an inactive game
 // object. True when at least one component had the method.
 bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+
+// What script code needs to deliver a message itself, with the receivers
+// SendMessage would call now: each receiver's instance followed by its
+// method's reflection object, in component order; no pairs for an inactive
+// game object. Null when a receiver's method is not one the engine calls
+// straight through its entry (a coroutine, a virtual or static method, a
+// parameter other than object, string or a class): such a message stays
+// with the engine.
+ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const char* methodName);
+// One receiver's part of a message, looked up by its ID as the engine's own
+// delivery does after a receiver changed the scene; false when it is gone
+// or has no such method.
+bool SendScriptMessageToComponent(SInt32 instanceID, const char* methodName, ScriptingObjectPtr argument);
+// Logs what a receiver threw as the engine's own delivery does, naming the
+// receiver when it is still there.
+void LogScriptMessageException(ScriptingObjectPtr exception, SInt32 instanceID);
 
 // Invoke, InvokeRepeating and CancelInvoke. A repeat rate that is neither
 // above 0.00001 nor exactly 0 raises a managed exception, as does a null name.

@@ -319,6 +319,115 @@ TEST(ScriptComponents, MessageReachesOnlyReceiversStillThere)
     EXPECT_TRUE(log.Entries().empty());
 }
 
+// A game object sent one message name again and again gets it delivered by
+// script code once the receivers are known: the receivers, their order, the
+// arguments, conversions, errors and the exceptions logged are the engine's.
+TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    struct ImmediateDestruction
+    {
+        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
+        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
+        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
+    } destruction;
+    auto sendTimes = [](Vexel::GameObject& go, const char* method, MonoObject* value, int times) {
+        MonoString* name = CreateScriptingString(method);
+        void* arguments[4] = {GetOrCreateScriptingObject(&go), name, value, &times};
+        CallTestMethod("Sender", "SendTimes", arguments, 4);
+        return ScriptComponentFixture::TakeJournal();
+    };
+    auto repeated = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; i++)
+            text += (text.empty() ? "" : ",") + unit;
+        return text;
+    };
+    const int kSends = 20;
+
+    Vexel::GameObject* go = f.GameObject("receivers");
+    MonoBehaviour* first = f.AddScript(*go, "Receiver");
+    f.AddScript(*go, "Receiver");
+    // The first sends go through the engine, the later ones not.
+    EXPECT_EQ(sendTimes(*go, "Where", nullptr, kSends),
+              repeated("engine,engine,|", 15) + "," + repeated("script,script,|", kSends - 15));
+
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"Ping", nullptr, "Ping,Ping,|"},
+        {"Ping", BoxInt(1), "Ping,Ping,|"},
+        {"TakeObject", BoxInt(6), "object:6,object:6,|"},
+        {"TakeString", reinterpret_cast<MonoObject*>(CreateScriptingString("hi")), "string:hi,string:hi,|"},
+        {"TakeReceiver", first->GetInstance(), "receiver:True,receiver:False,|"},
+        // Conversions stay with the engine.
+        {"TakeFloat", BoxInt(3), "float:3,float:3,|"},
+        {"TakeObject", nullptr, "|"},
+        {"NoSuchMethod", BoxInt(1), "|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sendTimes(*go, c.method, c.argument, kSends), repeated(c.unit, kSends)) << c.method;
+    // A null argument to a method that wants one is an error every time.
+    EXPECT_EQ(log.Containing("Failed to call function TakeObject of class Receiver\n").size(), size_t(kSends * 2));
+
+    // What a receiver throws is logged as the engine logs it, naming the
+    // receiver; the others still get the message.
+    const size_t before = log.Entries().size();
+    EXPECT_EQ(sendTimes(*go, "Throw", BoxInt(9), kSends), repeated("|", kSends));
+    ASSERT_EQ(log.Entries().size(), before + kSends * 2);
+    const LogEntry& engine = log.Entries()[before];
+    EXPECT_EQ(engine.instanceID, first->GetInstanceID());
+    for (size_t i = before; i < log.Entries().size(); i++)
+    {
+        const LogEntry& entry = log.Entries()[i];
+        const LogEntry& sameReceiver = log.Entries()[before + (i - before) % 2];
+        EXPECT_EQ(entry.message, engine.message);
+        EXPECT_EQ(entry.trace, sameReceiver.trace);
+        EXPECT_EQ(entry.file, engine.file);
+        EXPECT_EQ(entry.line, engine.line);
+        EXPECT_EQ(entry.mode, engine.mode);
+        EXPECT_EQ(entry.instanceID, sameReceiver.instanceID);
+    }
+    EXPECT_EQ(engine.trace.find("ScriptMessageDelivery"), std::string::npos) << engine.trace;
+    EXPECT_NE(engine.trace.find("VexelEngine.GameObject:SendMessage(GameObject, String, Object, SendMessageOptions)\n"
+                                "VexelEngine.GameObject:SendMessage(String, Object) (at "),
+              std::string::npos)
+        << engine.trace;
+
+    // So is what a receiver logs.
+    const size_t logged = log.Entries().size();
+    EXPECT_EQ(sendTimes(*go, "Say", reinterpret_cast<MonoObject*>(CreateScriptingString("said")), kSends), repeated("|", kSends));
+    ASSERT_EQ(log.Entries().size(), logged + kSends * 2);
+    for (size_t i = logged; i < log.Entries().size(); i++)
+    {
+        EXPECT_EQ(log.Entries()[i].message, "said");
+        EXPECT_EQ(log.Entries()[i].trace, log.Entries()[logged].trace);
+        EXPECT_EQ(log.Entries()[i].instanceID, log.Entries()[logged].instanceID);
+    }
+    EXPECT_EQ(log.Entries()[logged].trace.find("ScriptMessageDelivery"), std::string::npos) << log.Entries()[logged].trace;
+
+    // An inactive game object receives nothing, and again after it wakes.
+    go->Deactivate(0);
+    EXPECT_EQ(sendTimes(*go, "Ping", nullptr, 2), "|,|");
+    go->Activate();
+    EXPECT_EQ(sendTimes(*go, "Ping", nullptr, 1), "Ping,Ping,|");
+
+    // A receiver that destroys a later one while script code delivers: the
+    // later one gets nothing, then or after.
+    Vexel::GameObject* changing = f.GameObject("changing");
+    f.AddScript(*changing, "CountingRemover");
+    f.AddScript(*changing, "Receiver");
+    f.AddScript(*changing, "Receiver");
+    EXPECT_EQ(sendTimes(*changing, "Hit", BoxInt(1), 25),
+              repeated("remover,hit,hit,|", 19) + "," + repeated("remover,hit,|", 6));
+    EXPECT_EQ(log.Entries().size(), logged + kSends * 2);
+}
+
 TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)
 {
     ScriptComponentFixture f;

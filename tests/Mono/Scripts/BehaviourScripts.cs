@@ -6,6 +6,37 @@ using VexelEngine;
 namespace VexelTests
 {
     // What the script components of the tests did, in order.
+    // Sends a message through GameObject.SendMessage again and again; the
+    // journal gets "|" after each send.
+    public static class Sender
+    {
+        public static void SendTimes(GameObject target, string methodName, object value, int times)
+        {
+            for (int i = 0; i < times; i++)
+            {
+                target.SendMessage(methodName, value);
+                Journal.Add("|");
+            }
+        }
+    }
+
+    // A receiver that, on its 20th message, destroys the last Receiver of
+    // its game object.
+    public class CountingRemover : MonoBehaviour
+    {
+        int m_Calls;
+
+        public void Hit(object value)
+        {
+            Journal.Add("remover");
+            if (++m_Calls == 20)
+            {
+                Component[] receivers = GetComponents(typeof(Receiver));
+                DestroyImmediate(receivers[receivers.Length - 1]);
+            }
+        }
+    }
+
     public static class Journal
     {
         static StringBuilder s_Text = new StringBuilder();
@@ -156,6 +187,20 @@ namespace VexelTests
             }
         }
         public void RemoveSelf() { Journal.Add("RemoveSelf"); DestroyImmediate(this); }
+        public void Hit(object value) { Journal.Add("hit"); }
+        public void Say(string text) { Debug.Log(text); }
+        // Whether script code or the engine called this receiver.
+        public void Where()
+        {
+            bool script = false;
+            foreach (System.Diagnostics.StackFrame frame in new System.Diagnostics.StackTrace().GetFrames())
+            {
+                System.Reflection.MethodBase method = frame.GetMethod();
+                if (method != null && method.DeclaringType != null && method.DeclaringType.FullName.StartsWith("VexelEngine.ScriptMessageDelivery"))
+                    script = true;
+            }
+            Journal.Add(script ? "script" : "engine");
+        }
 
         public void InvokePing(float delay) { Invoke("Ping", delay); }
         public void InvokeRepeat(float delay, float rate) { InvokeRepeating("Repeat", delay, rate); }
