@@ -175,11 +175,9 @@ void Renderer::UpdateSceneEntry()
 
 void Renderer::OnTransformChangedMessage()
 {
-    // The scene's bounds follow when next read: a renderer that moves and
-    // changes its mesh several times in a frame gets one box.
     if (ShouldBeInScene() && IsInScene())
     {
-        GetScene().MarkRendererBoundsPending(m_SceneNode);
+        GetScene().UpdateRendererBounds(m_SceneNode);
         m_BoundsDirty = false;
     }
     else

@@ -58,13 +58,7 @@ public:
     virtual int GetSubsetIndex(int index) const { return index; }
     virtual int GetStaticBatchKey() const { return 0; }
 
-    // The node with its bounds as the renderer stands (pending bounds are
-    // worked out first).
-    SceneNode& GetSceneNode()
-    {
-        SceneWorldAABB(m_SceneNode);
-        return m_SceneNode;
-    }
+    SceneNode& GetSceneNode() { return m_SceneNode; }
     bool IsInScene() const { return m_SceneNode.link.IsInList(); }
     RendererType GetRendererType() const { return m_RendererType; }
 

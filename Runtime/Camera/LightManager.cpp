@@ -162,7 +162,7 @@ size_t LightManager::GetLightsForObject(const SceneNode& node, bool lightmapped,
     const UInt32 layerMask = (layer >= 0 && layer < 32) ? (1u << layer) : 0u;
     int found = 0;
     if (node.slot != nullptr)
-        found = CullLightsForObject(SceneWorldAABB(node), node.slot->localAABB, node.slot->worldMatrix, node.slot->inverseScale,
+        found = CullLightsForObject(node.worldAABB, node.slot->localAABB, node.slot->worldMatrix, node.slot->inverseScale,
                                     layerMask, scratch, lightmapped);
     const int limit = std::min(gGraphicsCaps.maxLights, int(kMaxSupportedVertexLightsForObjects));
     const int count = std::max(0, std::min(found, limit));

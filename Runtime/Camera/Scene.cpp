@@ -33,7 +33,6 @@ namespace Vexel
 Scene::~Scene()
 {
     ReleaseAllSlots();
-    m_PendingBounds.Clear();
     m_DynamicList.Clear();
     m_StaticList.Clear();
 }
@@ -50,16 +49,9 @@ void Scene::AddRenderer(BaseRenderer& renderer)
 
 void Scene::UpdateRendererBounds(SceneNode& node)
 {
-    node.boundsLink.RemoveFromList();
     node.renderer->GetWorldAABB(node.worldAABB);
     if (node.slot != nullptr)
         node.slot->flags |= kSceneSlotTransformChanged | kSceneSlotBoundsChanged;
-}
-
-void Scene::UpdatePendingRendererBounds()
-{
-    while (IntrusiveListNode* n = m_PendingBounds.front())
-        UpdateRendererBounds(*n->GetData<SceneNode>());
 }
 
 void Scene::UpdateRendererLayer(SceneNode& node)
@@ -69,7 +61,6 @@ void Scene::UpdateRendererLayer(SceneNode& node)
 
 void Scene::RemoveRenderer(SceneNode& node)
 {
-    node.boundsLink.RemoveFromList();
     if (node.slot != nullptr)
     {
         node.slot->flags |= kSceneSlotRemoving;
@@ -122,13 +113,11 @@ void Scene::CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMas
         local[5].d = layerFar[layer];
         tested = local;
     }
-    // A script told of a renderer becoming visible may move others.
-    const AABB& bounds = SceneWorldAABB(node);
-    if (!IntersectAABBFrustum(bounds, tested))
+    if (!IntersectAABBFrustum(node.worldAABB, tested))
         return;
     if (cell != -1 && m_PVS.IsLoaded())
     {
-        if (!m_PVS.IsAABBVisible(cell, bounds.GetMin(), bounds.GetMax()))
+        if (!m_PVS.IsAABBVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax()))
             return;
     }
     SceneSlot* slot = &EnsureSlot(node, stamp);
@@ -140,7 +129,6 @@ void Scene::CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMas
 void Scene::Cull(const Vector3f& position, const Plane planes[6], uint32_t cullingMask, const float layerFarDistances[32],
                  bool useOcclusion, int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender)
 {
-    UpdatePendingRendererBounds();
     if (m_PVSTableDirty)
     {
         m_PVSTableDirty = false;

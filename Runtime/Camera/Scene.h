@@ -34,11 +34,7 @@ struct SceneSlot
 };
 
 // A drawable's entry in the culling scene. The list link is owned by the node
-// itself; unlinked means the renderer is not in the scene. A node whose
-// renderer moved is linked into the scene's pending-bounds list instead of
-// having its bounds worked out at once: worldAABB is read through
-// SceneWorldAABB (or the renderer's GetSceneNode), which works them out
-// first, so a renderer moved many times before anyone looks costs one box.
+// itself; unlinked means the renderer is not in the scene.
 struct SceneNode
 {
     AABB worldAABB;
@@ -46,10 +42,9 @@ struct SceneNode
     BaseRenderer* renderer = nullptr;
     int layer = 0;
     IntrusiveListNode link;
-    IntrusiveListNode boundsLink;
     int pvsIndex = -1;
 
-    SceneNode() : link(this), boundsLink(this) {}
+    SceneNode() : link(this) {}
 };
 
 // A bounds-culled animation's entry in the scene's animation list. The
@@ -89,15 +84,6 @@ public:
     void AddBoundsCulledAnimation(SceneAnimationRecord& record, SceneAnimationRecord::Owner* animation);
     IntrusiveList& GetAnimationList() { return m_AnimationList; }
     void UpdateRendererBounds(SceneNode& node);
-    // The node's bounds are to follow its renderer before anyone reads them
-    // (the node is in the scene).
-    void MarkRendererBoundsPending(SceneNode& node)
-    {
-        if (!node.boundsLink.IsInList())
-            m_PendingBounds.PushBack(node.boundsLink);
-    }
-    // Every pending node's bounds, worked out now.
-    void UpdatePendingRendererBounds();
     void UpdateRendererLayer(SceneNode& node);
     // The caller reports the renderer invisible itself when it held a slot.
     void RemoveRenderer(SceneNode& node);
@@ -142,7 +128,6 @@ private:
     IntrusiveList m_DynamicList;
     IntrusiveList m_StaticList;
     IntrusiveList m_AnimationList;
-    IntrusiveList m_PendingBounds;
     PVSRuntimeData m_PVS;
     std::vector<int> m_PVSObjects;
     std::vector<SceneNode*> m_PVSNodes;
@@ -152,12 +137,3 @@ private:
 } // namespace Vexel
 
 Vexel::Scene& GetScene();
-
-// A scene node's world bounds as its renderer stands: pending bounds are
-// worked out first.
-inline const AABB& SceneWorldAABB(const SceneNode& node)
-{
-    if (node.boundsLink.IsInList())
-        GetScene().UpdateRendererBounds(const_cast<SceneNode&>(node));
-    return node.worldAABB;
-}

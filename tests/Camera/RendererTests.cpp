@@ -103,9 +103,8 @@ TEST_F(RendererTest, VisibleRendererLeavingTheSceneReportsInvisibleToItsAnimatio
     r->SetOwningAnimation(nullptr);
 }
 
-// Moves and mesh bounds changes of a renderer in the scene are worked into
-// its scene bounds when they are read: the cull sees where the renderer is
-// after the last of them, and one destroyed in between is simply gone.
+// The cull sees a renderer in the scene where it is after the last of its
+// moves and mesh bounds changes, and one destroyed in between is gone.
 TEST_F(RendererTest, CullSeesTheLastMoveAndMeshBoundsOfTheFrame)
 {
     Mesh* mesh = MakeTestMesh();

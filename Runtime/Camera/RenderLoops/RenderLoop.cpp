@@ -338,7 +338,7 @@ void CollectRenderObjects(RenderLoop& loop, const Camera::CullResults& results)
         if (slot == nullptr || slot->node == nullptr || slot->node->renderer == nullptr)
             continue;
         BaseRenderer& renderer = *slot->node->renderer;
-        const Vector3f center = SceneWorldAABB(*slot->node).m_Center;
+        const Vector3f center = slot->node->worldAABB.m_Center;
         float distance;
         if (loop.orthographic)
         {

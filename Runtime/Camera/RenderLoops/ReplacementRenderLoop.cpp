@@ -40,7 +40,7 @@ void RenderWithShaderReplacement(const Camera::CullResults& results, Shader* sha
         if (slot == nullptr || slot->node == nullptr || slot->node->renderer == nullptr)
             continue;
         BaseRenderer& renderer = *slot->node->renderer;
-        const Vector3f c = SceneWorldAABB(*slot->node).m_Center;
+        const Vector3f c = slot->node->worldAABB.m_Center;
         const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
         for (int i = 0; i < renderer.GetMaterialCount(); ++i)
         {
