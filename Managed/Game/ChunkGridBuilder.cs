@@ -378,11 +378,11 @@ public class ChunkGridBuilder : MonoBehaviour
         m_ForcedCount = count;
         if (m_Forced.Length < count)
             m_Forced = new Vector2[count * 2];
-        // A few entries: read one by one, cheaper than the array copy's
-        // native call.
-        Vector2[] copy = m_Forced;
-        for (int i = 0; i < count; i++)
-            copy[i] = list[i];
+        // One copy of the list's entries (the class library's own code)
+        // rather than a list read, a call, per entry: entries that match no
+        // column of the window stay until the list is trimmed, so it mostly
+        // holds several.
+        list.CopyTo(0, m_Forced, 0, count);
         m_ForcedRowKnown = false;
     }
 
