@@ -1,6 +1,8 @@
 #include "Runtime/Dynamics/Kit/KitBroadphase.h"
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <algorithm>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // KitTreeBalancer
@@ -164,4 +166,147 @@ void KitCandidateSearch::Run(btDbvtBroadphase& broadphase, btDbvtProxy* moved, b
         broadphase.m_paircache->addOverlappingPair(c, moved);
         ++broadphase.m_newpairs;
     }
+}
+
+// ---------------------------------------------------------------------------
+// KitDbvtBroadphase
+
+void KitDbvtBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* dispatcher)
+{
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (!m_HoldMoves || proxy->stage == STAGECOUNT)
+    {
+        // Moves held earlier come first.
+        if (!m_Held.empty())
+            Flush();
+        btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    btCollisionObject* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    int index = object->getUserIndex3();
+    if (index < 0)
+    {
+        index = int(m_Held.size());
+        object->setUserIndex3(index);
+        m_Held.push_back(Held{proxy, proxy->leaf->volume, proxy->m_aabbMin, proxy->m_aabbMax, false});
+    }
+    Held& held = m_Held[size_t(index)];
+    // The library's move of a box in its moving tree, on the held box.
+    btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (Intersect(held.volume, box))
+    {
+        const btVector3 delta = aabbMin - held.aabbMin;
+        btVector3 velocity(((held.aabbMax - held.aabbMin) / 2) * m_prediction);
+        if (delta[0] < 0)
+            velocity[0] = -velocity[0];
+        if (delta[1] < 0)
+            velocity[1] = -velocity[1];
+        if (delta[2] < 0)
+            velocity[2] = -velocity[2];
+        if (!held.volume.Contain(box))
+        {
+            box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+            box.SignedExpand(velocity);
+            held.volume = box;
+            held.moved = true;
+        }
+    }
+    else
+    {
+        held.volume = box;
+        held.moved = true;
+    }
+    held.aabbMin = aabbMin;
+    held.aabbMax = aabbMax;
+}
+
+namespace
+{
+    bool SameBits(const btDbvtVolume& a, const btDbvtVolume& b)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::memcmp(&a.Mins()[i], &b.Mins()[i], sizeof(btScalar)) != 0 ||
+                std::memcmp(&a.Maxs()[i], &b.Maxs()[i], sizeof(btScalar)) != 0)
+                return false;
+        return true;
+    }
+}
+
+void KitDbvtBroadphase::Flush()
+{
+    for (Held& h : m_Held)
+    {
+        btDbvtProxy* proxy = h.proxy;
+        static_cast<btCollisionObject*>(proxy->m_clientObject)->setUserIndex3(-1);
+        if (!SameBits(h.volume, proxy->leaf->volume))
+            m_sets[0].update(proxy->leaf, h.volume);
+        // The leaf now holds the box: the library only keeps its books (the
+        // box asked for, the stage) and searches nothing.
+        btDbvtBroadphase::setAabb(proxy, h.aabbMin, h.aabbMax, nullptr);
+        if (h.moved)
+            m_needcleanup = true;
+        m_Balancer.AfterMove(m_sets[0], proxy->leaf);
+    }
+    m_Held.clear();
+}
+
+btBroadphaseProxy* KitDbvtBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                  void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                                  btDispatcher* dispatcher)
+{
+    if (!m_Held.empty())
+        Flush();
+    return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                         collisionFilterMask, dispatcher);
+}
+
+void KitDbvtBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    if (!m_Held.empty())
+        Flush();
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void KitDbvtBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                                const btVector3& aabbMin, const btVector3& aabbMax)
+{
+    if (!m_Held.empty())
+        Flush();
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+}
+
+void KitDbvtBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
+{
+    if (!m_Held.empty())
+        Flush();
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+}
+
+void KitDbvtBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const
+{
+    if (!m_Held.empty())
+        const_cast<KitDbvtBroadphase*>(this)->Flush();
+    btDbvtBroadphase::getAabb(proxy, aabbMin, aabbMax);
+}
+
+void KitDbvtBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
+{
+    if (!m_Held.empty())
+        Flush();
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void KitDbvtBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
+{
+    if (!m_Held.empty())
+        const_cast<KitDbvtBroadphase*>(this)->Flush();
+    btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
+}
+
+void KitDbvtBroadphase::resetPool(btDispatcher* dispatcher)
+{
+    if (!m_Held.empty())
+        Flush();
+    btDbvtBroadphase::resetPool(dispatcher);
 }

@@ -53,3 +53,48 @@ public:
 private:
     std::vector<btDbvtProxy*> m_Met;
 };
+
+// The library's tree broadphase, able to hold back the moves of boxes in its
+// tree of moving boxes: while `m_HoldMoves` is set, a move only works out on
+// the side the leaf box the library would give the box (the same rules: kept
+// while it holds the box, else the box widened by the library's margin, or
+// the box itself after a jump), and `Flush` makes the tree hold each box as it
+// would have after all those moves; only the branching may differ. Nothing
+// searches for pairs on the way (moves are held only while no pair can form),
+// and every reader of the tree flushes first. A box moved many times between
+// two reads (a GUI control following the pointer) meets the tree once.
+class KitDbvtBroadphase : public btDbvtBroadphase
+{
+public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    // Every other use of the trees puts the held moves in place first.
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+    void resetPool(btDispatcher* dispatcher) override;
+    bool HasHeldMoves() const { return !m_Held.empty(); }
+    void Flush();
+    // Keeps the moving tree shallow after each move put in place.
+    KitTreeBalancer& GetBalancer() { return m_Balancer; }
+    bool m_HoldMoves = false;
+
+private:
+    struct Held
+    {
+        btDbvtProxy* proxy;
+        btDbvtVolume volume; // the leaf box so far
+        btVector3 aabbMin;   // the last box asked for
+        btVector3 aabbMax;
+        bool moved; // the library would have moved the leaf
+    };
+    // The held box of a proxy is found through its object's third user index.
+    std::vector<Held> m_Held;
+    KitTreeBalancer m_Balancer;
+};
