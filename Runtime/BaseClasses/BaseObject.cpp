@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
+#include <algorithm>
 #include <cstring>
 #include <google/dense_hash_map>
 #include "Runtime/Threads/Mutex.h"
@@ -468,6 +469,15 @@ int Object::FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out)
 }
 
 std::atomic<uint32_t> gInstanceIDMapChanges{0};
+
+namespace
+{
+    // Objects that were bound to a wrapper since wrappers last settled.
+    Mutex gRecentlyBoundLock;
+    std::vector<SInt32> gRecentlyBound;
+    // Settling costs a young collection: not for a handful of wrappers.
+    const size_t kWrappersWorthSettling = 256;
+}
 std::atomic<uint32_t> gScriptReceiverChanges{0};
 
 Object* FindObjectByInstanceID(SInt32 instanceID)
@@ -551,6 +561,60 @@ void Object::SetCachedScriptingObject(void* managedObject)
     }
     m_ScriptingHandle = b->CreateWeakHandle(managedObject);
     m_ScriptingObject = managedObject;
+    if (b->CollectYoung != nullptr && m_InstanceID != 0)
+    {
+        MutexAutoLock lock(gRecentlyBoundLock);
+        gRecentlyBound.push_back(m_InstanceID);
+    }
+}
+
+void Object::SettleYoungScriptingWrappers()
+{
+    const ScriptingObjectBindings* b = Registry().scripting;
+    if (b == nullptr || b->CollectYoung == nullptr || b->IsYoung == nullptr || b->CreateMovableHandle == nullptr)
+        return;
+    std::vector<SInt32> bound;
+    {
+        MutexAutoLock lock(gRecentlyBoundLock);
+        if (gRecentlyBound.size() < kWrappersWorthSettling)
+            return;
+        bound.swap(gRecentlyBound);
+    }
+    // An object bound again since is listed again: once is enough.
+    std::sort(bound.begin(), bound.end());
+    bound.erase(std::unique(bound.begin(), bound.end()), bound.end());
+    struct Moving
+    {
+        Object* object;
+        UInt32 handle;
+    };
+    std::vector<Moving> moving;
+    moving.reserve(bound.size());
+    for (SInt32 id : bound)
+    {
+        Object* object = FindObjectByInstanceID(id);
+        if (object == nullptr || object->m_ScriptingObject == nullptr || object->m_ScriptingHandle == 0 || !b->IsYoung(object->m_ScriptingObject))
+            continue;
+        moving.push_back({object, 0});
+    }
+    if (moving.size() < kWrappersWorthSettling / 4)
+        return;
+    for (Moving& m : moving)
+    {
+        m.handle = b->CreateMovableHandle(m.object->m_ScriptingObject);
+        b->FreeHandle(m.object->m_ScriptingHandle);
+        m.object->m_ScriptingHandle = 0;
+    }
+    b->CollectYoung();
+    // Until this loop ends, no wrapper address kept by an object may be
+    // used: the wrappers have moved.
+    for (Moving& m : moving)
+    {
+        void* settled = b->GetHandleTarget(m.handle);
+        m.object->m_ScriptingHandle = b->CreateWeakHandle(settled);
+        m.object->m_ScriptingObject = settled;
+        b->FreeHandle(m.handle);
+    }
 }
 
 void Object::MakeScriptingReferenceStrong()

@@ -63,6 +63,13 @@ struct ScriptingObjectBindings
     void (*FreeHandle)(UInt32 handle);
     // Clears the wrapper's cached pointer to its native object.
     void (*ClearCachedNativeObject)(void* managedObject);
+    // Moving wrappers out of the young generation (see
+    // Object::SettleYoungScriptingWrappers); optional. A strong handle that
+    // lets the collector move its object; whether an object is in the young
+    // generation; a collection of the young generation.
+    UInt32 (*CreateMovableHandle)(void* managedObject);
+    bool (*IsYoung)(void* managedObject);
+    void (*CollectYoung)();
 };
 void SetScriptingObjectBindings(const ScriptingObjectBindings* bindings);
 
@@ -172,6 +179,16 @@ public:
     UInt32 GetScriptingObjectHandle() const { return m_ScriptingHandle; }
     void MakeScriptingReferenceStrong();
     bool MakeScriptingReferenceWeak();
+    // A bound wrapper is pinned where it was made: made in the young
+    // generation it stays there, and a few thousand of them leave the
+    // collector only scraps to allocate from, so that every allocation and
+    // collection of the runtime slows down. Once enough wrappers were bound
+    // since the last call, this unpins them, collects the young generation
+    // (which moves them to the old one) and pins them where they went.
+    // Main thread only, with no other thread reading wrappers and no engine
+    // frame holding a wrapper's address in memory the collector does not
+    // see (a frame's locals pin what they point at).
+    static void SettleYoungScriptingWrappers();
 
 protected:
     void SetHideFlagsBits(int flags) { m_Flags = UInt16((m_Flags & ~(15 << 1)) | ((flags & 15) << 1)); }

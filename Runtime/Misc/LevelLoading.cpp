@@ -121,7 +121,13 @@ void IntegrateLoadedLevel(const std::string& levelPath, const std::vector<SInt32
 
 void UpdatePreloadingOfFrame()
 {
-    GetPreloadManager().UpdatePreloading();
+    PreloadManager& preload = GetPreloadManager();
+    preload.UpdatePreloading();
+    // Before the frame's scripts, with no engine frame below holding a
+    // wrapper, and only while the loading thread, which reads wrappers too,
+    // has nothing to do.
+    if (!preload.HasPendingOperations())
+        Object::SettleYoungScriptingWrappers();
 }
 
 void InitializeBuiltinResources()

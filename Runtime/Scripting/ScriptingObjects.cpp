@@ -32,12 +32,30 @@ namespace
         GetScriptingWrapperFields(static_cast<MonoObject*>(managedObject)).cachedPtr = nullptr;
     }
 
+    UInt32 CreateMovableHandle(void* managedObject)
+    {
+        return mono_gchandle_new(static_cast<MonoObject*>(managedObject), false);
+    }
+
+    bool IsYoung(void* managedObject)
+    {
+        return mono_gc_get_generation(static_cast<MonoObject*>(managedObject)) == 0;
+    }
+
+    void CollectYoung()
+    {
+        mono_gc_collect(0);
+    }
+
     const ScriptingObjectBindings kBindings = {
         &CreatePinnedHandle,
         &CreatePinnedHandle,
         &GetHandleTarget,
         &FreeHandle,
         &ClearCachedNativeObject,
+        &CreateMovableHandle,
+        &IsYoung,
+        &CollectYoung,
     };
 
     struct ObjectLock

@@ -428,6 +428,56 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
     EXPECT_EQ(log.Entries().size(), logged + kSends * 2);
 }
 
+// Wrappers bound in the young generation move to the old one when they
+// settle, and stay bound: the engine object, its script instance and the
+// script side's references all name the moved wrapper.
+TEST(ScriptComponents, WrappersSettleIntoTheOldGenerationAndStayBound)
+{
+    ScriptComponentFixture f;
+    const int kObjects = 300;
+    std::vector<Vexel::GameObject*> objects;
+    std::vector<MonoBehaviour*> scripts;
+    int young = 0;
+    for (int i = 0; i < kObjects; i++)
+    {
+        Vexel::GameObject* go = f.GameObject("settling");
+        MonoBehaviour* script = f.AddScript(*go, "Receiver");
+        MonoObject* wrapper = GetOrCreateScriptingObject(go);
+        young += mono_gc_get_generation(wrapper) == 0 ? 1 : 0;
+        void* keep[1] = {wrapper};
+        CallTestMethod("Keeper", "Keep", keep, 1);
+        objects.push_back(go);
+        scripts.push_back(script);
+    }
+    EXPECT_GT(young, kObjects / 2);
+    // One goes before it settles.
+    DestroyObjectImmediate(objects.back());
+    objects.pop_back();
+    scripts.pop_back();
+
+    Object::SettleYoungScriptingWrappers();
+
+    for (size_t i = 0; i < objects.size(); i++)
+    {
+        MonoObject* wrapper = static_cast<MonoObject*>(objects[i]->GetCachedScriptingObject());
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_NE(mono_gc_get_generation(wrapper), 0) << i;
+        EXPECT_EQ(GetOrCreateScriptingObject(objects[i]), wrapper);
+        EXPECT_EQ(ScriptingObjectToNative<Vexel::GameObject>(wrapper), objects[i]);
+        int index = int(i);
+        void* at[1] = {&index};
+        EXPECT_EQ(CallTestMethod("Keeper", "At", at, 1), wrapper) << i;
+        MonoObject* instance = scripts[i]->GetInstance();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_NE(mono_gc_get_generation(instance), 0) << i;
+        EXPECT_EQ(GetInstanceIDOfScriptingObject(instance), scripts[i]->GetInstanceID());
+    }
+    // The moved instances still take messages.
+    EXPECT_TRUE(SendScriptMessageToGameObject(*objects[0], "Ping", nullptr));
+    EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "Ping");
+    CallTestMethod("Keeper", "Clear", nullptr, 0);
+}
+
 TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)
 {
     ScriptComponentFixture f;

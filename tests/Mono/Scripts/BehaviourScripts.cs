@@ -6,6 +6,16 @@ using VexelEngine;
 namespace VexelTests
 {
     // What the script components of the tests did, in order.
+    // Managed references to objects, kept across collections.
+    public static class Keeper
+    {
+        static System.Collections.Generic.List<object> s_Kept = new System.Collections.Generic.List<object>();
+
+        public static void Keep(object o) { s_Kept.Add(o); }
+        public static object At(int i) { return s_Kept[i]; }
+        public static void Clear() { s_Kept.Clear(); }
+    }
+
     // Sends a message through GameObject.SendMessage again and again; the
     // journal gets "|" after each send.
     public static class Sender
