@@ -64,6 +64,29 @@ namespace VexelEngine
             }
         }
 
+        // An object parameter, the common case, without the shared generic
+        // code's type checks.
+        sealed class ObjectArgument : Receiver
+        {
+            Action<object> m_Method;
+
+            internal override bool Accepts(object value)
+            {
+                return value != null;
+            }
+
+            internal override void Call(object value)
+            {
+                m_Method(value);
+            }
+
+            internal override bool Bind(object instance, MethodInfo method)
+            {
+                m_Method = (Action<object>)Delegate.CreateDelegate(typeof(Action<object>), instance, method, false);
+                return m_Method != null;
+            }
+        }
+
         // The engine calls such a method directly only with an argument of
         // its parameter's class (never null).
         sealed class OneArgument<T> : Receiver where T : class
@@ -166,7 +189,10 @@ namespace VexelEngine
                     Type type = parameters[0].ParameterType;
                     if (type.IsValueType || type.IsInterface)
                         return null;
-                    receiver = (Receiver)Activator.CreateInstance(typeof(OneArgument<>).MakeGenericType(type), true);
+                    if (type == typeof(object))
+                        receiver = new ObjectArgument();
+                    else
+                        receiver = (Receiver)Activator.CreateInstance(typeof(OneArgument<>).MakeGenericType(type), true);
                 }
                 if (!receiver.Bind(instance, method))
                     return null;
