@@ -385,6 +385,44 @@ TEST_F(PhysicsKit, BoxesMovedWhileNoBodyExistsAreMetWhereTheyAre)
     EXPECT_GT(rock->GetGlobalPose().position.y, 11.0F);
 }
 
+// With no body, moves wait for the next use of the tree: a box released or
+// moved to another layer right after a move, and a step, see every box where
+// it went.
+TEST_F(PhysicsKit, MovesWaitingForTheTreeMeetReleasesLayerChangesAndSteps)
+{
+    scene->SetGravity(Vector3f(0, 0, 0));
+    PhysicsActor* gone = Static(Vector3f(0, 0, 0));
+    Box(gone, Vector3f(0.5F, 0.5F, 0.5F));
+    PhysicsActor* kept = Static(Vector3f(0, 5, 0));
+    PhysicsShape* shape = Box(kept, Vector3f(0.5F, 0.5F, 0.5F));
+    Step();
+    const float inf = std::numeric_limits<float>::max();
+    KitRaycastHit hit;
+    gone->SetGlobalPosition(Vector3f(10, 0, 0));
+    kept->SetGlobalPosition(Vector3f(20, 0, 0));
+    scene->ReleaseActor(*gone);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), 0xffffffffu, inf, hit), shape);
+    EXPECT_NEAR(hit.point.x, 19.5F, 1e-4F);
+    kept->SetGlobalPosition(Vector3f(30, 0, 0));
+    shape->SetGroup(5);
+    EXPECT_EQ(scene->RaycastClosestShape(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), ~(1u << 5), inf, hit), nullptr);
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(-10, 0, 0), Vector3f(1, 0, 0), 1u << 5, inf, hit), shape);
+    EXPECT_NEAR(hit.point.x, 29.5F, 1e-4F);
+    kept->SetGlobalPosition(Vector3f(40, 0, 0));
+    Step();
+    kept->SetGlobalPosition(Vector3f(50, 0, 0));
+    PhysicsActor* ball = Body(Vector3f(50, 3, 0));
+    Sphere(ball, 0.25F);
+    ball->SetLinearVelocity(Vector3f(0, -10, 0));
+    Step(20);
+    // It lands on the box, not through it.
+    EXPECT_GT(ball->GetGlobalPose().position.y, 0.7F);
+    ASSERT_FALSE(contacts.events.empty());
+    EXPECT_EQ(contacts.events[0], uint32_t(kKitContactStart | kKitContactTouch));
+    ASSERT_EQ(scene->RaycastClosestShape(Vector3f(50, -10, 0), Vector3f(0, 1, 0), 1u << 5, inf, hit), shape);
+    EXPECT_NEAR(hit.point.y, -0.5F, 1e-4F);
+}
+
 // Boxes piled up between steps (one spot, so the library's tree of moving
 // boxes grows a level with each) and then moved many times, with bodies in the
 // scene: rays find each box where it went, a box moved under a falling body
