@@ -105,25 +105,29 @@ private:
     void LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const;
 
     PPtr<MonoScript> m_Script;
-    std::string m_Name;
-    ScriptingClassPtr m_Class;
-    const MonoScript::MethodCache* m_MethodCache;
+    // What the frame passes read of every component they call, declared
+    // together so that it lies on the object's first cache lines with the
+    // wrapper pointer: a scene's components have mostly left the cache
+    // between two passes.
     const MonoScript::DirectEntryCache* m_DirectEntryCache;
-    const MonoScript::MethodMap* m_MethodMap;
-    const MonoScript* m_MessageScript;
-    IntrusiveList m_ActiveCoroutines;
-    IntrusiveListNode m_UpdateNode;
-    IntrusiveListNode m_FixedUpdateNode;
-    IntrusiveListNode m_LateUpdateNode;
-    IntrusiveListNode m_GUINode;
-    IntrusiveListNode m_RenderObjectNode;
-    unsigned int m_GUIIDListHandle;
-    IDList m_GUIIDList; // the managed list wraps it by pointer
-    int m_ScriptType;
     bool m_AwakeCalled;
     bool m_StartCalled;
     bool m_UseGUILayout;
     bool m_Destroying;
+    int m_ScriptType;
+    IntrusiveListNode m_UpdateNode;
+    IntrusiveListNode m_FixedUpdateNode;
+    IntrusiveListNode m_LateUpdateNode;
+    std::string m_Name;
+    ScriptingClassPtr m_Class;
+    const MonoScript::MethodCache* m_MethodCache;
+    const MonoScript::MethodMap* m_MethodMap;
+    const MonoScript* m_MessageScript;
+    IntrusiveList m_ActiveCoroutines;
+    IntrusiveListNode m_GUINode;
+    IntrusiveListNode m_RenderObjectNode;
+    unsigned int m_GUIIDListHandle;
+    IDList m_GUIIDList; // the managed list wraps it by pointer
 };
 
 // Calls the named method, with the optional argument, on every script
