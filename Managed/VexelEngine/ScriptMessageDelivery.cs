@@ -23,12 +23,12 @@ namespace VexelEngine
     {
         const int kSendsBeforeLookUp = 16;
 
-        static unsafe uint* s_Changes;
+        static unsafe ulong* s_Changes;
 
         internal sealed class Receivers
         {
             internal string methodName;
-            internal uint changes;
+            internal ulong changes;
             internal int sends;
             // Null until looked up, and when the engine delivers.
             internal Receiver[] list;
@@ -114,10 +114,10 @@ namespace VexelEngine
         // engine.
         internal static unsafe bool Send(GameObject target, ref Receivers cache, string methodName, object value)
         {
-            uint* changes = s_Changes;
+            ulong* changes = s_Changes;
             if (changes == null)
-                s_Changes = changes = (uint*)GameObject.INTERNAL_ScriptReceiverChanges();
-            uint now = *changes;
+                s_Changes = changes = (ulong*)GameObject.INTERNAL_ScriptReceiverChanges();
+            ulong now = *changes;
             Receivers receivers = cache;
             if (receivers == null || (object)receivers.methodName != (object)methodName || receivers.changes != now)
             {

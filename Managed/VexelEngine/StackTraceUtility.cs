@@ -184,7 +184,8 @@ namespace VexelEngine
                     continue;
                 if (type == typeof(GameObject))
                 {
-                    if (method.Name == "INTERNAL_SendMessage" || method.Name == "INTERNAL_LogMessageException")
+                    if (method.Name == "INTERNAL_SendMessage" || method.Name == "INTERNAL_SendMessageToComponent"
+                        || method.Name == "INTERNAL_LogMessageException")
                         continue;
                     if (method.Name == "SendMessage" && method.GetParameters().Length == 3)
                     {

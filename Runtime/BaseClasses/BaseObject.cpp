@@ -478,7 +478,7 @@ namespace
     // Settling costs a young collection: not for a handful of wrappers.
     const size_t kWrappersWorthSettling = 256;
 }
-std::atomic<uint32_t> gScriptReceiverChanges{0};
+std::atomic<uint64_t> gScriptReceiverChanges{0};
 
 Object* FindObjectByInstanceID(SInt32 instanceID)
 {

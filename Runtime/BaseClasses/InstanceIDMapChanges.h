@@ -16,8 +16,10 @@ inline uint32_t GetInstanceIDMapChangeCount()
 // Counts every change that can change which script components a message
 // reaches, or whether it reaches any: the instance-ID map's, a game
 // object's component list or activity, an object's managed wrapper. Script
-// code that keeps a game object's receivers of a message checks it.
-extern std::atomic<uint32_t> gScriptReceiverChanges;
+// code that keeps a game object's receivers of a message checks it, for as
+// long as the object lives: 64 bits, so that it never comes round to a value
+// it had.
+extern std::atomic<uint64_t> gScriptReceiverChanges;
 
 inline void NoteScriptReceiversChanged()
 {

@@ -415,8 +415,9 @@ ScriptingBool GameObject_CUSTOM_SendMessage(MonoObject* self, MonoString* method
 
 void* GameObject_CUSTOM_INTERNAL_ScriptReceiverChanges()
 {
-    static_assert(sizeof(gScriptReceiverChanges) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
-                  "script code reads the count as a plain 32-bit word");
+    static_assert(sizeof(void*) == 8 && sizeof(gScriptReceiverChanges) == sizeof(uint64_t) && alignof(std::atomic<uint64_t>) == 8
+                      && std::atomic<uint64_t>::is_always_lock_free,
+                  "script code reads the count as a plain aligned 64-bit word");
     return &gScriptReceiverChanges;
 }
 

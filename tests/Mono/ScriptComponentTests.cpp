@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -653,4 +654,94 @@ TEST(ScriptComponents, ExceptionsFromFramePassesAndCoroutinesAreLoggedAsThroughT
             }
         }
     }
+}
+
+// What script code's delivery of a repeated message may meet: a receiver
+// that changes the scene part way (the later receivers are then reached one
+// by one), receivers the engine reaches whatever their access, and the
+// engine's count of receiver changes coming round to the value the
+// receivers were found at.
+TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
+{
+    ScriptComponentFixture f;
+    LogRecorder log;
+    struct ImmediateDestruction
+    {
+        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
+        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
+        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
+    } destruction;
+    auto sendTimes = [](Vexel::GameObject& go, const char* method, MonoObject* value, int times) {
+        MonoString* name = CreateScriptingString(method);
+        void* arguments[4] = {GetOrCreateScriptingObject(&go), name, value, &times};
+        CallTestMethod("Sender", "SendTimes", arguments, 4);
+        return ScriptComponentFixture::TakeJournal();
+    };
+    auto repeated = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; i++)
+            text += (text.empty() ? "" : ",") + unit;
+        return text;
+    };
+
+    // The first sends go through the engine, the 16th to 19th through script
+    // code, the 20th changes the scene after its first receiver. What the
+    // second receiver throws is logged the same every time.
+    {
+        Vexel::GameObject* go = f.GameObject("changing");
+        f.AddScript(*go, "ChangesOnTwentieth");
+        MonoBehaviour* receiver = f.AddScript(*go, "Receiver");
+        const size_t before = log.Entries().size();
+        EXPECT_EQ(sendTimes(*go, "Throw", BoxInt(4), 25), repeated("|", 25));
+        ASSERT_EQ(log.Entries().size(), before + 25);
+        const LogEntry& first = log.Entries()[before];
+        EXPECT_EQ(first.instanceID, receiver->GetInstanceID());
+        for (size_t i = before; i < log.Entries().size(); i++)
+        {
+            const LogEntry& entry = log.Entries()[i];
+            EXPECT_EQ(entry.message, first.message) << "send " << i - before + 1;
+            EXPECT_EQ(entry.trace, first.trace) << "send " << i - before + 1;
+            EXPECT_EQ(entry.instanceID, first.instanceID) << "send " << i - before + 1;
+        }
+    }
+
+    // Private, protected and internal methods, also of a base class.
+    Vexel::GameObject* hidden = f.GameObject("hidden");
+    f.AddScript(*hidden, "HiddenReceiver");
+    f.AddScript(*hidden, "HiddenReceiver");
+    const struct
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* unit;
+    } hiddenCases[] = {
+        {"Secret", nullptr, "secret,secret,|"},
+        {"Inherited", BoxInt(1), "inherited,inherited,|"},
+        {"PrivateInBase", nullptr, "privateInBase,privateInBase,|"},
+        {"Inner", reinterpret_cast<MonoObject*>(CreateScriptingString("x")), "inner:x,inner:x,|"},
+    };
+    const size_t quiet = log.Entries().size();
+    for (const auto& c : hiddenCases)
+        EXPECT_EQ(sendTimes(*hidden, c.method, c.argument, 20), repeated(c.unit, 20)) << c.method;
+    EXPECT_EQ(log.Entries().size(), quiet);
+
+    // The count of receiver changes comes round to where it stood when the
+    // receivers were found (it wraps after its range): a receiver added in
+    // between still gets the message. One name object throughout, as a
+    // script's literal is.
+    MonoString* ping = CreateScriptingString("Ping");
+    auto sendPing = [&](Vexel::GameObject& target, int times) {
+        void* arguments[4] = {GetOrCreateScriptingObject(&target), ping, nullptr, &times};
+        CallTestMethod("Sender", "SendTimes", arguments, 4);
+        return ScriptComponentFixture::TakeJournal();
+    };
+    Vexel::GameObject* go = f.GameObject("wrapping");
+    f.AddScript(*go, "Receiver");
+    EXPECT_EQ(sendPing(*go, 20), repeated("Ping,|", 20));
+    const auto found = gScriptReceiverChanges.load();
+    f.AddScript(*go, "Receiver");
+    const auto moved = gScriptReceiverChanges.load() - found;
+    using Count = decltype(gScriptReceiverChanges.load());
+    gScriptReceiverChanges.fetch_add(Count((uint64_t(1) << 32) - moved));
+    EXPECT_EQ(sendPing(*go, 1), "Ping,Ping,|");
 }

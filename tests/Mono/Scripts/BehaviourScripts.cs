@@ -241,4 +241,31 @@ namespace VexelTests
     public class NeedsRigidbody : MonoBehaviour
     {
     }
+    // Changes the scene (makes and destroys a game object) on its 20th
+    // message, after which the later receivers of that message are reached
+    // one by one.
+    public class ChangesOnTwentieth : MonoBehaviour
+    {
+        int m_Calls;
+
+        public void Throw(object o)
+        {
+            if (++m_Calls == 20)
+                DestroyImmediate(new GameObject("made by a receiver"));
+        }
+    }
+
+    // Receivers the engine reaches whatever their access or where they are
+    // declared.
+    public class HiddenReceiverBase : MonoBehaviour
+    {
+        protected void Inherited() { Journal.Add("inherited"); }
+        private void PrivateInBase() { Journal.Add("privateInBase"); }
+    }
+
+    public class HiddenReceiver : HiddenReceiverBase
+    {
+        private void Secret() { Journal.Add("secret"); }
+        internal void Inner(string s) { Journal.Add("inner:" + s); }
+    }
 }
