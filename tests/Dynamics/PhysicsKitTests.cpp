@@ -6,9 +6,7 @@
 
 #include <btBulletCollisionCommon.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -385,10 +383,10 @@ TEST_F(PhysicsKit, BoxesMovedWhileNoBodyExistsAreMetWhereTheyAre)
     EXPECT_GT(rock->GetGlobalPose().position.y, 11.0F);
 }
 
-// With no body, moves wait for the next use of the tree: a box released or
-// moved to another layer right after a move, and a step, see every box where
-// it went.
-TEST_F(PhysicsKit, MovesWaitingForTheTreeMeetReleasesLayerChangesAndSteps)
+// With no body, moved boxes look for no pairs: a box released or moved to
+// another layer right after a move, and a step, see every box where it went,
+// and a body added later lands on it.
+TEST_F(PhysicsKit, BoxesMovedWithoutBodiesMeetReleasesLayerChangesAndSteps)
 {
     scene->SetGravity(Vector3f(0, 0, 0));
     PhysicsActor* gone = Static(Vector3f(0, 0, 0));
@@ -594,112 +592,6 @@ TEST(KitBroadphase, BodiesOnlySearchFindsTheLibrarysPairsInItsOrder)
     }
     EXPECT_GT(searched, 1000);
     EXPECT_GT(manyMet, 20);
-}
-
-namespace
-{
-    struct NoPairs : public btOverlapFilterCallback
-    {
-        bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return false; }
-    };
-
-    struct Collector : public btBroadphaseAabbCallback
-    {
-        std::vector<int> ids;
-        bool process(const btBroadphaseProxy* proxy) override
-        {
-            ids.push_back(proxy->m_uniqueId);
-            return true;
-        }
-    };
-
-    bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-}
-
-// Moves held back and put in place at the next use of the tree leave every
-// box, its last asked-for box, its stage and the clean-up flag as the
-// library's own moves one by one would, with and without velocity
-// prediction; box queries meet the same boxes.
-TEST(KitBroadphase, HeldMovesLeaveEachBoxAsTheLibrarysMovesWould)
-{
-    for (float prediction : {0.0F, 0.5F})
-    {
-        std::mt19937 random(11);
-        std::uniform_real_distribution<float> place(0.0F, 20.0F);
-        std::uniform_real_distribution<float> nudge(-0.2F, 0.2F);
-        NoPairs filter;
-        btDbvtBroadphase library;
-        KitDbvtBroadphase held;
-        const int count = 40;
-        std::vector<btCollisionObject> objects[2];
-        objects[0].resize(count);
-        objects[1].resize(count);
-        std::vector<btBroadphaseProxy*> proxies[2];
-        btDbvtBroadphase* both[2] = {&library, &held};
-        std::vector<btVector3> start;
-        for (int i = 0; i < count; ++i)
-            start.emplace_back(place(random), place(random), place(random));
-        for (int b = 0; b < 2; ++b)
-        {
-            both[b]->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-            both[b]->m_prediction = prediction;
-            for (int i = 0; i < count; ++i)
-                proxies[b].push_back(both[b]->createProxy(start[size_t(i)], start[size_t(i)] + btVector3(1, 2, 1), 0,
-                                                          &objects[b][size_t(i)], 1, -1, nullptr));
-        }
-        EXPECT_EQ(objects[1][0].getUserIndex3(), -1);
-        const btVector3 size(1, 2, 1);
-        for (int move = 0; move < 4000; ++move)
-        {
-            const int i = int(random() % count);
-            btVector3 lo = proxies[0][size_t(i)]->m_aabbMin;
-            if (move % 4 == 0)
-                lo = btVector3(place(random), place(random), place(random));
-            else
-                lo += btVector3(nudge(random), nudge(random), nudge(random));
-            library.m_deferedcollide = true;
-            library.setAabb(proxies[0][size_t(i)], lo, lo + size, nullptr);
-            library.m_deferedcollide = false;
-            held.m_deferedcollide = true;
-            held.m_HoldMoves = true;
-            held.setAabb(proxies[1][size_t(i)], lo, lo + size, nullptr);
-            held.m_HoldMoves = false;
-            held.m_deferedcollide = false;
-            if (move % 37 != 0 && move != 3999)
-                continue;
-            const btVector3 qlo(place(random), place(random), place(random));
-            Collector met[2];
-            library.aabbTest(qlo, qlo + btVector3(4, 4, 4), met[0]);
-            held.aabbTest(qlo, qlo + btVector3(4, 4, 4), met[1]);
-            ASSERT_FALSE(held.HasHeldMoves());
-            std::sort(met[0].ids.begin(), met[0].ids.end());
-            std::sort(met[1].ids.begin(), met[1].ids.end());
-            ASSERT_EQ(met[0].ids, met[1].ids) << "move " << move;
-            EXPECT_EQ(library.m_needcleanup, held.m_needcleanup) << "move " << move;
-            for (int k = 0; k < count; ++k)
-            {
-                const btDbvtProxy* a = static_cast<const btDbvtProxy*>(proxies[0][size_t(k)]);
-                const btDbvtProxy* b = static_cast<const btDbvtProxy*>(proxies[1][size_t(k)]);
-                ASSERT_EQ(a->stage, b->stage);
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    ASSERT_TRUE(SameBits(a->leaf->volume.Mins()[axis], b->leaf->volume.Mins()[axis])) << move << " " << k;
-                    ASSERT_TRUE(SameBits(a->leaf->volume.Maxs()[axis], b->leaf->volume.Maxs()[axis])) << move << " " << k;
-                    ASSERT_TRUE(SameBits(a->m_aabbMin[axis], b->m_aabbMin[axis]));
-                    ASSERT_TRUE(SameBits(a->m_aabbMax[axis], b->m_aabbMax[axis]));
-                }
-                EXPECT_EQ(objects[1][size_t(k)].getUserIndex3(), -1);
-            }
-            if (move % 3 == 0)
-            {
-                library.calculateOverlappingPairs(nullptr);
-                held.calculateOverlappingPairs(nullptr);
-            }
-        }
-        for (int b = 0; b < 2; ++b)
-            for (btBroadphaseProxy* p : proxies[b])
-                both[b]->destroyProxy(p, nullptr);
-    }
 }
 
 // A tree of boxes piled on one spot (each insertion a level deeper) is

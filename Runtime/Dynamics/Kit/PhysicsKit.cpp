@@ -413,7 +413,8 @@ private:
     KitSDK& m_SDK;
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
-    std::unique_ptr<KitDbvtBroadphase> m_Broadphase;
+    std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    KitTreeBalancer m_Balancer;
     KitCandidateSearch m_BodySearch;
     std::vector<btDbvtProxy*> m_BodyProxies;
     std::vector<KitActor*> m_Bodies; // actors with a body, in creation order
@@ -1979,7 +1980,7 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
     InstallChildCallbacks();
     m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
     m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
-    m_Broadphase = std::make_unique<KitDbvtBroadphase>();
+    m_Broadphase = std::make_unique<btDbvtBroadphase>();
     m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_World = std::make_unique<KitWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get());
     m_Filter = std::make_unique<KitPairFilter>();
@@ -1995,14 +1996,13 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
 // Every pair needs a body on one side (KitPairFilter), so the search for new
 // pairs that follows a box's move (a walk of the tree around the box) can only
 // pair a box without a body with the boxes of bodies. With no body in the
-// scene it is left out, and the move itself is held back until the tree is
-// next used (a GUI control's collider following its transform met the tree
-// at every drag step; rays, steps and new boxes still find every box where it
-// is). With a few bodies, a moved box without one tries only theirs (level
-// chunks moved to and from their pools walked past all their neighbours).
-// The search's only other trace is its count of the boxes it met, which the
-// next pair clean-up reads to choose how many pairs it checks, all of them
-// once the count reaches the number of pairs:
+// scene it is left out (a GUI control's collider moving with its transform
+// searched the whole tree at every drag step); with a few bodies, a moved box
+// without one tries only theirs (level chunks moved to and from their pools
+// walked past all their neighbours). The box itself moves at once, so rays
+// find it where it is. The search's only other trace is its count of the
+// boxes it met, which the next pair clean-up reads to choose how many pairs
+// it checks, all of them once the count reaches the number of pairs:
 // - with no body, pairs can only have come after a body joined, each from a
 //   search that counted it, so the count is above the number of pairs with or
 //   without the left-out searches;
@@ -2026,17 +2026,14 @@ void KitScene::MoveBox(btCollisionObject* object)
         const unsigned updates = m_Broadphase->m_updates_done;
         const bool deferred = m_Broadphase->m_deferedcollide;
         m_Broadphase->m_deferedcollide = true;
-        m_Broadphase->m_HoldMoves = m_BodyCount == 0;
         m_World->updateSingleAabb(object);
-        m_Broadphase->m_HoldMoves = false;
         m_Broadphase->m_deferedcollide = deferred;
         if (bodiesOnly && (wasFixed || m_Broadphase->m_updates_done != updates))
             MeetBodies(proxy);
     }
-    // A held move is balanced when it is put in place; a box the library
-    // moved to its tree of fixed boxes is left alone there.
-    if (proxy != nullptr && object->getUserIndex3() < 0 && proxy->stage != btDbvtBroadphase::STAGECOUNT)
-        m_Broadphase->GetBalancer().AfterMove(m_Broadphase->m_sets[0], proxy->leaf);
+    // A box the library moved to its tree of fixed boxes is left alone there.
+    if (proxy != nullptr && proxy->stage != btDbvtBroadphase::STAGECOUNT)
+        m_Balancer.AfterMove(m_Broadphase->m_sets[0], proxy->leaf);
 }
 
 void KitScene::MeetBodies(btDbvtProxy* moved)
