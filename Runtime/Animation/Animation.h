@@ -243,6 +243,11 @@ private:
     std::vector<BoundMaterial> m_BoundMaterials;
     std::vector<Transform*> m_AffectedTransforms;
     int m_TransformChangedMask = 0;
+    // Script fields are bound by their address inside the script instance,
+    // which moves when wrappers settle (Object::GetScriptingWrapperMoves):
+    // such bindings are made again after a move.
+    bool m_BindsScriptFields = false;
+    UInt32 m_BoundAtWrapperMoves = 0;
     enum { kMaxActiveStates = 32 };
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int m_ActiveStateCount = 0;

@@ -585,6 +585,12 @@ void Animation::RebuildBoundCurves()
         m_BoundCurves.clear();
         m_AffectedTransforms.clear();
     }
+    m_BindsScriptFields = false;
+    for (const BoundCurve& curve : m_BoundCurves)
+        if ((curve.kind == BoundCurve::kBindFloat || curve.kind == BoundCurve::kBindBool) && curve.targetObject != nullptr &&
+            curve.targetObject->GetClassID() == ClassID_MonoBehaviour)
+            m_BindsScriptFields = true;
+    m_BoundAtWrapperMoves = Object::GetScriptingWrapperMoves();
     m_ActiveStateCount = 0;
     m_DirtyMask &= ~AnimationState::kRebindDirtyMask;
 }
@@ -684,6 +690,8 @@ void Animation::Sample()
         GetAnimationSamplingFunctions().Sample(*this);
         return;
     }
+    if (m_BindsScriptFields && m_BoundAtWrapperMoves != Object::GetScriptingWrapperMoves())
+        m_DirtyMask |= AnimationState::kRebindDirtyMask;
     if ((m_DirtyMask & AnimationState::kRebindDirtyMask) != 0)
         RebuildBoundCurves();
     if ((m_DirtyMask & AnimationState::kLayersDirtyMask) != 0)

@@ -477,6 +477,7 @@ namespace
     std::vector<SInt32> gRecentlyBound;
     // Settling costs a young collection: not for a handful of wrappers.
     const size_t kWrappersWorthSettling = 256;
+    std::atomic<UInt32> gScriptingWrapperMoves{0};
 }
 std::atomic<uint64_t> gScriptReceiverChanges{0};
 
@@ -606,6 +607,7 @@ void Object::SettleYoungScriptingWrappers()
         m.object->m_ScriptingHandle = 0;
     }
     b->CollectYoung();
+    gScriptingWrapperMoves.fetch_add(1, std::memory_order_relaxed);
     // Until this loop ends, no wrapper address kept by an object may be
     // used: the wrappers have moved.
     for (Moving& m : moving)
@@ -615,6 +617,11 @@ void Object::SettleYoungScriptingWrappers()
         m.object->m_ScriptingObject = settled;
         b->FreeHandle(m.handle);
     }
+}
+
+UInt32 Object::GetScriptingWrapperMoves()
+{
+    return gScriptingWrapperMoves.load(std::memory_order_relaxed);
 }
 
 void Object::MakeScriptingReferenceStrong()

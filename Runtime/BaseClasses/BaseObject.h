@@ -189,6 +189,9 @@ public:
     // frame holding a wrapper's address in memory the collector does not
     // see (a frame's locals pin what they point at).
     static void SettleYoungScriptingWrappers();
+    // Counts the settlings that moved wrappers: an address inside a wrapper
+    // (a script field's) that was taken before the count changed is stale.
+    static UInt32 GetScriptingWrapperMoves();
 
 protected:
     void SetHideFlagsBits(int flags) { m_Flags = UInt16((m_Flags & ~(15 << 1)) | ((flags & 15) << 1)); }
