@@ -184,7 +184,8 @@ namespace
     // Clip events reach scripts through this unit, which the internal-call
     // table always links in.
     // A script field is animatable while it lies inside the component's live
-    // instance (which pinned handles keep in place).
+    // instance. The instance is pinned, but settling wrappers moves it: an
+    // animation binds such fields again after a move.
     bool IsInsideScriptInstance(Object& component, const void* address)
     {
         MonoBehaviour* script = dynamic_vexel_cast<MonoBehaviour>(&component);

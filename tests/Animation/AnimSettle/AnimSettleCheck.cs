@@ -1,10 +1,13 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using VexelEngine;
 
 // An animated script field keeps following its clip after many objects were
 // made in one frame, which lets the engine move the script instances it had
-// held in place to the collector's old generation at the next frame start.
+// held in place to the collector's old generation at the next frame start;
+// and while objects with scripts are made and destroyed on every frame, the
+// field, the scripts' updates and coroutines go on.
 public class AnimSettleCheck : SceneCheck
 {
     public Dial dial;
@@ -26,6 +29,41 @@ public class AnimSettleCheck : SceneCheck
         Check(GC.GetGeneration(dial) > 0, "the script instance moved to the old generation");
         CheckEqual(m_Sampled, m_Rising, "frames on which the animated field rose, of the frames watched");
         Check(m_Sampled >= 9, "the field was watched on every frame");
+
+        // Forty objects with a script a frame, every other one destroyed the
+        // next frame: the bound count passes the settling mark again and again.
+        List<Ticker> kept = new List<Ticker>();
+        List<GameObject> doomed = new List<GameObject>();
+        m_Sampled = m_Rising = 0;
+        for (int f = 0; f < 30; f++)
+        {
+            foreach (GameObject go in doomed)
+                Destroy(go);
+            doomed.Clear();
+            for (int i = 0; i < 40; i++)
+            {
+                GameObject go = new GameObject("ticker " + f + " " + i);
+                Ticker ticker = go.AddComponent<Ticker>();
+                ticker.born = frame;
+                if (i % 2 == 0)
+                    kept.Add(ticker);
+                else
+                    doomed.Add(go);
+            }
+            yield return null;
+        }
+        yield return null;
+        CheckEqual(m_Sampled, m_Rising, "frames on which the animated field rose while objects came and went");
+        int now = frame;
+        int wrong = 0;
+        foreach (Ticker ticker in kept)
+        {
+            // Made in a coroutine step: Update and Start from the next frame.
+            if (ticker.updates != now - ticker.born || ticker.resumed != now - ticker.born - 1)
+                wrong++;
+        }
+        CheckEqual(0, wrong, "tickers whose updates or coroutine steps missed a frame");
+        Check(GC.GetGeneration(kept[0]) > 0 && GC.GetGeneration(kept[kept.Count / 2]) > 0, "script instances made on the way settled");
     }
 
     void LateUpdate()
