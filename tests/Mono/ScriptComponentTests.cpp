@@ -479,6 +479,35 @@ TEST(ScriptComponents, WrappersSettleIntoTheOldGenerationAndStayBound)
     CallTestMethod("Keeper", "Clear", nullptr, 0);
 }
 
+// A native frame that holds a wrapper's address across settling pins the
+// wrapper (the collector scans native stacks): it stays where it is and stays
+// bound, while the others move.
+TEST(ScriptComponents, AWrapperANativeFrameHoldsStaysWhereItIsWhenWrappersSettle)
+{
+    ScriptComponentFixture f;
+    const int kObjects = 300;
+    std::vector<Vexel::GameObject*> objects;
+    for (int i = 0; i < kObjects; i++)
+    {
+        objects.push_back(f.GameObject("held"));
+        f.AddScript(*objects.back(), "Receiver");
+        GetOrCreateScriptingObject(objects.back());
+    }
+    MonoObject* volatile held = static_cast<MonoObject*>(objects[kObjects / 2]->GetCachedScriptingObject());
+    ASSERT_EQ(mono_gc_get_generation(held), 0);
+
+    Object::SettleYoungScriptingWrappers();
+
+    EXPECT_EQ(objects[kObjects / 2]->GetCachedScriptingObject(), held);
+    EXPECT_EQ(mono_gc_get_generation(held), 0);
+    EXPECT_EQ(GetNativeObjectOfScriptingObject(held), objects[kObjects / 2]);
+    EXPECT_EQ(GetOrCreateScriptingObject(objects[kObjects / 2]), held);
+    int moved = 0;
+    for (Vexel::GameObject* go : objects)
+        moved += mono_gc_get_generation(static_cast<MonoObject*>(go->GetCachedScriptingObject())) != 0 ? 1 : 0;
+    EXPECT_GT(moved, kObjects / 2);
+}
+
 TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)
 {
     ScriptComponentFixture f;
