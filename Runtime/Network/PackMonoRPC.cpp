@@ -1,5 +1,7 @@
 #include "Runtime/Network/PackMonoRPC.h"
 
+#include <alloca.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,7 +200,12 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, MonoMethod* method, NetBitStream&
     ScratchArena arena;
     MonoMethodSignature* signature = mono_method_signature(method);
     const int count = signature ? int(mono_signature_get_param_count(signature)) : 0;
-    std::vector<void*> args(size_t(count > 0 ? count : 1), nullptr);
+    // On this frame's stack, where the collector sees the strings and arrays
+    // made while unpacking: in a vector they could be freed or moved by a
+    // collection that a later argument's allocation sets off.
+    const size_t slots = size_t(count > 0 ? count : 1);
+    void** args = static_cast<void**>(alloca(slots * sizeof(void*)));
+    std::fill(args, args + slots, nullptr);
     bool mismatch = signature == nullptr;
     void* iterator = nullptr;
     int index = 0;
@@ -291,7 +298,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& script, MonoMethod* method, NetBitStream&
         return false;
     }
     MonoObject* exception = nullptr;
-    MonoObject* returned = mono_runtime_invoke(method, script.GetInstance(), args.data(), &exception);
+    MonoObject* returned = mono_runtime_invoke(method, script.GetInstance(), args, &exception);
     if (exception)
     {
         LogScriptingException(exception, script.GetInstanceID());

@@ -75,6 +75,27 @@ TEST_F(NetworkScripts, AnRPCGetsItsArgumentsAndTheCallersInfo)
     EXPECT_TRUE(log.Entries().empty());
 }
 
+// The arguments made while the parameters are unpacked are held where the
+// collector sees them until the call: a collection set off by the next
+// argument's allocation neither frees nor moves them (test_NetworkScripts_collections
+// runs this with a small young generation, cleared as it is collected).
+TEST_F(NetworkScripts, ArgumentsMadeWhileUnpackingOutliveCollections)
+{
+    LogRecorder log;
+    Vexel::GameObject* go = GameObject("Ship");
+    AddScript(*go, "Target");
+    for (int i = 0; i < 3000; ++i)
+    {
+        NetBitStream pair;
+        pair.WriteString("first");
+        pair.WriteString("second");
+        pair.WriteI32(2);
+        pair.WriteBytes("ab", 2);
+        EXPECT_EQ(Call(*go, "Pair", pair, client), "Pair first second 2");
+    }
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST_F(NetworkScripts, MismatchedOrShortParametersInvokeNothing)
 {
     LogRecorder log;

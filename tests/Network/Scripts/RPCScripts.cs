@@ -45,6 +45,12 @@ namespace VexelTests
         void Wide(double d) { Journal.Add("Wide"); }
 
         [RPC]
+        void Pair(string first, string second, byte[] bytes)
+        {
+            Journal.Add("Pair " + first + " " + second + " " + bytes.Length);
+        }
+
+        [RPC]
         void Twice() { Journal.Add("Target.Twice"); }
 
         [RPC]
