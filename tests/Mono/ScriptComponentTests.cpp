@@ -38,6 +38,33 @@ namespace
         EXPECT_EQ(exception, nullptr) << method;
         return result;
     }
+
+    // Destroy acts at once while it lives, as the repeated-message checks
+    // need a destroyed receiver gone before the next send.
+    struct ImmediateDestruction
+    {
+        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
+        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
+        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
+    };
+
+    // Sends one message name to a game object the given number of times from
+    // script code and returns what the receivers wrote down.
+    std::string SendTimes(Vexel::GameObject& go, const char* method, MonoObject* value, int times)
+    {
+        MonoString* name = CreateScriptingString(method);
+        void* arguments[4] = {GetOrCreateScriptingObject(&go), name, value, &times};
+        CallTestMethod("Sender", "SendTimes", arguments, 4);
+        return ScriptComponentFixture::TakeJournal();
+    }
+
+    std::string Repeated(const std::string& unit, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; i++)
+            text += (text.empty() ? "" : ",") + unit;
+        return text;
+    }
 }
 
 TEST(ScriptAssets, MethodCacheFollowsTheScriptMessageRules)
@@ -327,32 +354,15 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
 {
     ScriptComponentFixture f;
     LogRecorder log;
-    struct ImmediateDestruction
-    {
-        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
-        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
-        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
-    } destruction;
-    auto sendTimes = [](Vexel::GameObject& go, const char* method, MonoObject* value, int times) {
-        MonoString* name = CreateScriptingString(method);
-        void* arguments[4] = {GetOrCreateScriptingObject(&go), name, value, &times};
-        CallTestMethod("Sender", "SendTimes", arguments, 4);
-        return ScriptComponentFixture::TakeJournal();
-    };
-    auto repeated = [](const std::string& unit, int times) {
-        std::string text;
-        for (int i = 0; i < times; i++)
-            text += (text.empty() ? "" : ",") + unit;
-        return text;
-    };
+    ImmediateDestruction destruction;
     const int kSends = 20;
 
     Vexel::GameObject* go = f.GameObject("receivers");
     MonoBehaviour* first = f.AddScript(*go, "Receiver");
     f.AddScript(*go, "Receiver");
     // The first sends go through the engine, the later ones not.
-    EXPECT_EQ(sendTimes(*go, "Where", nullptr, kSends),
-              repeated("engine,engine,|", 15) + "," + repeated("script,script,|", kSends - 15));
+    EXPECT_EQ(SendTimes(*go, "Where", nullptr, kSends),
+              Repeated("engine,engine,|", 15) + "," + Repeated("script,script,|", kSends - 15));
 
     struct Case
     {
@@ -372,14 +382,14 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
         {"NoSuchMethod", BoxInt(1), "|"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sendTimes(*go, c.method, c.argument, kSends), repeated(c.unit, kSends)) << c.method;
+        EXPECT_EQ(SendTimes(*go, c.method, c.argument, kSends), Repeated(c.unit, kSends)) << c.method;
     // A null argument to a method that wants one is an error every time.
     EXPECT_EQ(log.Containing("Failed to call function TakeObject of class Receiver\n").size(), size_t(kSends * 2));
 
     // What a receiver throws is logged as the engine logs it, naming the
     // receiver; the others still get the message.
     const size_t before = log.Entries().size();
-    EXPECT_EQ(sendTimes(*go, "Throw", BoxInt(9), kSends), repeated("|", kSends));
+    EXPECT_EQ(SendTimes(*go, "Throw", BoxInt(9), kSends), Repeated("|", kSends));
     ASSERT_EQ(log.Entries().size(), before + kSends * 2);
     const LogEntry& engine = log.Entries()[before];
     EXPECT_EQ(engine.instanceID, first->GetInstanceID());
@@ -402,7 +412,7 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
 
     // So is what a receiver logs.
     const size_t logged = log.Entries().size();
-    EXPECT_EQ(sendTimes(*go, "Say", reinterpret_cast<MonoObject*>(CreateScriptingString("said")), kSends), repeated("|", kSends));
+    EXPECT_EQ(SendTimes(*go, "Say", reinterpret_cast<MonoObject*>(CreateScriptingString("said")), kSends), Repeated("|", kSends));
     ASSERT_EQ(log.Entries().size(), logged + kSends * 2);
     for (size_t i = logged; i < log.Entries().size(); i++)
     {
@@ -414,9 +424,9 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
 
     // An inactive game object receives nothing, and again after it wakes.
     go->Deactivate(0);
-    EXPECT_EQ(sendTimes(*go, "Ping", nullptr, 2), "|,|");
+    EXPECT_EQ(SendTimes(*go, "Ping", nullptr, 2), "|,|");
     go->Activate();
-    EXPECT_EQ(sendTimes(*go, "Ping", nullptr, 1), "Ping,Ping,|");
+    EXPECT_EQ(SendTimes(*go, "Ping", nullptr, 1), "Ping,Ping,|");
 
     // A receiver that destroys a later one while script code delivers: the
     // later one gets nothing, then or after.
@@ -424,8 +434,8 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
     f.AddScript(*changing, "CountingRemover");
     f.AddScript(*changing, "Receiver");
     f.AddScript(*changing, "Receiver");
-    EXPECT_EQ(sendTimes(*changing, "Hit", BoxInt(1), 25),
-              repeated("remover,hit,hit,|", 19) + "," + repeated("remover,hit,|", 6));
+    EXPECT_EQ(SendTimes(*changing, "Hit", BoxInt(1), 25),
+              Repeated("remover,hit,hit,|", 19) + "," + Repeated("remover,hit,|", 6));
     EXPECT_EQ(log.Entries().size(), logged + kSends * 2);
 }
 
@@ -694,24 +704,7 @@ TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
 {
     ScriptComponentFixture f;
     LogRecorder log;
-    struct ImmediateDestruction
-    {
-        const ScriptingEngineObjectOperations saved = GetScriptingEngineObjectOperations();
-        ImmediateDestruction() { InstallObjectOperationsForScripting(); }
-        ~ImmediateDestruction() { SetScriptingEngineObjectOperations(saved); }
-    } destruction;
-    auto sendTimes = [](Vexel::GameObject& go, const char* method, MonoObject* value, int times) {
-        MonoString* name = CreateScriptingString(method);
-        void* arguments[4] = {GetOrCreateScriptingObject(&go), name, value, &times};
-        CallTestMethod("Sender", "SendTimes", arguments, 4);
-        return ScriptComponentFixture::TakeJournal();
-    };
-    auto repeated = [](const std::string& unit, int times) {
-        std::string text;
-        for (int i = 0; i < times; i++)
-            text += (text.empty() ? "" : ",") + unit;
-        return text;
-    };
+    ImmediateDestruction destruction;
 
     // The first sends go through the engine, the 16th to 19th through script
     // code, the 20th changes the scene after its first receiver. What the
@@ -721,7 +714,7 @@ TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
         f.AddScript(*go, "ChangesOnTwentieth");
         MonoBehaviour* receiver = f.AddScript(*go, "Receiver");
         const size_t before = log.Entries().size();
-        EXPECT_EQ(sendTimes(*go, "Throw", BoxInt(4), 25), repeated("|", 25));
+        EXPECT_EQ(SendTimes(*go, "Throw", BoxInt(4), 25), Repeated("|", 25));
         ASSERT_EQ(log.Entries().size(), before + 25);
         const LogEntry& first = log.Entries()[before];
         EXPECT_EQ(first.instanceID, receiver->GetInstanceID());
@@ -751,7 +744,7 @@ TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
     };
     const size_t quiet = log.Entries().size();
     for (const auto& c : hiddenCases)
-        EXPECT_EQ(sendTimes(*hidden, c.method, c.argument, 20), repeated(c.unit, 20)) << c.method;
+        EXPECT_EQ(SendTimes(*hidden, c.method, c.argument, 20), Repeated(c.unit, 20)) << c.method;
     EXPECT_EQ(log.Entries().size(), quiet);
 
     // The count of receiver changes comes round to where it stood when the
@@ -766,7 +759,7 @@ TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
     };
     Vexel::GameObject* go = f.GameObject("wrapping");
     f.AddScript(*go, "Receiver");
-    EXPECT_EQ(sendPing(*go, 20), repeated("Ping,|", 20));
+    EXPECT_EQ(sendPing(*go, 20), Repeated("Ping,|", 20));
     const auto found = gScriptReceiverChanges.load();
     f.AddScript(*go, "Receiver");
     const auto moved = gScriptReceiverChanges.load() - found;
