@@ -182,8 +182,9 @@ float Time_Get_Custom_PropRealtimeSinceStartup();
 bool LocalClock_CUSTOM_Internal_GetInstalledClockSeconds(double* seconds);
 
 // VexelEngine.Random
-void* Random_CUSTOM_GetGeneratorState();
+float Random_Get_Custom_PropValue();
 float Random_CUSTOM_Range(float min, float max);
+int Random_CUSTOM_RandomRangeInt(int min, int max);
 Vector3f Random_Get_Custom_PropInsideUnitSphere();
 
 // VexelEngine.GUI, GUIClip, GUISettings, GUIStyle, GUIUtility, IDList: the

@@ -200,8 +200,9 @@ namespace
         {"VexelEngine.Time::set_timeScale", (const void*)&Time_Set_Custom_PropTimeScale},
         {"VexelEngine.Time::get_realtimeSinceStartup", (const void*)&Time_Get_Custom_PropRealtimeSinceStartup, true},
         {"VexelEngine.LocalClock::Internal_GetInstalledClockSeconds", (const void*)&LocalClock_CUSTOM_Internal_GetInstalledClockSeconds},
-        {"VexelEngine.Random::GetGeneratorState", (const void*)&Random_CUSTOM_GetGeneratorState, true},
+        {"VexelEngine.Random::get_value", (const void*)&Random_Get_Custom_PropValue, true},
         {"VexelEngine.Random::Range", (const void*)&Random_CUSTOM_Range, true},
+        {"VexelEngine.Random::RandomRangeInt", (const void*)&Random_CUSTOM_RandomRangeInt, true},
         {"VexelEngine.Random::get_insideUnitSphere", (const void*)&Random_Get_Custom_PropInsideUnitSphere, true},
         // VexelEngine.GUI, GUIClip, GUISettings, GUIStyle, GUIUtility, IDList
         // (what every control calls in every pass is direct: control IDs,

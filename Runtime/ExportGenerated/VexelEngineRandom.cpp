@@ -14,21 +14,22 @@ Rand& GetScriptRandom()
     return gScriptRandom;
 }
 
-// The generator's four words, which the scripts' fraction and integer draws
-// step in place (the same words, in the same order, as Rand's members): a
-// draw then costs no call. The generator lives as long as the program.
-void* Random_CUSTOM_GetGeneratorState()
+// The draws use the generator itself rather than through GetScriptRandom,
+// and the float and integer draws are inline: a script's draw is a call of
+// its own, and each further call in it cost as much as the draw.
+float Random_Get_Custom_PropValue()
 {
-    static_assert(sizeof(Rand) == 4 * sizeof(uint32_t), "the scripts step the four words of the generator in place");
-    return &gScriptRandom.x;
+    return gScriptRandom.GetFloat();
 }
 
-// The draws use the generator itself rather than through GetScriptRandom,
-// and are inline: a script's draw is a call of its own, and each further
-// call in it cost as much as the draw.
 float Random_CUSTOM_Range(float min, float max)
 {
     return RandRange(gScriptRandom, min, max);
+}
+
+int Random_CUSTOM_RandomRangeInt(int min, int max)
+{
+    return RandRangeInt(gScriptRandom, min, max);
 }
 
 Vector3f Random_Get_Custom_PropInsideUnitSphere()
