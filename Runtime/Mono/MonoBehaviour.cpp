@@ -1055,7 +1055,7 @@ ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (methodName == nullptr || common == nullptr)
         return nullptr;
-    std::vector<MonoBehaviour*> receivers;
+    std::vector<std::pair<MonoBehaviour*, ScriptingMethodPtr>> receivers;
     if (gameObject.IsActive())
     {
         const int components = gameObject.GetComponentCount();
@@ -1071,7 +1071,7 @@ ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const
                 continue;
             if (!behaviour->IsDirectVoidMessage(method))
                 return nullptr;
-            receivers.push_back(behaviour);
+            receivers.emplace_back(behaviour, method);
         }
     }
     // Made before the method objects, each stored at once: nothing the
@@ -1080,10 +1080,9 @@ ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const
     MonoArray* pairs = mono_array_new(domain, mono_get_object_class(), receivers.size() * 2);
     for (size_t i = 0; i < receivers.size(); i++)
     {
-        MonoBehaviour* behaviour = receivers[i];
-        ScriptingMethodPtr method = behaviour->FindMethod(methodName);
-        mono_array_setref(pairs, i * 2, behaviour->GetInstance());
-        mono_array_setref(pairs, i * 2 + 1, reinterpret_cast<MonoObject*>(mono_method_get_object(domain, method, nullptr)));
+        mono_array_setref(pairs, i * 2, receivers[i].first->GetInstance());
+        mono_array_setref(pairs, i * 2 + 1,
+                          reinterpret_cast<MonoObject*>(mono_method_get_object(domain, receivers[i].second, nullptr)));
     }
     return pairs;
 }

@@ -361,16 +361,8 @@ public:
     KitSDK& GetSDK() const { return m_SDK; }
     KitWorld& GetWorld() { return *m_World; }
     // Bodies alive in the scene (dynamic actors, kinematic ones included).
-    void OnBodyCreated(KitActor* actor)
-    {
-        ++m_BodyCount;
-        m_Bodies.push_back(actor);
-    }
-    void OnBodyDestroyed(KitActor* actor)
-    {
-        --m_BodyCount;
-        m_Bodies.erase(std::find(m_Bodies.begin(), m_Bodies.end(), actor));
-    }
+    void OnBodyCreated(KitActor* actor) { m_Bodies.push_back(actor); }
+    void OnBodyDestroyed(KitActor* actor) { m_Bodies.erase(std::find(m_Bodies.begin(), m_Bodies.end(), actor)); }
     // Moves an object's box in the broadphase after it moved.
     void MoveBox(btCollisionObject* object);
     // Up to this many bodies, a moved box without one looks for pairs among
@@ -418,7 +410,6 @@ private:
     KitCandidateSearch m_BodySearch;
     std::vector<btDbvtProxy*> m_BodyProxies;
     std::vector<KitActor*> m_Bodies; // actors with a body, in creation order
-    int m_BodyCount = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
     std::unique_ptr<KitWorld> m_World;
     std::unique_ptr<btOverlapFilterCallback> m_Filter;
@@ -2013,10 +2004,10 @@ KitScene::KitScene(KitSDK& sdk) : m_SDK(sdk)
 void KitScene::MoveBox(btCollisionObject* object)
 {
     btDbvtProxy* proxy = static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
-    const bool bodiesOnly = proxy != nullptr && m_BodyCount != 0 && m_Bodies.size() <= kFewBodies &&
+    const bool bodiesOnly = proxy != nullptr && !m_Bodies.empty() && m_Bodies.size() <= kFewBodies &&
                             object->isStaticObject() && !ActorOfObject(object)->IsDynamic() &&
                             KitCandidateSearch::CountCoversPairs(*m_Broadphase);
-    if (m_BodyCount != 0 && !bodiesOnly)
+    if (!m_Bodies.empty() && !bodiesOnly)
         m_World->updateSingleAabb(object);
     else
     {
