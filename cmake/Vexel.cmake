@@ -122,13 +122,15 @@ function(vexel_player_test_data name)
   add_custom_command(
     OUTPUT "${A_OUT}/mainData"
     COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_ENGINE_DLL}" "${A_OUT}/Managed/VexelEngine.dll"
+    COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_RAW_DLL}" "${A_OUT}/Managed/VexelRaw.dll"
     ${_copies}
     COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
             --import-root "${PROJECT_SOURCE_DIR}"
-    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${_dll}" ${A_REFERENCES} ${_content}
+    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content}
     COMMENT "${A_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")
+  add_dependencies(${name} vexel_managed_raw)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/SceneCheck.cmake)

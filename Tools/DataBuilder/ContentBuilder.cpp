@@ -762,6 +762,8 @@ struct ScriptAssemblySource
     }
 };
 
+const char kEngineHelperAssembly[] = "VexelRaw.dll";
+
 // The build's own assemblies lie in its "Data/Managed", two folders above
 // this program (Tools/DataBuilder/vexel-data), or beside an installed one.
 std::vector<std::string> ProgramManagedFolders()
@@ -809,7 +811,12 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
         source.overwrite = !options.managedDir.empty();
         const fs::path copy = fs::path(pattern) / "Managed";
         fs::create_directories(copy, ec);
-        for (const std::string& name : assemblyNames)
+        // The kit's assembly calls into the engine's IL helpers, which no
+        // MonoManager names: they travel with the engine's assembly.
+        std::vector<std::string> copied = assemblyNames;
+        if (fs::is_regular_file(fs::path(folder) / kEngineHelperAssembly, ec))
+            copied.push_back(kEngineHelperAssembly);
+        for (const std::string& name : copied)
         {
             if (name.empty())
                 continue;

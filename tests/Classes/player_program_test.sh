@@ -76,7 +76,9 @@ grep -q "^frames:" <<<"$out" && fail "missing engine assembly: frames ran: $out"
 # without the engine assembly is refused, nothing written.
 content="$(cd "$(dirname "$0")/../.." && pwd)/Content"
 out=$("$data_tool" build --content "$content" --out "$scratch/ByHand" 2>&1) || fail "by-hand build into a new folder: $out"
-grep -q "copied 3 script assemblies from .* into $scratch/ByHand/Managed" <<<"$out" || fail "by-hand build: assemblies not copied: $out"
+# Three named by the game's start-up file, and the engine's IL helpers.
+grep -q "copied 4 script assemblies from .* into $scratch/ByHand/Managed" <<<"$out" || fail "by-hand build: assemblies not copied: $out"
+[ -f "$scratch/ByHand/Managed/VexelRaw.dll" ] || fail "by-hand build: the engine's helper assembly is missing"
 out=$("$player" --headless --data "$scratch/ByHand" --frames 3 --fixed-step 0.016666667 2>&1) || fail "by-hand build does not run: $out"
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "by-hand build: errors were logged: $out"
 out=$("$data_tool" build --content "$content" --out "$scratch/NoEngine" --managed "$scratch/empty" 2>&1); status=$?

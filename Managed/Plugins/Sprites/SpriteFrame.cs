@@ -5,6 +5,8 @@ using VexelEngine;
 // around the anchor point under the frame-offset anchor. Frames trimmed in an
 // atlas keep their own scale and corner shifts so that they land where the
 // untrimmed frame would.
+// Exactly 40 bytes of floats: an animation step copies it in 8-byte words
+// (VexelRaw.RawCopy.Copy40), which a new field would have to keep true.
 [Serializable]
 public struct SPRITE_FRAME
 {

@@ -200,7 +200,8 @@ public class SpriteRuntimeAnimation
         if ((uint)following < (uint)frames.Length)
         {
             position = following;
-            frame = frames[following];
+            // As five 8-byte words: see SPRITE_FRAME.
+            VexelRaw.RawCopy.Copy40(ref frame, ref frames[following]);
             return true;
         }
         return StepPastEnd(ref frame);

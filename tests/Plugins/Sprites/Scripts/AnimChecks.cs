@@ -206,6 +206,31 @@ namespace SpriteChecks
             Expect(turned.PlaysBackward && turned.Direction == 1, "SetDirection(1) after backward keeps playsBackward");
             Expect(Join(Run(turned, 20)) == "2", "and its repeat restarts at the last frame");
 
+            // A step hands the whole frame over, field for field; it copies
+            // the frame as 40 bytes, which the frame must stay.
+            int frameBytes;
+            unsafe
+            {
+                frameBytes = sizeof(SPRITE_FRAME);
+            }
+            Expect(frameBytes == 40, "a frame is the 40 bytes a step copies: " + frameBytes);
+            SPRITE_FRAME[] marked = new SPRITE_FRAME[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                float b = 10f * i;
+                marked[i].uvs = new Rect(b + 1f, b + 2f, b + 3f, b + 4f);
+                marked[i].sizeScale = new Vector2(b + 5f, b + 6f);
+                marked[i].topLeftShift = new Vector2(b + 7f, b + 8f);
+                marked[i].bottomRightShift = new Vector2(b + 9f, -(b + 10f));
+            }
+            SpriteRuntimeAnimation copying = new SpriteRuntimeAnimation();
+            copying.ReplaceFrames(marked);
+            SPRITE_FRAME got = new SPRITE_FRAME(0f);
+            bool copied = copying.TryStepFrame(ref got) && copying.TryStepFrame(ref got);
+            Expect(copied && got.uvs == marked[1].uvs && got.sizeScale == marked[1].sizeScale
+                   && got.topLeftShift == marked[1].topLeftShift && got.bottomRightShift == marked[1].bottomRightShift,
+                   "a step copies every field of the frame: " + got.uvs + " " + got.sizeScale + " " + got.topLeftShift + " " + got.bottomRightShift);
+
             SpriteRuntimeAnimation thirty = Plain(30, false, 0);
             Near(thirty.PassSeconds, 2f, "30 frames at 15 per second");
             thirty.pingPong = true;
