@@ -624,6 +624,11 @@ UInt32 Object::GetScriptingWrapperMoves()
     return gScriptingWrapperMoves.load(std::memory_order_relaxed);
 }
 
+void Object::NoteScriptingWrappersMoved()
+{
+    gScriptingWrapperMoves.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Object::MakeScriptingReferenceStrong()
 {
     const ScriptingObjectBindings* b = Registry().scripting;

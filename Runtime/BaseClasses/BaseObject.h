@@ -192,6 +192,9 @@ public:
     // Counts the settlings that moved wrappers: an address inside a wrapper
     // (a script field's) that was taken before the count changed is stale.
     static UInt32 GetScriptingWrapperMoves();
+    // Moves that count on: a script component's instance replaced by a new
+    // one, which leaves addresses taken inside the old one stale too.
+    static void NoteScriptingWrappersMoved();
 
 protected:
     void SetHideFlagsBits(int flags) { m_Flags = UInt16((m_Flags & ~(15 << 1)) | ((flags & 15) << 1)); }

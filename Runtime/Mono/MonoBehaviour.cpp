@@ -292,7 +292,12 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr
 
 void MonoBehaviour::RebuildScriptInstance(ScriptingObjectPtr existing)
 {
+    // A component that had an instance (also one the collector lost) gets a
+    // new one: an animation bound to the old one's fields binds again.
+    const bool replacing = m_Class != nullptr || GetInstance() != nullptr;
     ReleaseScriptInstance();
+    if (replacing)
+        Object::NoteScriptingWrappersMoved();
     MonoScript* script = dynamic_vexel_cast<MonoScript>(ResolveInstanceIDAnyThread(m_Script.GetInstanceID()));
     int type = MonoScript::kScriptTypeNotInitialized;
     if (script != nullptr)

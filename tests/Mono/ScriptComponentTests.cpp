@@ -188,6 +188,32 @@ TEST(ScriptComponents, MessagesArriveInLifeCycleOrder)
     EXPECT_EQ(log.Containing("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour").size(), 1u);
 }
 
+// Addresses taken inside a script instance (an animation's bound fields) are
+// stale once the instance is replaced: the count of wrapper moves says so. A
+// first instance is no replacement.
+TEST(ScriptComponents, ReplacingAScriptInstanceCountsAsAWrapperMove)
+{
+    ScriptComponentFixture f;
+    Vexel::GameObject* go = f.GameObject("holder");
+    UInt32 moves = Object::GetScriptingWrapperMoves();
+    MonoBehaviour* behaviour = f.AddScript(*go, "LifeCycle");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(Object::GetScriptingWrapperMoves(), moves) << "a first instance";
+
+    behaviour->SetScript(PPtr<MonoScript>(f.Script("Receiver")));
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_NE(Object::GetScriptingWrapperMoves(), moves) << "another script";
+
+    // An instance the collector lost (the component still knows its class)
+    // is rebuilt by the unused-asset collector.
+    moves = Object::GetScriptingWrapperMoves();
+    behaviour->SetCachedScriptingObject(nullptr);
+    ASSERT_EQ(behaviour->GetInstance(), nullptr);
+    GetGarbageCollectionServices().RebuildScriptInstance(*behaviour);
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_NE(Object::GetScriptingWrapperMoves(), moves) << "a lost instance rebuilt";
+}
+
 TEST(ScriptComponents, TheUnusedAssetCollectorAsksTheScriptLayer)
 {
     // The script layer's answers are installed with the script component
