@@ -607,7 +607,7 @@ void Object::SettleYoungScriptingWrappers()
         m.object->m_ScriptingHandle = 0;
     }
     b->CollectYoung();
-    gScriptingWrapperMoves.fetch_add(1, std::memory_order_relaxed);
+    NoteScriptingWrappersMoved();
     // Until this loop ends, no wrapper address kept by an object may be
     // used: the wrappers have moved.
     for (Moving& m : moving)

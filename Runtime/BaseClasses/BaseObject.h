@@ -192,8 +192,8 @@ public:
     // Counts the settlings that moved wrappers: an address inside a wrapper
     // (a script field's) that was taken before the count changed is stale.
     static UInt32 GetScriptingWrapperMoves();
-    // Moves that count on: a script component's instance replaced by a new
-    // one, which leaves addresses taken inside the old one stale too.
+    // Moves the count on: settling, and a script component's instance
+    // replaced by a new one, which leaves addresses inside the old one stale.
     static void NoteScriptingWrappersMoved();
 
 protected:
