@@ -971,6 +971,13 @@ def tutorial_level():
     return tut
 
 
+# The burst that a jump gate or a smashed block sets off carries a particle
+# emitter, off until then; its sprite sheet plays once and removes it. Added
+# last so that the prefabs above keep their ids.
+emitter(burst_g, size=(0.6, 1.0), energy=(0.3, 0.5), emission=30, velocity=(0, 3, 0))
+pre.by_id[pre.nid]["m_Emit"] = False
+pre.comp(burst_g, 26, "ParticleRenderer", m_Materials=[S(MAT_EFFECTS)])
+
 main.write("mainData")
 pre.write(PREFABS)
 for i, f in enumerate([loader, menu, race] + tracks + [tutorial_level()]):

@@ -32,6 +32,15 @@ public class JumpEntity : GameEntity
         Trigger(collider.transform);
     }
 
+    // A burst without an emitter (a sprite sheet plays by itself) has nothing
+    // to start: the rest of the reaction must not be lost to it.
+    public static void StartEmitting(Transform burst)
+    {
+        ParticleEmitter emitter = (ParticleEmitter)burst.GetComponent(typeof(ParticleEmitter));
+        if (emitter != null)
+            emitter.emit = true;
+    }
+
     public void Trigger(Transform other)
     {
         gateVisual.SetActiveRecursively(false);
@@ -39,7 +48,7 @@ public class JumpEntity : GameEntity
         flash.localScale = transform.parent.localScale * 0.7f;
         Vector3 p = transform.position - (transform.position - other.position) * 0.5f;
         Transform burst = (Transform)Instantiate(burstPrefab, p, transform.rotation);
-        ((ParticleEmitter)burst.GetComponent(typeof(ParticleEmitter))).emit = true;
+        StartEmitting(burst);
         CameraRig.Instance.Shake(0.8f, 0.25f);
         GameServices.Sounds.PlayRandomOnceAt(GameConstants.JumpSoundPrefix + GameRandom.value, jumpClips, transform.position);
     }
@@ -76,7 +85,7 @@ public class SmashBlock : MonoBehaviour
         flash.localScale = transform.parent.localScale * 0.7f;
         Vector3 p = transform.position - (transform.position - other.position) * 0.5f;
         Transform burst = (Transform)Instantiate(burstPrefab, p, Quaternion.identity);
-        ((ParticleEmitter)burst.GetComponent(typeof(ParticleEmitter))).emit = true;
+        JumpEntity.StartEmitting(burst);
         GameServices.Sounds.PlayRandomOnceAt(GameConstants.SmashSoundPrefix + GameRandom.value, smashClips, transform.position);
         GameEvents.RaiseObjectSmashed();
     }

@@ -39,6 +39,12 @@ add_test(NAME game_menu_tour_level_current
   COMMAND sh -c "${Python3_EXECUTABLE} '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/make_level.py' | diff -q - '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/mainData.json' && echo current")
 set_tests_properties(game_menu_tour_level_current PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "^current")
 
+# The gate scene is made from the game's prefabs: after they change, its
+# mainData.json must be made again (GameGates/make_level.py).
+add_test(NAME game_gates_level_current
+  COMMAND sh -c "${Python3_EXECUTABLE} '${CMAKE_CURRENT_SOURCE_DIR}/GameGates/make_level.py' | diff -q - '${CMAKE_CURRENT_SOURCE_DIR}/GameGates/mainData.json' && echo current")
+set_tests_properties(game_gates_level_current PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "^current")
+
 # A player's round past the demo: share, retry from the results and from the
 # pause screen, the pause screen's way back to the menu.
 add_test(NAME game_play_tour
