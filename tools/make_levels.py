@@ -778,14 +778,19 @@ def hud_button(name, rect, pos, size, parent=None, cls="StateButton", wide=False
 
 pause = hud_button("Pause", (448, 0, 64, 64), (0, 4.1, 0), 0.7)
 chain_icon = hud_button("ChainIcon", (256, 128, 64, 64), (-0.8, 3.2, 0), 0.5)
-beat = race.add({"class": "Material", "id": race.new(), "m_Name": "Beat", "m_Shader": P(lit),
+# The material that pulses with the music is kept with the prefabs, loaded
+# once: as the race level's own asset, held by the race screen's field, every
+# race left one behind. The race level's id for it stays unused, so that its
+# other ids stay as they were.
+race.new()
+beat = pre.add({"class": "Material", "id": pre.new(), "m_Name": "Beat", "m_Shader": R(lit),
                  "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [],
                                        "m_Colors": [{"first": {"name": "_Color"}, "second": C(1, 1, 1)}]}})
 race_id = race.mb(rs_g, "RaceScreen", screenName="Race", scoreText=R(texts["Score"]),
                   titleText1=R(texts["Title1"]), speedText=R(texts["Speed"]), titleText2=R(texts["Title2"]),
                   pointsPopupText=R(texts["Points"]), chainText=R(texts["Chain"]),
                   pauseButton=R(pause), chainIcon=R(chain_icon),
-                  countdownObject=R(cd_t), countdownLights=[R(l) for l in lights], beatMaterial=R(beat),
+                  countdownObject=R(cd_t), countdownLights=[R(l) for l in lights], beatMaterial=P(beat),
                   explosionPrefab=P(burst_t), orbBurstPrefab=P(flash_t),
                   orbClips=[S(CLIP["Orb1"]), S(CLIP["Orb2"]), S(CLIP["Orb3"])], bumperClips=[S(CLIP["Bumper"])],
                   jumpClips=[S(CLIP["Jump"])], landingClips=[S(CLIP["Landing"])],

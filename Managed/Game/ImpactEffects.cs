@@ -174,6 +174,13 @@ public class SpriteSheetBurst : MonoBehaviour
     public float timer;
     public int frame;
 
+    // The billboard's own copy of its material, made in Start, goes with it.
+    void OnDestroy()
+    {
+        if (material != null)
+            Destroy(material);
+    }
+
     void Start()
     {
         frameCount = Mathf.RoundToInt(columns * rows);

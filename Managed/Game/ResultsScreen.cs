@@ -42,9 +42,20 @@ public class ResultsScreen : GameScreen
         WireControl(shareButton, GameConstants.ShareMethod);
     }
 
+    // The background's own copy of its material, made by the first fade:
+    // it goes with the screen.
+    Material m_FadeMaterial;
+
+    void OnDestroy()
+    {
+        if (m_FadeMaterial != null)
+            Destroy(m_FadeMaterial);
+    }
+
     void FadeBackground(float alpha, float duration, bool fromZero)
     {
         Material material = background.renderer.material;
+        m_FadeMaterial = material;
         Color c = material.color;
         if (fromZero)
             material.color = new Color(c.r, c.g, c.b, 0);

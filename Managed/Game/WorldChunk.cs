@@ -32,6 +32,16 @@ public sealed class WorldChunk : MonoBehaviour
     // Faces of neighbouring cells overlap by this much, so no seam shows.
     const float kFaceMargin = 0.005f;
 
+    // The chunk's two meshes are made at run time: nothing else destroys
+    // them, and a level load leaves them behind with its scene.
+    void OnDestroy()
+    {
+        if (blockMesh != null && blockMesh.mesh != null)
+            Destroy(blockMesh.mesh);
+        if (groundMesh != null && groundMesh.mesh != null)
+            Destroy(groundMesh.mesh);
+    }
+
     public static void ResetRowOneCount()
     {
         rowOneCount = 0;

@@ -39,6 +39,14 @@ add_test(NAME game_menu_tour_level_current
   COMMAND sh -c "${Python3_EXECUTABLE} '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/make_level.py' | diff -q - '${CMAKE_CURRENT_SOURCE_DIR}/GameMenuTour/mainData.json' && echo current")
 set_tests_properties(game_menu_tour_level_current PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "^current")
 
+# Race after race from the game's own data (the demo, then races retried, as
+# make_retry_input.py writes them): the objects loaded after the last race
+# are as many as after the second, and nothing is logged as an exception.
+add_test(NAME game_retry_races
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/retry_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/retry 3)
+set_tests_properties(game_retry_races PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "retry: passed")
+
 # The gate scene is made from the game's prefabs: after they change, its
 # mainData.json must be made again (GameGates/make_level.py).
 add_test(NAME game_gates_level_current

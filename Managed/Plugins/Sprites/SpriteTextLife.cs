@@ -326,6 +326,10 @@ public partial class SpriteText
             AnimationDriver.StopAnimationsOf(gameObject);
             AnimationDriver.StopAnimationsOf(this);
         }
+        // The text's mesh was made for it at run time; a persistent text
+        // keeps it for the next level.
+        if (!persistent)
+            DeleteMesh();
     }
 
     public virtual void Delete()
