@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,11 @@ const char* const kLayerOutOfRange = "A game object can only be in one layer. Th
 bool IsObjectAvailableDefault(SInt32 id)
 {
     return IsObjectAvailable(id);
+}
+
+CachedPPtr<Component>& ComponentReference(GameObject::ComponentPair& pair)
+{
+    return pair.second;
 }
 } // namespace
 
@@ -122,7 +128,13 @@ void GameObject::RepairStoredClassIDs()
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        Component* c = m_Component[i].second.Resolve();
+        bool changed = false;
+        Component* c = ResolveListedReference<Component>(m_Component, i, &ComponentReference, changed);
+        if (changed)
+        {
+            i = size_t(-1);
+            continue;
+        }
         if (c == nullptr || c->GetClassID() == m_Component[i].first)
             continue;
         char buf[256];
@@ -199,10 +211,17 @@ int GameObject::GetComponentIndex(Component* component)
 Component* GameObject::QueryComponentByClassID(int classID)
 {
     // The stored class ID decides; only a match is resolved. An exact match
-    // needs no look at the class table.
+    // needs no look at the class table. What a match names is checked too: a
+    // damaged entry can claim a class its object does not have, and a wake
+    // during the game object's repair asks before the entry is corrected.
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (m_Component[i].first == classID || Object::IsDerivedFromClassID(m_Component[i].first, classID))
-            return m_Component[i].second.Resolve();
+        {
+            bool changed = false;
+            Component* c = ResolveListedReference<Component>(m_Component, i, &ComponentReference, changed);
+            if (c != nullptr && (c->GetClassID() == classID || c->IsDerivedFrom(classID)))
+                return c;
+        }
     return nullptr;
 }
 
@@ -408,8 +427,33 @@ void GameObject::CheckConsistency()
             ++i;
     }
 
+    // Entries are corrected to the class their file stores before any is
+    // resolved: resolving loads and wakes a component, and one that asks for
+    // a sibling by class (a mesh filter for its renderer) would be handed an
+    // object of another class through an entry still claiming that class.
     for (size_t i = 0; i < m_Component.size(); ++i)
-        m_Component[i].second.Resolve();
+    {
+        const int stored = ClassIDOfAvailableObject(m_Component[i].second.GetInstanceID());
+        // An object that is no component at all is refused as it resolves.
+        if (stored < 0 || stored == m_Component[i].first || Object::ClassIDToRTTI(stored) == nullptr ||
+            !Object::IsDerivedFromClassID(stored, ClassID_Component))
+            continue;
+        char buf[256];
+        std::snprintf(buf, sizeof(buf), "Component %s of game object '%s' was stored as %s. Using its own class!",
+                      Object::ClassIDToString(stored), m_Name.c_str(), Object::ClassIDToString(m_Component[i].first));
+        ErrorStringObject(buf, this);
+        m_Component[i].first = stored;
+        NoteScriptReceiversChanged();
+    }
+
+    // A component's load can add to or take from this list: after a change
+    // the walk starts over, until every entry is in memory.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        bool changed = false;
+        ResolveListedReference<Component>(m_Component, i, &ComponentReference, changed);
+        i = changed ? 0 : i + 1;
+    }
 
     for (size_t i = 0; i < m_Component.size();)
     {

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 
 #include <atomic>
 #include <cstring>
@@ -892,11 +893,20 @@ void Transform::CheckConsistency()
         m_Father = static_cast<Transform*>(nullptr);
     }
 
+    // Resolving a listed child can load it, and its own repair can add to or
+    // take from the list being walked (ResolveListedReference): after such a
+    // change the walk starts over.
+    auto entry = [](TransformPtr& p) -> TransformPtr& { return p; };
     if (Transform* father = GetParent())
     {
         bool listed = false;
-        for (size_t i = 0; i < father->m_Children.size() && !listed; ++i)
-            listed = father->m_Children[i].Resolve() == this;
+        for (size_t i = 0; i < father->m_Children.size() && !listed;)
+        {
+            bool changed = false;
+            listed = ResolveListedReference<Transform>(father->m_Children, i, entry, changed) == this;
+            i = changed ? 0 : i + 1;
+            listed = listed && !changed;
+        }
         if (!listed)
             father->m_Children.push_back(TransformPtr(this));
     }
@@ -919,13 +929,25 @@ void Transform::CheckConsistency()
     };
     for (size_t i = 0; i < m_Children.size();)
     {
-        Transform* child = m_Children[i].Resolve();
+        bool changed = false;
+        Transform* child = ResolveListedReference<Transform>(m_Children, i, entry, changed);
+        // The child's father may load too.
+        const void* storage = m_Children.data();
+        const size_t size = m_Children.size();
+        Transform* childsFather = child ? child->GetParent() : nullptr;
+        if (changed || m_Children.data() != storage || m_Children.size() != size)
+        {
+            if (listed)
+                listed->clear();
+            i = 0;
+            continue;
+        }
         if (child == nullptr)
         {
             LogMessageWithLocation("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kError, GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
-        else if (child->GetParent() != this)
+        else if (childsFather != this)
         {
             LogMessageWithLocation("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -168,7 +170,22 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name", kHiddenFieldMask);
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
+    {
+        // A damaged file can name any object here; following it would load
+        // that object in the middle of this read (and, in a whole-file read,
+        // a second copy of it that nothing frees). Its class is known
+        // without loading it, and another class is refused.
+        const int named = script.IsNull() ? -1 : ClassIDOfAvailableObject(script.GetInstanceID());
+        if (named >= 0 && !Object::IsDerivedFromClassID(named, ClassID_MonoScript))
+        {
+            char buf[256];
+            std::snprintf(buf, sizeof(buf), "A reference to a MonoScript names object %d, which is a %s. Treating the reference as null!",
+                          int(script.GetInstanceID()), Object::ClassIDToString(named));
+            LogMessageWithLocation(buf, 0, __FILE__, __LINE__, kError, GetInstanceID());
+            script = PPtr<MonoScript>();
+        }
         SetScript(script);
+    }
     else if constexpr (TransferFunction::IsRemappingPPtrs())
     {
         if (transfer.IsWritingBack())

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheWrap.h"
@@ -1071,4 +1072,20 @@ bool IsObjectAvailable(int instanceID)
     if (FindObjectByInstanceID(instanceID) != nullptr)
         return true;
     return gPersistentManager != nullptr && gPersistentManager->CanLoadObject(instanceID);
+}
+
+int ClassIDOfAvailableObject(int instanceID)
+{
+    if (Object* object = FindObjectByInstanceID(instanceID))
+        return object->GetClassID();
+    if (instanceID <= 0 || gPersistentManager == nullptr)
+        return -1;
+    PersistentManager& pm = *gPersistentManager;
+    pm.Lock();
+    int32_t fileIndex, localID;
+    int stored = -1;
+    if (pm.GetRemapper().InstanceIDToSerializedObjectIdentifier(instanceID, fileIndex, localID))
+        stored = pm.ClassIDOfStoredObject(pm.PathNameOfInstanceID(instanceID), localID);
+    pm.Unlock();
+    return stored;
 }

@@ -2,9 +2,12 @@
 // each opens, and the fault would come while its objects are read, repaired
 // and woken as a level load does.
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
@@ -87,6 +90,13 @@ struct DamagedFiles : ::testing::Test
     // loading side, then integrated and woken.
     void WriteAndLoad()
     {
+        WriteAndFree();
+        ASSERT_EQ(0, GetPersistentManager()->LoadWholeFile("level", nullptr, nullptr, -1, true));
+        GetPersistentManager()->IntegrateLoadedObjects();
+    }
+    // Writes and frees the objects made so far; none is loaded back.
+    void WriteAndFree()
+    {
         SerializedFileWriter writer;
         for (size_t i = 0; i < written.size(); ++i)
             ASSERT_TRUE(writer.AddObject(LocalIdentifierInFileType(i + 1), *written[i]));
@@ -98,8 +108,12 @@ struct DamagedFiles : ::testing::Test
             DestroySingleObject(object);
         written.clear();
         Trace().clear();
-        ASSERT_EQ(0, GetPersistentManager()->LoadWholeFile("level", nullptr, nullptr, -1, true));
-        GetPersistentManager()->IntegrateLoadedObjects();
+    }
+    // The written object made n-th (from 1), loaded by a reference to it as
+    // prefabs and assets are: what it names loads while it is repaired.
+    static Object* LoadByReference(int n)
+    {
+        return PPtr<Object>(GetPersistentManager()->InstanceIDForPathAndLocalID("level", n)).Dereference();
     }
     static Vexel::GameObject* Named(const char* name)
     {
@@ -256,6 +270,87 @@ TEST_F(DamagedFiles, HierarchyLoopsAreBrokenBeforeAnyTransformWakes)
     // A change now walks what is left without end.
     Named("A")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F));
     Named("Self")->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F));
+}
+
+TEST_F(DamagedFiles, AChildThatLoadsWhileItsFatherIsRepairedLeavesTheFathersListSound)
+{
+    // Transform A lists a game object as its child; that game object's
+    // transform names A as its father. Loading A loads the game object
+    // while A walks its children, and the transform's own repair adds itself
+    // to A's list, moving it.
+    Vexel::GameObject* a = MakeGameObject("A");
+    Transform* ta = Make<Transform>();
+    a->AddComponentInternal(ta);
+    Vexel::GameObject* x = MakeGameObject("X");
+    Transform* tx = Make<Transform>();
+    x->AddComponentInternal(tx);
+    Transform::TransformPtr listsTheGameObject;
+    listsTheGameObject.SetInstanceID(x->GetInstanceID());
+    ta->GetChildrenInternal().push_back(listsTheGameObject);
+    tx->GetParentPtrInternal() = ta;
+
+    LineLog log;
+    WriteAndFree();
+    Transform* loaded = dynamic_vexel_cast<Transform>(LoadByReference(2));
+    ASSERT_NE(nullptr, loaded);
+
+    ASSERT_EQ(1, loaded->GetChildCount());
+    EXPECT_STREQ("X", loaded->GetChild(0).GetName());
+    EXPECT_TRUE(Logged(log, "A reference to a Transform names object"));
+    EXPECT_TRUE(Logged(log, "which is a GameObject"));
+    ExpectSoundHierarchy();
+}
+
+TEST_F(DamagedFiles, AComponentStoredUnderAnotherClassIsNeverHandedOutAsThatClass)
+{
+    // The mesh filter's entry claims the renderer's class; the filter asks
+    // its game object for the renderer as it wakes.
+    Vexel::GameObject* go = MakeGameObject("Plate");
+    go->AddComponentInternal(Make<Transform>());
+    MeshFilter* filter = Make<MeshFilter>();
+    filter->GetGameObjectReference().SetInstanceID(go->GetInstanceID());
+    go->GetComponentContainerInternal().push_back(
+        Vexel::GameObject::ComponentPair(ClassID_MeshRenderer, CachedPPtr<Vexel::Component>(filter)));
+    // In memory too: a query checks what the entry names.
+    EXPECT_EQ(nullptr, go->QueryComponent<MeshRenderer>());
+
+    LineLog log;
+    WriteAndFree();
+    Vexel::GameObject* loaded = dynamic_vexel_cast<Vexel::GameObject>(LoadByReference(1));
+    ASSERT_NE(nullptr, loaded);
+
+    ASSERT_EQ(2, loaded->GetComponentCount());
+    EXPECT_EQ(ClassID_MeshFilter, loaded->GetComponentContainerInternal()[1].first);
+    EXPECT_EQ(nullptr, loaded->QueryComponent<MeshRenderer>());
+    EXPECT_NE(nullptr, loaded->QueryComponent<MeshFilter>());
+    EXPECT_EQ(1u, log.Count("Component MeshFilter of game object 'Plate' was stored as MeshRenderer. Using its own class!"));
+}
+
+TEST_F(DamagedFiles, AScriptReferenceNamingAnotherKindOfObjectIsRefusedNotFollowed)
+{
+    // The behaviour comes first in the file and names the game object after
+    // it as its script: following that reference would read the game object
+    // in the middle of the level's read, ahead of the read that makes it.
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    Vexel::GameObject* holder = MakeGameObject("Holder");
+    holder->AddComponentInternal(Make<Transform>());
+    holder->GetComponentContainerInternal().push_back(
+        Vexel::GameObject::ComponentPair(ClassID_MonoBehaviour, CachedPPtr<Vexel::Component>(behaviour)));
+    behaviour->GetGameObjectReference() = holder;
+    behaviour->SetScript(PPtr<MonoScript>(holder->GetInstanceID()));
+
+    LineLog log;
+    WriteAndLoad();
+
+    std::vector<Object*> gameObjects;
+    Object::FindAllDerivedObjectPointers(ClassID_GameObject, &gameObjects);
+    EXPECT_EQ(1u, gameObjects.size());
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjectPointers(ClassID_MonoBehaviour, &behaviours);
+    ASSERT_EQ(1u, behaviours.size());
+    EXPECT_TRUE(static_cast<MonoBehaviour*>(behaviours[0])->GetScriptReference().IsNull());
+    EXPECT_TRUE(Logged(log, "A reference to a MonoScript names object"));
+    EXPECT_TRUE(Logged(log, "which is a GameObject"));
 }
 
 TEST_F(DamagedFiles, TimeSettingsAreRepairedWhenTheManagerLoads)
