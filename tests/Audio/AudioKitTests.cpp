@@ -1,14 +1,70 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <cstring>
+#include <cstdlib>
 #include <thread>
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "tests/Audio/AudioFixtures.h"
 
 using namespace audiotest;
 
+// The largest single allocation made while watched: a bound on decoding
+// shows as no buffer growing toward the cap.
+static std::atomic<bool> gWatchAllocations{false};
+static std::atomic<size_t> gLargestAllocation{0};
+void* operator new(size_t size)
+{
+    if (gWatchAllocations.load(std::memory_order_relaxed))
+    {
+        size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
+        while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size))
+        {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
 namespace
 {
+// A tracker module of one pattern of 64 empty rows at the slowest speed and
+// tempo: under 200 bytes that play for 1275 s (speed 6, tempo 125: 7.68 s).
+std::vector<uint8_t> MakeSlowTrackerModule(int speed, int tempo)
+{
+    std::vector<uint8_t> b(96, 0);
+    std::memcpy(b.data(), "slow", 4);
+    b[28] = 0x1A;
+    b[29] = 16;
+    b[32] = 2;    // orders: pattern 0, then the end mark
+    b[36] = 1;    // one pattern, no instruments
+    b[40] = 0x20; // tracker version
+    b[41] = 0x13;
+    b[42] = 2;    // unsigned samples
+    std::memcpy(&b[44], "SCRM", 4);
+    b[48] = 64;
+    b[49] = uint8_t(speed);
+    b[50] = uint8_t(tempo);
+    b[51] = 0xB0;
+    for (int c = 0; c < 32; ++c)
+        b[64 + c] = c == 0 ? 0 : 255;
+    b.push_back(0);
+    b.push_back(255);
+    const size_t patternPointer = b.size();
+    b.resize(b.size() + 2);
+    while (b.size() % 16 != 0)
+        b.push_back(0);
+    b[patternPointer] = uint8_t(b.size() / 16);
+    b.push_back(66); // packed length, then 64 rows that each end at once
+    b.push_back(0);
+    b.resize(b.size() + 64, 0);
+    return b;
+}
+
 class AudioKitTest : public ::testing::Test
 {
 protected:
@@ -269,6 +325,37 @@ TEST_F(AudioKitTest, MalformedImagesAreRefusedAsUnsupported)
     }
     AudioKitSound* sound = nullptr;
     EXPECT_EQ(system->CreateSound("/nonexistent/sound.wav", 0, nullptr, &sound), kAudioErrFileNotFound);
+}
+
+TEST_F(AudioKitTest, ASampleLongerThanTheCapIsRefusedBeforeItIsDecoded)
+{
+    const std::vector<uint8_t> hours = MakeSlowTrackerModule(255, 32);
+    AudioKitCreateInfo info;
+    info.length = unsigned(hours.size());
+    AudioKitSound* sound = nullptr;
+    gLargestAllocation = 0;
+    gWatchAllocations = true;
+    const int result = system->CreateSound(reinterpret_cast<const char*>(hours.data()), kAudioOpenMemory, &info, &sound);
+    gWatchAllocations = false;
+    EXPECT_EQ(kAudioErrFileBad, result);
+    EXPECT_EQ(nullptr, sound);
+    EXPECT_LT(gLargestAllocation.load(), size_t(16) << 20);
+
+    // A short one decodes whole (its tail rendered past the length it
+    // states), its buffer sized once to that length and a second more.
+    const std::vector<uint8_t> brief = MakeSlowTrackerModule(6, 125);
+    info.length = unsigned(brief.size());
+    gLargestAllocation = 0;
+    gWatchAllocations = true;
+    ASSERT_EQ(kAudioOK, system->CreateSound(reinterpret_cast<const char*>(brief.data()), kAudioOpenMemory, &info, &sound));
+    gWatchAllocations = false;
+    unsigned frames = 0;
+    EXPECT_EQ(kAudioOK, sound->GetLength(&frames, kAudioTimePCM));
+    const unsigned stated = unsigned(7.68 * 44100);
+    EXPECT_GE(frames, stated);
+    EXPECT_LE(frames, stated + 44100);
+    EXPECT_EQ(size_t(stated + 44100) * 2 * sizeof(float), gLargestAllocation.load());
+    sound->Release();
 }
 
 TEST_F(AudioKitTest, MpegDecodesWithExactLengthAndKeepsCompressed)

@@ -932,8 +932,17 @@ int AudioKitSystem::CreateSound(const char* nameOrData, unsigned mode, AudioKitC
     }
     else
     {
-        // A sample: decode it whole now.
+        // A sample: decode it whole now. A length the decoder knows already
+        // is held to the cap before any work (a few hundred bytes of tracker
+        // module can play for hours) and sizes the buffer once, with a
+        // second to spare for a decoder that renders a tail past it.
         std::vector<float> samples;
+        if (decoder->frames > 0)
+        {
+            if (decoder->frames > kMaxDecodedSamples / size_t(sound->m_Channels))
+                return kAudioErrFileBad;
+            samples.reserve(std::min((size_t(decoder->frames) + size_t(sound->m_Frequency)) * sound->m_Channels, kMaxDecodedSamples));
+        }
         std::vector<float> block(size_t(kStreamBufferFrames) * sound->m_Channels);
         for (;;)
         {

@@ -1,4 +1,5 @@
 #include "Runtime/Audio/Kit/AudioKitDecoder.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -505,7 +506,10 @@ int OpenTracker(AudioKitReader& reader, int type, std::unique_ptr<AudioKitDecode
     d->frequency = 44100;
     d->bits = 16;
     double seconds = openmpt_module_get_duration_seconds(d->module);
-    d->frames = seconds > 0.0 ? static_cast<uint64_t>(seconds * d->frequency) : 0;
+    // A damaged module can claim any length; past a day it is not converted
+    // (an infinite one would not fit the count) and reads as too long.
+    const double kLongest = 86400.0;
+    d->frames = seconds > 0.0 ? static_cast<uint64_t>(std::min(seconds, kLongest) * d->frequency) : 0;
     d->type = type;
     out = std::move(d);
     return 0;
