@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -36,6 +37,25 @@ PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const
 {
 }
 
+namespace
+{
+// Whether the level's references point into the file (it is one of the
+// level file's externals, by its name).
+bool LevelNamesFile(PersistentManager& pm, const std::string& levelPath, const std::string& path)
+{
+    if (levelPath.empty())
+        return false;
+    auto lastPart = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
+    bool named = false;
+    pm.Lock();
+    if (SerializedFile* level = pm.OpenSerializedFile(levelPath))
+        for (const ExternalFileReference& external : level->GetExternalRefs())
+            named = named || lastPart(external.pathName) == lastPart(path);
+    pm.Unlock();
+    return named;
+}
+} // namespace
+
 void PreloadLevelOperation::Perform()
 {
     PersistentManager* pm = GetPersistentManager();
@@ -55,6 +75,16 @@ void PreloadLevelOperation::Perform()
         {
             for (const PPtr<Object>& asset : preload->m_Assets)
                 m_PreloadList.push_back(asset.GetInstanceID());
+        }
+        else if (LevelNamesFile(*pm, m_LevelPath, m_PreloadPath))
+        {
+            // A level without shared assets has no such file, and a file
+            // may hold no preload table; a level whose objects point into a
+            // file that is missing or unreadable cannot do without. Said
+            // once, here.
+            const std::string cause = DataFileFailureCause(m_PreloadPath);
+            if (!cause.empty())
+                ErrorString("Could not preload the assets of level " + std::to_string(m_LevelIndex) + " from \"" + m_PreloadPath + "\": " + cause);
         }
     }
     if (!m_PreloadList.empty())
@@ -99,6 +129,8 @@ void PreloadLevelOperation::Perform()
         managerCount = readList.size();
         readList.insert(readList.end(), others.begin(), others.end());
     }
+    else
+        ErrorString("Could not load level " + std::to_string(m_LevelIndex) + " from \"" + m_LevelPath + "\": " + DataFileFailureCause(m_LevelPath));
     pm->Unlock();
 
     m_LoadedIDs.assign(readList.size(), 0);

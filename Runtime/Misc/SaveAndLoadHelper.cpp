@@ -47,10 +47,8 @@ namespace
         const char* expected = Object::ClassIDToString(expectedClassID);
         if (pm == nullptr)
             return cause + "no data files are open";
-        if (!IsFileCreated(path))
-            return cause + "the file does not exist";
-        if (!pm->IsStreamOpen(path))
-            return cause + "the file could not be read (truncated, damaged or not a data file)";
+        if (const std::string unreadable = DataFileFailureCause(path); !unreadable.empty())
+            return cause + unreadable;
         if (stored == -1)
             return cause + Format("it holds no object at local ID %i", localID) + " (the " + (expected ? expected : "manager") + ")";
         if (!Object::IsDerivedFromClassID(stored, expectedClassID))
@@ -61,6 +59,18 @@ namespace
         }
         return cause + Format("the object at local ID %i could not be read (damaged)", localID);
     }
+}
+
+std::string DataFileFailureCause(const std::string& path)
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr)
+        return "no data files are open";
+    if (!IsFileCreated(path))
+        return "the file does not exist";
+    if (!pm->IsStreamOpen(path))
+        return "the file could not be read (truncated, damaged or not a data file)";
+    return std::string();
 }
 
 std::string PreloadGlobalManagers(const std::string& path)

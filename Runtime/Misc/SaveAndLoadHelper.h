@@ -16,5 +16,8 @@ std::string PlayerLoadGlobalManagers(const std::string& path);
 // Every slot gets the one loaded manager of its class; missing and duplicate
 // managers of the global slots are reported.
 std::string ValidateManagerContext();
+// Why a data file cannot serve at all ("the file does not exist", or it
+// could not be read); empty when it is open.
+std::string DataFileFailureCause(const std::string& path);
 // A manager of the class with its default values, awake.
 Object* CreateDefaultManager(int classID);

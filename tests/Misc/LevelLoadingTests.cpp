@@ -8,10 +8,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 namespace
@@ -66,7 +68,7 @@ struct Levels : ::testing::Test
 
     // A level file: a render settings object, then a game object "Arrived"
     // with a transform and a trace component.
-    void WriteLevel(const std::string& path)
+    void WriteLevel(const std::string& path, const std::string& sharedAssets = std::string())
     {
         Object* settings = Object::CreateObjectFromClassID(ClassID_RenderSettings, 0, nullptr, kCreateLocked);
         Vexel::GameObject* go = CreateObjectFromCode<Vexel::GameObject>();
@@ -78,6 +80,8 @@ struct Levels : ::testing::Test
         go->AddComponentInternal(transform);
         TraceComponent* trace = AddTraced<TraceComponent>(*go, "arrived");
         SerializedFileWriter writer;
+        if (!sharedAssets.empty())
+            writer.AddExternal(sharedAssets);
         ASSERT_TRUE(writer.AddObject(1, *settings));
         ASSERT_TRUE(writer.AddObject(2, *go));
         ASSERT_TRUE(writer.AddObject(3, *transform));
@@ -155,6 +159,40 @@ TEST_F(Levels, ASwitchKeepsMarkedObjectsWithWhatTheyReferenceAndDestroysTheRest)
     DestroyObjectImmediate(keeper);
     DestroyObjectImmediate(arrived);
     DestroySingleObject(material);
+}
+
+TEST_F(Levels, ALevelThatCannotBeReadOrLacksItsSharedAssetsIsNamedWithTheCause)
+{
+    // level1 points into shared assets that are missing; level2 is cut
+    // short; level3 has no shared assets and needs none.
+    WriteLevel("level1", "sharedassets1.assets");
+    WriteLevel("level2");
+    std::filesystem::resize_file(AppendPathName(folder, "level2"), 40);
+    WriteLevel("level3");
+    struct Row
+    {
+        const char* level;
+        const char* preload;
+        int index;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"level1", "sharedassets1.assets", 1, "Could not preload the assets of level 1 from \"sharedassets1.assets\": the file does not exist"},
+        {"level2", "sharedassets2.assets", 2, "Could not load level 2 from \"level2\": the file could not be read (truncated, damaged or not a data file)"},
+        {"level3", "sharedassets3.assets", 3, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        LogCapture log;
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(row.level, row.preload, row.index, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_TRUE(operation->IsDone()) << row.level;
+        operation->Release();
+        if (row.error)
+            EXPECT_EQ(1u, log.Count(row.error)) << row.level;
+        else
+            EXPECT_EQ(0u, log.Count("Could not")) << row.level;
+    }
 }
 
 TEST_F(Levels, ARenderSettingsLeftFromBeforeDoesNotDisplaceTheLevels)
