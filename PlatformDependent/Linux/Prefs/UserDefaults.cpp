@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,8 +259,13 @@ void UserDefaults::Load()
     if (!Deserialize(data, m_Values, why))
     {
         // Keep the damaged file beside the new one rather than overwrite it
-        // at the next save: it is the only copy of what the player had.
+        // at the next save: it is the only copy of what the player had. A
+        // copy kept before may hold it too (the later damage came after a
+        // fresh start): every copy keeps its own name.
         std::string keep = m_FilePath + ".corrupt";
+        struct stat taken;
+        for (int n = 2; lstat(keep.c_str(), &taken) == 0 && n < 100000; ++n)
+            keep = m_FilePath + ".corrupt-" + std::to_string(n);
         if (rename(m_FilePath.c_str(), keep.c_str()) != 0)
         {
             // Not moved aside, the damaged file is still the only copy: the

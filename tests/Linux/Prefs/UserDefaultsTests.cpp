@@ -225,8 +225,12 @@ TEST_F(UserDefaultsTest, ADamagedFileGivesAnErrorAndAnEmptyStore)
         {"garbage", "hello, preferences", false},
         {"wrong count", wrongCount, true},
     };
+    // Each damaged file in turn is kept under a name of its own: an earlier
+    // copy may hold the player's real progress.
+    int kept = 0;
     for (Case& c : cases)
     {
+        const std::string keptAs = path + (kept++ == 0 ? std::string(".corrupt") : ".corrupt-" + std::to_string(kept));
         if (c.fixChecksum)
         {
             uint32_t hash = 2166136261u;
@@ -242,7 +246,8 @@ TEST_F(UserDefaultsTest, ADamagedFileGivesAnErrorAndAnEmptyStore)
         ASSERT_EQ(1u, gErrors.size()) << c.name;
         EXPECT_NE(std::string::npos, gErrors[0].find("damaged")) << c.name;
         // The damaged bytes are kept aside, never silently overwritten.
-        EXPECT_EQ(c.bytes, ReadFile(path + ".corrupt")) << c.name;
+        EXPECT_EQ(c.bytes, ReadFile(keptAs)) << c.name;
+        EXPECT_NE(std::string::npos, gErrors[0].find("kept as '" + keptAs + "'")) << gErrors[0];
 
         d.SetInteger("fresh", 1);
         EXPECT_TRUE(d.Synchronize()) << c.name;
@@ -253,13 +258,25 @@ TEST_F(UserDefaultsTest, ADamagedFileGivesAnErrorAndAnEmptyStore)
 
 TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver)
 {
-    // Something already holds the name the damaged copy would take.
+    // Something already holds the name the damaged copy would take: the
+    // copy takes the next free one.
     ASSERT_EQ(0, mkdir((path + ".corrupt").c_str(), 0700));
     WriteFile(path + ".corrupt/x", "x");
     const std::string damaged = "hello, preferences";
     WriteFile(path, damaged);
+    {
+        UserDefaults d(path);
+        EXPECT_TRUE(d.GetKeys().empty());
+        EXPECT_EQ(damaged, ReadFile(path + ".corrupt-2"));
+    }
+    EXPECT_EQ((std::vector<std::string>{"prefs.corrupt", "prefs.corrupt-2"}), FolderEntries());
 
-    UserDefaults d(path);
+    // A name too long to take the suffix cannot be moved aside at all.
+    const std::string longName = std::string(250, 'p');
+    const std::string longPath = folder + "/" + longName;
+    WriteFile(longPath, damaged);
+    gErrors.clear();
+    UserDefaults d(longPath);
     EXPECT_TRUE(d.GetKeys().empty());
     ASSERT_EQ(1u, gErrors.size());
     EXPECT_NE(std::string::npos, gErrors[0].find("could not be kept")) << gErrors[0];
@@ -267,8 +284,8 @@ TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver)
     d.SetInteger("fresh", 1);
     EXPECT_FALSE(d.Synchronize());
     EXPECT_EQ(1, d.ObjectForKey("fresh")->integer);
-    EXPECT_EQ(damaged, ReadFile(path));
-    EXPECT_EQ((std::vector<std::string>{"prefs", "prefs.corrupt"}), FolderEntries());
+    EXPECT_EQ(damaged, ReadFile(longPath));
+    EXPECT_EQ((std::vector<std::string>{longName, "prefs.corrupt", "prefs.corrupt-2"}), FolderEntries());
 }
 
 TEST_F(UserDefaultsTest, MissingFileIsAnEmptyStoreAndFoldersAreMadeOnSave)
