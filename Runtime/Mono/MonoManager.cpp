@@ -11,6 +11,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <set>
+
 namespace
 {
     MonoManagerReloadHooks gReloadHooks = {nullptr, nullptr, nullptr};
@@ -221,7 +223,16 @@ MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::
     MonoImage* image = nullptr;
     int index = GetAssemblyIndexFromName(assemblyName);
     if (index != -1)
+    {
         image = GetImage(index);
+        // An assembly left out because its file is missing is said once, by
+        // name: otherwise each of its scripts only reads as a class that
+        // does not match its file.
+        static std::set<std::string> reported;
+        const std::string path = GetAssemblyPath(index);
+        if (image == nullptr && index >= kFirstScriptAssembly && !IsFileCreated(path) && reported.insert(path).second)
+            ErrorString("The script assembly \"" + path + "\" is missing: its scripts (such as '" + className + "') cannot run");
+    }
     else
     {
         MonoAssemblyName* name = mono_assembly_name_new(assemblyName.c_str());

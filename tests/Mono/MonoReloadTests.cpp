@@ -89,6 +89,12 @@ void StartReloadAndStopTheRuntime()
     EXPECT_TRUE(gEntries.empty() || gEntries[0].message.find("Loading script assembly") == std::string::npos);
     for (const Entry& entry : gEntries)
         EXPECT_EQ(entry.message.find("Absent.dll"), std::string::npos) << entry.message;
+    // A script that asks for a class of the missing assembly names it, once.
+    gEntries.clear();
+    EXPECT_EQ(manager->GetScriptClass("KeepAcrossLevels", "", "Absent.dll"), nullptr);
+    EXPECT_EQ(manager->GetScriptClass("Another", "", "Absent.dll"), nullptr);
+    ASSERT_EQ(gEntries.size(), 1u);
+    EXPECT_EQ(gEntries[0].message, "The script assembly \"Managed/Absent.dll\" is missing: its scripts (such as 'KeepAcrossLevels') cannot run");
 
     struct Case
     {
