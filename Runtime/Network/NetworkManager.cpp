@@ -617,8 +617,13 @@ void NetworkManager::HandleLinkEnded(uint8_t id)
     }
     if (IsServer())
     {
-        NetworkLog(kNetLogInfo, "A client has disconnected from this server. Player ID " +
-                                    std::to_string(FindPlayerID(sender)) + ", IP " + sender.ToString());
+        // A client that was killed or cut off says no goodbye: its loss gets
+        // a line at every log level, once (its row goes with it).
+        const int playerID = FindPlayerID(sender);
+        if (id == kNetConnectionLost && playerID != -1)
+            NetworkLog(kNetLogAlways, "Lost the connection to player " + std::to_string(playerID) + ", IP " + sender.ToString());
+        else
+            NetworkLog(kNetLogInfo, "A client has disconnected from this server. Player ID " + std::to_string(playerID) + ", IP " + sender.ToString());
         RemovePlayer(sender);
         return;
     }

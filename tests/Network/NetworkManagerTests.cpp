@@ -240,6 +240,21 @@ TEST_F(ManagerWithMemoryPeer, ServerAnswersAClientInitOnceWithItsBatches)
     EXPECT_TRUE(log.Contains("A client which was not in the connected player list disconnected. ???"));
 }
 
+TEST_F(ManagerWithMemoryPeer, AServerSaysOnceThatItLostAPlayerAtTheDefaultLogLevel)
+{
+    ASSERT_TRUE(manager->StartServer(0, 8));
+    ASSERT_EQ(manager->GetDebugLevel(), 0);
+    Inject(Packet({1}, kNetClientInit), client);
+    ASSERT_EQ(manager->GetPlayerCount(), 1);
+    LogCapture log;
+    Inject({kNetConnectionLost}, client);
+    EXPECT_EQ(manager->GetPlayerCount(), 0);
+    EXPECT_EQ(log.Count("Lost the connection to player 1, IP 127.0.0.1:5001"), 1u);
+    // A second word of the same loss finds no player to name.
+    Inject({kNetConnectionLost}, client);
+    EXPECT_EQ(log.Count("Lost the connection to player"), 1u);
+}
+
 TEST_F(ManagerWithMemoryPeer, ClientTakesOnlyAWellFormedServerInitFromItsServer)
 {
     ASSERT_EQ(manager->ConnectToServer("127.0.0.1", 6000, "pw"), 0);
