@@ -1,5 +1,8 @@
 // The data builder's recipe and grid readers from untrusted bytes. The first
-// byte picks the reader, the rest is its text.
+// byte picks the reader; a grid takes its rows and columns from the next two
+// bytes and a font sheet its scale from the next one, each drawn on its own
+// so that every shape the game uses (80 by 9, 12 by 3) is reached; the rest
+// is the reader's text.
 #include "Tools/DataBuilder/PatternGrids.h"
 #include "Tools/DataBuilder/PixelFont.h"
 #include "Tools/DataBuilder/SoundRecipe.h"
@@ -16,14 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PrepareFuzzTarget(false);
     if (size < 1)
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The text after the first `skip` bytes (empty when there are no more).
+    auto textAfter = [&](size_t skip) {
+        return skip < size ? std::string(reinterpret_cast<const char*>(data + skip), size - skip) : std::string();
+    };
+    const std::string text = textAfter(1);
     std::vector<std::string> errors;
     switch (data[0] % 4)
     {
     case 0:
     {
+        if (size < 3)
+            return 0;
         PatternGrid grid;
-        ParsePatternGrid(text, 1 + data[0] / 4 % 80, 1 + data[0] / 64, "fuzz.txt", grid, errors);
+        ParsePatternGrid(textAfter(3), 1 + data[1] % 128, 1 + data[2] % 16, "fuzz.txt", grid, errors);
         break;
     }
     case 1:
@@ -45,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     default:
     {
+        if (size < 2)
+            return 0;
         PixelFont font;
-        if (ParsePixelFont(text, "fuzz.txt", font, errors))
+        if (ParsePixelFont(textAfter(2), "fuzz.txt", font, errors))
         {
             RecipeImage sheet;
             std::string description;
-            BuildPixelFontSheet(font, 1 + data[0] / 4 % 3, "Fuzz", sheet, description);
+            BuildPixelFontSheet(font, 1 + data[1] % 3, "Fuzz", sheet, description);
         }
         break;
     }

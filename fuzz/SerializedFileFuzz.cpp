@@ -32,6 +32,20 @@ struct MemoryBlocks
     }
 };
 
+// The audio manager the player would make opens an audio device, which costs
+// far more than reading an input: one is made once and kept in its slot
+// across inputs, and an audio manager read from an input wakes without a
+// device of its own (only the context's manager owns the sound system).
+Object* gKeptAudioManager = nullptr;
+
+void KeepAnAudioManagerInItsSlot()
+{
+    if (gKeptAudioManager == nullptr)
+        gKeptAudioManager = CreateDefaultManager(GetManagerContext().m_ManagerClassIDs[ManagerContext::kAudioManager]);
+    if (GetManagerPtrFromContext(ManagerContext::kAudioManager) == nullptr)
+        SetManagerInContext(ManagerContext::kAudioManager, gKeptAudioManager);
+}
+
 void PutManagersInTheirSlots()
 {
     std::vector<Object*> managers;
@@ -39,10 +53,12 @@ void PutManagersInTheirSlots()
     ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
-        if (context.m_ManagerClassIDs[slot] == -1 || GetManagerPtrFromContext(slot) != nullptr)
+        // An input's own audio manager serves in place of the kept one.
+        const bool kept = slot == ManagerContext::kAudioManager && GetManagerPtrFromContext(slot) == gKeptAudioManager;
+        if (context.m_ManagerClassIDs[slot] == -1 || (GetManagerPtrFromContext(slot) != nullptr && !kept))
             continue;
         for (Object* manager : managers)
-            if (manager->IsDerivedFrom(context.m_ManagerClassIDs[slot]))
+            if (manager != gKeptAudioManager && manager->IsDerivedFrom(context.m_ManagerClassIDs[slot]))
             {
                 SetManagerInContext(slot, manager);
                 break;
@@ -59,12 +75,14 @@ void PutManagersInTheirSlots()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartEngineForFuzzing();
+    KeepAnAudioManagerInItsSlot();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEngineForFuzzing();
+    KeepAnAudioManagerInItsSlot();
     const std::set<SInt32> before = LiveObjectIDs();
     InitPersistentManager();
     PersistentManager& pm = *GetPersistentManager();
