@@ -43,28 +43,107 @@ std::vector<std::string> Tokens(const std::string& line)
     return tokens;
 }
 
-// The whole number after key, searched from the token after the previous key.
+// The run-time reader parses whole numbers as 32-bit integers and the glyph
+// rectangles and offsets as 32-bit floats (finite only), each in the
+// invariant culture: a sign, digits, a point and an exponent, nothing else.
+// The checks below parse the same way, so that nothing the checker passes
+// is refused, dropped or wrapped when the font is read.
+bool ParseInt32(const std::string& text, long long& value)
+{
+    size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    if (at == text.size())
+        return false;
+    for (size_t i = at; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+}
+
+bool ParseFloat32(const std::string& text, double& value)
+{
+    size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at, ++digits;
+    if (at < text.size() && text[at] == '.')
+    {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E'))
+    {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        size_t exponent = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    if (at != text.size())
+        return false;
+    // Rounded to a float as the reader stores it; one too large for a float
+    // is refused by the reader (tiny ones become zero there too).
+    const float f = std::strtof(text.c_str(), nullptr);
+    if (!std::isfinite(f))
+        return false;
+    value = double(f);
+    return true;
+}
+
+// The values after keys, each key searched from the token after the
+// previous one found, as the reader looks them up.
 struct Keys
 {
     std::vector<std::string> tokens;
     size_t next = 1;
 
-    bool Int(const char* key, long long& value)
+    const std::string* Value(const char* key)
     {
         for (size_t i = next; i + 1 < tokens.size(); ++i)
         {
             if (tokens[i] != key)
                 continue;
             next = i + 2;
-            const std::string& text = tokens[i + 1];
-            char* end = nullptr;
-            errno = 0;
-            value = std::strtoll(text.c_str(), &end, 10);
-            return end != text.c_str() && *end == '\0' && errno == 0;
+            return &tokens[i + 1];
         }
-        return false;
+        return nullptr;
+    }
+
+    bool Int(const char* key, long long& value)
+    {
+        const std::string* text = Value(key);
+        return text != nullptr && ParseInt32(*text, value);
+    }
+
+    bool Float(const char* key, double& value)
+    {
+        const std::string* text = Value(key);
+        return text != nullptr && ParseFloat32(*text, value);
     }
 };
+
+// The count after the first equals sign of a chars or kernings line (the
+// reader takes the first token there, whatever the key).
+bool SectionCount(const std::string& line, long long& count)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    std::vector<std::string> rest = Tokens(line.substr(eq + 1));
+    return !rest.empty() && ParseInt32(rest[0], count) && count >= 0;
+}
 
 bool StartsWithKeyword(const std::string& line, const char* keyword)
 {
@@ -131,76 +210,212 @@ std::string WriteBitmapFontDescription(const FontBake& bake, const std::string& 
 bool CheckBitmapFontDescription(const std::string& text, int sheetWidth, int sheetHeight, const std::string& file, std::vector<std::string>& errors)
 {
     const size_t before = errors.size();
-    auto error = [&](int line, const std::string& message) { errors.push_back(file + ":" + std::to_string(line) + ": " + message); };
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    bool sawCommon = false, sawChars = false;
-    while (std::getline(in, line))
+    auto error = [&](size_t index, const std::string& message) { errors.push_back(file + ":" + std::to_string(index + 1) + ": " + message); };
+    // Lines as the reader splits them: at each newline, a last piece after
+    // the final one included.
+    std::vector<std::string> lines;
+    for (size_t from = 0;;)
     {
-        ++number;
-        Keys keys{Tokens(line)};
-        long long v[8];
-        if (StartsWithKeyword(line, "common"))
+        size_t nl = text.find('\n', from);
+        lines.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos)
+            break;
+        from = nl + 1;
+    }
+    // A missing section is reported at the last line.
+    const size_t last = lines.empty() ? 0 : (lines.back().find_first_not_of(" \t\r") == std::string::npos && lines.size() > 1 ? lines.size() - 2 : lines.size() - 1);
+    const long kNone = -1;
+    // The reader takes the first line of each section after the one before.
+    auto find = [&](const char* keyword, size_t from) -> long {
+        for (size_t i = from; i < lines.size(); ++i)
+            if (StartsWithKeyword(lines[i], keyword))
+                return long(i);
+        return kNone;
+    };
+    std::vector<bool> read(lines.size(), false);
+
+    size_t from = 0;
+    const long info = find("info", from);
+    if (info == kNone)
+        error(last, "there is no info line: the font has no pixel size and draws nothing");
+    else
+    {
+        read[size_t(info)] = true;
+        Keys keys{Tokens(lines[size_t(info)])};
+        long long size = 0;
+        double scale = 1.0;
+        if (keys.Value("face") == nullptr)
+            error(size_t(info), "the info line has no \"face\"");
+        else if (!keys.Int("size", size))
+            error(size_t(info), "the info line has no whole number for \"size\"");
+        else if (size == 0)
+            error(size_t(info), "the info line gives the size 0: the font draws nothing");
+        else if (const std::string* glyphScale = keys.Value("glyphScale"); glyphScale != nullptr && (!ParseFloat32(*glyphScale, scale) || scale == 0.0))
+            error(size_t(info), "the info line's \"glyphScale\" is no number other than 0: " + *glyphScale);
+        from = size_t(info) + 1;
+    }
+
+    const long common = find("common", from);
+    if (common == kNone)
+        error(last, "there is no common line");
+    else
+    {
+        read[size_t(common)] = true;
+        Keys keys{Tokens(lines[size_t(common)])};
+        static const char* names[] = {"lineHeight", "base", "scaleW", "scaleH", "pages"};
+        long long v[5];
+        bool ok = true;
+        for (int i = 0; i < 5 && ok; ++i)
         {
-            sawCommon = true;
-            static const char* names[] = {"lineHeight", "base", "scaleW", "scaleH", "pages"};
-            bool ok = true;
-            for (int i = 0; i < 5 && ok; ++i)
+            if (!keys.Int(names[i], v[i]))
             {
-                if (!keys.Int(names[i], v[i]))
+                error(size_t(common), std::string("the common line has no whole number for \"") + names[i] + "\"");
+                ok = false;
+            }
+        }
+        if (ok && (v[2] != sheetWidth || v[3] != sheetHeight))
+            error(size_t(common), "the sheet is " + std::to_string(v[2]) + " x " + std::to_string(v[3]) + " but the image is " + std::to_string(sheetWidth) + " x "
+                                      + std::to_string(sheetHeight));
+        if (ok && v[4] != 1)
+            error(size_t(common), "the font has " + std::to_string(v[4]) + " pages; one sheet is supported");
+        from = size_t(common) + 1;
+    }
+
+    std::vector<bool> defined(65536, false);
+    const long chars = find("chars", from);
+    if (chars == kNone)
+        error(last, "there is no chars line");
+    else
+    {
+        read[size_t(chars)] = true;
+        from = size_t(chars) + 1;
+        long long count = 0;
+        if (!SectionCount(lines[size_t(chars)], count))
+            error(size_t(chars), "the chars line has no count");
+        else
+        {
+            if (count > (long long)(lines.size() - from))
+                error(size_t(chars), "the chars line announces " + std::to_string(count) + " characters but only " + std::to_string(lines.size() - from) + " lines follow");
+            long long seen = 0;
+            for (size_t i = from; i < lines.size(); ++i)
+            {
+                if (!StartsWithKeyword(lines[i], "char"))
+                    continue;
+                read[i] = true;
+                if (++seen > count)
                 {
-                    error(number, std::string("the common line has no whole number for \"") + names[i] + "\"");
-                    ok = false;
+                    error(i, "one char line more than the " + std::to_string(count) + " the chars line announces");
+                    continue;
+                }
+                Keys keys{Tokens(lines[i])};
+                long long id = 0, advance = 0;
+                double r[6];
+                static const char* rectNames[] = {"x", "y", "width", "height", "xoffset", "yoffset"};
+                if (!keys.Int("id", id))
+                {
+                    error(i, "the char line has no whole number for \"id\"");
+                    continue;
+                }
+                bool ok = true;
+                for (int k = 0; k < 6 && ok; ++k)
+                {
+                    if (!keys.Float(rectNames[k], r[k]))
+                    {
+                        error(i, std::string("the char line has no number for \"") + rectNames[k] + "\"");
+                        ok = false;
+                    }
+                }
+                if (!ok)
+                    continue;
+                if (!keys.Int("xadvance", advance))
+                {
+                    error(i, "the char line has no whole number for \"xadvance\"");
+                    continue;
+                }
+                if (id < 0 || id > 65535)
+                {
+                    error(i, "the character id " + std::to_string(id) + " lies outside 0-65535");
+                    continue;
+                }
+                if (defined[size_t(id)])
+                    error(i, "the character " + std::to_string(id) + " is defined again");
+                defined[size_t(id)] = true;
+                // In doubles: two floats add without overflow.
+                if (r[0] < 0.0 || r[1] < 0.0 || r[2] < 0.0 || r[3] < 0.0 || r[0] + r[2] > double(sheetWidth) || r[1] + r[3] > double(sheetHeight))
+                {
+                    std::ostringstream rect;
+                    rect << r[0] << ", " << r[1] << ", " << r[2] << " x " << r[3];
+                    error(i, "the glyph of character " + std::to_string(id) + " (" + rect.str() + ") lies outside the " + std::to_string(sheetWidth) + " x "
+                                 + std::to_string(sheetHeight) + " sheet");
                 }
             }
-            if (!ok)
-                continue;
-            if (v[2] != sheetWidth || v[3] != sheetHeight)
-                error(number, "the sheet is " + std::to_string(v[2]) + " x " + std::to_string(v[3]) + " but the image is " + std::to_string(sheetWidth) + " x "
-                                  + std::to_string(sheetHeight));
-            if (v[4] != 1)
-                error(number, "the font has " + std::to_string(v[4]) + " pages; one sheet is supported");
-        }
-        else if (StartsWithKeyword(line, "chars"))
-        {
-            sawChars = true;
-            long long count;
-            if (!keys.Int("count", count) || count < 0)
-                error(number, "the chars line has no count");
-        }
-        else if (StartsWithKeyword(line, "char"))
-        {
-            static const char* names[] = {"id", "x", "y", "width", "height", "xoffset", "yoffset", "xadvance"};
-            bool ok = true;
-            for (int i = 0; i < 8 && ok; ++i)
-            {
-                if (!keys.Int(names[i], v[i]))
-                {
-                    error(number, std::string("the char line has no whole number for \"") + names[i] + "\"");
-                    ok = false;
-                }
-            }
-            if (!ok)
-                continue;
-            if (v[0] < 0 || v[0] > 65535)
-                error(number, "the character id " + std::to_string(v[0]) + " lies outside 0-65535");
-            if (v[1] < 0 || v[2] < 0 || v[3] < 0 || v[4] < 0 || v[1] + v[3] > sheetWidth || v[2] + v[4] > sheetHeight)
-                error(number, "the glyph of character " + std::to_string(v[0]) + " (" + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", "
-                                  + std::to_string(v[3]) + " x " + std::to_string(v[4]) + ") lies outside the " + std::to_string(sheetWidth) + " x "
-                                  + std::to_string(sheetHeight) + " sheet");
-        }
-        else if (StartsWithKeyword(line, "page"))
-        {
-            long long id;
-            if (keys.Int("id", id) && id != 0)
-                error(number, "page " + std::to_string(id) + ": one sheet is supported");
         }
     }
-    if (!sawCommon)
-        error(number, "there is no common line");
-    if (!sawChars)
-        error(number, "there is no chars line");
+
+    const long kernings = find("kernings", from);
+    if (kernings != kNone)
+    {
+        read[size_t(kernings)] = true;
+        long long count = 0;
+        if (!SectionCount(lines[size_t(kernings)], count))
+            error(size_t(kernings), "the kernings line has no count");
+        else
+        {
+            long long seen = 0;
+            for (size_t i = size_t(kernings) + 1; i < lines.size(); ++i)
+            {
+                if (!StartsWithKeyword(lines[i], "kerning"))
+                    continue;
+                read[i] = true;
+                if (++seen > count)
+                {
+                    error(i, "one kerning line more than the " + std::to_string(count) + " the kernings line announces");
+                    continue;
+                }
+                Keys keys{Tokens(lines[i])};
+                static const char* names[] = {"first", "second", "amount"};
+                long long v[3];
+                bool ok = true;
+                for (int k = 0; k < 3 && ok; ++k)
+                {
+                    if (!keys.Int(names[k], v[k]))
+                    {
+                        error(i, std::string("the kerning line has no whole number for \"") + names[k] + "\"");
+                        ok = false;
+                    }
+                }
+                if (ok && (v[0] < 0 || v[0] > 65535 || v[1] < 0 || v[1] > 65535))
+                    error(i, "the kerning pair " + std::to_string(v[0]) + ", " + std::to_string(v[1]) + " lies outside 0-65535");
+            }
+            if (seen < count)
+                error(last, "the kernings line announces " + std::to_string(count) + " pairs; " + std::to_string(seen) + " were found");
+        }
+    }
+
+    // Section lines the reader never reaches: out of order or repeated.
+    static const char* sections[] = {"info", "common", "chars", "char", "kernings", "kerning"};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (read[i])
+            continue;
+        for (const char* keyword : sections)
+        {
+            if (StartsWithKeyword(lines[i], keyword))
+            {
+                error(i, std::string("this ") + keyword + " line is not read: it is repeated or out of order");
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (!StartsWithKeyword(lines[i], "page"))
+            continue;
+        Keys keys{Tokens(lines[i])};
+        long long id;
+        if (keys.Int("id", id) && id != 0)
+            error(i, "page " + std::to_string(id) + ": one sheet is supported");
+    }
     return errors.size() == before;
 }
 

@@ -24,6 +24,7 @@ public abstract class SceneCheck : MonoBehaviour
     static bool s_CallbackRegistered;
 
     readonly List<Expectation> m_Expected = new List<Expectation>();
+    readonly List<string> m_Refused = new List<string>();
     int m_Passed;
     int m_Failed;
     int m_Frame;
@@ -123,6 +124,13 @@ public abstract class SceneCheck : MonoBehaviour
         m_Expected.Add(e);
     }
 
+    // From now until the check ends, a log of any type containing text
+    // fails it (what must not happen leaves no other trace).
+    protected void RefuseLog(string text)
+    {
+        m_Refused.Add(text);
+    }
+
     void Start()
     {
         Debug.Log("scene check started: " + GetType().Name);
@@ -197,6 +205,13 @@ public abstract class SceneCheck : MonoBehaviour
 
     static void OnLog(string condition, string stackTrace, LogType type)
     {
+        if (condition != null && !condition.StartsWith("check failed: "))
+        {
+            foreach (SceneCheck check in s_Live)
+                foreach (string refused in check.m_Refused)
+                    if (condition.Contains(refused))
+                        check.Fail("refused log: a " + type + " containing " + Quote(refused) + " arrived: " + Quote(condition));
+        }
         foreach (SceneCheck check in s_Live)
             foreach (Expectation e in check.m_Expected)
                 if (!e.seen && e.type == type && condition != null && condition.Contains(e.text))

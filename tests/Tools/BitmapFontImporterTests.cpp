@@ -154,6 +154,22 @@ TEST(BitmapFontImporter, RefusesWhatTheReaderWouldTakeWronglyWithFileAndLine)
         {"unreadable", "xadvance=11\nchar id=66", "xadvance=eleven\nchar id=66", 64, 32, "Hand.fontdesc:4: the char line has no whole number for \"xadvance\""},
         {"no count", "chars count=2", "chars", 64, 32, "Hand.fontdesc:3: the chars line has no count"},
         {"big id", "char id=66", "char id=70000", 64, 32, "Hand.fontdesc:5: the character id 70000 lies outside 0-65535"},
+        // What the reader would refuse, drop or draw nothing with, checked in its own types.
+        {"huge x", "x=10 y=0 width=10", "x=9223372036854775807 y=0 width=1", 64, 32, "Hand.fontdesc:5: the glyph of character 66 (9.22337e+18, 0, 1 x 12) lies outside"},
+        {"no size", " size=16", "", 64, 32, "Hand.fontdesc:1: the info line has no whole number for \"size\""},
+        {"size 0", "size=16", "size=0", 64, 32, "Hand.fontdesc:1: the info line gives the size 0"},
+        {"no info", "info face=\"Hand\" size=16\n", "", 64, 32, "Hand.fontdesc:4: there is no info line"},
+        {"32-bit advance", "xadvance=11\nchar id=66", "xadvance=4294967296\nchar id=66", 64, 32, "Hand.fontdesc:4: the char line has no whole number for \"xadvance\""},
+        {"not a float", "x=0 y=0", "x=NaN y=0", 64, 32, "Hand.fontdesc:4: the char line has no number for \"x\""},
+        {"float overflow", "x=0 y=0", "x=1e39 y=0", 64, 32, "Hand.fontdesc:4: the char line has no number for \"x\""},
+        {"twice", "char id=66", "char id=65", 64, 32, "Hand.fontdesc:5: the character 65 is defined again"},
+        {"more chars", "chars count=2", "chars count=1", 64, 32, "Hand.fontdesc:5: one char line more than the 1"},
+        {"kerning amount", "x=10 y=0 width=10 height=12 xoffset=0 yoffset=2 xadvance=11\n", "x=10 y=0 width=10 height=12 xoffset=0 yoffset=2 xadvance=11\nkernings count=1\nkerning first=65 second=66 amount=lots\n", 64, 32,
+         "Hand.fontdesc:7: the kerning line has no whole number for \"amount\""},
+        {"kernings short", "x=10 y=0 width=10 height=12 xoffset=0 yoffset=2 xadvance=11\n", "x=10 y=0 width=10 height=12 xoffset=0 yoffset=2 xadvance=11\nkernings count=2\nkerning first=65 second=66 amount=-1\n", 64, 32,
+         "the kernings line announces 2 pairs; 1 were found"},
+        {"common twice", "chars count=2", "common lineHeight=18 base=14 scaleW=64 scaleH=32 pages=1\nchars count=2", 64, 32,
+         "Hand.fontdesc:3: this common line is not read"},
     };
     for (const Case& c : cases)
     {
@@ -166,6 +182,12 @@ TEST(BitmapFontImporter, RefusesWhatTheReaderWouldTakeWronglyWithFileAndLine)
     }
     std::vector<std::string> errors;
     EXPECT_TRUE(CheckBitmapFontDescription(good, 64, 32, "Hand.fontdesc", errors)) << Joined(errors);
+    // What the reader takes as it is: fractions, a scale, signs, kerning.
+    std::string fractional = good;
+    fractional.replace(fractional.find("size=16"), 7, "size=-16 glyphScale=0.5");
+    fractional.replace(fractional.find("x=10 y=0"), 8, "x=+10.5 y=0.25e1");
+    fractional += "kernings count=1\nkerning first=65 second=66 amount=-2\n";
+    EXPECT_TRUE(CheckBitmapFontDescription(fractional, 64, 32, "Hand.fontdesc", errors)) << Joined(errors);
     EXPECT_FALSE(CheckBitmapFontDescription("info face=x size=3\n", 64, 32, "Empty.fontdesc", errors));
     EXPECT_NE(std::string::npos, Joined(errors).find("Empty.fontdesc:1: there is no common line"));
 }

@@ -21,11 +21,14 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
     [NonSerialized] public bool deleted;
     [NonSerialized] protected bool hasOwnCollider;
     [SerializeField] protected bool inputEnabled = true;
-    // The box as first fitted: each fit grows this one over the text (the
-    // box fitted last would shrink towards the origin at every rebuild).
+    // The box a fit grows over the text: the collider's box as it stands,
+    // except when it is still the one the last fit wrote (refitting from that
+    // would shrink it towards the origin at every rebuild).
     [NonSerialized] protected bool baseBoxTaken;
     [NonSerialized] protected Vector3 baseCenter;
     [NonSerialized] protected Vector3 baseSize;
+    [NonSerialized] protected Vector3 fittedCenter;
+    [NonSerialized] protected Vector3 fittedSize;
 
     public bool IsHidden { get { return false; } }
 
@@ -116,14 +119,17 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
         BoxCollider box = collider as BoxCollider;
         if (box == null)
             return;
-        if (!baseBoxTaken)
-        {
-            baseBoxTaken = true;
-            baseCenter = box.center;
-            baseSize = box.size;
-        }
         if (textInCollider && textObject != null)
         {
+            // A box set since the last fit (by a script, or the one the
+            // collider was made with) is the one to fit from.
+            Vector3 center = box.center, size = box.size;
+            if (!baseBoxTaken || center != fittedCenter || size != fittedSize)
+            {
+                baseBoxTaken = true;
+                baseCenter = center;
+                baseSize = size;
+            }
             // The base box halved about the origin, grown over the doubled
             // text corners, halved again: the text's box joined to the base
             // box's half-size shape.
@@ -133,6 +139,8 @@ public abstract class ControlBase : MonoBehaviour, IEditableControl, IUIObject, 
             b.Encapsulate(transform.InverseTransformPoint(t.TransformPoint(textObject.ClippedBottomRight)) * 2f);
             box.size = b.size * 0.5f;
             box.center = b.center * 0.5f;
+            fittedSize = box.size;
+            fittedCenter = box.center;
         }
         box.isTrigger = true;
     }

@@ -46,6 +46,12 @@ public class ProgressBar : SpriteControlBase
         get { return fraction; }
         set
         {
+            // Clamping lets NaN through, and the fill would take it.
+            if (float.IsNaN(value))
+            {
+                Debug.LogError("Progress bar \"" + name + "\": the fraction NaN is refused; it stays " + fraction + ".");
+                return;
+            }
             fraction = Mathf.Clamp01(value);
             UpdateFill();
         }

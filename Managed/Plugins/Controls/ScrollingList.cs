@@ -549,8 +549,21 @@ public class ScrollingList : MonoBehaviour, IUIObject
     }
 
     // The one place that moves the carrier.
+    // A position that is not a number (or not finite: scrolling is not
+    // clamped, pulling past the ends is allowed) would place every item and
+    // the linked scroll bar's knob at it.
+    bool ScrollPositionIsFinite(float position)
+    {
+        if (!float.IsNaN(position) && !float.IsInfinity(position))
+            return true;
+        Debug.LogError("Scrolling list \"" + name + "\": the scroll position " + position + " is refused; it stays " + scrollFraction + ".");
+        return false;
+    }
+
     public void ApplyScroll(float position)
     {
+        if (!ScrollPositionIsFinite(position))
+            return;
         float scrollable = Overhang;
         if (scrollable < 0f)
             scrollable = 0f;
@@ -708,6 +721,8 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     public void JumpTo(float position)
     {
+        if (!ScrollPositionIsFinite(position))
+            return;
         smoothedStep = 0f;
         stepDelta = 0f;
         ApplyScroll(position);

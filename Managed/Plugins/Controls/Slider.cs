@@ -344,6 +344,12 @@ public class Slider : SpriteControlBase
         get { return value; }
         set
         {
+            // Clamping lets NaN through, and the knob would be placed by it.
+            if (float.IsNaN(value))
+            {
+                Debug.LogError("Slider \"" + name + "\": the value NaN is refused; it stays " + this.value + ".");
+                return;
+            }
             this.value = Mathf.Clamp01(value);
             UpdateVisuals();
         }

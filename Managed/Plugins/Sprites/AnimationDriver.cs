@@ -108,6 +108,7 @@ public class AnimationDriver : MonoBehaviour
             {
                 LumoAnimation anim = pool.Head;
                 pool.Remove(anim);
+                anim.pooled = false;
                 return anim;
             }
         }
@@ -117,14 +118,27 @@ public class AnimationDriver : MonoBehaviour
     public static void RegisterAnimation(LumoAnimation anim)
     {
         anim.ClearDelegates();
+        // Pooled twice it would be handed out twice.
+        if (anim.pooled)
+            return;
         int k = (int)anim.type;
         if (freeAnimations[k] == null)
             freeAnimations[k] = new LumoLinkedList<LumoAnimation>();
         freeAnimations[k].Add(anim);
+        anim.pooled = true;
     }
 
     public static void Play(LumoAnimation anim)
     {
+        // A finished animation went back to the pool: playing it again would
+        // list it as running while the pool still holds it (the two lists
+        // share its links), and the pool would hand it to someone else.
+        if (anim.pooled)
+        {
+            Debug.LogError("A kit animation (" + anim.type + ") that has finished was played again; it belongs to the driver's pool now: " +
+                           "start a new one instead.");
+            return;
+        }
         if (!anim.running)
         {
             // A completion callback that replays its own animation finds it

@@ -526,6 +526,9 @@ public class StaticFrameSprite : FrameAnimatedSprite
         staticFrame = staticFrameData != null ? staticFrameData.ToStruct() : new SPRITE_FRAME(0f);
         base.Awake();
         currentFrame = staticFrame;
+        // Set up here, not only in Start: a sprite the level left disabled is
+        // woken but never started, and it still shows its static frame.
+        InitMeshRecord();
     }
 
     public override void Start()

@@ -51,6 +51,8 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
     public bool repeatDelay;
     public bool restartOnRepeat;
     protected internal bool running;
+    // Lying in the driver's pool: its links belong to the pool's list.
+    protected internal bool pooled;
     protected bool paused;
     protected VALUE_MODE mode = VALUE_MODE.By;
     protected float direction = 1f;

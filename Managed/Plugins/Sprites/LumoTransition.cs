@@ -71,7 +71,37 @@ public class LumoTransition
     public LumoLinkedList<ExtraTargetNode> ExtraTargets { get { return extraTargets; } }
 
     // The running element animations (for checks and tools).
-    public int RunningCount { get { return runningNodes == null ? 0 : runningNodes.Count; } }
+    public int RunningCount
+    {
+        get
+        {
+            ForgetTakenBack();
+            return runningNodes == null ? 0 : runningNodes.Count;
+        }
+    }
+
+    // A node whose animation no longer points back at it lost that animation
+    // to the driver (a level load pools what runs, without callbacks), and
+    // the pool may since have handed it to another object: the node is let
+    // go without touching the animation.
+    static bool TakenBack(TransitionNode node)
+    {
+        return node.anim == null || !ReferenceEquals(node.anim.Data, node);
+    }
+
+    void ForgetTakenBack()
+    {
+        if (runningNodes == null || runningNodes.Count == 0)
+            return;
+        TransitionNode node = runningNodes.Head;
+        while (node != null)
+        {
+            TransitionNode following = node.next;
+            if (TakenBack(node))
+                ReleaseNode(node);
+            node = following;
+        }
+    }
 
     // Whether a finite element animation still runs: until then the
     // transition has not reported its completion.
@@ -83,7 +113,7 @@ public class LumoTransition
                 return false;
             for (TransitionNode n = runningNodes.Head; n != null; n = n.next)
             {
-                if (n.anim != null && n.anim.Duration >= 0f)
+                if (!TakenBack(n) && n.anim.Duration >= 0f)
                     return true;
             }
             return false;
@@ -236,7 +266,7 @@ public class LumoTransition
             do
             {
                 LumoAnimation other = runningNodes.Current.anim;
-                if (other != null && other.Duration >= 0f)
+                if (!TakenBack(runningNodes.Current) && other.Duration >= 0f)
                 {
                     finiteLeft = true;
                     break;
@@ -256,6 +286,7 @@ public class LumoTransition
 
     public void End()
     {
+        ForgetTakenBack();
         if (runningNodes == null || runningNodes.Count == 0)
             return;
         StopRunning(true);
@@ -268,6 +299,7 @@ public class LumoTransition
     {
         if (runningNodes == null)
             return;
+        ForgetTakenBack();
         TransitionNode saved = runningNodes.Current;
         if (runningNodes.Count > 0)
         {
@@ -315,6 +347,7 @@ public class LumoTransition
 
     void SetPausedAll(bool value)
     {
+        ForgetTakenBack();
         if (runningNodes == null || !runningNodes.Rewind())
             return;
         do

@@ -22,9 +22,12 @@ public class PixelRectSprite : SpriteRoot
         return s;
     }
 
+    // Set up here, not only in Start: the engine wakes a component that the
+    // level left disabled but never starts it, and its quad must still draw.
     public override void Awake()
     {
         base.Awake();
+        InitMeshRecord();
     }
 
     public void Configure(float w, float h, Vector2 corner, Vector2 size, Material material)
@@ -168,6 +171,8 @@ public class AnimatedPixelRectSprite : SpriteBase
         if (sequences == null)
             sequences = new CellGridSequence[0];
         BindSequences();
+        // As the plain pixel rectangle: a disabled sprite is drawn too.
+        InitMeshRecord();
     }
 
     // Each sequence learns its place and cuts its frames from the texture.

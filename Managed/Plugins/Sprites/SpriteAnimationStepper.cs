@@ -94,6 +94,10 @@ public class SpriteAnimationStepper : MonoBehaviour
     {
         if (running)
             return;
+        // The engine refuses a coroutine on an inactive object: the loop is
+        // not running then, and OnEnable starts it when the object is back.
+        if (!gameObject.active)
+            return;
         running = true;
         StartCoroutine(WaitForIdleLoop());
     }

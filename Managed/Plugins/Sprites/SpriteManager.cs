@@ -208,6 +208,7 @@ public class SpriteManager : MonoBehaviour
         bones[q.slotIndex] = sprite.transform;
         bindPoses[q.slotIndex] = bones[q.slotIndex].worldToLocalMatrix * sprite.transform.localToWorldMatrix;
         activeSlots.Add(q);
+        q.inUse = true;
         q.Setup();
         SortByDrawLayer();
         topologyDirty = positionsDirty = uvsDirty = true;
@@ -250,6 +251,15 @@ public class SpriteManager : MonoBehaviour
 
     public void RemoveSprite(BatchedQuad q)
     {
+        // A slot freed twice, or never handed out, is already in the free
+        // list: adding it again would give it to two sprites, and unlinking
+        // it from the active list would cut that list into a loop.
+        if (q == null || !q.inUse || !ReferenceEquals(q.Manager, this))
+        {
+            Debug.LogWarning("Sprite manager \"" + name + "\": slot " + (q != null ? q.slotIndex.ToString() : "(none)") + " is not in use; nothing to free.");
+            return;
+        }
+        q.inUse = false;
         for (int c = 0; c < 4; ++c)
             vertices[q.cornerIndex[c]] = Vector3.zero;
         activeSlots.Remove(q);
@@ -517,6 +527,8 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     protected bool hidden;
     public int slotIndex;
     public int drawLayer;
+    // Handed to a sprite (in the manager's active list) rather than free.
+    internal bool inUse;
     public int[] cornerIndex = new int[4];
     public int[] texCoordIndex = new int[4];
     public int[] colorIndex = new int[4];

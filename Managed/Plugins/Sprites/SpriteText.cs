@@ -144,6 +144,10 @@ public partial class SpriteText : MonoBehaviour
         int pos = 0, k = 0;
         while (pos < value.Length)
         {
+            // A tag position behind pos (a tag inside another's content)
+            // ends nothing: the next tag is the first at or after pos.
+            while (tagPositions[k] >= 0 && tagPositions[k] < pos)
+                ++k;
             if (pos == tagPositions[k])
             {
                 if (string.CompareOrdinal(value, pos, colorTags[0], 0, colorTags[0].Length) == 0)
@@ -161,12 +165,6 @@ public partial class SpriteText : MonoBehaviour
             else
             {
                 int end = tagPositions[k] >= 0 ? tagPositions[k] : value.Length;
-                // A tag position behind pos (a tag inside another's content) ends nothing.
-                while (end >= 0 && end < pos)
-                {
-                    ++k;
-                    end = tagPositions[k] >= 0 ? tagPositions[k] : value.Length;
-                }
                 string run = value.Substring(pos, end - pos);
                 plainBuilder.Append(run);
                 displayBuilder.Append(password ? Masked(run) : run);

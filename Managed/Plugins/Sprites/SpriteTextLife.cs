@@ -313,11 +313,14 @@ public partial class SpriteText
 
     public void SyncHideWithParent()
     {
-        if (parentControl != null)
-            Hide(parentControl.IsHidden);
+        ITextParent control = parentControl as ITextParent;
+        if (control != null)
+            Hide(control.IsHidden);
+        else if (parentControl != null)
+            gameObject.active = parentControl.gameObject.active;
     }
 
-    public ITextParent Parent { get { return parentControl; } set { parentControl = value; } }
+    public MonoBehaviour Parent { get { return parentControl; } set { parentControl = value; } }
 
     public virtual void OnDestroy()
     {

@@ -22,7 +22,10 @@ public partial class SpriteText
     [NonSerialized] public Rect3D clippingRect;
     [NonSerialized] public bool clipDirty;
     [NonSerialized] public Rect localClipRect;
-    [NonSerialized] public ITextParent parentControl;
+    // The component that owns this text: a kit control (told after each
+    // rebuild, and whose hidden state the text follows) or any other
+    // component (whose object's active state the text follows).
+    [NonSerialized] public MonoBehaviour parentControl;
 
     public void UpdateMesh()
     {
@@ -139,11 +142,12 @@ public partial class SpriteText
 
     private void NotifyParent()
     {
-        if (parentControl == null)
+        ITextParent control = parentControl as ITextParent;
+        if (control == null)
             return;
-        if (parentControl.TextInCollider)
-            parentControl.UpdateCollider();
-        ISpriteTextParent spriteParent = parentControl as ISpriteTextParent;
+        if (control.TextInCollider)
+            control.UpdateCollider();
+        ISpriteTextParent spriteParent = control as ISpriteTextParent;
         if (spriteParent != null)
             spriteParent.ComputeOuterEdges();
     }

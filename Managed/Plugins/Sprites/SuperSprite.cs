@@ -237,8 +237,13 @@ public class SuperSprite : MonoBehaviour
     [NonSerialized] public bool animating;
     [NonSerialized] public bool initialized;
 
+    // Runs once: a PlayAnim before the engine's Start runs it, and the engine's
+    // call that follows must not set the sequences up again (that would hide
+    // the step playing and so pause it).
     public void Start()
     {
+        if (initialized)
+            return;
         initialized = true;
         for (int i = 0; i < animations.Length; ++i)
             if (animations[i] != null)

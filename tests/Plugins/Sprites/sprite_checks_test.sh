@@ -25,9 +25,30 @@ check() {
   local rc=$?
   echo "$log" > "$out/player.log"
   [ $rc -eq 0 ] || { fail "$folder: the player ended with status $rc"; echo "$log" | tail -20; return; }
+  local expected=0 line
   for component in "$@"; do
-    grep -Eq "^$component: [0-9]+ passed, 0 failed$" <<<"$log" || fail "$folder: $component did not pass"
+    line=$(grep -E "^$component: [0-9]+ passed, 0 failed, [0-9]+ expected errors$" <<<"$log")
+    if [ -z "$line" ]; then
+      fail "$folder: $component did not pass"
+    else
+      expected=$((expected + $(sed -E 's/.* ([0-9]+) expected errors$/\1/' <<<"$line")))
+    fi
   done
+  # The player's own count of what was logged (from process start) must be
+  # what the checks provoked on purpose, no more and no less.
+  local tally
+  tally=$(grep -E '^log: [0-9]+ errors, [0-9]+ exceptions$' <<<"$log" | tail -n 1)
+  if [ -z "$tally" ]; then
+    fail "$folder: the player printed no \"log: N errors, N exceptions\" line"
+  else
+    local errors exceptions
+    errors=$(sed -E 's/^log: ([0-9]+) errors.*/\1/' <<<"$tally")
+    exceptions=$(sed -E 's/.* ([0-9]+) exceptions$/\1/' <<<"$tally")
+    if [ $((errors + exceptions)) -ne "$expected" ]; then
+      fail "$folder: the player logged $errors errors and $exceptions exceptions, the checks expected $expected"
+      grep -n "Error\|error" <<<"$log" | head -20
+    fi
+  fi
   # Exceptions a check provokes on purpose say "(expected)".
   local bad
   bad=$(grep -n "CHECK FAILED\|Exception" <<<"$log" | grep -v "(expected)")
@@ -35,7 +56,7 @@ check() {
     fail "$folder: failures or exceptions in the log"
     echo "$bad" | head -40
   fi
-  grep -E "passed, [0-9]+ failed" <<<"$log"
+  grep -E "passed, [0-9]+ failed|^log: " <<<"$log"
   if [ "$every" -gt 0 ]; then
     local f
     for ((f = every; f <= frames; f += every)); do
@@ -60,7 +81,7 @@ check() {
 }
 
 check RootChecks 3 RootChecks
-check - AnimChecks 18 AnimChecks
+check - AnimChecks 23 AnimChecks
 check - FontChecks 14 FontChecks
 check @30 TextChecks 60 TextChecks
 check @20 KitChecks 60 ManagerChecks PlaybackChecks

@@ -202,6 +202,16 @@ public class ControlListsCheck : SceneCheck
         // Item 2's right edge lies on the window's left edge: still shown.
         CheckEqual("2,3,4,5", ListKit.Shown(strip), "overlapping ranges hide only what left");
         Check(!stripItems[6].gameObject.active, "item 6 hidden again");
+        // A position that is no number (or infinite) would place every item
+        // at it: refused, the list stays where it was.
+        Vector3 carrierAt = strip.itemCarrier.transform.localPosition;
+        ExpectLog(LogType.Error, "the scroll position NaN is refused");
+        strip.JumpTo(float.NaN);
+        ExpectLog(LogType.Error, "the scroll position Infinity is refused");
+        strip.JumpTo(float.PositiveInfinity);
+        CheckEqual(0.4f, strip.ScrollFraction, "a NaN or infinite position is refused");
+        CheckEqual(carrierAt, strip.itemCarrier.transform.localPosition, "and the items stay");
+        CheckEqual("2,3,4,5", ListKit.Shown(strip), "shown as before");
     }
 
     struct PullCase
@@ -405,12 +415,16 @@ public class ControlListsCheck : SceneCheck
             POINTER_INFO.EventKind.DOWN, POINTER_INFO.EventKind.DRAG_MOVE, POINTER_INFO.EventKind.IDLE, POINTER_INFO.EventKind.CLICK,
             POINTER_INFO.EventKind.UP, POINTER_INFO.EventKind.UP_OUTSIDE
         };
+        List<string> taken = new List<string>();
+        free.AddPointerHandler(delegate(ref POINTER_INFO p) { taken.Add(p.eventKind.ToString()); });
         foreach (POINTER_INFO.EventKind kind in all)
             Send(free, kind, MOUSE, 30f);
+        CheckEqual("DOWN,DRAG_MOVE,IDLE,CLICK,UP,UP_OUTSIDE", string.Join(",", taken.ToArray()), "an item in no list takes every event");
+        taken.Clear();
         free.InputEnabled = false;
         foreach (POINTER_INFO.EventKind kind in all)
             Send(free, kind, MOUSE, 30f);
-        Check(true, "an item in no list takes every event");
+        CheckEqual(0L, (long)taken.Count, "disabled, it takes none (and has no list to hand them to)");
 
         // Truncating an item with a box set up by hand (2 x 1) cuts the box.
         ListItem boxed = ListKit.Item<ListItem>(atlas, "Boxed", 2f, 1f, true);

@@ -58,11 +58,23 @@ public class ControlObjectsCheck : SceneCheck
         CheckEqual(1L, (long)second.GetTransition(0).ExtraTargets.Count, "to the new one");
         button.TextInCollider = true;
         BoxCollider box = (BoxCollider)button.collider;
-        Vector3 fitted = box.size;
-        Check(fitted.x > 1f, "textInCollider widens the box to the text");
+        // A flat (2, 2, 0) box set by a script, and text corners at
+        // (-3, 0.5) and (3, -0.5) on the control's origin: the fit is the
+        // text's (6, 1, 0) box, which holds the halved script box.
+        Transform textAt = button.textObject.transform;
+        textAt.localPosition = Vector3.zero;
+        textAt.localRotation = Quaternion.identity;
+        textAt.localScale = Vector3.one;
+        button.textObject.topLeft = new Vector3(-3f, 0.5f, 0f);
+        button.textObject.bottomRight = new Vector3(3f, -0.5f, 0f);
+        box.center = Vector3.zero;
+        box.size = new Vector3(2f, 2f, 0f);
+        button.UpdateCollider();
+        CheckEqual(new Vector3(6f, 1f, 0f), box.size, 1e-6f, "textInCollider fits the script's box to the text");
+        CheckEqual(Vector3.zero, box.center, 1e-6f, "about the text's centre");
         button.UpdateCollider();
         button.UpdateCollider();
-        CheckEqual(fitted, box.size, "and refitting keeps it (it no longer shrinks at each rebuild)");
+        CheckEqual(new Vector3(6f, 1f, 0f), box.size, 1e-6f, "and refitting keeps it (it does not shrink at each rebuild)");
 
         GameObject owned = new GameObject("Owned");
         BoxCollider own = (BoxCollider)owned.AddComponent(typeof(BoxCollider));

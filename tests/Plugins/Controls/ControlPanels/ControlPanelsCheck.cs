@@ -283,6 +283,7 @@ public class ControlPanelsCheck : SceneCheck
         // The run names an empty route table: no network, so the button
         // opens nothing (a headless player would log the address).
         CheckEqual((object)NetworkReachability.NotReachable, (object)DeviceSettings.internetReachability, "the run sees no network");
+        RefuseLog("example.invalid");
         Send(link, POINTER_INFO.EventKind.CLICK);
         yield return Frames(2);
 

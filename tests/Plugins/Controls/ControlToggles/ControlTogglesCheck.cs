@@ -164,6 +164,18 @@ public class ControlTogglesCheck : SceneCheck
         CheckEqual(1f, slider.Value, "1.5 is stored as 1");
         slider.Value = 0f;
         CheckEqual(0L, (long)sliderChanges, "setting the value notifies nobody");
+        // NaN passes a clamp: it is refused, the value and the knob stay.
+        slider.Value = 0.5f;
+        Vector3 placed = knob.transform.localPosition;
+        ExpectLog(LogType.Error, "the value NaN is refused");
+        slider.Value = float.NaN;
+        CheckEqual(0.5f, slider.Value, "a NaN value is refused");
+        CheckEqual(placed, knob.transform.localPosition, "and the knob stays");
+        bar.Fraction = 0.5f;
+        ExpectLog(LogType.Error, "the fraction NaN is refused");
+        bar.Fraction = float.NaN;
+        CheckEqual(0.5f, bar.Fraction, "a NaN fraction is refused");
+        slider.Value = 0f;
 
         invoked = 0;
         Drag(POINTER_INFO.EventKind.DOWN, -4f);

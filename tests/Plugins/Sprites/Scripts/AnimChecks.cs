@@ -9,7 +9,7 @@ namespace SpriteChecks
     // settings mirror.
     public class AnimChecks : SceneCheck
     {
-        StepSprite pingPong, paused, hidden, first, second, third, thrower, tail, late, inactive, afterRestart;
+        StepSprite pingPong, paused, hidden, first, second, third, thrower, tail, late, inactive, afterRestart, whileAway;
 
         StepSprite Make(string spriteName)
         {
@@ -45,6 +45,7 @@ namespace SpriteChecks
             afterRestart = Make("After restart");
             inactive = Make("Inactive");
             inactive.gameObject.active = false;
+            whileAway = Make("While away");
         }
 
         void Update()
@@ -74,9 +75,23 @@ namespace SpriteChecks
                 case 11:
                     afterRestart.Play(Frames(8, false, -1));
                     break;
+
                 case 16:
                     Step("stepping", SteppingResults);
                     Time.timeScale = 1f;
+                    break;
+                case 17:
+                    // A registration while the stepper's object is inactive:
+                    // the loop starts when the object is active again.
+                    SpriteAnimationStepper.Instance.gameObject.active = false;
+                    whileAway.Play(Frames(8, false, -1));
+                    break;
+                case 18:
+                    SpriteAnimationStepper.Instance.gameObject.active = true;
+                    break;
+                case 21:
+                    Expect(whileAway.steps >= 2 && whileAway.frames.Contains(20),
+                           "a sprite registered while the stepper's object was inactive is stepped once it is active again: " + Join(whileAway.frames));
                     Report();
                     break;
             }
@@ -139,11 +154,13 @@ namespace SpriteChecks
             Expect(late.firstStepFrame == 4, "a sprite registered during a pass is first stepped in the next frame (" + late.firstStepFrame + ")");
             Expect(!second.frames.Contains(5) && third.frames.Contains(5),
                    "a step that removes the next sprite: that sprite is not stepped, the pass goes on (" + Join(second.frames) + " / " + Join(third.frames) + ")");
+            ExpectErrors(2);
             Expect(errorsLogged == 1 && lastError.IndexOf("Thrower") >= 0 && lastError.IndexOf("a game's finished handler failed (expected)") >= 0,
                    "a step that throws is logged with its sprite: " + errorsLogged + " " + lastError);
             Expect(tail.frames.Contains(4) && thrower.frames.Contains(5), "the pass goes on after a throwing step, and so does the thrower");
 
             Expect(SpriteAnimationStepper.IsRunning, "a new stepper runs after the old was destroyed");
+
             Expect(afterRestart.steps >= 3 && tail.frames.Contains(14), "after the stepper was destroyed a new one steps new and old sprites: "
                    + afterRestart.steps + " / " + Join(tail.frames));
 

@@ -278,6 +278,7 @@ namespace SpriteChecks
 
         void Failures()
         {
+            ExpectErrors(2);
             int before = errorsLogged;
             SpriteManager bare = MakeManager("No renderer", false, 10);
             bare.gameObject.active = true;
@@ -291,6 +292,27 @@ namespace SpriteChecks
             Managed("One", zero, new Vector3(0f, 0f, -40f), 0, 0);
             PixelRectSprite two = Managed("Two", zero, new Vector3(0f, 0f, -40f), 0, 0);
             Expect(zero.SlotCount == 2 && two.MeshRecord != null, "and it grows one slot at a time");
+
+            // Freeing a slot never handed out, or one already free, changes
+            // nothing but a warning: two sprites never share a slot after it.
+            SpriteManager fresh = MakeManager("Fresh", true, 3);
+            fresh.gameObject.active = true;
+            int warnings = warningsLogged;
+            fresh.RemoveSprite(fresh.GetSpriteMeshAt(0));
+            Expect(warningsLogged == warnings + 1, "freeing a slot never handed out: one warning (" + (warningsLogged - warnings) + ")");
+            PixelRectSprite f1 = Managed("Fresh 1", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            BatchedQuad q1 = (BatchedQuad)f1.MeshRecord;
+            fresh.RemoveSprite(q1);
+            warnings = warningsLogged;
+            fresh.RemoveSprite(q1);
+            Expect(warningsLogged == warnings + 1, "freeing it twice: one warning (" + (warningsLogged - warnings) + ")");
+            PixelRectSprite f2 = Managed("Fresh 2", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            PixelRectSprite f3 = Managed("Fresh 3", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            PixelRectSprite f4 = Managed("Fresh 4", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            Expect(fresh.SlotCount == 3 && Slot(f2) == 2 && Slot(f3) == 1 && Slot(f4) == 0,
+                   "three sprites fill the three slots, one each: " + Slot(f2) + ", " + Slot(f3) + ", " + Slot(f4) + " of " + fresh.SlotCount);
+            Expect(!fresh.ContainsSprite(f1) && !fresh.ContainsSprite(picture[0]) && fresh.ContainsSprite(f2) && fresh.ContainsSprite(f4),
+                   "the manager contains its three sprites and no other");
         }
     }
 }

@@ -25,7 +25,7 @@ namespace SpriteChecks
 
         AnimatedSprite shown;
         AnimatedPixelRectSprite cells;
-        SuperSprite super, pingPong, hider;
+        SuperSprite super, pingPong, hider, early;
         RecordingSprite[] steps, ppSteps;
         int completions;
         SpriteBase delegateDuringStep;
@@ -155,9 +155,20 @@ namespace SpriteChecks
                 super.PlayAnim(0);
                 delegateDuringStep = steps[0];
                 Expect(steps[0].animFinishedDelegate != null, "a step's finished delegate is replaced while it is shown");
+                // Made and played at once, before the engine starts it: the
+                // engine's Start that follows leaves the playing step alone.
+                RecordingSprite[] earlySteps = MakeSteps("Early", 1, new Vector3(0f, 0f, -40f));
+                earlySteps[0].animations[0].extraLoops = -1;
+                early = MakeSuper("Early", earlySteps, false);
+                early.PlayAnim(0);
                 hider.PlayAnim(0);
                 hider.Hide(true);
                 Expect(hider.IsHidden() && !hider.GetCurrentSprite().stepping, "hiding a super sprite hides its step and pauses it");
+            }
+            else if (frame == 3)
+            {
+                Expect(early.IsAnimating && !early.GetCurrentSprite().IsHidden && early.GetCurrentSprite().stepping,
+                       "a super sprite played before its Start still plays after it");
             }
             else if (frame == 2)
             {
@@ -220,6 +231,7 @@ namespace SpriteChecks
             s.AdvanceAnim(1f);
             Expect(finished == 1 && s.curAnim == s.animations[0] && s.curAnim.Position == 0, "the primary-animation end: the delegate once, primary from 0");
 
+            ExpectErrors(2);
             int before = errorsLogged;
             SpriteRuntimeAnimation current = s.curAnim;
             s.PlayAnim(9);

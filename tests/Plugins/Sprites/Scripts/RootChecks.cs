@@ -51,6 +51,7 @@ namespace SpriteChecks
         void Start()
         {
             CountErrors();
+            MakeClones();
             TableSprite("XY", 2f, 1f, SpriteRoot.ANCHOR.TOP_LEFT);
             TableSprite("CCW", 2f, 1f, SpriteRoot.ANCHOR.MIDDLE_CENTER);
             TableSprite("Trunc", 4f, 1f, SpriteRoot.ANCHOR.TOP_LEFT);
@@ -104,6 +105,7 @@ namespace SpriteChecks
                 Step("root", Root);
                 Step("list", List);
                 Step("rectangle", Rectangle);
+                Step("disabled sprites", DisabledSprites);
                 Report();
             }
         }
@@ -214,6 +216,7 @@ namespace SpriteChecks
         void Root()
         {
             // Without a manager: one error, no record, SetSize stores nothing.
+            ExpectErrors(2);
             int before = errorsLogged;
             GameObject go = new GameObject("Orphan");
             go.SetActiveRecursively(false);
@@ -296,17 +299,50 @@ namespace SpriteChecks
             Expect(counting.pushes == 1 && counting.last.b == 0.75f && counting.last.g == 0.5f, "a derived quad's PushColor receives the colour");
             bareSprite.spriteQuad = had;
 
-            // A clone shares its original's mesh and keeps it.
-            Mesh shared = new Mesh();
+            // A clone shares its original's mesh and keeps it through its
+            // Start (made in the check's Start, they have started by now).
+            Expect(cloneSprite.Started && plainSprite.Started, "the clone and the other sprite have started");
+            Expect(cloneShared != null, "a \"(Clone)\" keeps its inherited mesh through its Start");
+            Expect(plainInherited == null, "another name's Start destroys the mesh it inherited");
+        }
+
+        Mesh cloneShared, plainInherited;
+        PlainSprite cloneSprite, plainSprite;
+
+        // Their set-up ends their Awake: each is drawn with its 2 x 1 quad.
+        void DisabledSprites()
+        {
+            // Placed by the level with their components disabled: woken, never started.
+            foreach (string placed in new string[] { "Disabled pixel rectangle", "Disabled animated pixel rectangle", "Disabled static frame" })
+            {
+                GameObject go = GameObject.Find(placed);
+                SpriteRoot s = go != null ? (SpriteRoot)go.GetComponent(typeof(SpriteRoot)) : null;
+                Expect(s != null, "the level holds \"" + placed + "\"");
+                if (s == null)
+                    continue;
+                MeshFilter filter = (MeshFilter)s.GetComponent(typeof(MeshFilter));
+                Mesh mesh = filter != null ? filter.sharedMesh : null;
+                Expect(!s.Started, s.GetType().Name + " is woken, not started");
+                Expect(mesh != null && mesh.vertexCount == 4 && mesh.triangles.Length == 6, s.GetType().Name + " disabled in the level has its quad");
+                if (mesh == null || mesh.vertexCount != 4)
+                    continue;
+                Bounds b = mesh.bounds;
+                Near(b.size, new Vector3(2f, 1f, 0f), s.GetType().Name + " disabled in the level is sized");
+            }
+        }
+
+        void MakeClones()
+        {
+            cloneShared = new Mesh();
             GameObject clone = new GameObject("Copy(Clone)");
-            ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = shared;
-            PlainSprite cloneSprite = (PlainSprite)clone.AddComponent(typeof(PlainSprite));
-            Expect(cloneSprite.keepInheritedMesh && cloneSprite.inheritedMesh == shared, "a \"(Clone)\" keeps its inherited mesh");
+            ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = cloneShared;
+            cloneSprite = (PlainSprite)clone.AddComponent(typeof(PlainSprite));
+            Expect(cloneSprite.keepInheritedMesh && cloneSprite.inheritedMesh == cloneShared, "a \"(Clone)\" keeps its inherited mesh");
             GameObject plain = new GameObject("Not a copy");
-            ((MeshFilter)plain.AddComponent(typeof(MeshFilter))).sharedMesh = new Mesh();
-            PlainSprite plainSprite = (PlainSprite)plain.AddComponent(typeof(PlainSprite));
-            Expect(!plainSprite.keepInheritedMesh && plainSprite.inheritedMesh != null, "another name does not");
-            Expect(shared != null, "the clone's inherited mesh is alive");
+            plainInherited = new Mesh();
+            ((MeshFilter)plain.AddComponent(typeof(MeshFilter))).sharedMesh = plainInherited;
+            plainSprite = (PlainSprite)plain.AddComponent(typeof(PlainSprite));
+            Expect(!plainSprite.keepInheritedMesh && plainSprite.inheritedMesh == plainInherited, "another name does not");
         }
 
         void List()

@@ -11,7 +11,16 @@ namespace SpriteChecks
         protected int failed;
         protected int frame;
         protected int errorsLogged;
+        protected int warningsLogged;
         protected string lastError = "";
+        // The errors this component provokes on purpose: the runner compares
+        // their sum with the player's own count of the errors logged.
+        protected int expectedErrors;
+
+        protected void ExpectErrors(int count)
+        {
+            expectedErrors += count;
+        }
 
         protected void Expect(bool ok, string what)
         {
@@ -81,12 +90,16 @@ namespace SpriteChecks
                 ++errorsLogged;
                 lastError = condition;
             }
+            else if (type == LogType.Warning)
+            {
+                ++warningsLogged;
+            }
         }
 
         protected void Report()
         {
             logListeners -= OnLog;
-            Debug.Log(GetType().Name + ": " + passed + " passed, " + failed + " failed");
+            Debug.Log(GetType().Name + ": " + passed + " passed, " + failed + " failed, " + expectedErrors + " expected errors");
         }
 
         // Runs a step; an exception fails it by name instead of ending the checks.

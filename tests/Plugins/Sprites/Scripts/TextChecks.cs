@@ -5,7 +5,7 @@ using VexelEngine;
 namespace SpriteChecks
 {
     // Records the order in which a text tells its owner about a rebuild.
-    public class RecordingParent : ISpriteTextParent
+    public class RecordingParent : MonoBehaviour, ISpriteTextParent
     {
         public List<string> calls = new List<string>();
         public bool TextInCollider { get { return true; } }
@@ -45,6 +45,7 @@ namespace SpriteChecks
         void Start()
         {
             CountErrors();
+            MakeClones();
             near = Make("Near", new Vector3(0f, 0f, 0f));
             near.pixelPerfect = true;
             far = Make("Far", new Vector3(0f, 0f, 10f));
@@ -142,6 +143,14 @@ namespace SpriteChecks
             Processed(t, "ab[#ff0000]cdefg", "abcdefg", "abc\ndef\ng", "3/1 6/1");
             Expect(Same(t.colors[1], white) && Same(t.colors[2], new Color(1f, 0f, 0f, 1f)) && Same(t.colors[4], new Color(1f, 0f, 0f, 1f)),
                    "colours stay on their characters across inserted newlines");
+            // A tag inside another tag's content ends nothing, wrapped or not:
+            // the tag after it still counts.
+            t.maxWidth = 0f;
+            Processed(t, "[#ff0000 RGBA(0,0,1,1)]ab[#00ff00]cd", "abcd", "abcd", "");
+            Expect(Same(t.colors[2], new Color(0f, 1f, 0f, 1f)), "unwrapped, the later tag colours what follows it");
+            t.maxWidth = 30f;
+            Processed(t, "[#ff0000 RGBA(0,0,1,1)]ab[#00ff00]cd", "abcd", "abcd", "");
+            Expect(Same(t.colors[2], new Color(0f, 1f, 0f, 1f)), "wrapped, too");
             t.maxWidth = 0f;
             Color[] grown = t.colors;
             t.Text = "";
@@ -222,12 +231,13 @@ namespace SpriteChecks
             Near(t.GetInsertionPointPos(0).y, t.transform.TransformPoint(new Vector3(0f, baseline, 0f)).y,
                  "caret at index 0 of a text starting with a newline: line 1");
 
-            RecordingParent parent = new RecordingParent();
+            RecordingParent parent = (RecordingParent)new GameObject("Recording parent").AddComponent(typeof(RecordingParent));
             t.parentControl = parent;
             t.Text = "xyz";
             Expect(string.Join(",", parent.calls.ToArray()) == "collider,edges", "the owner refits, then recomputes its edges: " + string.Join(",", parent.calls.ToArray()));
             t.parentControl = null;
 
+            ExpectErrors(1);
             int before = errorsLogged;
             SpriteText sizeless = Make("Sizeless", new Vector3(0f, 0f, -40f));
             sizeless.SetFont(noSize, tableMaterial);
@@ -265,11 +275,39 @@ namespace SpriteChecks
             Expect(copy.anchor == SpriteText.Anchor.LowerCenter && copy.text == "copied" && copy.maxWidth == 0f && !copy.password && copy.characterSpacing == 1f,
                    "Copy takes anchor and text, not maximum width, password or spacing");
 
-            Mesh shared = new Mesh();
+            // Made in the check's Start: they have started by now.
+            Expect(cloneText.started && plainText.started, "the clone and the other text have started");
+            Expect(cloneShared != null, "a \"(Clone)\" keeps its inherited mesh through its Start");
+            Expect(plainInherited == null && plainText.inheritedMesh == null, "another name's Start destroys the mesh it inherited");
+
+            // The owner is another component: the text follows its object's active state.
+            GameObject owner = new GameObject("Text owner");
+            SpriteText owned = Make("Owned text", new Vector3(0f, 0f, -40f));
+            owned.Parent = (MonoBehaviour)owner.AddComponent(typeof(SpriteText));
+            Expect(owned.Parent != null && !(owned.Parent is ITextParent), "a component that is no kit control owns it");
+            owner.active = false;
+            owned.SyncHideWithParent();
+            Expect(!owned.gameObject.active && !owned.IsHidden, "a component owner's inactive object makes the text inactive");
+            owner.active = true;
+            owned.SyncHideWithParent();
+            Expect(owned.gameObject.active, "and active again with it");
+        }
+
+        Mesh cloneShared, plainInherited;
+        SpriteText cloneText, plainText;
+
+        void MakeClones()
+        {
+            cloneShared = new Mesh();
             GameObject clone = new GameObject("Label(Clone)");
-            ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = shared;
-            SpriteText cloneText = (SpriteText)clone.AddComponent(typeof(SpriteText));
-            Expect(cloneText.isClone && cloneText.inheritedMesh == shared, "a \"(Clone)\" keeps its inherited mesh");
+            ((MeshFilter)clone.AddComponent(typeof(MeshFilter))).sharedMesh = cloneShared;
+            cloneText = (SpriteText)clone.AddComponent(typeof(SpriteText));
+            Expect(cloneText.isClone && cloneText.inheritedMesh == cloneShared, "a \"(Clone)\" keeps its inherited mesh");
+            plainInherited = new Mesh();
+            GameObject plain = new GameObject("Label");
+            ((MeshFilter)plain.AddComponent(typeof(MeshFilter))).sharedMesh = plainInherited;
+            plainText = (SpriteText)plain.AddComponent(typeof(SpriteText));
+            Expect(!plainText.isClone && plainText.inheritedMesh == plainInherited, "another name is no clone");
         }
 
         static bool SameMesh(Mesh m, SpriteText t)
