@@ -37,6 +37,7 @@
 #include "Runtime/ExportGenerated/VexelEnginePhysics.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -322,8 +323,19 @@ void AppController::RegisterAccelerometer()
 
 void AppController::DidAccelerate(float x, float y, float z, double timestamp)
 {
-    FeedAccelerometerSample(x, y, z, timestamp);
+    // The source is alive even when a sample is refused.
     m_AccelerometerSampleReceived = true;
+    // One nan or inf would stay in every filter and vehicle state that
+    // reads the tilt: such a sample is dropped, and said once.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+    {
+        if (!m_NonFiniteTiltLogged)
+            ErrorString("tilt: a sample that is not finite (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                        std::to_string(z) + ") is dropped; further ones are dropped without a word");
+        m_NonFiniteTiltLogged = true;
+        return;
+    }
+    FeedAccelerometerSample(x, y, z, timestamp);
 }
 
 void AppController::WillResignActive()

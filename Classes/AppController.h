@@ -81,6 +81,7 @@ private:
     TiltSource* m_Tilt;
     bool m_PausedByHost = false;
     bool m_AccelerometerSampleReceived = false;
+    bool m_NonFiniteTiltLogged = false;
     int m_AccelerometerWatchdog = 0;
     bool m_Quit = false;
 };

@@ -2,6 +2,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
@@ -51,13 +52,15 @@ namespace
         return true;
     }
 
+    // A finite number only: nan, inf and values past the float range would
+    // reach the scripts as a position or a tilt that never becomes finite.
     bool ToFloat(const std::string& word, float& value)
     {
         if (word.empty())
             return false;
         char* end = nullptr;
         value = strtof(word.c_str(), &end);
-        return *end == '\0';
+        return *end == '\0' && std::isfinite(value);
     }
 
     // "..." with \" \\ \n \t; false when the closing quote is missing.
@@ -139,7 +142,7 @@ namespace
             const std::string id = c.Word(), x = c.Word(), y = c.Word();
             if (!ToInt(id, event.id) || event.id < 0 || !ToFloat(x, event.x) || !ToFloat(y, event.y))
             {
-                error = verb + " takes a touch id (0 or more) and x y in points";
+                error = verb + " takes a touch id (0 or more) and finite x y in points";
                 return false;
             }
             break;
@@ -152,7 +155,7 @@ namespace
             const int lowest = event.kind == InputScriptEvent::kMouseMove ? -1 : 0;
             if (!ToFloat(x, event.x) || !ToFloat(y, event.y) || !ToInt(button, event.id) || event.id < lowest || event.id > 2)
             {
-                error = verb + " takes x y in points and a button 0-2" +
+                error = verb + " takes finite x y in points and a button 0-2" +
                         (event.kind == InputScriptEvent::kMouseMove ? " (-1 for none held)" : "");
                 return false;
             }
@@ -205,7 +208,7 @@ namespace
             const std::string x = c.Word(), y = c.Word(), z = c.Word();
             if (!ToFloat(x, event.x) || !ToFloat(y, event.y) || !ToFloat(z, event.z))
             {
-                error = "tilt takes x y z in g";
+                error = "tilt takes finite x y z in g";
                 return false;
             }
             break;

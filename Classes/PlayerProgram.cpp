@@ -54,6 +54,9 @@ namespace
     {
         int frameLimit = 0; // 0: no limit
         std::vector<double> frameTimes;
+        // --frame-report-from: the report also gives frames N to the last,
+        // a section of a run (a race after its loads) timed on its own.
+        int reportFrom = 0;
         FixedStepClock* clock = nullptr;
         std::string screenshotPath;
         bool screenshotQueued = false;
@@ -170,9 +173,8 @@ namespace
             gRun.clock->Advance();
     }
 
-    void PrintFrameReport()
+    void PrintFrameTimes(const char* what, std::vector<double> times)
     {
-        std::vector<double> times = gRun.frameTimes;
         if (times.empty())
             return;
         double sum = 0.0;
@@ -180,10 +182,20 @@ namespace
             sum += t;
         std::sort(times.begin(), times.end());
         const size_t index = size_t(std::ceil(0.99 * double(times.size()))) - 1;
-        char line[160];
-        snprintf(line, sizeof(line), "frames: %zu, frame time (input, loop, present): mean %.4f ms, 99th percentile %.4f ms",
+        char line[200];
+        snprintf(line, sizeof(line), "%s: %zu, frame time (input, loop, present): mean %.4f ms, 99th percentile %.4f ms", what,
                  times.size(), 1000.0 * sum / double(times.size()), 1000.0 * times[index]);
         PrintToConsoleAndLog(line);
+    }
+
+    void PrintFrameReport()
+    {
+        PrintFrameTimes("frames", gRun.frameTimes);
+        if (gRun.reportFrom > 0 && size_t(gRun.reportFrom) <= gRun.frameTimes.size())
+        {
+            const std::string what = "frames from " + std::to_string(gRun.reportFrom);
+            PrintFrameTimes(what.c_str(), std::vector<double>(gRun.frameTimes.begin() + (gRun.reportFrom - 1), gRun.frameTimes.end()));
+        }
     }
 
     std::string ExecutableFolder()
@@ -241,6 +253,7 @@ int RunPlayerProgram(int argc, char** argv)
     std::string dataFolder;
     bool headless = false;
     int frames = 0;
+    int reportFrom = 0;
     double fixedStep = 0.0;
     std::string screenshot;
     std::string size;
@@ -261,6 +274,15 @@ int RunPlayerProgram(int argc, char** argv)
                 int n = 0;
                 return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0 ? std::string()
                                                                              : "takes a frame count above 0 (got \"" + value + "\")";
+            },
+            "N"));
+    app.add_option("--frame-report-from", reportFrom, "with --frames: also report the frame times from frame N on")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                char rest = 0;
+                int n = 0;
+                return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0 ? std::string()
+                                                                             : "takes a frame number above 0 (got \"" + value + "\")";
             },
             "N"));
     app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")
@@ -406,6 +428,7 @@ int RunPlayerProgram(int argc, char** argv)
     SetHostLineSink(PrintToConsoleAndLog);
 
     gRun.frameLimit = frames;
+    gRun.reportFrom = reportFrom;
     FixedStepClock clock(fixedStep);
     if (fixedStep > 0.0)
     {

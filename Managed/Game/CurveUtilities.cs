@@ -299,6 +299,18 @@ public class AliasSampler
         aliases = new int[n];
         for (int k = 0; k < n - 1; k++)
         {
+            // Float rounding can leave the last large entry just under the
+            // average before the small ones are used up: with no large one
+            // left, the entries still waiting each fill their own cell.
+            if (hi >= n)
+            {
+                for (int j = k; j < n; j++)
+                {
+                    probabilities[order[j]] = average;
+                    aliases[order[j]] = order[j];
+                }
+                break;
+            }
             int small = order[k];
             float excess = average - probabilities[small];
             int large = order[hi];

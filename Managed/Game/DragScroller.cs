@@ -227,8 +227,10 @@ public class DragScroller : MonoBehaviour
         if (autoDirection == 1 && autoPosition > maxY + 2)
             autoDirection = -1;
         autoPosition += autoDirection * 1 * Time.deltaTime;
-        // SetTarget takes cells on an axis with a cell size; target.x is a
-        // position, so a paged axis would be scaled twice and run off.
-        SetTarget(cellWidth != 0 ? target.x / cellWidth : target.x, autoPosition, true);
+        // SetTarget takes cells on an axis with a cell size; target.x and the
+        // run's position are positions, so a paged axis would be scaled twice
+        // and run off.
+        SetTarget(cellWidth != 0 ? target.x / cellWidth : target.x,
+                  cellHeight != 0 ? autoPosition / cellHeight : autoPosition, true);
     }
 }

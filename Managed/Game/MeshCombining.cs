@@ -50,23 +50,43 @@ public class ChildMeshCombiner : MonoBehaviour
             source.enabled = false;
         }
 
+        // A group too big for one mesh stays as it was: its renderers go back
+        // on, and each draws all of its materials, so such a renderer is kept
+        // whole, out of every combined mesh, or it would be drawn twice.
+        Hashtable kept = new Hashtable();
+        Hashtable refused = new Hashtable();
         foreach (DictionaryEntry entry in table)
         {
             Material material = (Material)entry.Key;
-            MeshInstance[] instances = ((List<MeshInstance>)entry.Value).ToArray();
+            List<MeshInstance> group = (List<MeshInstance>)entry.Value;
             int vertices = 0;
-            foreach (MeshInstance instance in instances)
+            foreach (MeshInstance instance in group)
                 vertices += instance.mesh.vertexCount;
-            if (vertices >= MaxVertices)
-            {
-                // The mesh would refuse the group and it would vanish with
-                // its sources switched off: it stays as it was.
-                Debug.Log("\"" + name + "\" leaves " + instances.Length + " meshes of material \"" + material.name + "\" uncombined: " +
-                          vertices + " vertices are more than one mesh takes");
-                foreach (Renderer source in (List<Renderer>)sources[material])
-                    source.enabled = true;
+            if (vertices < MaxVertices)
                 continue;
-            }
+            Debug.Log("\"" + name + "\" leaves " + group.Count + " meshes of material \"" + material.name + "\" uncombined: " +
+                      vertices + " vertices are more than one mesh takes");
+            refused[material] = true;
+            foreach (Renderer source in (List<Renderer>)sources[material])
+                kept[source] = true;
+        }
+        foreach (Renderer source in kept.Keys)
+            source.enabled = true;
+
+        foreach (DictionaryEntry entry in table)
+        {
+            Material material = (Material)entry.Key;
+            if (refused.ContainsKey(material))
+                continue;
+            List<MeshInstance> group = (List<MeshInstance>)entry.Value;
+            List<Renderer> groupSources = (List<Renderer>)sources[material];
+            List<MeshInstance> combined = new List<MeshInstance>();
+            for (int i = 0; i < group.Count; i++)
+                if (!kept.ContainsKey(groupSources[i]))
+                    combined.Add(group[i]);
+            if (combined.Count == 0)
+                continue;
+            MeshInstance[] instances = combined.ToArray();
             if (table.Count == 1)
             {
                 MeshFilter filter = (MeshFilter)GetComponent(typeof(MeshFilter));

@@ -106,9 +106,12 @@ public class SettingsScreen : ListScreen
             return;
         DeviceProfile profile = DeviceProfile.Instance;
         TextTable texts = TextTable.Instance;
+        // The plug-in's first button is the cancelling one: Escape, closing
+        // the box and a run without a screen press it. Only a press on the
+        // confirming button resets.
         SundryBinding.ShowAlertWithTitleMessageAndButtons(texts.Get(GameConstants.ResetAlertTitleKey),
-            texts.Get(GameConstants.ResetAlertMessageKey), texts.Get(GameConstants.ResetConfirmKey),
-            texts.Get(GameConstants.ResetCancelKey));
+            texts.Get(GameConstants.ResetAlertMessageKey), texts.Get(GameConstants.ResetCancelKey),
+            texts.Get(GameConstants.ResetConfirmKey));
     }
 
     public void OnResetAnswer(string title)

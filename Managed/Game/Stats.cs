@@ -166,7 +166,8 @@ public class StatsManager
         Stats record = stats[number];
         if (number == STATS_ID.BEST_SCORE_SUM)
             v = stats[STATS_ID.BEST_SCORE_VEHICLE_1].value + stats[STATS_ID.BEST_SCORE_VEHICLE_2].value + stats[STATS_ID.BEST_SCORE_VEHICLE_3].value;
-        record.newRecord = false;
+        // A record stays flagged until the results screen shows it or a reset
+        // clears it: a shorter jump chain later in the run must not hide it.
         string bestKey = BestKey(number);
         bool hasBest = PlayerPrefs.HasKey(bestKey);
         float best = hasBest ? PlayerPrefs.GetFloat(bestKey, 0) : 0;

@@ -23,10 +23,23 @@ public static class TiltFilter
 
     public static void Update()
     {
+        Update(Input.acceleration);
+    }
+
+    // A sample that is not finite is passed over: one nan would stay in the
+    // thresholds and the vehicle's heading for the rest of the run.
+    public static void Update(Vector3 raw)
+    {
+        if (!Finite(raw.x) || !Finite(raw.y) || !Finite(raw.z))
+            raw = s_LastOutput;
         s_Previous = s_Current;
-        s_Current = Input.acceleration;
-        s_Current = Filter(s_LastOutput, s_Current);
+        s_Current = Filter(s_LastOutput, raw);
         s_LastOutput = s_Current;
+    }
+
+    static bool Finite(float v)
+    {
+        return !float.IsNaN(v) && !float.IsInfinity(v);
     }
 
     public static Vector3 LowPass(Vector3 a, Vector3 b, float k)

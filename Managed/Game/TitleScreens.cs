@@ -73,6 +73,9 @@ public class TitleScreen : MenuScreen
         Application.OpenURL(TextTable.Instance.Get(GameConstants.TitleLink2Key));
     }
 
+    // The ad network's only display request: its flag is the layout
+    // (false: portrait), so this shows ads rather than hiding them; the
+    // README says so.
     public void OnAdsOff()
     {
         AdslyBinding.DisplayAds(false);

@@ -55,9 +55,11 @@ public class WallpaperScreen : ListScreen
         SundryManager.alertViewClickedButtonEvent -= OnWallpaperAnswer;
         SundryManager.alertViewClickedButtonEvent += OnWallpaperAnswer;
         TextTable texts = TextTable.Instance;
+        // Cancel first: the button that Escape, closing the box and a run
+        // without a screen press; saving needs a press on its own button.
         SundryBinding.ShowAlertWithTitleMessageAndButtons(texts.Get(GameConstants.WallpaperAlertTitleKey),
-            texts.Get(GameConstants.WallpaperAlertMessageKey), texts.Get(GameConstants.WallpaperConfirmKey),
-            texts.Get(GameConstants.WallpaperCancelKey));
+            texts.Get(GameConstants.WallpaperAlertMessageKey), texts.Get(GameConstants.WallpaperCancelKey),
+            texts.Get(GameConstants.WallpaperConfirmKey));
     }
 
     public void OnWallpaperAnswer(string title)

@@ -315,17 +315,21 @@ namespace
         std::string m_Url;
     };
 
-    void PostAdRequest(const char* what, const nlohmann::json& body)
+    // The log names each request for what it asks of the ad network: the
+    // display request's flag is the layout, never whether ads are shown.
+    void PostAdRequest(const char* what, const std::string& meaning, const nlohmann::json& body)
     {
         const std::string address = GetPluginServiceAddress();
         const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string said = std::string("ads: ") + what + " " + text + ": " + meaning;
         if (address.empty())
         {
-            LogString(std::string("ads: ") + what + " " + text + " (no service address)");
+            LogString(said + " (no service address)");
             return;
         }
         HttpRequest request;
         request.url = address + "/ads/" + what;
+        LogString(said + ", sent to " + request.url);
         request.post = true;
         request.body.assign(text.begin(), text.end());
         request.headers.push_back({"Content-Type", "application/json"});
@@ -358,10 +362,11 @@ std::string GetPluginServiceAddress()
 
 void AdslyManager::ConnectWithKeyAndSecret(const std::string& key, const std::string& secret)
 {
-    PostAdRequest("connect", {{"integrationKey", key}, {"secretKey", secret}});
+    PostAdRequest("connect", "connect to the ad network", {{"integrationKey", key}, {"secretKey", secret}});
 }
 
 void AdslyManager::DisplayAds(bool landscape)
 {
-    PostAdRequest("display", {{"landscape", landscape}});
+    PostAdRequest("display", landscape ? "show the ads in landscape layout" : "show the ads in portrait layout",
+                  {{"landscape", landscape}});
 }

@@ -15,10 +15,12 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Support/LogCapture.h"
 
+#include <limits>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include "tests/Support/FreshProcess.h"
@@ -296,6 +298,45 @@ TEST_F(HostFixture, SilentTiltIsRegisteredAgainEveryNinetyFrames)
     EXPECT_EQ(1, CountLines("-> force accelerometer registration"));
     EXPECT_EQ(99, tilt.delivered);
     EXPECT_EQ(99, gSamples);
+}
+
+// A sample that is not finite would stay in every filter that reads the
+// tilt: the host drops it, says so once, and passes the finite ones on.
+TEST_F(HostFixture, NonFiniteTiltIsDroppedAndSaidOnce)
+{
+    struct BadTilt : TiltSource
+    {
+        std::vector<TiltSample> samples;
+        void Poll(double) override
+        {
+            for (const TiltSample& s : samples)
+                Deliver(s);
+            samples.clear();
+        }
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    BadTilt tilt;
+    AppController controller(&tilt);
+    ASSERT_TRUE(controller.Repaint());
+    LogCapture log;
+    static std::vector<float> seen;
+    seen.clear();
+    GetHostStartupHooks().SetAcceleration = [](float x, float, float, double) { seen.push_back(x); };
+    auto sample = [](float x, float y, float z) {
+        TiltSample s;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        return s;
+    };
+    tilt.samples = {sample(0.25f, 0, -1), sample(nan, 0, -1), sample(0, -inf, -1), sample(0, 0, inf), sample(0.5f, 0, -1)};
+    ASSERT_TRUE(controller.Repaint());
+    EXPECT_EQ((std::vector<float>{0.25f, 0.5f}), seen);
+    EXPECT_EQ(1u, log.Count("tilt: a sample that is not finite"));
+    tilt.samples = {sample(nan, nan, nan)};
+    ASSERT_TRUE(controller.Repaint());
+    EXPECT_EQ(2u, seen.size());
+    EXPECT_EQ(1u, log.Count("tilt: a sample that is not finite"));
 }
 
 // The shutdown takes the class registry down too: it runs in a process of

@@ -78,15 +78,23 @@ TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
         {"x quit", "\"x\" is not a frame number (1 or more)"},
         {"3", "no event after the frame number"},
         {"3 poke 1 2", "unknown event \"poke\""},
-        {"3 touch-began 0 10", "touch-began takes a touch id (0 or more) and x y in points"},
-        {"3 touch-began -1 10 10", "touch-began takes a touch id (0 or more) and x y in points"},
-        {"3 mouse-down 1 2 3", "mouse-down takes x y in points and a button 0-2"},
-        {"3 mouse-move 1 2", "mouse-move takes x y in points and a button 0-2 (-1 for none held)"},
+        {"3 touch-began 0 10", "touch-began takes a touch id (0 or more) and finite x y in points"},
+        {"3 touch-began -1 10 10", "touch-began takes a touch id (0 or more) and finite x y in points"},
+        {"3 mouse-down 1 2 3", "mouse-down takes finite x y in points and a button 0-2"},
+        {"3 mouse-move 1 2", "mouse-move takes finite x y in points and a button 0-2 (-1 for none held)"},
         {"3 key-down shiftlock", "unknown key name \"shiftlock\""},
         {"3 text \"open", "unterminated string"},
         {"3 text bare", "text needs a quoted string"},
         {"3 text \"a\\q\"", "unknown escape \\q"},
-        {"3 tilt 1 2", "tilt takes x y z in g"},
+        {"3 tilt 1 2", "tilt takes finite x y z in g"},
+        // Numbers that never become finite again are refused where they enter.
+        {"3 tilt nan 0 -1", "tilt takes finite x y z in g"},
+        {"3 tilt 0 -inf -1", "tilt takes finite x y z in g"},
+        {"3 tilt 0 0 INFINITY", "tilt takes finite x y z in g"},
+        {"3 tilt 1e39 0 -1", "tilt takes finite x y z in g"},
+        {"3 tilt 1e-39 0 -1", ""},
+        {"3 touch-moved 0 nan 10", "touch-moved takes a touch id (0 or more) and finite x y in points"},
+        {"3 mouse-move 1 inf -1", "mouse-move takes finite x y in points and a button 0-2 (-1 for none held)"},
         {"3 quit now", "unexpected \"now\" after the event"},
     };
     for (const Row& row : rows)
@@ -121,6 +129,12 @@ TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
     fclose(f);
     EXPECT_FALSE(script.Load(path, error));
     EXPECT_EQ(path + ":2: unterminated string", error);
+    f = fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("1 tilt 0 0 -1\n2 tilt nan 0 -1\n", f);
+    fclose(f);
+    EXPECT_FALSE(script.Load(path, error));
+    EXPECT_EQ(path + ":2: tilt takes finite x y z in g", error);
     EXPECT_FALSE(script.Load(path + ".missing", error));
     EXPECT_EQ(path + ".missing: cannot be read", error);
 }

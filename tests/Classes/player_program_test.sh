@@ -18,11 +18,14 @@ grep -qx "No mainData file was found, quitting player!" <<<"$out" || fail "empty
 grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
 
 # The built data: 120 frames, the report, a 480x320 picture, the log.
+# A section's own report: frames 101 to 120.
 out=$(cd "$scratch" && "$player" --headless --data "$built" --frames 120 --fixed-step 0.016666667 \
-      --screenshot out.png --log player.log 2>&1); status=$?
+      --screenshot out.png --log player.log --frame-report-from 101 2>&1); status=$?
 [ $status -eq 0 ] || fail "data folder: exit status $status: $out"
 grep -q "^frames: 120, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
   || fail "data folder: no frame-time report in: $out"
+grep -q "^frames from 101: 20, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
+  || fail "data folder: no report of frames 101 to 120 in: $out"
 # The project's own data starts and runs without an error or exception.
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder: errors or exceptions were logged: $out"
 [ -f "$scratch/out.png" ] || fail "no screenshot written"

@@ -52,6 +52,18 @@ public class BareChecks : SceneCheck
         CheckEqual(0f, TiltFilter.Current.x, "the same change again moves again");
         CheckEqual(0.5f, TiltFilter.Current.y, "y passes unchanged");
 
+        // Samples that are not finite pass over the filter: it keeps its
+        // output and its thresholds, and the next finite sample goes on.
+        Vector3 kept = TiltFilter.Current;
+        foreach (Vector3 bad in new Vector3[] { new Vector3(float.NaN, 0.5f, 0), new Vector3(0, float.PositiveInfinity, 0),
+                                                new Vector3(0, 0.5f, float.NegativeInfinity) })
+        {
+            TiltFilter.Update(bad);
+            CheckVector(kept, TiltFilter.Current, "a sample " + bad + " leaves the output");
+        }
+        TiltFilter.Update(new Vector3(0, 0.75f, 0));
+        CheckVector(new Vector3(0, 0.75f, 0), TiltFilter.Current, "a finite sample after them steers again");
+
         Vector3 a = new Vector3(1, 2, 3), b = new Vector3(5, 6, 7);
         CheckVector(b, TiltFilter.LowPass(a, b, 1), "LowPass with k = 1 gives b");
         Check((new Vector3(4.2f, 5.2f, 6.2f) - TiltFilter.LowPass(a, b, 0.8f)).magnitude < 1e-5f, "LowPass (a, b, 0.8) = 0.8 b + 0.2 a");

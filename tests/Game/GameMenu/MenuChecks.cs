@@ -127,6 +127,21 @@ public class MenuChecks : SceneCheck
         CheckEqual(Vector3.zero, nav.follower.transform.position, "the follower stays with the rig");
         Check(extras.hidden && !title.hidden, "extras hidden, title shown");
 
+        // A stop whose path nobody registered has no flight to wait for: a
+        // jump, there and back (a flight on no points would never end).
+        MenuStop extrasStop = nav.stops[1];
+        string registered = extrasStop.pathName;
+        extrasStop.pathName = "neverRegistered";
+        nav.GoTo("extras", false);
+        Check(!nav.switching && nav.currentStop.name == "extras", "a stop whose path was never registered is reached at once");
+        CheckEqual(extrasStop.anchor.position, nav.rig.transform.position, "the rig at its anchor");
+        nav.GoBack(false);
+        Check(!nav.switching && nav.currentStop.name == "title", "and left at once going back along it");
+        CheckEqual(Vector3.zero, nav.rig.transform.position, "the rig back at the title's anchor");
+        extrasStop.pathName = registered;
+        yield return null;
+        Check(extras.hidden && !title.hidden, "extras hidden again, title shown");
+
         // There and back: going back fades the screen left behind in reverse.
         nav.GoTo("settings", false);
         for (int i = 0; i < 40 && nav.switching; i++)

@@ -191,15 +191,35 @@ public class MenuScreensCheck : SceneCheck
         // SPARE_1 is the fifth statistic: the sixth row sits one slot lower.
         CheckEqual(-5f, statsScreen.rows[4].row.transform.localPosition.y, 1e-5f, "a blank slot before the fifth row");
 
-        // The reset: cancelled first, then confirmed.
+        // The questions answered by a run without a screen (the box takes
+        // its first button, which must be the one that changes nothing: a
+        // wallpaper question, then the reset's), then the reset cancelled.
         settings.Activate();
+        wallpapers.Activate();
         Calls();
+        string albumFolder = Path.Combine(Application.persistentDataPath, "Photo Album");
+        int albumBefore = Directory.Exists(albumFolder) ? Directory.GetFiles(albumFolder).Length : 0;
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        settings.OnResetProgress();
         _pluginTestControl("button Keep");
         settings.OnResetProgress();
-        yield return Frames(5);
-        Check(PlayerPrefs.HasKey(GameConstants.SoundMutedPref), "cancel keeps the preferences");
+        yield return Frames(3);
+        Check(!settings.busyIndicator.IsShown(), "no reset starts");
+        Check(!wallpapers.busy, "no save starts");
+        yield return Frames(32);
+        Check(PlayerPrefs.HasKey(GameConstants.SoundMutedPref) && PlayerPrefs.HasKey(StatsManager.TotalKey(STATS_ID.RUNS_PLAYED)),
+              "unanswered and cancelled, the reset keeps the preferences");
         CheckEqual(3f, stats.Get(STATS_ID.RUNS_PLAYED).value, "and the statistics");
-        Check(Calls().Contains("Reset"), "the alert offered the reset");
+        CheckEqual(albumBefore, Directory.Exists(albumFolder) ? Directory.GetFiles(albumFolder).Length : 0,
+                   "an unanswered wallpaper question adds nothing to the album");
+        string askCalls = Calls();
+        Check(!askCalls.Contains("SaveImageToPhotoAlbum"), "and hands nothing to it");
+        TextTable t = TextTable.Instance;
+        Check(askCalls.Contains("_sundryShowAlertWithTitleMessageAndButtons(\"" + t.Get(GameConstants.ResetAlertTitleKey) + "\", \"" +
+                                t.Get(GameConstants.ResetAlertMessageKey) + "\", \"Keep\", \"Reset\")"),
+              "the reset question's cancelling button comes first, as the plug-in takes it");
+        Check(askCalls.Contains("\"No\", \"Save\")"), "and the wallpaper question's");
+        Check(askCalls.Contains("Reset"), "the alert offered the reset");
         _pluginTestControl("button Reset");
         settings.OnResetProgress();
         yield return Frames(3);
@@ -275,6 +295,10 @@ public class MenuScreensCheck : SceneCheck
         title.Deactivate();
         title.OnTitleButton1();
         Check(!title.button1.reacts && title.button4.reacts, "the title's buttons stop reacting but the fourth");
+        // NO ADS sends the ad network's display request, whose flag is the
+        // layout: the log says so rather than "ads off".
+        ExpectLog(LogType.Log, "ads: display {\"landscape\":false}: show the ads in portrait layout (no service address)");
+        title.OnAdsOff();
 
         // The extras list: six entries and the back entry.
         CheckEqual(7, extras.entryButtons.Count, "seven extras entries");

@@ -24,7 +24,8 @@ public class PartsChecks : SceneCheck
     GameObject m_Scaler;
     GUITexture m_Centred;
     GameObject m_Shared, m_Split, m_Huge;
-    MeshRenderer m_ChildA, m_ChildB, m_Disabled, m_HugeA;
+    MeshRenderer m_ChildA, m_ChildB, m_Disabled, m_HugeA, m_MixedAB, m_MixedA;
+    GameObject m_Mixed;
 
     static GameObject Make(string name, Vector3 position, Transform parent)
     {
@@ -110,6 +111,18 @@ public class PartsChecks : SceneCheck
         m_HugeA = Child(m_Huge.transform, "A", new Vector3(0, 0, 40), BigMesh(32768), matB);
         Child(m_Huge.transform, "B", new Vector3(0, 0, 40), BigMesh(32768), matB);
         ((ChildMeshCombiner)m_Huge.AddComponent(typeof(ChildMeshCombiner))).generateTriangleStrips = false;
+        // A renderer of materials [A, B] beside a B group too big for one
+        // mesh, and a renderer of A alone.
+        m_Mixed = Make("Mixed", new Vector3(0, 0, 60), null);
+        // (A copy of the level's [A, B] renderer, made before any combiner starts.)
+        GameObject ab = (GameObject)Instantiate(GameObject.Find("AB"));
+        ab.transform.parent = m_Mixed.transform;
+        ab.transform.position = new Vector3(0, 0, 60);
+        m_MixedAB = (MeshRenderer)ab.GetComponent(typeof(MeshRenderer));
+        m_MixedA = Child(m_Mixed.transform, "A", new Vector3(2, 0, 60), cube, matA);
+        Child(m_Mixed.transform, "Big 1", new Vector3(0, 0, 60), BigMesh(32768), matB);
+        Child(m_Mixed.transform, "Big 2", new Vector3(0, 0, 60), BigMesh(32768), matB);
+        ((ChildMeshCombiner)m_Mixed.AddComponent(typeof(ChildMeshCombiner))).generateTriangleStrips = false;
     }
 
     void LateUpdate()
@@ -126,6 +139,7 @@ public class PartsChecks : SceneCheck
     protected override IEnumerator Run()
     {
         ExpectLog(LogType.Log, "meshes of material \"B\" uncombined: 65536 vertices");
+        ExpectLog(LogType.Log, "\"Mixed\" leaves 3 meshes of material \"B\" uncombined: 65560 vertices");
         ExpectLog(LogType.Error, "An alias sampler needs one weight at least");
         yield return null;
         CheckStart();
@@ -242,6 +256,21 @@ public class PartsChecks : SceneCheck
 
         Check(m_HugeA.enabled, "a group of 65,536 vertices stays uncombined, its renderers on");
         CheckEqual(2, m_Huge.transform.childCount, "no combined child for it");
+
+        // The [A, B] renderer stays on for its B part, so it stays whole and
+        // out of the combined A mesh: drawn once, by itself.
+        int mixedVertices = 0, mixedChildren = 0;
+        foreach (Transform child in m_Mixed.transform)
+            if (child.name == GameConstants.CombinedChildName)
+            {
+                mixedChildren++;
+                mixedVertices += ((MeshFilter)child.GetComponent(typeof(MeshFilter))).sharedMesh.vertexCount;
+            }
+        CheckEqual(2, m_MixedAB.sharedMaterials.Length, "the copied renderer has materials [A, B]");
+        Check(m_MixedAB.enabled, "the [A, B] renderer is on for its uncombined B part");
+        CheckEqual(1, mixedChildren, "one combined child: material A");
+        CheckEqual(24, mixedVertices, "the combined A mesh holds the A-only cube, not the [A, B] one");
+        Check(!m_MixedA.enabled, "the A-only renderer is drawn by the combined mesh");
     }
 
     static Mesh StripMesh(int n)
@@ -360,5 +389,73 @@ public class PartsChecks : SceneCheck
         CheckEqual(1, alias.Sample(), "x = 0.6: 1.2 is past 1, its alias");
         AliasSampler empty = new AliasSampler(new float[0]);
         CheckEqual(0, empty.Sample(), "no weights: samples 0");
+
+        // Ordinary weights whose float rounding leaves the last large entry
+        // just under the average, and random tables: each builds, and the
+        // table's cells give every index its share of the weight.
+        List<float[]> tables = new List<float[]>();
+        tables.Add(new float[] { 2, 3, 2, 4, 2, 3 });
+        tables.Add(new float[] { 0.9f, 0.1f, 0.9f, 0.1f, 1.1f, 0.2f });
+        tables.Add(new float[] { 5 });
+        tables.Add(new float[] { 1, 1, 1, 1 });
+        tables.Add(new float[] { 0, 0, 7 });
+        System.Random draw = new System.Random(92);
+        for (int t = 0; t < 300; t++)
+        {
+            float[] w = new float[1 + draw.Next(12)];
+            for (int i = 0; i < w.Length; i++)
+                w[i] = draw.Next(4) == 0 ? draw.Next(1, 6) : (float)System.Math.Round(draw.NextDouble() * 3, 1 + draw.Next(3)) + 0.01f;
+            tables.Add(w);
+        }
+        int built = 0, fair = 0;
+        foreach (float[] w in tables)
+        {
+            string name = RandomUtil.Join(w);
+            AliasSampler sampler;
+            try
+            {
+                sampler = new AliasSampler(w);
+            }
+            catch (System.Exception e)
+            {
+                Check(false, "weights [" + name + "] build: " + e.GetType().Name);
+                continue;
+            }
+            built++;
+            if (AliasShares(sampler, w, name))
+                fair++;
+        }
+        CheckEqual(tables.Count, built, "every weight table builds an alias sampler");
+        CheckEqual(tables.Count, fair, "and samples each index by its weight");
+    }
+
+    // Each index's chance from the table: its own cell's part below its
+    // probability, plus the rest of every cell that names it as alias.
+    bool AliasShares(AliasSampler sampler, float[] w, string name)
+    {
+        int n = w.Length;
+        double sum = 0;
+        foreach (float x in w)
+            sum += x;
+        double[] share = new double[n];
+        for (int i = 0; i < n; i++)
+        {
+            double own = System.Math.Max(0, System.Math.Min(1, sampler.probabilities[i] / (double)sampler.average));
+            share[i] += own / n;
+            int alias = sampler.aliases[i];
+            if (alias < 0 || alias >= n)
+            {
+                Check(false, "weights [" + name + "]: alias " + alias + " out of range");
+                return false;
+            }
+            share[alias] += (1 - own) / n;
+        }
+        for (int i = 0; i < n; i++)
+            if (System.Math.Abs(share[i] - w[i] / sum) > 1e-4)
+            {
+                Check(false, "weights [" + name + "]: index " + i + " has share " + share[i] + ", weight " + w[i] / sum);
+                return false;
+            }
+        return true;
     }
 }

@@ -70,7 +70,12 @@ public class RecordChecks : SceneCheck
         stats.Report(STATS_ID.TOP_SPEED, 600);
         Check(stats.Get(STATS_ID.TOP_SPEED).newRecord, "beating the best is a record");
         stats.Report(STATS_ID.TOP_SPEED, 550);
-        Check(!stats.Get(STATS_ID.TOP_SPEED).newRecord, "a lower report clears it");
+        Check(stats.Get(STATS_ID.TOP_SPEED).newRecord, "a lower report leaves it set");
+        // A record jump chain followed by a shorter one: the results screen still blinks.
+        stats.Report(STATS_ID.BEST_JUMP_CHAIN, 3);
+        stats.Report(STATS_ID.BEST_JUMP_CHAIN, 8);
+        stats.Report(STATS_ID.BEST_JUMP_CHAIN, 2);
+        Check(stats.Get(STATS_ID.BEST_JUMP_CHAIN).newRecord, "a shorter chain after a record chain keeps the record");
         CheckEqual(600f, stats.Get(STATS_ID.TOP_SPEED).value, "a maximum keeps the largest");
 
         for (int i = 0; i < 3; i++)
@@ -95,6 +100,7 @@ public class RecordChecks : SceneCheck
         stats.Report(STATS_ID.LONGEST_RUN, 90);
         stats.ResetAll();
         CheckEqual(0f, stats.Get(STATS_ID.LONGEST_RUN).value, "a reset clears the value");
+        Check(!stats.Get(STATS_ID.TOP_SPEED).newRecord && !stats.Get(STATS_ID.BEST_JUMP_CHAIN).newRecord, "and the record flags");
         stats.Report(STATS_ID.LONGEST_RUN, 60);
         CheckEqual(60f, stats.Get(STATS_ID.LONGEST_RUN).value, "a maximum after a reset: max (0, v)");
         Check(!stats.Get(STATS_ID.LONGEST_RUN).newRecord, "below the best kept from before the reset: no record");

@@ -119,6 +119,18 @@ public class ScrollerChecks : SceneCheck
         Check(downTurn < -0.05f && !downTurnedEarly, "the run turns up past min - 2 (" + downTurn + ")");
         CheckEqual(1.95f, down.target.y, "clamped meanwhile");
         Time.timeScale = 1;
+
+        // A paged y axis (cell height 2): the run's position goes back in
+        // as cells, so target y 4 moves on by the run, not to 8.
+        DragScroller paged = MakeScroller(cam, "Paged");
+        paged.cellHeight = 2;
+        paged.minY = 0;
+        paged.maxY = 5;
+        paged.SetTarget(0, 2, false);
+        CheckEqual(4f, paged.target.y, "cell 2 of height 2 is at 4");
+        paged.idleDelay = 0.01f;
+        yield return Frames(3);
+        Check(paged.target.y > 4 && paged.target.y < 4.1f, "the auto-scroll moves a paged y by its run (" + paged.target.y + ")");
     }
 
     // A statistic row: runs beside the scroller's checks.

@@ -15,6 +15,9 @@ public class TutorialChecks : SceneCheck
     public string walk = "Pass TutorialDriver PageA TutorialDriver PageB TutorialDriver PageC TutorialDriver";
     public bool withList = true;
     public int pageCount = 3;
+    // A variant: one tap this many seconds into page A (the input script's),
+    // the rest by the clocks; page A's clock must not also switch.
+    public float tapIntoPageA = -1;
 
     class Tween
     {
@@ -115,7 +118,19 @@ public class TutorialChecks : SceneCheck
             yield return null;
         CheckEqual(walk, string.Join(" ", m_Screens.ToArray()), "the walk");
         Check(m_LoadTime > 0, "ends in a level load");
-        if (byTaps)
+        if (tapIntoPageA >= 0)
+        {
+            CheckEqual(1, m_Sounds.Count("once " + GameConstants.TutorialTapSound), "one tap");
+            int a = m_Screens.IndexOf("PageA");
+            if (a >= 0)
+                CheckEqual(tapIntoPageA, m_ScreenTimes[a + 1] - m_ScreenTimes[a], 0.06f, "page A is left by the tap");
+            int b = m_Screens.IndexOf("PageB");
+            // Page B stays its full time: page A's clock, ending while B
+            // shows, must not send it on.
+            if (b >= 0)
+                CheckEqual(5.1f, m_ScreenTimes[b + 1] - m_ScreenTimes[b], 0.06f, "page B is left by its own clock");
+        }
+        else if (byTaps)
         {
             Check(m_LoadTime < 5 * pageCount, "by taps well before the page clocks could run out");
             CheckEqual(pageCount, m_Sounds.Count("once " + GameConstants.TutorialTapSound), "one tap sound a page");

@@ -1,7 +1,8 @@
-# Writes mainData.json of the two tutorial scenes (taps and auto-advance):
+# Writes mainData.json of the tutorial scenes (taps, auto-advance, page C
+# twice, one late tap on page A):
 #   python3 Support/make_tutorial_level.py
 import json
-def build(auto, pages=("PageA", "PageB", "PageC"), with_list=True):
+def build(auto, pages=("PageA", "PageB", "PageC"), with_list=True, tap_into_a=-1):
     objs = []
     nid = [1000]
     def new():
@@ -60,7 +61,10 @@ def build(auto, pages=("PageA", "PageB", "PageC"), with_list=True):
     mb(man_g, "GameScreenManager", screens=[R(pas), R(drv), R(pa), R(pb), R(pc)])
     chk_g, _ = go("Check")
     walk = " ".join(["Pass", "TutorialDriver"] + [x for p in pages for x in (p, "TutorialDriver")])
-    mb(chk_g, "TutorialChecks", byTaps=not auto, walk=walk, withList=with_list, pageCount=len(pages))
+    checks = dict(byTaps=not auto, walk=walk, withList=with_list, pageCount=len(pages))
+    if tap_into_a >= 0:
+        checks["tapIntoPageA"] = tap_into_a
+    mb(chk_g, "TutorialChecks", **checks)
     objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
     return "[\n" + ",\n".join("  " + json.dumps(o) for o in objs) + "\n]\n"
 import os
@@ -69,3 +73,5 @@ open(os.path.join(here, "..", "GameTutorialTaps", "mainData.json"), "w").write(b
 open(os.path.join(here, "..", "GameTutorialAuto", "mainData.json"), "w").write(build(True))
 # Page C twice, by its clock, with no level list left by the menu.
 open(os.path.join(here, "..", "GameTutorialRepeat", "mainData.json"), "w").write(build(True, ("PageC", "PageC"), False))
+# One tap 4.5 s into page A, the rest by the clocks.
+open(os.path.join(here, "..", "GameTutorialLateTap", "mainData.json"), "w").write(build(True, tap_into_a=4.5))
