@@ -17,6 +17,8 @@ PACKAGES=(
   libgles-dev libegl-dev libgles1 libegl1 libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
   # recorded windowed sessions: input driven into the window under Xvfb
   xdotool
+  # the message boxes found among the top windows (xwininfo)
+  x11-utils
   # the message boxes of the windowed player (X core fonts: without them an
   # alert cannot be drawn and is answered unseen)
   xfonts-base

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The game's questions in a window: the menu screens' scene check runs in a
+# player window under Xvfb, and every message box it opens is dismissed with
+# Escape (xdotool). Its first two boxes are the unanswered wallpaper and
+# reset questions, after which it checks that the preferences, the
+# statistics and the album are as they were; the later boxes are notices.
+# Escape must take the choice that changes nothing, so the scene passes.
+# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch>
+set -uo pipefail
+player=$1 data=$2 scratch=$3
+xvfb_pid="" player_pid=""
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
+done
+rm -rf "$scratch" && mkdir -p "$scratch/home"
+
+# A display of its own: Xvfb picks a free number and writes it once ready.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 150); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+display=$(tr -dc 0-9 <"$scratch/display")
+[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+
+(cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
+  --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320) >"$scratch/player.out" 2>&1 &
+player_pid=$!
+
+# Every box that opens (a top window other than the player's "Vexel") is
+# focused and gets Escape, until the player ends. (The boxes carry no
+# window class, which xdotool's search needs: the root's children are
+# listed instead.)
+# The player's window gets the focus back after each box: a window without
+# it resigns active and pauses.
+boxes=0
+while kill -0 "$player_pid" 2>/dev/null; do
+  windows=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "')
+  main=$(grep '"Vexel"' <<<"$windows" | awk '{print $1}' | head -n 1)
+  for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
+    timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
+    sleep 0.2
+    timeout 5 xdotool key Escape >/dev/null 2>&1 && boxes=$((boxes + 1))
+    sleep 0.5
+  done
+  [ -n "$main" ] && timeout 5 xdotool windowfocus "$main" >/dev/null 2>&1
+  sleep 0.3
+done
+wait "$player_pid"
+status=$?
+player_pid=""
+out=$(cat "$scratch/player.out")
+[ $status -eq 0 ] || fail "the windowed run ended with status $status: $out"
+[ $boxes -ge 2 ] || fail "only $boxes message boxes were seen: $out"
+grep -q "check failed" <<<"$out" && fail "checks failed with every box dismissed: $(grep "check failed" <<<"$out")"
+grep -qE "^scene checks MenuScreensCheck: [0-9]+ passed, 0 failed" <<<"$out" || fail "the scene did not finish: $out"
+echo "question boxes: $boxes dismissed with Escape, every check passed"
