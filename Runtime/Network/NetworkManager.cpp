@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -515,8 +517,22 @@ void NetworkManager::ProcessPacket(uint8_t id)
         m_ScratchStream.IgnoreBits(8);
         HandleClientInit(NetAddress::Unassigned());
         break;
-    case kNetProxyMessage: HandleRelayedMessage(); break;
-    case kNetProxyServerInit: HandleProxyReply(); break;
+    case kNetProxyMessage:
+    case kNetProxyServerInit:
+        // Only the proxy this server linked to speaks for proxied clients
+        // and grants relay ports: from anyone else these would register
+        // made-up players or announce a relay nobody granted.
+        if (!IsServer() || !m_UseProxy || sender != m_ProxyAddress)
+        {
+            NetworkLog(kNetLogError, "Network: dropped proxy message " + std::to_string(int(id)) + " from " + sender.ToString() +
+                                         ": it is not the proxy this server uses.");
+            break;
+        }
+        if (id == kNetProxyMessage)
+            HandleRelayedMessage();
+        else
+            HandleProxyReply();
+        break;
     default:
         NetworkLog(kNetLogError, "Unhandled message " + std::to_string(int(packet->data[0])) + " from " + sender.ToString());
         break;
@@ -1190,9 +1206,25 @@ Object* NetworkManager::NetworkInstantiate(NetBitStream& stream, const NetAddres
         NetworkLog(kNetLogError, "Network: dropped an instantiate call from " + sender.ToString() + " with a bad view ID count.");
         return nullptr;
     }
-    std::vector<NetworkViewID> ids(static_cast<size_t>(count));
-    for (NetworkViewID& id : ids)
-        packer.SerializeViewID(id);
+    // An ordinary prefab's IDs fit in stack space; only a large count goes
+    // to the heap.
+    constexpr size_t kStackBytes = 2000;
+    alignas(NetworkViewID) unsigned char stackSpace[kStackBytes];
+    std::unique_ptr<NetworkViewID[]> heapIDs;
+    NetworkViewID* ids;
+    if (size_t(count) * sizeof(NetworkViewID) < kStackBytes)
+    {
+        ids = reinterpret_cast<NetworkViewID*>(stackSpace);
+        for (int32_t i = 0; i < count; ++i)
+            new (&ids[i]) NetworkViewID();
+    }
+    else
+    {
+        heapIDs.reset(new NetworkViewID[size_t(count)]);
+        ids = heapIDs.get();
+    }
+    for (int32_t i = 0; i < count; ++i)
+        packer.SerializeViewID(ids[i]);
     if (!packer.IsOk())
     {
         NetworkLog(kNetLogError, "Network: dropped an instantiate call from " + sender.ToString() + " cut short.");
@@ -1231,7 +1263,7 @@ Object* NetworkManager::NetworkInstantiate(NetBitStream& stream, const NetAddres
     Transform* root = cloneGO ? cloneGO->QueryComponent<Transform>() : nullptr;
     if (root)
     {
-        const NetworkViewID* cursor = ids.data();
+        const NetworkViewID* cursor = ids;
         int remaining = count;
         AssignViewIDs(*root, cursor, remaining, true);
         if (remaining != 0)
@@ -1253,9 +1285,12 @@ void NetworkManager::HandleInstantiateRPC(const NetRPCParameters& call)
         return;
     }
     stream.ResetReadPointer();
-    NetworkInstantiate(stream, call.sender, call.remoteTimestamp);
-    HandleRelayAndBuffer(call.functionName, kRPCOthers | kRPCAll | kRPCBuffered, NetworkViewID(), group, call.remoteTimestamp, call.sender,
-                         call.input, call.numberOfBitsOfData);
+    const bool accepted = NetworkInstantiate(stream, call.sender, call.remoteTimestamp) != nullptr;
+    // Every other player gets the call whatever this peer made of it, but a
+    // server keeps only what it accepted: each later joiner replays the
+    // buffer, and refused calls would only grow it.
+    HandleRelayAndBuffer(call.functionName, accepted ? kRPCAll | kRPCBuffered : kRPCAll, NetworkViewID(), group, call.remoteTimestamp,
+                         call.sender, call.input, call.numberOfBitsOfData);
 }
 
 void NetworkManager::HandleRequestViewIDBatch(const NetRPCParameters& call)
@@ -1350,7 +1385,8 @@ Object* NetworkManager::Instantiate(Vexel::GameObject& prefab, const Vector3f& p
     {
         RelayRPC("__RPCNetworkInstantiate", params.GetData(), uint32_t(params.GetNumberOfBitsUsed()), kNetHighPriority,
                  NetAddress::Unassigned(), &now, group);
-        AddRPCToBuffer("__RPCNetworkInstantiate", m_OwnPlayerID, NetworkViewID(), group, params.GetData(), uint32_t(params.GetNumberOfBitsUsed()));
+        if (clone)
+            AddRPCToBuffer("__RPCNetworkInstantiate", m_OwnPlayerID, NetworkViewID(), group, params.GetData(), uint32_t(params.GetNumberOfBitsUsed()));
     }
     else
         m_NetPeer->CallRPC("__RPCNetworkInstantiate", &params, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, &now);

@@ -4,7 +4,10 @@
 // through an in-memory peer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "Runtime/Animation/Animation.h"
@@ -80,6 +83,7 @@ namespace
     {
         NetworkManager* server = nullptr;
         NetworkManager* client = nullptr;
+        NetworkManager* third = nullptr;  // a second client, made by the tests that need one
         RecordingInvoker invoker;
         std::vector<Vexel::GameObject*> made;
 
@@ -96,6 +100,8 @@ namespace
         {
             DestroyMade(made);
             SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
+            if (third)
+                DestroySingleObject(third);
             DestroySingleObject(client);
             DestroySingleObject(server);
             NetworkManager::SetRealtimeClock(nullptr);
@@ -118,6 +124,11 @@ namespace
                 server->NetworkUpdate();
                 Use(client);
                 client->NetworkUpdate();
+                if (third)
+                {
+                    Use(third);
+                    third->NetworkUpdate();
+                }
                 if (done())
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -246,6 +257,84 @@ TEST_F(TwoPeers, BufferedRPCsReachAJoinerInOrderAndRemoveRPCDropsThem)
     EXPECT_EQ(invoker.calls[1].bits, two);
 }
 
+namespace
+{
+    // A network prefab: a ship with a turret, a view on each, under GUID 7.
+    Vexel::GameObject* MakeShipPrefab(std::vector<Vexel::GameObject*>& made, std::initializer_list<NetworkManager*> managers)
+    {
+        Vexel::GameObject* prefab = CreateGameObject("Ship", "Transform", nullptr);
+        made.push_back(prefab);
+        AddComponent(*prefab, ClassID_NetworkView);
+        Vexel::GameObject* child = CreateGameObject("Turret", "Transform", nullptr);
+        made.push_back(child);
+        AddComponent(*child, ClassID_NetworkView);
+        child->QueryComponent<Transform>()->SetParent(prefab->QueryComponent<Transform>());
+        // A prefab is an asset, not part of the running scene: its views send nothing.
+        ViewOf(prefab)->UnregisterFromUpdateManagers();
+        ViewOf(child)->UnregisterFromUpdateManagers();
+        NetworkManager::AssetToPrefab table;
+        NetworkAssetGUID guid;
+        guid.data[0] = 7;
+        table[guid] = prefab;
+        for (NetworkManager* m : managers)
+        {
+            m->SetAssetToPrefab(table);
+            m->WakeUp(0);
+        }
+        return prefab;
+    }
+}
+
+TEST_F(TwoPeers, AClientsInstantiateAndDestroyReachTheOtherClient)
+{
+    third = CreateObjectFromCode<NetworkManager>();
+    Vexel::GameObject* prefab = MakeShipPrefab(made, {server, client, third});
+    Join();
+    Use(third);
+    ASSERT_EQ(third->ConnectToServer("127.0.0.1", server->GetOwnPort(), ""), 0);
+    ASSERT_TRUE(Pump([&] { return third->IsClient() && server->GetPlayerCount() == 2; }));
+
+    // The first client makes a ship: the server and the other client get it.
+    Use(client);
+    Object* clone = client->Instantiate(*prefab, Vector3f(4, 5, 6), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(clone, nullptr);
+    made.push_back(static_cast<Vexel::GameObject*>(clone));
+    const NetworkViewID id = ViewOf(static_cast<Vexel::GameObject*>(clone))->GetViewID();
+    EXPECT_EQ(client->GetViewIDOwner(id), client->GetOwnPlayerID());
+    // Every peer's copy lives in this one process: count the views with the
+    // ID. The first batch's first ID is 0, as the prefab's unassigned views
+    // read: they are not copies.
+    const Vexel::GameObject* prefabTurret = made[1];
+    auto copies = [&] {
+        std::vector<SInt32> ids;
+        Object::FindAllDerivedObjects(ClassID_NetworkView, &ids);
+        std::vector<NetworkView*> found;
+        for (SInt32 instance : ids)
+            if (NetworkView* v = dynamic_vexel_cast<NetworkView>(FindObjectByInstanceID(instance)))
+                if (v->GetViewID() == id && v->GetGameObjectPtr() != prefab && v->GetGameObjectPtr() != prefabTurret)
+                    found.push_back(v);
+        return found;
+    };
+    ASSERT_TRUE(Pump([&] { return copies().size() == 3; }));
+    for (NetworkView* v : copies())
+    {
+        made.push_back(v->GetGameObjectPtr());
+        EXPECT_EQ(v->GetGameObject().QueryComponent<Transform>()->GetWorldPosition(), Vector3f(4, 5, 6));
+    }
+    // The server buffered it once, for later joiners.
+    ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(server->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
+    EXPECT_EQ(server->GetRPCBuffer()[0].playerID, client->GetOwnPlayerID());
+
+    // Its destroy reaches both; nobody is left looking for a view it never had.
+    LogCapture log;
+    Use(client);
+    client->NetworkDestroy(*ViewOf(static_cast<Vexel::GameObject*>(clone)));
+    ASSERT_TRUE(Pump([&] { return copies().empty(); }));
+    EXPECT_FALSE(log.Contains("could not be located"));
+    EXPECT_FALSE(log.Contains("not found during lookup"));
+}
+
 TEST_F(TwoPeers, InstantiateMakesTheSameViewsOnTheClient)
 {
     Use(server);
@@ -353,8 +442,6 @@ TEST_F(HostileServer, MalformedPacketsAreReportedAndChangeNothing)
     const std::vector<uint8_t> hostile[] = {
         {},
         Bytes(init),                               // 129 sent to a server
-        {kNetProxyMessage, 1, 2, 3, 4, 5, 6},      // 135 of 7 bytes
-        {kNetProxyMessage, 1, 2, 3, 4, 5, 6, 27},  // 135 of 8 with a time stamp that is not there
         {kNetStateUpdate, 0x04},                   // 127 cut inside its view ID
         Bytes(state),                              // 127 cut after its view ID
         Bytes(unknownView),                        // 128 for an unknown view
@@ -367,7 +454,6 @@ TEST_F(HostileServer, MalformedPacketsAreReportedAndChangeNothing)
         ExpectUnchanged();
     }
     EXPECT_TRUE(log.Contains("dropped a server init reply"));
-    EXPECT_EQ(log.Count("dropped a relayed message cut short"), 2u);
     EXPECT_TRUE(log.Contains("cut short before its view ID"));
     EXPECT_TRUE(log.Contains("but the NetworkView doesn't exist"));
     EXPECT_TRUE(log.Contains("Unhandled message 200"));
@@ -417,6 +503,121 @@ TEST_F(HostileServer, InstantiateCallsWithBadCountsCreateNothing)
     unknown.WriteI32(0);
     EXPECT_EQ(manager->NetworkInstantiate(unknown, client, 0), nullptr);
     EXPECT_TRUE(log.Contains("the asset couldn't be found in the project"));
+}
+
+namespace
+{
+    // The kit's RPC packet of an instantiate call for asset word 9 (which
+    // no project here has) carrying `count` view IDs.
+    std::vector<uint8_t> InstantiatePacket(int32_t count)
+    {
+        NetBitStream params;
+        params.WriteI32(0);
+        for (int w = 0; w < 4; ++w)
+            params.WriteU32(9);
+        params.WriteU8(255);
+        for (int f = 0; f < 7; ++f)
+            params.WriteFloat(0);
+        params.WriteI32(count);
+        for (int32_t i = 0; i < count; ++i)
+            NetworkViewID::MakeAllocatedID(UInt32(500 + i)).Write(params);
+        NetBitStream packet;
+        NetPeer::WriteRPCPacket(packet, "__RPCNetworkInstantiate", &params, nullptr);
+        return Bytes(packet);
+    }
+
+    // Counts allocations of one size while watched (the view-ID array of
+    // an instantiate call has a size nothing else in the call asks for).
+    std::atomic<size_t> gWatchedSize{0};
+    std::atomic<int> gWatchedAllocations{0};
+}
+
+void* operator new(size_t size)
+{
+    if (size != 0 && size == gWatchedSize.load(std::memory_order_relaxed))
+        gWatchedAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+TEST_F(HostileServer, RefusedInstantiateCallsAreRelayedButNeverBuffered)
+{
+    const NetAddress second = MakeNetAddress("127.0.0.1", 5002);
+    Inject({kNetClientInit, 0, 0, 0, 1}, second);
+    peer->sent.clear();
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        Inject(InstantiatePacket(1), client);
+    EXPECT_EQ(log.Count("the asset couldn't be found in the project"), 3u);
+    EXPECT_TRUE(manager->GetRPCBuffer().empty());
+    // The other player still hears of each call (mode 2, not the sender).
+    ASSERT_EQ(peer->sent.size(), 3u);
+    for (const auto& sent : peer->sent)
+        EXPECT_EQ(sent.target, second);
+}
+
+TEST_F(HostileServer, InstantiateViewIDsStayOffTheHeapBelow2000Bytes)
+{
+    // 166 IDs take 1992 bytes, 167 take 2004.
+    for (const auto& c : {std::make_pair(166, 0), std::make_pair(167, 1)})
+    {
+        gWatchedAllocations = 0;
+        gWatchedSize = size_t(c.first) * sizeof(NetworkViewID);
+        Inject(InstantiatePacket(c.first), client);
+        gWatchedSize = 0;
+        EXPECT_EQ(gWatchedAllocations.load(), c.second) << c.first << " IDs";
+    }
+}
+
+TEST_F(HostileServer, ProxyMessagesComeOnlyFromTheProxyThisServerUses)
+{
+    // 135 carrying a client init for a made-up client, and 136 granting port 7000.
+    NetBitStream relayed;
+    relayed.WriteU8(kNetProxyMessage);
+    WriteNetAddress(relayed, MakeNetAddress("10.1.2.3", 4444));
+    relayed.WriteU8(kNetClientInit);
+    relayed.WriteI32(1);
+    NetBitStream reply;
+    reply.WriteU8(kNetProxyServerInit);
+    reply.WriteI32(1);
+    reply.WriteU16(7000);
+    LogCapture log;
+    // No proxy in use: from the player, and from where the proxy would be.
+    for (const NetAddress& from : {client, proxy})
+    {
+        Inject(Bytes(relayed), from);
+        Inject(Bytes(reply), from);
+    }
+    ExpectUnchanged();
+    EXPECT_EQ(manager->GetRelayPort(), 0);
+    EXPECT_EQ(log.Count("it is not the proxy this server uses"), 4u);
+    EXPECT_FALSE(log.Contains("Sending state update relay"));
+
+    // With the proxy in use, the player still cannot speak for it.
+    manager->SetUseProxy(true);
+    manager->SetProxyAddress(proxy);
+    Inject(Bytes(relayed), client);
+    Inject(Bytes(reply), client);
+    ExpectUnchanged();
+    EXPECT_EQ(manager->GetRelayPort(), 0);
+    EXPECT_EQ(log.Count("it is not the proxy this server uses"), 6u);
+    // The proxy itself is heard.
+    Inject(Bytes(reply), proxy);
+    EXPECT_EQ(manager->GetRelayPort(), 7000);
+    Inject(Bytes(relayed), proxy);
+    ASSERT_EQ(manager->GetPlayerCount(), 2);
+    EXPECT_TRUE(manager->GetPlayers()[1].relayed);
+    // Even from the proxy, a 135 must hold its header and inner ID.
+    Inject({kNetProxyMessage, 1, 2, 3, 4, 5, 6}, proxy);      // 7 bytes
+    Inject({kNetProxyMessage, 1, 2, 3, 4, 5, 6, 27}, proxy);  // 8, with a time stamp that is not there
+    EXPECT_EQ(log.Count("dropped a relayed message cut short"), 2u);
+    EXPECT_EQ(manager->GetPlayerCount(), 2);
 }
 
 TEST_F(HostileServer, RelayGoesToOthersOnlyAndBufferingFollowsTheModeWord)
