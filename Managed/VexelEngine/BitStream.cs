@@ -16,6 +16,10 @@ namespace VexelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Serializeb(ref bool value);
         [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Serializec(ref byte value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SerializeBlock(byte[] value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Serializei(ref int value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Serializef(ref float value, float maxDelta);
@@ -27,7 +31,17 @@ namespace VexelEngine
         extern void Serializen(ref NetworkViewID value);
 
         public void Serialize(ref bool value) { Serializeb(ref value); }
+        public void Serialize(ref byte value) { Serializec(ref value); }
         public void Serialize(ref int value) { Serializei(ref value); }
+
+        // A block of value.Length bytes, filled in place when reading: both
+        // sides hand the same length, which is not sent.
+        public void Serialize(byte[] value)
+        {
+            if (value == null)
+                throw new ArgumentNullException("value");
+            SerializeBlock(value);
+        }
         public void Serialize(ref float value) { Serializef(ref value, 0.00001F); }
         public void Serialize(ref float value, float maxDelta) { Serializef(ref value, maxDelta); }
         public void Serialize(ref Vector3 value) { Serializev(ref value, 0.00001F); }

@@ -474,6 +474,8 @@ struct NetworkViewID;
 ScriptingBool BitStream_Get_Custom_PropIsReading(MonoObject* self);
 ScriptingBool BitStream_Get_Custom_PropIsWriting(MonoObject* self);
 void BitStream_CUSTOM_Serializeb(MonoObject* self, ScriptingBool& value);
+void BitStream_CUSTOM_Serializec(MonoObject* self, uint8_t& value);
+void BitStream_CUSTOM_SerializeBlock(MonoObject* self, MonoArray* value);
 void BitStream_CUSTOM_Serializei(MonoObject* self, int& value);
 void BitStream_CUSTOM_Serializef(MonoObject* self, float& value, float maxDelta);
 void BitStream_CUSTOM_Serializev(MonoObject* self, Vector3f& value, float maxDelta);

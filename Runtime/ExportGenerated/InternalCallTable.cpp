@@ -461,6 +461,8 @@ namespace
         {"VexelEngine.BitStream::get_isReading", (const void*)&BitStream_Get_Custom_PropIsReading},
         {"VexelEngine.BitStream::get_isWriting", (const void*)&BitStream_Get_Custom_PropIsWriting},
         {"VexelEngine.BitStream::Serializeb", (const void*)&BitStream_CUSTOM_Serializeb},
+        {"VexelEngine.BitStream::Serializec", (const void*)&BitStream_CUSTOM_Serializec},
+        {"VexelEngine.BitStream::SerializeBlock", (const void*)&BitStream_CUSTOM_SerializeBlock},
         {"VexelEngine.BitStream::Serializei", (const void*)&BitStream_CUSTOM_Serializei},
         {"VexelEngine.BitStream::Serializef", (const void*)&BitStream_CUSTOM_Serializef},
         {"VexelEngine.BitStream::Serializev", (const void*)&BitStream_CUSTOM_Serializev},

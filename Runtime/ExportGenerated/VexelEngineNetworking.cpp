@@ -4,6 +4,7 @@
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
 {
@@ -30,6 +31,17 @@ void BitStream_CUSTOM_Serializeb(MonoObject* self, ScriptingBool& value)
     bool v = value != 0;
     PackerOf(self).SerializeBool(v);
     value = v;
+}
+
+void BitStream_CUSTOM_Serializec(MonoObject* self, uint8_t& value) { PackerOf(self).SerializeByte(value); }
+
+void BitStream_CUSTOM_SerializeBlock(MonoObject* self, MonoArray* value)
+{
+    StatePacker& packer = PackerOf(self);
+    if (value == nullptr)
+        RaiseNullException();
+    const int length = GetScriptingArrayLength(value);
+    packer.SerializeBytes(length > 0 ? GetScriptingArrayStart<UInt8>(value) : nullptr, length);
 }
 
 void BitStream_CUSTOM_Serializei(MonoObject* self, int& value) { PackerOf(self).SerializeInt(value); }

@@ -178,3 +178,32 @@ TEST_F(NetworkScripts, AnObservedScriptPacksItsStateAndItsStreamEndsWithTheCall)
     EXPECT_EQ(TakeJournal(), "read 99");
     SetRPCInvoker(nullptr);
 }
+
+TEST_F(NetworkScripts, AScriptPacksAByteAndAByteBlock)
+{
+    InstallMonoRPCInvoker();
+    Vexel::GameObject* go = GameObject("Bytes");
+    AddComponent(*go, ClassID_Transform);
+    MonoBehaviour* packer = AddScript(*go, "BytePacker");
+    NetworkView* view = static_cast<NetworkView*>(AddComponent(*go, ClassID_NetworkView));
+    view->SetObserved(packer);
+    view->SetViewID(NetworkViewID::MakeSceneID(4));
+    NetBitStream stream;
+    EXPECT_TRUE(view->PackState(stream, nullptr, nullptr, kNetStateUpdate));
+    EXPECT_EQ(TakeJournal(), "wrote 200 1,2,3,4");
+    // Time stamp (72 bits), ID, view ID (16), the byte and the four bytes of
+    // the block, with no length.
+    ASSERT_EQ(stream.GetNumberOfBitsUsed(), 72u + 8u + 16u + 8u + 32u);
+    const uint8_t* bytes = stream.GetData() + 12;
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), (std::vector<uint8_t>{200, 1, 2, 3, 4}));
+
+    NetBitStream incoming;
+    for (uint8_t b : {7, 9, 8, 7, 6})
+        incoming.WriteU8(b);
+    NetworkMessageInfo info;
+    info.viewID = view->GetViewID();
+    view->SetStateSynchronization(2);
+    view->UnpackState(incoming, info, kNetStateUpdateInitial);
+    EXPECT_EQ(TakeJournal(), "read 7 9,8,7,6");
+    SetRPCInvoker(nullptr);
+}

@@ -113,3 +113,20 @@ namespace VexelTests
         }
     }
 }
+
+namespace VexelTests
+{
+    // A script that packs the byte kinds: one byte and a block of four.
+    public class BytePacker : MonoBehaviour
+    {
+        public byte tag = 200;
+        public byte[] block = new byte[] { 1, 2, 3, 4 };
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            stream.Serialize(ref tag);
+            stream.Serialize(block);
+            Journal.Add((stream.isWriting ? "wrote " : "read ") + tag + " " + string.Join(",", Array.ConvertAll(block, b => b.ToString())));
+        }
+    }
+}
