@@ -48,14 +48,14 @@ function(_vexel_test_pch_target)
   target_precompile_headers(vexel_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
-# vexel_test(<target> [SOURCES ...] [DEPS ...] [LABELS ...] [WHOLE])
+# vexel_test(<target> [SOURCES ...] [DEPS ...] [LABELS ...] [TIMEOUT <s>] [WHOLE])
 # A GoogleTest program. Without SOURCES it takes every .cpp of the folder.
 # Each test case becomes its own ctest entry so `ctest -j` spreads them over
 # the cores; WHOLE registers the program as one entry instead (for programs
 # that may start a process-wide runtime only once). LABELS "core" puts the
-# program into the sanitizer run.
+# program into the sanitizer run. TIMEOUT bounds each entry in seconds.
 function(vexel_test name)
-  cmake_parse_arguments(A "WHOLE" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
@@ -83,11 +83,26 @@ function(vexel_test name)
   if(A_WHOLE)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${_labels}")
+    if(A_TIMEOUT)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    endif()
   else()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${_labels}")
+      DISCOVERY_MODE PRE_TEST)
+    # The discovery script splits a list handed in its PROPERTIES, so a
+    # second label would be read as a property name: the labels (and the
+    # time-out) are set by a script of our own that ctest reads after it,
+    # over the list of test names the discovery leaves in <target>_TESTS.
+    set(_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${_script}"
+      "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${_labels}\"")
+    if(A_TIMEOUT)
+      file(APPEND "${_script}" " TIMEOUT ${A_TIMEOUT}")
+    endif()
+    file(APPEND "${_script}" ")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_script}")
   endif()
   if("core" IN_LIST A_LABELS)
     add_dependencies(vexel_core_tests ${name})
