@@ -2,6 +2,7 @@
 // peers with injected packets, then against vexel-netservices on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,9 +92,10 @@ namespace
             DestroySingleObject(manager);
             SetNetClock(nullptr);
         }
-        void Feed(const std::vector<uint8_t>& bytes)
+        void Feed(const std::vector<uint8_t>& bytes) { FeedFrom(bytes, master); }
+        void FeedFrom(const std::vector<uint8_t>& bytes, const NetAddress& from)
         {
-            NetPacket* p = AllocateNetPacket(bytes.data(), bytes.size(), master, NetGUID());
+            NetPacket* p = AllocateNetPacket(bytes.data(), bytes.size(), from, NetGUID());
             client->HandleMasterServerPacket(p);
             FreeNetPacket(p);
         }
@@ -150,6 +152,123 @@ TEST_F(MasterServerClient, ARegisteredServerSendsOneRowAndTakesItsIdentifier)
     ASSERT_EQ(managerPeer->sent.size(), 2u);
     EXPECT_EQ(managerPeer->sent[1].data[0], 77);
     EXPECT_EQ(client->GetRowID(), -1);
+}
+
+namespace
+{
+    // The row update a sent message carries.
+    RowUpdateRequest RowOf(const MemoryNetPeer::SentMessage& sent)
+    {
+        NetBitStream in(sent.data.data(), sent.data.size());
+        RowUpdateRequest row;
+        EXPECT_TRUE(ReadRowUpdate(in, row));
+        return row;
+    }
+}
+
+// A server registered at the master server, with row 42.
+struct RegisteredServer : MasterServerClient
+{
+    void SetUp() override
+    {
+        MasterServerClient::SetUp();
+        ASSERT_TRUE(manager->StartServer(0, 8));
+        client->RegisterHost("race", "Run", "fun");
+        managerPeer->connected.push_back(master);
+        Feed({kNetConnectionAccepted});
+        Feed({200, 0, 0, 0, 42});
+        ASSERT_TRUE(client->IsRegistered());
+        ASSERT_EQ(managerPeer->sent.size(), 1u);
+        managerPeer->sent.clear();
+        managerPeer->connects.clear();
+    }
+};
+
+TEST_F(RegisteredServer, HostUpdatesAreResentOnlyWhenARowCellChanged)
+{
+    client->SetHostUpdateInterval(10);
+    gNowMS += 11000;
+    client->NetworkUpdate();
+    EXPECT_TRUE(managerPeer->sent.empty());
+    // A player joins: the next interval sends the row again, with its identifier.
+    managerPeer->Inject({kNetClientInit, 0, 0, 0, 1}, MakeNetAddress("127.0.0.1", 5001));
+    manager->NetworkUpdate();
+    managerPeer->sent.clear();
+    client->NetworkUpdate();
+    ASSERT_EQ(managerPeer->sent.size(), 1u);
+    const RowUpdateRequest row = RowOf(managerPeer->sent[0]);
+    EXPECT_TRUE(row.hasRowID);
+    EXPECT_EQ(row.rowID, 42u);
+    EXPECT_EQ(row.cells[2].value.number, 2.0);
+    EXPECT_EQ(managerPeer->sent[0].target, master);
+    // Sent: the next one waits for the interval, whatever changes.
+    managerPeer->Inject({kNetClientInit, 0, 0, 0, 1}, MakeNetAddress("127.0.0.1", 5002));
+    manager->NetworkUpdate();
+    managerPeer->sent.clear();
+    gNowMS += 5000;
+    client->NetworkUpdate();
+    EXPECT_TRUE(managerPeer->sent.empty());
+    gNowMS += 6000;
+    client->NetworkUpdate();
+    EXPECT_EQ(managerPeer->sent.size(), 1u);
+}
+
+TEST_F(RegisteredServer, ALostMasterServerIsReconnectedAndToldAgain)
+{
+    LogCapture log;
+    manager->SetDebugLevel(1);
+    managerPeer->connected.clear();
+    Feed({kNetConnectionLost});
+    EXPECT_TRUE(log.Contains("Lost connection to master server, reconnecting and resending host info"));
+    EXPECT_FALSE(log.Contains("Connection with master server lost"));
+    ASSERT_EQ(managerPeer->connects.size(), 1u);
+    EXPECT_EQ(managerPeer->connects[0].port, master.port);
+    EXPECT_TRUE(client->IsRegistrationWaiting());
+    EXPECT_FALSE(client->IsRegistered());
+    // Linked again, more than 2 seconds on: the row goes out, and the identifier stays.
+    gNowMS += 3000;
+    managerPeer->connected.push_back(master);
+    Feed({kNetConnectionAccepted});
+    ASSERT_EQ(managerPeer->sent.size(), 1u);
+    EXPECT_EQ(RowOf(managerPeer->sent[0]).table, "race");
+    EXPECT_TRUE(client->IsRegistered());
+    EXPECT_EQ(client->GetRowID(), 42);
+}
+
+TEST_F(RegisteredServer, ARedirectMovesTheRegistrationAndTheFacilitator)
+{
+    LogCapture log;
+    manager->SetDebugLevel(1);
+    const NetAddress moved = MakeNetAddress("127.0.0.1", 23500);
+    const NetAddress facilitator = MakeNetAddress("127.0.0.1", 50100);
+    NetBitStream redirect;
+    redirect.WriteU8(201);
+    WriteNetAddress(redirect, moved);
+    WriteNetAddress(redirect, facilitator);
+    Feed(Bytes(redirect));
+    EXPECT_EQ(client->GetAddress(), moved);
+    EXPECT_EQ(manager->GetFacilitatorAddress(false), facilitator);
+    EXPECT_EQ(client->GetRowID(), 42);
+    EXPECT_NE(std::find(managerPeer->closed.begin(), managerPeer->closed.end(), master), managerPeer->closed.end());
+    EXPECT_TRUE(log.Contains("Redirecting master server host updates to 127.0.0.1:23500"));
+    // Not yet linked to the new master server: it connects there and waits.
+    ASSERT_EQ(managerPeer->connects.size(), 1u);
+    EXPECT_EQ(managerPeer->connects[0].port, 23500);
+    EXPECT_TRUE(client->IsRegistrationWaiting());
+    EXPECT_TRUE(managerPeer->sent.empty());
+    // The old master server's goodbye is not a player leaving.
+    managerPeer->Inject({kNetDisconnectionNotification}, master);
+    manager->NetworkUpdate();
+    EXPECT_FALSE(log.Contains("not in the connected player list"));
+    EXPECT_EQ(manager->GetRole(), 1);
+    // Linked: the registration resumes through RegisterHost, a row without identifier.
+    gNowMS += 3000;
+    managerPeer->connected.push_back(moved);
+    FeedFrom({kNetConnectionAccepted}, moved);
+    ASSERT_EQ(managerPeer->sent.size(), 1u);
+    EXPECT_EQ(managerPeer->sent[0].target, moved);
+    EXPECT_FALSE(RowOf(managerPeer->sent[0]).hasRowID);
+    EXPECT_TRUE(client->IsRegistered());
 }
 
 TEST_F(MasterServerClient, HostListsKeepWellFormedRowsOnly)

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
@@ -217,4 +220,71 @@ TEST(StatePacker, AnimationStatesCostThreeBitsWhenStill)
     SerializeAnimationState(r2, untouched);
     EXPECT_FALSE(r2.IsOk());
     EXPECT_FLOAT_EQ(untouched.states[0].weight, 0.25F);
+}
+
+TEST(StatePacker, RigidbodyStateIsItsWorldPoseAndVelocitiesInOrder)
+{
+    RegisterEngineClassesOnce();
+    PhysicsManager::InitializePhysics();  // as the player's start-up does
+    PhysicsManager* physics = CreateObjectFromCode<PhysicsManager>();
+    SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+    physics->WakeUp(0);
+    auto body = [](const char* name) {
+        Vexel::GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        return static_cast<Rigidbody*>(AddComponent(*go, ClassID_Rigidbody));
+    };
+    Rigidbody* sender = body("Sender");
+    ASSERT_NE(sender, nullptr);
+    const Quaternionf turned(0.0F, 0.6F, 0.0F, 0.8F);
+    sender->SetPosition(Vector3f(1, 2, 3));
+    sender->SetRotation(turned);
+    sender->SetVelocity(Vector3f(4, 5, 6));
+    sender->SetAngularVelocity(Vector3f(0.5F, 0.25F, 0.125F));
+
+    // Plain: 13 floats, position, rotation, velocity, angular velocity.
+    NetBitStream plain;
+    StatePacker w(plain, false);
+    EXPECT_TRUE(SerializeRigidbodyState(w, *sender));
+    ASSERT_EQ(plain.GetNumberOfBitsUsed(), 416u);
+    NetBitStream fields(plain.GetData(), plain.GetNumberOfBytesUsed());
+    std::vector<float> read(13);
+    for (float& f : read)
+        ASSERT_TRUE(fields.ReadFloat(f));
+    EXPECT_EQ(read, (std::vector<float>{1, 2, 3, 0.0F, 0.6F, 0.0F, 0.8F, 4, 5, 6, 0.5F, 0.25F, 0.125F}));
+
+    // Delta against the state just sent: a body that did not change packs to 13 zero bits.
+    NetBitStream first;
+    std::vector<uint8_t> state;
+    StatePacker d1(first, &state, nullptr, 0, false);
+    EXPECT_TRUE(SerializeRigidbodyState(d1, *sender));
+    state.resize(size_t(d1.GetNewLength()));
+    NetBitStream still;
+    std::vector<uint8_t> next;
+    StatePacker d2(still, &next, state.data(), int(state.size()), false);
+    EXPECT_FALSE(SerializeRigidbodyState(d2, *sender));
+    EXPECT_EQ(still.GetNumberOfBitsUsed(), 13u);
+
+    // A receiver takes all four values from a whole state, and nothing from one cut short.
+    Rigidbody* receiver = body("Receiver");
+    receiver->SetPosition(Vector3f(9, 9, 9));
+    NetBitStream cut(plain.GetData(), 40);
+    StatePacker shortReader(cut, true);
+    SerializeRigidbodyState(shortReader, *receiver);
+    EXPECT_FALSE(shortReader.IsOk());
+    EXPECT_EQ(receiver->GetPosition(), Vector3f(9, 9, 9));
+    NetBitStream whole(plain.GetData(), plain.GetNumberOfBytesUsed());
+    StatePacker reader(whole, true);
+    SerializeRigidbodyState(reader, *receiver);
+    EXPECT_TRUE(reader.IsOk());
+    EXPECT_EQ(receiver->GetPosition(), Vector3f(1, 2, 3));
+    const Quaternionf r = receiver->GetRotation();
+    EXPECT_NEAR(r.y, 0.6F, 1e-6F);
+    EXPECT_NEAR(r.w, 0.8F, 1e-6F);
+    EXPECT_EQ(receiver->GetVelocity(), Vector3f(4, 5, 6));
+    EXPECT_EQ(receiver->GetAngularVelocity(), Vector3f(0.5F, 0.25F, 0.125F));
+
+    DestroyObjectImmediate(sender->GetGameObjectPtr());
+    DestroyObjectImmediate(receiver->GetGameObjectPtr());
+    SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(physics);
 }
