@@ -51,6 +51,10 @@ namespace
         m->RegisterRPC("Hit", &NetworkView::ReceiveScriptRPC);
         if (server)
         {
+            // The server speaks through the proxy, so that the proxy's own
+            // messages reach their handlers.
+            m->SetUseProxy(true);
+            m->SetProxyAddress(MakeNetAddress("127.0.0.1", 10746));
             m->StartServer(0, 8);
             peer->Inject({kNetClientInit, 0, 0, 0, 1}, client);
         }
