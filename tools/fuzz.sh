@@ -17,6 +17,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target" -j"${JOBS:-4}"
+# Seeds the build makes from recipes are read with the seed corpus.
+built=""
+if [ "$target" = audio_clip ]; then
+    cmake --build --preset fuzz --target vexel_sound_fixtures -j"${JOBS:-4}"
+    built="$root/build/fuzz/tests/Audio/SoundFixtures"
+fi
 work="$root/build/fuzz/corpus/$target"
 artifacts="$root/build/fuzz/artifacts/$target/"
 mkdir -p "$work" "$artifacts"
@@ -24,4 +30,4 @@ mkdir -p "$work" "$artifacts"
 exec nice -n 10 "$root/build/fuzz/fuzz/fuzz_$target" \
     -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=256 \
     -print_final_stats=1 -artifact_prefix="$artifacts" \
-    "$work" "$root/fuzz/corpus/$target"
+    "$work" "$root/fuzz/corpus/$target" $built

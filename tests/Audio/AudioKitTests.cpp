@@ -4,6 +4,9 @@
 #include <new>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "tests/Audio/AudioFixtures.h"
@@ -381,6 +384,85 @@ TEST_F(AudioKitTest, MpegDecodesWithExactLengthAndKeepsCompressed)
     system->ChannelGetPosition(b, &pb, kAudioTimePCM);
     EXPECT_EQ(pa, 2000u);
     EXPECT_EQ(pb, 1000u);
+}
+
+namespace
+{
+    // A sound the build made from a recipe (tests/Audio/SoundFixtures).
+    std::vector<uint8_t> Fixture(const char* name)
+    {
+        const std::string path = std::string(VEXEL_SOUND_FIXTURES) + "/" + name;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(in.good()) << path;
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+}
+
+TEST_F(AudioKitTest, VorbisMadeFromARecipeDecodesToItsSamples)
+{
+    // Tone.json: 0.5 s of a 441 Hz sine at 0.5, mono at 22050 Hz.
+    const std::vector<uint8_t> ogg = Fixture("tone.ogg");
+    const std::vector<uint8_t> wav = Fixture("tone.wav");
+    for (unsigned form : {0u, unsigned(kAudioCreateCompressed), unsigned(kAudioCreateStream)})
+    {
+        AudioKitSound* sound = MakeSound(ogg, kAudioSoftware | kAudio2D | form);
+        ASSERT_NE(sound, nullptr) << form;
+        int type = 0, channels = 0;
+        sound->GetFormat(&type, nullptr, &channels, nullptr);
+        EXPECT_EQ(type, kAudioTypeOggVorbis);
+        EXPECT_EQ(channels, 1);
+        float rate = 0.0F;
+        sound->GetDefaults(&rate);
+        EXPECT_EQ(rate, 22050.0F);
+        unsigned frames = 0;
+        sound->GetLength(&frames, kAudioTimePCM);
+        EXPECT_EQ(frames, 11025u) << form;
+        AudioChannel channel = 0;
+        ASSERT_EQ(system->PlaySound(sound, false, &channel), kAudioOK);
+        const std::vector<float> out = Render(22050);
+        system->ChannelStop(channel);
+        sound->Release();
+        // Played the same way, the recipe's own samples sound the same.
+        AudioKitSound* plain = MakeSound(wav);
+        ASSERT_EQ(system->PlaySound(plain, false, &channel), kAudioOK);
+        const std::vector<float> reference = Render(22050);
+        system->ChannelStop(channel);
+        plain->Release();
+        const float level = Level(reference, 2205, 19845);
+        ASSERT_GT(level, 0.1F);
+        EXPECT_NEAR(Level(out, 2205, 19845) / level, 1.0F, 0.02F) << form;
+        double error = 0.0;
+        for (int f = 2205; f < 19845; ++f)
+            error += std::fabs(out[size_t(f) * 2] - reference[size_t(f) * 2]);
+        EXPECT_LT(error / (19845 - 2205), 0.05 * level) << form;
+    }
+}
+
+TEST_F(AudioKitTest, TrackerModuleMadeFromARecipePlaysItsRows)
+{
+    // pluck.mod: Pluck.json (0.25 s at 8287 Hz) on row 0 at its own rate and
+    // on row 4 an octave up; the song is 8 rows of 0.12 s.
+    const std::vector<uint8_t> module = Fixture("pluck.mod");
+    AudioKitSound* sound = MakeSound(module);
+    ASSERT_NE(sound, nullptr);
+    int type = 0, channels = 0;
+    sound->GetFormat(&type, nullptr, &channels, nullptr);
+    EXPECT_EQ(type, kAudioTypeMOD);
+    EXPECT_EQ(channels, 2);
+    unsigned ms = 0;
+    sound->GetLength(&ms, kAudioTimeMS);
+    // The break ends the song after its 8 rows, well before the pattern's 64 (7.68 s).
+    EXPECT_GE(ms, 960u);
+    EXPECT_LT(ms, 1200u);
+    AudioChannel channel = 0;
+    ASSERT_EQ(system->PlaySound(sound, false, &channel), kAudioOK);
+    const std::vector<float> out = Render(44100);
+    auto at = [](double seconds) { return int(seconds * 44100); };
+    EXPECT_GT(Level(out, at(0.02), at(0.2)), 0.02F);   // row 0
+    EXPECT_LT(Level(out, at(0.3), at(0.45)), 0.002F);  // the sample has ended
+    EXPECT_GT(Level(out, at(0.5), at(0.58)), 0.02F);   // row 4
+    EXPECT_LT(Level(out, at(0.7), at(1.0)), 0.002F);   // and ended again
+    sound->Release();
 }
 
 TEST_F(AudioKitTest, SoundsMadeOnAnotherThreadWhilePlaying)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -16,6 +18,13 @@
 #include "tests/Support/LoopbackHttpServer.h"
 #include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include <thread>
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "tests/Support/FreshProcess.h"
+#include <fstream>
 
 using namespace audiotest;
 
@@ -772,4 +781,274 @@ TEST(AudioClipRead, RecordedSizesAndOffsetsAreCheckedAgainstWhatIsThere)
         EXPECT_EQ(log.Count(), c.kept ? 0u : 1u) << c.name;
     }
     std::remove(path.c_str());
+}
+
+namespace
+{
+// The frequency of the first output channel: zero crossings over the frames.
+float Frequency(const std::vector<float>& out, int rate)
+{
+    int crossings = 0;
+    const size_t frames = out.size() / 2;
+    for (size_t f = 1; f < frames; ++f)
+        if ((out[f * 2 - 2] < 0.0F) != (out[f * 2] < 0.0F))
+            ++crossings;
+    return float(crossings) / 2.0F * float(rate) / float(frames);
+}
+
+struct AudioMotionTest : AudioSourceTest
+{
+    AudioMotionTest() { SkipStartFrames(); }
+    // One frame of 1/60 s in which the source's object moved by `step`.
+    void MoveFrame(AudioSource& source, const Vector3f& step)
+    {
+        Transform& t = *source.GetGameObject().QueryComponent<Transform>();
+        t.SetWorldPosition(t.GetWorldPosition() + step);
+        Frame(1.0 / 60.0);
+        manager->Update();
+    }
+};
+} // namespace
+
+TEST_F(AudioMotionTest, ASourcesVelocityShiftsItsPitchByItsDopplerLevel)
+{
+    Listener(Vector3f(0, 0, 0));
+    AudioClip* clip = Clip(Sine(1000.0F, 44100), 20, AudioClip::kDecompressOnLoad, true);
+    // The mixer's speed of sound is 343.3 m/s; a tenth of it towards the listener and away.
+    const float speed = 34.33F;
+    const struct { float towards; float level; float ratio; } cases[] = {
+        {speed, 1.0F, 343.3F / (343.3F - speed)},
+        {-speed, 1.0F, 343.3F / (343.3F + speed)},
+        {speed, 2.0F, 343.3F / (343.3F - 2.0F * speed)},
+        {speed, 0.0F, 1.0F},
+    };
+    for (const auto& c : cases)
+    {
+        AudioSource* source = Source(clip, Vector3f(0, 0, 20));
+        source->SetLoop(true);
+        source->SetMinDistance(100.0F);  // the same level all the way
+        source->SetDopplerLevel(c.level);
+        source->Play();
+        manager->Update();
+        const Vector3f step(0, 0, -c.towards / 60.0F);
+        MoveFrame(*source, step);
+        MoveFrame(*source, step);
+        Vector3f velocity;
+        Kit().ChannelGet3DAttributes(source->GetMainChannel(), nullptr, &velocity);
+        EXPECT_NEAR(velocity.z, -c.towards, 0.01F) << "from the move over the frame";
+        Render(2048);
+        EXPECT_NEAR(Frequency(Render(8820), 44100) / 1000.0F, c.ratio, 0.005F) << c.towards << " m/s, level " << c.level;
+        source->Stop();
+    }
+}
+
+TEST_F(AudioMotionTest, VelocityUpdateModeFollowsABodyInTheFixedStep)
+{
+    PhysicsManager::InitializePhysics();
+    PhysicsManager* physics = CreateObjectFromCode<PhysicsManager>();
+    SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+    physics->WakeUp(0);
+    Listener(Vector3f(0, 0, 0));
+    AudioClip* clip = Clip(Sine(1000.0F, 44100), 20, AudioClip::kDecompressOnLoad, true);
+    // A source on a body, or below one, is placed in the fixed step, with
+    // the body's velocity when it has its own; any other one in the frame.
+    AudioSource* plain = Source(clip, Vector3f(0, 0, 5));
+    AudioSource* onBody = Source(clip, Vector3f(0, 0, 5));
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(onBody->GetGameObject(), ClassID_Rigidbody));
+    ASSERT_NE(body, nullptr);
+    body->SetUseGravity(false);
+    Vexel::GameObject* child = Holder(Vector3f(0, 0, 5));
+    child->QueryComponent<Transform>()->SetParent(onBody->GetGameObject().QueryComponent<Transform>());
+    AudioSource* belowBody = static_cast<AudioSource*>(AddComponent(*child, ClassID_AudioSource));
+    belowBody->SetAudioClip(clip);
+    for (AudioSource* s : {plain, onBody, belowBody})
+    {
+        s->SetLoop(true);
+        s->Play();
+    }
+    manager->Update();
+    manager->FixedUpdate();
+    auto placed = [&](AudioSource* s) {
+        Vector3f position;
+        Kit().ChannelGet3DAttributes(s->GetMainChannel(), &position, nullptr);
+        return position;
+    };
+    auto velocity = [&](AudioSource* s) {
+        Vector3f v;
+        Kit().ChannelGet3DAttributes(s->GetMainChannel(), nullptr, &v);
+        return v;
+    };
+    body->SetVelocity(Vector3f(3, 0, 0));
+    child->QueryComponent<Transform>()->SetWorldPosition(Vector3f(0, 1, 5));
+    MoveFrame(*plain, Vector3f(0, 0.1F, 0));
+    EXPECT_NEAR(velocity(plain).y, 6.0F, 0.01F) << "its move over the frame";
+    EXPECT_NEAR(placed(plain).y, 0.1F, 1e-5F);
+    EXPECT_EQ(velocity(onBody), Vector3f(0, 0, 0)) << "not in the frame";
+    EXPECT_EQ(placed(belowBody), Vector3f(0, 0, 5));
+    manager->FixedUpdate();
+    EXPECT_EQ(velocity(onBody), Vector3f(3, 0, 0));
+    EXPECT_EQ(placed(belowBody), Vector3f(0, 1, 5));
+    // The plain source does not move in the fixed step.
+    plain->GetGameObject().QueryComponent<Transform>()->SetWorldPosition(Vector3f(0, 0, 9));
+    manager->FixedUpdate();
+    EXPECT_NEAR(placed(plain).z, 5.0F, 1e-5F);
+    for (AudioSource* s : {plain, onBody, belowBody})
+        s->Stop();
+    SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(physics);
+}
+
+TEST_F(AudioMotionTest, PanLevelAndSpreadFollowTheirCurvesByDistance)
+{
+    Listener(Vector3f(0, 0, 0));
+    AudioClip* clip = Clip(MakeLevelWav(44100, 0.5F), 20, AudioClip::kDecompressOnLoad, true);
+    AudioSource* source = Source(clip, Vector3f(4, 0, 0));  // to the right
+    source->SetLoop(true);
+    source->SetMinDistance(100.0F);
+    // Pan level 1 at 0, 0 from 8 on; spread 0 to 1 over 0..10.
+    Keyframe pan[2] = {Keyframe(0.0F, 1.0F), Keyframe(8.0F, 0.0F)};
+    pan[0].outSlope = pan[1].inSlope = -1.0F / 8.0F;
+    source->GetPanLevelCustomCurve().Assign(pan, pan + 2);
+    Keyframe spread[2] = {Keyframe(0.0F, 0.0F), Keyframe(10.0F, 1.0F)};
+    spread[0].outSlope = spread[1].inSlope = 1.0F / 10.0F;
+    source->GetSpreadCustomCurve().Assign(spread, spread + 2);
+    source->Play();
+    manager->Update();
+    const AudioChannel channel = source->GetMainChannel();
+    float level = -1.0F, degrees = -1.0F;
+    Kit().ChannelGet3DPanLevel(channel, &level);
+    Kit().ChannelGet3DSpread(channel, &degrees);
+    EXPECT_NEAR(level, 0.5F, 1e-4F);
+    EXPECT_NEAR(degrees, 0.4F * 360.0F, 0.05F);
+    // Positioned, the source on the right sounds louder on the right...
+    Render(1024);
+    std::vector<float> out = Render(2048);
+    float left = 0.0F, right = 0.0F;
+    for (size_t f = 0; f < 2048; ++f)
+    {
+        left += std::fabs(out[f * 2]);
+        right += std::fabs(out[f * 2 + 1]);
+    }
+    EXPECT_GT(right, left * 2.0F);
+    // ...and past 8 its pan level is 0: flat, the same on both sides.
+    MoveFrame(*source, Vector3f(5, 0, 0));
+    Kit().ChannelGet3DPanLevel(channel, &level);
+    Kit().ChannelGet3DSpread(channel, &degrees);
+    EXPECT_EQ(level, 0.0F);
+    EXPECT_NEAR(degrees, 0.9F * 360.0F, 0.05F);
+    Render(1024);
+    out = Render(2048);
+    for (size_t f = 0; f < 2048; ++f)
+        ASSERT_FLOAT_EQ(out[f * 2], out[f * 2 + 1]) << "frame " << f;
+    // One key: a constant, whatever the distance.
+    Keyframe one(0.0F, 0.25F);
+    source->GetSpreadCustomCurve().Assign(&one, &one + 1);
+    MoveFrame(*source, Vector3f(0, 0, 0));
+    Kit().ChannelGet3DSpread(channel, &degrees);
+    EXPECT_NEAR(degrees, 90.0F, 1e-3F);
+    source->Stop();
+}
+
+TEST_F(AudioClipTest, TheLastErrorIsNeverTornWhileTheLoadingThreadStoresOne)
+{
+    // The loading thread's failed kit calls store the last error (as every
+    // failed call of the manager does) while the main thread reads it: the
+    // text read is always one that was stored.
+    std::atomic<bool> stop{false};
+    std::atomic<int> stores{0};
+    std::thread loader([&] {
+        for (int i = 0; !stop; ++i, ++stores)
+            manager->StoreError(i % 2 == 0 ? kAudioErrFormat : kAudioErrFileNotFound);
+    });
+    while (stores == 0)
+        std::this_thread::yield();
+    const std::string texts[] = {AudioKitErrorString(kAudioErrFormat), AudioKitErrorString(kAudioErrFileNotFound)};
+    const int reads = 100000;
+    int torn = 0;
+    for (int i = 0; i < reads; ++i)
+    {
+        const std::string text = manager->GetLastErrorText();
+        if (std::find(std::begin(texts), std::end(texts), text) == std::end(texts))
+            ++torn;
+    }
+    stop = true;
+    loader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    // A sound the loading thread fails to make is such an error.
+    std::thread failing([&] { manager->CreateSound("/nonexistent/sound.wav", AudioKitCreateInfo(), 0, false); });
+    failing.join();
+    EXPECT_EQ(manager->GetLastErrorCode(), kAudioErrFileNotFound);
+    EXPECT_EQ(manager->GetLastErrorText(), AudioKitErrorString(kAudioErrFileNotFound));
+}
+
+namespace
+{
+// A small scene mixed on the loopback device by the fixed step: a listener,
+// and a looping 3D source with a low-pass unit whose cutoff follows the
+// distance, flying past it (so roll-off, pan and Doppler all move). Writes
+// the FNV-1a hash of every mixed sample's bits, the frames mixed and the
+// peak to `path`.
+struct MixScene : AudioMotionTest
+{
+    void TestBody() override {}
+};
+
+void MixTheSceneInto(const std::string& path)
+{
+    MixScene scene;
+    uint64_t hash = 1469598103934665603ull;
+    uint64_t frames = 0;
+    float peak = 0.0F;
+    scene.Kit().SetOutputCapture([&](const float* samples, int count, int channels) {
+        for (int i = 0; i < count * channels; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &samples[i], 4);
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+            peak = std::max(peak, std::fabs(samples[i]));
+        }
+        frames += uint64_t(count);
+    });
+    scene.Listener(Vector3f(0, 0, 0));
+    AudioClip* clip = scene.Clip(MakeWav(22050, 1, 44100, [](int f, int) {
+        return 0.4F * std::sin(0.0712F * f) + 0.2F * std::sin(0.531F * f);
+    }), 20, AudioClip::kDecompressOnLoad, true);
+    AudioSource* source = scene.Source(clip, Vector3f(-12, 0, 3));
+    source->SetLoop(true);
+    AudioLowPassFilter* lowPass = static_cast<AudioLowPassFilter*>(AddComponent(source->GetGameObject(), ClassID_AudioLowPassFilter));
+    Keyframe keys[2] = {Keyframe(0.0F, 0.0F), Keyframe(12.0F, 1.0F)};
+    lowPass->GetLevelCurve().Assign(keys, keys + 2);
+    source->Play();
+    scene.manager->Update();
+    for (int frame = 0; frame < 90; ++frame)
+        scene.MoveFrame(*source, Vector3f(0.25F, 0, 0));
+    scene.Kit().SetOutputCapture(nullptr);
+    std::ofstream(path) << hash << " " << frames << " " << peak << "\n";
+    source->Stop();
+}
+} // namespace
+
+TEST(AudioMix, TheLoopbackMixOfAMovingFilteredSourceIsTheSameFromRunToRun)
+{
+    const std::string paths[2] = {::testing::TempDir() + "audio-mix-1", ::testing::TempDir() + "audio-mix-2"};
+    EXPECT_IN_FRESH_PROCESS(MixTheSceneInto(paths[0]));
+    EXPECT_IN_FRESH_PROCESS(MixTheSceneInto(paths[1]));
+    uint64_t hash[2] = {0, 0}, frames[2] = {0, 0};
+    float peak[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::ifstream in(paths[i]);
+        ASSERT_TRUE(in >> hash[i] >> frames[i] >> peak[i]) << paths[i];
+        std::remove(paths[i].c_str());
+    }
+    EXPECT_EQ(hash[0], hash[1]);
+    EXPECT_EQ(frames[0], frames[1]);
+    // 91 audio updates 1/60 s apart: 1.5 s of mix after the first (the
+    // clock's sum of steps falls a hair short of 1.5).
+    EXPECT_NEAR(double(frames[0]), 66150.0, 1.0);
+    EXPECT_GT(peak[0], 0.05F) << "something was mixed";
 }
