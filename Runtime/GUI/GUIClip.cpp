@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -82,6 +83,16 @@ namespace
         device.SetViewMatrix(Matrix4x4f::identity);
     }
 
+    bool IsFiniteArea(const GUIClipEntry& e)
+    {
+        const float values[] = {e.screenRect.x,   e.screenRect.y,   e.screenRect.width, e.screenRect.height,
+                                e.scrollOffset.x, e.scrollOffset.y, e.renderOffset.x,   e.renderOffset.y};
+        for (float v : values)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    }
+
     void Apply(GUIClipState& s, GUIInputEvent& event, int type)
     {
         AdjustEventMouse(s, event, type);
@@ -89,8 +100,11 @@ namespace
         s.visibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.screenRect.width, top.screenRect.height);
         if (type != kRepaint || GetGfxDevicePtr() == nullptr)
             return;
-        const float w = std::max(top.screenRect.width, 0.0F);
-        const float h = std::max(top.screenRect.height, 0.0F);
+        // No screen comes near 2^24 pixels; the bound keeps a huge finite
+        // area inside what a pixel count can hold.
+        const float kMaxPixels = 16777216.0F;
+        const float w = std::min(std::max(top.screenRect.width, 0.0F), kMaxPixels);
+        const float h = std::min(std::max(top.screenRect.height, 0.0F), kMaxPixels);
         const float px = std::floor(top.screenRect.x - top.renderOffset.x + 0.5F);
         const float py = std::floor(top.screenRect.y - top.renderOffset.y + 0.5F);
         ScreenManager* screen = GetScreenManagerPtr();
@@ -239,6 +253,20 @@ namespace GUIClip
         e.scrollOffset = offset;
         e.globalScrollOffset = Vector2f(T.globalScrollOffset.x + offset.x, T.globalScrollOffset.y + offset.y);
         e.renderOffset = resetOffset ? Vector2f(left + offset.x + renderOffset.x, top + offset.y + renderOffset.y) : T.renderOffset;
+        // A script can push a NaN or infinite area (GUI.BeginGroup or
+        // GUI.Window at such a rectangle). It has no pixels: it becomes an
+        // empty area at its parent's corner, so nothing inside it shows and
+        // no non-finite size reaches the pixel conversions.
+        const bool finiteArguments = std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.width) && std::isfinite(R.height)
+                                     && std::isfinite(scrollOffset.x) && std::isfinite(scrollOffset.y) && std::isfinite(renderOffset.x)
+                                     && std::isfinite(renderOffset.y);
+        if (!finiteArguments || !IsFiniteArea(e))
+        {
+            e.screenRect = Rectf(T.screenRect.x, T.screenRect.y, 0, 0);
+            e.scrollOffset = Vector2f(0, 0);
+            e.globalScrollOffset = T.globalScrollOffset;
+            e.renderOffset = resetOffset ? Vector2f(T.screenRect.x, T.screenRect.y) : T.renderOffset;
+        }
         s.stack.push_back(e);
         Apply(s, event, type);
     }

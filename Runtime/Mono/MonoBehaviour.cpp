@@ -408,10 +408,11 @@ ScriptingObjectPtr MonoBehaviour::CallDirect(ScriptingMethodPtr method, MonoScri
     if (entry.thunk == nullptr && IsGenericMethodDefinition(method))
         // Managed reflection refuses it with an exception (the runtime would abort).
         return InvokeMethodWithOptionalArgument(m_Class, instance, method, nullptr, GetInstanceID());
+    const int id = GetInstanceID();
     result = CallMethodDirect(method, entry, instance, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+        LogScriptingException(exception, ContextAfterScriptCall(id));
         return nullptr;
     }
     return result;
@@ -490,10 +491,11 @@ inline void MonoBehaviour::CallFrameMethod(int index)
     }
     if (!IsActive())
         return;
+    const int id = GetInstanceID();
     MonoException* exception = nullptr;
     reinterpret_cast<void (*)(MonoObject*, MonoException**)>(entry.thunk)(instance, &exception);
     if (exception != nullptr)
-        LogScriptingException(reinterpret_cast<MonoObject*>(exception), GetInstanceIDOfScriptingObject(GetInstance()));
+        LogScriptingException(reinterpret_cast<MonoObject*>(exception), ContextAfterScriptCall(id));
 }
 
 void MonoBehaviour::Update()
@@ -515,7 +517,10 @@ void MonoBehaviour::RenderObject()
 {
     if (GetInstance() == nullptr)
         return;
+    const int id = GetInstanceID();
     CallStartOnce();
+    if (!StillAlive(this, id))
+        return;
     CallMethodIfAvailable(MonoScript::kRenderObject);
 }
 
@@ -523,7 +528,10 @@ void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
 {
     if (GetInstance() == nullptr)
         return;
+    const int id = GetInstanceID();
     CallStartOnce();
+    if (!StillAlive(this, id))
+        return;
     ScriptingMethodPtr method = GetCachedMethod(MonoScript::kRenderImageFilter);
     if (method == nullptr || GetInstance() == nullptr)
         return;
@@ -531,7 +539,13 @@ void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, GetInstance(), arguments, &exception);
     if (exception)
-        LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+        LogScriptingException(exception, ContextAfterScriptCall(id));
+}
+
+int MonoBehaviour::ContextAfterScriptCall(int instanceID) const
+{
+    // The call may have destroyed this component: then the log names no object.
+    return StillAlive(this, instanceID) ? GetInstanceIDOfScriptingObject(GetInstance()) : 0;
 }
 
 void MonoBehaviour::LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const
@@ -606,6 +620,7 @@ CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPt
     ScriptingObjectPtr instance = GetInstance();
     if (method == nullptr || instance == nullptr)
         return nullptr;
+    const int id = GetInstanceID();
     const int parameters = ParameterCount(method);
     ScriptingObjectPtr result = nullptr;
     if (parameters == 0)
@@ -707,7 +722,7 @@ CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPt
         }
         if (exception != nullptr)
         {
-            LogScriptingException(exception, GetInstanceIDOfScriptingObject(GetInstance()));
+            LogScriptingException(exception, ContextAfterScriptCall(id));
             return nullptr;
         }
     }
@@ -716,7 +731,7 @@ CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPt
         LogCallFailure(method, argument != nullptr, parameters);
         return nullptr;
     }
-    if (result == nullptr)
+    if (result == nullptr || !StillAlive(this, id))
         return nullptr;
     return CreateCoroutine(result, method);
 }
@@ -739,7 +754,10 @@ bool MonoBehaviour::CallOnGUI(const void* nativeEvent, size_t eventSize, bool la
     ScriptingMethodPtr onGUI = GetCachedMethod(MonoScript::kGUI);
     if (GetInstance() == nullptr || onGUI == nullptr)
         return false;
+    const int id = GetInstanceID();
     CallStartOnce();
+    if (!StillAlive(this, id))
+        return false;
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common == nullptr || GetInstance() == nullptr)
         return false;
@@ -779,6 +797,8 @@ bool MonoBehaviour::CallOnGUI(const void* nativeEvent, size_t eventSize, bool la
         void* arguments[5] = {event, &skinValue, &instanceID, &layoutFlag, idList};
         CallStaticMonoMethod(common->beginGUI, arguments);
     }
+    // From here on OnGUI may have destroyed this component: only locals are
+    // read (the ID list's native pointer is cleared when its owner goes).
     MonoObject* exception = nullptr;
     mono_runtime_invoke(onGUI, GetInstance(), nullptr, &exception);
     if (exception != nullptr)
@@ -786,7 +806,7 @@ bool MonoBehaviour::CallOnGUI(const void* nativeEvent, size_t eventSize, bool la
         void* arguments[1] = {exception};
         MonoObject* handled = CallStaticMonoMethodByName("GUIUtility", "EndGUIFromException", arguments);
         if (!IsManagedBooleanTrue(handled))
-            LogScriptingException(exception, GetInstanceID());
+            LogScriptingException(exception, StillAlive(this, id) ? id : 0);
         return false;
     }
     if (common->endGUI != nullptr)
@@ -1009,14 +1029,15 @@ void MonoBehaviour::HandleScriptMessage(void* receiver, int messageIndex, Messag
         else
             arguments[0] = GetOrCreateScriptingObject(data.GetPointer<Object>());
     }
+    const int id = self.GetInstanceID();
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, self.GetInstance(), arguments, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceIDOfScriptingObject(self.GetInstance()));
+        LogScriptingException(exception, self.ContextAfterScriptCall(id));
         return;
     }
-    if (result != nullptr)
+    if (result != nullptr && StillAlive(&self, id))
         self.CreateCoroutine(result, method);
 }
 

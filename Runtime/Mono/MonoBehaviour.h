@@ -103,6 +103,9 @@ private:
     void CallFrameMethod(int index);
     ScriptingObjectPtr WrapCoroutine(CoroutineRecord* record);
     void LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const;
+    // The log context for an exception a script call threw: this component,
+    // or none when the call destroyed it.
+    int ContextAfterScriptCall(int instanceID) const;
 
     PPtr<MonoScript> m_Script;
     // What the frame passes read of every component they call, declared

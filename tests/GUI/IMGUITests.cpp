@@ -254,6 +254,57 @@ TEST_F(IMGUITest, RepaintLoadsAProjectionForTheArea)
     GUIClip::End(7);
 }
 
+// A script's NaN, infinite or enormous area (GUI.BeginGroup, GUI.Window)
+// shows nothing and leaves the device with a finite projection; the area
+// pushed after it is drawn as usual.
+TEST_F(IMGUITest, ANonFiniteOrEnormousAreaShowsNothing)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case
+    {
+        const char* what;
+        Rectf rect;
+        Vector2f scroll;
+    };
+    const Case cases[] = {
+        {"NaN width", Rectf(10, 20, nan, 50), Vector2f(0, 0)},
+        {"NaN position", Rectf(nan, 20, 100, 50), Vector2f(0, 0)},
+        {"infinite height", Rectf(10, 20, 100, inf), Vector2f(0, 0)},
+        {"minus infinite x", Rectf(-inf, 0, 100, 50), Vector2f(0, 0)},
+        {"NaN scroll offset", Rectf(10, 20, 100, 50), Vector2f(nan, 0)},
+        {"beyond the int range", Rectf(10, 20, 3.0e9F, 1.0e30F), Vector2f(0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        GUIInputEvent event;
+        event.type = GUIInputEvent::kRepaint;
+        GUIClip::Begin(event, 7);
+        GUIClip::Push(event, 7, c.rect, c.scroll, Vector2f(0, 0), false);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(device->GetProjectionMatrix()[i])) << c.what << ", element " << i;
+        const bool shows = c.scroll.x == 0 && std::isfinite(c.rect.x) && std::isfinite(c.rect.width) && std::isfinite(c.rect.height);
+        const Rectf visible = GUIClip::GetVisibleRect();
+        EXPECT_TRUE(std::isfinite(visible.x) && std::isfinite(visible.y) && std::isfinite(visible.width) && std::isfinite(visible.height))
+            << c.what << ": " << Str(visible);
+        if (!shows)
+            EXPECT_TRUE(visible.width == 0 && visible.height == 0) << c.what << ": " << Str(visible);
+        // An area inside it shows nothing either; the enormous one holds it whole.
+        GUIClip::Push(event, 7, Rectf(10, 20, 100, 50), Vector2f(0, 0), Vector2f(0, 0), true);
+        const Rectf inner = GetGUIClipRect();
+        if (shows)
+            EXPECT_TRUE(SameRect(inner, Rectf(0, 0, 100, 50))) << c.what << ": " << Str(inner);
+        else
+            EXPECT_TRUE(inner.width == 0 && inner.height == 0) << c.what << ": " << Str(inner);
+        GUIClip::Pop(event, 7);
+        // A sibling pushed after it is drawn as usual.
+        GUIClip::Pop(event, 7);
+        GUIClip::Push(event, 7, Rectf(10, 20, 100, 50), Vector2f(0, 0), Vector2f(0, 0), false);
+        EXPECT_TRUE(SameRect(GetGUIClipRect(), Rectf(0, 0, 100, 50))) << c.what << ": " << Str(GetGUIClipRect());
+        GUIClip::Pop(event, 7);
+        GUIClip::End(7);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Styles
 
