@@ -412,7 +412,7 @@ ScriptingObjectPtr MonoBehaviour::CallDirect(ScriptingMethodPtr method, MonoScri
     result = CallMethodDirect(method, entry, instance, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, ContextAfterScriptCall(id));
+        LogScriptingException(exception, ContextAfterScriptCall(this, id));
         return nullptr;
     }
     return result;
@@ -495,7 +495,7 @@ inline void MonoBehaviour::CallFrameMethod(int index)
     MonoException* exception = nullptr;
     reinterpret_cast<void (*)(MonoObject*, MonoException**)>(entry.thunk)(instance, &exception);
     if (exception != nullptr)
-        LogScriptingException(reinterpret_cast<MonoObject*>(exception), ContextAfterScriptCall(id));
+        LogScriptingException(reinterpret_cast<MonoObject*>(exception), ContextAfterScriptCall(this, id));
 }
 
 void MonoBehaviour::Update()
@@ -539,13 +539,14 @@ void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, GetInstance(), arguments, &exception);
     if (exception)
-        LogScriptingException(exception, ContextAfterScriptCall(id));
+        LogScriptingException(exception, ContextAfterScriptCall(this, id));
 }
 
-int MonoBehaviour::ContextAfterScriptCall(int instanceID) const
+int MonoBehaviour::ContextAfterScriptCall(const MonoBehaviour* self, int instanceID)
 {
-    // The call may have destroyed this component: then the log names no object.
-    return StillAlive(this, instanceID) ? GetInstanceIDOfScriptingObject(GetInstance()) : 0;
+    // The call may have destroyed the component: then the log names no
+    // object, and nothing of it is read (not even through a member call).
+    return StillAlive(self, instanceID) ? GetInstanceIDOfScriptingObject(self->GetInstance()) : 0;
 }
 
 void MonoBehaviour::LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const
@@ -722,7 +723,7 @@ CoroutineRecord* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPt
         }
         if (exception != nullptr)
         {
-            LogScriptingException(exception, ContextAfterScriptCall(id));
+            LogScriptingException(exception, ContextAfterScriptCall(this, id));
             return nullptr;
         }
     }
@@ -1034,7 +1035,7 @@ void MonoBehaviour::HandleScriptMessage(void* receiver, int messageIndex, Messag
     MonoObject* result = mono_runtime_invoke(method, self.GetInstance(), arguments, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, self.ContextAfterScriptCall(id));
+        LogScriptingException(exception, ContextAfterScriptCall(&self, id));
         return;
     }
     if (result != nullptr && StillAlive(&self, id))

@@ -103,9 +103,9 @@ private:
     void CallFrameMethod(int index);
     ScriptingObjectPtr WrapCoroutine(CoroutineRecord* record);
     void LogCallFailure(ScriptingMethodPtr method, bool hadArgument, int required) const;
-    // The log context for an exception a script call threw: this component,
+    // The log context for an exception a script call threw: the component,
     // or none when the call destroyed it.
-    int ContextAfterScriptCall(int instanceID) const;
+    static int ContextAfterScriptCall(const MonoBehaviour* self, int instanceID);
 
     PPtr<MonoScript> m_Script;
     // What the frame passes read of every component they call, declared

@@ -287,14 +287,20 @@ TEST_F(IMGUITest, ANonFiniteOrEnormousAreaShowsNothing)
         EXPECT_TRUE(std::isfinite(visible.x) && std::isfinite(visible.y) && std::isfinite(visible.width) && std::isfinite(visible.height))
             << c.what << ": " << Str(visible);
         if (!shows)
+        {
             EXPECT_TRUE(visible.width == 0 && visible.height == 0) << c.what << ": " << Str(visible);
+        }
         // An area inside it shows nothing either; the enormous one holds it whole.
         GUIClip::Push(event, 7, Rectf(10, 20, 100, 50), Vector2f(0, 0), Vector2f(0, 0), true);
         const Rectf inner = GetGUIClipRect();
         if (shows)
+        {
             EXPECT_TRUE(SameRect(inner, Rectf(0, 0, 100, 50))) << c.what << ": " << Str(inner);
+        }
         else
+        {
             EXPECT_TRUE(inner.width == 0 && inner.height == 0) << c.what << ": " << Str(inner);
+        }
         GUIClip::Pop(event, 7);
         // A sibling pushed after it is drawn as usual.
         GUIClip::Pop(event, 7);
