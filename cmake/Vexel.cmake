@@ -148,4 +148,16 @@ function(vexel_player_test_data name)
   add_dependencies(${name} vexel_managed_raw)
 endfunction()
 
+# vexel_sanitized_player_test(<test> [<target>...])
+# In the sanitizer build, a test that runs the real player joins the sanitizer
+# run (label player-sanitized); <target>s are what it needs built besides the
+# player (its data folders), built by the sanitizer build preset's
+# vexel_player_checks.
+function(vexel_sanitized_player_test test)
+  if(VEXEL_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY LABELS player-sanitized)
+    add_dependencies(vexel_player_checks vexel-player ${ARGN})
+  endif()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/SceneCheck.cmake)

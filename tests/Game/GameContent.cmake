@@ -22,6 +22,7 @@ add_test(NAME game_demo
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo)
 set_tests_properties(game_demo PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "demo: passed")
+vexel_sanitized_player_test(game_demo vexel_data vexel_png_compare)
 
 # Each level alone, as the first level, 120 headless frames without an error
 # or an exception.

@@ -52,8 +52,8 @@ public class AnimScriptsCheck : SceneCheck
         CheckEqual(1f, ease[0].value, "ease first value");
         CheckEqual(0f, ease[1].outTangent, "ease flat");
         CheckEqual(0.5f, ease.Evaluate(0.5f), 1e-6f, "ease at the middle");
-        AnimationCurve.Linear(1f, 0f, 1f, 1f);
-        Check(true, "equal times in Linear do not throw");
+        AnimationCurve sameTimes = AnimationCurve.Linear(1f, 0f, 1f, 1f);
+        CheckEqual(2L, (long)sameTimes.length, "equal times in Linear make a curve of both keys");
         linear.postWrapMode = WrapMode.Loop;
         CheckEqual((int)WrapMode.Loop, (int)linear.postWrapMode, "post wrap mode");
         CheckEqual(1f, linear.Evaluate(2.5f), 1e-5f, "looped after the end");

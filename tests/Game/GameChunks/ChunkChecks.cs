@@ -525,9 +525,17 @@ public class ChunkChecks : SceneCheck
 
     void CheckEvents()
     {
-        GameEvents.RaiseLanded();
-        GameEvents.RaiseCrashed(null, Vector3.zero, Vector3.up, Vector3.zero);
-        Check(true, "raising without subscribers does nothing");
+        string thrown = "nothing";
+        try
+        {
+            GameEvents.RaiseLanded();
+            GameEvents.RaiseCrashed(null, Vector3.zero, Vector3.up, Vector3.zero);
+        }
+        catch (Exception e)
+        {
+            thrown = e.GetType().Name;
+        }
+        CheckEqual("nothing", thrown, "raising without subscribers throws");
 
         LandedHandler a = A, b = B;
         GameEvents.Landed += a;

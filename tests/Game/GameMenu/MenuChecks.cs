@@ -32,7 +32,7 @@ public class MenuChecks : SceneCheck
     {
         if (m_Copy)
         {
-            Check(true, "the reloaded menu brought its check back");
+            CheckEqual(2L, (long)FindObjectsOfType(typeof(MenuChecks)).Length, "the kept check and the one the reloaded menu brought back");
             yield break;
         }
         yield return Frames(3);

@@ -17,14 +17,10 @@ namespace GUIChecks
         int changedFrames;
         int textChangedAt = -1;
         float[] scrollByFrame = new float[200];
-        bool clockFixed = true;
+        int clockSteps;
+        int clockMisses;
         DateTime lastNow;
         public bool logRects;
-
-        void Start()
-        {
-            lastNow = LocalClock.now;
-        }
 
         void OnGUI()
         {
@@ -57,31 +53,41 @@ namespace GUIChecks
                 scrollByFrame[frame] = scroll.y;
         }
 
-        // Six pages of 0.9 x 82 bring the thumb under the pointer at 300.
-        static float PagedUnderThePointer()
+        // n pages of 0.9 x 82 from the top, each step as the scrollbar takes
+        // it (in single precision, clamped to the list's range); six bring
+        // the thumb under the pointer at 300.
+        static float Paged(int n)
         {
             float v = 0;
-            for (int i = 0; i < 6; i++)
+            for (int i = 0; i < n; i++)
                 v = Mathf.Clamp(v + 82f * 1 * 0.9f, 0, 518);
             return v;
+        }
+
+        void SameBits(float actual, float expected, string what)
+        {
+            Expect(BitConverter.ToInt32(BitConverter.GetBytes(actual), 0) == BitConverter.ToInt32(BitConverter.GetBytes(expected), 0),
+                   what + ": " + actual.ToString("R") + ", expected " + expected.ToString("R"));
         }
 
         void Update()
         {
             ++frame;
+            // The page steps are timed by the local clock: it must follow the
+            // runner's fixed step, or the timed checks below cannot hold. The
+            // first frame has no interval to judge.
             DateTime now = LocalClock.now;
-            if (Math.Abs((now - lastNow).TotalSeconds - 0.016666667) > 1e-4)
-                clockFixed = false;
-            lastNow = now;
-            if (frame == 91 && !clockFixed)
+            if (frame > 1)
             {
-                // Without the fixed clock the steps follow the wall clock:
-                // the view is put where the timed steps leave it, so the
-                // picture is the same.
-                scroll.y = PagedUnderThePointer();
+                ++clockSteps;
+                if (Math.Abs((now - lastNow).TotalSeconds - 0.016666667) > 1e-4)
+                    ++clockMisses;
             }
+            lastNow = now;
             if (frame != 120)
                 return;
+            Same(clockSteps, 119, "the local clock was read at every frame");
+            Same(clockMisses, 0, "the local clock follows the fixed step");
             Same(window.x, 60f, "the window moved right with its title");
             Same(window.y, 30f, "the window moved down with its title");
             Expect(Math.Abs(slider - 7f) < 1e-4f, "the slider's thumb was dragged: " + slider);
@@ -89,20 +95,16 @@ namespace GUIChecks
             Same(changedFrames, 1, "GUI.changed only when the keyboard is done");
             Expect(changedAtReturn, "the change came with the whole text");
             Same(textChangedAt, 40, "the change at the repaint of the frame of return");
-            if (clockFixed)
-            {
-                // 16.7 ms frames: the press pages at once, 250 ms (15 frames)
-                // later again, then every second frame.
-                Same(scrollByFrame[49], 0f, "before the press");
-                Same(scrollByFrame[50], 73.8f, "the first page, at the press");
-                Same(scrollByFrame[64], 73.8f, "waiting for the repeat");
-                Same(scrollByFrame[65], 147.6f, "the second page, 250 ms later");
-                Same(scrollByFrame[66], 147.6f, "waiting 30 ms");
-                Same(scrollByFrame[67], 221.4f, "the third page");
-                Same(scrollByFrame[90], PagedUnderThePointer(), "paged until the thumb covers the pointer");
-            }
-            else
-                Debug.Log("the page-step frames are not checked: the local clock does not follow the fixed step");
+            // 16.7 ms frames: the press pages at once, 250 ms (15 frames)
+            // later again, then every second frame.
+            SameBits(scrollByFrame[49], 0f, "before the press");
+            SameBits(scrollByFrame[50], Paged(1), "the first page, at the press");
+            SameBits(scrollByFrame[64], Paged(1), "waiting for the repeat");
+            SameBits(scrollByFrame[65], Paged(2), "the second page, 250 ms later");
+            SameBits(scrollByFrame[66], Paged(2), "waiting 30 ms");
+            SameBits(scrollByFrame[67], Paged(3), "the third page");
+            SameBits(scrollByFrame[90], Paged(6), "paged until the thumb covers the pointer");
+            SameBits(scrollByFrame[119], Paged(6), "the view stays where the paging left it");
             Report();
         }
     }

@@ -29,7 +29,7 @@ public class TweenLoadingCheck : SceneCheck
     {
         if (m_Copy)
         {
-            Check(true, "the reloaded level brought its check back");
+            CheckEqual(2L, (long)FindObjectsOfType(typeof(TweenLoadingCheck)).Length, "the kept check and the one the reloaded level brought back");
             yield break;
         }
         yield return Frames(2);
