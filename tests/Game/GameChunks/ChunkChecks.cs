@@ -525,7 +525,7 @@ public class ChunkChecks : SceneCheck
 
     void CheckEvents()
     {
-        string thrown = "nothing";
+        string raised = "nothing";
         try
         {
             GameEvents.RaiseLanded();
@@ -533,9 +533,9 @@ public class ChunkChecks : SceneCheck
         }
         catch (Exception e)
         {
-            thrown = e.GetType().Name;
+            raised = e.GetType().Name;
         }
-        CheckEqual("nothing", thrown, "raising without subscribers throws");
+        CheckEqual("nothing", raised, "raising without subscribers throws");
 
         LandedHandler a = A, b = B;
         GameEvents.Landed += a;
