@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Audio/AudioFixtures.h"
@@ -259,6 +260,47 @@ TEST_F(AudioSourceTest, SettersClampAndOneShotsFollowTheVolume)
     EXPECT_FLOAT_EQ(ChannelVolume(shot), 0.25F);
     EXPECT_FALSE(source->IsPlaying()) << "one-shots alone are not playing";
     EXPECT_EQ(manager->GetSources().front(), &source->GetListNode());
+}
+
+// What muting music by its source rests on (scripts cannot read mute or
+// play-on-awake back): a source added to an active object plays the clip set
+// right after the add, once the delayed calls run; a mute set before it
+// starts holds when it plays; muting a playing source silences it without
+// stopping it, and unmuting is heard at once. Without play-on-awake nothing
+// starts.
+TEST_F(AudioSourceTest, MutedMusicPlaysOnAwakeSilentlyAndUnmutesInPlace)
+{
+    DelayedCallManager* calls =
+        static_cast<DelayedCallManager*>(Object::CreateObjectFromClassID(ClassID_DelayedCallManager, 0, nullptr, kCreateLocked));
+    SetManagerInContext(ManagerContext::kDelayedCallManager, calls);
+    AudioClip* clip = Clip(MakeLevelWav(44100, 0.5F));
+    AudioSource* music = Source(clip);
+    music->SetLoop(true);
+    music->SetMute(true);
+    AudioSource* effect = Source(clip);
+    effect->SetPlayOnAwake(false);
+    EXPECT_TRUE(music->GetPlayOnAwake()) << "a new source plays on awake";
+    EXPECT_FALSE(music->IsPlaying());
+
+    calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_TRUE(music->IsPlaying()) << "started by the delayed call";
+    EXPECT_FALSE(effect->IsPlaying()) << "play-on-awake off: not started";
+    manager->Update();
+    EXPECT_TRUE(music->GetMute());
+    EXPECT_EQ(Peak(Render(1024)), 0.0F) << "muted from its first sample";
+
+    music->SetMute(false);
+    EXPECT_FALSE(music->GetMute());
+    EXPECT_GT(Peak(Render(1024)), 0.25F) << "unmuted: heard at once";
+    const float time = music->GetTime();
+    music->SetMute(true);
+    Render(1024); // the mixer ramps a gain change over its next update
+    EXPECT_EQ(Peak(Render(1024)), 0.0F) << "muted while playing";
+    EXPECT_TRUE(music->IsPlaying()) << "and still playing";
+    EXPECT_GT(music->GetTime(), time) << "its time goes on";
+
+    SetManagerInContext(ManagerContext::kDelayedCallManager, nullptr);
+    DestroySingleObject(calls);
 }
 
 TEST_F(AudioSourceTest, RolloffModes)

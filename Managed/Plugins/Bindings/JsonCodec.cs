@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Globalization;
 using System.Text;
+using VexelEngine;
 
 // The plug-ins' JSON reader and writer. Objects read as hashtables, arrays
 // as array lists, numbers as doubles. The reader is forgiving about commas
@@ -25,6 +26,9 @@ public class JsonCodec
     const int TokenNull = 11;
 
     const int WriterCapacity = 2000;
+    // Arrays and objects nested deeper than this are refused: the reader
+    // recurses per level, and a remote answer must not exhaust the stack.
+    public const int MaxDepth = 512;
 
     static JsonCodec s_Instance;
     // One builder serves every string value read: a string is built in it
@@ -53,7 +57,7 @@ public class JsonCodec
         char[] chars = text.ToCharArray();
         int index = 0;
         bool success = true;
-        object value = ReadValue(chars, ref index, ref success);
+        object value = ReadValue(chars, ref index, ref success, 0);
         codec.lastErrorIndex = success ? -1 : index;
         return success ? value : null;
     }
@@ -159,7 +163,7 @@ public class JsonCodec
         return ReadToken(json, ref copy);
     }
 
-    static object ReadValue(char[] json, ref int index, ref bool success)
+    static object ReadValue(char[] json, ref int index, ref bool success, int depth)
     {
         switch (PeekToken(json, index))
         {
@@ -168,9 +172,13 @@ public class JsonCodec
             case TokenNumber:
                 return ReadNumber(json, ref index, ref success);
             case TokenObjectStart:
-                return ReadObject(json, ref index, ref success);
+                if (depth == MaxDepth)
+                    return TooDeep(json, ref index, ref success);
+                return ReadObject(json, ref index, ref success, depth + 1);
             case TokenArrayStart:
-                return ReadArray(json, ref index, ref success);
+                if (depth == MaxDepth)
+                    return TooDeep(json, ref index, ref success);
+                return ReadArray(json, ref index, ref success, depth + 1);
             case TokenTrue:
                 ReadToken(json, ref index);
                 return true;
@@ -186,7 +194,16 @@ public class JsonCodec
         return null;
     }
 
-    static Hashtable ReadObject(char[] json, ref int index, ref bool success)
+    static object TooDeep(char[] json, ref int index, ref bool success)
+    {
+        SkipWhitespace(json, ref index);
+        Debug.LogError("JsonCodec: arrays and objects nested deeper than " + MaxDepth + " levels at index " + index +
+                       "; the text decodes to null");
+        success = false;
+        return null;
+    }
+
+    static Hashtable ReadObject(char[] json, ref int index, ref bool success, int depth)
     {
         Hashtable table = new Hashtable();
         ReadToken(json, ref index);
@@ -218,14 +235,14 @@ public class JsonCodec
                 success = false;
                 return null;
             }
-            object value = ReadValue(json, ref index, ref success);
+            object value = ReadValue(json, ref index, ref success, depth);
             if (!success)
                 return null;
             table[key] = value;
         }
     }
 
-    static ArrayList ReadArray(char[] json, ref int index, ref bool success)
+    static ArrayList ReadArray(char[] json, ref int index, ref bool success, int depth)
     {
         ArrayList list = new ArrayList();
         ReadToken(json, ref index);
@@ -248,7 +265,7 @@ public class JsonCodec
                 ReadToken(json, ref index);
                 return list;
             }
-            object value = ReadValue(json, ref index, ref success);
+            object value = ReadValue(json, ref index, ref success, depth);
             if (!success)
                 return null;
             list.Add(value);

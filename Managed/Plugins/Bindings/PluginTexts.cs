@@ -28,10 +28,13 @@ public static class PluginTexts
     // The sound name the achievement tracker plays completion sounds under.
     public const string CompletionSoundName = "achievement-complete";
 
-    // The achievements whose completion reaches a device-profile hook.
+    // The achievements whose completion reaches a device-profile hook: the
+    // game's twelve, as its constants name them (the eight it registers at
+    // start-up first, in its order).
     public static readonly string[] ProfiledAchievements = {
-        "achievement.a", "achievement.b", "achievement.c", "achievement.d", "achievement.e", "achievement.f",
-        "achievement.g", "achievement.h", "achievement.i", "achievement.j", "achievement.k", "achievement.l"
+        "achievement.launch", "achievement.speed750", "achievement.speed1000", "achievement.speed1500",
+        "achievement.orbs", "achievement.airtime", "achievement.crashes", "achievement.midairjump",
+        "achievement.runtime", "achievement.chain20", "achievement.bumpers", "achievement.bumpercombo"
     };
 
     // The tag of the camera objects the camera switcher and the quality

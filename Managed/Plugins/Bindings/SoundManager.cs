@@ -115,7 +115,7 @@ public class SoundManager : MonoBehaviour
         SoundManager manager = Instance;
         GameObject sound = manager.CreateSound(name, clip, false, false);
         if (sound != null)
-            manager.StartCoroutine(manager.DestroyWhenFinished(name));
+            manager.StartCoroutine(manager.DestroyWhenFinished(name, sound));
         return sound;
     }
 
@@ -343,14 +343,16 @@ public class SoundManager : MonoBehaviour
         }
     }
 
-    // Removes a one-shot when its clip has played.
-    IEnumerator DestroyWhenFinished(string name)
+    // Removes a one-shot when its clip has played; only that one-shot: when
+    // it was stopped earlier, its name may belong to a newer sound by now.
+    IEnumerator DestroyWhenFinished(string name, GameObject sound)
     {
-        AudioSource source = GetAudioSource(name);
+        AudioSource source = (AudioSource)sound.GetComponent("AudioSource");
         if (source == null || source.clip == null)
             yield break;
         yield return new WaitForSeconds(source.clip.length);
-        StopSound(name);
+        if (ReferenceEquals(sounds[name], sound))
+            StopSound(name);
     }
 
     // Applies the mute switches to a sound one frame after they changed.

@@ -61,7 +61,18 @@ public partial class TweenEngine
         // No component took the table (the engine refused the add): it must
         // not stay listed as a running tween.
         if (added == null)
+        {
             runningTweens.Remove(args);
+            return;
+        }
+        // An inactive object wakes its component only when it is activated:
+        // until then the component keeps its own table (no new field: the
+        // fields' layout is set for the running steps), as later launches on
+        // the object put theirs in front of it. A component that woke has
+        // taken its table already.
+        TweenEngine tween = (TweenEngine)added;
+        if (tween.argumentTable == null)
+            tween.argumentTable = args;
     }
 
     public static string GenerateTweenId()

@@ -106,8 +106,14 @@ public partial class TweenEngine : MonoBehaviour
 
     public void ReadArguments()
     {
-        Hashtable table = s_LaunchingTable;
-        s_LaunchingTable = null;
+        // A component that slept through its launch (its object inactive)
+        // was handed its table by Launch; the wake-up comes on activation.
+        Hashtable table = argumentTable;
+        if (table == null)
+        {
+            table = s_LaunchingTable;
+            s_LaunchingTable = null;
+        }
         if (table == null)
         {
             GameObject self = gameObject;

@@ -77,6 +77,36 @@ public class JsonCodecCheck : SceneCheck
         JsonCodec.Decode("[]");
         CheckEqual("", JsonCodec.LastErrorSnippet(), "no fault, no snippet");
         Check(JsonCodec.Decode(null) == null, "a null text");
+
+        // Nesting: the limit itself reads, one level more is refused with an
+        // error, and far more (once a stack overflow) likewise.
+        int limit = JsonCodec.MaxDepth;
+        object deepest = JsonCodec.Decode(new string('[', limit) + new string(']', limit));
+        Check(deepest is ArrayList && JsonCodec.LastDecodeSucceeded(), limit + " nested arrays read");
+        string[] texts = {
+            new string('[', limit + 1) + new string(']', limit + 1),
+            Repeat("{\"a\":", limit) + "[1]" + new string('}', limit),
+            new string('[', 100000),
+        };
+        int[] faults = { limit, limit * 5, limit };
+        for (int i = 0; i < texts.Length; i++)
+        {
+            string deep = texts[i];
+            ExpectLog(LogType.Error, "nested deeper than " + limit + " levels");
+            object value = "unset";
+            Exception thrown = PluginProbe.Thrown(delegate { value = JsonCodec.Decode(deep); });
+            CheckEqual("nothing", PluginProbe.TypeOf(thrown), deep.Length + " characters nested: nothing thrown");
+            Check(value == null && !JsonCodec.LastDecodeSucceeded(), deep.Length + " characters nested decode to null");
+            CheckEqual((long)faults[i], (long)JsonCodec.LastErrorIndex(), "the fault is the first level too many");
+        }
+    }
+
+    static string Repeat(string text, int count)
+    {
+        System.Text.StringBuilder builder = new System.Text.StringBuilder();
+        for (int i = 0; i < count; i++)
+            builder.Append(text);
+        return builder.ToString();
     }
 
     void Writing()

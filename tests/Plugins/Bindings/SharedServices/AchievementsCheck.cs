@@ -9,6 +9,12 @@ using VexelEngine;
 public class AchievementsCheck : SceneCheck
 {
     static readonly float[] Targets = { 2f, 1f, 1f, 1f, 500f, 600f, 100f, 1f };
+    // The game's twelve achievements, the eight it registers first.
+    static readonly string[] GameAchievements = {
+        GameConstants.LaunchAchievement, GameConstants.SpeedAchievement1, GameConstants.SpeedAchievement2,
+        GameConstants.SpeedAchievement3, GameConstants.OrbsAchievement, GameConstants.AirTimeAchievement,
+        GameConstants.CrashesAchievement, GameConstants.MidAirJumpAchievement, GameConstants.RunTimeAchievement,
+        GameConstants.Chain20Achievement, GameConstants.BumpersAchievement, GameConstants.BumperComboAchievement };
 
     List<GameServiceAchievement> m_Achievements;
 
@@ -22,12 +28,15 @@ public class AchievementsCheck : SceneCheck
         bool second = Environment.GetEnvironmentVariable("VEXEL_SCENE_RUN") == "2";
         GameServiceManager.achievementsDidLoadEvent += OnAchievements;
         AchievementTracker tracker = AchievementTracker.Instance;
+        foreach (string id in GameAchievements)
+            Check(Array.IndexOf(PluginTexts.ProfiledAchievements, id) >= 0, id + " reaches the device-profile hook");
+        CheckEqual((long)GameAchievements.Length, (long)PluginTexts.ProfiledAchievements.Length, "and nothing else does");
         for (int i = 0; i < Targets.Length; i++)
-            tracker.Register(PluginTexts.ProfiledAchievements[i], Targets[i]);
+            tracker.Register(GameAchievements[i], Targets[i]);
         for (int i = 0; i < Targets.Length; i++)
-            CheckEqual(Targets[i], tracker.Find(PluginTexts.ProfiledAchievements[i]).target, "achievement " + i + " registered with its target");
+            CheckEqual(Targets[i], tracker.Find(GameAchievements[i]).target, "achievement " + i + " registered with its target");
 
-        string first = PluginTexts.ProfiledAchievements[0];
+        string first = GameAchievements[0];
         CheckEqual(second ? 1f : 0f, tracker.Find(first).progress, "the progress of the first run is found after the restart");
         GameServiceBinding.AuthenticateLocalPlayer();
         yield return null;

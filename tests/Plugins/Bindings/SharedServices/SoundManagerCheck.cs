@@ -60,10 +60,13 @@ public class SoundManagerCheck : SceneCheck
         Check(SoundManager.MusicMuted() && !SoundManager.SoundsMuted(), "the switches");
         SoundManager.UnmuteMusic();
 
+        AudioSource loopSource = SoundManager.GetAudioSource("loop");
+        loopSource.volume = 0.8f;
         SoundManager.FadeOutAndStop("loop");
         Check(SoundManager.HasSound("loop"), "a fade without duration waits for the update");
         yield return null;
         Check(!SoundManager.HasSound("loop"), "and stops the sound at the next update");
+        CheckEqual(0f, loopSource.volume, "silent at once (0 s of fade is no 0/0)");
 
         SoundManager.PlayLoop("a", blip);
         SoundManager.PlayLoop("b", blip);
@@ -86,6 +89,28 @@ public class SoundManagerCheck : SceneCheck
         yield return Frames(10);
         Check(SoundManager.HasSound("reused"), "stopping a sound drops its fades: a new sound of the name is not faded out");
         SoundManager.StopSound("reused");
+
+        // A one-shot stopped early: its end stops only itself, not the newer
+        // sound that took its name.
+        SoundManager.PlayOnce("shot", blip);
+        SoundManager.StopSound("shot");
+        SoundManager.PlayLoop("shot", blip);
+        yield return Frames(20);
+        Check(SoundManager.HasSound("shot"), "the end of a stopped one-shot leaves a newer sound of its name playing");
+        SoundManager.StopSound("shot");
+
+        // A fade whose sound lost its source is dropped: a source added to
+        // that sound later is not faded out.
+        SoundManager.PlayLoop("bare", blip);
+        GameObject bare = GameObject.Find("bare");
+        SoundManager.FadeOutAndStop("bare", 0.05f);
+        Destroy(bare.GetComponent("AudioSource"));
+        yield return Frames(2);
+        AudioSource again = (AudioSource)bare.AddComponent("AudioSource");
+        again.volume = 1f;
+        yield return Frames(10);
+        Check(SoundManager.HasSound("bare") && again.volume == 1f, "a fade without a source is removed");
+        SoundManager.StopSound("bare");
 
         SoundManager.PlayLoop("gone", blip);
         Destroy(GameObject.Find("gone"));

@@ -138,7 +138,15 @@ public class SocialAndPeersCheck : SceneCheck
         yield return StartCoroutine(Until(delegate { return FeedPosts() > before; }, 100));
         yield return Frames(40);
         CheckEqual((long)before + 1, (long)FeedPosts(), "and does not subscribe again: one dialog");
-        Destroy(second);
+        DestroyImmediate(second);
+
+        // A root whose component went takes a new one, which is the instance.
+        GameObject socialRoot = helper.gameObject;
+        DestroyImmediate(helper);
+        SocialGraphHelper renewed = SocialGraphHelper.Instance;
+        Check(renewed != null && renewed.gameObject == socialRoot, "an orphan root gets a new posting component");
+        CheckEqual(1L, (long)socialRoot.GetComponents(typeof(SocialGraphHelper)).Length, "one, on the same root");
+        Check(SocialGraphHelper.Instance == renewed, "and it stays the instance");
     }
 
     bool LastFeedPostHas(string text)

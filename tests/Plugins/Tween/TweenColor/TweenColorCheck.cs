@@ -142,6 +142,10 @@ public class TweenColorCheck : SceneCheck
         CheckEqual(new Vector3(0.5f, 0.5f, 7f), fade.transform.position, "a new depth keeps x and y");
         TweenEngine.RemoveCameraFade();
         yield return null;
+        // What a swap shows is scene TweenFadeSwap's picture; without a fade
+        // object it does nothing.
+        TweenEngine.SwapCameraFadeTexture(TweenEngine.MakeScreenTexture(Color.white));
+        Check(gui == null && GameObject.Find(TweenTexts.FadeObjectName) == null, "after a removal a swap makes no fade");
         int listed = TweenEngine.Count();
         ExpectLog(LogType.Error, "No camera fade exists");
         TweenEngine.StartCameraFadeTween(1f, 0.3f);

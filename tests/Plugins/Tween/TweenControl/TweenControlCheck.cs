@@ -153,5 +153,27 @@ public class TweenControlCheck : SceneCheck
         CheckEqual(0L, (long)broken.values.Count, "a non-string callback ends the tween");
         CheckEqual(0L, (long)TweenEngine.Count(broken.gameObject) + TweenEngine.Count(handMade), "both are disposed");
         CheckEqual(0L, (long)TweenEngine.runningTweens.Count, "and unlisted");
+
+        // Launched on inactive objects: the components wake only when their
+        // object is activated, and each then takes the table it was
+        // launched with, also one whose target the caller gave.
+        GameObject sleeper = new GameObject("sleeper");
+        sleeper.active = false;
+        TweenEngine.StartMoveTween(sleeper, TweenEngine.MakeArgumentTable("position", new Vector3(1f, 0f, 0f), "duration", 0.05f));
+        TweenEngine.StartScaleTween(sleeper, TweenEngine.MakeArgumentTable("scale", new Vector3(2f, 2f, 2f), "duration", 0.05f));
+        GameObject aimed = new GameObject("aimed elsewhere");
+        aimed.active = false;
+        TweenEngine.StartMoveTween(aimed, TweenEngine.MakeArgumentTable("position", new Vector3(0f, 3f, 0f), "duration", 0.05f,
+                                                                          "target", receiver.gameObject));
+        yield return Frames(5);
+        CheckEqual(3L, (long)TweenEngine.runningTweens.Count, "listed while their objects sleep");
+        CheckEqual(Vector3.zero, sleeper.transform.position, "nothing runs before the activation");
+        sleeper.active = true;
+        aimed.active = true;
+        yield return Frames(10);
+        CheckEqual(new Vector3(1f, 0f, 0f), sleeper.transform.position, "the first launch runs with its own table");
+        CheckEqual(new Vector3(2f, 2f, 2f), sleeper.transform.localScale, "the second with its own");
+        CheckEqual(new Vector3(0f, 3f, 0f), aimed.transform.position, "a caller-given target runs too");
+        CheckEqual(0L, (long)TweenEngine.runningTweens.Count, "all three are done and unlisted");
     }
 }

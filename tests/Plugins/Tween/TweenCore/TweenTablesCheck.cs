@@ -284,6 +284,19 @@ public class TweenTablesCheck : SceneCheck
         expo.progress = 0.999f;
         expo.applyStep();
         Check((float)expo.argumentTable["onupdateparams"] < 10f, "short of to before 1");
+
+        // An ease type past the curves selects none; the tween begins on
+        // ExpoOut rather than stepping without a curve.
+        TweenEngine.StartValueTween(go, TweenEngine.MakeArgumentTable("from", 0f, "to", 10f, "onupdate", "OnValue", "delay", 100f,
+                                                                      "easetype", (EaseCurve)40));
+        TweenEngine uncurved = LastTweenOn(go);
+        Check(uncurved.easing == null, "ease type 40 selects no curve");
+        ExpectLog(LogType.Warning, "selects no curve; ExpoOut is used instead");
+        uncurved.BeginTween();
+        Check(uncurved.easing != null && uncurved.easing.Method.Name == "ExpoOut", "it begins on ExpoOut");
+        uncurved.progress = 0.5f;
+        uncurved.applyStep();
+        CheckEqual(TweenEngine.ExpoOut(0f, 10f, 0.5f), (float)uncurved.argumentTable["onupdateparams"], "and steps on it");
         TweenEngine.Stop(go);
     }
 

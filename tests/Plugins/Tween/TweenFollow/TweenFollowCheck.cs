@@ -139,5 +139,23 @@ public class TweenFollowCheck : SceneCheck
         if (Check(fast.completes.Count == 1 && fast.starts.Count == 1, "the clip shot completes"))
             CheckEqual(tone.length / 2f, fast.completes[0] - fast.starts[0], 0.02f, "after length / pitch");
         TweenEngine.Stop();
+
+        // The audio follow step: one smoothed step of volume and pitch from
+        // rest; a part not given stays; another object's source when given.
+        source.volume = 0.8f;
+        source.pitch = 1.5f;
+        TweenEngine.FollowAudio(speaker, 0.2f, 1f, 2f);
+        float velocity = 0f;
+        CheckEqual(Mathf.SmoothDamp(0.8f, 0.2f, ref velocity, 2f * 0.05f), source.volume, 1e-6f, "FollowAudio steps the volume");
+        velocity = 0f;
+        CheckEqual(Mathf.SmoothDamp(1.5f, 1f, ref velocity, 2f * 0.05f), source.pitch, 1e-6f, "and the pitch");
+        Check(source.volume < 0.8f && source.volume > 0.2f && source.pitch < 1.5f && source.pitch > 1f, "part of the way");
+        float volumeBefore = source.volume;
+        TweenEngine.FollowAudio(mute, TweenEngine.MakeArgumentTable("pitch", 3f, "audiosource", source));
+        CheckEqual(volumeBefore, source.volume, "without volume the volume stays");
+        Check(source.pitch > 1.2f, "the given source follows the pitch");
+        ExpectLog(LogType.Error, "An audio tween needs an AudioSource");
+        TweenEngine.FollowAudio(mute, 0f, 0f, 1f);
+        Check(mute.GetComponent(typeof(AudioSource)) == null, "no source: nothing is added or changed");
     }
 }

@@ -39,6 +39,7 @@ public class TweenPosesCheck : SceneCheck
         CheckMoves();
         CheckScales();
         CheckRotations();
+        CheckFromVariants();
         CheckLooks();
         CheckShakes();
         CheckPunches();
@@ -241,6 +242,70 @@ public class TweenPosesCheck : SceneCheck
         At(quarter, 0.5f);
         At(quarter, 1f);
         CheckEqual(0f, Quaternion.Angle(Quaternion.Euler(0, 90, 0), turns.transform.rotation), 0.05f, "by 0.25 turns 90 degrees");
+    }
+
+    delegate Vector3 Reader(Transform t);
+
+    // The from-variants put the object on the given pose at once and run
+    // back to where it stood; a transform gives its pose, single axes
+    // replace only theirs, isLocal works in the parent's space.
+    void CheckFromVariants()
+    {
+        Reader world = delegate(Transform t) { return t.position; };
+        Reader local = delegate(Transform t) { return t.localPosition; };
+        Reader scale = delegate(Transform t) { return t.localScale; };
+        Reader euler = delegate(Transform t) { return t.eulerAngles; };
+        GameObject mark = Make("from mark", new Vector3(4, 5, 6));
+        mark.transform.localScale = new Vector3(2, 2, 2);
+        mark.transform.eulerAngles = new Vector3(0, 30, 0);
+        object[] cases =
+        {
+            // launcher, arguments, reader, start, put at once
+            (Launcher)TweenEngine.StartMoveFromTween, new object[] { "position", new Vector3(5, 0, 0) }, world, new Vector3(1, 2, 3), new Vector3(5, 0, 0),
+            (Launcher)TweenEngine.StartMoveFromTween, new object[] { "x", 7f }, world, new Vector3(1, 2, 3), new Vector3(7, 2, 3),
+            (Launcher)TweenEngine.StartMoveFromTween, new object[] { "position", mark.transform }, world, new Vector3(1, 2, 3), new Vector3(4, 5, 6),
+            (Launcher)TweenEngine.StartMoveFromTween, new object[] { "position", new Vector3(2, 0, 0), "islocal", true }, local, new Vector3(1, 0, 0), new Vector3(2, 0, 0),
+            (Launcher)TweenEngine.StartScaleFromTween, new object[] { "scale", new Vector3(3, 3, 3) }, scale, Vector3.one, new Vector3(3, 3, 3),
+            (Launcher)TweenEngine.StartScaleFromTween, new object[] { "y", 0.5f }, scale, Vector3.one, new Vector3(1, 0.5f, 1),
+            (Launcher)TweenEngine.StartScaleFromTween, new object[] { "scale", mark.transform }, scale, Vector3.one, new Vector3(2, 2, 2),
+            (Launcher)TweenEngine.StartRotateFromTween, new object[] { "rotation", new Vector3(0, 0, 0) }, euler, new Vector3(0, 60, 0), Vector3.zero,
+            (Launcher)TweenEngine.StartRotateFromTween, new object[] { "z", 45f }, euler, new Vector3(0, 60, 0), new Vector3(0, 60, 45),
+            (Launcher)TweenEngine.StartRotateFromTween, new object[] { "rotation", mark.transform }, euler, new Vector3(0, 60, 0), new Vector3(0, 30, 0),
+        };
+        GameObject parent = Make("from parent", new Vector3(10, 0, 0));
+        for (int i = 0; i < cases.Length; i += 5)
+        {
+            string name = "from case " + i / 5;
+            GameObject go = new GameObject(name);
+            go.transform.parent = parent.transform;
+            Reader read = (Reader)cases[i + 2];
+            Vector3 start = (Vector3)cases[i + 3];
+            Launcher launch = (Launcher)cases[i];
+            if (read == world || read == local)
+                go.transform.localPosition = start - (read == world ? parent.transform.position : Vector3.zero);
+            else if (read == scale)
+                go.transform.localScale = start;
+            else
+                go.transform.eulerAngles = start;
+            TweenEngine t = Prepared(go, launch, (object[])cases[i + 1]);
+            CheckEqual((Vector3)cases[i + 4], read(go.transform), 1e-4f, name + ": put at once");
+            At(t, 0f);
+            CheckEqual((Vector3)cases[i + 4], read(go.transform), 1e-3f, name + ": starts there");
+            At(t, 1f);
+            CheckEqual(start, read(go.transform), 1e-3f, name + ": ends where it stood");
+        }
+
+        // The short forms launch at once with their duration.
+        GameObject quick = Make("from quick", Vector3.zero);
+        TweenEngine.StartMoveFromTween(quick, new Vector3(0, 1, 0), 0.5f);
+        TweenEngine.StartScaleFromTween(quick, new Vector3(0, 0, 0), 0.5f);
+        TweenEngine.StartRotateFromTween(quick, new Vector3(0, 45, 0), 0.5f);
+        CheckEqual(new Vector3(0, 1, 0), quick.transform.position, "the short move-from puts the object");
+        CheckEqual(Vector3.zero, quick.transform.localScale, "the short scale-from");
+        CheckEqual(new Vector3(0, 45, 0), quick.transform.eulerAngles, 1e-3f, "the short rotate-from");
+        CheckEqual(3L, (long)Listed(quick), "three launched");
+        CheckEqual(0.5f, (float)TweenEngine.runningTweens[0]["duration"], "with their duration");
+        TweenEngine.Stop(quick);
     }
 
     void CheckLooks()
