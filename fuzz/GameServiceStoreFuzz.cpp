@@ -1,6 +1,7 @@
 // The local game service's store read from untrusted bytes (a damaged or
-// edited file): a store it accepts is written again and must read back the
-// same; one it refuses is set aside and the service starts empty.
+// edited file): what it reads (every valid entry; the invalid ones are
+// skipped) is written again and must read back the same; a file that is no
+// store at all is set aside and the service starts empty.
 #include "PlatformDependent/Plugins/GameServiceStore.h"
 #include "fuzz/FuzzSupport.h"
 

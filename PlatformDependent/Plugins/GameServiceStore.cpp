@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,67 +34,157 @@ namespace
         return object.contains(key) && object[key].is_number() && std::isfinite(object[key].get<double>());
     }
 
-    // False when the text is not a store of ours; the fields read so far are
-    // then dropped by the caller.
-    bool ReadStore(const std::string& text, std::vector<GameServiceScoreEntry>& scores,
+    // A whole number that fits the 64-bit score: the parser keeps numbers
+    // above the signed range as unsigned, which would wrap to negative.
+    bool IsScoreValue(const json& object, const char* key)
+    {
+        if (!object.contains(key))
+            return false;
+        const json& v = object[key];
+        if (v.is_number_unsigned())
+            return v.get<uint64_t>() <= uint64_t(INT64_MAX);
+        return v.is_number_integer();
+    }
+
+    // What a read found wrong, one line per entry left out.
+    struct ReadReport
+    {
+        const std::string& path;
+        int skipped = 0;
+        bool quiet = false;
+
+        void Skip(const std::string& entry, const std::string& field, const char* why)
+        {
+            ++skipped;
+            if (quiet)
+                return;
+            ErrorString("game service: " + path + ": " + entry + (field.empty() ? "" : " \"" + field + "\"") + " " + why +
+                        "; the entry is skipped");
+        }
+    };
+
+    // The first field of a score that is missing or of the wrong kind, or "".
+    const char* BadScoreField(const json& s)
+    {
+        if (!IsText(s, "category"))
+            return "category";
+        if (!IsText(s, "playerId"))
+            return "playerId";
+        if (!IsText(s, "alias"))
+            return "alias";
+        if (!IsScoreValue(s, "value"))
+            return "value";
+        if (!IsNumber(s, "date"))
+            return "date";
+        return "";
+    }
+
+    const char* BadAchievementField(const json& a)
+    {
+        if (!IsText(a, "identifier"))
+            return "identifier";
+        if (!IsNumber(a, "percentComplete"))
+            return "percentComplete";
+        if (!IsNumber(a, "lastReportedDate"))
+            return "lastReportedDate";
+        return "";
+    }
+
+    // Reads every valid entry of a parsed store; each invalid one is left
+    // out and reported, so that one bad entry costs only itself.
+    void ReadStore(const json& root, ReadReport& report, std::vector<GameServiceScoreEntry>& scores,
                    std::map<std::string, std::string>& titles, std::string& defaultCategory,
                    std::vector<GameServiceAchievementEntry>& achievements)
     {
-        const json root = json::parse(text, nullptr, false);
-        if (root.is_discarded() || !root.is_object())
-            return false;
         if (root.contains("scores"))
         {
-            if (!root["scores"].is_array())
-                return false;
-            for (const json& s : root["scores"])
-            {
-                if (!s.is_object() || !IsText(s, "category") || !IsText(s, "playerId") || !IsText(s, "alias") ||
-                    !s.contains("value") || !s["value"].is_number_integer() || !IsNumber(s, "date"))
-                    return false;
-                GameServiceScoreEntry e;
-                e.category = s["category"].get<std::string>();
-                e.playerId = s["playerId"].get<std::string>();
-                e.alias = s["alias"].get<std::string>();
-                e.value = s["value"].get<int64_t>();
-                e.date = s["date"].get<double>();
-                scores.push_back(e);
-            }
+            const json& list = root["scores"];
+            if (!list.is_array())
+                report.Skip("scores", "", "is not a list");
+            else
+                for (size_t i = 0; i < list.size(); ++i)
+                {
+                    const json& s = list[i];
+                    const std::string entry = "scores[" + std::to_string(i) + "]";
+                    if (!s.is_object())
+                    {
+                        report.Skip(entry, "", "is not an object");
+                        continue;
+                    }
+                    if (const char* bad = BadScoreField(s); *bad)
+                    {
+                        report.Skip(entry, bad, std::strcmp(bad, "value") == 0 ? "is not a whole number in the 64-bit range"
+                                                                                 : "is missing or of the wrong type");
+                        continue;
+                    }
+                    GameServiceScoreEntry e;
+                    e.category = s["category"].get<std::string>();
+                    e.playerId = s["playerId"].get<std::string>();
+                    e.alias = s["alias"].get<std::string>();
+                    e.value = s["value"].get<int64_t>();
+                    e.date = s["date"].get<double>();
+                    scores.push_back(e);
+                }
         }
         if (root.contains("categories"))
         {
-            if (!root["categories"].is_object())
-                return false;
-            for (auto it = root["categories"].begin(); it != root["categories"].end(); ++it)
-            {
-                if (!it.value().is_string())
-                    return false;
-                titles[it.key()] = it.value().get<std::string>();
-            }
+            const json& map = root["categories"];
+            if (!map.is_object())
+                report.Skip("categories", "", "is not an object");
+            else
+                for (auto it = map.begin(); it != map.end(); ++it)
+                {
+                    if (!it.value().is_string())
+                        report.Skip("categories", it.key(), "is not a text");
+                    else
+                        titles[it.key()] = it.value().get<std::string>();
+                }
         }
         if (root.contains("defaultCategory"))
         {
             if (!root["defaultCategory"].is_string())
-                return false;
-            defaultCategory = root["defaultCategory"].get<std::string>();
+                report.Skip("defaultCategory", "", "is not a text");
+            else
+                defaultCategory = root["defaultCategory"].get<std::string>();
         }
         if (root.contains("achievements"))
         {
-            if (!root["achievements"].is_array())
-                return false;
-            for (const json& a : root["achievements"])
-            {
-                if (!a.is_object() || !IsText(a, "identifier") || !IsNumber(a, "percentComplete") ||
-                    !IsNumber(a, "lastReportedDate"))
-                    return false;
-                GameServiceAchievementEntry e;
-                e.identifier = a["identifier"].get<std::string>();
-                e.percentComplete = a["percentComplete"].get<double>();
-                e.lastReportedDate = a["lastReportedDate"].get<double>();
-                achievements.push_back(e);
-            }
+            const json& list = root["achievements"];
+            if (!list.is_array())
+                report.Skip("achievements", "", "is not a list");
+            else
+                for (size_t i = 0; i < list.size(); ++i)
+                {
+                    const json& a = list[i];
+                    const std::string entry = "achievements[" + std::to_string(i) + "]";
+                    if (!a.is_object())
+                    {
+                        report.Skip(entry, "", "is not an object");
+                        continue;
+                    }
+                    if (const char* bad = BadAchievementField(a); *bad)
+                    {
+                        report.Skip(entry, bad, "is missing or of the wrong type");
+                        continue;
+                    }
+                    GameServiceAchievementEntry e;
+                    e.identifier = a["identifier"].get<std::string>();
+                    e.percentComplete = a["percentComplete"].get<double>();
+                    e.lastReportedDate = a["lastReportedDate"].get<double>();
+                    achievements.push_back(e);
+                }
         }
-        return true;
+    }
+
+    // A name beside the store not taken yet: "<path>.damaged", then
+    // "<path>.damaged-2", ...
+    std::string AsideName(const std::string& path)
+    {
+        std::error_code error;
+        std::string aside = path + ".damaged";
+        for (int n = 2; fs::exists(aside, error); ++n)
+            aside = path + ".damaged-" + std::to_string(n);
+        return aside;
     }
 
     bool WriteAll(int fd, const std::string& bytes)
@@ -123,31 +214,77 @@ void GameServiceStore::Load()
     m_Titles.clear();
     m_DefaultCategory.clear();
     m_Achievements.clear();
+    m_ReadOnly = false;
     std::ifstream file(m_Path, std::ios::binary);
     if (!file)
         return;
     std::stringstream text;
     text << file.rdbuf();
-    if (ReadStore(text.str(), m_Scores, m_Titles, m_DefaultCategory, m_Achievements))
+    const std::string bytes = text.str();
+    const json root = json::parse(bytes, nullptr, false);
+    if (root.is_discarded() || !root.is_object())
+    {
+        const std::string aside = AsideName(m_Path);
+        if (rename(m_Path.c_str(), aside.c_str()) == 0)
+            ErrorString("game service: " + m_Path + " is not a readable store; it was set aside as " + aside +
+                        " and the service starts empty");
+        else
+            ErrorString("game service: " + m_Path + " is not a readable store and could not be set aside (" +
+                        strerror(errno) + "); the service starts empty");
         return;
-    m_Scores.clear();
-    m_Titles.clear();
-    m_DefaultCategory.clear();
-    m_Achievements.clear();
-    std::error_code error;
-    std::string aside = m_Path + ".damaged";
-    for (int n = 2; fs::exists(aside, error); ++n)
-        aside = m_Path + ".damaged-" + std::to_string(n);
-    if (rename(m_Path.c_str(), aside.c_str()) == 0)
-        ErrorString("game service: " + m_Path + " is not a readable store; it was set aside as " + aside +
-                    " and the service starts empty");
-    else
-        ErrorString("game service: " + m_Path + " is not a readable store and could not be set aside (" +
-                    strerror(errno) + "); the service starts empty");
+    }
+
+    ReadReport report{m_Path};
+    // A later version may have changed what an entry holds: its store is
+    // read as far as this version understands it and never written over.
+    if (root.contains("version"))
+    {
+        const json& v = root["version"];
+        if (!v.is_number_integer())
+            report.Skip("version", "", "is not a whole number");
+        else if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(kStoreVersion) : v.get<int64_t>() > kStoreVersion)
+            m_ReadOnly = true;
+    }
+    if (m_ReadOnly)
+    {
+        report.quiet = true;
+        ReadStore(root, report, m_Scores, m_Titles, m_DefaultCategory, m_Achievements);
+        WarningString("game service: " + m_Path + " was written by a newer version (" + root["version"].dump() +
+                      ") of the store; it is read only" +
+                      (report.skipped ? " (" + std::to_string(report.skipped) + " entries not understood)" : "") +
+                      " and nothing reported is stored");
+        return;
+    }
+    ReadStore(root, report, m_Scores, m_Titles, m_DefaultCategory, m_Achievements);
+    if (report.skipped == 0)
+        return;
+
+    // The live file is written again without the skipped entries, so the
+    // original goes beside it first; without that copy it stays as it is.
+    const std::string aside = AsideName(m_Path);
+    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool copied = fd >= 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0)
+        copied = false;
+    if (!copied)
+    {
+        ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
+                    " entries were skipped and the original could not be copied aside (" + strerror(errno) +
+                    "); the store is read only");
+        if (fd >= 0)
+            unlink(aside.c_str());
+        m_ReadOnly = true;
+        return;
+    }
+    ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
+                " entries were skipped; the original was set aside as " + aside);
+    Save();
 }
 
 bool GameServiceStore::Save()
 {
+    if (m_ReadOnly)
+        return false;
     json root = json::object();
     root["version"] = kStoreVersion;
     json scores = json::array();

@@ -33,12 +33,21 @@ public:
     const std::string& GetPath() const { return m_Path; }
 
     // Reads the file. A missing file is an empty store. A file that is not a
-    // store (bad JSON, wrong types) is renamed to "<path>.damaged" (or
-    // "<path>.damaged-2", ...), logged as an error, and the store starts empty.
+    // store at all (bad JSON, not an object) is renamed to "<path>.damaged"
+    // (or "<path>.damaged-2", ...), logged as an error, and the store starts
+    // empty. Otherwise every valid entry is read and each invalid one (a
+    // wrong type, a score outside the 64-bit range) is skipped and logged
+    // with its entry and field; when any was skipped the original is copied
+    // to such a name and the file is written again with the valid entries.
+    // A store of a newer version is read as far as it is understood and
+    // becomes read only, with one warning.
     void Load();
     // Writes the whole store; false (logged) when it cannot, the old file
-    // then stays as it was.
+    // then stays as it was. Always false, without a log, when read only.
     bool Save();
+    // A newer version's store, or one whose skipped entries could not be
+    // copied aside: it is never written over.
+    bool IsReadOnly() const { return m_ReadOnly; }
 
     // Keeps the better of the player's score in that category and this one;
     // a category seen for the first time gets itself as its title.
@@ -65,4 +74,5 @@ private:
     std::map<std::string, std::string> m_Titles;
     std::string m_DefaultCategory;
     std::vector<GameServiceAchievementEntry> m_Achievements;
+    bool m_ReadOnly = false;
 };

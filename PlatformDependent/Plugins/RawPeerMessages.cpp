@@ -42,42 +42,76 @@ namespace
         return *cache;
     }
 
-    MonoMethod* FindMethod(const std::string& description)
+    MonoImage* GameImage()
     {
+        MonoImage* image = mono_image_loaded(kGameAssembly);
+        if (image != nullptr)
+            return image;
+        // Looked up by the assembly's name among the loaded ones.
+        struct Search
+        {
+            MonoImage* image = nullptr;
+        } search;
+        mono_assembly_foreach(
+            [](void* assembly, void* data) {
+                MonoAssemblyName* name = mono_assembly_get_name(static_cast<MonoAssembly*>(assembly));
+                const char* text = name ? mono_assembly_name_get_name(name) : nullptr;
+                if (text && strcmp(text, kGameAssembly) == 0)
+                    static_cast<Search*>(data)->image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
+            },
+            &search);
+        return search.image;
+    }
+
+    bool TakesBytesOnly(MonoMethod* method)
+    {
+        MonoMethodSignature* signature = mono_method_signature(method);
+        if (signature == nullptr || mono_signature_get_param_count(signature) != 1)
+            return false;
+        void* iterator = nullptr;
+        MonoType* type = mono_signature_get_params(signature, &iterator);
+        return type && mono_type_get_type(type) == MONO_TYPE_SZARRAY &&
+               mono_class_get_element_class(mono_class_from_mono_type(type)) == mono_get_byte_class();
+    }
+
+    // The static method "methodName(byte[])" of the class named exactly
+    // (namespace, dots, then the name), or null. The names come from a peer:
+    // they are matched as they stand, never as a pattern (the runtime's
+    // method descriptions read "*" as any class).
+    MonoMethod* FindMethod(const std::string& className, const std::string& methodName)
+    {
+        const std::string key = className + '\n' + methodName;
         {
             std::lock_guard<std::mutex> lock(gCacheMutex);
-            auto found = Cache().find(description);
+            auto found = Cache().find(key);
             if (found != Cache().end())
                 return found->second;
         }
-        MonoImage* image = mono_image_loaded(kGameAssembly);
-        if (image == nullptr)
-        {
-            // Looked up by the assembly's name among the loaded ones.
-            struct Search
-            {
-                MonoImage* image = nullptr;
-            } search;
-            mono_assembly_foreach(
-                [](void* assembly, void* data) {
-                    MonoAssemblyName* name = mono_assembly_get_name(static_cast<MonoAssembly*>(assembly));
-                    const char* text = name ? mono_assembly_name_get_name(name) : nullptr;
-                    if (text && strcmp(text, kGameAssembly) == 0)
-                        static_cast<Search*>(data)->image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
-                },
-                &search);
-            image = search.image;
-        }
+        MonoImage* image = GameImage();
         if (image == nullptr)
             return nullptr;
-        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
-        MonoMethod* method = desc ? mono_method_desc_search_in_image(desc, image) : nullptr;
-        if (desc)
-            mono_method_desc_free(desc);
-        if (method && !(mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC))
-            method = nullptr;
-        std::lock_guard<std::mutex> lock(gCacheMutex);
-        Cache()[description] = method;
+        const size_t dot = className.rfind('.');
+        const std::string space = dot == std::string::npos ? std::string() : className.substr(0, dot);
+        const std::string name = dot == std::string::npos ? className : className.substr(dot + 1);
+        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(image, space.c_str(), name.c_str());
+        MonoMethod* method = nullptr;
+        void* iterator = nullptr;
+        while (klass != nullptr && method == nullptr)
+        {
+            MonoMethod* candidate = mono_class_get_methods(klass, &iterator);
+            if (candidate == nullptr)
+                break;
+            if (methodName == mono_method_get_name(candidate) &&
+                (mono_method_get_flags(candidate, nullptr) & MONO_METHOD_ATTR_STATIC) && TakesBytesOnly(candidate))
+                method = candidate;
+        }
+        // Only receivers found are kept: names that a peer makes up must not
+        // grow the table.
+        if (method != nullptr)
+        {
+            std::lock_guard<std::mutex> lock(gCacheMutex);
+            Cache()[key] = method;
+        }
         return method;
     }
 
@@ -137,9 +171,14 @@ bool DeliverRawPeerMessage(const std::string& className, const std::string& meth
 {
     if (!IsScriptingRuntimeInitialized())
         return false;
-    MonoMethod* method = FindMethod(className + ":" + methodName + "(byte[])");
+    MonoMethod* method = FindMethod(className, methodName);
     if (method == nullptr)
+    {
+        // A peer's mistake, not ours: warned of, and the match goes on.
+        WarningString("peer message " + className + ":" + methodName +
+                      " dropped: the game has no static method of that name taking bytes in a class of that exact name");
         return false;
+    }
     MonoArray* array = mono_array_new(mono_domain_get(), mono_get_byte_class(), uintptr_t(size));
     if (size)
         memcpy(mono_array_addr(array, uint8_t, 0), bytes, size);

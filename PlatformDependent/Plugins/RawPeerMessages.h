@@ -10,8 +10,9 @@
 // Queues one message for the worker (any thread).
 void QueueRawPeerMessage(const std::string& className, const std::string& methodName, std::vector<uint8_t> bytes);
 // Delivers one message on the calling thread, which must be attached to the
-// managed runtime. False when no such method exists (the message is dropped).
-// Lookups are cached by their description.
+// managed runtime. The class and method are matched by their exact names;
+// false, with a logged warning, when there is no such method (the message
+// is dropped). Receivers found are cached by their names.
 bool DeliverRawPeerMessage(const std::string& className, const std::string& methodName, const uint8_t* bytes, size_t size);
 // Waits until the worker has delivered everything queued (tests).
 void WaitForRawPeerMessages();

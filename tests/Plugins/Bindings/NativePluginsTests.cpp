@@ -282,6 +282,113 @@ TEST_F(NativePlugins, ADamagedStoreIsSetAside)
     }
 }
 
+// One bad entry costs only itself: every valid score, title and achievement
+// is read, each skipped entry is logged with its file, entry and field, the
+// original is kept beside the store, and the store is written again whole.
+TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    const std::string good = R"({"category":"runs","playerId":"p1","alias":"One","value":10,"date":5.0},)"
+                             R"({"category":"runs","playerId":"p2","alias":"Two","value":-9223372036854775808,"date":6.0},)"
+                             R"({"category":"laps","playerId":"p1","alias":"One","value":9223372036854775807,"date":7.0})";
+    const std::string rest = R"("categories":{"Runs":"runs","Laps":"laps"},"defaultCategory":"runs",)"
+                             R"("achievements":[{"identifier":"first","percentComplete":50.0,"lastReportedDate":1.0}]})";
+    struct Case
+    {
+        const char* bad;   // a fourth score
+        const char* field; // named in the log
+    };
+    for (const Case& c : {Case{R"({"category":"runs","playerId":"p3","alias":"Three","value":1.5,"date":8.0})", "\"value\""},
+                          Case{R"({"category":"runs","playerId":"p3","alias":"Three","value":18446744073709551615,"date":8.0})", "\"value\""},
+                          Case{R"({"category":"runs","playerId":3,"alias":"Three","value":1,"date":8.0})", "\"playerId\""},
+                          Case{R"("not a score")", "is not an object"}})
+    {
+        SCOPED_TRACE(c.bad);
+        fs::remove_all(m_Folder + "/store");
+        fs::create_directories(m_Folder + "/store");
+        const std::string original = R"({"version":1,"scores":[)" + good + "," + c.bad + "]," + rest;
+        std::ofstream(path) << original;
+        ResetGameService();
+        {
+            LogCapture log;
+            _gameServiceAuthenticateLocalPlayer();
+            const std::vector<std::string> lines = log.Get();
+            ASSERT_EQ(2u, lines.size());
+            EXPECT_NE(std::string::npos, lines[0].find(path + ": scores[3]")) << lines[0];
+            EXPECT_NE(std::string::npos, lines[0].find(c.field)) << lines[0];
+            EXPECT_NE(std::string::npos, lines[1].find("set aside as " + path + ".damaged")) << lines[1];
+        }
+        EXPECT_EQ(original, ReadFile(path + ".damaged"));
+        const json written = json::parse(ReadFile(path));
+        ASSERT_EQ(3u, written["scores"].size());
+        EXPECT_EQ(INT64_MIN, written["scores"][1]["value"].get<int64_t>());
+        EXPECT_EQ(INT64_MAX, written["scores"][2]["value"].get<int64_t>());
+        EXPECT_EQ(2u, written["categories"].size());
+        EXPECT_EQ(1u, written["achievements"].size());
+
+        gAnswers.clear();
+        _gameServiceReportScore(4, "runs");
+        _gameServiceLoadLeaderboardCategoryTitles();
+        EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)",
+                                            "categoriesDidLoad({\"Laps\":\"laps\",\"Runs\":\"runs\"})"}),
+                  Answers());
+        // Read again as a new process would: nothing more is skipped or copied.
+        ResetGameService();
+        LogCapture quiet;
+        _gameServiceAuthenticateLocalPlayer();
+        EXPECT_EQ(0u, quiet.Count());
+        EXPECT_EQ(4u, json::parse(ReadFile(path))["scores"].size());
+        EXPECT_FALSE(fs::exists(path + ".damaged-2"));
+    }
+
+    // A valid store leaves no copy.
+    fs::remove_all(m_Folder + "/store");
+    fs::create_directories(m_Folder + "/store");
+    std::ofstream(path) << R"({"version":1,"scores":[)" + good + "]," + rest;
+    ResetGameService();
+    _gameServiceAuthenticateLocalPlayer();
+    gAnswers.clear();
+    _gameServiceReportScore(4, "runs");
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)"}), Answers());
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(4u, json::parse(ReadFile(path))["scores"].size());
+}
+
+// A later version's store is read as far as it is understood, never written
+// over, and said so once.
+TEST_F(NativePlugins, ANewerStoreIsReadOnly)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    fs::create_directories(m_Folder + "/store");
+    const std::string original =
+        R"({"version":99,"scores":[{"category":"runs","playerId":"p1","alias":"One","value":10,"date":5.0,"ghost":true},)"
+        R"({"category":"runs","playerId":"p2","alias":"Two","value":{"points":3},"date":6.0}],)"
+        R"("achievements":[{"identifier":"first","percentComplete":50.0,"lastReportedDate":1.0}],"friends":["p2"]})";
+    std::ofstream(path) << original;
+    ResetGameService();
+    LogCapture log;
+    _gameServiceAuthenticateLocalPlayer();
+    const std::vector<std::string> lines = log.Get();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("newer version (99)")) << lines[0];
+    EXPECT_NE(std::string::npos, lines[0].find("read only")) << lines[0];
+    gAnswers.clear();
+    _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
+    ASSERT_EQ(1u, gAnswers.size());
+    EXPECT_EQ(1u, json::parse(gAnswers[0].text).size());
+    gAnswers.clear();
+    _gameServiceReportScore(40, "runs");
+    _gameServiceReportAchievement("second", 10.0f);
+    _gameServiceResetAchievements();
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)",
+                                        "reportAchievementDidFail(The achievement could not be stored)",
+                                        "resetAchievementsDidFail(The achievements could not be stored)"}),
+              Answers());
+    EXPECT_EQ(1u, log.Count());
+    EXPECT_EQ(original, ReadFile(path));
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+}
+
 TEST_F(NativePlugins, GameServiceTestFailures)
 {
     RunPluginTestControl("fail service");

@@ -300,6 +300,17 @@ public class SocialAndPeersCheck : SceneCheck
         CheckEqual(2L, (long)PeerReceiver.count, "a missing method drops its message, the next one arrives");
         CheckEqual(0L, (long)PeerReceiver.received.Length, "an empty message");
 
+        // The class is named exactly: "*" is no pattern, another letter case
+        // another class; both are dropped and the next message arrives.
+        GameServiceMultiplayerBinding.SendRawMessageToAllPeers("*", "OnBytes", data, false);
+        GameServiceMultiplayerBinding.SendRawMessageToAllPeers("peerreceiver", "OnBytes", data, false);
+        GameServiceMultiplayerBinding.SendRawMessageToAllPeers("PeerReceiver", "*", data, false);
+        GameServiceMultiplayerBinding.SendRawMessageToAllPeers("PeerReceiver", "OnBytes", new byte[] { 9 }, false);
+        // One worker delivers in order: the dropped ones went before this.
+        yield return StartCoroutine(Until(delegate { return PeerReceiver.count >= 3; }, 100));
+        CheckEqual(3L, (long)PeerReceiver.count, "messages to \"*\" or another case reach nobody");
+        Check(PeerReceiver.received.Length == 1 && PeerReceiver.received[0] == 9, "the exact class's message arrives");
+
         string left = null;
         GameServiceMultiplayerManager.PlayerHandler leave = delegate(string p) { left = p; };
         GameServiceMultiplayerManager.playerDidDisconnectFromMatchEvent += leave;
