@@ -298,6 +298,9 @@ TEST_F(TwoPeers, AClientsInstantiateAndDestroyReachTheOtherClient)
     Use(client);
     Object* clone = client->Instantiate(*prefab, Vector3f(4, 5, 6), Quaternionf(0, 0, 0, 1), 0);
     ASSERT_NE(clone, nullptr);
+    // The clone and its copies are destroyed by the test itself: the list of
+    // what tear-down destroys goes back to this length once they are gone.
+    const size_t madeBeforeTheClone = made.size();
     made.push_back(static_cast<Vexel::GameObject*>(clone));
     const NetworkViewID id = ViewOf(static_cast<Vexel::GameObject*>(clone))->GetViewID();
     EXPECT_EQ(client->GetViewIDOwner(id), client->GetOwnPlayerID());
@@ -330,7 +333,10 @@ TEST_F(TwoPeers, AClientsInstantiateAndDestroyReachTheOtherClient)
     LogCapture log;
     Use(client);
     client->NetworkDestroy(*ViewOf(static_cast<Vexel::GameObject*>(clone)));
-    ASSERT_TRUE(Pump([&] { return copies().empty(); }));
+    const bool allGone = Pump([&] { return copies().empty(); });
+    if (allGone)
+        made.resize(madeBeforeTheClone);
+    ASSERT_TRUE(allGone);
     EXPECT_FALSE(log.Contains("could not be located"));
     EXPECT_FALSE(log.Contains("not found during lookup"));
 }
