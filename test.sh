@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite, then the engine core
-# and the script-side test programs again under AddressSanitizer +
-# UndefinedBehaviorSanitizer. Each phase's
+# Sets up, builds and runs every test: the whole suite, then the engine core,
+# the script-side test programs and the player's checks again under
+# AddressSanitizer + UndefinedBehaviorSanitizer. Each phase's
 # time is printed as it ends ("== test.sh: <phase> <seconds> s"), which is
 # what tools/ci-time.sh reports.
 set -euo pipefail
