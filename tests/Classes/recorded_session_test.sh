@@ -25,17 +25,8 @@ make_logger_data "$data_tool" "$content" "$built" "$assembly" "$scratch"
 # Its keys do not repeat for 30 s: on a loaded machine a typed letter can
 # stay down past the usual repeat delay, and the text field then rightly
 # gets it twice.
-Xvfb -displayfd 3 -ardelay 30000 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 150); do
-  [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$scratch/display")
-[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
+. "$(dirname "$0")/../Support/start_xvfb.sh"
+start_xvfb "$scratch" -ardelay 30000
 
 # 300 frames at the window's 30 per second leave ten seconds or more for
 # the input below, which takes about four.

@@ -21,18 +21,8 @@ for tool in Xvfb xdotool xwininfo; do
 done
 rm -rf "$scratch" && mkdir -p "$scratch/home"
 
-# A display of its own: Xvfb picks a free number and writes it once ready.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 150); do
-  [ -s "$scratch/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$scratch/display")
-[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
+. "$(dirname "$0")/../Support/start_xvfb.sh"
+start_xvfb "$scratch"
 
 (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
   --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320) >"$scratch/player.out" 2>&1 &

@@ -1,0 +1,20 @@
+# Sourced by the windowed tests: starts a display of their own and exports
+# DISPLAY. Xvfb picks a free number and writes it once ready.
+# usage: start_xvfb SCRATCH [Xvfb options...]
+# Sets xvfb_pid (for the caller's clean-up); calls the caller's fail when
+# the server does not come up.
+start_xvfb() {
+  local scratch=$1; shift
+  Xvfb -displayfd 3 "$@" -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 150); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local display
+  display=$(tr -dc 0-9 <"$scratch/display")
+  [ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
+  export DISPLAY=":$display"
+  unset WAYLAND_DISPLAY
+}
