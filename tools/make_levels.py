@@ -33,6 +33,9 @@ MUSIC = {"Calm": 70, "Race": 71, "Jump": 72, "Landing": 73}
 MAT_UI, MAT_FONT1, MAT_FONT2, MAT_EFFECTS, MAT_BURST = 82, 83, 84, 85, 86
 MAT_BACKDROP = 87
 MAT_BLOCKS, MAT_GROUND = 90, 91
+# The start chunk's ground; the pooled chunks' (MAT_GROUND) is drawn a depth
+# step behind, so that the start chunk lying on them hides it wholly.
+MAT_START_GROUND = 93
 FONT1, FONT2, TEXT_EN = 20, 21, 22
 TEX_BACKDROP = 5
 TEXT_ABOUT = 26
@@ -408,7 +411,13 @@ for i, (name, scale, mesh, mat) in enumerate([
         ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.8, 0.6), cylinder, "Gate"),
         ("Light", (0.5, 0.5, 0.5), sphere, "Glow")]):
     g, t = pre.go("Start " + name, (FAR, 0, 340 + 10 * i))
-    vg, _ = pre.go("Visual", (0, scale[1] / 2, 0), parent=t, scale=scale)
+    # The start layout puts the cone and the light on the middle column, the
+    # one the vehicle starts on and drives straight down; they have no
+    # collider, so there the car would drive through them. Their visuals
+    # stand 1.2 cells to the side instead (the chunk scales a prop by the
+    # cell size): on the next column, clear of the vehicle's.
+    aside = 1.2 if name in ("Cone", "Light") else 0
+    vg, _ = pre.go("Visual", (aside, scale[1] / 2, 0), parent=t, scale=scale)
     pre.cube(vg, R(mats[mat]), mesh)
     start_props.append(t)
 
@@ -859,7 +868,7 @@ for n in (1, 2, 3):
     g, t = tr.go("Track")
     tr.mb(g, "ChunkPatternSet%d" % n)
     tr.mb(g, "ChunkGridBuilder", defaultVehiclePrefab=P(vehicle_prefabs[0]), decorationPrefab=P(deco_t),
-          groundMaterial=S(MAT_GROUND), startPropPrefabs=[P(p) for p in start_props],
+          groundMaterial=S(MAT_START_GROUND), startPropPrefabs=[P(p) for p in start_props],
           windowSize={"x": 5, "y": 9}, laneCount=3,
           settings={"blockMaterial": S(MAT_BLOCKS), "groundMaterial": S(MAT_GROUND),
                     "prefabs": [{"name": "Orb", "prefab": P(orb_t), "scaleByCell": False},
