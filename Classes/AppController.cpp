@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "PlatformDependent/Linux/Movie/MovieScreen.h"
 #include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSetup.h"
@@ -209,10 +210,39 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     return true;
 }
 
+namespace
+{
+    // A movie over the paused game is what the display shows.
+    bool PresentMovieScreen()
+    {
+        const GLSurface& surface = GetMainGLSurface();
+        if (!DrawMovieScreen(surface.framebuffer, int(surface.width), int(surface.height)))
+            return false;
+        PresentSurface();
+        return true;
+    }
+}
+
 bool RunPlayerFrame()
 {
     if (GetPlayerPauseState() != kPlayerRunning)
+    {
+        // The game stands still, but a movie's frames are display frames
+        // like the game's: observed and counted (a fixed-step clock moves on
+        // with them, or the movie would never advance), and a quit they
+        // bring about is honoured.
+        if (!PresentMovieScreen())
+            return true;
+        if (gFrameObserver)
+            gFrameObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - gFrameStart).count());
+        InputManager* input = GetInputManagerPtr();
+        if (input && input->ShouldQuit())
+        {
+            ShutdownPlayer();
+            return false;
+        }
         return true;
+    }
     PlayerLoop();
     if (gFrameObserver)
         gFrameObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - gFrameStart).count());

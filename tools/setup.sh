@@ -34,6 +34,8 @@ PACKAGES=(
   libsndfile1-dev libmpg123-dev libopenmpt-dev
   # the audio tests encode their MPEG fixtures
   libmp3lame-dev
+  # movies: FFmpeg's demuxers, decoders, scaler and resampler
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # the download tests' self-signed TLS server
   libssl-dev
   # the game content's level writer and names check

@@ -49,6 +49,9 @@ public:
     virtual MoviePlayer* CreatePlayer(const MovieOptions& options, MoviePlayerEvents& events) = 0;
 };
 
-// The platform's player. No video decoder is available here: every movie
-// fails to preload, and a presented one finishes with that error.
+// The platform's player: FFmpeg's libraries decode the movie, its pictures
+// are drawn over the game (PlatformDependent/Linux/Movie/MovieScreen.h) and
+// its sound plays through the audio kit. A movie that cannot be opened or
+// has no picture that decodes fails to preload with the reason; a presented
+// one finishes with it.
 MovieBackend& GetPlatformMovieBackend();

@@ -7,6 +7,10 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "PlatformDependent/Linux/Movie/MovieDecoder.h"
+#include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -14,6 +18,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/PngCompare.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -142,7 +147,8 @@ namespace
     }
 
     // Lines logged since the last call that start with one of the prefixes.
-    std::vector<std::string> TakeLines(const std::vector<std::string>& prefixes = {"pause: ", "No video", "Could not start", "Broken"})
+    std::vector<std::string> TakeLines(const std::vector<std::string>& prefixes = {"pause: ", "No video", "Could not start", "Broken",
+                                                                                   "The movie"})
     {
         std::lock_guard<std::mutex> lock(gLock);
         std::vector<std::string> found;
@@ -410,7 +416,7 @@ namespace
     void RecordLocation(const std::string& message, std::string& callbackTrace, std::string& consoleTrace, int errorNumber, std::string& file,
                         int& line, int mode, int objectInstanceID)
     {
-        if (message.compare(0, 6, "Broken") == 0)
+        if (message.compare(0, 6, "Broken") == 0 || message.compare(0, 9, "The movie") == 0)
             gLoggedAt = file + ":" + std::to_string(line);
         if (gPreviousPreprocess)
             gPreviousPreprocess(message, callbackTrace, consoleTrace, errorNumber, file, line, mode, objectInstanceID);
@@ -476,28 +482,6 @@ TEST_F(PlayerMovies, ContextsGoneOrStoppedBeforeTheirStartStillResume)
               TakeLines());
 }
 
-TEST_F(PlayerMovies, WithoutADecoderTheMovieEndsWithItsErrorLogged)
-{
-    SetMovieBackend(nullptr);
-    MoviePlayerContext driven;
-    driven.InitAndPlay("file:///intro.mp4", kBlack, 0, 0, true);
-    Step(1.0); // the delayed start
-    Step(0.02);
-    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
-    EXPECT_EQ((std::vector<std::string>{"pause: True", "No video decoder is available to play file:///intro.mp4",
-                                        "pause: False"}),
-              TakeLines());
-
-    MoviePlayerContext_OS_3_2 presented;
-    presented.InitAndPlay("file:///intro.mp4", kBlack, 0, 0, false);
-    Step(0.02);
-    Step(0.02);
-    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
-    EXPECT_EQ((std::vector<std::string>{"pause: True", "No video decoder is available to play file:///intro.mp4",
-                                        "pause: False"}),
-              TakeLines());
-}
-
 TEST_F(PlayerMovies, ThePresentedMovieTurnsByTheScreensOrientationRules)
 {
     ScreenManager& screen = GetScreenManager();
@@ -556,4 +540,228 @@ TEST_F(PlayerMovies, TheWebViewsCloseButtonResumesThePlayer)
     web.Action();
     EXPECT_FALSE(web.IsShown());
     EXPECT_EQ(kPauseAndResume, TakeLines());
+}
+
+TEST(MovieDecoding, TheTestMovieGivesItsPicturesByTimeAndItsToneResampled)
+{
+    MovieDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.Open(VEXEL_TEST_MOVIE, error)) << error;
+    EXPECT_EQ(64, decoder.Width());
+    EXPECT_EQ(48, decoder.Height());
+    EXPECT_NEAR(1.5, decoder.Length(), 0.05);
+    ASSERT_TRUE(decoder.HasAudio());
+    EXPECT_EQ(1, decoder.PictureNumber()) << "opening shows the first picture";
+
+    // The white square sits at x 0-15 for the first half second, then 16-31.
+    auto pixel = [&](int x, int y, int c) { return int(decoder.Picture()[size_t(y * 64 + x) * 4 + c]); };
+    EXPECT_GT(pixel(8, 24, 1), 240);
+    decoder.DecodeUntil(0.49);
+    EXPECT_EQ(12, decoder.PictureNumber()) << "pictures 0 to 11 are due by 0.49 s";
+    EXPECT_GT(pixel(8, 24, 1), 240);
+    decoder.DecodeUntil(0.75);
+    EXPECT_EQ(19, decoder.PictureNumber());
+    EXPECT_LT(pixel(8, 24, 1), 80) << "the red bar is back where the square was";
+    EXPECT_GT(pixel(24, 24, 1), 240);
+    EXPECT_FALSE(decoder.Ended(0.75));
+
+    // 22050 samples a second in the file, 44100 stereo out: a 440 Hz tone
+    // crosses zero 880 times a second.
+    std::vector<int16_t> sound(44100 * 2);
+    const size_t frames = decoder.TakeAudio(sound.data(), 22050);
+    ASSERT_EQ(22050u, frames) << "half a second of sound is decoded by 0.75 s";
+    int crossings = 0;
+    for (size_t i = 1; i < frames; ++i)
+        crossings += (sound[2 * i] >= 0) != (sound[2 * i - 2] >= 0);
+    EXPECT_NEAR(440, crossings, 4);
+    EXPECT_EQ(sound[1000], sound[1001]) << "mono sound goes to both channels";
+
+    decoder.DecodeUntil(10.0);
+    EXPECT_EQ(36, decoder.PictureNumber());
+    EXPECT_FALSE(decoder.Ended(1.45));
+    EXPECT_TRUE(decoder.Ended(1.5));
+    EXPECT_EQ(0, decoder.DamagedPackets());
+}
+
+TEST(MovieDecoding, ScalingModesAndControlModesPlaceThePictureAndPickTheOverlay)
+{
+    struct Case
+    {
+        int mode;
+        float x, y, width, height;
+    };
+    // A 64 x 48 movie on a 32 x 32 screen.
+    const Case cases[] = {{kMovieScalingNone, -16.0f, -8.0f, 64.0f, 48.0f},
+                          {kMovieScalingAspectFit, 0.0f, 4.0f, 32.0f, 24.0f},
+                          {kMovieScalingAspectFill, -16.0f / 3.0f, 0.0f, 128.0f / 3.0f, 32.0f},
+                          {kMovieScalingFill, 0.0f, 0.0f, 32.0f, 32.0f},
+                          {7, 0.0f, 4.0f, 32.0f, 24.0f}};
+    for (const Case& c : cases)
+    {
+        const MovieRect rect = MoviePictureRect(c.mode, 64, 48, 32, 32);
+        EXPECT_FLOAT_EQ(c.x, rect.x) << c.mode;
+        EXPECT_FLOAT_EQ(c.y, rect.y) << c.mode;
+        EXPECT_FLOAT_EQ(c.width, rect.width) << c.mode;
+        EXPECT_FLOAT_EQ(c.height, rect.height) << c.mode;
+    }
+    EXPECT_EQ(0.0f, MoviePictureRect(kMovieScalingFill, 0, 48, 32, 32).width) << "an empty movie covers nothing";
+
+    // A driven player's modes (full, volume only, hidden), a presented
+    // player's styles (none, embedded, full screen).
+    EXPECT_EQ(kMovieControlsFull, MovieControlsFor(0, false));
+    EXPECT_EQ(kMovieControlsMinimal, MovieControlsFor(1, false));
+    EXPECT_EQ(kMovieControlsNone, MovieControlsFor(2, false));
+    EXPECT_EQ(kMovieControlsNone, MovieControlsFor(0, true));
+    EXPECT_EQ(kMovieControlsMinimal, MovieControlsFor(1, true));
+    EXPECT_EQ(kMovieControlsFull, MovieControlsFor(2, true));
+}
+
+namespace
+{
+    // The surface as the display would show it, top row first.
+    std::vector<uint8_t> ReadSurface(int& width, int& height)
+    {
+        const GLSurface& surface = GetMainGLSurface();
+        width = int(surface.width);
+        height = int(surface.height);
+        std::vector<uint8_t> rows(size_t(width) * height * 4), flipped(rows.size());
+        gGLES->glBindFramebufferOES(GL_FRAMEBUFFER_OES, surface.framebuffer);
+        gGLES->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < height; ++y)
+            std::copy(rows.begin() + size_t(height - 1 - y) * width * 4, rows.begin() + size_t(height - y) * width * 4,
+                      flipped.begin() + size_t(y) * width * 4);
+        return flipped;
+    }
+
+    std::string WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = unsigned(width);
+        image.height = unsigned(height);
+        image.format = PNG_FORMAT_RGBA;
+        png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
+        return path;
+    }
+
+    int gMovieFramesObserved = 0;
+}
+
+TEST_F(PlayerMovies, TheProjectsMoviePlaysOverThePausedGameAndTheGameResumesAfter)
+{
+    SetMovieBackend(nullptr);
+    SetPlayerFrameObserver([](double) { ++gMovieFramesObserved; });
+    gMovieFramesObserved = 0;
+    const int gameFrames = GetTimeManager().GetFrameCount();
+    MoviePlayerContext movie;
+    // Sky blue around the picture, fitted whole, no controls.
+    movie.InitAndPlay(VEXEL_TEST_MOVIE, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 2, kMovieScalingAspectFit, true);
+    Step(0.02); // loads: the first picture is up
+    EXPECT_TRUE(IsMovieOnScreen());
+    EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+    // The movie's clock is the engine's: 0.8 s on, picture 19 (0.75 s) shows.
+    for (int tick = 0; tick < 16; ++tick)
+        Step(0.05);
+    EXPECT_EQ(gameFrames, GetTimeManager().GetFrameCount()) << "the game stands still under the movie";
+    EXPECT_EQ(17, gMovieFramesObserved) << "each movie frame is a display frame the host counts";
+
+    int width = 0, height = 0;
+    const std::vector<uint8_t> shown = ReadSurface(width, height);
+    const std::string actual = WritePng(s_Home + "/movie.png", shown, width, height);
+    if (const char* update = getenv("VEXEL_WRITE_MOVIE_GOLDEN"))
+        WritePng(update, shown, width, height);
+    EXPECT_EQ("", png_compare::ComparePictures(actual, VEXEL_MOVIE_GOLDEN, s_Home + "/movie-difference.png"))
+        << "the picture is " << actual;
+
+    // A tap cancels only after half a second: this one plays on to the end.
+    for (int tick = 0; tick < 40 && MoviePlayerContext::IsPlaying(); ++tick)
+        Step(0.05);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_FALSE(IsMovieOnScreen());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+    const int framesAtTheEnd = GetTimeManager().GetFrameCount();
+    Step(0.05);
+    EXPECT_EQ(framesAtTheEnd + 1, GetTimeManager().GetFrameCount()) << "the game runs again";
+    const std::vector<uint8_t> game = ReadSurface(width, height);
+    EXPECT_NEAR(255, game[0], 2) << "the camera's orange, not the movie";
+    EXPECT_NEAR(128, game[1], 2);
+    SetPlayerFrameObserver(nullptr);
+}
+
+TEST_F(PlayerMovies, ATapCancelsThePlayingMovie)
+{
+    SetMovieBackend(nullptr);
+    MoviePlayerContext_OS_3_2 movie;
+    movie.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 2, kMovieScalingFill, true);
+    Step(0.02);
+    EXPECT_TRUE(IsMovieOnScreen());
+    Step(0.6);
+    Touch(4, 0);
+    Touch(4, 3);
+    Step(0.02);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_FALSE(IsMovieOnScreen());
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+}
+
+TEST_F(PlayerMovies, ADamagedOrMissingMovieIsRefusedWithItsErrorAndTheGameResumes)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4000u);
+    std::string garbage(4096, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 2654435761u) >> 13);
+    std::string scrambled = whole; // the header whole, every packet after it damaged
+    for (size_t i = 600; i < scrambled.size(); i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* error; // the start of the error logged; null: plays what it can and ends
+    };
+    const Case cases[] = {{"truncated.mkv", whole.substr(0, 300), "The movie "},
+                          {"garbage.mkv", garbage, "The movie "},
+                          {"missing.mkv", std::string(), "The movie "},
+                          {"scrambled.mkv", scrambled, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = s_Home + "/" + c.name;
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        gLoggedAt.clear();
+        gPreviousPreprocess = GetLogPreprocessCallback();
+        SetLogPreprocessCallback(&RecordLocation);
+        MoviePlayerContext movie;
+        movie.InitAndPlay(path, kBlack, 0, 0, false);
+        for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+            Step(0.05);
+        SetLogPreprocessCallback(gPreviousPreprocess);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+        const std::vector<std::string> lines = TakeLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ("pause: True", lines.front());
+        EXPECT_EQ("pause: False", lines.back());
+        if (c.error)
+        {
+            ASSERT_EQ(3u, lines.size());
+            EXPECT_EQ(0u, lines[1].find(std::string(c.error) + path)) << lines[1];
+            EXPECT_EQ("PlatformDependent/iPhonePlayer/iPhoneVideo:219", gLoggedAt);
+        }
+        Step(2.0);
+    }
+
+    // The presented kind hears no preload: its finish carries the error.
+    MoviePlayerContext_OS_3_2 presented;
+    presented.InitAndPlay(s_Home + "/missing.mkv", kBlack, 0, 0, false);
+    Step(0.02);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "The movie " + s_Home + "/missing.mkv could not be opened: No such file or directory",
+                                        "pause: False"}),
+              TakeLines());
 }

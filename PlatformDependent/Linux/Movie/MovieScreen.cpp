@@ -1,0 +1,216 @@
+#include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+
+#include <algorithm>
+
+namespace
+{
+    const MovieScreenContent* gContent = nullptr;
+    GLuint gTexture = 0;
+    int gTextureWidth = 0, gTextureHeight = 0; // powers of two holding the picture
+    int gUploadedNumber = -1;
+    const void* gUploadedFrom = nullptr;
+
+    int PowerOfTwoAtLeast(int v)
+    {
+        int p = 1;
+        while (p < v)
+            p <<= 1;
+        return p;
+    }
+
+    void ReleaseTexture()
+    {
+        if (gTexture != 0 && gGLES && gGLES->glDeleteTextures)
+            gGLES->glDeleteTextures(1, &gTexture);
+        gTexture = 0;
+        gTextureWidth = gTextureHeight = 0;
+        gUploadedNumber = -1;
+        gUploadedFrom = nullptr;
+    }
+
+    // A rectangle in pixels from the top left, as the two triangles of a strip.
+    void DrawRect(GLESFunctions& gl, float x, float y, float w, float h, int width, int height, const float* uv)
+    {
+        const float left = 2.0f * x / float(width) - 1.0f;
+        const float right = 2.0f * (x + w) / float(width) - 1.0f;
+        const float top = 1.0f - 2.0f * y / float(height);
+        const float bottom = 1.0f - 2.0f * (y + h) / float(height);
+        const float vertices[8] = {left, top, left, bottom, right, top, right, bottom};
+        gl.glVertexPointer(2, GL_FLOAT, 0, vertices);
+        if (uv)
+            gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
+        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+MovieControls MovieControlsFor(int controlMode, bool presented)
+{
+    if (presented)
+        return controlMode == 0 ? kMovieControlsNone : controlMode == 1 ? kMovieControlsMinimal : kMovieControlsFull;
+    return controlMode == 2 ? kMovieControlsNone : controlMode == 1 ? kMovieControlsMinimal : kMovieControlsFull;
+}
+
+MovieRect MoviePictureRect(int scalingMode, int movieWidth, int movieHeight, int screenWidth, int screenHeight)
+{
+    MovieRect rect;
+    if (movieWidth <= 0 || movieHeight <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return rect;
+    float w = float(screenWidth), h = float(screenHeight);
+    const float sx = float(screenWidth) / float(movieWidth), sy = float(screenHeight) / float(movieHeight);
+    switch (scalingMode)
+    {
+    case kMovieScalingNone:
+        w = float(movieWidth);
+        h = float(movieHeight);
+        break;
+    case kMovieScalingFill:
+        break;
+    case kMovieScalingAspectFill:
+        w = float(movieWidth) * std::max(sx, sy);
+        h = float(movieHeight) * std::max(sx, sy);
+        break;
+    default:
+        w = float(movieWidth) * std::min(sx, sy);
+        h = float(movieHeight) * std::min(sx, sy);
+        break;
+    }
+    rect.width = w;
+    rect.height = h;
+    rect.x = (float(screenWidth) - w) * 0.5f;
+    rect.y = (float(screenHeight) - h) * 0.5f;
+    return rect;
+}
+
+void SetMovieScreenContent(const MovieScreenContent* content)
+{
+    gContent = content;
+    if (content == nullptr)
+        ReleaseTexture();
+}
+
+bool IsMovieOnScreen()
+{
+    return gContent != nullptr;
+}
+
+bool DrawMovieScreen(unsigned framebuffer, int width, int height)
+{
+    const MovieScreenContent* content = gContent;
+    if (content == nullptr || gGLES == nullptr || width <= 0 || height <= 0)
+        return false;
+    GLESFunctions& gl = *gGLES;
+    if (gl.glBindFramebufferOES)
+        gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gl.glViewport(0, 0, width, height);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_ALPHA_TEST);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_LIGHTING);
+    gl.glDisable(GL_FOG);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearColor(content->backgroundColor[0], content->backgroundColor[1], content->backgroundColor[2],
+                    content->backgroundColor[3]);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+
+    const int units = std::max(1, gGraphicsCaps.maxTexUnits);
+    for (int i = units - 1; i >= 0; --i)
+    {
+        gl.glActiveTexture(GL_TEXTURE0 + i);
+        gl.glDisable(GL_TEXTURE_2D);
+        gl.glMatrixMode(GL_TEXTURE);
+        gl.glLoadIdentity();
+        gl.glClientActiveTexture(GL_TEXTURE0 + i);
+        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl.glDisableClientState(GL_COLOR_ARRAY);
+    gl.glDisableClientState(GL_NORMAL_ARRAY);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+
+    if (content->picture && content->width > 0 && content->height > 0)
+    {
+        if (gTexture == 0)
+            gl.glGenTextures(1, &gTexture);
+        gl.glBindTexture(GL_TEXTURE_2D, gTexture);
+        const int tw = PowerOfTwoAtLeast(content->width), th = PowerOfTwoAtLeast(content->height);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (tw != gTextureWidth || th != gTextureHeight)
+        {
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gTextureWidth = tw;
+            gTextureHeight = th;
+            gUploadedNumber = -1;
+        }
+        if (gUploadedNumber != content->pictureNumber || gUploadedFrom != content)
+        {
+            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, content->width, content->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                               content->picture);
+            gUploadedNumber = content->pictureNumber;
+            gUploadedFrom = content;
+        }
+        gl.glEnable(GL_TEXTURE_2D);
+        gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Half a texel in at the edges: the unused part of the texture never
+        // bleeds in.
+        const float u0 = 0.5f / float(tw), v0 = 0.5f / float(th);
+        const float u1 = (float(content->width) - 0.5f) / float(tw), v1 = (float(content->height) - 0.5f) / float(th);
+        const float uv[8] = {u0, v0, u0, v1, u1, v0, u1, v1};
+        const MovieRect rect = MoviePictureRect(content->scalingMode, content->width, content->height, width, height);
+        DrawRect(gl, rect.x, rect.y, rect.width, rect.height, width, height, uv);
+        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.glDisable(GL_TEXTURE_2D);
+    }
+
+    if (content->controls != kMovieControlsNone)
+    {
+        const float progress = std::clamp(content->progress, 0.0f, 1.0f);
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (content->controls == kMovieControlsMinimal)
+        {
+            const float line = std::max(1.0f, float(height) / 80.0f);
+            gl.glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
+            DrawRect(gl, 0.0f, float(height) - line, float(width) * progress, line, width, height, nullptr);
+        }
+        else
+        {
+            // A dark strip along the bottom, the time played in it, and the
+            // stop mark (a square) at its left.
+            const float bar = std::max(4.0f, float(height) / 12.0f);
+            const float top = float(height) - bar;
+            gl.glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
+            DrawRect(gl, 0.0f, top, float(width), bar, width, height, nullptr);
+            const float mark = bar * 0.5f;
+            gl.glColor4f(1.0f, 1.0f, 1.0f, 0.9f);
+            DrawRect(gl, mark * 0.5f, top + mark * 0.5f, mark, mark, width, height, nullptr);
+            const float left = mark * 2.0f, track = std::max(0.0f, float(width) - left - mark * 0.5f);
+            const float thickness = std::max(1.0f, bar / 6.0f);
+            gl.glColor4f(0.5f, 0.5f, 0.5f, 0.9f);
+            DrawRect(gl, left, top + (bar - thickness) * 0.5f, track, thickness, width, height, nullptr);
+            gl.glColor4f(1.0f, 1.0f, 1.0f, 0.9f);
+            DrawRect(gl, left, top + (bar - thickness) * 0.5f, track * progress, thickness, width, height, nullptr);
+        }
+        gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.glDisable(GL_BLEND);
+    }
+    gl.glDisableClientState(GL_VERTEX_ARRAY);
+    // Everything above went around the device: it must set its state again.
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->InvalidateState();
+    return true;
+}

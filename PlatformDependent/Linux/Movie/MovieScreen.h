@@ -1,0 +1,55 @@
+#pragma once
+// What a playing movie shows over the paused game: the background colour
+// everywhere, the current picture placed by the scaling mode, and the
+// control overlay. The host draws it each display tick while the movie is up.
+#include <cstdint>
+
+// The scaling modes a movie is started with.
+enum MovieScalingMode
+{
+    kMovieScalingNone = 0,       // the movie's own size, centred
+    kMovieScalingAspectFit = 1,  // as large as fits whole, bars around it
+    kMovieScalingAspectFill = 2, // covers the screen, the overflow cut off
+    kMovieScalingFill = 3        // stretched to the screen
+};
+
+// The overlays drawn over the picture.
+enum MovieControls
+{
+    kMovieControlsNone = 0,
+    kMovieControlsMinimal = 1, // a thin line of the time played
+    kMovieControlsFull = 2     // a bar with the time played and a stop mark
+};
+
+// The control mode as the two kinds of player take it: a driven player's
+// mode (0 full, 1 volume only, 2 hidden) or a presented player's style
+// (0 none, 1 embedded, 2 full screen). Other values show the full controls.
+MovieControls MovieControlsFor(int controlMode, bool presented);
+
+struct MovieRect
+{
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f; // y from the top
+};
+// Where a movie of movieWidth x movieHeight lands on the screen; an unknown
+// mode fits it as aspect fit does.
+MovieRect MoviePictureRect(int scalingMode, int movieWidth, int movieHeight, int screenWidth, int screenHeight);
+
+struct MovieScreenContent
+{
+    float backgroundColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    int scalingMode = kMovieScalingAspectFit;
+    MovieControls controls = kMovieControlsNone;
+    const uint8_t* picture = nullptr; // RGBA, top row first
+    int width = 0;
+    int height = 0;
+    int pictureNumber = 0; // a new number uploads the picture again
+    float progress = 0.0f; // 0 to 1
+};
+
+// The movie on screen, or null. What it points at stays the caller's and
+// must live until replaced.
+void SetMovieScreenContent(const MovieScreenContent* content);
+bool IsMovieOnScreen();
+// Draws into the framebuffer of width x height pixels; false (nothing drawn)
+// when no movie is up. The device's cached state is invalidated afterwards.
+bool DrawMovieScreen(unsigned framebuffer, int width, int height);

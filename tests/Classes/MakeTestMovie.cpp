@@ -1,0 +1,164 @@
+// Makes the movie the movie tests play: 64 x 48 pictures at 24 a second,
+// four upright colour bars (red, green, blue, yellow) with a white square
+// that steps right every half second, and a 440 Hz tone at 22050 samples a
+// second, so the player must resample it. Written bit-exact: the same file
+// every build.
+//   make_test_movie OUTPUT [SECONDS]
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+    const int kWidth = 64, kHeight = 48, kRate = 24, kToneRate = 22050;
+
+    void Fail(const char* what)
+    {
+        fprintf(stderr, "make_test_movie: %s\n", what);
+        exit(1);
+    }
+
+    void Draw(std::vector<uint8_t>& rgb, int frame)
+    {
+        static const uint8_t kBars[4][3] = {{220, 30, 30}, {30, 200, 40}, {30, 50, 220}, {230, 220, 30}};
+        const int squareX = 16 * ((frame / (kRate / 2)) % 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                uint8_t* p = &rgb[size_t(y * kWidth + x) * 3];
+                const bool square = x >= squareX && x < squareX + 16 && y >= 16 && y < 32;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = square ? 255 : kBars[x / 16][c];
+            }
+    }
+
+    void Write(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+    {
+        if (avcodec_send_frame(codec, frame) < 0)
+            Fail("the encoder refused a frame");
+        AVPacket* packet = av_packet_alloc();
+        while (avcodec_receive_packet(codec, packet) == 0)
+        {
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(out, packet) < 0)
+                Fail("cannot write a packet");
+        }
+        av_packet_free(&packet);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        Fail("usage: make_test_movie OUTPUT [SECONDS]");
+    const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
+    const int frames = int(std::lround(seconds * kRate));
+
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "matroska", argv[1]) < 0)
+        Fail("no Matroska muxer");
+    out->flags |= AVFMT_FLAG_BITEXACT;
+
+    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    if (!videoCodec || !audioCodec)
+        Fail("no MPEG-4 or PCM encoder");
+    AVStream* videoStream = avformat_new_stream(out, nullptr);
+    AVStream* audioStream = avformat_new_stream(out, nullptr);
+    AVCodecContext* video = avcodec_alloc_context3(videoCodec);
+    video->width = kWidth;
+    video->height = kHeight;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = AVRational{1, kRate};
+    video->framerate = AVRational{kRate, 1};
+    video->gop_size = kRate / 2;
+    video->max_b_frames = 0;
+    video->thread_count = 1;
+    video->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_QSCALE;
+    video->global_quality = FF_QP2LAMBDA * 2;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(video, videoCodec, nullptr) < 0)
+        Fail("cannot open the MPEG-4 encoder");
+    avcodec_parameters_from_context(videoStream->codecpar, video);
+    videoStream->time_base = video->time_base;
+
+    AVCodecContext* audio = avcodec_alloc_context3(audioCodec);
+    audio->sample_fmt = AV_SAMPLE_FMT_S16;
+    audio->sample_rate = kToneRate;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    av_channel_layout_copy(&audio->ch_layout, &mono);
+    audio->time_base = AVRational{1, kToneRate};
+    audio->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (avcodec_open2(audio, audioCodec, nullptr) < 0)
+        Fail("cannot open the PCM encoder");
+    avcodec_parameters_from_context(audioStream->codecpar, audio);
+    audioStream->time_base = audio->time_base;
+
+    if (avio_open(&out->pb, argv[1], AVIO_FLAG_WRITE) < 0)
+        Fail("cannot create the output file");
+    if (avformat_write_header(out, nullptr) < 0)
+        Fail("cannot write the header");
+
+    SwsContext* toYuv = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGB24, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+                                       SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = kWidth;
+    picture->height = kHeight;
+    av_frame_get_buffer(picture, 0);
+
+    // Sound in tenths of a second, interleaved with the pictures in time.
+    const int samplesPerChunk = kToneRate / 10;
+    const int totalSamples = int(std::lround(seconds * kToneRate));
+    int samplesWritten = 0;
+    AVFrame* sound = av_frame_alloc();
+    for (int f = 0; f < frames; ++f)
+    {
+        while (samplesWritten < totalSamples && double(samplesWritten) / kToneRate <= double(f) / kRate)
+        {
+            av_frame_unref(sound);
+            sound->format = AV_SAMPLE_FMT_S16;
+            sound->sample_rate = kToneRate;
+            av_channel_layout_copy(&sound->ch_layout, &mono);
+            sound->nb_samples = std::min(samplesPerChunk, totalSamples - samplesWritten);
+            av_frame_get_buffer(sound, 0);
+            int16_t* samples = reinterpret_cast<int16_t*>(sound->data[0]);
+            for (int i = 0; i < sound->nb_samples; ++i)
+                samples[i] = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * 440.0 * (samplesWritten + i) / kToneRate)));
+            sound->pts = samplesWritten;
+            samplesWritten += sound->nb_samples;
+            Write(out, audio, audioStream, sound);
+        }
+        Draw(rgb, f);
+        av_frame_make_writable(picture);
+        const uint8_t* planes[1] = {rgb.data()};
+        const int strides[1] = {kWidth * 3};
+        sws_scale(toYuv, planes, strides, 0, kHeight, picture->data, picture->linesize);
+        picture->pts = f;
+        picture->quality = video->global_quality;
+        Write(out, video, videoStream, picture);
+    }
+    Write(out, video, videoStream, nullptr);
+    Write(out, audio, audioStream, nullptr);
+    av_write_trailer(out);
+    avio_closep(&out->pb);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    sws_freeContext(toYuv);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    avformat_free_context(out);
+    return 0;
+}
