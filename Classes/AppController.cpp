@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "PlatformDependent/Linux/WebView/WebPageView.h"
 #include "PlatformDependent/iPhonePlayer/PlatformWWW.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSetup.h"
@@ -319,6 +320,8 @@ bool AppController::Repaint()
     }
     // Movies keep their timers and events running while the player is paused.
     RunMovieRunLoop(GetTimeSinceStartup());
+    // A web page's window runs beside the game, paused or not.
+    PumpWebPageEvents();
     UpdateInputState();
     if (m_Tilt)
         m_Tilt->Poll(GetTimeSinceStartup());

@@ -36,6 +36,8 @@ PACKAGES=(
   libmp3lame-dev
   # movies: FFmpeg's demuxers, decoders, scaler and resampler
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # in-app web pages: WebKitGTK (headless on a private Xvfb, listed above)
+  libwebkit2gtk-4.1-dev
   # the download tests' self-signed TLS server
   libssl-dev
   # the game content's level writer and names check

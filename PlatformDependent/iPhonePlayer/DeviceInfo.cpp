@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -267,12 +268,36 @@ WebViewController::~WebViewController()
 
 void WebViewController::Load(const std::string& url)
 {
+    static const WebPageRect kPage = {0.0f, 16.0f, 320.0f, 432.0f};
+    static const WebPageRect kButton = {0.0f, 448.0f, 320.0f, 32.0f};
     m_Shown = true;
-    OpenURL(url);
+    m_URL = url;
+    int width = 320, height = 480;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        if (screen->GetWidth() > 0 && screen->GetHeight() > 0)
+        {
+            width = screen->GetWidth();
+            height = screen->GetHeight();
+        }
+    }
+    if (!m_View)
+        m_View = std::make_unique<WebPageView>(static_cast<WebPageViewDelegate&>(*this));
+    std::string error;
+    if (!m_View->Show(kPage, kButton, 320.0f, 480.0f, width, height, error))
+    {
+        m_View.reset();
+        ErrorString("The web view cannot be shown (" + error + "): " + url + " goes to the system browser");
+        OpenURL(url);
+        return;
+    }
+    m_View->LoadURL(url);
 }
 
 void WebViewController::Action()
 {
+    if (m_View)
+        m_View->Hide();
     m_Shown = false;
     SetPlayerPauseState(kPlayerRunning);
 }
@@ -281,6 +306,8 @@ void WebViewController::DidFailLoadWithError(const std::string& localizedDescrip
 {
     m_Page = "<html><center><font size=+5 color='red'>An error occurred:<br>" + localizedDescription +
              "</font></center></html>";
+    if (m_View)
+        m_View->LoadHTML(m_Page, m_URL);
 }
 
 AdslyManager& AdslyManager::sharedManager()

@@ -1,7 +1,9 @@
 #pragma once
+#include "PlatformDependent/Linux/WebView/WebPageView.h"
 // The device's answers for the engine and the scripts (language, folders,
 // reachability, generation, model, identifier), the system browser, the
 // GUI's copy buffer, the in-app web view and the ad network's glue.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,14 +61,20 @@ struct DeviceInfoSource
 // Null restores the defaults; either way the kept answers are forgotten.
 void SetDeviceInfoSource(const DeviceInfoSource* source);
 
-// An in-app page with a Close button. There is no page renderer on this
-// platform: a page to load goes to the system browser instead, and the
-// controller shows only its Close button.
-class WebViewController
+// An in-app page with a Close button. WebKitGTK draws the page in a window of
+// its own (PlatformDependent/Linux/WebView): the page's frame (0, 16, 320,
+// 432) and the button's (0, 448, 320, 32), in points of a 320 x 480 screen,
+// are scaled to the game's window; headless the window is offscreen. The
+// host pumps its events from the player's loop. Where no window can be made
+// (no X server to start) the error is logged and the page goes to the
+// system browser instead, as OpenURL does.
+class WebViewController : private WebPageViewDelegate
 {
 public:
     WebViewController();
-    ~WebViewController();
+    ~WebViewController() override;
+    WebViewController(const WebViewController&) = delete;
+    WebViewController& operator=(const WebViewController&) = delete;
     void Load(const std::string& url);
     // The Close button: the views go and the player runs again.
     void Action();
@@ -76,10 +84,20 @@ public:
     void DidFailLoadWithError(const std::string& localizedDescription);
 
     bool IsShown() const { return m_Shown; }
+    // The error page last shown; empty before any failure.
     const std::string& GetShownPage() const { return m_Page; }
+    // The page's view while there is one (tests read what it shows).
+    WebPageView* GetView() const { return m_View.get(); }
 
 private:
+    void WebPageDidStartLoad() override { DidStartLoad(); }
+    void WebPageDidFinishLoad() override { DidFinishLoad(); }
+    void WebPageDidFailLoad(const std::string& description) override { DidFailLoadWithError(description); }
+    void WebPageClose() override { Action(); }
+
+    std::unique_ptr<WebPageView> m_View;
     bool m_Shown = false;
+    std::string m_URL;
     std::string m_Page;
 };
 

@@ -18,15 +18,22 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/PngCompare.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -532,13 +539,87 @@ TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
     SetScreenshotHooks(ScreenshotHooks());
 }
 
-TEST_F(PlayerMovies, TheWebViewsCloseButtonResumesThePlayer)
+namespace
 {
+    // A port nothing listens on: taken from the system, then let go.
+    int DeadLoopbackPort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            abort();
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    // Display ticks of the player until done() holds, for at most a minute:
+    // the web view's first page starts its X server and its web process.
+    bool TickUntil(const std::function<bool()>& done, AppController& controller)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            controller.Repaint();
+            WaitForWebPage([] { return false; }, 0.005);
+        }
+        return true;
+    }
+}
+
+TEST_F(PlayerMovies, TheWebViewShowsALoopbackPageHeadlessAndTheErrorPageForADeadAddress)
+{
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.headers = {{"Content-Type", "text/html"}};
+        response.body = "<html><head><title>Loopback page</title></head><body><p>Served on loopback</p></body></html>";
+        return response;
+    });
     WebViewController web;
-    SetPlayerPauseState(kPlayerPaused);
-    web.Load("https://example.invalid/help"); // headless: only logged
-    web.Action();
+    SetPlayerPauseState(kPlayerPaused); // as the code that shows it does
+    const int framesBefore = GetTimeManager().GetFrameCount();
+    web.Load(server.Url("/help"));
+    ASSERT_NE(nullptr, web.GetView()) << "no web view could be made";
+    EXPECT_TRUE(web.IsShown());
+    EXPECT_TRUE(web.GetView()->IsHeadless());
+    // The frame (0, 16, 320, 432) of a 320 x 480 screen on the 32 x 32 window.
+    EXPECT_FLOAT_EQ(0.0f, web.GetView()->GetPageFrame().x);
+    EXPECT_FLOAT_EQ(16.0f * 32.0f / 480.0f, web.GetView()->GetPageFrame().y);
+    EXPECT_FLOAT_EQ(32.0f, web.GetView()->GetPageFrame().width);
+    EXPECT_FLOAT_EQ(432.0f * 32.0f / 480.0f, web.GetView()->GetPageFrame().height);
+    ASSERT_TRUE(TickUntil([&] { return web.GetView()->GetTitle() == "Loopback page" && !web.GetView()->IsLoading(); }, *s_Controller))
+        << "title \"" << web.GetView()->GetTitle() << "\" at " << web.GetView()->GetURI();
+    std::string text;
+    ASSERT_TRUE(web.GetView()->GetPageText(text, 30.0));
+    EXPECT_EQ("Served on loopback", text);
+    EXPECT_EQ("", web.GetShownPage()) << "no error page for a page that loaded";
+
+    // Nothing listens: the error page shows the failure's description.
+    const std::string dead = "http://127.0.0.1:" + std::to_string(DeadLoopbackPort()) + "/gone";
+    web.Load(dead);
+    ASSERT_TRUE(TickUntil([&] { return !web.GetShownPage().empty() && !web.GetView()->IsLoading(); }, *s_Controller));
+    const std::string prefix = "<html><center><font size=+5 color='red'>An error occurred:<br>";
+    ASSERT_EQ(0u, web.GetShownPage().find(prefix)) << web.GetShownPage();
+    const std::string suffix = "</font></center></html>";
+    ASSERT_EQ(web.GetShownPage().size() - suffix.size(), web.GetShownPage().rfind(suffix));
+    const std::string description = web.GetShownPage().substr(prefix.size(), web.GetShownPage().size() - prefix.size() - suffix.size());
+    EXPECT_EQ("Could not connect to 127.0.0.1: Connection refused", description);
+    std::string shown;
+    EXPECT_TRUE(TickUntil([&] { return web.GetView()->GetPageText(shown, 5.0) && shown == "An error occurred:\n" + description; },
+                          *s_Controller))
+        << "the view shows \"" << shown << "\", not the error page";
+    EXPECT_EQ(dead, web.GetView()->GetURI()) << "in place of the page that failed";
+
+    // The game ran no frame while paused; the Close button resumes it.
+    EXPECT_EQ(framesBefore, GetTimeManager().GetFrameCount());
+    web.GetView()->PressClose();
     EXPECT_FALSE(web.IsShown());
+    EXPECT_FALSE(web.GetView()->IsShown());
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 

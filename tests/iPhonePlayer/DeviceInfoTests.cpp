@@ -237,9 +237,8 @@ TEST(CopyBuffer, HoldsOneStringForTheProcess)
 
 TEST(WebView, AFailedPageShowsTheErrorAndAdGlueTakesNulls)
 {
+    // The page itself is loaded by the player's tests (test_PlayerDevice).
     WebViewController controller;
-    controller.Load("https://example.invalid/"); // headless: logged, nothing opened
-    EXPECT_TRUE(controller.IsShown());
     controller.DidFailLoadWithError("The host could not be found.");
     EXPECT_EQ("<html><center><font size=+5 color='red'>An error occurred:<br>The host could not be found.</font></center></html>",
               controller.GetShownPage());
