@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "PlatformDependent/Linux/Movie/MovieDecoder.h"
+#include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The image lives in its own block, so reads past it are caught.
     std::vector<uint8_t> image(data, data + size);
-    MovieDecoder decoder;
+    MovieFileDecoder decoder;
     std::string error;
     if (!decoder.OpenMemory(image.data(), image.size(), error))
         return 0;

@@ -846,3 +846,104 @@ TEST_F(PlayerMovies, ADamagedOrMissingMovieIsRefusedWithItsErrorAndTheGameResume
                                         "pause: False"}),
               TakeLines());
 }
+
+namespace
+{
+    // The player's modules looked for in an empty folder while it lives.
+    struct ModulesMissing
+    {
+        ModulesMissing() : folder(MakeTempFolder()) { setenv("VEXEL_PLAYER_MODULES", folder.c_str(), 1); }
+        ~ModulesMissing()
+        {
+            unsetenv("VEXEL_PLAYER_MODULES");
+            fs::remove_all(folder);
+        }
+        std::string folder;
+    };
+}
+
+TEST_F(PlayerMovies, WithoutItsModuleAMovieIsRefusedAndAPageGoesToTheSystemBrowserWithTheLoadersError)
+{
+    SetMovieBackend(nullptr);
+    {
+        ModulesMissing missing;
+        gLoggedAt.clear();
+        gPreviousPreprocess = GetLogPreprocessCallback();
+        SetLogPreprocessCallback(&RecordLocation);
+        MoviePlayerContext movie;
+        movie.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 0, 0, false);
+        for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+            Step(0.05);
+        SetLogPreprocessCallback(gPreviousPreprocess);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        EXPECT_FALSE(IsMovieOnScreen());
+        EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+        EXPECT_EQ((std::vector<std::string>{"pause: True",
+                                            "The movie " VEXEL_TEST_MOVIE " cannot be played: the module libvexel_movie.so could not be loaded: " +
+                                                missing.folder + "/libvexel_movie.so: cannot open shared object file: No such file or directory",
+                                            "pause: False"}),
+                  TakeLines());
+        EXPECT_EQ("PlatformDependent/iPhonePlayer/iPhoneVideo:219", gLoggedAt);
+
+        // The page goes where it went before there was a web view.
+        WebViewController web;
+        web.Load("http://127.0.0.1:9/help");
+        EXPECT_EQ(nullptr, web.GetView());
+        EXPECT_EQ((std::vector<std::string>{"The web view cannot be shown (the module libvexel_webview.so could not be loaded: " +
+                                                missing.folder +
+                                                "/libvexel_webview.so: cannot open shared object file: No such file or directory): "
+                                                "http://127.0.0.1:9/help goes to the system browser",
+                                            "OpenURL: no desktop to open http://127.0.0.1:9/help in (headless)"}),
+                  TakeLines({"The web view", "OpenURL"}));
+        Step(1.0);
+    }
+
+    // Found again, the module plays the next movie.
+    MoviePlayerContext movie;
+    movie.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 0, 0, false);
+    bool shown = false;
+    for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+    {
+        Step(0.05);
+        shown = shown || IsMovieOnScreen();
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+}
+
+namespace
+{
+    // What the dynamic loader maps for a program or module, as ldd lists it.
+    std::string LinkedLibraries(const std::string& file)
+    {
+        std::string listed;
+        if (FILE* pipe = popen(("ldd '" + file + "' 2>&1").c_str(), "r"))
+        {
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                listed.append(buffer, got);
+            pclose(pipe);
+        }
+        return listed;
+    }
+}
+
+TEST(PlayerDevice, ThePlayerStartsWithoutTheMovieAndWebLibrariesThatOnlyItsModulesLink)
+{
+    const std::string player = LinkedLibraries(VEXEL_PLAYER);
+    ASSERT_NE(std::string::npos, player.find("libc.so")) << player;
+    const std::string folder = fs::path(VEXEL_PLAYER).parent_path().string();
+    const std::string movie = LinkedLibraries(folder + "/libvexel_movie.so");
+    const std::string web = LinkedLibraries(folder + "/libvexel_webview.so");
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libswscale.so", "libswresample.so"})
+    {
+        EXPECT_EQ(std::string::npos, player.find(library)) << library;
+        EXPECT_NE(std::string::npos, movie.find(library)) << library;
+    }
+    for (const char* library : {"libwebkit2gtk-4.1.so", "libgtk-3.so", "libjavascriptcoregtk-4.1.so"})
+    {
+        EXPECT_EQ(std::string::npos, player.find(library)) << library;
+        EXPECT_NE(std::string::npos, web.find(library)) << library;
+    }
+}

@@ -1,58 +1,50 @@
 #pragma once
-// One movie file demuxed and decoded on the caller's thread: pictures as RGBA
-// at the movie's own size, sound as 16-bit stereo at kMovieAudioRate. The
-// caller names the time to show; the decoder reads as far as that time needs
-// and no further, so the same times give the same pictures every run.
+// The player's movie decoder: one movie, decoded on the caller's thread by
+// the movie module (libvexel_movie.so, which alone links FFmpeg's libraries)
+// loaded on the first open. Pictures are RGBA at the movie's own size, sound
+// 16-bit stereo at kMovieAudioRate. The caller names the time to show; the
+// decoder reads as far as that time needs and no further, so the same times
+// give the same pictures every run.
+#include "PlatformDependent/Linux/Movie/MovieModule.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct AVIOContext;
-struct SwsContext;
-struct SwrContext;
-
-const int kMovieAudioRate = 44100;
-const int kMovieAudioChannels = 2;
 
 class MovieDecoder
 {
 public:
-    MovieDecoder();
+    MovieDecoder() = default;
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
     // A path (relative ones from the current folder, the data folder in the
     // player), a file:// URL or an http(s) URL. Opening reads as far as the
-    // first picture: false, with the reason, when there is none to show.
+    // first picture: false, with the reason, when there is none to show or
+    // the movie module cannot be loaded.
     bool Open(const std::string& location, std::string& error);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
 
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
-    bool HasAudio() const { return m_Audio != nullptr; }
+    int Width() const;
+    int Height() const;
+    bool HasAudio() const;
     // The length the file declares, in seconds; 0 when it declares none.
-    double Length() const { return m_Length; }
+    double Length() const;
 
     // Makes current the last picture due at `time` seconds from the movie's
     // first picture (the first picture before that).
     void DecodeUntil(double time);
-    // The current picture: Width x Height RGBA, top row first.
-    const std::vector<uint8_t>& Picture() const { return m_Picture; }
+    // The current picture: Width x Height RGBA, top row first; null before
+    // a movie is open.
+    const uint8_t* Picture() const;
     // Counts the pictures made current so far: a change means a new one.
-    int PictureNumber() const { return m_PictureNumber; }
+    int PictureNumber() const;
     // Every picture was shown and `time` is past the last one's duration.
     bool Ended(double time) const;
     // Pictures and sound packets the decoder refused (damage) so far.
-    int DamagedPackets() const { return m_Damaged; }
+    int DamagedPackets() const;
 
     // Sound decoded so far and not yet taken, in frames of two samples; any
     // thread may take it.
@@ -60,48 +52,8 @@ public:
     size_t QueuedAudioFrames() const;
 
 private:
-    bool Start(const std::string& name, std::string& error);
-    bool DecodeNextPicture();
-    void ReadPacket();
-    void DecodeAudio(AVPacket* packet);
-    void ConvertNext();
-    void Close();
+    bool Opened(VexelMovie* movie, const char* reason, std::string& error);
 
-    AVFormatContext* m_Format = nullptr;
-    AVIOContext* m_IO = nullptr;
-    AVCodecContext* m_Video = nullptr;
-    AVCodecContext* m_Audio = nullptr;
-    int m_VideoStream = -1;
-    int m_AudioStream = -1;
-    SwsContext* m_Scale = nullptr;
-    SwrContext* m_Resample = nullptr;
-    AVFrame* m_Next = nullptr;
-    AVFrame* m_AudioFrame = nullptr;
-    AVFrame* m_AudioOut = nullptr;
-    AVPacket* m_Packet = nullptr;
-    int m_Width = 0;
-    int m_Height = 0;
-    double m_TimeBase = 0.0;
-    double m_FrameDuration = 0.04;
-    double m_Length = 0.0;
-    bool m_HaveOrigin = false;
-    double m_Origin = 0.0;
-    bool m_HaveNext = false;
-    double m_NextTime = 0.0;
-    double m_PictureTime = 0.0;
-    int m_PictureNumber = 0;
-    bool m_InputEnded = false;
-    bool m_VideoEnded = false;
-    int m_Damaged = 0;
-    std::vector<uint8_t> m_Picture;
-
-    // In memory.
-    const uint8_t* m_Data = nullptr;
-    size_t m_Size = 0;
-    size_t m_Position = 0;
-    friend int MovieMemoryRead(void* opaque, uint8_t* buffer, int size);
-    friend int64_t MovieMemorySeek(void* opaque, int64_t offset, int whence);
-
-    mutable std::mutex m_AudioLock;
-    std::deque<int16_t> m_AudioQueue;
+    const VexelMovieModuleTable* m_Module = nullptr;
+    VexelMovie* m_Movie = nullptr;
 };

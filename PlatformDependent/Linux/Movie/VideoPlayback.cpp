@@ -79,7 +79,7 @@ namespace
                 m_LastTime = now;
                 m_HasLastTime = true;
                 m_Decoder->DecodeUntil(m_MovieTime);
-                m_Screen.picture = m_Decoder->Picture().data();
+                m_Screen.picture = m_Decoder->Picture();
                 m_Screen.pictureNumber = m_Decoder->PictureNumber();
                 if (m_Length > 0.0)
                     m_Screen.progress = float(std::min(1.0, m_MovieTime / m_Length));
@@ -109,7 +109,7 @@ namespace
             m_Length = m_Decoder->Length();
             m_Screen.width = m_Decoder->Width();
             m_Screen.height = m_Decoder->Height();
-            m_Screen.picture = m_Decoder->Picture().data();
+            m_Screen.picture = m_Decoder->Picture();
             m_Screen.pictureNumber = m_Decoder->PictureNumber();
             // The presented player plays once loaded; the driven one waits
             // for its context to hear the preload.

@@ -1,6 +1,8 @@
 #pragma once
 // In-app web pages, drawn by WebKitGTK in a window of their own with a Close
-// button under the page. Over a display the window sits beside the game's;
+// button under the page. WebKitGTK and GTK are linked only by the web view
+// module (libvexel_webview.so, WebViewModule.h), loaded when the first page
+// is shown. Over a display the window sits beside the game's;
 // headless (no display, or a headless player) it is an offscreen window on a
 // private X server that the first page starts, so pages load and render the
 // same with no display at all. GTK's events are handled only when the host
@@ -38,7 +40,8 @@ public:
     // Shows the window: the page and the button at these frames, given in
     // points of a screen of screenWidth x screenHeight, are scaled to a window
     // of windowWidth x windowHeight pixels. False, with the reason, when no
-    // window can be made (no GTK display, no X server to start).
+    // window can be made (the web view module cannot be loaded, no GTK
+    // display, no X server to start).
     bool Show(const WebPageRect& page, const WebPageRect& button, float screenWidth, float screenHeight, int windowWidth,
               int windowHeight, std::string& error);
     void Hide();
@@ -59,11 +62,10 @@ public:
     // As a click on the Close button.
     void PressClose();
 
-    struct Widgets;
-
 private:
     WebPageViewDelegate& m_Delegate;
-    Widgets* m_Widgets = nullptr;
+    const struct VexelWebViewModuleTable* m_Module = nullptr;
+    struct VexelWebPage* m_Page = nullptr;
     bool m_Shown = false;
     WebPageRect m_PageFrame;
 };

@@ -1,0 +1,107 @@
+#pragma once
+// FFmpeg's side of the movie module (libvexel_movie.so, MovieModule.h): one
+// movie file demuxed and decoded on the caller's thread: pictures as RGBA
+// at the movie's own size, sound as 16-bit stereo at kMovieAudioRate. The
+// caller names the time to show; the decoder reads as far as that time needs
+// and no further, so the same times give the same pictures every run.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVIOContext;
+struct SwsContext;
+struct SwrContext;
+
+#include "PlatformDependent/Linux/Movie/MovieModule.h"
+
+class MovieFileDecoder
+{
+public:
+    MovieFileDecoder();
+    ~MovieFileDecoder();
+    MovieFileDecoder(const MovieFileDecoder&) = delete;
+    MovieFileDecoder& operator=(const MovieFileDecoder&) = delete;
+
+    // A path (relative ones from the current folder, the data folder in the
+    // player), a file:// URL or an http(s) URL. Opening reads as far as the
+    // first picture: false, with the reason, when there is none to show.
+    bool Open(const std::string& location, std::string& error);
+    // The same from bytes in memory, which must outlive the decoder.
+    bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    bool HasAudio() const { return m_Audio != nullptr; }
+    // The length the file declares, in seconds; 0 when it declares none.
+    double Length() const { return m_Length; }
+
+    // Makes current the last picture due at `time` seconds from the movie's
+    // first picture (the first picture before that).
+    void DecodeUntil(double time);
+    // The current picture: Width x Height RGBA, top row first.
+    const std::vector<uint8_t>& Picture() const { return m_Picture; }
+    // Counts the pictures made current so far: a change means a new one.
+    int PictureNumber() const { return m_PictureNumber; }
+    // Every picture was shown and `time` is past the last one's duration.
+    bool Ended(double time) const;
+    // Pictures and sound packets the decoder refused (damage) so far.
+    int DamagedPackets() const { return m_Damaged; }
+
+    // Sound decoded so far and not yet taken, in frames of two samples; any
+    // thread may take it.
+    size_t TakeAudio(int16_t* out, size_t frames);
+    size_t QueuedAudioFrames() const;
+
+private:
+    bool Start(const std::string& name, std::string& error);
+    bool DecodeNextPicture();
+    void ReadPacket();
+    void DecodeAudio(AVPacket* packet);
+    void ConvertNext();
+    void Close();
+
+    AVFormatContext* m_Format = nullptr;
+    AVIOContext* m_IO = nullptr;
+    AVCodecContext* m_Video = nullptr;
+    AVCodecContext* m_Audio = nullptr;
+    int m_VideoStream = -1;
+    int m_AudioStream = -1;
+    SwsContext* m_Scale = nullptr;
+    SwrContext* m_Resample = nullptr;
+    AVFrame* m_Next = nullptr;
+    AVFrame* m_AudioFrame = nullptr;
+    AVFrame* m_AudioOut = nullptr;
+    AVPacket* m_Packet = nullptr;
+    int m_Width = 0;
+    int m_Height = 0;
+    double m_TimeBase = 0.0;
+    double m_FrameDuration = 0.04;
+    double m_Length = 0.0;
+    bool m_HaveOrigin = false;
+    double m_Origin = 0.0;
+    bool m_HaveNext = false;
+    double m_NextTime = 0.0;
+    double m_PictureTime = 0.0;
+    int m_PictureNumber = 0;
+    bool m_InputEnded = false;
+    bool m_VideoEnded = false;
+    int m_Damaged = 0;
+    std::vector<uint8_t> m_Picture;
+
+    // In memory.
+    const uint8_t* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Position = 0;
+    friend int MovieMemoryRead(void* opaque, uint8_t* buffer, int size);
+    friend int64_t MovieMemorySeek(void* opaque, int64_t offset, int whence);
+
+    mutable std::mutex m_AudioLock;
+    std::deque<int16_t> m_AudioQueue;
+};

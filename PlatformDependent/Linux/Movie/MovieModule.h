@@ -1,0 +1,45 @@
+#pragma once
+// The narrow interface between the player and its movie module
+// (libvexel_movie.so), which alone links FFmpeg's libraries: plain C types
+// only, so the two sides share no C++ objects, allocators or exceptions.
+// The player looks up kMovieModuleEntry and calls it for the table.
+#include <stddef.h>
+#include <stdint.h>
+
+const int kMovieAudioRate = 44100;
+const int kMovieAudioChannels = 2;
+
+#define VEXEL_MOVIE_MODULE_FILE "libvexel_movie.so"
+#define VEXEL_MOVIE_MODULE_ENTRY "VexelMovieModule"
+// Raised whenever the table changes: a stale module is refused by it.
+const int kMovieModuleVersion = 1;
+
+extern "C" {
+typedef struct VexelMovie VexelMovie;
+
+struct VexelMovieModuleTable
+{
+    int version;
+    // Null, with the reason written to error (at most errorSize bytes,
+    // terminated), when the movie has no picture to show.
+    VexelMovie* (*open)(const char* location, char* error, size_t errorSize);
+    // The bytes must outlive the movie.
+    VexelMovie* (*openMemory)(const uint8_t* data, size_t size, char* error, size_t errorSize);
+    void (*close)(VexelMovie* movie);
+    int (*width)(const VexelMovie* movie);
+    int (*height)(const VexelMovie* movie);
+    int (*hasAudio)(const VexelMovie* movie);
+    double (*length)(const VexelMovie* movie);
+    void (*decodeUntil)(VexelMovie* movie, double time);
+    // Width x Height RGBA, top row first; valid until the next decodeUntil.
+    const uint8_t* (*picture)(const VexelMovie* movie);
+    int (*pictureNumber)(const VexelMovie* movie);
+    int (*ended)(const VexelMovie* movie, double time);
+    int (*damagedPackets)(const VexelMovie* movie);
+    // Any thread.
+    size_t (*takeAudio)(VexelMovie* movie, int16_t* out, size_t frames);
+    size_t (*queuedAudioFrames)(const VexelMovie* movie);
+};
+
+typedef const VexelMovieModuleTable* (*VexelMovieModuleEntry)(void);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Modules of our own that carry the heavy system libraries (the movie
+// decoder over FFmpeg's libraries, the web view over WebKitGTK), loaded on
+// first use so that a player that never plays a movie or shows a page never
+// maps them: they more than double what the player loads and slow every
+// start-up.
+//
+// A module is looked for in the folder named by VEXEL_PLAYER_MODULES when it
+// is set, else beside the running program, else in the build folder the
+// modules were built into. A module is loaded once and never unloaded.
+#include <string>
+
+// The entry point `entryName` of the module `fileName` (e.g.
+// "libvexel_movie.so"), or null with the reason: the module's name and what
+// the dynamic loader said.
+void* LoadPlatformModule(const char* fileName, const char* entryName, std::string& error);
