@@ -119,6 +119,12 @@ void PlayerInput::Key(int keyCode, bool down, bool control)
     if (keyCode == kRightControlKey || keyCode == kLeftControlKey)
         m_ControlHeld[keyCode == kLeftControlKey] = down;
     control = control || m_ControlHeld[0] || m_ControlHeld[1];
+    // Scripts read a backspace among the frame's typed characters.
+    if (down && keyCode == kBackspaceKey)
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->AppendInputString(std::string(1, '\b'));
+    }
     if (IsKeyboardTakingKeys())
     {
         KeyboardDelegate* keyboard = GetKeyboardDelegate();
@@ -143,6 +149,10 @@ void PlayerInput::Key(int keyCode, bool down, bool control)
 
 void PlayerInput::Text(const std::string& utf8)
 {
+    // What the keyboard typed this frame, for scripts (Input.inputString),
+    // whether or not an on-screen keyboard takes it too.
+    if (InputManager* input = GetInputManagerPtr())
+        input->AppendInputString(utf8);
     if (IsKeyboardTakingKeys())
         GetKeyboardDelegate()->InsertText(utf8);
 }

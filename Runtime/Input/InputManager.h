@@ -67,6 +67,9 @@ public:
     const float* GetWindowMovementDelta() const { return m_WindowMovementDelta; }
 
     const std::string& GetInputString() const { return m_InputString; }
+    // Text typed this frame (UTF-8; a backspace as character 8), in the
+    // order it was typed; EndFrame empties it.
+    void AppendInputString(const std::string& typed) { m_InputString += typed; }
     const std::string& GetCompositionString() const { return m_CompositionString; }
     void GetTextFieldCursorPos(int& x, int& y) const { x = m_TextFieldCursorPos[0]; y = m_TextFieldCursorPos[1]; }
     void SetTextFieldCursorPos(int x, int y) { m_TextFieldCursorPos[0] = x; m_TextFieldCursorPos[1] = y; }

@@ -280,6 +280,31 @@ TEST_F(HostInputFixture, TypedTextFeedsTheKeyboardAndKeysBypassTheInputWhileItIs
     EXPECT_TRUE(keyboard->IsDone());
 }
 
+TEST_F(HostInputFixture, TypedTextAndBackspacesAreTheFramesInputStringWithOrWithoutAKeyboard)
+{
+    Push(Text("h\xC3\xA9"));
+    Push(Key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    Push(Text("!"));
+    Frame();
+    EXPECT_EQ("h\xC3\xA9\b!", input->GetInputString());
+    EndFrame();
+    EXPECT_EQ("", input->GetInputString());
+
+    // The scripted input reaches the same sink: its text lines too.
+    GetHostInputSink()->Text("ok");
+    EXPECT_EQ("ok", input->GetInputString());
+    EndFrame();
+
+    OnScreenKeyboardOptions options;
+    std::unique_ptr<OnScreenKeyboard> keyboard(GetDeviceServices().CreateOnScreenKeyboard(options));
+    ASSERT_NE(nullptr, keyboard);
+    Push(Text("ab"));
+    Push(Key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    Frame();
+    EXPECT_EQ("a", keyboard->GetText());
+    EXPECT_EQ("ab\b", input->GetInputString());
+}
+
 TEST(WindowKeys, NamesOfWindowKeysAreTheInputManagersCodes)
 {
     struct Row

@@ -157,10 +157,46 @@ public class ControlFieldsCheck : SceneCheck
         CheckEqual(2L, dragged.DragState, "dragging");
         CheckEqual("8", string.Join(",", dragTransitions.ConvertAll(i => i.ToString()).ToArray()), "the drag transition played once");
 
+        yield return StartCoroutine(TypedText());
         yield return StartCoroutine(FieldRules());
         yield return StartCoroutine(PopupRules());
         yield return StartCoroutine(DragRules());
         yield return StartCoroutine(NoManager());
+    }
+
+    // What scripts read as the frame's typed characters, frame by frame.
+    List<string> typedStrings = new List<string>();
+    bool pollTyped;
+
+    void Update()
+    {
+        string typed = Input.inputString;
+        if (!string.IsNullOrEmpty(typed))
+            typedStrings.Add(typed.Replace("\b", "<bs>"));
+        if (pollTyped && manager != null)
+            manager.PollTypedText();
+    }
+
+    // The typed-text path of the keyboard focus, end to end: the input
+    // script's text lines and backspaces reach Input.inputString in their
+    // frames, and the kit's poll of it edits the focused field at its caret.
+    // (The on-screen keyboard the focus opens is put away, so that only the
+    // typed characters edit the field.)
+    IEnumerator TypedText()
+    {
+        field.Text = "ab";
+        manager.KeyFocus = field;
+        Check(manager.onScreenKeyboard != null, "the focus opens a keyboard");
+        manager.onScreenKeyboard.active = false;
+        manager.onScreenKeyboard = null;
+        manager.CaretIndex = 1;
+        pollTyped = true;
+        yield return StartCoroutine(At(65));
+        pollTyped = false;
+        CheckEqual("héllo wörld!!|<bs>|xy|<bs>", string.Join("|", typedStrings.ToArray()), "the typed characters of each frame, backspace as character 8");
+        CheckEqual("axb", field.text, "typed at the caret, the backspace taking the character before it");
+        CheckEqual(2L, (long)manager.CaretIndex, "the caret after what was typed");
+        manager.KeyFocus = null;
     }
 
     TextInputField NewField(string name, float y, float w)
