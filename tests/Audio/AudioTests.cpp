@@ -395,6 +395,40 @@ TEST_F(AudioSourceTest, OneShotOfADestroyedClipIsDroppedWithoutTouchingIt)
     EXPECT_TRUE(source->GetOneShots().empty());
 }
 
+TEST_F(AudioSourceTest, ChannelsThatCannotBeRoutedAreStoppedNotLeftPlaying)
+{
+    // A looping channel that loses its group would otherwise play on with no
+    // source to stop it.
+    AudioClip* clip = Clip(MakeLevelWav(4410, 0.5F));
+    AudioSource* source = Source(clip);
+    source->SetLoop(true);
+    source->Play();
+    source->PlayOneShot(*clip, 1.0F);
+    manager->Update();
+    const AudioChannel main = source->GetMainChannel();
+    ASSERT_NE(main, 0u);
+    ASSERT_EQ(source->GetOneShots().size(), 1u);
+    const AudioChannel oneShot = source->GetOneShots().front()->channel;
+    ASSERT_GT(Peak(Render(512)), 0.25F);
+
+    LogCapture log;
+    Kit().SetRefuseChannelGroups(true);
+    source->SetBypassEffects(true);
+    Kit().SetRefuseChannelGroups(false);
+    EXPECT_EQ(log.Count("An invalid parameter was passed. "), 2u) << "each refusal is logged";
+    EXPECT_EQ(source->GetMainChannel(), 0u);
+    EXPECT_TRUE(source->GetOneShots().empty());
+    for (AudioChannel c : {main, oneShot})
+    {
+        bool playing = true;
+        Kit().ChannelIsPlaying(c, &playing);
+        EXPECT_FALSE(playing) << "channel " << c << " stopped";
+    }
+    EXPECT_EQ(Peak(Render(4410)), 0.0F) << "nothing plays on unowned";
+    manager->Update();
+    EXPECT_FALSE(source->IsPlaying());
+}
+
 TEST_F(AudioSourceTest, ListenersTheNewestIsTheReferenceThenTheNext)
 {
     AudioListener* older = Listener(Vector3f(0, 0, 0));

@@ -1760,7 +1760,7 @@ int AudioKitSystem::ChannelGet3DSpread(AudioChannel c, float* degrees)
 int AudioKitSystem::ChannelSetChannelGroup(AudioChannel c, AudioKitChannelGroup* group)
 {
     RESOLVE_CHANNEL
-    if (group == nullptr || std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
+    if (m_RefuseChannelGroups || group == nullptr || std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
         return kAudioErrInvalidParam;
     slot->group = group;
     slot->appliedEffects = 0;

@@ -453,6 +453,9 @@ public:
     void InvalidateEffects() { ++m_EffectsVersion; }
     void InvalidateReverbs() { m_ReverbsDirty = true; }
     std::recursive_mutex& GetLock() { return m_Lock; }
+    // Fault injection for tests: every later channel-to-group assignment fails
+    // as a lost group would, so callers' recovery can be checked.
+    void SetRefuseChannelGroups(bool refuse) { m_RefuseChannelGroups = refuse; }
 
 private:
     struct QueuedBuffer
@@ -501,6 +504,7 @@ private:
     void* m_Context = nullptr;
     bool m_Initialised = false;
     bool m_Loopback = false;
+    bool m_RefuseChannelGroups = false;
     int m_Output = kAudioOutputAuto;
     int m_Driver = 0;
     int m_SpeakerMode = kAudioSpeakerStereo;
