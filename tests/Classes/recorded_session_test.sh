@@ -36,7 +36,7 @@ VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --
 player_pid=$!
 
 x() { timeout 20 xdotool "$@" >/dev/null || fail "xdotool $* did not succeed"; }
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel$' | head -n 1)
+window=$(wait_for_window '^Vexel$' 60)
 [ -n "$window" ] || fail "the player's window did not appear: $(cat "$scratch/live.out")"
 x windowfocus --sync "$window"
 # Input sent before the first frame is lost to the scripts (the window can

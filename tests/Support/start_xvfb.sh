@@ -18,3 +18,17 @@ start_xvfb() {
   export DISPLAY=":$display"
   unset WAYLAND_DISPLAY
 }
+
+# Prints the first visible window whose name matches REGEX, waiting up to
+# SECONDS. The search is repeated rather than left to xdotool's own wait: a
+# window that goes away while xdotool walks the tree (the player makes and
+# drops one as it starts) ends that search with an X error.
+# usage: wait_for_window REGEX SECONDS
+wait_for_window() {
+  local regex=$1 deadline=$((SECONDS + $2)) found=""
+  while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(timeout 10 xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)
+    [ -n "$found" ] || sleep 0.2
+  done
+  echo "$found"
+}
