@@ -54,6 +54,10 @@ namespace
     {
         int frameLimit = 0; // 0: no limit
         std::vector<double> frameTimes;
+        // The part of each frame spent showing it (swap, put, or the wait for
+        // the frame to finish).
+        std::vector<double> presentTimes;
+        std::string frameTimesPath;
         // --frame-report-from: the report also gives frames N to the last,
         // a section of a run (a race after its loads) timed on its own.
         int reportFrom = 0;
@@ -149,6 +153,7 @@ namespace
     void OnFrameDone(double seconds)
     {
         gRun.frameTimes.push_back(seconds);
+        gRun.presentTimes.push_back(TakePresentSeconds());
         const int frame = int(gRun.frameTimes.size());
         const bool last = gRun.frameLimit > 0 && frame == gRun.frameLimit;
         if (gRun.screenshotEvery > 0 && frame % gRun.screenshotEvery == 0)
@@ -196,6 +201,19 @@ namespace
             const std::string what = "frames from " + std::to_string(gRun.reportFrom);
             PrintFrameTimes(what.c_str(), std::vector<double>(gRun.frameTimes.begin() + (gRun.reportFrom - 1), gRun.frameTimes.end()));
         }
+    }
+
+    // --frame-times: one line a frame, its number, its time and its
+    // present's, in milliseconds, for a run's sections to be timed apart.
+    bool WriteFrameTimes(const std::string& path)
+    {
+        FILE* file = fopen(path.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        fprintf(file, "# frame, frame time (input, loop, present) ms, present ms\n");
+        for (size_t i = 0; i < gRun.frameTimes.size(); ++i)
+            fprintf(file, "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
+        return fclose(file) == 0;
     }
 
     std::string ExecutableFolder()
@@ -260,6 +278,7 @@ int RunPlayerProgram(int argc, char** argv)
     std::string logPath;
     std::string inputScriptPath;
     std::string recordPath;
+    std::string frameTimesPath;
     std::vector<std::string> screenshotEvery;
     int netServer = -1;
     std::string netConnect;
@@ -285,6 +304,7 @@ int RunPlayerProgram(int argc, char** argv)
                                                                              : "takes a frame number above 0 (got \"" + value + "\")";
             },
             "N"));
+    app.add_option("--frame-times", frameTimesPath, "with --frames: write each frame's time and its present's to FILE");
     app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")
         ->check(CLI::Validator(
             [](std::string& value) {
@@ -415,6 +435,8 @@ int RunPlayerProgram(int argc, char** argv)
     const std::string bundleFolder = std::filesystem::path(dataFolder).parent_path().string();
     if (!screenshot.empty())
         gRun.screenshotPath = Absolute(screenshot);
+    if (!frameTimesPath.empty())
+        gRun.frameTimesPath = Absolute(frameTimesPath);
     if (!logPath.empty())
     {
         gRun.log = fopen(Absolute(logPath).c_str(), "w");
@@ -546,6 +568,9 @@ int RunPlayerProgram(int argc, char** argv)
 
     if (frames > 0)
         PrintFrameReport();
+    const bool frameTimesLost = !gRun.frameTimesPath.empty() && !WriteFrameTimes(gRun.frameTimesPath);
+    if (frameTimesLost)
+        PrintToConsoleAndLog(("vexel-player: cannot write the frame times to " + gRun.frameTimesPath).c_str());
     if (gRun.script && gRun.script->RemainingCount() > 0)
     {
         char line[200];
@@ -572,5 +597,5 @@ int RunPlayerProgram(int argc, char** argv)
     }
     if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
         return 1;
-    return 0;
+    return frameTimesLost ? 1 : 0;
 }

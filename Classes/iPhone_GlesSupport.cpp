@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +27,7 @@ namespace
     int gLastAutoRotation = kScreenOrientationUnknown;
     bool gOrientationNotificationSent = false;
     ScreenshotHooks gScreenshotHooks;
+    double gPresentSeconds = 0.0;
 
     int gScreenWidth = 480;
     int gScreenHeight = 320;
@@ -382,6 +384,7 @@ void PresentSurface()
     }
     // Headless there is nobody to show the frame to: it stays in the
     // framebuffer for read-back.
+    const auto presentStart = std::chrono::steady_clock::now();
     const SwapResult swapped = SwapWindowBuffers();
     if (swapped == kSwapRefused)
         PrintConsoleMessage("failed to present renderbuffer (%s:%i)\n", "Classes/AppController", 370);
@@ -390,6 +393,14 @@ void PresentSurface()
     // times would count only the submission. Finish the frame as a swap would.
     if (swapped == kSwapNoWindow)
         GL().glFinish();
+    gPresentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - presentStart).count();
+}
+
+double TakePresentSeconds()
+{
+    const double seconds = gPresentSeconds;
+    gPresentSeconds = 0.0;
+    return seconds;
 }
 
 bool ResolveMSAAToFramebuffer(unsigned, unsigned, unsigned, unsigned, unsigned)

@@ -49,6 +49,9 @@ void DestroyGraphicsWindow();
 
 void ProbeGLExtensions();
 void PresentSurface();
+// Seconds spent showing frames (the window's swap or put, or headless the
+// wait for the frame to finish) since the last call.
+double TakePresentSeconds();
 bool ResolveMSAAToFramebuffer(unsigned targetFramebuffer, unsigned colorTexture, unsigned colorRenderbuffer,
                               unsigned depthTexture, unsigned depthRenderbuffer);
 // After every frame: turns the view to the orientation the screen manager

@@ -15,6 +15,8 @@ PACKAGES=(
   mono-mcs mono-devel libmono-2.0-dev
   # graphics: GLES 1.1 on Mesa, headless EGL and a windowed SDL2 host
   libgles-dev libegl-dev libgles1 libegl1 libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
+  # the window's frames put through shared memory (X11 and its MIT-SHM client)
+  libx11-dev libxext-dev
   # recorded windowed sessions: input driven into the window under Xvfb
   xdotool
   # the message boxes found among the top windows (xwininfo)

@@ -6,12 +6,48 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
+// A frame shown in the window through memory shared with the X server: the
+// put is one small request, answered by a completion event that is only
+// waited for when the image is about to be written again.
+struct SharedImage
+{
+    XImage* image = nullptr;
+    XShmSegmentInfo segment = {};
+    bool putPending = false;
+};
+
+// The window's presenter when the GL draws offscreen: a connection of its
+// own (the only events on it are the puts' completions, which SDL's event
+// loop never sees) and two images used in turn.
+struct SharedImagePresenter
+{
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int completionEvent = 0;
+    SharedImage images[2];
+    int next = 0;
+    std::vector<unsigned char> rows;
+    // The GL reads blue, green, red, alpha, the order of the window's
+    // pixels in memory: rows are copied as they stand.
+    bool readsWindowOrder = false;
+};
+
 struct ContextState
 {
     GLContextKind kind = kGLContextNone;
@@ -26,6 +62,14 @@ struct ContextState
     // Window
     SDL_Window* window = nullptr;
     SDL_GLContext sdlContext = nullptr;
+    // A window drawn into a buffer of its size and format on the surfaceless
+    // display (drawn as the window's own surface would be: framebuffer 0)
+    // and shown by the presenter; otherwise the window's own GL surface is
+    // drawn and swapped.
+    bool offscreen = false;
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    EGLConfig pbufferConfig = nullptr;
+    SharedImagePresenter presenter;
 };
 
 ContextState sContext;
@@ -50,7 +94,7 @@ static void* SDLProcAddress(const char* name)
 
 void* GetGLProcAddress(const char* name)
 {
-    if (sContext.kind == kGLContextWindow)
+    if (sContext.kind == kGLContextWindow && !sContext.offscreen)
         return SDLProcAddress(name);
     return EGLProcAddress(name);
 }
@@ -75,26 +119,24 @@ unsigned GetScreenFramebuffer()
     return sContext.framebuffer;
 }
 
-bool CreateSurfacelessGLContext(int width, int height)
+// A GL ES 1.1 context on Mesa's surfaceless EGL display, made current with
+// no surface and the GL table loaded: it draws into framebuffer objects, or
+// into a buffer surface of the config chooseConfig picks. what names the
+// context in the errors.
+static bool MakeSurfacelessContext(const char* what, EGLDisplay& outDisplay, EGLContext& outContext,
+                                   EGLConfig (*chooseConfig)(EGLDisplay) = nullptr)
 {
-    if (sContext.kind != kGLContextNone)
-        DestroyGLContext();
-    if (width <= 0 || height <= 0)
-    {
-        ErrorString("Headless GL context: invalid size");
-        return false;
-    }
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
     {
-        ErrorString("Headless GL context: eglGetPlatformDisplayEXT is missing");
+        ErrorString(std::string(what) + ": eglGetPlatformDisplayEXT is missing");
         return false;
     }
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
     {
-        ErrorString("Headless GL context: no surfaceless EGL display");
+        ErrorString(std::string(what) + ": no surfaceless EGL display");
         return false;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
@@ -104,7 +146,19 @@ bool CreateSurfacelessGLContext(int width, int height)
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     const EGLint configAttribs[] = { EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_NONE };
-    eglChooseConfig(display, configAttribs, &config, 1, &configCount);
+    if (chooseConfig)
+    {
+        config = chooseConfig(display);
+        configCount = config ? 1 : 0;
+        if (!config)
+        {
+            eglTerminate(display);
+            ErrorString(std::string(what) + ": no GL ES 1.1 buffer of the window's format");
+            return false;
+        }
+    }
+    else
+        eglChooseConfig(display, configAttribs, &config, 1, &configCount);
     const EGLint contextAttribs[] = { EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE };
     EGLContext context = eglCreateContext(display, configCount > 0 ? config : (EGLConfig)nullptr, EGL_NO_CONTEXT, contextAttribs);
     if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
@@ -112,7 +166,7 @@ bool CreateSurfacelessGLContext(int width, int height)
         if (context != EGL_NO_CONTEXT)
             eglDestroyContext(display, context);
         eglTerminate(display);
-        ErrorString("Headless GL context: cannot create a GL ES 1.1 context");
+        ErrorString(std::string(what) + ": cannot create a GL ES 1.1 context");
         return false;
     }
 
@@ -123,10 +177,34 @@ bool CreateSurfacelessGLContext(int width, int height)
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
         eglTerminate(display);
-        ErrorString("Headless GL context: framebuffer objects are not available");
+        ErrorString(std::string(what) + ": framebuffer objects are not available");
         return false;
     }
+    outDisplay = display;
+    outContext = context;
+    return true;
+}
 
+static void DestroySurfacelessContext(EGLDisplay display, EGLContext context)
+{
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+    eglTerminate(display);
+}
+
+bool CreateSurfacelessGLContext(int width, int height)
+{
+    if (sContext.kind != kGLContextNone)
+        DestroyGLContext();
+    if (width <= 0 || height <= 0)
+    {
+        ErrorString("Headless GL context: invalid size");
+        return false;
+    }
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    if (!MakeSurfacelessContext("Headless GL context", display, context))
+        return false;
     sContext.kind = kGLContextHeadless;
     sContext.display = display;
     sContext.context = context;
@@ -160,15 +238,280 @@ bool CreateHeadlessGLContext(int width, int height)
     return true;
 }
 
-bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)
+namespace
 {
-    if (sContext.kind != kGLContextNone)
-        DestroyGLContext();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+int sTrappedXError = 0;
+int TrapXError(Display*, XErrorEvent* event)
+{
+    sTrappedXError = event->error_code;
+    return 0;
+}
+
+int LowestBit(unsigned long mask)
+{
+    int shift = 0;
+    while (shift < 32 && (mask & (1ul << shift)) == 0)
+        ++shift;
+    return shift;
+}
+
+// Channels of 8 bits each in a 32-bit pixel, in the host's byte order: the
+// frame's bytes become pixels by shifts alone.
+bool PixelsTakeShifts(const XImage& image, const Visual& visual)
+{
+    const int hostOrder = [] {
+        const unsigned one = 1;
+        return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    }();
+    // SDL gives its windows a DirectColor visual where there is one, with
+    // a colour map that maps each channel's values to themselves.
+    if (image.bits_per_pixel != 32 || image.byte_order != hostOrder || (visual.c_class != TrueColor && visual.c_class != DirectColor))
+        return false;
+    for (unsigned long mask : { visual.red_mask, visual.green_mask, visual.blue_mask })
+        if (mask == 0 || (mask >> LowestBit(mask)) != 0xff)
+            return false;
+    return true;
+}
+
+void ReleaseSharedImage(SharedImagePresenter& presenter, SharedImage& shared)
+{
+    if (shared.image == nullptr)
+        return;
+    XShmDetach(presenter.display, &shared.segment);
+    XDestroyImage(shared.image); // the structure only: the pixels are the segment's
+    shmdt(shared.segment.shmaddr);
+    shared = SharedImage();
+}
+
+// An image in a fresh segment the X server has attached; why says what
+// failed.
+bool MakeSharedImage(SharedImagePresenter& presenter, SharedImage& shared, int width, int height, std::string& why)
+{
+    shared = SharedImage();
+    shared.image = XShmCreateImage(presenter.display, presenter.visual, unsigned(presenter.depth), ZPixmap, nullptr, &shared.segment,
+                                   unsigned(width), unsigned(height));
+    if (shared.image == nullptr)
     {
-        ErrorString(std::string("Window: cannot start SDL video: ") + SDL_GetError());
+        why = "no shared image of the window's visual";
         return false;
     }
+    if (!PixelsTakeShifts(*shared.image, *presenter.visual))
+    {
+        XDestroyImage(shared.image);
+        shared = SharedImage();
+        why = "the window's pixels are not 8 bits a channel in 32";
+        return false;
+    }
+    shared.segment.shmid = shmget(IPC_PRIVATE, size_t(shared.image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+    shared.segment.shmaddr = shared.segment.shmid < 0 ? reinterpret_cast<char*>(-1) : static_cast<char*>(shmat(shared.segment.shmid, nullptr, 0));
+    if (shared.segment.shmaddr == reinterpret_cast<char*>(-1))
+    {
+        if (shared.segment.shmid >= 0)
+            shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(shared.image);
+        shared = SharedImage();
+        why = "no shared memory segment";
+        return false;
+    }
+    shared.image->data = shared.segment.shmaddr;
+    shared.segment.readOnly = False;
+    // A server that cannot reach this memory (another machine, another
+    // namespace) refuses the attach: that is only known once it answered.
+    sTrappedXError = 0;
+    XErrorHandler previous = XSetErrorHandler(TrapXError);
+    XShmAttach(presenter.display, &shared.segment);
+    XSync(presenter.display, False);
+    XSetErrorHandler(previous);
+    // The segment goes away once both sides have let go of it.
+    shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+    if (sTrappedXError != 0)
+    {
+        XDestroyImage(shared.image);
+        shmdt(shared.segment.shmaddr);
+        shared = SharedImage();
+        why = "the X server cannot attach shared memory";
+        return false;
+    }
+    return true;
+}
+
+void NoteCompletion(SharedImagePresenter& presenter, const XEvent& event)
+{
+    if (event.type != presenter.completionEvent)
+        return;
+    const XShmCompletionEvent& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+    for (SharedImage& shared : presenter.images)
+        if (shared.image != nullptr && shared.segment.shmseg == done.shmseg)
+            shared.putPending = false;
+}
+
+// The server may still be reading the image's memory until its completion
+// arrives: only then is it written again.
+void WaitForPut(SharedImagePresenter& presenter, SharedImage& shared)
+{
+    while (shared.putPending)
+    {
+        XEvent event;
+        XNextEvent(presenter.display, &event);
+        NoteCompletion(presenter, event);
+    }
+}
+
+void StopSharedImagePresenter(SharedImagePresenter& presenter)
+{
+    if (presenter.display == nullptr)
+        return;
+    for (SharedImage& shared : presenter.images)
+    {
+        WaitForPut(presenter, shared);
+        ReleaseSharedImage(presenter, shared);
+    }
+    if (presenter.gc != nullptr)
+        XFreeGC(presenter.display, presenter.gc);
+    XCloseDisplay(presenter.display);
+    presenter = SharedImagePresenter();
+}
+
+// Before the window opens: a connection to its display that can put shared
+// images (of the default visual until the window's is known), its first
+// image made at the window's size.
+bool StartSharedImagePresenter(SharedImagePresenter& presenter, int width, int height, std::string& why)
+{
+    presenter = SharedImagePresenter();
+    presenter.display = XOpenDisplay(nullptr);
+    if (presenter.display == nullptr)
+    {
+        why = "cannot open the display";
+        return false;
+    }
+    // Asked by name first: the extension library's own query prints a line
+    // of its own when the display lacks it.
+    int opcode = 0, firstEvent = 0, firstError = 0, major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (!XQueryExtension(presenter.display, "MIT-SHM", &opcode, &firstEvent, &firstError) ||
+        !XShmQueryVersion(presenter.display, &major, &minor, &pixmaps))
+    {
+        why = "the display has no shared-memory images (MIT-SHM)";
+        StopSharedImagePresenter(presenter);
+        return false;
+    }
+    const int screen = DefaultScreen(presenter.display);
+    presenter.visual = DefaultVisual(presenter.display, screen);
+    presenter.depth = DefaultDepth(presenter.display, screen);
+    presenter.completionEvent = XShmGetEventBase(presenter.display) + ShmCompletion;
+    if (!MakeSharedImage(presenter, presenter.images[0], width, height, why))
+    {
+        StopSharedImagePresenter(presenter);
+        return false;
+    }
+    return true;
+}
+
+// The window the presenter puts into. SDL picks the window's visual among
+// those of the display's depth; an image of another visual is made again.
+bool AttachSharedImagePresenter(SharedImagePresenter& presenter, SDL_Window* window, std::string& why)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        why = "the window is not an X11 window";
+        return false;
+    }
+    presenter.window = info.info.x11.window;
+    XWindowAttributes attributes = {};
+    sTrappedXError = 0;
+    XErrorHandler previous = XSetErrorHandler(TrapXError);
+    const Status known = XGetWindowAttributes(presenter.display, presenter.window, &attributes);
+    XSetErrorHandler(previous);
+    if (!known || sTrappedXError != 0 || attributes.visual == nullptr)
+    {
+        why = "the window cannot be found on the display";
+        return false;
+    }
+    if (attributes.visual != presenter.visual || attributes.depth != presenter.depth)
+    {
+        SharedImage& first = presenter.images[0];
+        const int width = first.image->width, height = first.image->height;
+        ReleaseSharedImage(presenter, first);
+        presenter.visual = attributes.visual;
+        presenter.depth = attributes.depth;
+        if (!MakeSharedImage(presenter, first, width, height, why))
+            return false;
+    }
+    presenter.gc = XCreateGC(presenter.display, presenter.window, 0, nullptr);
+    return presenter.gc != nullptr;
+}
+
+SwapResult PresentSharedImage()
+{
+    SharedImagePresenter& presenter = sContext.presenter;
+    // As the window's own swap: a context that is not current shows nothing.
+    if (eglGetCurrentContext() != sContext.context)
+        return kSwapRefused;
+    const int width = sContext.width, height = sContext.height;
+    if (width <= 0 || height <= 0)
+        return kSwapRefused;
+    while (XPending(presenter.display) > 0)
+    {
+        XEvent event;
+        XNextEvent(presenter.display, &event);
+        NoteCompletion(presenter, event);
+    }
+    SharedImage& shared = presenter.images[presenter.next];
+    WaitForPut(presenter, shared);
+    if (shared.image == nullptr || shared.image->width != width || shared.image->height != height)
+    {
+        ReleaseSharedImage(presenter, shared);
+        std::string why;
+        if (!MakeSharedImage(presenter, shared, width, height, why))
+        {
+            ErrorString("Window: cannot show the frame: " + why);
+            return kSwapRefused;
+        }
+    }
+
+    GLESFunctions& gl = GetRealGLESFunctions();
+    GLint previousFramebuffer = 0;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
+    presenter.rows.resize(size_t(width) * size_t(height) * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    XImage& image = *shared.image;
+    const size_t rowBytes = size_t(width) * 4;
+    // The GL's rows run from the bottom up, the image's from the top down.
+    if (presenter.readsWindowOrder)
+    {
+        gl.glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, presenter.rows.data());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.data + size_t(y) * size_t(image.bytes_per_line), presenter.rows.data() + size_t(height - 1 - y) * rowBytes, rowBytes);
+    }
+    else
+    {
+        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, presenter.rows.data());
+        const Visual& visual = *presenter.visual;
+        const int red = LowestBit(visual.red_mask), green = LowestBit(visual.green_mask), blue = LowestBit(visual.blue_mask);
+        const uint32_t rest = ~uint32_t(visual.red_mask | visual.green_mask | visual.blue_mask);
+        for (int y = 0; y < height; ++y)
+        {
+            const unsigned char* from = presenter.rows.data() + size_t(height - 1 - y) * rowBytes;
+            uint32_t* to = reinterpret_cast<uint32_t*>(image.data + size_t(y) * size_t(image.bytes_per_line));
+            for (int x = 0; x < width; ++x, from += 4)
+                to[x] = (uint32_t(from[0]) << red) | (uint32_t(from[1]) << green) | (uint32_t(from[2]) << blue) | rest;
+        }
+    }
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+    // One request, no reply: the completion is read when this image is next
+    // written, two frames on.
+    XShmPutImage(presenter.display, presenter.window, presenter.gc, &image, 0, 0, 0, 0, unsigned(width), unsigned(height), True);
+    XFlush(presenter.display);
+    shared.putPending = true;
+    presenter.next ^= 1;
+    return kSwapPresented;
+}
+
+bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
+{
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -182,7 +525,6 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     if (!window)
     {
         ErrorString(std::string("Window: cannot open a window: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -190,7 +532,6 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     {
         ErrorString(std::string("Window: cannot create a GL ES 1.1 context: ") + SDL_GetError());
         SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_GL_MakeCurrent(window, context);
@@ -204,8 +545,156 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     return true;
 }
 
+bool sPbufferAlpha = false;
+
+// The buffer the window's own surface would have: 8 bits for red, green and
+// blue, alpha only when asked for (the X11 surfaces' formats, whatever the
+// window asked for), 16-bit depth, no stencil.
+EGLConfig ChoosePbufferConfig(EGLDisplay display)
+{
+    const EGLint attributes[] = { EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE };
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count <= 0)
+        return nullptr;
+    std::vector<EGLConfig> configs(size_t(count), nullptr);
+    eglChooseConfig(display, attributes, configs.data(), count, &count);
+    for (EGLint i = 0; i < count; ++i)
+    {
+        EGLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_BLUE_SIZE, &blue);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_DEPTH_SIZE, &depth);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_STENCIL_SIZE, &stencil);
+        if (red == 8 && green == 8 && blue == 8 && alpha == (sPbufferAlpha ? 8 : 0) && depth == 16 && stencil == 0)
+            return configs[size_t(i)];
+    }
+    return nullptr;
+}
+
+// A buffer of width x height made current as the window's surface.
+bool MakeWindowPbuffer(int width, int height)
+{
+    const EGLint attributes[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
+    EGLSurface pbuffer = eglCreatePbufferSurface(sContext.display, sContext.pbufferConfig, attributes);
+    if (pbuffer == EGL_NO_SURFACE || !eglMakeCurrent(sContext.display, pbuffer, pbuffer, sContext.context))
+    {
+        if (pbuffer != EGL_NO_SURFACE)
+            eglDestroySurface(sContext.display, pbuffer);
+        return false;
+    }
+    if (sContext.pbuffer != EGL_NO_SURFACE)
+        eglDestroySurface(sContext.display, sContext.pbuffer);
+    sContext.pbuffer = pbuffer;
+    sContext.width = width;
+    sContext.height = height;
+    return true;
+}
+
+// On X11 the window's frames are drawn into a buffer on the surfaceless
+// display, of the window's size and format (so drawn exactly as the
+// window's own surface would be), and put into the window through shared
+// memory: the GL's own swap there sends the whole frame through the X
+// connection and waits on the server several times a frame. why says what
+// is missing for it; an empty why: not tried here.
+bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565, std::string& why)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return false;
+    if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
+        return false;
+    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window)
+    {
+        why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
+        StopSharedImagePresenter(sContext.presenter);
+        return false;
+    }
+    sPbufferAlpha = !rgb565;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    if (!AttachSharedImagePresenter(sContext.presenter, window, why) || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
+    {
+        if (why.empty())
+            why = "no surfaceless GL ES 1.1 context";
+        StopSharedImagePresenter(sContext.presenter);
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    sContext.kind = kGLContextWindow;
+    sContext.offscreen = true;
+    sContext.window = window;
+    sContext.display = display;
+    sContext.context = context;
+    sContext.pbufferConfig = ChoosePbufferConfig(display);
+    int windowWidth = width, windowHeight = height;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (!MakeWindowPbuffer(windowWidth, windowHeight))
+    {
+        why = "no buffer of the window's size";
+        DestroySurfacelessContext(display, context);
+        StopSharedImagePresenter(sContext.presenter);
+        SDL_DestroyWindow(window);
+        sContext = ContextState();
+        return false;
+    }
+    GetRealGLESFunctions().glViewport(0, 0, sContext.width, sContext.height);
+    // Little-endian pixels with red, green and blue in the low three bytes
+    // and nothing above them (depth 24): a BGRA read is the image's bytes.
+    const char* extensions = reinterpret_cast<const char*>(GetRealGLESFunctions().glGetString(GL_EXTENSIONS));
+    const Visual& visual = *sContext.presenter.visual;
+    sContext.presenter.readsWindowOrder = extensions != nullptr && std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr &&
+                                          sContext.presenter.depth == 24 && sContext.presenter.images[0].image->byte_order == LSBFirst &&
+                                          visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 && visual.blue_mask == 0xff;
+    return true;
+}
+}
+
+bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)
+{
+    if (sContext.kind != kGLContextNone)
+        DestroyGLContext();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        ErrorString(std::string("Window: cannot start SDL video: ") + SDL_GetError());
+        return false;
+    }
+    std::string why;
+    if (OpenSharedImageWindow(width, height, title, rgb565, why))
+        return true;
+    if (!why.empty())
+        PrintConsoleMessage("Window: frames are shown through the GL window's swap (%s)\n", why.c_str());
+    if (!OpenGLWindow(width, height, title, rgb565))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+bool IsWindowDrawnOffscreen()
+{
+    return sContext.kind == kGLContextWindow && sContext.offscreen;
+}
+
+SDL_Window* GetContextWindow()
+{
+    return sContext.kind == kGLContextWindow ? sContext.window : nullptr;
+}
+
 void DestroyGLContext()
 {
+    if (sContext.kind == kGLContextWindow && sContext.offscreen)
+    {
+        eglMakeCurrent(sContext.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (sContext.pbuffer != EGL_NO_SURFACE)
+            eglDestroySurface(sContext.display, sContext.pbuffer);
+        DestroySurfacelessContext(sContext.display, sContext.context);
+    }
     if (sContext.kind == kGLContextHeadless)
     {
         GLESFunctions& gl = GetRealGLESFunctions();
@@ -221,13 +710,14 @@ void DestroyGLContext()
             if (sContext.depthBuffer)
                 gl.glDeleteRenderbuffersOES(1, &sContext.depthBuffer);
         }
-        eglMakeCurrent(sContext.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(sContext.display, sContext.context);
-        eglTerminate(sContext.display);
+        DestroySurfacelessContext(sContext.display, sContext.context);
     }
-    else if (sContext.kind == kGLContextWindow)
+    if (sContext.kind == kGLContextWindow)
     {
-        SDL_GL_DeleteContext(sContext.sdlContext);
+        if (sContext.offscreen)
+            StopSharedImagePresenter(sContext.presenter);
+        else
+            SDL_GL_DeleteContext(sContext.sdlContext);
         SDL_DestroyWindow(sContext.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -264,20 +754,35 @@ bool GetWindowDrawableSize(int& width, int& height)
 {
     if (sContext.kind != kGLContextWindow)
         return false;
-    SDL_GL_GetDrawableSize(sContext.window, &width, &height);
+    // Drawn offscreen, the frame is put pixel for pixel.
+    if (sContext.offscreen)
+    {
+        width = sContext.width;
+        height = sContext.height;
+    }
+    else
+        SDL_GL_GetDrawableSize(sContext.window, &width, &height);
     return true;
 }
 
 void SetWindowSizeInPoints(int width, int height)
 {
-    if (sContext.kind == kGLContextWindow)
-        SDL_SetWindowSize(sContext.window, width, height);
+    if (sContext.kind != kGLContextWindow)
+        return;
+    SDL_SetWindowSize(sContext.window, width, height);
+    // A window drawn offscreen gets a buffer of its new size (the old one is
+    // kept when none can be made).
+    if (sContext.offscreen && (width != sContext.width || height != sContext.height) && width > 0 && height > 0 &&
+        !MakeWindowPbuffer(width, height))
+        ErrorString("Window: no buffer of the window's new size");
 }
 
 SwapResult SwapWindowBuffers()
 {
     if (sContext.kind != kGLContextWindow)
         return kSwapNoWindow;
+    if (sContext.offscreen)
+        return PresentSharedImage();
     // The swap itself answers nothing; a refusal (a window whose context is
     // not current, a lost surface) leaves its reason as the error.
     SDL_ClearError();
@@ -318,6 +823,6 @@ void PresentFrameHook()
         return;
     }
     if (sContext.kind == kGLContextWindow)
-        SDL_GL_SwapWindow(sContext.window);
+        SwapWindowBuffers();
     // Headless: the frame stays in the offscreen target for read-back.
 }

@@ -17,8 +17,19 @@ bool CreateHeadlessGLContext(int width, int height);
 // surface makes its own framebuffer of width x height.
 bool CreateSurfacelessGLContext(int width, int height);
 // Creates an SDL2 window with a GL ES 1.1 context (16-bit depth; 8 bits per
-// channel with alpha, or 5-6-5 without).
+// channel with alpha, or 5-6-5 without; on X11, 8 bits per channel, alpha
+// only without 5-6-5). On an X11 display with shared-memory images the
+// context draws into a buffer of the window's size and format on the
+// surfaceless display and each swap puts the frame into the window through
+// shared memory; elsewhere (one console line says why when X11 lacks it)
+// the window's own GL surface is drawn and swapped. Either way the window's
+// frame is framebuffer 0.
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
+// A window whose frames are drawn offscreen and put into it.
+bool IsWindowDrawnOffscreen();
+// The window, for dialogs to stand over (null headless).
+struct SDL_Window;
+SDL_Window* GetContextWindow();
 void DestroyGLContext();
 
 GLContextKind GetGLContextKind();

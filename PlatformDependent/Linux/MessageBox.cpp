@@ -28,7 +28,8 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     }
     SDL_MessageBoxData box = {};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.window = SDL_GL_GetCurrentWindow();
+    // The game's window, whether or not its GL context is the window's own.
+    box.window = GetContextWindow();
     box.title = title.c_str();
     box.message = message.c_str();
     box.numbuttons = int(data.size());

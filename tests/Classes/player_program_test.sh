@@ -18,9 +18,10 @@ grep -qx "No mainData file was found, quitting player!" <<<"$out" || fail "empty
 grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
 
 # The built data: 120 frames, the report, a 480x320 picture, the log.
-# A section's own report: frames 101 to 120.
+# A section's own report: frames 101 to 120. Each frame's time and its
+# present's, a line a frame.
 out=$(cd "$scratch" && "$player" --headless --data "$built" --frames 120 --fixed-step 0.016666667 \
-      --screenshot out.png --log player.log --frame-report-from 101 2>&1); status=$?
+      --screenshot out.png --log player.log --frame-report-from 101 --frame-times times.txt 2>&1); status=$?
 [ $status -eq 0 ] || fail "data folder: exit status $status: $out"
 grep -q "^frames: 120, frame time (input, loop, present): mean .* ms, 99th percentile .* ms$" <<<"$out" \
   || fail "data folder: no frame-time report in: $out"
@@ -29,6 +30,15 @@ grep -q "^frames from 101: 20, frame time (input, loop, present): mean .* ms, 99
 # The project's own data starts and runs without an error or exception.
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder: errors or exceptions were logged: $out"
 [ -f "$scratch/out.png" ] || fail "no screenshot written"
+[ "$(grep -cE '^[0-9]+ [0-9]+\.[0-9]{4} [0-9]+\.[0-9]{4}$' "$scratch/times.txt")" = 120 ] \
+  || fail "the frame times file does not hold 120 frames: $(head -n 3 "$scratch/times.txt")"
+[ "$(sed -n '2p;$p' "$scratch/times.txt" | cut -d' ' -f1 | tr '\n' ' ')" = "1 120 " ] \
+  || fail "the frame times file does not run from frame 1 to 120"
+awk 'NR > 1 && $3 > $2 { bad = 1 } END { exit bad }' "$scratch/times.txt" \
+  || fail "a frame's present took longer than the frame"
+out=$("$player" --headless --data "$built" --frames 3 --frame-times "$scratch/no/such/folder/times.txt" 2>&1); status=$?
+[ $status -eq 1 ] || fail "an unwritable frame times file: exit status $status"
+grep -q "cannot write the frame times to" <<<"$out" || fail "an unwritable frame times file is not named: $out"
 size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 [ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"

@@ -1,8 +1,21 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 // The player's window back end, run on SDL's offscreen video driver so it
@@ -68,4 +81,204 @@ TEST(WindowContextTest, InvalidHeadlessSizeIsRefused)
 {
     EXPECT_FALSE(CreateHeadlessGLContext(0, 10));
     EXPECT_EQ(GetGLContextKind(), kGLContextNone);
+}
+
+namespace
+{
+// An Xvfb of the test's own (as tests/Support/start_xvfb.sh starts one):
+// it picks a free display number and writes it once it is ready.
+class OwnDisplay
+{
+public:
+    explicit OwnDisplay(bool sharedMemory)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp" };
+            if (!sharedMemory)
+            {
+                args.push_back("-extension");
+                args.push_back("MIT-SHM");
+            }
+            args.push_back(nullptr);
+            freopen("/dev/null", "w", stderr);
+            execvp("Xvfb", const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {};
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < sizeof number - 1 && (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0)
+        {
+            got += size_t(n);
+            if (number[got - 1] == '\n')
+                break;
+        }
+        close(fds[0]);
+        if (got > 0 && number[0] >= '0' && number[0] <= '9')
+            m_Name = ":" + std::string(number, number + std::strspn(number, "0123456789"));
+        if (!m_Name.empty())
+        {
+            setenv("DISPLAY", m_Name.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
+    }
+    ~OwnDisplay()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        unsetenv("DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    const std::string& Name() const { return m_Name; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+};
+
+SDL_Window* OnlyWindow()
+{
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            return window;
+    return nullptr;
+}
+
+// Red everywhere, green in the bottom-left quarter (the GL's rows run from
+// the bottom), blue in one pixel at the GL's (1, 1).
+void DrawQuarters(int width, int height)
+{
+    GLESFunctions& gl = GetRealGLESFunctions();
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, GetScreenFramebuffer());
+    gl.glViewport(0, 0, width, height);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glClearColor(1, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(0, 0, width / 2, height / 2);
+    gl.glClearColor(0, 1, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glScissor(1, 1, 1, 1);
+    gl.glClearColor(0, 0, 1, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glDisable(GL_SCISSOR_TEST);
+}
+
+// The window's pixels as the X server holds them, read on a connection of
+// the test's own; the put is the player's, answered on its own connection,
+// so the window is read until it shows a frame (10 s at most).
+std::vector<unsigned long> WindowPixels(Window window, int width, int height, unsigned long untilAt00)
+{
+    std::vector<unsigned long> pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return pixels;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    {
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (image != nullptr)
+        {
+            pixels.clear();
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+            XDestroyImage(image);
+            if (pixels[0] == untilAt00)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(display);
+    return pixels;
+}
+}
+
+// On an X11 display with shared-memory images the window is drawn offscreen
+// and each swap puts the frame into it: the window shows the frame upright,
+// in its colours, to the pixel.
+TEST(WindowContextTest, X11WindowShowsTheFrameThroughSharedMemory)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    const int width = 40, height = 30;
+    ASSERT_TRUE(CreateWindowGLContext(width, height, "test"));
+    EXPECT_EQ(GetGLContextKind(), kGLContextWindow);
+    EXPECT_TRUE(IsWindowDrawnOffscreen());
+    EXPECT_EQ(GetScreenFramebuffer(), 0u);
+    EXPECT_EQ(GetGLContextWidth(), width);
+    EXPECT_EQ(GetGLContextHeight(), height);
+    SDL_Window* sdlWindow = OnlyWindow();
+    ASSERT_NE(sdlWindow, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow, &info));
+
+    // Frames in turn through both images: the last one shows.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        DrawQuarters(width, height);
+        ASSERT_EQ(SwapWindowBuffers(), kSwapPresented);
+    }
+    const std::vector<unsigned long> pixels = WindowPixels(info.info.x11.window, width, height, 0xff0000);
+    ASSERT_EQ(pixels.size(), size_t(width * height));
+    EXPECT_EQ(pixels[0], 0xff0000ul);                                                 // top left
+    EXPECT_EQ(pixels[size_t(width - 1)], 0xff0000ul);                                 // top right
+    EXPECT_EQ(pixels[size_t((height - 1) * width)], 0x00ff00ul);                       // bottom left
+    EXPECT_EQ(pixels[size_t((height / 2) * width + width / 2 - 1)], 0x00ff00ul);      // the quarter's inner corner
+    EXPECT_EQ(pixels[size_t((height / 2 - 1) * width + width / 2 - 1)], 0xff0000ul);  // the row above it
+    EXPECT_EQ(pixels[size_t((height / 2) * width + width / 2)], 0xff0000ul);          // the column beside it
+    EXPECT_EQ(pixels[size_t((height - 2) * width + 1)], 0x0000fful);                  // the GL's (1, 1)
+
+    DestroyGLContext();
+    EXPECT_EQ(GetGLContextKind(), kGLContextNone);
+    EXPECT_FALSE(IsWindowDrawnOffscreen());
+    EXPECT_EQ(SwapWindowBuffers(), kSwapNoWindow);
+}
+
+// A display without shared-memory images: the window's own GL surface is
+// drawn and swapped, as before, and one console line says why.
+TEST(WindowContextTest, X11WithoutSharedMemorySwapsTheGLWindow)
+{
+    OwnDisplay display(false);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    FILE* console = tmpfile();
+    ASSERT_NE(console, nullptr);
+    SetLogConsoleStreams(console, console);
+    const bool made = CreateWindowGLContext(40, 30, "test");
+    SetLogConsoleStreams(nullptr, nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(GetGLContextKind(), kGLContextWindow);
+    EXPECT_FALSE(IsWindowDrawnOffscreen());
+    DrawQuarters(40, 30);
+    std::vector<uint8_t> pixel(4);
+    GetRealGLESFunctions().glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(pixel[2], 255);
+    EXPECT_EQ(SwapWindowBuffers(), kSwapPresented);
+    DestroyGLContext();
+
+    std::string text;
+    rewind(console);
+    char line[512];
+    int lines = 0;
+    while (fgets(line, sizeof line, console) != nullptr)
+    {
+        text += line;
+        ++lines;
+    }
+    fclose(console);
+    EXPECT_EQ(lines, 1) << text;
+    EXPECT_EQ(text, "Window: frames are shown through the GL window's swap (the display has no shared-memory images (MIT-SHM))\n");
 }
