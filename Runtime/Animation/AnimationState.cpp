@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include <cmath>
 #include <limits>
 #include "Runtime/Animation/AnimationClip.h"
@@ -436,8 +437,8 @@ void AnimationState::FireStepEvents(float oldWrapped, float candidate, float wra
 {
     // Handlers may destroy this component, its game object or the clip:
     // destruction is deferred until the walk is over.
-    const bool wasDisabled = Object::IsImmediateDestructionDisabled();
-    Object::SetImmediateDestructionDisabled(true);
+    const int wasBlocked = GetImmediateDestructionBlock();
+    SetImmediateDestructionBlock(kImmediateDestructionDuringAnimationEvents);
     const bool forward = m_Speed >= 0.0F;
     const float start = m_ClipStart;
     const float end = m_ClipEnd;
@@ -510,5 +511,5 @@ void AnimationState::FireStepEvents(float oldWrapped, float candidate, float wra
     default:
         break;
     }
-    Object::SetImmediateDestructionDisabled(wasDisabled);
+    SetImmediateDestructionBlock(wasBlocked);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include <algorithm>
 #include <cstring>
@@ -526,7 +527,17 @@ void DestroySingleObject(Object* object)
 
 void Object::SetImmediateDestructionDisabled(bool disabled)
 {
-    Registry().immediateDestructionDisabled = disabled ? 1 : 0;
+    Registry().immediateDestructionDisabled = disabled ? kImmediateDestructionDuringPhysicsCallbacks : kImmediateDestructionAllowed;
+}
+
+void SetImmediateDestructionBlock(int block)
+{
+    Registry().immediateDestructionDisabled = block;
+}
+
+int GetImmediateDestructionBlock()
+{
+    return Registry().immediateDestructionDisabled;
 }
 
 bool Object::IsImmediateDestructionDisabled()

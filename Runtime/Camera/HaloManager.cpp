@@ -67,13 +67,15 @@ void HaloManager::WakeUp(int mode)
         manager->RemoveRenderable(this);
         manager->AddRenderable(3000, this);
     }
-    if (HaloMaterial() == nullptr)
-        if (Shader* shader = static_cast<Shader*>(GetBuiltinShader("Internal-Halo.shader")))
-            gHaloMaterialID = Vexel::Material::CreateMaterial(*shader, 13)->GetInstanceID();
 }
 
 int HaloManager::AddHalo()
 {
+    // The shader is asked for by the first halo: a level without one never
+    // needs it (nor misses it when the data folder has no built-in resources).
+    if (HaloMaterial() == nullptr)
+        if (Shader* shader = static_cast<Shader*>(GetBuiltinShader("Internal-Halo.shader")))
+            gHaloMaterialID = Vexel::Material::CreateMaterial(*shader, 13)->GetInstanceID();
     const int handle = m_Halos.empty() ? 1 : m_Halos.back().handle + 1;
     m_Halos.push_back(HaloRecord{Vector3f(0, 0, 0), ColorRGBA32(0, 0, 0, 255), 1.0F, handle, 1U});
     return handle;

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -289,7 +290,7 @@ int CharacterController::Move(const Vector3f& displacement)
     records.swap(gHitRecords);
     if (!records.empty())
     {
-        const bool wasDisabled = Object::IsImmediateDestructionDisabled();
+        const int wasBlocked = GetImmediateDestructionBlock();
         Object::SetImmediateDestructionDisabled(true);
         const SInt32 selfID = GetInstanceID();
         for (const ControllerHitRecord& record : records)
@@ -301,7 +302,7 @@ int CharacterController::Move(const Vector3f& displacement)
             MessageData data = MessageData::Pointer(kMessageParamControllerColliderHit, parameter);
             GetGameObject().SendMessageAny(kOnControllerColliderHit, data);
         }
-        Object::SetImmediateDestructionDisabled(wasDisabled);
+        SetImmediateDestructionBlock(wasBlocked);
         if (FindObjectByInstanceID(selfID) != this)
             return int(flags);
     }

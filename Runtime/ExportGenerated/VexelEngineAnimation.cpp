@@ -48,7 +48,7 @@ namespace
     void CheckKeyIndex(AnimationCurve& curve, int index)
     {
         if (index < 0 || index >= curve.GetKeyCount())
-            RaiseIndexOutOfRangeFormatted("Index out of bounds.");
+            RaiseIndexOutOfRangeFormatted("%s", "");
     }
 
     // The state's wrapper dies with the state: a live one loses its pointer.
@@ -118,6 +118,17 @@ void FireAnimationEventToScripts(AnimationEvent& event, AnimationState& state, A
         void* args[1] = {nullptr};
         float floatArgument = event.floatParameter;
         int intArgument = event.intParameter;
+        union
+        {
+            int8_t i1;
+            uint8_t u1;
+            int16_t i2;
+            uint16_t u2;
+            int32_t i4;
+            uint32_t u4;
+            int64_t i8;
+            uint64_t u8;
+        } enumArgument = {};
         MonoObject* eventObject = nullptr;
         bool supported = parameters == 0;
         if (parameters == 1)
@@ -133,8 +144,21 @@ void FireAnimationEventToScripts(AnimationEvent& event, AnimationState& state, A
             case MONO_TYPE_VALUETYPE:
                 if (mono_class_is_enum(klass))
                 {
-                    args[0] = &intArgument;
-                    supported = true;
+                    // The runtime reads as many bytes as the enum's base type
+                    // holds: the int is converted to that type.
+                    switch (mono_type_get_type(mono_class_enum_basetype(klass)))
+                    {
+                    case MONO_TYPE_I1: enumArgument.i1 = int8_t(intArgument); supported = true; break;
+                    case MONO_TYPE_U1: enumArgument.u1 = uint8_t(intArgument); supported = true; break;
+                    case MONO_TYPE_I2: enumArgument.i2 = int16_t(intArgument); supported = true; break;
+                    case MONO_TYPE_U2: enumArgument.u2 = uint16_t(intArgument); supported = true; break;
+                    case MONO_TYPE_I4: enumArgument.i4 = int32_t(intArgument); supported = true; break;
+                    case MONO_TYPE_U4: enumArgument.u4 = uint32_t(intArgument); supported = true; break;
+                    case MONO_TYPE_I8: enumArgument.i8 = int64_t(intArgument); supported = true; break;
+                    case MONO_TYPE_U8: enumArgument.u8 = uint64_t(int64_t(intArgument)); supported = true; break;
+                    default: break;
+                    }
+                    args[0] = &enumArgument;
                 }
                 break;
             case MONO_TYPE_CLASS:

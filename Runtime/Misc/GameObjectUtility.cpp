@@ -1,4 +1,5 @@
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
@@ -606,8 +607,10 @@ void DestroyObjectImmediate(Object* object, bool skipDependencyCheck)
 {
     if (Object::IsImmediateDestructionDisabled())
     {
-        LogErrorAtLine("Destroying object immediately is not permitted during physics trigger and contact callbacks. "
-                       "You must use Destroy instead.",
+        LogErrorAtLine(GetImmediateDestructionBlock() == kImmediateDestructionDuringAnimationEvents
+                           ? "Destroying object immediately is not permitted during animation events. You must use Destroy instead."
+                           : "Destroying object immediately is not permitted during physics trigger and contact callbacks. "
+                             "You must use Destroy instead.",
                        885, LogObjectInstanceID(object));
         return;
     }

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -213,7 +214,9 @@ namespace Vexel
     Material* Material::GetInstantiatedMaterial(Material* material, Object* renderer, bool allowInEditMode)
     {
         if (!material)
-            return nullptr; // the built-in default material comes with the resources
+            material = dynamic_vexel_cast<Material>(GetBuiltinMaterial("Default-Diffuse.mat"));
+        if (!material)
+            return nullptr; // no built-in resources
         const int owner = renderer ? renderer->GetInstanceID() : 0;
         if (material->m_Owner == owner)
             return material;
@@ -224,11 +227,11 @@ namespace Vexel
         copy->m_RenderQueue = material->m_RenderQueue;
         copy->m_SavedProperties = material->m_SavedProperties;
         if (material->m_Properties)
-        {
             copy->m_Properties = new PropertySheet(*material->m_Properties);
-            if (Shader* shader = copy->m_Shader)
-                shader->AddMaterialUser(copy->m_ShaderUserNode);
-        }
+        // A copy without a sheet still belongs to its shader: a shader that
+        // changes must reach every material that draws with it.
+        if (Shader* shader = copy->m_Shader)
+            shader->AddMaterialUser(copy->m_ShaderUserNode);
         return copy;
     }
 

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/AudioClipImporter.h"
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include "Runtime/Audio/AudioClip.h"
@@ -77,6 +78,21 @@ bool ImportAudioClip(Object& object, ContentImportContext& context)
     if (type != kAudioTypeWAV && type != kAudioTypeAIFF && type != kAudioTypeOggVorbis && type != kAudioTypeMPEG)
     {
         context.Error(*source, "'" + source->text + "' is not a WAV, AIFF, Ogg Vorbis or MPEG sound (or it is damaged)");
+        return false;
+    }
+    // The first bytes only name the container: the decoder the player will
+    // use is asked for the sound itself, so that a damaged or cut file is
+    // refused here rather than played as silence.
+    std::unique_ptr<AudioKitDecoder> decoder;
+    if (CreateAudioDecoder(type, CreateMemoryReader(bytes.data(), bytes.size()), AudioKitRawFormat(), false, decoder) != 0 || !decoder)
+    {
+        context.Error(*source, "'" + source->text + "' cannot be decoded (it is damaged or cut short)");
+        return false;
+    }
+    std::vector<float> block(size_t(4096) * size_t(std::max(1, decoder->channels)));
+    if (decoder->Read(block.data(), 4096) == 0)
+    {
+        context.Error(*source, "'" + source->text + "' holds no sound the decoder can read (it is damaged or cut short)");
         return false;
     }
     if (clip->GetName()[0] == '\0')

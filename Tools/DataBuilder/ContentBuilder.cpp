@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -464,7 +465,15 @@ void ContentBuilder::ReadContentObject(const ContentDocument& document, const Co
             {
                 ContentImportContext context(import->value, m_ContentDir, m_Dependencies, objectErrors);
                 size_t before = objectErrors.size();
-                if (!importer(object, context) && objectErrors.size() == before)
+                const size_t loggedBefore = logged.size();
+                const bool imported = importer(object, context);
+                if (const TextReadError* refusal = context.RefusedSource())
+                {
+                    objectErrors.resize(before);
+                    logged.resize(loggedBefore);
+                    objectErrors.push_back(*refusal);
+                }
+                else if (!imported && objectErrors.size() == before)
                     context.Error("the import failed");
                 // Settings the importer did not read are reported with the
                 // object's other unknown fields, once.
@@ -712,6 +721,151 @@ namespace
 
 namespace
 {
+// The outputs of one run, each first written to a temporary beside its
+// final name. They replace the data folder's files only when every one is
+// ready; a rename that fails then puts back what the run had replaced.
+struct PendingOutputs
+{
+    struct Output
+    {
+        std::string temporary;
+        std::string final;
+        std::string note; // for the progress line
+    };
+    std::vector<Output> outputs;
+    int assemblies = 0;
+    std::string assembliesFrom, assembliesInto;
+
+    ~PendingOutputs() { Discard(); }
+
+    void Discard()
+    {
+        std::error_code ec;
+        for (const Output& o : outputs)
+            fs::remove(o.temporary, ec);
+        outputs.clear();
+    }
+    static std::string TemporaryFor(const std::string& final) { return final + ".tmp" + std::to_string(getpid()); }
+    bool AddBytes(const std::string& final, const std::vector<uint8_t>& bytes, std::vector<std::string>& errors)
+    {
+        const std::string temporary = TemporaryFor(final);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        out.close();
+        if (!out)
+        {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            errors.push_back(temporary + ": cannot be written");
+            return false;
+        }
+        outputs.push_back(Output{temporary, final, final + " (" + std::to_string(bytes.size()) + " bytes)"});
+        return true;
+    }
+    bool AddCopy(const std::string& from, const std::string& final, std::vector<std::string>& errors)
+    {
+        const std::string temporary = TemporaryFor(final);
+        std::error_code ec;
+        if (!fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec))
+        {
+            fs::remove(temporary, ec);
+            errors.push_back(final + ": cannot be written: " + ec.message());
+            return false;
+        }
+        outputs.push_back(Output{temporary, final, std::string()});
+        return true;
+    }
+
+    // Puts every output in place, or none: `written` lists the files that
+    // were replaced or made (empty after a failure that could be undone).
+    bool Commit(std::vector<std::string>& written, std::vector<std::string>& errors)
+    {
+        // What cannot be replaced by a file (a folder of the same name) is
+        // refused before anything changes.
+        for (const Output& o : outputs)
+        {
+            std::error_code ec;
+            const fs::file_status status = fs::symlink_status(o.final, ec);
+            if (fs::exists(status) && !fs::is_regular_file(status))
+            {
+                errors.push_back(o.final + ": cannot be written: it is not a file");
+                Discard();
+                return false;
+            }
+        }
+        // The files replaced are kept as backups until every rename is done.
+        std::vector<std::string> backups(outputs.size());
+        size_t done = 0;
+        bool failed = false;
+        for (; done < outputs.size(); ++done)
+        {
+            const Output& o = outputs[done];
+            std::error_code ec;
+            if (fs::exists(o.final, ec))
+            {
+                const std::string backup = o.final + ".old" + std::to_string(getpid());
+                fs::remove(backup, ec);
+                fs::create_hard_link(o.final, backup, ec);
+                if (ec)
+                {
+                    ec.clear();
+                    fs::copy_file(o.final, backup, fs::copy_options::overwrite_existing, ec);
+                }
+                if (ec)
+                {
+                    errors.push_back(o.final + ": cannot be replaced: " + ec.message());
+                    failed = true;
+                    break;
+                }
+                backups[done] = backup;
+            }
+            fs::rename(o.temporary, o.final, ec);
+            if (ec)
+            {
+                errors.push_back(o.final + ": cannot be written: " + ec.message());
+                std::error_code ignored;
+                if (!backups[done].empty())
+                    fs::remove(backups[done], ignored);
+                backups[done].clear();
+                failed = true;
+                break;
+            }
+        }
+        if (failed)
+        {
+            // Undo, newest first; what cannot be undone is named as written.
+            for (size_t i = done; i-- > 0;)
+            {
+                std::error_code ec;
+                if (!backups[i].empty())
+                    fs::rename(backups[i], outputs[i].final, ec);
+                else
+                    fs::remove(outputs[i].final, ec);
+                if (ec)
+                {
+                    written.push_back(outputs[i].final);
+                    errors.push_back(outputs[i].final + ": the earlier file could not be put back: " + ec.message());
+                }
+            }
+            Discard();
+            return false;
+        }
+        for (size_t i = 0; i < outputs.size(); ++i)
+        {
+            std::error_code ec;
+            if (!backups[i].empty())
+                fs::remove(backups[i], ec);
+            written.push_back(outputs[i].final);
+            if (!outputs[i].note.empty())
+                printf("vexel-data: wrote %s\n", outputs[i].note.c_str());
+        }
+        if (assemblies > 0 || !assembliesFrom.empty())
+            printf("vexel-data: copied %d script assemblies from %s into %s\n", assemblies, assembliesFrom.c_str(), assembliesInto.c_str());
+        outputs.clear();
+        return true;
+    }
+};
+
 // Where the script objects are built from. A data folder written by hand
 // into a new folder has no Managed folder yet: the assemblies the build
 // made (or those of --managed) are read from a copy and, once every output
@@ -737,27 +891,27 @@ struct ScriptAssemblySource
             if (d.compare(0, prefix.size(), prefix) == 0)
                 d = borrowedFrom + "/" + d.substr(prefix.size());
     }
-    bool CopyInto(const std::string& outDir, std::vector<std::string>& errors) const
+    // The assemblies to copy into the data folder, each as a temporary
+    // beside its final name; they are put in place with the other outputs.
+    bool PrepareCopies(const std::string& outDir, PendingOutputs& pending, std::vector<std::string>& errors) const
     {
         if (borrowedFrom.empty())
             return true;
         std::error_code ec;
         const fs::path target = fs::path(outDir) / "Managed";
         fs::create_directories(target, ec);
-        int copied = 0;
         for (fs::directory_iterator it(fs::path(copyDir) / "Managed", ec), end; !ec && it != end; it.increment(ec))
         {
-            std::error_code copyError;
-            if (fs::copy_file(it->path(), target / it->path().filename(),
-                              overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing, copyError))
-                ++copied;
-            if (copyError)
-            {
-                errors.push_back((target / it->path().filename()).string() + ": cannot be written: " + copyError.message());
+            const fs::path final = target / it->path().filename();
+            std::error_code exists;
+            if (!overwrite && fs::exists(final, exists))
+                continue;
+            if (!pending.AddCopy(it->path().string(), final.string(), errors))
                 return false;
-            }
+            ++pending.assemblies;
         }
-        printf("vexel-data: copied %d script assemblies from %s into %s\n", copied, borrowedFrom.c_str(), target.string().c_str());
+        pending.assembliesFrom = borrowedFrom;
+        pending.assembliesInto = target.string();
         return true;
     }
 };
@@ -779,6 +933,22 @@ std::vector<std::string> ProgramManagedFolders()
     return folders;
 }
 
+} // namespace
+
+std::string FindProgramBuiltinResources()
+{
+    std::error_code ec;
+    for (const std::string& managed : ProgramManagedFolders())
+    {
+        const fs::path file = fs::path(managed).parent_path() / "vexel default resources";
+        if (fs::is_regular_file(file, ec))
+            return file.string();
+    }
+    return std::string();
+}
+
+namespace
+{
 bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std::string>& assemblyNames, ScriptAssemblySource& source,
                           std::vector<std::string>& errors)
 {
@@ -844,7 +1014,96 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
 }
 } // namespace
 
-bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors)
+namespace
+{
+// The player repairs a transform that is its own ancestor when it loads,
+// by cutting it loose: the content meant something else. Fathers are
+// followed across files, so a cycle through two files is found too; each
+// cycle is reported once, at the transform of it that comes first, with
+// every transform on it by file and local ID.
+void CheckTransformCycles(ContentBuilder& builder, const std::vector<std::string>& names, std::vector<std::string>& errors)
+{
+    typedef std::pair<std::string, int64_t> Key; // output name, local ID
+    struct Node
+    {
+        const ContentDocument* document = nullptr;
+        const ContentDocument::Entry* entry = nullptr;
+        bool hasFather = false;
+        Key father;
+    };
+    std::map<Key, Node> nodes;
+    std::vector<std::string> pending(names.begin(), names.end());
+    std::set<std::string> seen(names.begin(), names.end());
+    while (!pending.empty())
+    {
+        const std::string name = pending.back();
+        pending.pop_back();
+        ContentDocument* document = builder.FindDocument(name);
+        if (document == nullptr)
+            continue;
+        for (const ContentDocument::Entry& entry : document->entries)
+        {
+            if (entry.value == nullptr || !Object::IsDerivedFromClassID(entry.classID, ClassID_Transform))
+                continue;
+            Node node;
+            node.document = document;
+            node.entry = &entry;
+            const TextValue* father = entry.value->Find("m_Father");
+            const TextValue* ref = father != nullptr && father->kind == TextValue::kObject ? father->Find("ref") : nullptr;
+            if (ref != nullptr && ref->kind == TextValue::kUnsigned)
+            {
+                const TextValue* file = father->Find("file");
+                node.hasFather = true;
+                node.father = Key(file != nullptr && file->kind == TextValue::kString ? file->text : name, int64_t(ref->unsignedInteger));
+                // A father in a file the run does not build is still followed.
+                if (seen.insert(node.father.first).second)
+                    pending.push_back(node.father.first);
+            }
+            nodes[Key(name, entry.localID)] = node;
+        }
+    }
+    std::set<Key> done;
+    for (const auto& start : nodes)
+    {
+        std::vector<Key> path;
+        std::set<Key> onPath;
+        Key at = start.first;
+        bool cycle = false;
+        while (done.count(at) == 0)
+        {
+            if (onPath.count(at) != 0)
+            {
+                cycle = true;
+                break;
+            }
+            auto it = nodes.find(at);
+            if (it == nodes.end())
+                break;
+            path.push_back(at);
+            onPath.insert(at);
+            if (!it->second.hasFather)
+                break;
+            at = it->second.father;
+        }
+        if (cycle)
+        {
+            const auto first = std::find(path.begin(), path.end(), at);
+            const Node& head = nodes[*first];
+            std::string members;
+            for (auto k = first; k != path.end(); ++k)
+            {
+                const Node& n = nodes[*k];
+                members += std::string(k == first ? "" : ", ") + "Transform " + std::to_string(k->second) + " of " + n.document->displayPath;
+            }
+            errors.push_back(head.document->displayPath + ":" + std::to_string(head.entry->value->line) + ": Transform " + std::to_string(at.second) +
+                             " .m_Father: the transform hierarchy runs in a cycle through " + members);
+        }
+        done.insert(path.begin(), path.end());
+    }
+}
+} // namespace
+
+bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors, std::vector<std::string>* written)
 {
     // The folder itself, and every entry of it: a link that leads nowhere
     // or round in a loop is named and refused before anything is written.
@@ -875,6 +1134,9 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         return false;
     }
     builder.Preload(names, options.jobs);
+    CheckTransformCycles(builder, names, errors);
+    if (!errors.empty())
+        return false;
     ScriptAssemblySource assemblies;
     if (ContentNeedsScripting(builder, names))
     {
@@ -885,8 +1147,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     }
 
     fs::create_directories(options.outDir, ec);
-    std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, final)
-    std::vector<std::string> progress;
+    PendingOutputs pending;
     for (const std::string& name : names)
     {
         std::vector<uint8_t> bytes;
@@ -896,43 +1157,38 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
             errors.insert(errors.end(), fileErrors.begin(), fileErrors.end());
             continue;
         }
-        std::string final = options.outDir + "/" + name;
-        std::string temporary = final + ".tmp" + std::to_string(getpid());
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-        out.close();
-        if (!out)
-        {
-            errors.push_back(temporary + ": cannot be written");
-            fs::remove(temporary, ec);
-            continue;
-        }
-        temporaries.emplace_back(temporary, final);
-        progress.push_back(final + " (" + std::to_string(bytes.size()) + " bytes)");
+        pending.AddBytes(options.outDir + "/" + name, bytes, errors);
     }
     if (!errors.empty())
-    {
-        for (const auto& t : temporaries)
-            fs::remove(t.first, ec);
         return false;
-    }
-    for (size_t i = 0; i < temporaries.size(); ++i)
+    // The player reads the built-in resources from its data folder: a new
+    // folder whose content has none of its own gets them copied in, as it
+    // gets the build's assemblies.
+    const std::string builtinName = "vexel default resources";
+    const std::string builtinTarget = options.outDir + "/" + builtinName;
+    if (!options.builtinResources.empty() && options.only.empty() && std::find(names.begin(), names.end(), builtinName) == names.end() &&
+        !fs::exists(builtinTarget, ec) && !fs::equivalent(options.builtinResources, builtinTarget, ec))
     {
-        fs::rename(temporaries[i].first, temporaries[i].second, ec);
-        if (ec)
-        {
-            errors.push_back(temporaries[i].second + ": cannot be written: " + ec.message());
+        if (!pending.AddCopy(options.builtinResources, builtinTarget, errors))
             return false;
-        }
-        printf("vexel-data: wrote %s\n", progress[i].c_str());
+        pending.outputs.back().note = builtinTarget + " (copied from " + options.builtinResources + ")";
     }
-    if (!assemblies.CopyInto(options.outDir, errors))
+    if (!assemblies.PrepareCopies(options.outDir, pending, errors))
+        return false;
+    std::vector<std::string> finals;
+    for (const PendingOutputs::Output& o : pending.outputs)
+        finals.push_back(o.final);
+    std::vector<std::string> committed;
+    const bool committedAll = pending.Commit(committed, errors);
+    if (written != nullptr)
+        *written = committed;
+    if (!committedAll)
         return false;
     if (!options.depfile.empty())
     {
         std::ofstream dep(options.depfile, std::ios::trunc);
-        for (size_t i = 0; i < temporaries.size(); ++i)
-            dep << (i ? " " : "") << EscapeDepfilePath(fs::absolute(temporaries[i].second).string());
+        for (size_t i = 0; i < finals.size(); ++i)
+            dep << (i ? " " : "") << EscapeDepfilePath(fs::absolute(finals[i]).string());
         dep << ":";
         std::vector<std::string> deps = builder.GetDependencies();
         std::sort(deps.begin(), deps.end());

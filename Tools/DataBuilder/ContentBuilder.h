@@ -114,10 +114,19 @@ struct DataBuildOptions
     std::string depfile;          // written after a successful run when set
     std::string managedDir;       // the built script assemblies; empty: outDir/Managed, else the build's own
     std::vector<std::string> importRoots; // folders besides contentDir that import sources may name
+    // A built-in resources file copied into outDir when the content makes
+    // none and outDir has none (empty: nothing is copied).
+    std::string builtinResources;
     int jobs = 1;
 };
 
 // Builds the outputs into temporary files and renames them into outDir only
-// when every output was built: on any error nothing in outDir changes.
-// Prints a line per file written; errors go to `errors`.
-bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors);
+// when every output was built and can be replaced: on any error nothing in
+// outDir changes (a rename that fails puts back what the run replaced).
+// Prints a line per file written; errors go to `errors`. `written`, when
+// given, gets every file of outDir the run replaced or made: all of them
+// on success, none after a failure that could be undone.
+bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors, std::vector<std::string>* written = nullptr);
+// The built-in resources of the build this program belongs to (beside the
+// build's Data/Managed); empty when there are none.
+std::string FindProgramBuiltinResources();

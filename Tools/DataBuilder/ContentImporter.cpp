@@ -83,7 +83,8 @@ bool ContentImportContext::SizeSetting(int& width, int& height)
 std::string ContentImportContext::SourcePath(const std::string& relativePath)
 {
     std::string path = ResolvePath(relativePath);
-    m_Dependencies.push_back(path);
+    if (!path.empty())
+        m_Dependencies.push_back(path);
     return path;
 }
 
@@ -92,14 +93,18 @@ std::string ContentImportContext::ResolvePath(const std::string& relativePath) c
     std::string path = m_ContentDir.empty() || relativePath.empty() || relativePath[0] == '/' ? relativePath : m_ContentDir + "/" + relativePath;
     // A content file may only read what lies in its content folder: "../x"
     // or an absolute path would make the build depend on whatever is there.
-    if (!relativePath.empty() && !m_RefusedOutside && !IsInsideImportRoots(path))
+    if (!relativePath.empty() && !IsInsideImportRoots(path))
     {
-        m_RefusedOutside = true;
-        TextReadError e;
-        e.line = m_Settings.line;
-        e.path = ".import";
-        e.message = "\"" + relativePath + "\" lies outside the content folder: import sources are read from there only";
-        m_Errors.push_back(std::move(e));
+        if (!m_RefusedOutside)
+        {
+            m_RefusedOutside = true;
+            m_Refusal.line = m_Settings.line;
+            m_Refusal.path = ".import";
+            m_Refusal.message = "\"" + relativePath + "\" lies outside the content folder: import sources are read from there only";
+        }
+        // No path at all: whatever the importer does next, it cannot open
+        // the refused file (a device such as /dev/zero would never end).
+        return std::string();
     }
     return path;
 }

@@ -44,9 +44,13 @@ public:
     // its path for reading, recorded as something the output depends on.
     std::string SourcePath(const std::string& relativePath);
     // The same path, not recorded (to test whether a file is there). A path
-    // outside the content folder (and the extra import roots) is reported
-    // as an error of the object, once.
+    // outside the content folder (and the extra import roots) is refused:
+    // the answer is an empty path, which opens nothing, and the refusal
+    // becomes the import's only error (RefusedSource).
     std::string ResolvePath(const std::string& relativePath) const;
+    // The first refused source, when there was one: what the importer
+    // reported after it only follows from the refusal.
+    const TextReadError* RefusedSource() const { return m_RefusedOutside ? &m_Refusal : nullptr; }
     // Further folders sources may be read from (vexel-data --import-root).
     static std::vector<std::string>& ImportRoots();
     // The "import" value itself (for its line).
@@ -62,6 +66,7 @@ private:
     std::vector<std::string>& m_Dependencies;
     std::vector<TextReadError>& m_Errors;
     mutable bool m_RefusedOutside = false;
+    mutable TextReadError m_Refusal;
     bool IsInsideImportRoots(const std::string& path) const;
 };
 

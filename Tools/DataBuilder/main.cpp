@@ -222,11 +222,19 @@ int main(int argc, char** argv)
     if (*managers)
         return WriteManagers(managersOutput, version, wideIDs);
 
+    options.builtinResources = FindProgramBuiltinResources();
     std::vector<std::string> errors;
-    bool ok = RunDataBuild(options, errors);
+    std::vector<std::string> written;
+    bool ok = RunDataBuild(options, errors, &written);
     for (const std::string& e : errors)
         fprintf(stderr, "%s\n", e.c_str());
-    if (!ok)
+    if (!ok && written.empty())
         fprintf(stderr, "vexel-data: %zu error(s); nothing written to %s\n", errors.size(), options.outDir.c_str());
+    else if (!ok)
+    {
+        fprintf(stderr, "vexel-data: %zu error(s); written to %s all the same:\n", errors.size(), options.outDir.c_str());
+        for (const std::string& w : written)
+            fprintf(stderr, "  %s\n", w.c_str());
+    }
     return ok ? 0 : 1;
 }

@@ -94,6 +94,18 @@ grep -q "copied 4 script assemblies from .* into $scratch/ByHand/Managed" <<<"$o
 [ -f "$scratch/ByHand/Managed/VexelRaw.dll" ] || fail "by-hand build: the engine's helper assembly is missing"
 out=$("$player" --headless --data "$scratch/ByHand" --frames 3 --fixed-step 0.016666667 2>&1) || fail "by-hand build does not run: $out"
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "by-hand build: errors were logged: $out"
+# Content of one level and no built-in resources of its own: the by-hand
+# build brings the build's along, and the level, which has no halo, runs
+# without an error.
+mkdir -p "$scratch/OneLevel"
+printf '%s\n' '[{"class": "GameObject", "id": 100, "m_Name": "Thing", "m_IsActive": 1,' \
+  ' "m_Component": [{"first": 4, "second": {"ref": 101}}]},' \
+  ' {"class": "Transform", "id": 101, "m_GameObject": {"ref": 100}}]' >"$scratch/OneLevel/mainData.json"
+out=$("$data_tool" build --content "$scratch/OneLevel" --out "$scratch/OneLevelData" 2>&1) || fail "by-hand build of one level: $out"
+grep -q "wrote $scratch/OneLevelData/vexel default resources (copied from .*)" <<<"$out" \
+  || fail "by-hand build of one level: the built-in resources were not brought along: $out"
+out=$("$player" --headless --data "$scratch/OneLevelData" --frames 3 --fixed-step 0.016666667 2>&1) || fail "one level does not run: $out"
+grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "one level: errors were logged: $out"
 out=$("$data_tool" build --content "$content" --out "$scratch/NoEngine" --managed "$scratch/empty" 2>&1); status=$?
 [ $status -ne 0 ] && grep -q "$scratch/empty/VexelEngine.dll: no engine assembly in the folder given with --managed" <<<"$out" \
   || fail "--managed without the engine assembly: status $status: $out"

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/CreatePrimitive.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Allocator/BlockArena.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -106,6 +108,34 @@ TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)
     EXPECT_TRUE(manager->IgnoreReferencesInAssetCollection());
     for (Object* o : {static_cast<Object*>(manager), a, b})
         DestroySingleObject(o);
+}
+
+// A renderer without a material gets its own copy of the built-in diffuse
+// material, which joins its shader's list although the source never built a
+// property sheet (so the shader reaches the copy when it changes).
+TEST_F(BuiltinResources, AMissingMaterialStandsForTheBuiltinDiffuse)
+{
+    Vexel::Material* diffuse = dynamic_vexel_cast<Vexel::Material>(GetBuiltinMaterial("Default-Diffuse.mat"));
+    Shader* shader = dynamic_vexel_cast<Shader>(GetBuiltinShader("Internal-Halo.shader"));
+    ASSERT_NE(nullptr, diffuse);
+    ASSERT_NE(nullptr, shader);
+    diffuse->SetShader(shader);
+    ASSERT_FALSE(diffuse->HasBuiltProperties());
+    Object* renderer = CreateObjectFromCode<Shader>(); // any object stands for a renderer here
+    Vexel::Material* own = Vexel::Material::GetInstantiatedMaterial(nullptr, renderer, true);
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(diffuse, own);
+    EXPECT_EQ(std::string(diffuse->GetName()) + " (Instance)", own->GetName());
+    EXPECT_EQ(shader, own->GetShader());
+    EXPECT_EQ(renderer->GetInstanceID(), own->GetOwner());
+    EXPECT_EQ(own, Vexel::Material::GetInstantiatedMaterial(own, renderer, true));
+    bool linked = false;
+    IntrusiveList& users = shader->GetMaterialUsers();
+    for (IntrusiveListNode* node = users.front(); node != nullptr && node != users.back()->GetNext(); node = node->GetNext())
+        linked = linked || node->GetOwner() == own;
+    EXPECT_TRUE(linked) << "the copy is in its shader's material list";
+    DestroySingleObject(own);
+    DestroySingleObject(renderer);
 }
 
 TEST_F(BuiltinResources, PrimitivesCarryTheirComponentsMeshAndMaterial)

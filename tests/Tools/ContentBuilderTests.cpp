@@ -9,6 +9,9 @@
 #include "tests/Support/MemorySerializedFile.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
+#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,264 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
         for (const auto& entry : fs::directory_iterator(folder.root / "Data"))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(3u, left.size()) << "a temporary file was left behind";
+    }
+}
+
+// A refused import source is never opened: the refusal, with the file and
+// line, is the object's only error, whatever each importer would have made
+// of the bytes (an image, a shader, a text, a sound, a mesh, a font).
+TEST(ContentBuilder, RefusedImportSourcesAreNeverRead)
+{
+    RegisterEngineClassesOnce();
+    RegisterContentImporters();
+    struct Case
+    {
+        const char* className;
+        const char* import;
+    };
+    const Case cases[] = {
+        {"Texture2D", R"({"source": "../outside.bin"})"},
+        {"Shader", R"({"source": "../outside.bin"})"},
+        {"TextAsset", R"({"text": "../outside.bin"})"},
+        {"AudioClip", R"({"source": "../outside.bin"})"},
+        {"Mesh", R"({"source": "../outside.bin"})"},
+        {"Font", R"({"font": "../outside.bin", "size": 12})"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        ContentFolder folder;
+        std::ofstream(folder.root / "outside.bin") << "not a picture, shader, sound, mesh or font";
+        folder.Write("mainData.json", "[]");
+        folder.Write("sharedassets1.assets.json", std::string("[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"") + c.className +
+                                                      "\", \"id\": 2, \"m_Name\": \"X\", \"import\": " + c.import + "}]");
+        std::vector<std::string> errors;
+        EXPECT_FALSE(RunDataBuild(folder.Options(), errors));
+        EXPECT_EQ((std::vector<std::string>{std::string("Content/sharedassets1.assets.json:2: ") + c.className +
+                                            " 2 .import: \"../outside.bin\" lies outside the content folder: import sources are read from there only"}),
+                  errors);
+        EXPECT_FALSE(fs::exists(folder.root / "Data" / "sharedassets1.assets"));
+    }
+}
+
+// Outputs replace the data folder's files only when every one can: an
+// output whose name is taken by a folder fails the run before anything is
+// replaced, no temporary stays behind, and the run says it wrote nothing.
+TEST(ContentBuilder, OutputsAreReplacedOnlyWhenEveryOneIsReady)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("mainData.json", "[]");
+    folder.Write("level0.json", kLevel);
+    std::vector<std::string> errors;
+    std::vector<std::string> written;
+    ASSERT_TRUE(RunDataBuild(folder.Options(), errors, &written)) << Joined(errors);
+    EXPECT_EQ((std::vector<std::string>{folder.Options().outDir + "/level0", folder.Options().outDir + "/mainData"}), written);
+    const std::string mainData = folder.Read("Data/mainData");
+
+    folder.Write("mainData.json", "[{\"class\": \"GameObject\", \"id\": 20, \"m_Name\": \"New\"}]");
+    fs::remove(folder.root / "Data" / "level0");
+    fs::create_directories(folder.root / "Data" / "level0" / "inside");
+    errors.clear();
+    EXPECT_FALSE(RunDataBuild(folder.Options(), errors, &written));
+    EXPECT_EQ((std::vector<std::string>{folder.Options().outDir + "/level0: cannot be written: it is not a file"}), errors);
+    EXPECT_TRUE(written.empty()) << Joined(written);
+    EXPECT_EQ(mainData, folder.Read("Data/mainData"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.root / "Data"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"level0", "mainData"}), left) << "a temporary file was left behind";
+}
+
+// A data folder whose content makes no built-in resources gets the given
+// file copied in, once; content that makes its own, or a folder that has
+// them, is left alone.
+TEST(ContentBuilder, BuiltinResourcesAreBroughtIntoANewFolder)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("mainData.json", "[]");
+    std::ofstream(folder.root / "builtin") << "the build's resources";
+    DataBuildOptions options = folder.Options();
+    options.builtinResources = (folder.root / "builtin").string();
+    std::vector<std::string> errors;
+    std::vector<std::string> written;
+    ASSERT_TRUE(RunDataBuild(options, errors, &written)) << Joined(errors);
+    EXPECT_EQ("the build's resources", folder.Read("Data/vexel default resources"));
+    EXPECT_EQ((std::vector<std::string>{options.outDir + "/mainData", options.outDir + "/vexel default resources"}), written);
+
+    std::ofstream(folder.root / "Data" / "vexel default resources") << "the folder's own";
+    ASSERT_TRUE(RunDataBuild(options, errors, &written)) << Joined(errors);
+    EXPECT_EQ("the folder's own", folder.Read("Data/vexel default resources"));
+    EXPECT_EQ((std::vector<std::string>{options.outDir + "/mainData"}), written);
+
+    fs::remove(folder.root / "Data" / "vexel default resources");
+    folder.Write("vexel default resources.json", "[]");
+    ASSERT_TRUE(RunDataBuild(options, errors, &written)) << Joined(errors);
+    EXPECT_NE("the build's resources", folder.Read("Data/vexel default resources"));
+}
+
+namespace
+{
+    // An Ogg Vorbis sound (two seconds of a 440 Hz tone, several pages), made
+    // with the reference encoder.
+    std::string EncodeOggTone()
+    {
+        vorbis_info info;
+        vorbis_info_init(&info);
+        EXPECT_EQ(0, vorbis_encode_init_vbr(&info, 1, 22050, 0.4F));
+        vorbis_comment comment;
+        vorbis_comment_init(&comment);
+        vorbis_dsp_state dsp;
+        vorbis_block block;
+        vorbis_analysis_init(&dsp, &info);
+        vorbis_block_init(&dsp, &block);
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, 7);
+        std::string bytes;
+        ogg_page page;
+        auto flush = [&](bool all) {
+            while (all ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
+            {
+                bytes.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+                bytes.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+            }
+        };
+        ogg_packet header, commentPacket, codebooks;
+        vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+        ogg_stream_packetin(&stream, &header);
+        ogg_stream_packetin(&stream, &commentPacket);
+        ogg_stream_packetin(&stream, &codebooks);
+        flush(true);
+        const int frames = 22050 * 2;
+        float** buffer = vorbis_analysis_buffer(&dsp, frames);
+        for (int i = 0; i < frames; ++i)
+            buffer[0][i] = 0.5F * std::sin(2.0F * 3.14159265F * 440.0F * float(i) / 22050.0F);
+        vorbis_analysis_wrote(&dsp, frames);
+        vorbis_analysis_wrote(&dsp, 0);
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet))
+            {
+                ogg_stream_packetin(&stream, &packet);
+                flush(false);
+            }
+        }
+        flush(true);
+        ogg_stream_clear(&stream);
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        return bytes;
+    }
+
+    // Where the sound starts: after the last page of the headers, the pages
+    // whose granule position is still 0.
+    size_t OggHeaderLength(const std::string& bytes)
+    {
+        size_t at = 0;
+        while (at + 27 <= bytes.size())
+        {
+            int64_t granule = 0;
+            std::memcpy(&granule, bytes.data() + at + 6, 8);
+            if (granule != 0)
+                break;
+            const unsigned segments = static_cast<unsigned char>(bytes[at + 26]);
+            size_t body = 0;
+            for (unsigned i = 0; i < segments; ++i)
+                body += static_cast<unsigned char>(bytes[at + 27 + i]);
+            at += 27 + segments + body;
+        }
+        return at;
+    }
+}
+
+// The decoder the player uses is asked at import: an Ogg Vorbis file cut
+// inside its headers, or right after them (no sound left), is refused with
+// the file and line; the whole file imports.
+TEST(ContentBuilder, CutOggVorbisSoundsAreRefusedAtImport)
+{
+    RegisterEngineClassesOnce();
+    RegisterContentImporters();
+    const std::string whole = EncodeOggTone();
+    const size_t headers = OggHeaderLength(whole);
+    ASSERT_LT(headers + 200, whole.size());
+    struct Case
+    {
+        const char* what;
+        size_t length;
+        bool imports;
+    };
+    const Case cases[] = {
+        {"the whole file", whole.size(), true},
+        {"cut inside the first page", 40, false},
+        {"cut inside the codebooks", headers - 100, false},
+        {"cut right after the headers", headers, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ContentFolder folder;
+        std::ofstream(folder.root / "Content" / "tone.ogg", std::ios::binary) << whole.substr(0, c.length);
+        folder.Write("mainData.json", "[]");
+        folder.Write("sharedassets1.assets.json",
+                     "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"AudioClip\", \"id\": 2,\n \"import\": {\"source\": \"tone.ogg\"}}]");
+        std::vector<std::string> errors;
+        EXPECT_EQ(c.imports, RunDataBuild(folder.Options(), errors)) << Joined(errors);
+        if (!c.imports)
+        {
+            ASSERT_EQ(1u, errors.size()) << Joined(errors);
+            EXPECT_EQ(0u, errors[0].find("Content/sharedassets1.assets.json:3: AudioClip 2 .import: 'tone.ogg' ")) << errors[0];
+        }
+    }
+}
+
+// A transform hierarchy that runs in a cycle, within one file or through
+// two, is refused at build time with every file and transform on it;
+// nothing is written.
+TEST(ContentBuilder, TransformCyclesAreRefusedAcrossFiles)
+{
+    RegisterEngineClassesOnce();
+    struct Case
+    {
+        const char* what;
+        std::string level0;
+        std::string assets;
+        const char* expected;
+    };
+    const std::string go = "[{\"class\": \"GameObject\", \"id\": 1, \"m_Name\": \"A\", \"m_Component\": [{\"first\": 4, \"second\": {\"ref\": 2}}]},\n";
+    const std::string assetsGo =
+        "[{\"class\": \"PreloadData\", \"id\": 1},\n {\"class\": \"GameObject\", \"id\": 3, \"m_Name\": \"B\", \"m_Component\": [{\"first\": 4, \"second\": {\"ref\": 4}}]},\n";
+    const Case cases[] = {
+        {"through two files",
+         go + " {\"class\": \"Transform\", \"id\": 2, \"m_GameObject\": {\"ref\": 1}, \"m_Father\": {\"file\": \"sharedassets1.assets\", \"ref\": 4}}]",
+         assetsGo + " {\"class\": \"Transform\", \"id\": 4, \"m_GameObject\": {\"ref\": 3}, \"m_Father\": {\"file\": \"level0\", \"ref\": 2}}]",
+         "Content/level0.json:2: Transform 2 .m_Father: the transform hierarchy runs in a cycle through Transform 2 of Content/level0.json, "
+         "Transform 4 of Content/sharedassets1.assets.json"},
+        {"within one file",
+         go + " {\"class\": \"Transform\", \"id\": 2, \"m_GameObject\": {\"ref\": 1}, \"m_Father\": {\"ref\": 6}},\n"
+              " {\"class\": \"GameObject\", \"id\": 5, \"m_Component\": [{\"first\": 4, \"second\": {\"ref\": 6}}]},\n"
+              " {\"class\": \"Transform\", \"id\": 6, \"m_GameObject\": {\"ref\": 5}, \"m_Father\": {\"ref\": 2}}]",
+         "[{\"class\": \"PreloadData\", \"id\": 1}]",
+         "Content/level0.json:2: Transform 2 .m_Father: the transform hierarchy runs in a cycle through Transform 2 of Content/level0.json, "
+         "Transform 6 of Content/level0.json"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ContentFolder folder;
+        folder.Write("mainData.json", "[]");
+        folder.Write("level0.json", c.level0);
+        folder.Write("sharedassets1.assets.json", c.assets);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(RunDataBuild(folder.Options(), errors));
+        EXPECT_EQ((std::vector<std::string>{c.expected}), errors);
+        EXPECT_FALSE(fs::exists(folder.root / "Data" / "level0"));
     }
 }
 

@@ -38,7 +38,7 @@ public class AnimScriptsCheck : SceneCheck
         CheckEqual(-1, sorted.AddKey(new Keyframe(1f, 5f)), "a repeated time is refused");
         bool raised = false;
         try { sorted.RemoveKey(sorted.length); }
-        catch (IndexOutOfRangeException) { raised = true; }
+        catch (IndexOutOfRangeException ex) { raised = true; CheckEqual("", ex.Message, "a bad key index raises with an empty message"); }
         Check(raised, "RemoveKey(length) raises");
         CheckEqual(3, sorted.length, "the keys are kept");
 
@@ -85,7 +85,21 @@ public class AnimScriptsCheck : SceneCheck
         ExpectLog(LogType.Error, "The animation state nothing could not be played");
         Check(hero.Play("nothing"), "play of a missing name is still true");
         ExpectLog(LogType.Error, "Failed to call AnimationEvent Bad of class HeroEvents");
+        ExpectLog(LogType.Error, "Destroying object immediately is not permitted during animation events. You must use Destroy instead.");
         yield return Frames(50);
+        // An enum argument arrives in its own base type's size, the event's
+        // int converted as a cast would.
+        CheckEqual(9, HeroEvents.enumEvents, "every enum event fired once");
+        CheckEqual(-2L, HeroEvents.sbyteValue, "sbyte enum");
+        CheckEqual(254L, HeroEvents.byteValue, "byte enum");
+        CheckEqual(-2L, HeroEvents.shortValue, "short enum");
+        CheckEqual(65534L, HeroEvents.ushortValue, "ushort enum");
+        CheckEqual(-2L, HeroEvents.intValue, "int enum");
+        CheckEqual(4294967294L, HeroEvents.uintValue, "uint enum");
+        CheckEqual(-2L, HeroEvents.longValue, "long enum");
+        CheckEqual(5L, HeroEvents.longFive, "long enum of 5");
+        CheckEqual("18446744073709551614", HeroEvents.ulongValue.ToString(), "ulong enum");
+        Check(!HeroEvents.destroyedAtOnce, "DestroyImmediate inside an event handler is refused");
         Check(hero.transform.localPosition.z > 0f, "walk moves the hero");
         CheckEqual(1, HeroEvents.touches, "the event at 0.25 fired once");
         Check(HeroEvents.touchSawState, "an AnimationEvent argument is handed over");
