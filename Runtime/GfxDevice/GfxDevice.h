@@ -266,7 +266,8 @@ public:
     void DeleteTexture(int texture);
 
     // Texture combiners
-    TextureCombiners* CreateTextureCombiners(int count, const TextureStage* stages, const ShaderPropertySheet* props);
+    TextureCombiners* CreateTextureCombiners(int count, const TextureStage* stages, const ShaderPropertySheet* props,
+                                             bool hasVertexColorOrLighting, bool usesSeparateSpecular);
     void SetTextureCombiners(const TextureCombiners* combiners, ShaderPropertySheet* props);
     void DeleteTextureCombiners(TextureCombiners*& combiners);
     void InvalidateTextureCombinersCache();

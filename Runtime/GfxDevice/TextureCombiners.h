@@ -43,6 +43,12 @@ struct TextureCombiners
 {
     int count;
     const TextureStage* stages;
+    // What the pass said of its colour input (lighting, a bound vertex
+    // colour or colour material) and of separate specular. The combiners of
+    // this device draw the same either way; the set keeps them for devices
+    // whose stage set-up depends on them.
+    bool hasVertexColorOrLighting;
+    bool usesSeparateSpecular;
 };
 
 // How the device reaches the material system for a stage: the texture

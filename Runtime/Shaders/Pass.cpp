@@ -74,6 +74,17 @@ namespace Shading
         return mode;
     }
 
+    // The colour input counts as per vertex when lighting computes it, when
+    // a vertex colour is bound to the colour target, or when colour material
+    // takes it from the vertices.
+    TextureCombiners* Pass::CreateCombiners(const PropertySheet* sheet)
+    {
+        const bool vertexColor = m_State.lighting != 0 || (m_Channels.targetMask & VertexTargetBit(kVertexTargetColor)) != 0 ||
+                                 m_State.colorMaterial != 0;
+        return GetGfxDevice().CreateTextureCombiners((int)m_Stages.size(), m_Stages.data(), sheet, vertexColor,
+                                                     m_State.separateSpecular != 0);
+    }
+
     bool Pass::IsSupported(const PropertySheet* sheet)
     {
         if (m_Kind == kGrab)
@@ -86,7 +97,7 @@ namespace Shading
             return true;
         if (!GetGfxDevicePtr())
             return true; // judged by its state alone until a device can build its stages
-        m_Combiners = GetGfxDevice().CreateTextureCombiners((int)m_Stages.size(), m_Stages.data(), sheet);
+        m_Combiners = CreateCombiners(sheet);
         return m_Combiners != nullptr;
     }
 
@@ -109,7 +120,7 @@ namespace Shading
             return nullptr;
         m_State.Apply(sheet);
         if (!m_Combiners)
-            m_Combiners = GetGfxDevice().CreateTextureCombiners((int)m_Stages.size(), m_Stages.data(), sheet);
+            m_Combiners = CreateCombiners(sheet);
         // The device only passes the sheet through to the stage resolver.
         GetGfxDevice().SetTextureCombiners(m_Combiners, const_cast<PropertySheet*>(sheet));
         return &m_Channels;

@@ -54,6 +54,8 @@ namespace Shading
         int GetGrabTextureName() const { return m_GrabTextureName; }
         void SetGrabTextureName(int name) { m_GrabTextureName = name; }
         int GetRefCount() const { return m_RefCount; }
+        // Null until the pass is first checked or set.
+        const TextureCombiners* GetTextureCombiners() const { return m_Combiners; }
 
         // Frame-end return of this frame's grab textures, and the shutdown form.
         static void ReleaseGrabTextures();
@@ -62,6 +64,7 @@ namespace Shading
     private:
         ~Pass();
         void ApplyGrab();
+        TextureCombiners* CreateCombiners(const PropertySheet* sheet);
 
         CompiledShaderState m_State;
         ChannelAssigns m_Channels;

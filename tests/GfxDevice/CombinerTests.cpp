@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> Apply(uint32_t color, uint32_t alpha)
     {
         TextureStage stage = Stage(1, color, alpha);
-        TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr);
+        TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr, false, false);
         EXPECT_NE(set, nullptr);
         device->InvalidateState();
         gl.Clear();
@@ -96,11 +96,11 @@ TEST_F(CombinerTest, CombinerWordsBecomeTextureEnvironmentCalls)
     // After a dot3 colour word the unit records the alpha word, so the same
     // pair again sends nothing.
     TextureStage stage = Stage(1, cases[3].color, cases[3].alpha);
-    TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr);
+    TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr, false, false);
     device->SetTextureCombiners(set, nullptr);
     gl.Clear();
     TextureStage other = stage; // a different set with equal words
-    TextureCombiners* set2 = device->CreateTextureCombiners(1, &other, nullptr);
+    TextureCombiners* set2 = device->CreateTextureCombiners(1, &other, nullptr, false, false);
     device->SetTextureCombiners(set2, nullptr);
     EXPECT_TRUE(CombinerCalls(gl.calls).empty());
     EXPECT_EQ(device->GetState().textures[0].alphaCombiner, (int)cases[3].alpha);
@@ -112,29 +112,29 @@ TEST_F(CombinerTest, CombinerWordsBecomeTextureEnvironmentCalls)
 TEST_F(CombinerTest, CreationRefusals)
 {
     TextureStage stages[3] = { Stage(1, 0, 0), Stage(2, 0, 0), Stage(3, 0, 0) };
-    EXPECT_EQ(device->CreateTextureCombiners(3, stages, nullptr), nullptr); // 3 stages on 2 units
-    TextureCombiners* two = device->CreateTextureCombiners(2, stages, nullptr);
+    EXPECT_EQ(device->CreateTextureCombiners(3, stages, nullptr, false, false), nullptr); // 3 stages on 2 units
+    TextureCombiners* two = device->CreateTextureCombiners(2, stages, nullptr, false, false);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->count, 2);
     EXPECT_EQ(two->stages, stages);
     device->DeleteTextureCombiners(two);
 
     TextureStage bad = Stage(1, kCombinerLerpBit | (1u << 13), 0);
-    EXPECT_EQ(device->CreateTextureCombiners(1, &bad, nullptr), nullptr);
+    EXPECT_EQ(device->CreateTextureCombiners(1, &bad, nullptr, false, false), nullptr);
     TextureStage cube = Stage(1, 0, 0);
     cube.binding.Set(1, kTexDimCUBE, 0, true, nullptr, 0.0F);
-    EXPECT_EQ(device->CreateTextureCombiners(1, &cube, nullptr), nullptr);
+    EXPECT_EQ(device->CreateTextureCombiners(1, &cube, nullptr, false, false), nullptr);
     TextureStage volume = Stage(1, 0, 0);
     volume.binding.Set(1, kTexDim3D, 0, true, nullptr, 0.0F);
-    EXPECT_EQ(device->CreateTextureCombiners(1, &volume, nullptr), nullptr);
+    EXPECT_EQ(device->CreateTextureCombiners(1, &volume, nullptr, false, false), nullptr);
 }
 
 TEST_F(CombinerTest, FewerStagesDisableTheRestAndInsideRenderLoopSkipsRepeats)
 {
     TextureStage stages[2] = { Stage(1, 0, 0), Stage(2, 0, 0) };
     stages[1].texGen = kTexGenObject;
-    TextureCombiners* two = device->CreateTextureCombiners(2, stages, nullptr);
-    TextureCombiners* one = device->CreateTextureCombiners(1, stages, nullptr);
+    TextureCombiners* two = device->CreateTextureCombiners(2, stages, nullptr, false, false);
+    TextureCombiners* one = device->CreateTextureCombiners(1, stages, nullptr, false, false);
     device->SetTextureCombiners(two, nullptr);
     EXPECT_TRUE(device->UnitUsesPositionTexGen(1));
     EXPECT_EQ(device->GetPositionTexGenMask(), 2u);
@@ -168,7 +168,7 @@ TEST_F(CombinerTest, ConstantColourIsSentForItsStage)
     stage.constantColor[1] = 0.5F;
     stage.constantColor[2] = 0.75F;
     stage.constantColor[3] = 1.0F;
-    TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr);
+    TextureCombiners* set = device->CreateTextureCombiners(1, &stage, nullptr, false, false);
     device->SetTextureCombiners(set, nullptr);
     EXPECT_TRUE(gl.Has(C("glTexEnvfv", GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, FloatArg{ 0.25F, 0.5F, 0.75F, 1.0F })));
     device->DeleteTextureCombiners(set);

@@ -168,8 +168,8 @@ TEST_F(HeadlessRenderTest, MeshAndDynamicQuadWithLightingFogAndCombiners)
     stages[1].binding.Set(tex1, kTexDim2D, 0, true, nullptr, 0.0F);
     stages[1].colorCombiner = MakeCombinerWord(kCombAdd, kCombSrcTexture, kCombOpSrcColor, kCombSrcPrevious, kCombOpSrcColor);
     stages[1].alphaCombiner = MakeCombinerWord(kCombReplace, kCombSrcPrevious, kCombOpSrcAlpha, kCombSrcPrevious, kCombOpSrcAlpha);
-    TextureCombiners* twoStages = device->CreateTextureCombiners(2, stages, nullptr);
-    TextureCombiners* noStages = device->CreateTextureCombiners(0, stages, nullptr);
+    TextureCombiners* twoStages = device->CreateTextureCombiners(2, stages, nullptr, false, false);
+    TextureCombiners* noStages = device->CreateTextureCombiners(0, stages, nullptr, false, false);
     ASSERT_NE(twoStages, nullptr);
     ASSERT_NE(noStages, nullptr);
 
@@ -288,7 +288,7 @@ TEST_F(HeadlessRenderTest, ImmediateStripSplitKeepsTheBridgingTriangles)
     device->SetLighting(false, kColorMatDisabled);
     device->DisableFog();
     TextureStage unused;
-    TextureCombiners* none = device->CreateTextureCombiners(0, &unused, nullptr);
+    TextureCombiners* none = device->CreateTextureCombiners(0, &unused, nullptr, false, false);
     device->SetTextureCombiners(none, nullptr);
 
     // 150 columns of a horizontal band; columns 0..125 are the first batch

@@ -119,6 +119,38 @@ Shader "Test/Diffuse" {
     EXPECT_GT(gl.Count("glTexEnv"), 0u);
 }
 
+// A pass hands the device what it says of its colour input (lighting, a
+// vertex colour bound to the colour target, colour material) and of
+// separate specular along with its stages.
+TEST_F(ShaderBuildTest, PassesGiveTheDeviceTheirColourInputAndSeparateSpecular)
+{
+    struct Case { const char* state; bool vertexColor; bool separateSpecular; };
+    const Case cases[] = {
+        { "", false, false },
+        { "Lighting On", true, false },
+        { "Lighting Off SeparateSpecular On", false, true },
+        { "Lighting On SeparateSpecular On", true, true },
+        { "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color }", true, false },
+        { "BindChannels { Bind \"Vertex\", vertex Bind \"texcoord\", texcoord0 }", false, false },
+        { "ColorMaterial AmbientAndDiffuse", true, false },
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<IntShader> s = Compile(std::string("Shader \"C\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} }"
+                                                           " SubShader { Pass { ") + c.state +
+                                               " SetTexture [_MainTex] { Combine texture * primary } } } Fallback Off }");
+        ASSERT_TRUE(s) << c.state << "\n" << Errors();
+        ASSERT_EQ(s->GetSubShaders().size(), 1u) << c.state;
+        Pass& pass = *s->GetSubShaders()[0]->GetPass(0);
+        ASSERT_TRUE(pass.IsSupported(s->GetDefaultProperties())) << c.state;
+        const TextureCombiners* combiners = pass.GetTextureCombiners();
+        ASSERT_TRUE(combiners) << c.state;
+        EXPECT_EQ(combiners->count, 1) << c.state;
+        EXPECT_EQ(combiners->hasVertexColorOrLighting, c.vertexColor) << c.state;
+        EXPECT_EQ(combiners->usesSeparateSpecular, c.separateSpecular) << c.state;
+    }
+}
+
 TEST_F(ShaderBuildTest, RenderQueueTexts)
 {
     struct Case { const char* text; bool ok; int queue; };

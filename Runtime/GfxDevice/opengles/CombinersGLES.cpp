@@ -182,7 +182,8 @@ void GfxDevice::DeleteTexture(int texture)
 // ---------------------------------------------------------------------------
 // Combiners
 
-TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const TextureStage* stages, const ShaderPropertySheet* props)
+TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const TextureStage* stages, const ShaderPropertySheet* props,
+                                                    bool hasVertexColorOrLighting, bool usesSeparateSpecular)
 {
     if (count > gGraphicsCaps.maxTexUnits || count < 0)
         return nullptr;
@@ -201,6 +202,8 @@ TextureCombiners* GfxDevice::CreateTextureCombiners(int count, const TextureStag
     TextureCombiners* combiners = new TextureCombiners;
     combiners->count = count;
     combiners->stages = stages;
+    combiners->hasVertexColorOrLighting = hasVertexColorOrLighting;
+    combiners->usesSeparateSpecular = usesSeparateSpecular;
     return combiners;
 }
 

@@ -61,7 +61,7 @@ TEST_F(SkinnedMeshHeadlessTest, TwoBoneBarBentAtItsJointDrawsTheBentShape)
     device.SetLighting(false, kColorMatDisabled);
     device.DisableFog();
     TextureStage stages[1];
-    TextureCombiners* none = device.CreateTextureCombiners(0, stages, nullptr);
+    TextureCombiners* none = device.CreateTextureCombiners(0, stages, nullptr, false, false);
     device.SetTextureCombiners(none, nullptr);
     const float white[4] = {1, 1, 1, 1};
     device.SetColor(white);

@@ -61,7 +61,7 @@ protected:
         device.SetLighting(false, kColorMatDisabled);
         device.DisableFog();
         TextureStage stages[1];
-        m_Combiners = device.CreateTextureCombiners(0, stages, nullptr);
+        m_Combiners = device.CreateTextureCombiners(0, stages, nullptr, false, false);
         device.SetTextureCombiners(m_Combiners, nullptr);
         const float white[4] = {1, 1, 1, 1};
         device.SetColor(white);

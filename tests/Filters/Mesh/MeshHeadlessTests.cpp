@@ -94,7 +94,7 @@ TEST_F(MeshHeadlessTest, LoadedCubeFillsItsBufferAtWakeUpAndDraws)
     device.SetLighting(false, kColorMatDisabled);
     device.DisableFog();
     TextureStage stages[1];
-    TextureCombiners* none = device.CreateTextureCombiners(0, stages, nullptr);
+    TextureCombiners* none = device.CreateTextureCombiners(0, stages, nullptr, false, false);
     device.SetTextureCombiners(none, nullptr);
     const float orange[4] = { 1.0F, 0.5F, 0.0F, 1.0F };
     device.SetColor(orange);
