@@ -1,5 +1,5 @@
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "Runtime/Misc/PlatformPrefs.h"
 
 namespace
 {
@@ -16,14 +16,11 @@ void SetPlayerPrefsAcceptFunction(PlayerPrefsAcceptFunction function)
     gAccept = function;
 }
 
-// Every call asks for the standard store anew: the store may have been
-// replaced (another product or folder) between two calls.
-
 bool PlayerPrefs::SetInt(const std::string& key, int value)
 {
     if (!Accepts(key))
         return false;
-    GetStandardUserDefaults().SetInteger(key, value);
+    SetPlatformPrefsInteger(key, value);
     return true;
 }
 
@@ -31,7 +28,7 @@ bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
     if (!Accepts(key))
         return false;
-    GetStandardUserDefaults().SetFloat(key, value);
+    SetPlatformPrefsFloat(key, value);
     return true;
 }
 
@@ -39,50 +36,47 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
     if (!Accepts(key))
         return false;
-    GetStandardUserDefaults().SetString(key, value);
+    SetPlatformPrefsString(key, value);
     return true;
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
 {
-    const UserDefaultsValue* value = GetStandardUserDefaults().ObjectForKey(key);
-    if (value == nullptr)
-        return defaultValue;
-    if (value->kind == UserDefaultsValue::kInteger || value->kind == UserDefaultsValue::kBoolean)
-        return static_cast<int>(value->integer);
+    PlatformPrefsValue value;
+    if (GetPlatformPrefsValue(key, value) && value.kind == PlatformPrefsValue::kInteger)
+        return static_cast<int>(value.integer);
     return defaultValue;
 }
 
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue)
 {
-    const UserDefaultsValue* value = GetStandardUserDefaults().ObjectForKey(key);
-    if (value != nullptr && value->kind == UserDefaultsValue::kFloat)
-        return value->number;
+    PlatformPrefsValue value;
+    if (GetPlatformPrefsValue(key, value) && value.kind == PlatformPrefsValue::kFloat)
+        return value.number;
     return defaultValue;
 }
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue)
 {
-    const UserDefaultsValue* value = GetStandardUserDefaults().ObjectForKey(key);
-    if (value != nullptr && value->kind == UserDefaultsValue::kString)
-        return value->text;
+    PlatformPrefsValue value;
+    if (GetPlatformPrefsValue(key, value) && value.kind == PlatformPrefsValue::kString)
+        return value.text;
     return defaultValue;
 }
 
 bool PlayerPrefs::HasKey(const std::string& key)
 {
-    return GetStandardUserDefaults().ObjectForKey(key) != nullptr;
+    PlatformPrefsValue value;
+    return GetPlatformPrefsValue(key, value);
 }
 
 void PlayerPrefs::DeleteAll()
 {
-    UserDefaults& defaults = GetStandardUserDefaults();
-    std::vector<std::string> keys = defaults.GetKeys();
-    for (const std::string& key : keys)
-        defaults.RemoveObjectForKey(key);
+    for (const std::string& key : GetPlatformPrefsKeys())
+        DeletePlatformPrefsKey(key);
 }
 
 void PlayerPrefs::Synchronize()
 {
-    GetStandardUserDefaults().Synchronize();
+    SynchronizePlatformPrefs();
 }

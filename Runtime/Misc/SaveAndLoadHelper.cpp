@@ -2,10 +2,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlatformPrefs.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 
 #include <cstdio>
 #include <string>
@@ -89,7 +89,7 @@ std::string PreloadGlobalManagers(const std::string& path)
         // preferences when they wake, and the preferences live under the
         // product's name.
         if (slot == ManagerContext::kPlayerSettings)
-            SetUserDefaultsProductName(static_cast<PlayerSettings*>(manager)->productName);
+            SetPlatformPrefsProductName(static_cast<PlayerSettings*>(manager)->productName);
     }
     return std::string();
 }
