@@ -2,9 +2,13 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/LevelServices.h"
 #include "Runtime/Scripting/ScriptingObjectOperations.h"
+
+#include <cstring>
 
 namespace
 {
@@ -34,6 +38,24 @@ void KeepOnLoad(Object& object)
     DontDestroyOnLoad(object);
 }
 
+// A script component whose script is the built-in "Terrain" script. Told
+// by the script's instance ID against the built-in table's, so that asking
+// never loads the script, nor reports it missing from a data folder that has
+// none, once for every object of an additive load.
+bool IsBuiltinTerrainScript(Object& object)
+{
+    MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(&object);
+    if (behaviour == nullptr)
+        return false;
+    const SInt32 scriptID = behaviour->GetScriptReference().GetInstanceID();
+    if (scriptID == 0)
+        return false;
+    for (const BuiltinResourceManager::Resource& resource : GetBuiltinResourceManager().GetResources())
+        if (resource.classID == ClassID_MonoScript && std::strcmp(resource.name, "Terrain") == 0)
+            return resource.instanceID == scriptID;
+    return false;
+}
+
 // The Application bindings' view of the level state and the loading thread.
 class EngineLevelServices : public LevelServices
 {
@@ -55,6 +77,7 @@ void InstallLevelLoadingForScripting()
     preload.DetachThreadFromScripting = &DetachLoadingThread;
     GetGarbageCollectionServices().CollectManagedGarbage = &CollectAllGenerations;
     GetLevelLoadingHooks().CollectManagedGarbage = &CollectAllGenerations;
+    GetLevelLoadingHooks().IsTerrainScript = &IsBuiltinTerrainScript;
 
     ScriptingEngineObjectOperations operations = GetScriptingEngineObjectOperations();
     operations.dontDestroyOnLoad = &KeepOnLoad;

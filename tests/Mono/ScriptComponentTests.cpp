@@ -3,6 +3,12 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/LevelLoadingScripting.h"
+#include "Runtime/Scripting/LevelServices.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -11,6 +17,8 @@
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "tests/Mono/ScriptComponentFixture.h"
+
+#include <map>
 
 namespace
 {
@@ -792,4 +800,68 @@ TEST(ScriptComponents, RepeatedSendMessageEdgesMatchTheEngine)
     using Count = decltype(gScriptReceiverChanges.load());
     gScriptReceiverChanges.fetch_add(Count((uint64_t(1) << 32) - moved));
     EXPECT_EQ(sendPing(*go, 1), "Ping,Ping,|");
+}
+
+// An additive load that appends lightmaps to the running level's tells the
+// components of the built-in "Terrain" script how far their lightmap
+// indices moved. A component of the same class under another script asset
+// hears nothing, nor does anything else loaded.
+TEST(ScriptComponents, AnAdditiveLoadShiftsTheLightmapsOfTheBuiltinTerrainScript)
+{
+    const bool ownManager = GetPersistentManager() == nullptr;
+    if (ownManager)
+        InitPersistentManager(2);
+    GetBuiltinResourceManager().InitializeResources();
+    SInt32 terrainID = 0;
+    for (const BuiltinResourceManager::Resource& resource : GetBuiltinResourceManager().GetResources())
+        if (resource.classID == ClassID_MonoScript && std::string(resource.name) == "Terrain")
+            terrainID = resource.instanceID;
+    ASSERT_NE(terrainID, 0);
+
+    const LevelLoadingHooks savedHooks = GetLevelLoadingHooks();
+    const PreloadManagerServices savedPreload = GetPreloadManagerServices();
+    const GarbageCollectionServices savedCollection = GetGarbageCollectionServices();
+    const ScriptingEngineObjectOperations savedOperations = GetScriptingEngineObjectOperations();
+    {
+        ScriptComponentFixture f;
+        LogRecorder log;
+        // The built-in script as the default resources give it.
+        MonoScript* builtin = f.Keep(static_cast<MonoScript*>(Object::CreateObjectFromClassID(ClassID_MonoScript, terrainID, nullptr, kCreateLocked)));
+        builtin->SetName("Terrain");
+        builtin->SetClassName("TerrainProbe");
+        builtin->SetNameSpace("VexelTests");
+        builtin->SetAssemblyName("Assembly-TestScripts.dll");
+        builtin->Rebuild();
+
+        InstallLevelLoadingForScripting();
+        static std::map<SInt32, int> lightmapCounts;
+        LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+        hooks.GetLightmapCount = [](Object& settings) { return lightmapCounts[settings.GetInstanceID()]; };
+        hooks.AppendLightmaps = [](Object&, Object&) {};
+        hooks.GetRendererLightmapIndex = nullptr;
+
+        Object* running = f.Keep(Object::CreateObjectFromClassID(ClassID_LightmapSettings, 0, nullptr, kCreateLocked));
+        Object* added = Object::CreateObjectFromClassID(ClassID_LightmapSettings, 0, nullptr, kCreateLocked);
+        lightmapCounts = {{running->GetInstanceID(), 3}, {added->GetInstanceID(), 2}};
+        SetManagerInContext(ManagerContext::kLightmapSettings, running);
+        Vexel::GameObject* terrain = f.GameObject("terrain");
+        MonoBehaviour* terrainScript = f.AddScript(*terrain, builtin);
+        Vexel::GameObject* other = f.GameObject("other");
+        MonoBehaviour* otherScript = f.AddScript(*other, "TerrainProbe");
+        ASSERT_NE(terrainScript->GetInstance(), nullptr);
+        ASSERT_NE(otherScript->GetInstance(), nullptr);
+
+        CompleteAdditiveLoad("level9", {added->GetInstanceID(), terrain->GetInstanceID(), terrainScript->GetInstanceID(),
+                                        other->GetInstanceID(), otherScript->GetInstanceID()});
+        EXPECT_EQ(ScriptComponentFixture::TakeJournal(), "terrain:shift 3");
+        EXPECT_TRUE(log.Entries().empty());
+        SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+    }
+    GetLevelLoadingHooks() = savedHooks;
+    GetPreloadManagerServices() = savedPreload;
+    GetGarbageCollectionServices() = savedCollection;
+    SetScriptingEngineObjectOperations(savedOperations);
+    SetLevelServices(nullptr);
+    if (ownManager)
+        CleanupPersistentManager();
 }

@@ -236,6 +236,13 @@ namespace VexelTests
         void OnWillRenderObject() { Journal.Add("willRender"); }
     }
 
+    // Stands in for the built-in terrain script: notes the lightmap shift an
+    // additive load sends it.
+    public class TerrainProbe : MonoBehaviour
+    {
+        void ShiftLightmapIndex(int shift) { Journal.Add(gameObject.name + ":shift " + shift); }
+    }
+
     // Added through the component code: its requirement comes first.
     [RequireComponent(typeof(Rigidbody))]
     public class NeedsRigidbody : MonoBehaviour
