@@ -1,7 +1,9 @@
 #include "Runtime/Network/MasterServerInterface.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerBroadcast.h"
@@ -326,11 +328,21 @@ void MasterServerInterface::ReadHostList(NetPacket* packet)
             ErrorString("Received malformed data in the host list from the master server\n");
             continue;
         }
-        HostData host;
         auto number = [&](uint32_t column) {
             const TableCell* cell = row.Find(column);
             return cell && !cell->empty && type(column) == kCellNumeric ? cell->number : 0.0;
         };
+        // The numbers arrive as doubles from the wire: one that no int holds
+        // (or no port) marks the row malformed rather than being converted.
+        const auto fits = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
+        const double kIntMin = double(std::numeric_limits<int>::min()), kIntMax = double(std::numeric_limits<int>::max());
+        if (!fits(port->number, 1.0, 65535.0) || !fits(number(4), kIntMin, kIntMax) || !fits(number(6), kIntMin, kIntMax) ||
+            !fits(number(7), kIntMin, kIntMax) || !std::isfinite(number(8)))
+        {
+            ErrorString("Received malformed data in the host list from the master server\n");
+            continue;
+        }
+        HostData host;
         host.useNat = int(number(4));
         host.gameType = m_GameType;
         host.gameName = name->text;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -269,6 +270,32 @@ TEST_F(RegisteredServer, ARedirectMovesTheRegistrationAndTheFacilitator)
     EXPECT_EQ(managerPeer->sent[0].target, moved);
     EXPECT_FALSE(RowOf(managerPeer->sent[0]).hasRowID);
     EXPECT_TRUE(client->IsRegistered());
+}
+
+TEST_F(MasterServerClient, HostListsRefuseNumbersThatNoIntOrPortHolds)
+{
+    // Found by fuzzing: a player count of 2.7e154 was converted to int.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* name; uint32_t column; double value; };
+    const Case cases[] = {{"players beyond int", 6, 2.68156e154}, {"limit not a number", 7, nan}, {"nat infinite", 4, -inf},
+                          {"password not a number", 8, nan}, {"port above 65535", 10, 70000}, {"port negative", 10, -1},
+                          {"port not a number", 10, nan}};
+    client->QueryHostList("race");
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        QueryTable table = HostColumns();
+        TableRow bad = HostRow("bad", Slot("192.0.2.8"), 25000);
+        for (auto& cell : bad.cells)
+            if (cell.column == c.column)
+                cell.value = TableCell::Number(c.value);
+        table.rows = {HostRow("A", Slot("192.0.2.7"), 25000), bad};
+        Reply(table);
+        const std::vector<HostData>& hosts = client->GetHostList();
+        ASSERT_EQ(hosts.size(), 1u) << c.name;
+        EXPECT_EQ(hosts[0].gameName, "A") << c.name;
+        EXPECT_TRUE(log.Contains("Received malformed data in the host list from the master server")) << c.name;
+    }
 }
 
 TEST_F(MasterServerClient, HostListsKeepWellFormedRowsOnly)
