@@ -93,6 +93,7 @@ void Component::SendMessageAny(const MessageIdentifier& message, MessageData& da
 GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode)
     , m_Component(engine_allocator<ComponentPair>(GetAllocator()))
+    , m_ClassIDCheck(kClassIDsChecked)
     , m_Layer(0)
     , m_Tag(0)
     , m_IsActive(false)
@@ -126,6 +127,9 @@ void GameObject::WakeUp(int mode)
 
 void GameObject::RepairStoredClassIDs()
 {
+    // Queries made while this walk loads and wakes components still check
+    // what they are handed.
+    m_ClassIDCheck = kClassIDsBeingChecked;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         bool changed = false;
@@ -144,6 +148,10 @@ void GameObject::RepairStoredClassIDs()
         m_Component[i].first = c->GetClassID();
         NoteScriptReceiversChanged();
     }
+    // A hand-out or a read during the walk may have written entries that
+    // were already passed: those stay to be checked.
+    if (m_ClassIDCheck == kClassIDsBeingChecked)
+        m_ClassIDCheck = kClassIDsChecked;
 }
 
 void GameObject::ResetToDefaults()
@@ -211,15 +219,28 @@ int GameObject::GetComponentIndex(Component* component)
 Component* GameObject::QueryComponentByClassID(int classID)
 {
     // The stored class ID decides; only a match is resolved. An exact match
-    // needs no look at the class table. What a match names is checked too: a
-    // damaged entry can claim a class its object does not have, and a wake
-    // during the game object's repair asks before the entry is corrected.
+    // needs no look at the class table. What a match names is checked too
+    // unless the entries are known correct: a damaged entry can claim a
+    // class its object does not have, and a wake during the game object's
+    // repair asks before the entry is corrected.
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (m_Component[i].first == classID || Object::IsDerivedFromClassID(m_Component[i].first, classID))
         {
-            bool changed = false;
-            Component* c = ResolveListedReference<Component>(m_Component, i, &ComponentReference, changed);
-            if (c != nullptr && (c->GetClassID() == classID || c->IsDerivedFrom(classID)))
+            CachedPPtr<Component>& entry = m_Component[i].second;
+            Component* c;
+            bool trusted = false;
+            if (entry.IsResolved())
+            {
+                // Already in memory: nothing loads, the list cannot change.
+                c = entry.Resolve();
+                trusted = m_ClassIDCheck == kClassIDsChecked;
+            }
+            else
+            {
+                bool changed = false;
+                c = ResolveListedReference<Component>(m_Component, i, &ComponentReference, changed);
+            }
+            if (c != nullptr && (trusted || c->GetClassID() == classID || c->IsDerivedFrom(classID)))
                 return c;
         }
     return nullptr;
@@ -507,6 +528,13 @@ void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
+    // Whatever writes the list (a read, a remap that writes back) leaves
+    // entries to be checked again; writing out and describing leave it.
+    bool leavesListAsItIs = TransferFunction::IsWriting() || TransferFunction::IsBuildingTypeTree();
+    if constexpr (TransferFunction::IsRemappingPPtrs())
+        leavesListAsItIs = !transfer.IsWritingBack();
+    if (!leavesListAsItIs)
+        m_ClassIDCheck = kClassIDsUnchecked;
     transfer.Transfer(m_Component, "m_Component", kComponentReferenceMetaFlags);
     NoteScriptReceiversChanged();
     transfer.TransferWithTypeString(m_Layer, "m_Layer", "UInt32");

@@ -124,7 +124,12 @@ public:
     Component& GetComponentAtIndex(int index) { return *m_Component[index].second.Resolve(); }
     Component* GetComponentPtrAtIndex(int index) { return m_Component[index].second.Resolve(); }
     SInt32 GetComponentClassIDAtIndex(int index) const { return m_Component[index].first; }
-    Container& GetComponentContainerInternal() { return m_Component; }
+    // Handed out mutable: what is written through it is checked again.
+    Container& GetComponentContainerInternal()
+    {
+        m_ClassIDCheck = kClassIDsUnchecked;
+        return m_Component;
+    }
     Component* QueryComponentByClassID(int classID);
     int CountDerivedComponents(int classID) const;
     template<class T>
@@ -179,7 +184,21 @@ private:
     template<class Visit>
     void WalkComponents(Visit visit);
 
+    // Whether every entry of m_Component is resolved and names its
+    // component's own class, so that a query can trust the stored class.
+    // Only RepairStoredClassIDs sets it, and only when nothing handed the
+    // list out or read it anew while it walked; handing the list out
+    // mutable and reading it (a file, a clone, a remap) clear it. The
+    // component operations keep it: they write correct entries.
+    enum ClassIDCheck : UInt8
+    {
+        kClassIDsUnchecked,
+        kClassIDsBeingChecked,
+        kClassIDsChecked,
+    };
+
     Container m_Component;
+    ClassIDCheck m_ClassIDCheck;
     UInt32 m_Layer;
     UInt16 m_Tag;
     bool m_IsActive;

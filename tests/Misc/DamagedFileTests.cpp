@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
@@ -324,6 +325,26 @@ TEST_F(DamagedFiles, AComponentStoredUnderAnotherClassIsNeverHandedOutAsThatClas
     EXPECT_EQ(nullptr, loaded->QueryComponent<MeshRenderer>());
     EXPECT_NE(nullptr, loaded->QueryComponent<MeshFilter>());
     EXPECT_EQ(1u, log.Count("Component MeshFilter of game object 'Plate' was stored as MeshRenderer. Using its own class!"));
+}
+
+TEST_F(DamagedFiles, AnEntryRewrittenToNameAnotherClassIsCheckedAgain)
+{
+    // The list was correct and queries trusted it; a remap that writes back
+    // makes the filter's entry name a renderer.
+    Vexel::GameObject* go = MakeGameObject("Plate");
+    go->AddComponentInternal(Make<Transform>());
+    MeshFilter* filter = Make<MeshFilter>();
+    go->AddComponentInternal(filter);
+    MeshRenderer* renderer = Make<MeshRenderer>();
+    ASSERT_EQ(filter, go->QueryComponent<MeshFilter>());
+
+    RemapObjectReferences(*go, {{filter->GetInstanceID(), renderer->GetInstanceID()}}, 0);
+    // The first query resolves the entry; the second finds it resolved.
+    EXPECT_EQ(nullptr, go->QueryComponent<MeshFilter>());
+    EXPECT_EQ(nullptr, go->QueryComponent<MeshFilter>());
+
+    RemapObjectReferences(*go, {{renderer->GetInstanceID(), filter->GetInstanceID()}}, 0);
+    EXPECT_EQ(filter, go->QueryComponent<MeshFilter>());
 }
 
 TEST_F(DamagedFiles, AScriptReferenceNamingAnotherKindOfObjectIsRefusedNotFollowed)
