@@ -234,17 +234,9 @@ bool RunPlayerFrame()
         // bring about is honoured.
         if (!PresentMovieScreen())
             return true;
-        if (gFrameObserver)
-            gFrameObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - gFrameStart).count());
-        InputManager* input = GetInputManagerPtr();
-        if (input && input->ShouldQuit())
-        {
-            ShutdownPlayer();
-            return false;
-        }
-        return true;
     }
-    PlayerLoop();
+    else
+        PlayerLoop();
     if (gFrameObserver)
         gFrameObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - gFrameStart).count());
     InputManager* input = GetInputManagerPtr();
