@@ -507,7 +507,7 @@ void Animation::WakeUp(int mode)
         RecomputeContainedRenderers();
 
     Vexel::GameObject* go = GetGameObjectPtr();
-    if (m_PlayAutomatically && (mode & 13) != 0 && go != nullptr && go->IsActive() && IsWorldPlaying())
+    if (m_PlayAutomatically && (mode & 13) != 0 && go != nullptr && go->IsActiveInWorld() && IsWorldPlaying())
         PlayDefaultClip(kStopAll);
 }
 
@@ -529,12 +529,12 @@ void Animation::RegisterWithUpdateManagers()
     Vexel::GameObject* go = GetGameObjectPtr();
     if (IsWorldPlaying())
     {
-        if (!GetEnabled() || (!m_Visible && m_CullingType != kCulling_AlwaysAnimate) || go == nullptr || !go->IsActive() ||
+        if (!GetEnabled() || (!m_Visible && m_CullingType != kCulling_AlwaysAnimate) || go == nullptr || !go->IsActiveInWorld() ||
             m_AnimationStates.empty())
             return;
         manager->AddAnimation(m_ManagerNode, m_AnimatePhysics);
     }
-    else if (go != nullptr && go->IsActive())
+    else if (go != nullptr && go->IsActiveInWorld())
         manager->AddAnimation(m_ManagerNode, false);
 }
 

@@ -101,12 +101,11 @@ void CopyThroughStream(Object& source, Object& clone, BlockMemoryCacher& stream,
 
     // The copied root is active whatever its source's state; every game
     // object below it keeps its source's own flag, so a prefab's child that
-    // the file stores inactive stays hidden on each copy (a template read
-    // from a file is held inactive, but its stored flag is kept for this).
+    // the file stores inactive stays hidden on each copy.
     if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(&clone))
     {
         const Vexel::GameObject& original = static_cast<const Vexel::GameObject&>(source);
-        gameObject->SetActiveFlagInternal(source.GetInstanceID() == rootID || original.GetOwnActiveFlag());
+        gameObject->SetActiveFlagInternal(source.GetInstanceID() == rootID || original.IsActive());
     }
 }
 

@@ -78,7 +78,7 @@ void Component::ClearLinks()
 bool Component::IsActive() const
 {
     const GameObject* go = GetGameObjectPtr();
-    return go && go->IsActive();
+    return go && go->IsActiveInWorld();
 }
 
 void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)
@@ -99,7 +99,6 @@ GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     , m_IsActive(false)
     , m_IsDestroying(false)
     , m_HeldAsTemplate(false)
-    , m_StoredActive(false)
     , m_SupportedMessages(0)
     , m_Name(engine_allocator<char>(GetAllocator()))
     , m_ActiveGONode(this)
@@ -188,7 +187,7 @@ void GameObject::AddComponentInternal(Component* component)
     NoteScriptReceiversChanged();
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
-    component->WakeUp(m_IsActive ? kWakeUpActivated : kWakeUpInactive);
+    component->WakeUp(IsActiveInWorld() ? kWakeUpActivated : kWakeUpInactive);
     MessageData data = MessageData::Pointer(ClassID_Component, component);
     SendMessageAny(kOnDidAddComponent, data);
     UpdateSupportedMessages();
@@ -297,10 +296,12 @@ void GameObject::Activate()
 {
     if (m_IsActive)
         return;
-    // A template switched on by a script joins the world like any object.
-    m_HeldAsTemplate = false;
     m_IsActive = true;
     NoteScriptReceiversChanged();
+    // A template switched on by a script stays out of the world; its copies
+    // take the flag.
+    if (m_HeldAsTemplate)
+        return;
     // A woken component may add or remove others.
     WalkComponents([this](size_t i) {
         Component* c = m_Component[i].second.Resolve();
@@ -314,13 +315,14 @@ void GameObject::Activate()
 
 void GameObject::Deactivate(int mode)
 {
-    // A template is already out of the world; switching it off still
-    // decides what its copies get.
-    m_StoredActive = false;
     if (!m_IsActive)
         return;
     m_IsActive = false;
     NoteScriptReceiversChanged();
+    // A template's components never joined the world; switching it off
+    // only decides what its copies get.
+    if (m_HeldAsTemplate)
+        return;
     WalkComponents([this, mode](size_t i) {
         if (Component* c = m_Component[i].second.Resolve())
             c->Deactivate(mode);
@@ -408,7 +410,7 @@ void GameObject::UpdateSupportedMessages()
 {
     UInt32 old = m_SupportedMessages;
     m_SupportedMessages = 0xffffffffu;
-    if (m_IsDestroying || !m_IsActive)
+    if (m_IsDestroying || !IsActiveInWorld())
         return;
     UInt32 mask = ComputeSupportedMessages();
     if (mask != old)
@@ -420,7 +422,7 @@ void GameObject::UpdateSupportedMessages()
 void GameObject::RelinkInActiveList()
 {
     m_ActiveGONode.RemoveFromList();
-    if (!m_IsActive)
+    if (!IsActiveInWorld())
         return;
     ActiveGameObjectLists& lists = GetActiveGameObjectLists();
     if (m_Tag != 0)
@@ -542,18 +544,13 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "UInt8", kHiddenFieldMask);
     // A game object read from an asset file (persistent: a prefab, not a
-    // scene object) is a template. Left active it would join the world with
-    // the file: its scripts would wake, start and update like the scene's.
-    // The stored flag is kept apart for its copies, which take it (a copied
-    // root is always active). Scene objects, which level files give
-    // non-persistent IDs, join the world with their stored flag.
+    // scene object) is a template: it keeps its stored flag, which its
+    // copies take (a copied root is always active), but this mark keeps it
+    // out of the world, or its scripts would wake, start and update like the
+    // scene's. Scene objects, which level files give non-persistent IDs,
+    // join the world with their stored flag.
     if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
-    {
         m_HeldAsTemplate = IsPersistent() && (transfer.GetFlags() & kSerializedFileReferencesAreFileRelative) != 0;
-        m_StoredActive = m_IsActive;
-        if (m_HeldAsTemplate)
-            m_IsActive = false;
-    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Component)

@@ -135,8 +135,12 @@ public:
     template<class T>
     T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::GetClassIDStatic())); }
 
-    // Activation and destruction.
+    // Activation and destruction. The flag is the game object's own, as its
+    // file stores it or a script set it; a template read from an asset file
+    // keeps it but stays out of the world: only an active game object that
+    // is no template takes part in the frame.
     bool IsActive() const { return m_IsActive; }
+    bool IsActiveInWorld() const { return m_IsActive && !m_HeldAsTemplate; }
     void Activate();
     void Deactivate(int mode);
     void WillDestroyGameObject();
@@ -168,10 +172,8 @@ public:
         m_IsActive = active;
         NoteScriptReceiversChanged();
     }
-    // The flag a copy of this game object takes: for a template read from
-    // an asset file (held inactive so that it stays out of the world) the
-    // flag as the file stores it, else the current one.
-    bool GetOwnActiveFlag() const { return m_HeldAsTemplate ? m_StoredActive : m_IsActive; }
+    // A game object read from an asset file (a prefab): a template for
+    // copies, never part of the world itself.
     bool IsHeldAsTemplate() const { return m_HeldAsTemplate; }
 
 private:
@@ -204,7 +206,6 @@ private:
     bool m_IsActive;
     bool m_IsDestroying;
     bool m_HeldAsTemplate;
-    bool m_StoredActive;
     UInt32 m_SupportedMessages;
     EngineString m_Name;
     IntrusiveListNode m_ActiveGONode;

@@ -86,7 +86,7 @@ bool Renderer::ShouldBeInScene() const
     if (!m_Enabled || !m_IsVisible)
         return false;
     const GameObject* go = GetGameObjectPtr();
-    return go != nullptr && go->IsActive();
+    return go != nullptr && go->IsActiveInWorld();
 }
 
 void Renderer::SetVisible(bool visible)
@@ -118,7 +118,7 @@ void Renderer::WakeUp(int mode)
     if ((mode & 1) == 0)
         SetVisible(m_IsVisible);
     const GameObject* go = GetGameObjectPtr();
-    SetSceneUpdateQueued(go != nullptr && go->IsActive());
+    SetSceneUpdateQueued(go != nullptr && go->IsActiveInWorld());
 }
 
 void Renderer::Deactivate(int mode)
@@ -432,7 +432,7 @@ void DestroyStaticBatchIdentityTransform()
 bool CalculateLocalAABB(GameObject& gameObject, AABB& out)
 {
     Renderer* renderer = gameObject.QueryComponent<Renderer>();
-    if (renderer != nullptr && renderer->GetEnabled() && renderer->GetVisible() && gameObject.IsActive())
+    if (renderer != nullptr && renderer->GetEnabled() && renderer->GetVisible() && gameObject.IsActiveInWorld())
     {
         renderer->GetLocalAABB(out);
         return true;
@@ -450,7 +450,7 @@ bool CalculateLocalAABB(GameObject& gameObject, AABB& out)
 bool CalculateWorldAABB(GameObject& gameObject, AABB& out)
 {
     Renderer* renderer = gameObject.QueryComponent<Renderer>();
-    if (renderer != nullptr && renderer->GetEnabled() && renderer->GetVisible() && gameObject.IsActive())
+    if (renderer != nullptr && renderer->GetEnabled() && renderer->GetVisible() && gameObject.IsActiveInWorld())
     {
         renderer->GetWorldAABB(out);
         return true;

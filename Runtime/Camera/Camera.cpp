@@ -467,7 +467,7 @@ void Camera::Cull()
     const Matrix4x4f worldToClip = GetWorldToClipMatrix();
     // No terrain class exists in this engine, so there are no terrains to cull.
     const Vexel::GameObject* go = GetGameObjectPtr();
-    if (go != nullptr && go->IsActive() && GetEnabled())
+    if (go != nullptr && go->IsActiveInWorld() && GetEnabled())
     {
         float farDeltas[32];
         for (int i = 0; i < 32; ++i)

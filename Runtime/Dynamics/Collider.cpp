@@ -206,7 +206,7 @@ Rigidbody* Collider::FindAttachedRigidbody(Rigidbody* ignore)
     if (go == nullptr)
         return nullptr;
     Rigidbody* body = go->QueryComponent<Rigidbody>();
-    if (body && go->IsActive() && body != ignore)
+    if (body && go->IsActiveInWorld() && body != ignore)
         return body;
     Transform* transform = go->QueryComponent<Transform>();
     for (Transform* parent = transform ? transform->GetParent() : nullptr; parent; parent = parent->GetParent())
@@ -215,7 +215,7 @@ Rigidbody* Collider::FindAttachedRigidbody(Rigidbody* ignore)
         if (above == nullptr)
             continue;
         Rigidbody* candidate = above->QueryComponent<Rigidbody>();
-        if (candidate && above->IsActive() && candidate != ignore)
+        if (candidate && above->IsActiveInWorld() && candidate != ignore)
             return candidate;
     }
     return nullptr;

@@ -159,7 +159,7 @@ namespace Vexel
         }
         PhysicsActor* other = nullptr;
         Rigidbody* connected = m_ConnectedBody;
-        if (connected && connected->GetGameObjectPtr() && connected->GetGameObject().IsActive())
+        if (connected && connected->GetGameObjectPtr() && connected->GetGameObject().IsActiveInWorld())
         {
             connected->Create(true);
             connected->SyncActorPoseFromTransform();

@@ -643,7 +643,7 @@ void PhysicsManager::DeliverQueuedReports()
     {
         Object* joint = FindObjectByInstanceID(record.joint);
         Vexel::Component* component = dynamic_vexel_cast<Vexel::Component>(joint);
-        if (component && component->GetGameObjectPtr() && component->GetGameObjectPtr()->IsActive())
+        if (component && component->GetGameObjectPtr() && component->GetGameObjectPtr()->IsActiveInWorld())
         {
             MessageData data = MessageData::Float(record.impulse);
             component->GetGameObjectPtr()->SendMessageAny(kOnJointBreak, data);

@@ -100,7 +100,7 @@ void FireAnimationEventToScripts(AnimationEvent& event, AnimationState& state, A
 {
     Vexel::GameObject* go = animation.GetGameObjectPtr();
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    if (go == nullptr || !go->IsActive() || common == nullptr)
+    if (go == nullptr || !go->IsActiveInWorld() || common == nullptr)
         return;
     for (int c = 0; c < go->GetComponentCount(); ++c)
     {

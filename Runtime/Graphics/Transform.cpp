@@ -814,7 +814,7 @@ Transform* FindGameObjectByPath(const char* path)
             if (found != nullptr)
             {
                 Vexel::GameObject* foundGO = found->GetGameObjectPtr();
-                if (foundGO != nullptr && foundGO->IsActive())
+                if (foundGO != nullptr && foundGO->IsActiveInWorld())
                     return found;
             }
         }

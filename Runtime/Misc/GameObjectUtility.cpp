@@ -650,7 +650,7 @@ void DestroyObjectImmediate(Object* object, bool skipDependencyCheck)
         }
         // Deactivation and the warning may run scripts, which may destroy
         // this component themselves.
-        if (gameObject->IsActive())
+        if (gameObject->IsActiveInWorld())
         {
             component->Deactivate(2);
             if (!IsAlive(component, instanceID))

@@ -200,7 +200,7 @@ void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector
             marked.push_back(id);
         }
         Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object);
-        if (gameObject != nullptr && gameObject->IsActive())
+        if (gameObject != nullptr && gameObject->IsActiveInWorld())
         {
             deactivated.push_back(id);
             gameObject->Deactivate(1);
@@ -219,7 +219,7 @@ void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector
     for (SInt32 id : deactivated)
     {
         Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
-        if (gameObject != nullptr && !gameObject->IsActive())
+        if (gameObject != nullptr && !gameObject->IsActiveInWorld())
             gameObject->Activate();
     }
 

@@ -18,7 +18,7 @@ void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageD
         for (IntrusiveListNode* node = list->front(); node != nullptr && node != list->end(); node = node->GetNext())
         {
             Vexel::GameObject* go = node->GetData<Vexel::GameObject>();
-            if (go->IsActive())
+            if (go->IsActiveInWorld())
                 ids.push_back(go->GetInstanceID());
         }
     }
@@ -28,7 +28,7 @@ void BroadcastMessageToAllGameObjects(const MessageIdentifier& message, MessageD
     for (SInt32 id : ids)
     {
         Vexel::GameObject* go = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
-        if (go == nullptr || !go->IsActive())
+        if (go == nullptr || !go->IsActiveInWorld())
             continue;
         MessageData copy = data;
         go->SendMessageAny(message, copy);

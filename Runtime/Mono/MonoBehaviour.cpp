@@ -1069,7 +1069,7 @@ namespace
 
 bool SendScriptMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
 {
-    if (!gameObject.IsActive() || methodName == nullptr)
+    if (!gameObject.IsActiveInWorld() || methodName == nullptr)
         return false;
     QueuedMessage message = {methodName, argument};
     return ForEachScriptComponent(gameObject, &DeliverQueuedMessage, &message);
@@ -1100,7 +1100,7 @@ ScriptingArrayPtr GetDirectMessageReceivers(Vexel::GameObject& gameObject, const
     if (methodName == nullptr || common == nullptr)
         return nullptr;
     std::vector<std::pair<MonoBehaviour*, ScriptingMethodPtr>> receivers;
-    if (gameObject.IsActive())
+    if (gameObject.IsActiveInWorld())
     {
         const int components = gameObject.GetComponentCount();
         for (int i = 0; i < components; i++)

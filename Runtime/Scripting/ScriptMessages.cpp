@@ -89,7 +89,7 @@ namespace
 
 bool SendMessageToGameObject(Vexel::GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
 {
-    if (!gameObject.IsActive() || gScriptMessageCall == nullptr)
+    if (!gameObject.IsActiveInWorld() || gScriptMessageCall == nullptr)
         return false;
     Message message = {methodName, value};
     return ForEachScriptComponent(gameObject, &CallMessage, &message);

@@ -131,11 +131,11 @@ namespace
         if (object->IsPersistent())
             return false;
         if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
-            return gameObject->IsActive();
+            return gameObject->IsActiveInWorld();
         if (Vexel::Component* component = dynamic_vexel_cast<Vexel::Component>(object))
         {
             Vexel::GameObject* gameObject = component->GetGameObjectPtr();
-            return gameObject != nullptr && gameObject->IsActive();
+            return gameObject != nullptr && gameObject->IsActiveInWorld();
         }
         return true;
     }
