@@ -131,6 +131,14 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
     else
         collector.Add(originalID, object.GetClassID());
 
+    // An entry of a damaged list can claim a class its object does not have:
+    // the copy is made of the object's own class, or it would be dropped as
+    // unloadable and the copied list would go on naming the source's
+    // component. Loading happens here, before object creation is locked.
+    for (CollectedObject& source : collected)
+        if (Object* loaded = ResolveReferenceInstanceID(source.instanceID))
+            source.classID = loaded->GetClassID();
+
     std::vector<SInt32> unproducible;
     LockObjectCreation();
     for (const CollectedObject& source : collected)
@@ -152,6 +160,7 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
         LogStringWithLocation(text, 0, __FILE__, __LINE__, kError, sourceID);
     }
 
+    std::set<SInt32> dropped(unproducible.begin(), unproducible.end());
     {
         BlockMemoryCacher stream(allocator);
         for (size_t i = 0; i < table.size();)
@@ -166,6 +175,7 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
                 std::snprintf(text, sizeof(text), "Could not clone object %d: it can not be loaded", table[i].first);
                 LogStringWithLocation(text, 0, __FILE__, __LINE__, kError, table[i].first);
                 DestroySingleObject(clone);
+                dropped.insert(table[i].first);
                 table.erase(table.begin() + i);
                 continue;
             }
@@ -183,6 +193,18 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
         PPtrRemapTransfer remap(0, true);
         remap.SetGenerateIDFunctor(&functor);
         clone->VirtualRedirectTransfer(remap);
+        // A component that was not copied is not the copy's: an entry left
+        // naming the source's own component would make two game objects own
+        // it, and the second to be destroyed would reach it freed.
+        if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(clone); gameObject && !dropped.empty())
+        {
+            Vexel::GameObject::Container& components = gameObject->GetComponentContainerInternal();
+            for (size_t i = 0; i < components.size();)
+                if (dropped.count(components[i].second.GetInstanceID()) != 0)
+                    components.erase(components.begin() + i);
+                else
+                    ++i;
+        }
     }
 
     const CloneRemapPair* own = FindPair(table, originalID);

@@ -257,3 +257,53 @@ TEST_F(Cloning, ASourceThatCannotBeLoadedIsDroppedAndTheRestIsCopied)
     DestroyObjectImmediate(copyObject);
     DestroyObjectImmediate(root.go);
 }
+
+TEST_F(Cloning, AnEntryClaimingAnotherClassIsCopiedAsItsOwnClassAndNeverShared)
+{
+    // The trace component's entry claims the mesh filter's class, as a
+    // remap that writes back can leave it.
+    Node root = MakeNode("Root", nullptr);
+    Vexel::GameObject::Container& entries = root.go->GetComponentContainerInternal();
+    ASSERT_EQ(2u, entries.size());
+    entries[1].first = ClassID_MeshFilter;
+
+    Vexel::GameObject* copy = DynamicCastToGameObject(CloneObject(*root.go));
+    ASSERT_NE(nullptr, copy);
+    TraceComponent* copied = TraceOf(copy);
+    ASSERT_NE(nullptr, copied);
+    EXPECT_NE(root.trace, copied);
+    EXPECT_EQ(copy, copied->GetGameObjectPtr());
+    EXPECT_EQ("Root", copied->label);
+    for (const Vexel::GameObject::ComponentPair& entry : copy->GetComponentContainerInternal())
+        EXPECT_NE(root.trace->GetInstanceID(), entry.second.GetInstanceID());
+    EXPECT_EQ(root.go, root.trace->GetGameObjectPtr());
+
+    // Before, the copy listed the source's component, and destroying both
+    // game objects reached it after the first had freed it.
+    const SInt32 sourceTrace = root.trace->GetInstanceID();
+    DestroyObjectImmediate(copy);
+    ASSERT_EQ(root.trace, FindObjectByInstanceID(sourceTrace));
+    EXPECT_EQ(root.go, root.trace->GetGameObjectPtr());
+    DestroyObjectImmediate(root.go);
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(sourceTrace));
+}
+
+TEST_F(Cloning, AnEntryOfAComponentThatCouldNotBeCopiedIsLeftOutOfTheCopy)
+{
+    Node root = MakeNode("Root", nullptr);
+    Vexel::GameObject::ComponentPair missing;
+    missing.first = ClassID_TraceComponent;
+    missing.second.SetInstanceID(434343);
+    root.go->GetComponentContainerInternal().push_back(missing);
+
+    LineLog log;
+    Vexel::GameObject* copy = DynamicCastToGameObject(CloneObject(*root.go));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(2, copy->GetComponentCount());
+    for (const Vexel::GameObject::ComponentPair& entry : copy->GetComponentContainerInternal())
+        EXPECT_NE(434343, entry.second.GetInstanceID());
+
+    root.go->GetComponentContainerInternal().pop_back();
+    DestroyObjectImmediate(copy);
+    DestroyObjectImmediate(root.go);
+}
