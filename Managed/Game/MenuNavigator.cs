@@ -45,11 +45,13 @@ public class MenuNavigator : MonoBehaviour
 
     void Update()
     {
-        // The second frame: every screen has started and built itself.
+        // The second frame: every screen has started and built itself. Once
+        // only, even if it fails: a menu that cannot open would otherwise
+        // throw again on every frame.
         if (!initialised && frameCount > 0)
         {
-            Initialise();
             initialised = true;
+            Initialise();
         }
         frameCount++;
         follower.transform.position = rig.transform.position;
@@ -63,6 +65,20 @@ public class MenuNavigator : MonoBehaviour
         RenderSettings.fogStartDistance = FogStart;
         RenderSettings.fogEndDistance = FogEnd;
         RenderSettings.fogColor = fogColor;
+        // A stop whose screen a damaged level lost could never be shown:
+        // it is left out, and the menu opens on the others.
+        List<MenuStop> usable = new List<MenuStop>();
+        foreach (MenuStop stop in stops)
+            if (stop != null && stop.screen != null)
+                usable.Add(stop);
+            else
+                Debug.LogError("The menu stop \"" + (stop == null ? "" : stop.name) + "\" has no screen; it is left out of the menu");
+        stops = usable.ToArray();
+        if (stops.Length == 0)
+        {
+            Debug.LogError("The menu has no stop with a screen; it can not open");
+            return;
+        }
         foreach (MenuStop stop in stops)
         {
             stop.screen.SetNavigator(this);
