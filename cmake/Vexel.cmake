@@ -1,6 +1,72 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
+# With VEXEL_UNITY_BUILD each library and test program is compiled in batches
+# of its sources, so the headers they share are read once per batch: a cold
+# build takes far less processor time. A source that cannot share a batch
+# stays alone: one whose file-local names would meet another's (a clash the
+# compiler reports, or worse, a file-local overload of another parameter type
+# that a call would silently pick), or that defines a macro or opens a
+# namespace for the rest of its file. Both presets build this way, so the
+# suite tests what the player runs.
+set(VEXEL_UNITY_ALONE
+  Classes/iPhone_GlesSupport.cpp
+  External/shading/ShaderBuild.cpp
+  PlatformDependent/iPhonePlayer/iPhoneVideo.cpp
+  PlatformDependent/Plugins/MultiplayerPlugin.cpp
+  PlatformDependent/Plugins/SocialPlugin.cpp
+  PlatformDependent/Plugins/SundryPlugin.cpp
+  Runtime/Animation/AnimationCurve.cpp
+  Runtime/Animation/AnimationState.cpp
+  Runtime/Audio/AudioSource.cpp
+  Runtime/Audio/Kit/AudioKit.cpp
+  Runtime/Dynamics/Rigidbody.cpp
+  Runtime/Filters/Deformation/Skinning.cpp
+  Runtime/GfxDevice/opengles/TexturesGLES.cpp
+  Runtime/Graphics/RenderBufferManager.cpp
+  Runtime/Graphics/RenderTexture.cpp
+  Runtime/Graphics/Texture2D.cpp
+  Runtime/Math/VertexKernels.cpp
+  Runtime/Misc/CompressedFileStreamDiskCache.cpp
+  Runtime/Misc/GameObjectUtility.cpp
+  Runtime/Mono/MonoBehaviourSerialization_Array.cpp
+  Runtime/Mono/MonoScript.cpp
+  Runtime/Network/MasterServerInterface.cpp
+  Runtime/Network/StatePacker.cpp
+  Runtime/Scripting/LevelServices.cpp
+  Runtime/Shaders/Shader.cpp
+  tests/Animation/AnimationClipTests.cpp
+  tests/Audio/AudioKitTests.cpp
+  tests/Audio/AudioTests.cpp
+  tests/Camera/HaloTests.cpp
+  tests/Camera/ImageFilterTests.cpp
+  tests/Dynamics/MeshColliderTests.cpp
+  tests/Dynamics/PhysicsManagerTests.cpp
+  tests/Dynamics/RigidbodyTests.cpp
+  tests/Linux/HeadlessRenderTests.cpp
+  tests/Managed/WWWBindingsTests.cpp
+  tests/Mono/MonoBehaviourTransferTests.cpp
+  tests/Network/MasterServerClientTests.cpp
+  tests/Network/NetworkViewTests.cpp
+  tests/Shaders/MaterialTests.cpp
+  tests/shading/ShaderBuildTests.cpp
+  tests/Tools/BitmapFontImporterTests.cpp
+  tests/Tools/ContentRecipeTests.cpp
+  Tools/DataBuilder/FontImporter.cpp
+  Tools/DataBuilder/TextureImporter.cpp
+)
+
+function(_vexel_unity_settings name sources)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VEXEL_UNITY_BUILD})
+  foreach(_s IN LISTS sources)
+    get_filename_component(_abs "${_s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${_abs}")
+    if(_rel IN_LIST VEXEL_UNITY_ALONE)
+      set_source_files_properties("${_abs}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vexel_library(<target> [SOURCES ...] [DEPS ...])
 # A static library of one source folder. Without SOURCES it takes every .cpp
 # and .c of the folder (not subfolders). Includes are written from the
@@ -14,6 +80,7 @@ function(vexel_library name)
   file(GLOB _headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(A_SOURCES)
     add_library(${name} STATIC ${A_SOURCES} ${_headers})
+    _vexel_unity_settings(${name} "${A_SOURCES}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   else()
@@ -60,6 +127,7 @@ function(vexel_test name)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
   add_executable(${name} ${A_SOURCES})
+  _vexel_unity_settings(${name} "${A_SOURCES}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   _vexel_test_compile_settings(${name})
   target_precompile_headers(${name} REUSE_FROM vexel_test_pch)
