@@ -39,6 +39,16 @@ Node MakeNode(const char* name, Transform* parent)
     return Node{go, transform, trace};
 }
 
+// A component whose file is gone: its entry names an ID nothing can load.
+// The caller pops it before destroying the node.
+void AddEntryOfAMissingComponent(Node& node, SInt32 instanceID)
+{
+    Vexel::GameObject::ComponentPair missing;
+    missing.first = ClassID_TraceComponent;
+    missing.second.SetInstanceID(instanceID);
+    node.go->GetComponentContainerInternal().push_back(missing);
+}
+
 Vexel::GameObject* ChildObject(Transform& transform, int index)
 {
     return index < transform.GetChildCount() ? transform.GetChild(index).GetGameObjectPtr() : nullptr;
@@ -228,11 +238,7 @@ TEST_F(Cloning, PlacementAndWakingTellTheCopiesThatTheyMoved)
 TEST_F(Cloning, ASourceThatCannotBeLoadedIsDroppedAndTheRestIsCopied)
 {
     Node root = MakeNode("Root", nullptr);
-    // A component whose file is gone: its entry names an ID nothing can load.
-    Vexel::GameObject::ComponentPair missing;
-    missing.first = ClassID_TraceComponent;
-    missing.second.SetInstanceID(424242);
-    root.go->GetComponentContainerInternal().push_back(missing);
+    AddEntryOfAMissingComponent(root, 424242);
 
     LineLog log;
     size_t before = GetInstanceIDMapSize();
@@ -291,10 +297,7 @@ TEST_F(Cloning, AnEntryClaimingAnotherClassIsCopiedAsItsOwnClassAndNeverShared)
 TEST_F(Cloning, AnEntryOfAComponentThatCouldNotBeCopiedIsLeftOutOfTheCopy)
 {
     Node root = MakeNode("Root", nullptr);
-    Vexel::GameObject::ComponentPair missing;
-    missing.first = ClassID_TraceComponent;
-    missing.second.SetInstanceID(434343);
-    root.go->GetComponentContainerInternal().push_back(missing);
+    AddEntryOfAMissingComponent(root, 434343);
 
     LineLog log;
     Vexel::GameObject* copy = DynamicCastToGameObject(CloneObject(*root.go));
