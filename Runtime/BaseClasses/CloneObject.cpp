@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -196,15 +197,12 @@ Object* CloneObjectImpl(Object& object, CloneRemapTable& table)
         // A component that was not copied is not the copy's: an entry left
         // naming the source's own component would make two game objects own
         // it, and the second to be destroyed would reach it freed.
-        if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(clone); gameObject && !dropped.empty())
-        {
-            Vexel::GameObject::Container& components = gameObject->GetComponentContainerInternal();
-            for (size_t i = 0; i < components.size();)
-                if (dropped.count(components[i].second.GetInstanceID()) != 0)
-                    components.erase(components.begin() + i);
-                else
-                    ++i;
-        }
+        if (dropped.empty())
+            continue;
+        if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(clone))
+            std::erase_if(gameObject->GetComponentContainerInternal(), [&dropped](const Vexel::GameObject::ComponentPair& entry) {
+                return dropped.count(entry.second.GetInstanceID()) != 0;
+            });
     }
 
     const CloneRemapPair* own = FindPair(table, originalID);
