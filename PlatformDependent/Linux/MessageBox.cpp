@@ -14,17 +14,20 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
 {
     if (!CanShowMessageBox() || buttons.empty())
         return -1;
+    const int defaultIndex = cancelIndex >= 0 && cancelIndex < int(buttons.size()) ? cancelIndex : 0;
     std::vector<SDL_MessageBoxButtonData> data(buttons.size());
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         data[i].buttonid = int(i);
         data[i].text = buttons[i].c_str();
         data[i].flags = 0;
-        if (int(i) == cancelIndex)
-            data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        // The other button takes the return key, as the platform's alerts do.
-        if (int(i) == (cancelIndex == 0 && buttons.size() > 1 ? 1 : 0))
-            data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        // No key answers a question with its other button: a question's
+        // other button may delete or overwrite (a progress reset, a saved
+        // picture), so Return takes the cancelling button as Escape does,
+        // and only a click confirms. A box without a cancelling button
+        // gives both keys to its first.
+        if (int(i) == defaultIndex)
+            data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     }
     SDL_MessageBoxData box = {};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
@@ -42,6 +45,6 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     }
     // Closing the box reports -1: that is the cancel button.
     if (pressed < 0 || pressed >= int(buttons.size()))
-        pressed = cancelIndex >= 0 && cancelIndex < int(buttons.size()) ? cancelIndex : 0;
+        pressed = defaultIndex;
     return pressed;
 }

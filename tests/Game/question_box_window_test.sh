@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The game's questions in a window: the menu screens' scene check runs in a
-# player window under Xvfb, and every message box it opens is dismissed with
-# Escape (xdotool). Its first two boxes are the unanswered wallpaper and
-# reset questions, after which it checks that the preferences, the
-# statistics and the album are as they were; the later boxes are notices.
-# Escape must take the choice that changes nothing, so the scene passes.
-# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch>
+# player window under Xvfb, and every message box it opens is answered by
+# one key (xdotool) or closed as a window manager closes a window. Its first
+# two boxes are the unanswered wallpaper and reset questions, after which it
+# checks that the preferences, the statistics and the album are as they
+# were; the later boxes are notices. No key and no close may take the
+# choice that deletes or saves, so the scene passes: only a click does.
+# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close]
 set -uo pipefail
-player=$1 data=$2 scratch=$3
+player=$1 data=$2 scratch=$3 answer=${4:-Escape}
 xvfb_pid="" player_pid=""
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
@@ -29,7 +30,7 @@ start_xvfb "$scratch"
 player_pid=$!
 
 # Every box that opens (a top window other than the player's "Vexel") is
-# focused and gets Escape, until the player ends. (The boxes carry no
+# focused and gets the answer, until the player ends. (The boxes carry no
 # window class, which xdotool's search needs: the root's children are
 # listed instead.)
 # The player's window gets the focus back after each box: a window without
@@ -41,7 +42,15 @@ while kill -0 "$player_pid" 2>/dev/null; do
   for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
     timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
     sleep 0.2
-    timeout 5 xdotool key Escape >/dev/null 2>&1 && boxes=$((boxes + 1))
+    if [ "$answer" = close ]; then
+      timeout 5 "$(dirname "$0")/close_window.py" "$window" >/dev/null 2>&1 && boxes=$((boxes + 1))
+    else
+      timeout 5 xdotool key "$answer" >/dev/null 2>&1 && boxes=$((boxes + 1))
+    fi
+    # A key the box does not take (Space) leaves it open: Escape then
+    # takes it away, after the key had its chance to confirm.
+    sleep 0.5
+    timeout 5 xwininfo -id "$window" >/dev/null 2>&1 && timeout 5 xdotool windowfocus "$window" key Escape >/dev/null 2>&1
     sleep 0.5
   done
   [ -n "$main" ] && timeout 5 xdotool windowfocus "$main" >/dev/null 2>&1
@@ -53,6 +62,6 @@ player_pid=""
 out=$(cat "$scratch/player.out")
 [ $status -eq 0 ] || fail "the windowed run ended with status $status: $out"
 [ $boxes -ge 2 ] || fail "only $boxes message boxes were seen: $out"
-grep -q "check failed" <<<"$out" && fail "checks failed with every box dismissed: $(grep "check failed" <<<"$out")"
+grep -q "check failed" <<<"$out" && fail "checks failed with every box answered by $answer: $(grep "check failed" <<<"$out")"
 grep -qE "^scene checks MenuScreensCheck: [0-9]+ passed, 0 failed" <<<"$out" || fail "the scene did not finish: $out"
-echo "question boxes: $boxes dismissed with Escape, every check passed"
+echo "question boxes: $boxes answered by $answer, every check passed"
