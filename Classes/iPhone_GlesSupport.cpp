@@ -183,8 +183,10 @@ bool CreateSurfaceAndContext(int& width, int& height, int& api)
     const bool use32Bit = settings && settings->use32BitDisplayBuffer;
     if (GetGLContextKind() == kGLContextNone)
     {
+        // The window carries the game's own name; data without one gets the engine's.
+        const std::string title = settings && !settings->productName.empty() ? settings->productName : "Vexel";
         const bool made = gHeadless ? CreateSurfacelessGLContext(gViewWidth, gViewHeight)
-                                    : CreateWindowGLContext(gViewWidth, gViewHeight, "Vexel", !use32Bit);
+                                    : CreateWindowGLContext(gViewWidth, gViewHeight, title.c_str(), !use32Bit);
         if (!made)
             return false;
     }

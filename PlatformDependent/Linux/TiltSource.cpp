@@ -1,21 +1,16 @@
 #include "PlatformDependent/Linux/TiltSource.h"
-#include "PlatformDependent/Linux/InputEvents.h"
-
-#include <SDL2/SDL.h>
 
 void KeyboardTiltSource::Poll(double now)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
-        return;
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    if (keys == nullptr)
-        return;
-    // While the on-screen keyboard is up the keys type: the device lies flat.
-    const float kLean = IsWindowTextInputActive() ? 0.0f : 0.5f;
+    // A desktop has no accelerometer, and the sample says so: all zero. The
+    // game then steers by its input axes, where the arrow keys and A and D
+    // lean the same way by the same amount. A lying device's (0, 0, -1)
+    // instead would be a tilt the steering reads, so the axes, and with
+    // them A and D, would never be read.
     TiltSample sample;
-    sample.x = (keys[SDL_SCANCODE_RIGHT] ? kLean : 0.0f) - (keys[SDL_SCANCODE_LEFT] ? kLean : 0.0f);
-    sample.y = (keys[SDL_SCANCODE_UP] ? kLean : 0.0f) - (keys[SDL_SCANCODE_DOWN] ? kLean : 0.0f);
-    sample.z = -1.0f;
+    sample.x = 0.0f;
+    sample.y = 0.0f;
+    sample.z = 0.0f;
     sample.timestamp = now;
     Deliver(sample);
 }

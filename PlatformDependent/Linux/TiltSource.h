@@ -43,8 +43,9 @@ public:
     void Poll(double) override {}
 };
 
-// Arrow keys tilt a lying device: each held key leans it by a fixed amount
-// along its axis.
+// The window's source: a keyboard is no accelerometer, so every sample is
+// the zero vector and the steering keys reach the game through the input
+// axes alone.
 class KeyboardTiltSource : public TiltSource
 {
 public:
