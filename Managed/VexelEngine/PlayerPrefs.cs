@@ -74,5 +74,10 @@ namespace VexelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DeleteAll();
+
+        // Writes the preferences to their file now (a temporary file renamed
+        // over the old one), rather than when the player pauses or quits.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Save();
     }
 }

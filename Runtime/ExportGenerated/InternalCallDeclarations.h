@@ -579,6 +579,7 @@ float PlayerPrefs_CUSTOM_GetFloat(MonoString* key, float defaultValue);
 MonoString* PlayerPrefs_CUSTOM_GetString(MonoString* key, MonoString* defaultValue);
 ScriptingBool PlayerPrefs_CUSTOM_HasKey(MonoString* key);
 void PlayerPrefs_CUSTOM_DeleteAll();
+void PlayerPrefs_CUSTOM_Save();
 
 // VexelEngine.Resources, VexelEngine.AssetBundleCreateRequest
 MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoReflectionType* type);

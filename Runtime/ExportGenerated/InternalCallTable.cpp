@@ -43,6 +43,7 @@ namespace
         {"VexelEngine.PlayerPrefs::GetString", (const void*)&PlayerPrefs_CUSTOM_GetString},
         {"VexelEngine.PlayerPrefs::HasKey", (const void*)&PlayerPrefs_CUSTOM_HasKey},
         {"VexelEngine.PlayerPrefs::DeleteAll", (const void*)&PlayerPrefs_CUSTOM_DeleteAll},
+        {"VexelEngine.PlayerPrefs::Save", (const void*)&PlayerPrefs_CUSTOM_Save},
         // VexelEngine.Resources, VexelEngine.AssetBundleCreateRequest
         {"VexelEngine.Resources::Load", (const void*)&Resources_CUSTOM_Load},
         {"VexelEngine.AssetBundleCreateRequest::get_assetBundle", (const void*)&AssetBundleCreateRequest_Get_Custom_PropAssetBundle},

@@ -44,3 +44,8 @@ void PlayerPrefs_CUSTOM_DeleteAll()
 {
     PlayerPrefs::DeleteAll();
 }
+
+void PlayerPrefs_CUSTOM_Save()
+{
+    PlayerPrefs::Synchronize();
+}

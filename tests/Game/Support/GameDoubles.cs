@@ -118,3 +118,35 @@ public class RecordingTweens : IGameTweens
         return null;
     }
 }
+
+// The preferences file the player writes (the scene has no product name, so
+// its folder is "player" under the run's data home).
+public static class PrefsFile
+{
+    // The integer the preferences file holds under the key, -1 when the file
+    // or the key is missing. The file: "VXPF", version, count, then entries
+    // of a kind byte, the key's length and bytes and the value (an integer
+    // is 8 bytes, little-endian).
+    public static long StoredInt(string key)
+    {
+        string home = System.Environment.GetEnvironmentVariable("XDG_DATA_HOME");
+        if (string.IsNullOrEmpty(home))
+            return -2;
+        string path = System.IO.Path.Combine(System.IO.Path.Combine(System.IO.Path.Combine(home, "vexel"), "player"), "prefs");
+        if (!System.IO.File.Exists(path))
+            return -1;
+        byte[] bytes = System.IO.File.ReadAllBytes(path);
+        byte[] name = System.Text.Encoding.UTF8.GetBytes(key);
+        for (int i = 12; i + 5 + name.Length + 8 <= bytes.Length; i++)
+        {
+            if (System.BitConverter.ToInt32(bytes, i + 1) != name.Length)
+                continue;
+            bool match = true;
+            for (int j = 0; j < name.Length && match; j++)
+                match = bytes[i + 5 + j] == name[j];
+            if (match)
+                return System.BitConverter.ToInt64(bytes, i + 5 + name.Length);
+        }
+        return -1;
+    }
+}
