@@ -50,41 +50,60 @@ public class GameSettingsScreen : GameScreen
 
     public void SetSoundMuted(bool muted)
     {
+        ApplySound(muted);
+        PlayerPrefs.SetInt(GameConstants.SoundMutedPref, muted ? 1 : 0);
+    }
+
+    void ApplySound(bool muted)
+    {
         SoundManager sounds = SoundManager.Instance;
         sounds.soundsMuted = muted;
         sounds.muteChanged = true;
         soundButton.Text = Upper(muted ? GameConstants.SoundOffKey : GameConstants.SoundOnKey);
-        PlayerPrefs.SetInt(GameConstants.SoundMutedPref, muted ? 1 : 0);
     }
 
+    // A changed option is written at once: a crash later keeps it.
     public void ToggleSound()
     {
         SetSoundMuted(!SoundManager.Instance.soundsMuted);
+        PlayerPrefs.Save();
     }
 
     public void SetMusicMuted(bool muted)
+    {
+        ApplyMusic(muted);
+        PlayerPrefs.SetInt(GameConstants.MusicMutedPref, muted ? 1 : 0);
+    }
+
+    void ApplyMusic(bool muted)
     {
         SoundManager sounds = SoundManager.Instance;
         sounds.musicMuted = muted;
         sounds.muteChanged = true;
         musicButton.Text = Upper(muted ? GameConstants.MusicOffKey : GameConstants.MusicOnKey);
-        PlayerPrefs.SetInt(GameConstants.MusicMutedPref, muted ? 1 : 0);
     }
 
     public void ToggleMusic()
     {
         SetMusicMuted(!SoundManager.Instance.musicMuted);
+        PlayerPrefs.Save();
     }
 
     public void SetVibration(bool on)
     {
-        vibrationButton.Text = TextTable.Instance.Get(on ? GameConstants.VibrationOnKey : GameConstants.VibrationOffKey);
+        LabelVibration(on);
         PlayerPrefs.SetInt(GameConstants.VibrationKey, on ? 1 : 0);
+    }
+
+    void LabelVibration(bool on)
+    {
+        vibrationButton.Text = TextTable.Instance.Get(on ? GameConstants.VibrationOnKey : GameConstants.VibrationOffKey);
     }
 
     public void ToggleVibration()
     {
         SetVibration(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) != 1);
+        PlayerPrefs.Save();
     }
 
     // The header, the panel and the back button with their offsets (world
@@ -161,6 +180,12 @@ public class GameSettingsScreen : GameScreen
         // The statistics in memory go too: the next game over would write
         // the old totals back into the emptied preferences.
         StatsManager.Instance.ResetAll();
+        // The switches show what is stored now (nothing: the defaults the
+        // next start reads), applied without storing them again.
+        ApplySound(PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0) == 1);
+        ApplyMusic(PlayerPrefs.GetInt(GameConstants.MusicMutedPref, 0) == 1);
+        LabelVibration(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1);
+        PlayerPrefs.Save();
         yield return new WaitForSeconds(0.5f);
         TextTable texts = TextTable.Instance;
         SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.ResetDoneTitleKey), texts.Get(GameConstants.ResetDoneMessageKey),

@@ -54,44 +54,73 @@ public class SettingsScreen : ListScreen
 
     public void ShowSoundState(bool muted)
     {
-        SoundManager manager = SoundManager.Instance;
-        manager.soundsMuted = muted;
-        manager.muteChanged = true;
-        soundEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.SoundOffKey : GameConstants.SoundOnKey));
+        ApplySound(muted);
         PlayerPrefs.SetInt(GameConstants.SoundMutedPref, muted ? 1 : 0);
         DeviceProfile profile = DeviceProfile.Instance;
     }
 
     public void ShowMusicState(bool muted)
     {
-        SoundManager manager = SoundManager.Instance;
-        manager.musicMuted = muted;
-        manager.muteChanged = true;
-        musicEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.MusicOffKey : GameConstants.MusicOnKey));
+        ApplyMusic(muted);
         PlayerPrefs.SetInt(GameConstants.MusicMutedPref, muted ? 1 : 0);
         DeviceProfile profile = DeviceProfile.Instance;
     }
 
     public void ShowVibrationState(bool on)
     {
-        vibrationEntry.SetLabel(TextTable.Instance.Get(on ? GameConstants.VibrationOnKey : GameConstants.VibrationOffKey));
+        LabelVibration(on);
         PlayerPrefs.SetInt(GameConstants.VibrationKey, on ? 1 : 0);
         DeviceProfile profile = DeviceProfile.Instance;
     }
 
+    void ApplySound(bool muted)
+    {
+        SoundManager manager = SoundManager.Instance;
+        manager.soundsMuted = muted;
+        manager.muteChanged = true;
+        soundEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.SoundOffKey : GameConstants.SoundOnKey));
+    }
+
+    void ApplyMusic(bool muted)
+    {
+        SoundManager manager = SoundManager.Instance;
+        manager.musicMuted = muted;
+        manager.muteChanged = true;
+        musicEntry.SetLabel(TextTable.Instance.Get(muted ? GameConstants.MusicOffKey : GameConstants.MusicOnKey));
+    }
+
+    void LabelVibration(bool on)
+    {
+        if (vibrationEntry != null)
+            vibrationEntry.SetLabel(TextTable.Instance.Get(on ? GameConstants.VibrationOnKey : GameConstants.VibrationOffKey));
+    }
+
+    // After the reset the options are what the store holds (nothing: the
+    // defaults the next start reads), shown and applied without storing.
+    void ShowStoredStates()
+    {
+        ApplySound(PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0) == 1);
+        ApplyMusic(PlayerPrefs.GetInt(GameConstants.MusicMutedPref, 0) == 1);
+        LabelVibration(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1);
+    }
+
+    // A changed option is written at once: a crash later keeps it.
     public void ToggleSound()
     {
         ShowSoundState(!SoundManager.SoundsMuted());
+        PlayerPrefs.Save();
     }
 
     public void ToggleMusic()
     {
         ShowMusicState(!SoundManager.MusicMuted());
+        PlayerPrefs.Save();
     }
 
     public void ToggleVibration()
     {
         ShowVibrationState(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) != 1);
+        PlayerPrefs.Save();
     }
 
     // Only touches the device profile; no entry of this screen calls it.
@@ -131,6 +160,8 @@ public class SettingsScreen : ListScreen
         GameServiceBinding.ResetAchievements();
         AchievementTracker.Instance.ResetAll();
         StatsManager.Instance.ResetAll();
+        ShowStoredStates();
+        PlayerPrefs.Save();
         yield return new WaitForSeconds(0.5f);
         TextTable texts = TextTable.Instance;
         SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.ResetDoneTitleKey),

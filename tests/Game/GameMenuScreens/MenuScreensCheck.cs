@@ -176,6 +176,10 @@ public class MenuScreensCheck : SceneCheck
         settings.ToggleSound();
         Check(SoundManager.Instance.soundsMuted && SoundManager.Instance.muteChanged, "sound muted and applied");
         CheckEqual(1, PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0), "sound preference 1");
+        // A changed option is in the file at once, not only at the next pause.
+        CheckEqual(1L, PrefsFile.StoredInt(GameConstants.SoundMutedPref), "the muted sound is written to the preferences file");
+        if (!tablet)
+            CheckEqual(0L, PrefsFile.StoredInt(GameConstants.VibrationKey), "and the vibration switched off");
 
         // The statistics rows: fourteen shown, the two spare ones blank slots.
         CheckEqual(14, statsScreen.rows.Count, "a row per shown statistic");
@@ -227,6 +231,13 @@ public class MenuScreensCheck : SceneCheck
         yield return Frames(70);
         Check(!PlayerPrefs.HasKey(GameConstants.SoundMutedPref) && !PlayerPrefs.HasKey(GameConstants.MusicMutedPref) &&
               !PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted");
+        CheckEqual(-1L, PrefsFile.StoredInt(GameConstants.SoundMutedPref), "and gone from the file");
+        // The switches show what the next start reads: everything on.
+        CheckEqual("SOUND ON", settings.soundEntry.button.Text, "after the reset the sound shows on");
+        CheckEqual("MUSIC ON", settings.musicEntry.button.Text, "and the music");
+        Check(!SoundManager.Instance.soundsMuted && !SoundManager.Instance.musicMuted, "and both play again");
+        if (!tablet)
+            CheckEqual("VIBRATION ON", settings.vibrationEntry.button.Text, "and the vibration shows on");
         CheckEqual(0f, stats.Get(STATS_ID.RUNS_PLAYED).value, "the statistics are reset");
         CheckEqual(0f, AchievementTracker.Instance.Find("test.achievement").progress, "the achievements are reset");
         string resetCalls = Calls();
