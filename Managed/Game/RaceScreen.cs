@@ -216,7 +216,8 @@ public partial class RaceScreen : GameScreen
             float bars = musicSource.time * tempo / 4 / 60;
             float phase = bars - Mathf.Floor(bars);
             float pulse = 1 - 2 * phase;
-            beatMaterial.SetFloat(GameConstants.PulseProperty, Mathf.Clamp(pulse, 0.25f, 1));
+            if (Usable(beatMaterial, "beat material"))
+                beatMaterial.SetFloat(GameConstants.PulseProperty, Mathf.Clamp(pulse, 0.25f, 1));
             if (gridBuilder != null)
                 gridBuilder.pulse = pulse;
         }
@@ -240,7 +241,8 @@ public partial class RaceScreen : GameScreen
                     vehicle.inputEnabled = true;
                     vehicle.ThrusterIgnite();
                     baseSpeed = vehicle.startTargetSpeed;
-                    cameraRig.ZoomPunch();
+                    if (Usable(cameraRig, "camera rig"))
+                        cameraRig.ZoomPunch();
                     ChangeMusic(GameConstants.RaceTrack, 0);
                     Destroy(countdownObject.gameObject);
                 }
@@ -299,9 +301,31 @@ public partial class RaceScreen : GameScreen
             SpeedAchievement(displaySpeed, 1499, GameConstants.SpeedAchievement3, ref speedFlag3);
         }
 
-        speedText.Text = Mathf.Round(displaySpeed).ToString();
-        chainText.Text = chain.ToString();
-        cameraRig.SetFieldOfView(Mathf.Lerp(cameraRig.GetFieldOfView(), Mathf.Clamp(baseSpeed / 2, 50, 100), dt * 1));
+        if (Usable(speedText, "speed text"))
+            speedText.Text = Mathf.Round(displaySpeed).ToString();
+        if (Usable(chainText, "chain text"))
+            chainText.Text = chain.ToString();
+        if (Usable(cameraRig, "camera rig"))
+            cameraRig.SetFieldOfView(Mathf.Lerp(cameraRig.GetFieldOfView(), Mathf.Clamp(baseSpeed / 2, 50, 100), dt * 1));
+    }
+
+    // The parts the race touches every frame. A damaged level can leave one
+    // of them out (its reference reads as null): the race runs without it,
+    // and says so once rather than failing every frame.
+    List<string> m_MissingReported;
+
+    bool Usable(VexelEngine.Object part, string name)
+    {
+        if (part != null)
+            return true;
+        if (m_MissingReported == null)
+            m_MissingReported = new List<string>();
+        if (!m_MissingReported.Contains(name))
+        {
+            m_MissingReported.Add(name);
+            Debug.LogError("The race screen has no " + name + " (a damaged level?); the race goes on without it");
+        }
+        return false;
     }
 
     static void SpeedAchievement(float displaySpeed, float threshold, string identifier, ref bool flag)

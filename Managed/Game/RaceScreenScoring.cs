@@ -207,7 +207,8 @@ public partial class RaceScreen
         if (!alive)
             return;
         score += points * scoreFactor;
-        scoreText.Text = ((int)score).ToString();
+        if (Usable(scoreText, "score text"))
+            scoreText.Text = ((int)score).ToString();
         if (popup)
             ShowPointsPopup(Mathf.RoundToInt(points * scoreFactor));
         if (!newBestShown && bestScore > 0 && score > bestScore)
@@ -325,15 +326,18 @@ public partial class RaceScreen
         stats.Report(STATS_ID.MOST_ORBS_IN_RUN, orbs);
         stats.Report(STATS_ID.BEST_FINAL_CHAIN, chain);
 
+        // The run's score is the whole number the race showed: the results,
+        // the statistics and the leaderboard all get this one number.
+        int finalScore = (int)score;
         VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
         int index;
         if (chosen != null && chosen.identifier != null && StartVehicles.TryGetValue(chosen.identifier, out index))
-            stats.Report(kBestScores[index], score);
+            stats.Report(kBestScores[index], finalScore);
 
         ChangeMusic(GameConstants.CalmTrack, 0);
         ended = true;
         // Boxed as an int: the store's reads do not convert.
-        KeyValueStore.Instance.Set(GameConstants.ScoreKey, (int)score);
+        KeyValueStore.Instance.Set(GameConstants.ScoreKey, finalScore);
 
         yield return new WaitForSeconds(1.0f);
         Time.timeScale = savedTimeScale;

@@ -4,7 +4,8 @@ using VexelEngine;
 
 // The screen after a run: the run's statistics as rows, the score against
 // the chosen vehicle's best, the score reported to the vehicle's own
-// leaderboard, perhaps a review prompt, and replay, menu and share buttons.
+// leaderboard and the game's, perhaps a review prompt, and replay, menu and
+// share buttons.
 public class ResultsScreen : GameScreen
 {
     public GameObject background;
@@ -137,9 +138,17 @@ public class ResultsScreen : GameScreen
         {
             newBestLabel.Hide(true);
         }
+        // The run's statistics and best score are written now: a crash or a
+        // power cut before the player pauses or quits keeps them.
+        PlayerPrefs.Save();
 
+        // Each vehicle's own leaderboard, and the game's, which the extras
+        // screen opens: every run counts on both.
         if (GameServiceBinding.IsGameServiceAvailable())
+        {
             GameServiceBinding.ReportScore(score, vehicleKey);
+            GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
+        }
         if (StatsManager.Instance.Get(STATS_ID.RUNS_PLAYED).value > 10)
             SundryBinding.AskForReview(2, 48, TextTable.Instance.Get(GameConstants.ReviewTitleKey),
                                        TextTable.Instance.Get(GameConstants.ReviewMessageKey),

@@ -202,10 +202,16 @@ public class StatsManager
             Report(STATS_ID.BEST_SCORE_SUM, 0);
     }
 
+    // A new run: its values start at 0, and a record flagged in a run that
+    // never reached the results (left through the pause screen) is
+    // dropped, so that it cannot show as this run's record.
     public void ResetRunValues()
     {
         foreach (STATS_ID number in order)
+        {
             stats[number].runValue = 0;
+            stats[number].newRecord = false;
+        }
     }
 
     public void ResetAll()

@@ -77,8 +77,24 @@ public class VehicleSelectScreen : MenuScreen
     void Update()
     {
         float step = Time.deltaTime * BarRate;
-        statBar1.localScale = Vector3.Lerp(statBar1.localScale, new Vector3(1f, target1, 1f), step);
-        statBar2.localScale = Vector3.Lerp(statBar2.localScale, new Vector3(1f, target2, 1f), step);
+        if (BarUsable(statBar1, 1))
+            statBar1.localScale = Vector3.Lerp(statBar1.localScale, new Vector3(1f, target1, 1f), step);
+        if (BarUsable(statBar2, 2))
+            statBar2.localScale = Vector3.Lerp(statBar2.localScale, new Vector3(1f, target2, 1f), step);
+    }
+
+    // A bar a damaged level lost (its reference reads as null) is left out,
+    // said once rather than failing every frame.
+    bool m_MissingBarReported;
+
+    bool BarUsable(Transform bar, int number)
+    {
+        if (bar != null)
+            return true;
+        if (!m_MissingBarReported)
+            Debug.LogError("The vehicle screen has no stat bar " + number + " (a damaged level?); it is left out");
+        m_MissingBarReported = true;
+        return false;
     }
 
     public void OnPlay()

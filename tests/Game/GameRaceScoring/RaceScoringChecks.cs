@@ -210,6 +210,19 @@ public class RaceScoringChecks : SceneCheck
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 5));
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track plays");
 
+        // Parts a damaged level lost (their references read as null): the
+        // race goes on without them, said once each, no exception a frame.
+        ExpectLog(LogType.Error, "no speed text");
+        ExpectLog(LogType.Error, "no camera rig");
+        RefuseLog("NullReferenceException");
+        SpriteText speedText = m_Race.speedText;
+        CameraRig rig = m_Race.cameraRig;
+        m_Race.speedText = null;
+        m_Race.cameraRig = null;
+        yield return Frames(3);
+        m_Race.speedText = speedText;
+        m_Race.cameraRig = rig;
+
         // A landing with no jump before it changes nothing.
         m_Race.chain = 4;
         int sounds = m_Sounds.calls.Count;
@@ -354,6 +367,8 @@ public class RaceScoringChecks : SceneCheck
 
         // The crash.
         yield return Frames(2);
+        // A score with a fraction: the run is the whole number the race shows.
+        m_Race.score = Mathf.Floor(m_Race.score) + 3000.6f;
         float scoreAtCrash = m_Race.score;
         int booms = Booms();
         m_Race.chain = 7;
@@ -370,8 +385,10 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(2f, stats.Get(STATS_ID.MOST_ORBS_IN_RUN).runValue, "two orbs");
         CheckEqual(7f, stats.Get(STATS_ID.BEST_FINAL_CHAIN).runValue, "the final chain");
         CheckEqual((float)m_Race.topSpeed, stats.Get(STATS_ID.TOP_SPEED).runValue, "the top speed");
-        CheckEqual(scoreAtCrash, stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).value, "the score beats the vehicle's best");
+        CheckEqual((float)(int)scoreAtCrash, stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).value, "the score beats the vehicle's best");
         CheckEqual((int)scoreAtCrash, KeyValueStore.Instance.GetInt(GameConstants.ScoreKey), "the score is stored as an int");
+        CheckEqual(KeyValueStore.Instance.GetInt(GameConstants.ScoreKey).ToString(), stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).GetValueText(),
+                   "the statistics show the number the results show");
         GameObject burst = GameObject.Find("OrbBurst(Clone)");
         Check(burst != null, "the orb burst");
         if (burst != null)
@@ -413,9 +430,10 @@ public class RaceScoringChecks : SceneCheck
         Check(placed, "the rows at y = 0.2, -0.5 ... -3.3");
         CheckEqual(((int)scoreAtCrash).ToString(), results.scoreValue.Text, "the results show the run's score");
         CheckEqual((int)scoreAtCrash, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[1], 0), "a greater score is the vehicle's new best");
-        for (int i = 0; i < 20 && m_Reported.Count == 0; i++)
+        for (int i = 0; i < 20 && m_Reported.Count < 2; i++)
             yield return null;
-        Check(m_Reported.Count == 1 && m_Reported[0] == GameConstants.VehicleIdentifiers[1], "reported to the vehicle's leaderboard (" + string.Join(",", m_Reported.ToArray()) + ")");
+        Check(m_Reported.Count == 2 && m_Reported[0] == GameConstants.VehicleIdentifiers[1] && m_Reported[1] == GameConstants.LeaderboardCategory,
+              "reported to the vehicle's leaderboard and the game's (" + string.Join(",", m_Reported.ToArray()) + ")");
     }
 
     static int Booms()

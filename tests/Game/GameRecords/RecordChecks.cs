@@ -76,6 +76,12 @@ public class RecordChecks : SceneCheck
         stats.Report(STATS_ID.BEST_JUMP_CHAIN, 8);
         stats.Report(STATS_ID.BEST_JUMP_CHAIN, 2);
         Check(stats.Get(STATS_ID.BEST_JUMP_CHAIN).newRecord, "a shorter chain after a record chain keeps the record");
+        // A run left through the pause screen never reaches the results: the
+        // next run starts without its records.
+        stats.ResetRunValues();
+        Check(!stats.Get(STATS_ID.BEST_JUMP_CHAIN).newRecord && !stats.Get(STATS_ID.TOP_SPEED).newRecord,
+              "a new run drops the records of a run that showed no results");
+        CheckEqual(600f, PlayerPrefs.GetFloat(StatsManager.BestKey(STATS_ID.TOP_SPEED), -1), "the best it set stays");
         CheckEqual(600f, stats.Get(STATS_ID.TOP_SPEED).value, "a maximum keeps the largest");
 
         for (int i = 0; i < 3; i++)

@@ -39,7 +39,7 @@ public class ScreenChecks : SceneCheck
         GameServices.Tweens = m_Tweens;
         string texts = "score\tScore\nnew.best\tNew best!\nsound.on\tSound on\nsound.off\tSound off\nmusic.on\tMusic on\n" +
                        "music.off\tMusic off\nvibration.on\tVibration on\nvibration.off\tVibration off\nreset.confirm\tReset\n" +
-                       "reset.cancel\tCancel\nresume\tResume\n";
+                       "reset.cancel\tCancel\nresume\tResume\npaused\tPaused\n";
         foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
             texts += "stat." + (int)id + "\t" + id + "\n";
         TextTable.Instance.LoadText(texts);
@@ -147,6 +147,7 @@ public class ScreenChecks : SceneCheck
         pause.restartButton = Button("Restart", pause.transform);
         pause.quitButton = Button("Quit", pause.transform);
         pause.background = Backdrop(pause.transform);
+        pause.titleText = Text("Pause title", pause.transform);
 
         GameSettingsScreen settings = Screen<GameSettingsScreen>("settings", root.transform);
         Transform st = settings.transform;
@@ -229,6 +230,7 @@ public class ScreenChecks : SceneCheck
         Check(shown[0] > 0 && shown[1] - shown[0] >= 0.075f && shown[1] - shown[0] < 0.075f + 2f / 60, "restart 0.075 s after resume (" + (shown[1] - shown[0]) + ")");
         Check(shown[2] - shown[1] >= 0.075f && shown[2] - shown[1] < 0.075f + 2f / 60, "quit 0.075 s after restart");
         Check(entered - shown[0] >= 0.25f && entered - shown[0] < 0.25f + 3f / 60, "entered 0.25 s after the fade began (" + (entered - shown[0]) + ")");
+        CheckEqual("PAUSED", pause.titleText.Text, "the pause screen shows its title");
         pause.Resume();
         yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
 
@@ -237,13 +239,20 @@ public class ScreenChecks : SceneCheck
         manager.GoTo(GameConstants.ResultsScreenName);
         yield return StartCoroutine(Until(manager, GameConstants.ResultsScreenName));
         CheckEqual(1500, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[0], 0), "a greater score is the new best");
+        CheckEqual(1500L, PrefsFile.StoredInt(GameConstants.VehicleIdentifiers[0]), "written to the preferences file at the race's end");
         Check(results.newBest && !results.newBestLabel.IsHidden, "and shown");
         CheckEqual(1, m_Sounds.Count("random " + GameConstants.NewBestSound), "with a sound");
         yield return Frames(2);
-        Check(m_Reported.Count == 2 && m_Reported[1] == GameConstants.VehicleIdentifiers[0], "each results screen reports to the vehicle's leaderboard");
+        Check(m_Reported.Count == 4 && m_Reported[2] == GameConstants.VehicleIdentifiers[0], "each results screen reports to the vehicle's leaderboard");
+        CheckEqual(GameConstants.LeaderboardCategory, m_Reported.Count == 4 ? m_Reported[3] : "", "and to the game's");
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
         yield return Frames(2);
         Check(m_Scores != null && m_Scores.Count > 0 && m_Scores[0].value == 1500, "the local leaderboard holds 1500");
+        // The leaderboard the extras screen opens holds the scores made.
+        m_Scores = null;
+        GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.LeaderboardCategory);
+        yield return Frames(2);
+        Check(m_Scores != null && m_Scores.Count > 0 && m_Scores[0].value == 1500, "the game's leaderboard holds 1500");
         bool blinkBefore = results.newBestLabel.IsHidden;
         yield return Frames(31);
         Check(blinkBefore != results.newBestLabel.IsHidden, "the new-best label blinks");
@@ -261,7 +270,7 @@ public class ScreenChecks : SceneCheck
         CheckEqual(0f, scroller.maxY, "and 0");
         CheckEqual("0", results.scoreValue.Text, "a missing score reads 0");
         yield return Frames(2);
-        CheckEqual(3, m_Reported.Count, "and is reported");
+        CheckEqual(6, m_Reported.Count, "and is reported");
 
         // Settings.
         manager.GoTo("settings");
@@ -300,6 +309,11 @@ public class ScreenChecks : SceneCheck
         yield return Frames(40);
         Check(!PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted after 0.5 s");
         CheckEqual(0f, stats.Get(STATS_ID.RUNS_PLAYED).value, "and the statistics in memory with them");
+        // The switches show what the next start reads: everything on.
+        CheckEqual("MUSIC ON", settings.musicButton.Text, "after the reset the music shows on");
+        Check(!SoundManager.Instance.musicMuted && !SoundManager.Instance.soundsMuted, "and sound and music play");
+        CheckEqual("Vibration on", settings.vibrationButton.Text, "and the vibration shows on");
+        Check(!PlayerPrefs.HasKey(GameConstants.MusicMutedPref), "without storing them again");
         Check(waitPanel.IsShown(), "the wait panel stays up");
         yield return Frames(25);
         Check(!waitPanel.IsShown(), "and goes after about a second");

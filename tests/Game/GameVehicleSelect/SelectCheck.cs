@@ -90,6 +90,11 @@ public class SelectCheck : SceneCheck
         screen.statBar2 = Child("Bar2", screenObject.transform);
         screen.statBar1.localScale = new Vector3(1f, 0f, 1f);
         screen.statBar2.localScale = new Vector3(1f, 0f, 1f);
+        // The second bar lost, as a dangling reference in a damaged level
+        // reads: said once, left out, and no exception every frame.
+        Destroy(screen.statBar2.gameObject);
+        ExpectLog(LogType.Error, "no stat bar 2");
+        RefuseLog("NullReferenceException");
         GameObject previewObject = new GameObject("Preview");
         previewObject.transform.parent = screenObject.transform;
         screen.preview = (Renderer)previewObject.AddComponent(typeof(MeshRenderer));
