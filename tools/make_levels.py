@@ -846,6 +846,10 @@ rui_g, _ = race.go("UI Manager")
 race.mb(rui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2),
         cameraEntries=[{"camera": R(hud_cam), "hitLayers": {"m_Bits": 1 << UI_LAYER}, "rayLength": 100}])
 race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_id)])
+# The pause screen's title (made last: the other objects keep their IDs).
+ps_title_g, _, ps_title = text(race, "Title", (0, 3.6, 0), ps_t, "", size=0.5)
+race.by_id[ps_title_g]["m_Layer"] = UI_LAYER
+race.by_id[pause_id]["titleText"] = R(ps_title)
 
 # ---------------------------------------------------------------- tracks
 PALETTES = {

@@ -230,6 +230,7 @@ public static class GameConstants
     public const string ShareMethod = "Share";
     public const string ResumeMethod = "Resume";
     public const string RestartMethod = "Restart";
+    public const string PauseTitleKey = "paused";
     public const string ResumeKey = "resume";
     public const string RestartKey = "retry";
     public const string QuitKey = "menu";
@@ -367,6 +368,8 @@ public static class GameConstants
     public const string TutorialPhoneKey = "tutorial.device.phone";
     public const string TutorialDevicePlaceholder = "{device}";
     public const string TutorialHintA = "tutorial.hint.a";
+    // Page A's hint where nothing tilts (a desktop): the steering keys.
+    public const string TutorialHintKeys = "tutorial.hint.keys";
     public const string TutorialHintB = "tutorial.hint.b";
     public const string TutorialHintC = "tutorial.hint.c";
     public const string TutorialEaseIn = "BackOut";
@@ -449,6 +452,7 @@ public static class GameConstants
     public const string FlashHighlightRoutine = "FlashHighlightRoutine";
     public const string BackTextKey = "back";
     public const string ExtrasTitleKey = "extras";
+    public const string AboutTitleKey = "about.title";
     public const string OpenLink1Method = "OnOpenLink1";
     public const string OpenLink2Method = "OnOpenLink2";
     public const string Link1LabelKey = "page.link1";

@@ -118,7 +118,7 @@ public class TextPageScreen : ListScreen
     public override void Build()
     {
         TextTable texts = TextTable.Instance;
-        panel.SetTitle(texts.Get(GameConstants.ExtrasTitleKey));
+        panel.SetTitle(texts.Get(GameConstants.AboutTitleKey));
         entryButtons = new List<SoundStateButton>();
         cursor += ListTop;
         backEntry = AddBackEntry();

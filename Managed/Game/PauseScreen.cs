@@ -9,10 +9,14 @@ public class PauseScreen : GameScreen
     public StateButton restartButton;
     public StateButton quitButton;
     public GameObject background;
+    public SpriteText titleText;
 
     public override void OnScreenStart()
     {
         TextTable texts = TextTable.Instance;
+        // A level without the title (older or damaged data) pauses without it.
+        if (titleText != null)
+            titleText.Text = texts.Get(GameConstants.PauseTitleKey).ToUpper();
         resumeButton.Text = texts.Get(GameConstants.ResumeKey);
         restartButton.Text = texts.Get(GameConstants.RestartKey);
         quitButton.Text = texts.Get(GameConstants.QuitKey);
@@ -75,13 +79,17 @@ public class PauseScreen : GameScreen
         manager.GoTo(GameConstants.RaceScreenName);
     }
 
+    // A race left here ends too: what it stored (a record jump chain) is
+    // written before the next level loads.
     public void Restart()
     {
+        PlayerPrefs.Save();
         manager.LoadLevels(ResultsScreen.RaceLevels());
     }
 
     public void QuitToMenu()
     {
+        PlayerPrefs.Save();
         manager.LoadLevel(GameConstants.MenuLevel);
     }
 }

@@ -156,6 +156,14 @@ public class TutorialHint : MonoBehaviour
         return TextTable.Instance.Get(screenWidth >= TabletWidth ? GameConstants.TutorialTabletKey : GameConstants.TutorialPhoneKey);
     }
 
+    // The steering hint: tilting where there is a tilt, the keys where the
+    // tilt is exactly zero (no accelerometer, as the vehicle's steering
+    // takes it).
+    public static string SteerHintKey(Vector3 acceleration)
+    {
+        return acceleration == Vector3.zero ? GameConstants.TutorialHintKeys : GameConstants.TutorialHintA;
+    }
+
     public void ShowHint(string hint)
     {
         string shown = hint.Replace(GameConstants.TutorialDevicePlaceholder, DeviceWord(Screen.width));
@@ -247,7 +255,7 @@ public class TutorialPageA : TutorialPage
         yield return Wait(0.4f);
         e4.localScale = new Vector3(0, 0, 0); Show(e4, true); TutorialTweens.Scale(e4, new Vector3(1, 1, 1), 0.3f, A);
         yield return Wait(0.3f);
-        hint.ShowHint(TextTable.Instance.Get(GameConstants.TutorialHintA));
+        hint.ShowHint(TextTable.Instance.Get(TutorialHint.SteerHintKey(Input.acceleration)));
         yield return Wait(0.5f);
         EnterDone();
     }

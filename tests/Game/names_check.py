@@ -74,6 +74,7 @@ EXACT = {
     "GameConstants.TutorialHintA": ["text key"],
     "GameConstants.TutorialHintB": ["text key"],
     "GameConstants.TutorialHintC": ["text key"],
+    "GameConstants.TutorialHintKeys": ["text key"],
     "LevelLoadTexts.LoadingLevel": ["level", "object"],
     "LevelLoadTexts.RunnerRoot": ["made name"],
     "LevelLoadTexts.CloseMessage": ["method"],

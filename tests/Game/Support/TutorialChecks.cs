@@ -39,7 +39,8 @@ public class TutorialChecks : SceneCheck
         PlaySetup.Instance.levelsToLoad = withList ? new List<string> { "AfterTutorial" } : null;
         PlaySetup.Instance.returnScreen = withList ? "Stats" : "";
         TextTable.Instance.LoadText("tutorial.device.phone\tphone\ntutorial.device.tablet\ttablet\n" +
-                                    "tutorial.hint.a\tTap your {device}\ntutorial.hint.b\tTilt\ntutorial.hint.c\tGo\n");
+                                    "tutorial.hint.a\tTap your {device}\ntutorial.hint.b\tTilt\ntutorial.hint.c\tGo\n" +
+                                    "tutorial.hint.keys\tPress the keys\n");
         TutorialTweens.started = delegate(string kind, GameObject target, Vector3 value, float duration, string ease)
         {
             Tween t = new Tween();
@@ -114,8 +115,20 @@ public class TutorialChecks : SceneCheck
         CheckEqual(Vector3.zero, hint.text.transform.localScale, "the hint box starts shrunk");
         Check(hint.screens == m_Manager, "and finds the screen manager");
 
+        // Every text the hint box shows on the way.
+        List<string> hints = new List<string>();
         for (int i = 0; i < 600 && m_LoadTime < 0; i++)
+        {
+            if (!hints.Contains(hint.text.Text))
+                hints.Add(hint.text.Text);
             yield return null;
+        }
+        // Nothing tilts here (a desktop, a headless run): the first page
+        // names the keys rather than a phone to tilt.
+        if (m_Screens.Contains("PageA"))
+            Check(hints.Contains("Press the keys") && !hints.Contains("Tap your phone"), "page A names the keys where nothing tilts: " +
+                  string.Join(" | ", hints.ToArray()));
+        CheckEqual(GameConstants.TutorialHintA, TutorialHint.SteerHintKey(new Vector3(0, 0, -1)), "a device lying flat gets the tilt hint");
         CheckEqual(walk, string.Join(" ", m_Screens.ToArray()), "the walk");
         Check(m_LoadTime > 0, "ends in a level load");
         if (tapIntoPageA >= 0)
