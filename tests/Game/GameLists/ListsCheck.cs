@@ -69,7 +69,7 @@ public class ListsCheck : SceneCheck
 
     protected override IEnumerator Run()
     {
-        TextTable.Instance.LoadText("back\tBack\nextras\tExtras\nwho\tdriver\npage.link1\tSite\npage.link2\tNews\n");
+        TextTable.Instance.LoadText("back\tBack\nextras\tExtras\nabout.title\tAbout\nwho\tdriver\npage.link1\tSite\npage.link2\tNews\n");
         KeyValueStore.Instance.Set(GameConstants.PublishedTextKey1, "version 2");
         yield return null;
 
@@ -184,7 +184,7 @@ public class ListsCheck : SceneCheck
             CheckEqual(9L, (long)placed[1].gameObject.layer, "the entry on the panel's layer");
         }
         CheckEqual(8.65f - 1.7f, pagePanel.body.localScale.y, 1e-5f, "the panel's extent");
-        CheckEqual("EXTRAS", pagePanel.title.Text, "the page's title");
+        CheckEqual("ABOUT", pagePanel.title.Text, "the page's own title, not the extras list's");
         CheckEqual("BACK", screen.backEntry.button.Text, "the back entry's label");
         Check(screen.backEntry.button.invokeTarget == screen && screen.backEntry.button.invokeMethod == GameConstants.BackMethod, "the back entry's handler");
         CheckEqual(1L, (long)screen.entryButtons.Count, "one entry button");
