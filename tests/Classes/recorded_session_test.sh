@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A windowed session on the first level, with a logging script added, is
-# played under Xvfb by xdotool (a drag, typed text, the arrow keys' tilt)
+# played under Xvfb by xdotool (a drag, typed text, the arrow keys)
 # and recorded; the recording replayed headless logs the same input. The
 # recording is the ground truth: what the live log holds depends on when
 # the events happened to arrive, the comparison does not.
@@ -75,8 +75,9 @@ x type --delay 40 " world"
 sleep 0.1
 x key Return
 sleep 0.3
-# With the keyboard gone, the arrow keys tilt the device (held long enough
-# for a frame to see them down even on a loaded machine).
+# With the keyboard gone, the arrow keys move the input axes (held long
+# enough for a frame to see them down even on a loaded machine); a window
+# has no accelerometer, so they tilt nothing.
 x keydown Right
 sleep 0.6
 x keyup Right
@@ -94,10 +95,11 @@ player_pid=""
 # bottom: 150 points down is 170 up. On a loaded machine the moves may all
 # land in the frame of the release, so no move is required.)
 for want in "touch 0 Began at 40,160" "touch 0 Ended at 400,170" \
-            'text "hell world"' "keyboard done True" "acceleration 0.5,0,-1" "acceleration 0,0.5,-1"; do
+            'text "hell world"' "keyboard done True" "axes 1,0" "axes 0,1"; do
   grep -qF "$want" "$scratch/live.log" || fail "the live log lacks \"$want\":
 $(cat "$scratch/live.log")"
 done
+grep -q "acceleration" "$scratch/live.log" && fail "the window tilted: $(grep acceleration "$scratch/live.log")"
 
 VEXEL_INPUT_LOG="$scratch/replay.log" timeout 180 "$player" --headless --data "$scratch/data" --fixed-step 0.02 \
   --frames $frames --input-script "$scratch/recorded.txt" >"$scratch/replay.out" 2>&1 \

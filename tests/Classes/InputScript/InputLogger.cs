@@ -4,13 +4,16 @@ using VexelEngine;
 
 // Writes what input the scripts see, one line per change, to the file named
 // by VEXEL_INPUT_LOG: touches (phase, position, delta), the keyboard's text
-// and done, the acceleration, and the clocks every thirtieth frame; frames count from its first Update.
+// and done, the acceleration, the direction of the horizontal and vertical
+// input axes (the arrow keys), and the clocks every thirtieth frame; frames
+// count from its first Update.
 public class InputLogger : MonoBehaviour
 {
     private DeviceKeyboard m_Keyboard;
     private string m_Text = "";
     private bool m_Done;
     private Vector3 m_Acceleration;
+    private string m_Axes = "0,0";
     private string m_Path;
     private int m_Frame;
 
@@ -57,6 +60,12 @@ public class InputLogger : MonoBehaviour
         {
             m_Acceleration = a;
             Write("acceleration " + F(a.x) + "," + F(a.y) + "," + F(a.z));
+        }
+        string axes = Math.Sign(Input.GetAxis("Horizontal")) + "," + Math.Sign(Input.GetAxis("Vertical"));
+        if (axes != m_Axes)
+        {
+            m_Axes = axes;
+            Write("axes " + axes);
         }
         if (m_Frame % 30 == 0)
             Write("clock realtime " + F(Time.realtimeSinceStartup) + " time " + F(Time.time));
