@@ -43,7 +43,8 @@ while kill -0 "$player_pid" 2>/dev/null; do
     timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
     sleep 0.2
     if [ "$answer" = close ]; then
-      timeout 5 "$(dirname "$0")/close_window.py" "$window" >/dev/null 2>&1 && boxes=$((boxes + 1))
+      # (Python starts slowly on a loaded machine: a longer limit.)
+      timeout 20 "$(dirname "$0")/close_window.py" "$window" >/dev/null 2>&1 && boxes=$((boxes + 1))
     else
       timeout 5 xdotool key "$answer" >/dev/null 2>&1 && boxes=$((boxes + 1))
     fi
