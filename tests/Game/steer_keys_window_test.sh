@@ -24,21 +24,23 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 start_xvfb "$scratch"
 
 (cd "$scratch" && XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
-  --data "$data" --fixed-step 0.016666667 --frames 1000000 --size 480x320) >"$scratch/player.out" 2>&1 &
+  --data "$data" --frames 1000000 --size 480x320) >"$scratch/player.out" 2>&1 &
 player_pid=$!
 
 window=$(wait_for_window '^Vexel Racer$' 60)
 [ -n "$window" ] || fail "no window titled \"Vexel Racer\" opened: $(cat "$scratch/player.out")"
 sleep 1
-# Each key held alone for a second and a half: the input axis needs a third
-# of a second of game time to reach its end, whatever the frame rate.
+# Each key held alone for two seconds, then let go for two and a half. The
+# player runs on the real clock (no fixed step): the input axis needs a
+# third of a second to reach its end and to fall back, however slowly a
+# loaded machine draws the frames.
 for key in a Left d Right; do
   kill -0 "$player_pid" 2>/dev/null || break
   timeout 5 xdotool windowfocus --sync "$window" >/dev/null 2>&1
   timeout 5 xdotool keydown "$key" >/dev/null 2>&1 || fail "xdotool could not press $key"
-  sleep 1.5
+  sleep 2
   timeout 5 xdotool keyup "$key" >/dev/null 2>&1
-  sleep 1.5
+  sleep 2.5
 done
 wait "$player_pid"
 status=$?

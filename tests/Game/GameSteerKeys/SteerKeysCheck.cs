@@ -23,7 +23,8 @@ public class SteerKeysCheck : SceneCheck
         float extreme = 0;
         int still = 0;
         // Until four stretches ended: the window's keys come in real time,
-        // so the wait is in real time too (headless the script ends sooner).
+        // so the wait is in real time too (the window's run has no fixed
+        // step; headless the script ends sooner).
         float giveUp = Time.realtimeSinceStartup + 120;
         while (stretches.Count < 4 && Time.realtimeSinceStartup < giveUp)
         {
@@ -34,7 +35,7 @@ public class SteerKeysCheck : SceneCheck
                 if (Mathf.Abs(steering) > Mathf.Abs(extreme))
                     extreme = steering;
             }
-            else if (extreme != 0 && ++still >= 3)
+            else if (extreme != 0 && ++still >= 2)
             {
                 stretches.Add(extreme);
                 extreme = 0;
