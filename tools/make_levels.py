@@ -406,19 +406,32 @@ pre.mb(roll_g, "RollingBlock", block=R(rb_t), pivot=R(piv_t), smashPart=R(rsm), 
 
 deco_g, deco_t = pre.go("Decoration", (FAR, 0, 320))
 start_props = []
+WALL_TAG = 20000
 for i, (name, scale, mesh, mat) in enumerate([
         ("Flag L", (0.2, 4, 0.2), cube, "Flag"), ("Flag R", (0.2, 4, 0.2), cube, "Flag"),
-        ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.8, 0.6), cylinder, "Gate"),
+        ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.4, 0.6), cylinder, "Gate"),
         ("Light", (0.5, 0.5, 0.5), sphere, "Glow")]):
     g, t = pre.go("Start " + name, (FAR, 0, 340 + 10 * i))
     # The start layout puts the cone and the light on the middle column, the
-    # one the vehicle starts on and drives straight down; they have no
-    # collider, so there the car would drive through them. Their visuals
-    # stand 1.2 cells to the side instead (the chunk scales a prop by the
-    # cell size): on the next column, clear of the vehicle's.
+    # one the vehicle starts on and drives straight down: their visuals
+    # stand 1.2 cells to the side (the chunk scales a prop by the cell
+    # size), on the next column, clear of the vehicle's.
     aside = 1.2 if name in ("Cone", "Light") else 0
-    vg, _ = pre.go("Visual", (aside, scale[1] / 2, 0), parent=t, scale=scale)
-    pre.cube(vg, R(mats[mat]), mesh)
+    # The cylinder is two units tall about its middle, the cube and the
+    # sphere one: each stands on the ground.
+    tall = 2 if mesh == cylinder else 1
+    if name == "Banner":
+        # The banner spans every lane: it hangs well above the vehicles (its
+        # lower edge two cells up), never across their way.
+        vg, _ = pre.go("Visual", (0, 2 + scale[1] / 2, 0), parent=t, scale=scale)
+        pre.cube(vg, R(mats[mat]), mesh)
+    else:
+        # What stands on the ground can be driven into: it collides as the
+        # world's blocks do (a wall to the vehicle, crashed into head-on and
+        # scraped along otherwise).
+        vg, _ = pre.go("Visual", (aside, scale[1] * tall / 2, 0), parent=t, scale=scale, tag=WALL_TAG)
+        pre.cube(vg, R(mats[mat]), mesh)
+        pre.box(vg, (1, tall, 1))
     start_props.append(t)
 
 # A row of the results' statistics: label, value and a new-record star,
