@@ -460,11 +460,14 @@ stat_row_t = stat_row_prefab("StatRow", 400)
 
 # ---------------------------------------------------------------- Loader
 loader = File(100)
-# Far below the tracks: the race camera never sees it.
+# Far below the tracks: the race camera never sees it. Its camera draws
+# after every camera of the levels loaded behind it (the race's view and
+# HUD among them), so the loading screen covers them until the levels say
+# they are ready and remove it; they draw (and meet their materials) under it.
 lg, lt = loader.go("Loader", (0, -1000, 0))
 lc_g, lc_t = loader.go("Loader Camera", (0, 0, -10), parent=lt)
 loader.comp(lc_g, 20, "Camera", m_ClearFlags=2, orthographic=1, **{"orthographic size": 4.8},
-            **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": -5,
+            **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": 50,
                "m_BackGroundColor": C(0.078, 0.106, 0.188)})
 text(loader, "Loading", (0, -3.2, 0), lt, "LOADING", size=0.35)
 lb_g, _ = loader.go("Backdrop", (0, 0, 5), parent=lt, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
@@ -859,6 +862,12 @@ rui_g, _ = race.go("UI Manager")
 race.mb(rui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2),
         cameraEntries=[{"camera": R(hud_cam), "hitLayers": {"m_Bits": 1 << UI_LAYER}, "rayLength": 100}])
 race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_id)])
+# What the first countdown's end, crash and results draw that the start
+# does not, drawn once under the loading screen (added last, so that the
+# level's other ids stay as they were).
+race.mb(cam_g, "RenderWarmUp", view=R(cam), mesh=P(cube), frames=2,
+        materials=[S(MAT_BURST), S(MAT_EFFECTS), P(mats["Debris"]), P(mats["Flash"]), P(mats["Shade"]),
+                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)])
 
 # ---------------------------------------------------------------- tracks
 PALETTES = {
