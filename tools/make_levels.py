@@ -212,6 +212,22 @@ def text(f, name, pos, parent, value, size=0.5, anchor=1, alignment=1, font=FONT
                       characterSize=size)
 
 
+# A kit button's caption, made with the button rather than by the kit: the
+# kit would size its text in screen pixels, so that it would outgrow the
+# button on a screen fewer pixels high than 480 and shrink inside it on a
+# larger one. Sized in world units (the control font's 18-pixel glyphs at
+# the 480-pixel height), it keeps the button's proportions at every size.
+CAPTION_SIZE = 18 * 9.6 / 480
+
+
+def caption(f, parent, pos=(0, 0, 0), layer=None):
+    g, t, i = text(f, "Caption", pos, parent, "", size=CAPTION_SIZE, anchor=4, alignment=1)
+    f.by_id[i]["offsetZ"] = -0.1
+    if layer is not None:
+        f.by_id[g]["m_Layer"] = layer
+    return i
+
+
 # Start-up: the backdrop and the title while the start-up configuration
 # sets the game up and loads the loader and the menu.
 cam_g, cam_t = ui_camera(main, "Main Camera", 0, 2)
@@ -406,19 +422,32 @@ pre.mb(roll_g, "RollingBlock", block=R(rb_t), pivot=R(piv_t), smashPart=R(rsm), 
 
 deco_g, deco_t = pre.go("Decoration", (FAR, 0, 320))
 start_props = []
+WALL_TAG = 20000
 for i, (name, scale, mesh, mat) in enumerate([
         ("Flag L", (0.2, 4, 0.2), cube, "Flag"), ("Flag R", (0.2, 4, 0.2), cube, "Flag"),
-        ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.8, 0.6), cylinder, "Gate"),
+        ("Banner", (8, 0.6, 0.2), cube, "Gate"), ("Cone", (0.6, 0.4, 0.6), cylinder, "Gate"),
         ("Light", (0.5, 0.5, 0.5), sphere, "Glow")]):
     g, t = pre.go("Start " + name, (FAR, 0, 340 + 10 * i))
     # The start layout puts the cone and the light on the middle column, the
-    # one the vehicle starts on and drives straight down; they have no
-    # collider, so there the car would drive through them. Their visuals
-    # stand 1.2 cells to the side instead (the chunk scales a prop by the
-    # cell size): on the next column, clear of the vehicle's.
+    # one the vehicle starts on and drives straight down: their visuals
+    # stand 1.2 cells to the side (the chunk scales a prop by the cell
+    # size), on the next column, clear of the vehicle's.
     aside = 1.2 if name in ("Cone", "Light") else 0
-    vg, _ = pre.go("Visual", (aside, scale[1] / 2, 0), parent=t, scale=scale)
-    pre.cube(vg, R(mats[mat]), mesh)
+    # The cylinder is two units tall about its middle, the cube and the
+    # sphere one: each stands on the ground.
+    tall = 2 if mesh == cylinder else 1
+    if name == "Banner":
+        # The banner spans every lane: it hangs well above the vehicles (its
+        # lower edge two cells up), never across their way.
+        vg, _ = pre.go("Visual", (0, 2 + scale[1] / 2, 0), parent=t, scale=scale)
+        pre.cube(vg, R(mats[mat]), mesh)
+    else:
+        # What stands on the ground can be driven into: it collides as the
+        # world's blocks do (a wall to the vehicle, crashed into head-on and
+        # scraped along otherwise).
+        vg, _ = pre.go("Visual", (aside, scale[1] * tall / 2, 0), parent=t, scale=scale, tag=WALL_TAG)
+        pre.cube(vg, R(mats[mat]), mesh)
+        pre.box(vg, (1, tall, 1))
     start_props.append(t)
 
 # A row of the results' statistics: label, value and a new-record star,
@@ -447,11 +476,14 @@ stat_row_t = stat_row_prefab("StatRow", 400)
 
 # ---------------------------------------------------------------- Loader
 loader = File(100)
-# Far below the tracks: the race camera never sees it.
+# Far below the tracks: the race camera never sees it. Its camera draws
+# after every camera of the levels loaded behind it (the race's view and
+# HUD among them), so the loading screen covers them until the levels say
+# they are ready and remove it; they draw (and meet their materials) under it.
 lg, lt = loader.go("Loader", (0, -1000, 0))
 lc_g, lc_t = loader.go("Loader Camera", (0, 0, -10), parent=lt)
 loader.comp(lc_g, 20, "Camera", m_ClearFlags=2, orthographic=1, **{"orthographic size": 4.8},
-            **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": -5,
+            **{"near clip plane": 0.3, "far clip plane": 50, "m_Depth": 50,
                "m_BackGroundColor": C(0.078, 0.106, 0.188)})
 text(loader, "Loading", (0, -3.2, 0), lt, "LOADING", size=0.35)
 lb_g, _ = loader.go("Backdrop", (0, 0, 5), parent=lt, rot=(-0.7071068, 0, 0, 0.7071068), scale=(0.64, 1, 0.96))
@@ -491,21 +523,43 @@ def menu_path(x_from, x_to):
             V(x_to, 0, v - 10), V(x_to, 0, v - 5), V(x_to, 0, v)]
 
 
-# A list line of the menu's list screens, cloned by the screens: the game's
-# button over a strip of the UI sheet, its label left-aligned from the
-# entry's origin, the marker after the label and an empty highlight.
+# A list line of the menu's list screens, cloned by the screens: an orange
+# bar like the title's buttons (a strip of the UI sheet of its own, clear of
+# its neighbours, so that none bleeds into its edge), its origin at the
+# bar's left end and its label in the bar's middle. The marker after the
+# label and the highlight are empty: the bar itself shows the line.
+ENTRY_WIDTH, ENTRY_HEIGHT = 4.5, 0.7
+
+
 def list_entry(f, name, pos, parent=None, materials=None):
     e_g, e_t = f.go(name, pos, parent=parent, layer=UI_LAYER)
-    ui, glow, ball = materials or (S(MAT_UI), R(mats["Glow"]), R(sphere))
+    ui = (materials or (S(MAT_UI),))[0]
     f.comp(e_g, 33, "MeshFilter")
     f.comp(e_g, 23, "MeshRenderer", m_Materials=[ui])
-    f.box(e_g, (4.5, 0.7, 0.2), (2.25, 0, 0))
-    b = f.mb(e_g, "SoundStateButton", stateClips=sheet_clips(128, 256, 256, 64), width=4.5, height=0.7,
-             anchor=3, textAnchorPoint=3, textAlign=0, pressClip=S(CLIP["Click"]), reacts=True)
-    mk_g, mk_t = f.go("Marker", (0, 0, -0.05), parent=e_t, scale=(0.2, 0.2, 0.05), layer=UI_LAYER)
-    f.cube(mk_g, glow, ball)
+    # The entry reshapes its touch box once to 0.7 of its height, raised by
+    # 0.13: it then covers the bar.
+    f.box(e_g, (ENTRY_WIDTH, ENTRY_HEIGHT / 0.7, 0.2), (ENTRY_WIDTH / 2, -0.13, 0))
+    label = caption(f, e_t, (ENTRY_WIDTH / 2, 0, 0), layer=UI_LAYER)
+    b = f.mb(e_g, "SoundStateButton", stateClips=sheet_clips(136, 384, 368, 64), width=ENTRY_WIDTH,
+             height=ENTRY_HEIGHT, anchor=3, textAnchorPoint=4, textAlign=1, textObject=R(label),
+             pressClip=S(CLIP["Click"]), reacts=True)
+    mk_g, mk_t = f.go("Marker", (0, 0, -0.05), parent=e_t, layer=UI_LAYER)
     hl_g, hl_t = f.go("Highlight", (0, 0, 0.05), parent=e_t, layer=UI_LAYER)
     return e_t, f.mb(e_g, "ListEntry", marker=R(mk_t), highlight=R(hl_t), button=R(b))
+
+
+# The menu's layout on its camera's 6.4 x 9.6 view (the 320 x 480 points of
+# a phone; a taller or wider screen shows more around it): every screen's
+# title a margin under the top edge, the plates 0.3 in from the sides, every
+# back entry at one height over the bottom edge. A list screen places its
+# entries from its panel by fixed steps (entry 0.97, spacer 0.12, a 0.97 gap
+# before the back entry; 0.95 and 0.1 on the pages that have content above
+# the back entry at 7.5): the panels stand where these put the first entry
+# under the title and the back entry at its height.
+TITLE_TOP = 4.3
+PLATE_TOP, PLATE_WIDTH = 3.6, 5.8
+BACK_Y = -4.05
+PAGE_PANEL_Y = BACK_Y + 7.5 + 0.1
 
 
 def menu_list_prefabs():
@@ -551,8 +605,9 @@ def build_menu():
         menu.comp(g, 33, "MeshFilter")
         menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
         menu.box(g, (size * 3, size, 0.2))
+        label = caption(menu, t, layer=UI_LAYER)
         return menu.mb(g, "SoundStateButton", stateClips=sheet_clips(0, 0, 192, 64), width=size * 3, height=size,
-                       pressClip=S(CLIP["Click"]), reacts=True)
+                       textObject=R(label), pressClip=S(CLIP["Click"]), reacts=True)
 
     # A list line as the list screens make them (its label sets the touch
     # box from the line's left end on).
@@ -561,22 +616,31 @@ def build_menu():
 
     # The panel of a list screen: its title over a shaded body that the
     # screen stretches down to the list's length; entries hang from its
-    # top-left corner.
-    def list_panel(parent):
-        g, t = menu.go("Panel", (-2.25, 3.5, 0), parent=parent, layer=UI_LAYER)
-        title = text(menu, "PanelTitle", (2.25, 1.15, 0), t, "", size=0.45)[2]
-        tb = menu.go("TitleBackground", (2.25, 1.15, 0.2), parent=t)[1]
-        body_g, body_t = menu.go("Body", (0, 0.4, 0), parent=t)
-        plate_g, _ = menu.go("Plate", (2.25, -0.5, 0.4), parent=body_t, scale=(5.2, 1, 0.02))
-        menu.cube(plate_g, shade, P(cube))
+    # top-left corner. Every screen's title stands at the same height, a
+    # margin under the top edge, whatever the panel's place and scale; the
+    # plate, where the screen has one, spans from under the title to where
+    # the screen's content ends (world heights lo to hi, at the extent the
+    # screen gives the body).
+    def list_panel(parent, y, scale=1.0, plate=None, extent=None):
+        g, t = menu.go("Panel", (-ENTRY_WIDTH / 2 * scale, y, 0), parent=parent, layer=UI_LAYER,
+                       scale=(scale, scale, 1))
+        title_y = (TITLE_TOP - y) / scale
+        title_g, _, title = text(menu, "PanelTitle", (ENTRY_WIDTH / 2, title_y, 0), t, "", size=0.45)
+        menu.by_id[menu.by_id[title_g]["m_Component"][0]["second"]["ref"]]["m_LocalScale"] = V(1 / scale, 1 / scale, 1)
+        tb = menu.go("TitleBackground", (ENTRY_WIDTH / 2, title_y, 0.2), parent=t)[1]
+        body_g, body_t = menu.go("Body", parent=t)
+        if plate:
+            lo, hi = [(v - y) / scale for v in plate]
+            menu.cube(menu.go("Plate", (ENTRY_WIDTH / 2, (lo + hi) / 2 / extent, 0.4), parent=body_t,
+                              scale=(PLATE_WIDTH / scale, (hi - lo) / extent, 0.02))[0], shade, P(cube))
         edge = menu.go("LowerEdge", parent=t)[1]
         foot = menu.go("Foot", parent=t)[1]
         return menu.mb(g, "ListPanel", title=R(title), titleBackground=R(tb), body=R(body_t), lowerEdge=R(edge),
                        foot=R(foot))
 
-    def list_fields(parent):
-        return dict(panel=R(list_panel(parent)), spacerPrefab=P(spacer_prefab), entryPrefab=P(entry_prefab),
-                    entryButtons=[], active=True)
+    def list_fields(parent, y, **panel):
+        return dict(panel=R(list_panel(parent, y, **panel)), spacerPrefab=P(spacer_prefab),
+                    entryPrefab=P(entry_prefab), entryButtons=[], active=True)
 
     # A popup that covers the screen while it works.
     def busy(parent):
@@ -620,18 +684,32 @@ def build_menu():
     sel_g, sel_t = screen("Select", "select")
     stexts = {}
     for name, pos, size in [("Caption1", (0, 4.2, 0), 0.3), ("Description", (0, 2.9, 0), 0.3),
-                            ("Caption2", (-1.6, -2.0, 0), 0.25), ("Caption3", (1.6, -2.0, 0), 0.25),
-                            ("Caption4", (0, -2.4, 0), 0.3)]:
+                            ("Caption2", (-1.55, -1.45, 0), 0.25), ("Caption3", (1.55, -1.45, 0), 0.25),
+                            ("Caption4", (0, -2.35, 0), 0.3)]:
         stexts[name] = text(menu, name, pos, sel_t, "", size=size)[2]
     np_g, np_t = menu.go("NamePanel", (0, 3.5, 0), parent=sel_t)
     np_title = text(menu, "PanelTitle", (0, 0, 0), np_t, "", size=0.5)[2]
     np_parts = {n: menu.go(n, parent=np_t)[1] for n in ("TitleBackground", "Body", "LowerEdge", "Foot")}
     np_id = menu.mb(np_g, "ListPanel", title=R(np_title), titleBackground=R(np_parts["TitleBackground"]),
                     body=R(np_parts["Body"]), lowerEdge=R(np_parts["LowerEdge"]), foot=R(np_parts["Foot"]))
+    # The two stats as gauges under their captions: a frame with marks at
+    # its thirds, and the bar the screen scales by the stat over its full
+    # scale (100 and 90), turned to grow to the right from the frame's left
+    # end. The frames read up to the largest stat of the vehicles (a top
+    # speed of 150, a start speed of 90), so a bar never leaves its frame.
     bars = []
-    for name, x in (("Bar1", -1.6), ("Bar2", 1.6)):
-        bg, bt = menu.go(name, (x, -1.8, 0), parent=sel_t, scale=(1, 0, 1))
-        cg, _ = menu.go("Fill", (0, 0.3, 0), parent=bt, scale=(0.5, 0.6, 0.1))
+    gauge_w, gauge_h, gauge_y = 2.4, 0.24, -1.95
+    for name, x, full in (("Bar1", -1.55, 1.5), ("Bar2", 1.55, 1.0)):
+        fr_g, fr_t = menu.go(name + "Frame", (x, gauge_y, 0.05), parent=sel_t)
+        menu.cube(menu.go("Border", (0, 0, 0.02), parent=fr_t, scale=(gauge_w + 0.08, gauge_h + 0.08, 0.02))[0],
+                  P(mats["Prop"]), P(cube))
+        menu.cube(menu.go("Track", parent=fr_t, scale=(gauge_w, gauge_h, 0.02))[0], P(mats["Trim"]), P(cube))
+        for k in (1, 2, 3):
+            menu.cube(menu.go("Mark", (-gauge_w / 2 + gauge_w * k / 3.0, 0, -0.1), parent=fr_t,
+                              scale=(0.03, gauge_h, 0.02))[0], P(mats["Prop"]), P(cube))
+        bg, bt = menu.go(name, (x - gauge_w / 2, gauge_y, 0), parent=sel_t, rot=(0, 0, -0.7071068, 0.7071068),
+                         scale=(1, 0, 1))
+        cg, _ = menu.go("Fill", (0, gauge_w / full / 2, 0), parent=bt, scale=(gauge_h, gauge_w / full, 0.1))
         menu.cube(cg, P(mats["Gauge"]), P(cube))
         bars.append(bt)
     # The chosen vehicle's picture, top left, on an unlit quad that the
@@ -642,8 +720,8 @@ def build_menu():
                       scale=(0.16, 1, 0.12))
     menu.comp(pv_g, 33, "MeshFilter", m_Mesh=P(plane))
     preview = menu.comp(pv_g, 23, "MeshRenderer", m_Materials=[P(pv_mat)])
-    start_entry = entry("Start", (-2.25, -3.2, 0), sel_t)
-    back_entry = entry("Back", (-2.25, -4.1, 0), sel_t)
+    start_entry = entry("Start", (-ENTRY_WIDTH / 2, BACK_Y + 0.9, 0), sel_t)
+    back_entry = entry("Back", (-ENTRY_WIDTH / 2, BACK_Y, 0), sel_t)
     # The carousel; its markers and table on the layers it casts its rays
     # against. The table turns in its own plane (its local rotation is a
     # turn about y alone), which a parent tips 30 degrees towards the
@@ -680,49 +758,58 @@ def build_menu():
 
     # Settings: sound, music, vibration and the progress reset.
     set_g, set_t = screen("Settings", "settings")
+    # The first entry's top 0.53 under the panel (the list starts at -0.3):
+    # 0.35 under the title.
     screens["settings"] = menu.mb(set_g, "SettingsScreen", busyIndicator=R(busy(set_t)), cursor=-0.3,
-                                  **list_fields(set_t))
+                                  **list_fields(set_t, 2.97))
 
     # Extras: six entries to the tutorial, the statistics, the game
     # service's views, the about page and the wallpapers.
     ex_g, ex_t = screen("Extras", "extras")
-    screens["extras"] = menu.mb(ex_g, "ExtrasScreen", cursor=0, **list_fields(ex_t))
+    # Seven entries and the gap reach 8.33 from the first's top to the back
+    # entry's foot, more than the 7.8 between the title and the bottom
+    # margin: the panel is a little smaller (the title keeps its size).
+    screens["extras"] = menu.mb(ex_g, "ExtrasScreen", cursor=0, **list_fields(ex_t, 3.28, scale=0.94))
 
     # Statistics: a scrolled list of rows above the back entry.
     st_g, st_t = screen("Stats", "stats")
-    _, rows_t, _ = scroll_area(st_t, 3.0, 6.4)
+    # Seventeen rows of 0.4 from 3.35 end 0.15 over the plate's foot.
+    _, rows_t, _ = scroll_area(st_t, 3.35, 6.4)
     # The menu's rows have no new-record marker to show.
-    # Its rows stay inside the panel (5.2 wide): label and value 0.15 in.
-    menu_row = stat_row_prefab("MenuStatRow", 410, marker_shown=False, half_width=2.45)
+    # Its rows stay inside the plate: label and value 0.3 in.
+    menu_row = stat_row_prefab("MenuStatRow", 410, marker_shown=False, half_width=PLATE_WIDTH / 2 - 0.3)
     screens["stats"] = menu.mb(st_g, "StatsScreen", rowPrefab=P(menu_row), rowsParent=R(rows_t),
-                               scroller=R(scroller(st_g, rows_t)), rowHeight=0.4, cursor=0, **list_fields(st_t))
+                               scroller=R(scroller(st_g, rows_t)), rowHeight=0.4, cursor=0,
+                               **list_fields(st_t, PAGE_PANEL_Y, plate=(-3.5, PLATE_TOP), extent=6.95))
 
     # The about page: the text, scrolled, and two links.
     ab_g, ab_t = screen("About", "about")
-    _, page_t, _ = scroll_area(ab_t, 3.0, 4.0)
+    _, page_t, _ = scroll_area(ab_t, 3.2, 4.0)
     body = text(menu, "Body", (0, 0, 0), page_t, "", size=0.28)[2]
     # Wide enough for "Website" in the control font with room to spare.
     links = [button("Link%d" % (i + 1), (-1.3 + 2.6 * i, -1.6, 0), ab_t, size=0.65) for i in range(2)]
     screens["about"] = menu.mb(ab_g, "TextPageScreen", linkButton1=R(links[0]), linkButton2=R(links[1]),
                                pageText=S(TEXT_ABOUT), pageBody=R(body), scroller=R(scroller(ab_g, page_t)),
-                               cursor=0, **list_fields(ab_t))
+                               cursor=0, **list_fields(ab_t, PAGE_PANEL_Y, plate=(-2.35, PLATE_TOP), extent=6.95))
 
     # Wallpapers: three pictures to save.
     wp_g, wp_t = screen("Wallpapers", "wallpapers")
+    # Three pictures of the wallpapers' shape side by side inside the plate.
     wbuttons = []
+    pw, ph, py = 1.7, 2.55, 1.95
     for i in range(3):
-        g, t = menu.go("Wallpaper%d" % (i + 1), (-2.1 + 2.1 * i, 0.6, 0), parent=wp_t, layer=UI_LAYER)
+        g, t = menu.go("Wallpaper%d" % (i + 1), ((i - 1) * (pw + 0.2), py, 0), parent=wp_t, layer=UI_LAYER)
         menu.comp(g, 33, "MeshFilter")
         menu.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
-        menu.box(g, (1.9, 2.8, 0.2))
-        wbuttons.append(menu.mb(g, "SoundStateButton", stateClips=sheet_clips(0, 192, 128, 128), width=1.9,
-                                height=2.8, pressClip=S(CLIP["Click"]), reacts=True))
+        menu.box(g, (pw, ph, 0.2))
+        wbuttons.append(menu.mb(g, "SoundStateButton", stateClips=sheet_clips(0, 192, 128, 128), width=pw,
+                                height=ph, pressClip=S(CLIP["Click"]), reacts=True))
         pic_g, _ = menu.go("Picture", (0, 0, -0.05), parent=t, rot=(-0.7071068, 0, 0, 0.7071068),
-                           scale=(0.16, 1, 0.25), layer=UI_LAYER)
+                           scale=((pw - 0.25) / 10, 1, (ph - 0.3) / 10), layer=UI_LAYER)
         menu.cube(pic_g, P(backdrop_mat), P(plane))
     screens["wallpapers"] = menu.mb(wp_g, "WallpaperScreen", wallpaperButtons=[R(b) for b in wbuttons],
                                     thumbnails=[S(t) for t in TEX_THUMBS], busyIndicator=R(busy(wp_t)),
-                                    cursor=0, **list_fields(wp_t))
+                                    cursor=0, **list_fields(wp_t, PAGE_PANEL_Y, plate=(0.3, PLATE_TOP), extent=6.65))
 
     menu.mb(nav_g, "MenuNavigator", rig=R(rig_g), follower=R(fol_g), speed=100,
             stops=[{"name": name, "screen": R(screens[name]), "anchor": R(anchors[name]),
@@ -780,7 +867,8 @@ def hud_button(name, rect, pos, size, parent=None, cls="StateButton", wide=False
     race.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_UI)])
     w = size * 3 if wide else size
     race.box(g, (w, size, 0.2))
-    return race.mb(g, cls, stateClips=sheet_clips(*rect), width=w, height=size,
+    label = {"textObject": R(caption(race, t, layer=UI_LAYER))} if wide else {}
+    return race.mb(g, cls, stateClips=sheet_clips(*rect), width=w, height=size, **label,
                    viewCamera=R(hud_cam), screenPlacement={"horizontal": 0, "vertical": 0},
                    screenPosition=V(0, 0, depth), screenPositionSet=False)
 
@@ -835,8 +923,9 @@ for name, x, anchor in (("ScoreTitle", -0.1, 2), ("ScoreValue", 0.1, 0)):
     race.by_id[g]["m_Layer"] = UI_LAYER
     res_texts[name] = i
 rows_g, rows_t = race.go("Rows", (0, 1.2, 0), parent=rs2_t, layer=UI_LAYER)
-res_buttons = [hud_button(n, (0, 0, 192, 64), (x, -3.6, 0), 0.6, parent=rs2_t, wide=True, depth=9)
-               for n, x in (("Replay", -2.2), ("Menu", 0), ("Share", 2.2))]
+# Three buttons across the bottom, a margin in from the screen's sides.
+res_buttons = [hud_button(n, (0, 0, 192, 64), (x, -3.6, 0), 0.55, parent=rs2_t, wide=True, depth=9)
+               for n, x in (("Replay", -2.0), ("Menu", 0), ("Share", 2.0))]
 results_id = race.mb(rs2_g, "ResultsScreen", screenName="results", background=R(rs2_bg), scoreLine=R(line_t),
                      rowContainer=R(rows_t), rowPrefab=P(stat_row_t), titleText=R(res_texts["Title"]),
                      replayButton=R(res_buttons[0]), menuButton=R(res_buttons[1]), shareButton=R(res_buttons[2]),
@@ -846,6 +935,12 @@ rui_g, _ = race.go("UI Manager")
 race.mb(rui_g, "UIManager", controlFont=S(FONT2), controlFontMaterial=S(MAT_FONT2),
         cameraEntries=[{"camera": R(hud_cam), "hitLayers": {"m_Bits": 1 << UI_LAYER}, "rayLength": 100}])
 race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_id)])
+# What the first countdown's end, crash and results draw that the start
+# does not, drawn once under the loading screen (added last, so that the
+# level's other ids stay as they were).
+race.mb(cam_g, "RenderWarmUp", view=R(cam), mesh=P(cube), frames=2,
+        materials=[S(MAT_BURST), S(MAT_EFFECTS), P(mats["Debris"]), P(mats["Flash"]), P(mats["Shade"]),
+                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)])
 # The pause screen's title (made last: the other objects keep their IDs).
 ps_title_g, _, ps_title = text(race, "Title", (0, 3.6, 0), ps_t, "", size=0.5)
 race.by_id[ps_title_g]["m_Layer"] = UI_LAYER

@@ -37,6 +37,12 @@ add_test(NAME game_menu_tour
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/menu_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/menu_tour)
 set_tests_properties(game_menu_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "menu tour: passed")
+# The same tour on a screen twice as large: the menus keep their
+# proportions (pictures against golden/menu_tour_640x960).
+add_test(NAME game_menu_tour_640x960
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/menu_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/menu_tour_640x960 640x960)
+set_tests_properties(game_menu_tour_640x960 PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "menu tour: passed")
 
 # The menu tour scene is made from the game's menu level: after the level
 # changes, its mainData.json must be made again (GameMenuTour/make_level.py).
@@ -64,3 +70,10 @@ add_test(NAME game_play_tour
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/play_tour_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/play_tour)
 set_tests_properties(game_play_tour PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "play tour: passed")
+
+# From the tutorial into the first race, every frame: the loading screen
+# stays until the race's world is drawn, never the bare sky with the HUD.
+add_test(NAME game_race_loading
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/race_loading_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/race_loading)
+set_tests_properties(game_race_loading PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "race loading: passed")

@@ -3,17 +3,26 @@
 # the presses of menu_tour.input: every screen it reaches, pictured every
 # 100th frame, equals its reviewed picture in golden/menu_tour (frames
 # without a golden picture are not compared), and nothing is logged as an
-# error or falls back to the text table's placeholder.
-#   menu_tour_check.sh PLAYER DATA SOURCE_DIR SCRATCH
+# error or falls back to the text table's placeholder. With a SIZE of
+# 640x960 the same tour runs on a screen twice as large (its presses at
+# twice the coordinates) against golden/menu_tour_640x960.
+#   menu_tour_check.sh PLAYER DATA SOURCE_DIR SCRATCH [SIZE]
 # With REDRAW=1 the pictures replace the golden ones that are there (look at
 # every one before committing them).
 set -u
-player=$1 data=$2 src=$3 scratch=$4
+player=$1 data=$2 src=$3 scratch=$4 size=${5:-320x480}
 golden="$src/golden/menu_tour"
 fail=0
 rm -rf "$scratch" && mkdir -p "$scratch/home"
+input="$src/menu_tour.input"
+if [ "$size" != 320x480 ]; then
+  golden="${golden}_$size"
+  scale=$((${size%x*} / 320))
+  awk -v s=$scale '$2 ~ /^mouse-/ { $3 *= s; $4 *= s } { print }' "$input" > "$scratch/tour.input"
+  input="$scratch/tour.input"
+fi
 XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
-  --fixed-step 0.016666667 --frames 1400 --input-script "$src/menu_tour.input" \
+  --fixed-step 0.016666667 --frames 1400 --size "$size" --input-script "$input" \
   --screenshot-every 100 "$scratch/shots" > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "menu tour: the player exited with $status"; fail=1; fi

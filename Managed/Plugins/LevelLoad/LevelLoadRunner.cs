@@ -51,18 +51,36 @@ public class LevelLoadRunner : MonoBehaviour
         StartCoroutine("LoadRoutine");
     }
 
+    // A level loaded before the last one (the race before its track) may
+    // say it is ready while what it shows has yet to come: the loading
+    // screen stays until the last level is in and has run its first frame.
+    bool m_Loading;
+    bool m_FinishHeld;
+
     IEnumerator LoadRoutine()
     {
+        m_Loading = true;
+        m_FinishHeld = false;
         Application.LoadLevel(LevelLoadTexts.LoadingLevel);
         yield return 0;
         yield return new WaitForSeconds(0.1f);
         GC.Collect();
         foreach (string name in levels)
             yield return Application.LoadLevelAdditiveAsync(name);
+        yield return null;
+        m_Loading = false;
+        if (m_FinishHeld)
+            FinishLoading();
     }
 
     public void FinishLoading()
     {
+        if (m_Loading)
+        {
+            m_FinishHeld = true;
+            return;
+        }
+        m_FinishHeld = false;
         LevelLoadManager.Instance.CloseScreen();
         GameObject loader = GameObject.Find(LevelLoadTexts.LoadingLevel);
         if (loader)
