@@ -196,6 +196,16 @@ namespace KitBench
             for (int i = 6; i < spacedChars.Length; i += 7)
                 spacedChars[i] = ' ';
             spaced = new string(spacedChars);
+            // Narrower than any glyph: every character goes on a line of
+            // its own, each one past the width.
+            GameObject n = new GameObject("Narrow");
+            n.AddComponent(typeof(MeshFilter));
+            n.AddComponent(KitTexts.MeshRendererType);
+            n.renderer.sharedMaterial = assets.textMaterial;
+            narrow = (SpriteText)n.AddComponent(typeof(SpriteText));
+            narrow.SetFont(assets.font, assets.textMaterial);
+            narrow.parseColorTags = false;
+            narrow.maxWidth = 0.01f;
 
             GameObject m = new GameObject("Manager");
             m.active = false;
@@ -293,7 +303,7 @@ namespace KitBench
         }
 
         // ---- mesh text: wrapping 10,000 characters ----
-        static SpriteText wrapped;
+        static SpriteText wrapped, narrow;
         static string unbroken, spaced;
 
         public static void WrapUnbroken()
@@ -306,9 +316,19 @@ namespace KitBench
             wrapped.ProcessString(spaced);
         }
 
+        public static void WrapNarrow()
+        {
+            narrow.ProcessString(unbroken);
+        }
+
         public static int WrappedLines()
         {
             return wrapped.GetLineCount();
+        }
+
+        public static int NarrowLines()
+        {
+            return narrow.GetLineCount();
         }
 
         // ---- bitmap font: the width of a 64-character kerned line ----
