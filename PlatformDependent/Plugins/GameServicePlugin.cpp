@@ -58,6 +58,21 @@ namespace
         return *s.store;
     }
 
+    // A change is kept only when it was stored: one answered "fail" (a
+    // read-only store, a failed write) leaves the store as it was, so that
+    // it never shows in a later listing.
+    template <typename Change>
+    bool ChangeAndSave(ServiceState& s, Change change)
+    {
+        GameServiceStore& store = Store(s);
+        GameServiceStore before = store;
+        change(store);
+        if (store.Save())
+            return true;
+        store = std::move(before);
+        return false;
+    }
+
     std::string Text(const std::string& s)
     {
         return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -358,8 +373,7 @@ void _gameServiceReportScore(int64_t score, const char* category)
     entry.alias = GetLocalPlayerAlias();
     entry.value = score;
     entry.date = s.now();
-    Store(s).ReportScore(entry);
-    if (Store(s).Save())
+    if (ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportScore(entry); }))
         Answer("reportScoreDidFinish", name);
     else
         Answer("reportScoreDidFail", name);
@@ -462,8 +476,8 @@ void _gameServiceReportAchievement(const char* identifier, float percentComplete
     }
     // JSON has no NaN or infinity: such a report counts as no progress.
     const double percent = std::isfinite(percentComplete) ? double(percentComplete) : 0.0;
-    Store(s).ReportAchievement(PluginArgument(identifier), percent, s.now());
-    if (Store(s).Save())
+    const double date = s.now();
+    if (ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportAchievement(PluginArgument(identifier), percent, date); }))
         Answer("reportAchievementDidFinish", PluginArgument(identifier));
     else
         Answer("reportAchievementDidFail", "The achievement could not be stored");
@@ -492,8 +506,7 @@ void _gameServiceResetAchievements()
         Answer("resetAchievementsDidFail", failure);
         return;
     }
-    Store(s).ResetAchievements();
-    if (Store(s).Save())
+    if (ChangeAndSave(s, [](GameServiceStore& store) { store.ResetAchievements(); }))
         Answer("resetAchievementsDidFinish", "");
     else
         Answer("resetAchievementsDidFail", "The achievements could not be stored");

@@ -239,10 +239,18 @@ void GameServiceStore::Load()
     // read as far as this version understands it and never written over.
     if (root.contains("version"))
     {
+        // A version written as 1.0 is the number 1; one that cannot be read
+        // as a whole number ("2", 1.5, a list) may come from a later store
+        // that writes it differently, so it is taken as newer: rewriting it
+        // as this version would drop what that store keeps.
         const json& v = root["version"];
-        if (!v.is_number_integer())
-            report.Skip("version", "", "is not a whole number");
-        else if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(kStoreVersion) : v.get<int64_t>() > kStoreVersion)
+        if (v.is_number_unsigned())
+            m_ReadOnly = v.get<uint64_t>() > uint64_t(kStoreVersion);
+        else if (v.is_number_integer())
+            m_ReadOnly = v.get<int64_t>() > kStoreVersion;
+        else if (v.is_number_float() && std::isfinite(v.get<double>()) && std::floor(v.get<double>()) == v.get<double>())
+            m_ReadOnly = v.get<double>() > double(kStoreVersion);
+        else
             m_ReadOnly = true;
     }
     if (m_ReadOnly)

@@ -39,7 +39,8 @@ public:
     // wrong type, a score outside the 64-bit range) is skipped and logged
     // with its entry and field; when any was skipped the original is copied
     // to such a name and the file is written again with the valid entries.
-    // A store of a newer version is read as far as it is understood and
+    // A store of a newer version, or of a version that cannot be read as a
+    // whole number, is read as far as it is understood and
     // becomes read only, with one warning.
     void Load();
     // Writes the whole store; false (logged) when it cannot, the old file

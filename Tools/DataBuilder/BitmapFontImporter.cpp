@@ -145,15 +145,72 @@ bool SectionCount(const std::string& line, long long& count)
     return !rest.empty() && ParseInt32(rest[0], count) && count >= 0;
 }
 
+// White space as the run-time reader trims a line (the managed runtime's
+// idea of it): besides space, tab and carriage return also line feed,
+// vertical tab, form feed, next line, no-break space and the Unicode
+// spaces and separators. A checker that skipped fewer would pass a line
+// that the reader still reads as a section line.
+bool IsReaderWhiteSpace(uint32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
+           || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point of the well-formed UTF-8 sequence at the byte offset, and
+// its length; a malformed byte reads as no white space (the reader sees a
+// replacement character there).
+uint32_t CodePointAt(const std::string& text, size_t at, size_t& length)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    length = 1;
+    if (lead < 0x80)
+        return lead;
+    const size_t count = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (count == 0 || at + count > text.size())
+        return 0xFFFD;
+    uint32_t c = lead & (0x7F >> count);
+    for (size_t i = 1; i < count; ++i)
+    {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (next & 0x3F);
+    }
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0xFFFD;
+    length = count;
+    return c;
+}
+
+// The line without the white space the reader trims from both ends.
+std::string ReaderTrimmed(const std::string& line)
+{
+    size_t first = line.size(), last = 0;
+    for (size_t at = 0; at < line.size();)
+    {
+        size_t length = 1;
+        const uint32_t c = CodePointAt(line, at, length);
+        if (!IsReaderWhiteSpace(c))
+        {
+            if (first == line.size())
+                first = at;
+            last = at + length;
+        }
+        at += length;
+    }
+    return first == line.size() ? std::string() : line.substr(first, last - first);
+}
+
+// Whether the reader takes the line as one of the keyword's: the trimmed
+// line begins with it, followed by its end, a space or a tab.
 bool StartsWithKeyword(const std::string& line, const char* keyword)
 {
-    size_t start = line.find_first_not_of(" \t\r");
-    if (start == std::string::npos)
-        return false;
+    const std::string trimmed = ReaderTrimmed(line);
     size_t length = std::char_traits<char>::length(keyword);
-    if (line.compare(start, length, keyword) != 0)
+    if (trimmed.compare(0, length, keyword) != 0)
         return false;
-    return start + length == line.size() || line[start + length] == ' ' || line[start + length] == '\t' || line[start + length] == '\r';
+    return length == trimmed.size() || trimmed[length] == ' ' || trimmed[length] == '\t';
 }
 
 // Width and height from a PNG's header; false for anything else.
@@ -223,7 +280,7 @@ bool CheckBitmapFontDescription(const std::string& text, int sheetWidth, int she
         from = nl + 1;
     }
     // A missing section is reported at the last line.
-    const size_t last = lines.empty() ? 0 : (lines.back().find_first_not_of(" \t\r") == std::string::npos && lines.size() > 1 ? lines.size() - 2 : lines.size() - 1);
+    const size_t last = lines.empty() ? 0 : (ReaderTrimmed(lines.back()).empty() && lines.size() > 1 ? lines.size() - 2 : lines.size() - 1);
     const long kNone = -1;
     // The reader takes the first line of each section after the one before.
     auto find = [&](const char* keyword, size_t from) -> long {

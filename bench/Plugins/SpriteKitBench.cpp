@@ -11,7 +11,8 @@
 // against the same ray casts and texture-coordinate writes by hand (2x), and
 // a slider knob's drag step against a plane test and two Mesh writes (2x),
 // and one coasting frame of a 200-item scrolling list against a loop setting
-// 200 positions (2x).
+// 200 positions (2x), and a mesh text wrapping 10,000 characters, unbroken,
+// in words and one a line.
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -204,6 +205,23 @@ namespace
         state.counters["probe_1000_bytes_reads"] = double(BytesPerCall("AllocationProbe"));
     }
 
+    // A mesh text wrapping 10,000 characters at a maximum width: one
+    // unbroken word, and words of six characters (time linear in the text).
+    void Wrap(benchmark::State& state, const char* path, const char* lines = "WrappedLines")
+    {
+        MonoMethod* wrap = Method(path);
+        for (auto _ : state)
+            mono_runtime_invoke(wrap, nullptr, nullptr, nullptr);
+        state.SetItemsProcessed(state.iterations() * 10000);
+        MonoObject* count = mono_runtime_invoke(Method(lines), nullptr, nullptr, nullptr);
+        state.counters["lines"] = *static_cast<int*>(mono_object_unbox(count));
+        state.counters["bytes_per_call"] = double(BytesPerCall(path));
+    }
+    void BM_Wrap10000Unbroken(benchmark::State& state) { Wrap(state, "WrapUnbroken"); }
+    void BM_Wrap10000Spaced(benchmark::State& state) { Wrap(state, "WrapSpaced"); }
+    // The worst case: a width narrower than any glyph, one character a line.
+    void BM_Wrap10000Narrow(benchmark::State& state) { Wrap(state, "WrapNarrow", "NarrowLines"); }
+
     bool StartPlayer()
     {
         static TestPrefsFolder prefs;
@@ -266,6 +284,9 @@ BENCHMARK(BM_DriverPass500)->UseManualTime();
 BENCHMARK(BM_ButtonPress)->UseManualTime();
 BENCHMARK(BM_KnobDrag)->UseManualTime();
 BENCHMARK(BM_ListCoast200)->UseManualTime();
+BENCHMARK(BM_Wrap10000Unbroken)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wrap10000Spaced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wrap10000Narrow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

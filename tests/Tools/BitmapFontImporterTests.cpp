@@ -170,6 +170,16 @@ TEST(BitmapFontImporter, RefusesWhatTheReaderWouldTakeWronglyWithFileAndLine)
          "the kernings line announces 2 pairs; 1 were found"},
         {"common twice", "chars count=2", "common lineHeight=18 base=14 scaleW=64 scaleH=32 pages=1\nchars count=2", 64, 32,
          "Hand.fontdesc:3: this common line is not read"},
+        // The reader trims every white space it knows before it looks for a
+        // section's word: a char line behind any of them is read, and checked.
+        {"form feed", "char id=66 x=10", "\fchar id=66 x=5000", 64, 32, "Hand.fontdesc:5: the glyph of character 66 (5000, 0, 10 x 12) lies outside"},
+        {"vertical tab", "char id=66 x=10", "\vchar id=66 x=5000", 64, 32, "Hand.fontdesc:5: the glyph of character 66 (5000, 0, 10 x 12) lies outside"},
+        {"no-break space", "char id=66 x=10", "\xC2\xA0" "char id=66 x=5000", 64, 32, "Hand.fontdesc:5: the glyph of character 66 (5000, 0, 10 x 12) lies outside"},
+        {"ideographic space", "char id=66 x=10", "\xE3\x80\x80" "char id=66 x=5000", 64, 32, "Hand.fontdesc:5: the glyph of character 66 (5000, 0, 10 x 12) lies outside"},
+        {"form feed after the word", "char id=66 x=10 y=0 width=10 height=12 xoffset=0 yoffset=2 xadvance=11", "char\f", 64, 32,
+         "Hand.fontdesc:5: the char line has no whole number for \"id\""},
+        {"form feed common", "chars count=2", "\fcommon lineHeight=18 base=14 scaleW=64 scaleH=32 pages=1\nchars count=2", 64, 32,
+         "Hand.fontdesc:3: this common line is not read"},
     };
     for (const Case& c : cases)
     {
@@ -188,6 +198,13 @@ TEST(BitmapFontImporter, RefusesWhatTheReaderWouldTakeWronglyWithFileAndLine)
     fractional.replace(fractional.find("x=10 y=0"), 8, "x=+10.5 y=0.25e1");
     fractional += "kernings count=1\nkerning first=65 second=66 amount=-2\n";
     EXPECT_TRUE(CheckBitmapFontDescription(fractional, 64, 32, "Hand.fontdesc", errors)) << Joined(errors);
+    // White space before and after a line as the reader trims it, and a
+    // malformed byte that is none: what the reader takes as it is.
+    std::string spaced = good;
+    spaced.replace(spaced.find("char id=65"), 10, "\v\xC2\x85\xE2\x80\xA8" "char id=65");
+    spaced.replace(spaced.find("xadvance=11\n"), 12, "xadvance=11 \f\xE3\x80\x80\n");
+    spaced += "\xC2kerning first=65 second=66 amount=lots\n";
+    EXPECT_TRUE(CheckBitmapFontDescription(spaced, 64, 32, "Hand.fontdesc", errors)) << Joined(errors);
     EXPECT_FALSE(CheckBitmapFontDescription("info face=x size=3\n", 64, 32, "Empty.fontdesc", errors));
     EXPECT_NE(std::string::npos, Joined(errors).find("Empty.fontdesc:1: there is no common line"));
 }

@@ -65,7 +65,7 @@ public class JsonCodec
     public static string Encode(object value)
     {
         StringBuilder builder = new StringBuilder(WriterCapacity);
-        return WriteValue(value, builder) ? builder.ToString() : null;
+        return WriteValue(value, builder, 0) ? builder.ToString() : null;
     }
 
     public static bool LastDecodeSucceeded()
@@ -97,9 +97,9 @@ public class JsonCodec
     public static bool WriteContainer(object value, StringBuilder builder)
     {
         if (value is Hashtable)
-            return WriteObject((Hashtable)value, builder);
+            return WriteObject((Hashtable)value, builder, 1);
         if (value is ArrayList)
-            return WriteArray((ArrayList)value, builder);
+            return WriteArray((ArrayList)value, builder, 1);
         return false;
     }
 
@@ -398,15 +398,24 @@ public class JsonCodec
 
     // Writing
 
-    static bool WriteValue(object value, StringBuilder builder)
+    // The writer recurses per level as the reader does, and a table that
+    // holds itself would never end: deeper than the reader takes is refused.
+    static bool WriteValue(object value, StringBuilder builder, int depth)
     {
         if (value == null)
         {
             builder.Append("null");
             return true;
         }
+        bool container = value is Array || value is Hashtable || value is ArrayList;
+        if (container && depth == MaxDepth)
+        {
+            Debug.LogError("JsonCodec: arrays and objects nested deeper than " + MaxDepth +
+                           " levels (or a table that holds itself) cannot be written; the text encodes to null");
+            return false;
+        }
         if (value is Array)
-            return WriteArray(new ArrayList((Array)value), builder);
+            return WriteArray(new ArrayList((Array)value), builder, depth + 1);
         if (value is string)
         {
             WriteString((string)value, builder);
@@ -418,9 +427,9 @@ public class JsonCodec
             return true;
         }
         if (value is Hashtable)
-            return WriteObject((Hashtable)value, builder);
+            return WriteObject((Hashtable)value, builder, depth + 1);
         if (value is ArrayList)
-            return WriteArray((ArrayList)value, builder);
+            return WriteArray((ArrayList)value, builder, depth + 1);
         if (value is bool)
         {
             builder.Append((bool)value ? "true" : "false");
@@ -432,7 +441,7 @@ public class JsonCodec
         return false;
     }
 
-    static bool WriteObject(Hashtable table, StringBuilder builder)
+    static bool WriteObject(Hashtable table, StringBuilder builder, int depth)
     {
         builder.Append('{');
         bool first = true;
@@ -443,21 +452,21 @@ public class JsonCodec
             first = false;
             WriteString(entry.Key.ToString(), builder);
             builder.Append(':');
-            if (!WriteValue(entry.Value, builder))
+            if (!WriteValue(entry.Value, builder, depth))
                 return false;
         }
         builder.Append('}');
         return true;
     }
 
-    static bool WriteArray(ArrayList list, StringBuilder builder)
+    static bool WriteArray(ArrayList list, StringBuilder builder, int depth)
     {
         builder.Append('[');
         for (int i = 0; i < list.Count; i++)
         {
             if (i > 0)
                 builder.Append(", ");
-            if (!WriteValue(list[i], builder))
+            if (!WriteValue(list[i], builder, depth))
                 return false;
         }
         builder.Append(']');

@@ -554,7 +554,10 @@ public class ScrollingList : MonoBehaviour, IUIObject
     // the linked scroll bar's knob at it.
     bool ScrollPositionIsFinite(float position)
     {
-        if (!float.IsNaN(position) && !float.IsInfinity(position))
+        // A finite position far out of range (3e38) still overflows the
+        // carrier's offset (scrollable length times position).
+        float along = Math.Max(Overhang, 0f) * position;
+        if (!float.IsNaN(position) && !float.IsInfinity(position) && !float.IsNaN(along) && !float.IsInfinity(along))
             return true;
         Debug.LogError("Scrolling list \"" + name + "\": the scroll position " + position + " is refused; it stays " + scrollFraction + ".");
         return false;

@@ -224,6 +224,15 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
     {
         this.mode = mode;
         interpolator = curve;
+        // A negative duration repeats for ever by design; NaN or an infinite
+        // one would never reach its end (NaN puts the subject at NaN): such
+        // an animation ends at once at its end value instead.
+        if (float.IsNaN(duration) || float.IsInfinity(duration))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + ": the duration " + duration.ToString(System.Globalization.CultureInfo.InvariantCulture)
+                           + " is not a finite number; it is taken as 0 and the animation ends at its end value.");
+            duration = 0f;
+        }
         this.duration = duration;
         this.delay = delay;
         startDelegate = startDel;

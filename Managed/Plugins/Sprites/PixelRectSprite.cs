@@ -286,6 +286,17 @@ public class AnimatedPixelRectSprite : SpriteBase
         PlayAnim(index);
     }
 
+    // Whether a play is stepped depends on the frames there are, not on the
+    // steps a play takes: a part that loops for ever has no step count
+    // (-1), and yet it must play.
+    static int FrameCount(CellGridSequence anim)
+    {
+        int frames = 0;
+        for (int i = 0; anim.parts != null && i < anim.parts.Length; ++i)
+            frames += anim.parts[i].FrameCount;
+        return frames;
+    }
+
     public void PlayAnim(CellGridSequence anim)
     {
         if (deleted || !OwnObject.active || anim == null)
@@ -295,7 +306,7 @@ public class AnimatedPixelRectSprite : SpriteBase
         anim.Rewind();
         secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
         frameTimeAccumulator = secondsPerFrame;
-        if ((anim.GetTotalFrameSteps() > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
+        if ((FrameCount(anim) > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
             AdvanceAnim(0f);
             if (!stepping)
@@ -343,7 +354,7 @@ public class AnimatedPixelRectSprite : SpriteBase
             anim.frameRate = 0.0001f;
         secondsPerFrame = 1f / anim.frameRate;
         frameTimeAccumulator = secondsPerFrame;
-        if (anim.GetTotalFrameSteps() > 1)
+        if (FrameCount(anim) > 1)
         {
             AdvanceAnim(0f);
             if (!stepping)

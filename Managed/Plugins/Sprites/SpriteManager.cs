@@ -134,12 +134,7 @@ public class SpriteManager : MonoBehaviour
             slots[i].SetSharedArrays(vertices, uvs, colors);
         for (int i = first; i < total; ++i)
         {
-            BatchedQuad q = new BatchedQuad();
-            q.slotIndex = i;
-            q.Manager = this;
-            q.SetSharedArrays(vertices, uvs, colors);
-            for (int c = 0; c < 4; ++c)
-                q.cornerIndex[c] = q.texCoordIndex[c] = q.colorIndex[c] = 4 * i + c;
+            BatchedQuad q = NewRecord(i, 0);
             availableSlots.Add(q);
             WriteTriangles(q, 6 * i, WindingOrder.Clockwise);
             sortedSlots.Add(q);
@@ -149,6 +144,18 @@ public class SpriteManager : MonoBehaviour
             BindSlotToBone(q);
         }
         positionsDirty = uvsDirty = colorsDirty = topologyDirty = true;
+    }
+
+    BatchedQuad NewRecord(int i, int generation)
+    {
+        BatchedQuad q = new BatchedQuad();
+        q.slotIndex = i;
+        q.generation = generation;
+        q.Manager = this;
+        q.SetSharedArrays(vertices, uvs, colors);
+        for (int c = 0; c < 4; ++c)
+            q.cornerIndex[c] = q.texCoordIndex[c] = q.colorIndex[c] = 4 * i + c;
+        return q;
     }
 
     static T[] Grown<T>(T[] old, int length)
@@ -254,6 +261,15 @@ public class SpriteManager : MonoBehaviour
         // A slot freed twice, or never handed out, is already in the free
         // list: adding it again would give it to two sprites, and unlinking
         // it from the active list would cut that list into a loop.
+        if (q != null && ReferenceEquals(q.Manager, this) && slots != null && q.slotIndex >= 0 && q.slotIndex < slots.Length
+            && !ReferenceEquals(slots[q.slotIndex], q))
+        {
+            // A record handed out before its slot was freed: the slot may
+            // belong to another sprite now.
+            Debug.LogWarning("Sprite manager \"" + name + "\": the handle of slot " + q.slotIndex + " is stale (generation " + q.generation
+                             + ", the slot is at " + slots[q.slotIndex].generation + "); nothing to free.");
+            return;
+        }
         if (q == null || !q.inUse || !ReferenceEquals(q.Manager, this))
         {
             Debug.LogWarning("Sprite manager \"" + name + "\": slot " + (q != null ? q.slotIndex.ToString() : "(none)") + " is not in use; nothing to free.");
@@ -269,7 +285,16 @@ public class SpriteManager : MonoBehaviour
         if (q.Sprite != null)
             q.Sprite.spriteQuad = null;
         q.ClearSprite();
-        availableSlots.Add(q);
+        // The slot goes back with a record of the next generation: whoever
+        // still holds this one holds a stale handle, refused from now on,
+        // and cannot free the slot under the sprite that takes it next.
+        BatchedQuad next = NewRecord(q.slotIndex, q.generation + 1);
+        next.drawLayer = q.drawLayer;
+        slots[q.slotIndex] = next;
+        int sorted = sortedSlots.IndexOf(q);
+        if (sorted >= 0)
+            sortedSlots[sorted] = next;
+        availableSlots.Add(next);
         positionsDirty = true;
     }
 
@@ -526,6 +551,9 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     protected Vector2[] sharedTexCoords;
     protected bool hidden;
     public int slotIndex;
+    // Counts the times the slot was freed before this record was made for
+    // it: a record whose slot has moved on to a newer one is stale.
+    public int generation;
     public int drawLayer;
     // Handed to a sprite (in the manager's active list) rather than free.
     internal bool inUse;

@@ -240,6 +240,18 @@ public partial class SpriteText : MonoBehaviour
         public int lastBreakIn;
         public int lastBreakOut;
         public int lastBreakPlain;
+        // The display since the last break (from lastBreakOut + 1 to the
+        // end), measured as it grows: its width, its width without its last
+        // character, its length and its last character. The width is summed
+        // left to right, pair by pair, as BitmapFontDef.GetWidth sums it, so
+        // that the lines break where measuring the run again would break
+        // them, without measuring it again (which made a long unbroken word
+        // cost the cube of its length).
+        public float runWidth;
+        public float runWidthBeforeLast;
+        public int runLength;
+        public char runLast;
+        public char runPrevious;
 
         public WrapState(float width)
         {
@@ -247,7 +259,30 @@ public partial class SpriteText : MonoBehaviour
             lastBreakIn = -1;
             lastBreakOut = -1;
             lastBreakPlain = -1;
+            runWidth = 0f;
+            runWidthBeforeLast = 0f;
+            runLength = 0;
+            runLast = '\0';
+            runPrevious = '\0';
         }
+    }
+
+    // Appends one display character to the run since the last break.
+    private void GrowRun(ref WrapState w, char shown)
+    {
+        if (w.runLength == 0)
+        {
+            w.runWidthBeforeLast = 0f;
+            w.runWidth = spriteFont.GetGlyph(shown).xAdvance;
+        }
+        else
+        {
+            w.runWidthBeforeLast = w.runWidth;
+            w.runWidth = w.runWidth + spriteFont.GetAdvance(w.runLast, shown);
+        }
+        w.runPrevious = w.runLast;
+        w.runLast = shown;
+        ++w.runLength;
     }
 
     private void WrapStep(ref WrapState w, string value, int i, int plainIndex, bool tagged)
@@ -261,8 +296,13 @@ public partial class SpriteText : MonoBehaviour
             w.lastBreakOut = displayBuilder.Length;
             w.lastBreakIn = i;
             w.lastBreakPlain = plainIndex;
+            // The break itself starts an empty run.
+            w.runLength = 0;
         }
-        displayBuilder.Append(password && c != '\n' ? MaskChar : c);
+        char shown = password && c != '\n' ? MaskChar : c;
+        displayBuilder.Append(shown);
+        if (i != w.lastBreakIn)
+            GrowRun(ref w, shown);
         if (i > 0 && i != w.lastBreakIn + 1)
             w.remaining -= spriteFont.GetAdvance(value[i - 1], c) * scale;
         else
@@ -272,11 +312,23 @@ public partial class SpriteText : MonoBehaviour
         if (i == w.lastBreakIn)
             w.remaining = maxWidth;
         else
-            w.remaining = maxWidth - spriteFont.GetWidth(displayBuilder, w.lastBreakOut + 1, displayBuilder.Length - 1) * scale;
+            w.remaining = maxWidth - w.runWidth * scale;
         if (w.remaining < 0f && displayBuilder.Length > 0)
         {
+            // A newline before the character just added: written over it and
+            // the character appended again, which costs the same at any
+            // length (an insert splits the builder's storage).
             int insertAt = displayBuilder.Length - 1;
-            displayBuilder.Insert(insertAt, '\n');
+            displayBuilder[insertAt] = '\n';
+            displayBuilder.Append(shown);
+            // The run (not restarted: the break stays where it was) now
+            // holds the newline before its last character.
+            if (w.runLength == 1)
+                w.runWidth = spriteFont.GetGlyph('\n').xAdvance;
+            else
+                w.runWidth = w.runWidthBeforeLast + spriteFont.GetAdvance(w.runPrevious, '\n');
+            w.runLast = '\n';
+            GrowRun(ref w, shown);
             w.remaining = maxWidth - spriteFont.GetGlyph(c).xAdvance * scale;
             newlineInserts.Add(new NewlineInsertInfo(plainIndex, 1));
             // Colour changes at or after the inserted newline move with their

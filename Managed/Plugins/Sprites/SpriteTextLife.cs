@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using VexelEngine;
 
 // The mesh text's life: components, font and mesh at Awake, camera and first
@@ -189,9 +190,25 @@ public partial class SpriteText
             lineSpacingWorld = lineSpacing * spriteFont.LineHeight * fontPixelToWorld;
     }
 
+    // Sizes and spacings beyond this (and NaN or infinities) are refused:
+    // a glyph's corners are pixel sizes times them summed along the text,
+    // and near the float's limit those sums overflow to infinity.
+    public const float LargestTextScale = 1e6f;
+
+    bool TextScaleIsSound(float value, string what)
+    {
+        if (!float.IsNaN(value) && Math.Abs(value) <= LargestTextScale)
+            return true;
+        Debug.LogError("Text \"" + name + "\": the " + what + " " + value.ToString("R", CultureInfo.InvariantCulture) + " is refused (it must be a number of at most "
+                       + LargestTextScale.ToString("R", CultureInfo.InvariantCulture) + " either way); it stays as it was.");
+        return false;
+    }
+
     public void SetCharacterSize(float size)
     {
         if (spriteFont == null)
+            return;
+        if (!TextScaleIsSound(size, "character size"))
             return;
         pixelPerfect = false;
         characterSize = size;
@@ -202,6 +219,8 @@ public partial class SpriteText
 
     public void SetLineSpacing(float spacing)
     {
+        if (!TextScaleIsSound(spacing, "line spacing"))
+            return;
         lineSpacing = spacing;
         UpdateLineSpacingWorld();
         Refresh();
@@ -258,8 +277,11 @@ public partial class SpriteText
             Debug.LogError("Text \"" + name + "\" has no camera to place it on screen by.");
             return;
         }
-        screenPlaced = true;
-        screenPos = p;
+        if (!IsFinite(p))
+        {
+            Debug.LogError("Text \"" + name + "\": the screen position " + p + " is refused (not finite); the text stays where it is.");
+            return;
+        }
         Vector3 current = renderCamera.WorldToScreenPoint(transform.position);
         float x, y;
         switch (screenPlacement.horizontal)
@@ -276,7 +298,20 @@ public partial class SpriteText
             case VerticalEdge.Center: y = 0.5f * screenSize.y + p.y; break;
             default: y = current.y; break;
         }
-        transform.position = renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z));
+        Vector3 world = renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z));
+        if (!IsFinite(world))
+        {
+            Debug.LogError("Text \"" + name + "\": the screen position " + p + " lies at no finite place in the world; the text stays where it is.");
+            return;
+        }
+        screenPlaced = true;
+        screenPos = p;
+        transform.position = world;
+    }
+
+    static bool IsFinite(Vector3 v)
+    {
+        return !float.IsNaN(v.x) && !float.IsInfinity(v.x) && !float.IsNaN(v.y) && !float.IsInfinity(v.y) && !float.IsNaN(v.z) && !float.IsInfinity(v.z);
     }
 
     public void SetScreenPosition(int x, int y, float z)

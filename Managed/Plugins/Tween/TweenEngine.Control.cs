@@ -292,7 +292,11 @@ public partial class TweenEngine
         // the value steps write themselves.
         if (update && m_UpdateResolved && (object)table == m_UpdateTable && m_UpdateRevision == m_UpdateTable.revision)
         {
-            if (m_UpdateMethod != null)
+            if (m_UpdateMethod == null)
+                return;
+            if (m_UpdateReceiver == null)
+                DropDeadReceiver(table, key, s_OnUpdateTarget);
+            else
                 m_UpdateReceiver.SendMessage(m_UpdateMethod, m_UpdateArgument, SendMessageOptions.DontRequireReceiver);
             return;
         }
@@ -306,6 +310,11 @@ public partial class TweenEngine
         }
         string receiverKey = ReceiverKey(key);
         GameObject receiver = table.Contains(receiverKey) ? (GameObject)table[receiverKey] : gameObject;
+        if (receiver == null)
+        {
+            DropDeadReceiver(table, key, receiverKey);
+            return;
+        }
         string method = table[key] as string;
         if (method == null)
         {
@@ -319,6 +328,19 @@ public partial class TweenEngine
         if (update)
             KeepUpdateCallback(table, receiver, method, argument);
         receiver.SendMessage(method, argument, SendMessageOptions.DontRequireReceiver);
+    }
+
+    // A receiver destroyed while the tween runs cannot take its callback:
+    // the callback is dropped with one warning and the tween runs on to its
+    // end, as it would without one.
+    void DropDeadReceiver(Hashtable table, string key, string receiverKey)
+    {
+        Debug.LogWarning(TweenTexts.WarningDeadReceiver + key + " (" + table[key] + ")");
+        table.Remove(key);
+        table.Remove(receiverKey);
+        m_UpdateResolved = false;
+        m_UpdateReceiver = null;
+        m_UpdateMethod = null;
     }
 
     // The update callback as last found (m_UpdateTable and the fields after

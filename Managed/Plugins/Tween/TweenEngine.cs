@@ -246,6 +246,23 @@ public partial class TweenEngine : MonoBehaviour
                 Dispose();
                 return;
             }
+            // A NaN or infinite amount, target or start would carry the
+            // object to NaN or infinity: such a tween is refused, and the
+            // object stays where it is.
+            string unsound = UnsoundValue();
+            if (unsound != null)
+            {
+                Debug.LogError(TweenTexts.ErrorUnsoundValue + unsound + " (" + kind + " " + methodName + ")");
+                Dispose();
+                return;
+            }
+            // A negative speed or duration would run the pass backwards
+            // for ever, past its start towards infinity.
+            if (duration < 0f)
+            {
+                Debug.LogError(TweenTexts.ErrorNegativeDuration + duration.ToString("R", CultureInfo.InvariantCulture) + " (" + kind + " " + methodName + ")");
+                duration = 0f;
+            }
             if (easing == null && UsesCurve(kind))
             {
                 Debug.LogWarning(TweenTexts.WarningNoCurve);
@@ -257,6 +274,30 @@ public partial class TweenEngine : MonoBehaviour
         if (IsBodyKind(kind))
             MakeBodyKinematic();
         running = true;
+    }
+
+    static bool IsFinite(float v)
+    {
+        return !float.IsNaN(v) && !float.IsInfinity(v);
+    }
+
+    // The first value the preparation computed that is not a finite number,
+    // as text; null when all are.
+    string UnsoundValue()
+    {
+        if (vector3Values != null)
+            foreach (Vector3 v in vector3Values)
+                if (!IsFinite(v.x) || !IsFinite(v.y) || !IsFinite(v.z))
+                    return v.ToString();
+        if (vector2Values != null)
+            foreach (Vector2 v in vector2Values)
+                if (!IsFinite(v.x) || !IsFinite(v.y))
+                    return v.ToString();
+        if (floatValues != null)
+            foreach (float f in floatValues)
+                if (!IsFinite(f))
+                    return f.ToString(CultureInfo.InvariantCulture);
+        return null;
     }
 
     static bool UsesCurve(string kind)

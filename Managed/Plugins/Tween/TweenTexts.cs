@@ -108,6 +108,9 @@ public static class TweenTexts
     public const string ErrorPathOfOnePoint = "A path needs two points at least; the move is ended.";
     public const string MissingPathBefore = "No tween path is registered under the name \"";
     public const string MissingPathAfter = "\".";
+    public const string ErrorNegativeDuration = "The tween's speed or duration is negative; it ends at once at its end value. Duration: ";
+    public const string ErrorUnsoundValue = "The tween's values are not all finite numbers; it is refused and nothing moves. Value: ";
+    public const string WarningDeadReceiver = "The tween's callback receiver was destroyed; the callback is dropped and the tween runs on: ";
     public const string WarningNoCurve = "The tween's ease type selects no curve; ExpoOut is used instead.";
     // Warnings for enumeration names that do not parse, one per key.
     public const string WarningBadColorProperty = "The tween's colour property is not a known name; the main colour is used.";

@@ -1,4 +1,5 @@
 using System;
+using System.Text;
 using VexelEngine;
 
 namespace KitBench
@@ -176,6 +177,36 @@ namespace KitBench
             for (int i = 0; i < line.Length; ++i)
                 rawAdvances[i] = i == 0 ? font.GetGlyph(line[0]).xAdvance : font.GetAdvance(line[i - 1], line[i]);
 
+            // A multi-line field's text: 10,000 characters wrapped at 20
+            // units, one unbroken word and the same with a space every
+            // seventh character.
+            GameObject w = new GameObject("Wrapped");
+            w.AddComponent(typeof(MeshFilter));
+            w.AddComponent(KitTexts.MeshRendererType);
+            w.renderer.sharedMaterial = assets.textMaterial;
+            wrapped = (SpriteText)w.AddComponent(typeof(SpriteText));
+            wrapped.SetFont(assets.font, assets.textMaterial);
+            wrapped.parseColorTags = false;
+            wrapped.maxWidth = 20f;
+            StringBuilder unbrokenText = new StringBuilder();
+            while (unbrokenText.Length < 10000)
+                unbrokenText.Append("AVAWAToTaVeYoWaLTPAKerning");
+            unbroken = unbrokenText.ToString(0, 10000);
+            char[] spacedChars = unbroken.ToCharArray();
+            for (int i = 6; i < spacedChars.Length; i += 7)
+                spacedChars[i] = ' ';
+            spaced = new string(spacedChars);
+            // Narrower than any glyph: every character goes on a line of
+            // its own, each one past the width.
+            GameObject n = new GameObject("Narrow");
+            n.AddComponent(typeof(MeshFilter));
+            n.AddComponent(KitTexts.MeshRendererType);
+            n.renderer.sharedMaterial = assets.textMaterial;
+            narrow = (SpriteText)n.AddComponent(typeof(SpriteText));
+            narrow.SetFont(assets.font, assets.textMaterial);
+            narrow.parseColorTags = false;
+            narrow.maxWidth = 0.01f;
+
             GameObject m = new GameObject("Manager");
             m.active = false;
             m.AddComponent("SkinnedMeshRenderer");
@@ -269,6 +300,35 @@ namespace KitBench
                     rawAccumulators[i] -= spf;
                 }
             }
+        }
+
+        // ---- mesh text: wrapping 10,000 characters ----
+        static SpriteText wrapped, narrow;
+        static string unbroken, spaced;
+
+        public static void WrapUnbroken()
+        {
+            wrapped.ProcessString(unbroken);
+        }
+
+        public static void WrapSpaced()
+        {
+            wrapped.ProcessString(spaced);
+        }
+
+        public static void WrapNarrow()
+        {
+            narrow.ProcessString(unbroken);
+        }
+
+        public static int WrappedLines()
+        {
+            return wrapped.GetLineCount();
+        }
+
+        public static int NarrowLines()
+        {
+            return narrow.GetLineCount();
         }
 
         // ---- bitmap font: the width of a 64-character kerned line ----

@@ -389,6 +389,71 @@ TEST_F(NativePlugins, ANewerStoreIsReadOnly)
     EXPECT_FALSE(fs::exists(path + ".damaged"));
 }
 
+// A version this store cannot read as a whole number may come from a later
+// one: read only, the file kept as it is, and a report refused there is not
+// listed afterwards. A whole number written with a fraction part is that
+// number.
+TEST_F(NativePlugins, AStoreVersionIsReadAsANumberOrTakenAsNewer)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    struct Case
+    {
+        const char* version;
+        bool readOnly;
+    } cases[] = {{"99.0", true}, {"\"2\"", true}, {"1.5", true}, {"[1]", true}, {"null", true}, {"1e300", true},
+                 {"1.0", false}, {"1", false}, {"0", false}, {"-3.0", false}};
+    for (const Case& c : cases)
+    {
+        fs::remove_all(m_Folder + "/store");
+        fs::create_directories(m_Folder + "/store");
+        const std::string original = std::string(R"({"version":)") + c.version +
+                                     R"(,"scores":[{"category":"runs","playerId":"p1","alias":"One","value":10,"date":5.0}],"friends":["p1"]})";
+        std::ofstream(path) << original;
+        ResetGameService();
+        LogCapture log;
+        _gameServiceAuthenticateLocalPlayer();
+        gAnswers.clear();
+        _gameServiceReportScore(40, "runs");
+        _gameServiceReportAchievement("second", 10.0f);
+        _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
+        ASSERT_EQ(3u, gAnswers.size()) << c.version;
+        EXPECT_EQ(c.readOnly ? "reportScoreDidFail" : "reportScoreDidFinish", gAnswers[0].method) << c.version;
+        EXPECT_EQ(c.readOnly ? "reportAchievementDidFail" : "reportAchievementDidFinish", gAnswers[1].method) << c.version;
+        EXPECT_EQ(c.readOnly ? 1u : 2u, json::parse(gAnswers[2].text).size()) << c.version << ": " << gAnswers[2].text;
+        gAnswers.clear();
+        _gameServiceGetAchievements();
+        ASSERT_EQ(1u, gAnswers.size()) << c.version;
+        EXPECT_EQ(c.readOnly ? 0u : 1u, json::parse(gAnswers[0].text).size()) << c.version << ": " << gAnswers[0].text;
+        gAnswers.clear();
+        if (c.readOnly)
+        {
+            EXPECT_EQ(original, ReadFile(path)) << c.version;
+            ASSERT_EQ(1u, log.Count()) << c.version;
+            EXPECT_NE(std::string::npos, log.Get()[0].find("newer version (")) << log.Get()[0];
+        }
+        else
+        {
+            EXPECT_EQ(0u, log.Count()) << c.version << ": " << (log.Count() ? log.Get()[0] : "");
+            EXPECT_EQ(1, json::parse(ReadFile(path))["version"].get<int>()) << c.version;
+        }
+        EXPECT_FALSE(fs::exists(path + ".damaged")) << c.version;
+    }
+}
+
+// The store's folder removed while the service runs: the next report makes
+// it again.
+TEST_F(NativePlugins, TheStoreMakesItsFoldersWhenItWrites)
+{
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(7, "runs");
+    fs::remove_all(m_Folder + "/store");
+    gAnswers.clear();
+    _gameServiceReportScore(9, "laps");
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(laps)"}), Answers());
+    ASSERT_TRUE(fs::exists(m_Folder + "/store/game-service.json"));
+    EXPECT_EQ(2u, json::parse(ReadFile(m_Folder + "/store/game-service.json"))["scores"].size());
+}
+
 TEST_F(NativePlugins, GameServiceTestFailures)
 {
     RunPluginTestControl("fail service");

@@ -123,6 +123,34 @@ public class JsonCodecCheck : SceneCheck
         CheckEqual(null, JsonCodec.Encode(double.NaN), "NaN cannot be written");
         string text = "é\n\"x\" \ud83d\ude00";
         CheckEqual(text, (string)JsonCodec.Decode(JsonCodec.Encode(text)), "a string survives encoding and decoding");
+
+        // Writing nests as deep as reading: the limit itself is written,
+        // deeper (a table or list that holds itself among them) is refused
+        // with one error each, never a stack overflow.
+        int limit = JsonCodec.MaxDepth;
+        ArrayList deepest = new ArrayList();
+        for (int i = 1; i < limit; i++)
+            deepest = new ArrayList(new object[] { deepest });
+        string written = JsonCodec.Encode(deepest);
+        CheckEqual(new string('[', limit) + new string(']', limit), written, limit + " nested lists are written");
+        Hashtable self = new Hashtable();
+        self["me"] = self;
+        ArrayList own = new ArrayList();
+        own.Add(1);
+        own.Add(own);
+        Hashtable inner = new Hashtable();
+        inner["list"] = new object[] { inner };
+        object[] cases = { new ArrayList(new object[] { deepest }), self, own, inner };
+        string[] names = { (limit + 1) + " nested lists", "a table holding itself", "a list holding itself", "a table holding itself through an array" };
+        for (int i = 0; i < cases.Length; i++)
+        {
+            object value = cases[i];
+            ExpectLog(LogType.Error, "nested deeper than " + limit + " levels (or a table that holds itself) cannot be written");
+            string result = "unset";
+            Exception thrown = PluginProbe.Thrown(delegate { result = JsonCodec.Encode(value); });
+            CheckEqual("nothing", PluginProbe.TypeOf(thrown), names[i] + ": nothing thrown");
+            CheckEqual(null, result, names[i] + ": encodes to null");
+        }
     }
 
     void Locale()

@@ -209,7 +209,12 @@ public class ControlListsCheck : SceneCheck
         strip.JumpTo(float.NaN);
         ExpectLog(LogType.Error, "the scroll position Infinity is refused");
         strip.JumpTo(float.PositiveInfinity);
-        CheckEqual(0.4f, strip.ScrollFraction, "a NaN or infinite position is refused");
+        // Finite, but the scrollable length times it is not.
+        ExpectLog(LogType.Error, "the scroll position 3E+38 is refused");
+        strip.JumpTo(3e38f);
+        ExpectLog(LogType.Error, "the scroll position -3E+38 is refused");
+        strip.ScrollFraction = -3e38f;
+        CheckEqual(0.4f, strip.ScrollFraction, "a NaN, infinite or overflowing position is refused");
         CheckEqual(carrierAt, strip.itemCarrier.transform.localPosition, "and the items stay");
         CheckEqual("2,3,4,5", ListKit.Shown(strip), "shown as before");
     }

@@ -367,6 +367,23 @@ public class KitAnimStepsCheck : SceneCheck
         while (after.Running)
             yield return null;
         CheckEqual(1L, (long)completions, "animations after a failed one still step");
+
+        // A duration that is no finite number would never end (NaN would put
+        // the subject at NaN): one error each, and the animation ends at its
+        // end value. A negative one repeats for ever, as it always did.
+        float[] durations = { float.NaN, float.PositiveInfinity, float.NegativeInfinity };
+        GameObject[] timed = new GameObject[durations.Length];
+        completions = 0;
+        for (int i = 0; i < durations.Length; ++i)
+        {
+            timed[i] = new GameObject("duration " + durations[i]);
+            ExpectLog(LogType.Error, "the duration " + durations[i].ToString(System.Globalization.CultureInfo.InvariantCulture) + " is not a finite number");
+            PositionAnim.Do(timed[i], VALUE_MODE.By, new Vector3(2, 0, 0), EaseCurves.Linear, durations[i], 0f, null, OnDone);
+        }
+        yield return Frames(2);
+        for (int i = 0; i < durations.Length; ++i)
+            CheckEqual(new Vector3(2, 0, 0), timed[i].transform.localPosition, "duration " + durations[i] + ": the subject ends at its end value");
+        CheckEqual((long)durations.Length, (long)completions, "each completes once");
     }
 
     static void Kill(GameObject go)

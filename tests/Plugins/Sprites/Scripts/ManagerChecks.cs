@@ -313,6 +313,21 @@ namespace SpriteChecks
                    "three sprites fill the three slots, one each: " + Slot(f2) + ", " + Slot(f3) + ", " + Slot(f4) + " of " + fresh.SlotCount);
             Expect(!fresh.ContainsSprite(f1) && !fresh.ContainsSprite(picture[0]) && fresh.ContainsSprite(f2) && fresh.ContainsSprite(f4),
                    "the manager contains its three sprites and no other");
+
+            // A handle kept after its slot was freed is stale once another
+            // sprite took the slot: freeing it warns and frees nothing.
+            BatchedQuad stale = (BatchedQuad)f2.MeshRecord;
+            fresh.RemoveSprite(stale);
+            PixelRectSprite f5 = Managed("Fresh 5", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            Expect(Slot(f5) == stale.slotIndex, "the next sprite takes the freed slot: " + Slot(f5) + ", " + stale.slotIndex);
+            warnings = warningsLogged;
+            fresh.RemoveSprite(stale);
+            Expect(warningsLogged == warnings + 1 && f5.MeshRecord != null && fresh.ContainsSprite(f5) && Slot(f5) == stale.slotIndex,
+                   "freeing the stale handle: one warning (" + (warningsLogged - warnings) + ") and the new sprite keeps its slot (" + Slot(f5) + ")");
+            Expect(fresh.GetSpriteMeshAt(stale.slotIndex) == f5.MeshRecord && fresh.DrawOrder.Contains((BatchedQuad)f5.MeshRecord) && !fresh.DrawOrder.Contains(stale),
+                   "the slot and the draw order hold the new sprite's record, not the stale one");
+            PixelRectSprite f6 = Managed("Fresh 6", fresh, new Vector3(0f, 0f, -40f), 0, 0);
+            Expect(fresh.SlotCount == 6 && Slot(f6) == 5, "the next sprite grows the manager rather than share a slot: " + Slot(f6) + " of " + fresh.SlotCount);
         }
     }
 }

@@ -256,6 +256,51 @@ namespace SpriteChecks
             before = errorsLogged;
             cells.PlayAnim(3);
             Expect(errorsLogged == before + 1 && cells.curSequence == cells.sequences[0], "an index past its sequences: an error, the current kept");
+
+            // One part of four cells that loops for ever plays round and
+            // round, forwards and backwards, and never finishes.
+            foreach (bool backward in new bool[] { false, true })
+            {
+                GameObject go = new GameObject(backward ? "Endless backward" : "Endless");
+                go.active = false;
+                go.transform.position = new Vector3(0f, 0f, -40f);
+                go.AddComponent(typeof(MeshFilter));
+                go.AddComponent(KitTexts.MeshRendererType);
+                go.renderer.sharedMaterial = atlas;
+                AnimatedPixelRectSprite endless = (AnimatedPixelRectSprite)go.AddComponent(typeof(AnimatedPixelRectSprite));
+                endless.width = endless.height = 1.5f;
+                endless.pixelSize = new Vector2(64f, 64f);
+                CellGridSequence seq = new CellGridSequence();
+                seq.seqName = "endless";
+                seq.frameRate = 4f;
+                CellGridAnimation part = new CellGridAnimation();
+                part.cellSize = new Vector2(64f, 64f);
+                part.columns = 4;
+                part.rows = 1;
+                part.cellCount = 4;
+                part.extraLoops = -1;
+                seq.AddPart(part);
+                endless.sequences = new CellGridSequence[] { seq };
+                go.active = true;
+                int endlessFinished = 0;
+                endless.animFinishedDelegate = delegate { ++endlessFinished; };
+                if (backward)
+                    endless.PlayAnimBackward(0);
+                else
+                    endless.PlayAnim(0);
+                List<string> shownCells = new List<string>();
+                shownCells.Add(seq.CurrentPart.Position.ToString());
+                for (int k = 0; k < 9; ++k)
+                {
+                    endless.AdvanceAnim(0.25f);
+                    shownCells.Add(seq.CurrentPart.Position.ToString());
+                }
+                string order = string.Join(" ", shownCells.ToArray());
+                string expected = backward ? "3 2 1 0 3 2 1 0 3 2" : "0 1 2 3 0 1 2 3 0 1";
+                Expect(order == expected && endless.stepping && endlessFinished == 0,
+                       (backward ? "backward" : "forward") + ", a part that loops for ever plays its four cells round: " + order + ", expected " + expected
+                       + "; stepped " + endless.stepping + ", finished " + endlessFinished);
+            }
         }
 
         void StaticFrames()

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Text;
 using VexelEngine;
 
 namespace SpriteChecks
@@ -75,6 +76,8 @@ namespace SpriteChecks
                 Step("life cycle", LifeCycle);
                 Step("level", Level);
                 Step("uploads", Uploads);
+                Step("wrapping", Wrapping);
+                Step("hostile sizes", HostileSizes);
                 Report();
             }
         }
@@ -291,6 +294,156 @@ namespace SpriteChecks
             owner.active = true;
             owned.SyncHideWithParent();
             Expect(owned.gameObject.active, "and active again with it");
+        }
+
+        // The wrap as it was before it kept the run since the last break
+        // measured as it grew: the run measured again at every overflow
+        // and the newline inserted into the builder. The lines must not
+        // have changed.
+        static string ReferenceWrap(BitmapFontDef font, string value, float maxWidth, float scale, bool password, char mask, List<string> inserts)
+        {
+            StringBuilder b = new StringBuilder();
+            float remaining = maxWidth;
+            int lastBreakIn = -1, lastBreakOut = -1, lastBreakPlain = -1;
+            for (int i = 0; i < value.Length; ++i)
+            {
+                char c = value[i];
+                if (char.IsWhiteSpace(c))
+                {
+                    if (c == '\n')
+                        remaining = maxWidth;
+                    lastBreakOut = b.Length;
+                    lastBreakIn = i;
+                    lastBreakPlain = i;
+                }
+                b.Append(password && c != '\n' ? mask : c);
+                if (i > 0 && i != lastBreakIn + 1)
+                    remaining -= font.GetAdvance(value[i - 1], c) * scale;
+                else
+                    remaining -= font.GetGlyph(c).xAdvance * scale;
+                if (remaining >= 0f)
+                    continue;
+                if (i == lastBreakIn)
+                    remaining = maxWidth;
+                else
+                    remaining = maxWidth - font.GetWidth(b, lastBreakOut + 1, b.Length - 1) * scale;
+                if (remaining < 0f && b.Length > 0)
+                {
+                    b.Insert(b.Length - 1, '\n');
+                    remaining = maxWidth - font.GetGlyph(c).xAdvance * scale;
+                    inserts.Add(i + "/1");
+                }
+                else if (lastBreakOut >= 0)
+                {
+                    b[lastBreakOut] = '\n';
+                    inserts.Add(lastBreakPlain + "/0");
+                }
+            }
+            return b.ToString();
+        }
+
+        // Every text of the table at every width, on the table font and the
+        // kerned kit font, plain and masked, breaks where the reference
+        // breaks it.
+        void Wrapping()
+        {
+            string kerned = "";
+            while (kerned.Length < 300)
+                kerned += "AVAWAToTaVeYoWaLTPAKerning";
+            string[] texts = {
+                "abcdefgh", "ab cd ef", "abc\nabc", "  leading and  double  spaces ", "a\r\nb c\n\nd", kerned, kerned.Replace('K', ' '),
+                "W" + kerned + " To " + kerned.Substring(0, 37) + "\n" + kerned.Substring(5, 90), "x", " ", "\n", "Wa Wa WaWaWaWaWa WWWWWWWWWWWW a",
+                "unsupported \u4e00\u4e01\u4e02 characters \u00e9t\u00e9", kerned.Substring(0, 3) + " " + kerned.Substring(0, 250) + " end"
+            };
+            float[] widths = { 0.05f, 0.5f, 1f, 3.5f, 5.5f, 17.3f, 40f };
+            int cases = 0, wrong = 0;
+            string first = "";
+            foreach (bool kit in new bool[] { false, true })
+            {
+                SpriteText t = Make(kit ? "Kit wrap" : "Table wrap", new Vector3(0f, 0f, -40f));
+                if (kit)
+                {
+                    t.SetFont(kitFont, kitMaterial);
+                    t.SetCharacterSize(0.37f);
+                }
+                t.parseColorTags = false;
+                foreach (bool masked in new bool[] { false, true })
+                {
+                    t.password = masked;
+                    foreach (float width in widths)
+                    {
+                        t.maxWidth = width;
+                        foreach (string text in texts)
+                        {
+                            ++cases;
+                            t.ProcessString(text);
+                            List<string> inserts = new List<string>();
+                            string want = ReferenceWrap(t.spriteFont, text, width, t.fontPixelToWorld * t.characterSpacing, masked, t.maskingCharacter[0], inserts);
+                            string wantBreaks = string.Join(" ", inserts.ToArray());
+                            if (t.DisplayString == want && Breaks(t) == wantBreaks)
+                                continue;
+                            if (wrong++ == 0)
+                                first = (kit ? "kit" : "table") + (masked ? " masked" : "") + " width " + width + " \"" + text.Replace("\n", "~") + "\": "
+                                        + t.DisplayString.Replace("\n", "~") + " | " + Breaks(t) + ", expected " + want.Replace("\n", "~") + " | " + wantBreaks;
+                        }
+                    }
+                }
+                Destroy(t.gameObject);
+            }
+            Expect(wrong == 0, wrong + " of " + cases + " wrapped texts break elsewhere than before; the first: " + first);
+            Expect(cases == 2 * 2 * widths.Length * texts.Length, "every case ran");
+
+            // A long unbroken word breaks character by character at the
+            // width, with one inserted newline per line.
+            SpriteText word = Make("Long word", new Vector3(0f, 0f, -40f));
+            word.maxWidth = 10.5f;
+            word.ProcessString(new string('x', 20000));
+            Expect(word.GetLineCount() == 2000 && word.newlineInserts.Count == 1999 && word.DisplayString.IndexOf("\nxxxxxxxxxx\n", StringComparison.Ordinal) == 10,
+                   "20000 characters at 10 a line: 2000 lines (" + word.GetLineCount() + ", " + word.newlineInserts.Count + " inserts)");
+            // More quads than a mesh takes: not drawn.
+            Destroy(word.gameObject);
+        }
+
+        static bool AllFinite(SpriteText t)
+        {
+            foreach (Vector3 p in t.vertices)
+                if (float.IsNaN(p.x) || float.IsInfinity(p.x) || float.IsNaN(p.y) || float.IsInfinity(p.y) || float.IsNaN(p.z) || float.IsInfinity(p.z))
+                    return false;
+            return true;
+        }
+
+        // Sizes, spacings and screen positions that would make the text's
+        // corners or place not finite are refused where they enter, each
+        // with one error, and the text stays as it was.
+        void HostileSizes()
+        {
+            float[] bad = { float.NaN, float.PositiveInfinity, float.NegativeInfinity, 3e38f, -3e38f };
+            SpriteText t = Make("Hostile", new Vector3(0f, 0f, -40f));
+            t.Text = "hostile\nsizes";
+            t.SetCharacterSize(1.5f);
+            t.SetLineSpacing(1.25f);
+            foreach (float value in bad)
+            {
+                ExpectErrors(2);
+                int before = errorsLogged;
+                t.SetCharacterSize(value);
+                t.SetLineSpacing(value);
+                Expect(errorsLogged == before + 2 && t.characterSize == 1.5f && t.lineSpacing == 1.25f && AllFinite(t),
+                       "SetCharacterSize and SetLineSpacing(" + value + "): two errors (" + (errorsLogged - before) + "), size " + t.characterSize
+                       + ", spacing " + t.lineSpacing + ", corners finite " + AllFinite(t));
+            }
+            t.SetCharacterSize(-2f);
+            t.SetLineSpacing(0f);
+            Expect(t.characterSize == -2f && t.lineSpacing == 0f && AllFinite(t), "a negative size and a spacing of 0 are taken as they are");
+
+            Vector3 at = placed.transform.position;
+            foreach (Vector3 p in new Vector3[] { new Vector3(float.NaN, 20f, 5f), new Vector3(10f, float.PositiveInfinity, 5f), new Vector3(10f, 20f, float.NaN) })
+            {
+                ExpectErrors(1);
+                int before = errorsLogged;
+                placed.SetScreenPosition(p);
+                Expect(errorsLogged == before + 1 && placed.transform.position == at, "SetScreenPosition" + p + ": one error (" + (errorsLogged - before) + "), the text stays at " + Show(at) + ": " + Show(placed.transform.position));
+            }
         }
 
         Mesh cloneShared, plainInherited;

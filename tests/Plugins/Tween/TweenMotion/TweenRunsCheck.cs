@@ -153,5 +153,53 @@ public class TweenRunsCheck : SceneCheck
         watched.transform.position = new Vector3(-10, 0, 0);
         yield return Frames(20);
         CheckEqual(0f, Quaternion.Angle(Quaternion.Euler(0, 90, 0), watcher.transform.rotation), 0.05f, "the look ends where the target was when it began");
+
+        // Values that would carry an object to infinity or NaN are refused
+        // where they enter: each case one error, the object where it ends.
+        object[][] hostile = {
+            new object[] { "negative duration", "move to", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", -0.5f), new Vector3(5, 0, 0), "is negative" },
+            new object[] { "negative speed", "move to", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "speed", -2f), new Vector3(5, 0, 0), "is negative" },
+            new object[] { "negative by duration", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(0, 2, 0), "duration", -1f, "easetype", "linear"), new Vector3(0, 3, 0), "is negative" },
+            new object[] { "NaN move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(float.NaN, 0, 0), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
+            new object[] { "infinite move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(0, float.PositiveInfinity, 0), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
+            new object[] { "NaN shake", "shake", TweenEngine.MakeArgumentTable("amount", new Vector3(1, float.NaN, 1), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
+        };
+        GameObject[] hostileObjects = new GameObject[hostile.Length];
+        for (int i = 0; i < hostile.Length; i++)
+        {
+            hostileObjects[i] = new GameObject((string)hostile[i][0]);
+            hostileObjects[i].transform.position = new Vector3(0, 1, 0);
+            Hashtable args = (Hashtable)hostile[i][2];
+            ExpectLog(LogType.Error, (string)hostile[i][4]);
+            if ((string)hostile[i][1] == "move to")
+                TweenEngine.StartMoveTween(hostileObjects[i], args);
+            else if ((string)hostile[i][1] == "move by")
+                TweenEngine.StartMoveByTween(hostileObjects[i], args);
+            else
+                TweenEngine.StartPositionShake(hostileObjects[i], args);
+        }
+        yield return Frames(5);
+        for (int i = 0; i < hostile.Length; i++)
+        {
+            CheckEqual((Vector3)hostile[i][3], hostileObjects[i].transform.position, 1e-5f, (string)hostile[i][0] + ": the object ends on its place");
+            CheckEqual(0L, (long)TweenEngine.Count(hostileObjects[i]), (string)hostile[i][0] + ": the tween has ended");
+        }
+
+        // Callback receivers destroyed while their tween runs: each callback
+        // is dropped with one warning, and the tween runs to its end.
+        GameObject valued = new GameObject("valued");
+        TweenProbe updates = TweenProbe.Make("update receiver");
+        TweenProbe completions = TweenProbe.Make("complete receiver");
+        TweenEngine.StartValueTween(valued, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "duration", 0.3f, "onupdate", "OnValue",
+            "onupdatetarget", updates.gameObject, "oncomplete", "OnCompleted", "oncompletetarget", completions.gameObject));
+        yield return Frames(3);
+        Check(updates.values.Count > 0, "the update receiver hears the tween while it lives");
+        ExpectLog(LogType.Warning, "receiver was destroyed; the callback is dropped and the tween runs on: onupdate");
+        ExpectLog(LogType.Warning, "receiver was destroyed; the callback is dropped and the tween runs on: oncomplete");
+        Destroy(updates.gameObject);
+        Destroy(completions.gameObject);
+        yield return Frames(30);
+        CheckEqual(0L, (long)TweenEngine.Count(valued), "the tween with dead receivers ran to its end");
+        CheckEqual(0L, (long)TweenEngine.Count(), "and no tween is left");
     }
 }
