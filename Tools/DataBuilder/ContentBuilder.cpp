@@ -53,6 +53,9 @@ namespace
 
     bool ReadWholeFile(const std::string& path, std::string& text)
     {
+        // Files only (the content folder's scan has named anything else).
+        if (!DescribeNonRegularFile(path).empty())
+            return false;
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return false;
@@ -1122,6 +1125,17 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     }
     if (ec)
         errors.push_back(options.contentDir + ": " + ec.message());
+    // Only files and folders are read: a FIFO anywhere in the content would
+    // hang the build when read, a device node would never end.
+    std::error_code walkError;
+    for (fs::recursive_directory_iterator it(options.contentDir, walkError), end; !walkError && it != end; it.increment(walkError))
+    {
+        std::error_code statError;
+        const fs::file_status status = it->status(statError);
+        if (!statError && !fs::is_regular_file(status) && !fs::is_directory(status))
+            errors.push_back(it->path().string() + ": is " + DescribeNonRegularFile(it->path().string()) +
+                             ", not a file: the content folder may hold only files and folders");
+    }
     if (!errors.empty())
         return false;
 

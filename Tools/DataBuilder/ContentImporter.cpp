@@ -20,6 +20,24 @@ namespace
     }
 }
 
+std::string DescribeNonRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    switch (status.type())
+    {
+    case std::filesystem::file_type::fifo: return "a FIFO";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device";
+    case std::filesystem::file_type::socket: return "a socket";
+    case std::filesystem::file_type::directory: return "a folder";
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none: return std::string();
+    default: return "not a file";
+    }
+}
+
 ContentImportContext::ContentImportContext(TextValue& settings, const std::string& contentDir, std::vector<std::string>& dependencies,
                                            std::vector<TextReadError>& errors)
     : m_Settings(settings), m_ContentDir(contentDir), m_Dependencies(dependencies), m_Errors(errors)
@@ -104,6 +122,18 @@ std::string ContentImportContext::ResolvePath(const std::string& relativePath) c
         }
         // No path at all: whatever the importer does next, it cannot open
         // the refused file (a device such as /dev/zero would never end).
+        return std::string();
+    }
+    const std::string kind = relativePath.empty() ? std::string() : DescribeNonRegularFile(path);
+    if (!kind.empty())
+    {
+        if (!m_RefusedOutside)
+        {
+            m_RefusedOutside = true;
+            m_Refusal.line = m_Settings.line;
+            m_Refusal.path = ".import";
+            m_Refusal.message = "\"" + relativePath + "\" is " + kind + ", not a file: import sources are read from files only";
+        }
         return std::string();
     }
     return path;

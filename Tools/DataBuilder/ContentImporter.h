@@ -70,6 +70,12 @@ private:
     bool IsInsideImportRoots(const std::string& path) const;
 };
 
+// What a path names when it is there but is no regular file ("a FIFO", "a
+// device", "a socket", "a folder"); empty for a file, or for nothing at all.
+// The builder reads files only: a FIFO blocks the read for ever, a device
+// may never end.
+std::string DescribeNonRegularFile(const std::string& path);
+
 typedef bool (*ContentImporterFunction)(Object& object, ContentImportContext& context);
 
 // One importer per class; a second registration for a class replaces the first.

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/PatternGrids.h"
+#include "Tools/DataBuilder/ContentImporter.h"
 
 #include <cctype>
 #include <cstdio>
@@ -103,6 +104,11 @@ bool WritePatternTablesSource(const std::string& contentDir, const std::string& 
         const std::string shown = (displayDir.empty() ? contentDir : displayDir) + "/Patterns/" + f.file;
         if (dependencies)
             dependencies->push_back(path);
+        if (const std::string kind = DescribeNonRegularFile(path); !kind.empty())
+        {
+            errors.push_back(shown + ": is " + kind + ", not a file (" + f.what + ")");
+            continue;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in)
         {

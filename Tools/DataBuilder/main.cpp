@@ -156,7 +156,8 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
-    CLI::App app("vexel-data: writes the serialized files the player reads");
+    CLI::App app("vexel-data: writes the serialized files the player reads", "vexel-data");
+    app.set_version_flag("--version", "vexel-data " VEXEL_DATA_VERSION);
     app.require_subcommand(1);
 
     std::string managersOutput;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -143,9 +144,30 @@ int main(int argc, char** argv)
     CLI::App app("Runs local network services: master server, NAT facilitator, connection tester, relay proxy.", "vexel-netservices");
     double seconds = 60.0;
     int connectBack = 0;
-    app.add_option("--seconds", seconds, "end after SECONDS")->check(CLI::PositiveNumber);
+    // A plain message: the library's own range check prints the largest
+    // double in full.
+    app.add_option("--seconds", seconds, "end after SECONDS (default: 60)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                char rest = 0;
+                double s = 0.0;
+                return std::sscanf(value.c_str(), "%lf%c", &s, &rest) == 1 && std::isfinite(s) && s > 0.0
+                           ? std::string()
+                           : "takes a number of seconds above 0 (got \"" + value + "\")";
+            },
+            "SECONDS"));
     app.add_flag("--connect-back", connectBack, "the connection tester links to the port it is asked about before answering");
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", "vexel-netservices " VEXEL_NETSERVICES_VERSION);
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // Help and --version are a success; a command line it cannot use is
+        // status 2, as for the player.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
 
     std::unique_ptr<NetPeer> master = StartService("master server", 64);
     std::unique_ptr<NetPeer> facilitator = StartService("facilitator", 64);
