@@ -32,6 +32,8 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev flex bison
   # physics, audio, networking and downloads
   libbullet-dev libopenal-dev libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
+  # the sound devices' probe keeps ALSA's messages quiet (libasound)
+  libasound2-dev
   # audio decoders: WAV/AIFF, MPEG, tracker modules
   libsndfile1-dev libmpg123-dev libopenmpt-dev
   # the audio tests encode their MPEG fixtures

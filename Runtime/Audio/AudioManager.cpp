@@ -222,6 +222,14 @@ bool AudioManager::ConfigureSoundOutput()
     if (drivers == 0 &&
         !Report(m_SoundSystem->SetOutput(kAudioOutputNoSound), "Audio kit failed to initialize nosound device... "))
         return false;
+    // Said once a process, in place of what the sound libraries would print
+    // about the device they did not find.
+    static bool silenceSaid = false;
+    if (drivers == 0 && !silenceSaid)
+    {
+        silenceSaid = true;
+        PrintConsoleMessage("no sound device: the game runs silent\n");
+    }
     int driver = 0;
     int result = m_SoundSystem->GetDriver(&driver);
     if (result == kAudioOK)

@@ -9,6 +9,8 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 #include <AL/efx-presets.h>
+#include <alsa/asoundlib.h>
+#include <cstdlib>
 
 namespace
 {
@@ -24,12 +26,30 @@ const size_t kMaxDecodedSamples = size_t(64) << 20;
 
 AudioKitDriverProbe* g_Probe = nullptr;
 
+// ALSA's complaints while the probe tries a device that is not there (a
+// machine without a sound card gives a page of them) are the probe's
+// answer, which the audio manager gives in one line of its own.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+// The mixing library prints its own errors (a device that did not open)
+// to the terminal; the kit reports every failure through its results.
+// Someone who sets ALSOFT_LOGLEVEL gets the library's log all the same.
+void QuietMixingLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("ALSOFT_LOGLEVEL", "0", 0); });
+}
+
 // The library's output devices that actually open, found once per process.
 std::vector<std::string>& OpenableDevices()
 {
     static std::vector<std::string> devices;
     static std::once_flag once;
     std::call_once(once, [] {
+        QuietMixingLibraryLog();
+        snd_lib_error_set_handler(IgnoreAlsaMessage);
         const ALCchar* list = nullptr;
         if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT"))
             list = alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER);
@@ -43,6 +63,8 @@ std::vector<std::string>& OpenableDevices()
             alcCloseDevice(device);
             devices.emplace_back(p);
         }
+        // A device that fails later is the library's news again.
+        snd_lib_error_set_handler(nullptr);
     });
     return devices;
 }
@@ -393,6 +415,7 @@ int AudioKitSystem::Create(AudioKitSystem** system)
 {
     if (system == nullptr)
         return kAudioErrInvalidParam;
+    QuietMixingLibraryLog();
     *system = new AudioKitSystem();
     return kAudioOK;
 }
