@@ -342,13 +342,24 @@ namespace
         std::string m_Url;
     };
 
+    // Members of a request that the log never shows.
+    const char* const kSecretMembers[] = {"secretKey"};
+
     // The log names each request for what it asks of the ad network: the
     // display request's flag is the layout, never whether ads are shown.
+    // Secrets are sent, never printed: the log shows that one was given.
     void PostAdRequest(const char* what, const std::string& meaning, const nlohmann::json& body)
     {
         const std::string address = GetPluginServiceAddress();
         const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        const std::string said = std::string("ads: ") + what + " " + text + ": " + meaning;
+        nlohmann::json shown = body;
+        for (const char* member : kSecretMembers)
+        {
+            if (shown.contains(member))
+                shown[member] = shown[member].is_string() && shown[member].get<std::string>().empty() ? "" : "(not shown)";
+        }
+        const std::string said = std::string("ads: ") + what + " " + shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                                 ": " + meaning;
         if (address.empty())
         {
             LogString(said + " (no service address)");

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,35 @@ TEST(WebView, AFailedPageShowsTheErrorAndAdGlueTakesNulls)
     AdslyManager::sharedManager().ConnectWithKeyAndSecret("", "");
     AdslyManager::sharedManager().ConnectWithKeyAndSecret("key", "secret");
     AdslyManager::sharedManager().DisplayAds(true);
+}
+
+namespace
+{
+    std::vector<std::string> gLogged;
+    void KeepLogLine(const std::string& message, const std::string&, LogType) { gLogged.push_back(message); }
+}
+
+TEST(AdNetwork, RequestsAreLoggedWithoutTheirSecret)
+{
+    const char* address = getenv("VEXEL_SERVICE_ADDRESS");
+    const std::string keepAddress = address ? address : "";
+    unsetenv("VEXEL_SERVICE_ADDRESS");
+    SetPluginServiceAddress("");
+    gLogged.clear();
+    SetLogCallback(KeepLogLine, true);
+    AdslyManager::sharedManager().ConnectWithKeyAndSecret("integration-4711", "s3cret-0815");
+    AdslyManager::sharedManager().ConnectWithKeyAndSecret("integration-4711", "");
+    SetLogCallback(nullptr, false);
+    if (address)
+        setenv("VEXEL_SERVICE_ADDRESS", keepAddress.c_str(), 1);
+
+    ASSERT_EQ(2u, gLogged.size());
+    // The request is named with its key; that a secret was given shows, the
+    // secret does not.
+    EXPECT_EQ("ads: connect {\"integrationKey\":\"integration-4711\",\"secretKey\":\"(not shown)\"}: connect to the ad network "
+              "(no service address)",
+              gLogged[0]);
+    EXPECT_EQ(std::string::npos, gLogged[0].find("s3cret"));
+    EXPECT_EQ("ads: connect {\"integrationKey\":\"integration-4711\",\"secretKey\":\"\"}: connect to the ad network (no service address)",
+              gLogged[1]);
 }
