@@ -19,7 +19,12 @@ TEST(ShowcaseGolden, Frame120MatchesTheGoldenImage)
     fs::remove(actual);
     fs::remove(difference);
 
-    const std::string command = std::string("cd \"") + out.string() + "\" && LP_NATIVE_VECTOR_WIDTH=128 \"" + VEXEL_PLAYER +
+    // The player's preferences go to a data home of the test's own.
+    const fs::path home = out / "data-home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string command = std::string("cd \"") + out.string() + "\" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME=\"" + home.string() +
+                                "\" \"" + VEXEL_PLAYER +
                                 "\" --headless --data \"" + VEXEL_DATA_DIR +
                                 "\" --fixed-step 0.016666667 --frames 120 --size 480x320 --screenshot \"" + actual.string() +
                                 "\" > player_output.txt 2>&1";

@@ -17,7 +17,9 @@ check() {
   local input=()
   [ -f "$source/$folder/input.txt" ] && input=(--input-script "$source/$folder/input.txt")
   local log
-  log=$(cd "$out" && "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" \
+  # The player's preferences go to a data home of the check's own.
+  mkdir -p "$out/data-home"
+  log=$(cd "$out" && XDG_DATA_HOME="$out/data-home" "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" \
         "${input[@]}" --screenshot "$out/last.png" 2>&1)
   local rc=$?
   echo "$log" > "$out/player.log"
