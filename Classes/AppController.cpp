@@ -399,6 +399,13 @@ void AppController::WillTerminate()
     if (m_Quit)
         return;
     PrintHostLine("-> applicationWillTerminate()");
+    Shutdown();
+}
+
+void AppController::Shutdown()
+{
+    if (m_Quit)
+        return;
     ShutdownPlayer();
     m_Quit = true;
 }

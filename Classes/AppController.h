@@ -72,6 +72,11 @@ public:
     void WillEnterForeground();
     void DidReceiveMemoryWarning();
     void WillTerminate();
+    // The engine's orderly shutdown, run once whichever way the run ends
+    // (a quit, a closed window, an error after start-up, a start-up that
+    // failed half way): threads stopped and objects destroyed before the
+    // process's own exit tears down what they use.
+    void Shutdown();
     // Surface buffers, context and window.
     void Dealloc();
 

@@ -2,9 +2,11 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -284,10 +286,11 @@ bool InputScript::Load(const std::string& path, std::string& error)
         error = path + ": is a folder, not an input script";
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        error = path + ": cannot be read";
+        error = path + ": cannot be read" + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
     std::stringstream content;

@@ -6,6 +6,7 @@
 #include "Classes/InputScript.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Classes/PlayerInput.h"
+#include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
@@ -23,14 +24,20 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -58,6 +65,8 @@ namespace
         // the frame to finish).
         std::vector<double> presentTimes;
         std::string frameTimesPath;
+        // Opened at start: a file that cannot be written is known before the run.
+        FILE* frameTimesFile = nullptr;
         // --frame-report-from: the report also gives frames N to the last,
         // a section of a run (a race after its loads) timed on its own.
         int reportFrom = 0;
@@ -117,6 +126,48 @@ namespace
             fprintf(gRun.log, "%s\n", line);
             fflush(gRun.log);
         }
+    }
+
+    // Errors go to standard error, apart from the trace; the log file gets
+    // them in their place among the other lines.
+    void PrintErrorToConsoleAndLog(const std::string& line)
+    {
+        fprintf(stderr, "%s\n", line.c_str());
+        fflush(stderr);
+        if (gRun.log)
+        {
+            fprintf(gRun.log, "%s\n", line.c_str());
+            fflush(gRun.log);
+        }
+    }
+
+    // Two names of one file (a link, another spelling of its path).
+    bool SameFile(const std::string& a, const std::string& b)
+    {
+        struct stat first, second;
+        return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
+    }
+
+    // Whether a file can be written, found out without changing it: an
+    // existing file keeps its content until the run replaces it, and none
+    // is left behind where there was none. 0, or the system's error.
+    int CheckWritable(const std::string& path)
+    {
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0)
+        {
+            close(file);
+            unlink(path.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+        file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0)
+            return errno;
+        close(file);
+        return 0;
     }
 
     // The screenshot service reads the window the host made.
@@ -205,15 +256,19 @@ namespace
 
     // --frame-times: one line a frame, its number, its time and its
     // present's, in milliseconds, for a run's sections to be timed apart.
-    bool WriteFrameTimes(const std::string& path)
+    // Closes the file; 0 or the system's error.
+    int WriteFrameTimes(FILE* file)
     {
-        FILE* file = fopen(path.c_str(), "w");
-        if (file == nullptr)
-            return false;
+        errno = 0;
         fprintf(file, "# frame, frame time (input, loop, present) ms, present ms\n");
         for (size_t i = 0; i < gRun.frameTimes.size(); ++i)
             fprintf(file, "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
-        return fclose(file) == 0;
+        const bool written = fflush(file) == 0 && ferror(file) == 0;
+        const int error = errno;
+        const bool closed = fclose(file) == 0;
+        if (written && closed)
+            return 0;
+        return error != 0 ? error : errno != 0 ? errno : EIO;
     }
 
     std::string ExecutableFolder()
@@ -366,10 +421,18 @@ int RunPlayerProgram(int argc, char** argv)
         fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", size.c_str());
         return 2;
     }
+    const char* kRunHeadless = "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n";
     if (!headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
     {
-        fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                        "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n");
+        fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n%s", kRunHeadless);
+        return 1;
+    }
+    // A display that names no server would leave the game running in no
+    // window at all.
+    std::string noDisplay;
+    if (!headless && !FindWindowDisplay(noDisplay))
+    {
+        fprintf(stderr, "vexel-player: %s.\n%s", noDisplay.c_str(), kRunHeadless);
         return 1;
     }
 
@@ -387,7 +450,8 @@ int RunPlayerProgram(int argc, char** argv)
         std::filesystem::create_directories(gRun.screenshotFolder, error);
         if (error)
         {
-            fprintf(stderr, "vexel-player: cannot make the screenshot folder %s\n", gRun.screenshotFolder.c_str());
+            fprintf(stderr, "vexel-player: cannot make the screenshot folder %s: %s\n", gRun.screenshotFolder.c_str(),
+                    error.message().c_str());
             return 2;
         }
     }
@@ -403,6 +467,23 @@ int RunPlayerProgram(int argc, char** argv)
             return 1;
         }
         gRun.script = &script;
+        // What the run writes would replace the script it replays (the
+        // recording truncates its file at once): the same file under any
+        // name is refused.
+        const struct
+        {
+            const char* option;
+            const std::string& path;
+        } outputs[] = {{"--record-input", recordPath}, {"--log", logPath}, {"--frame-times", frameTimesPath}, {"--screenshot", screenshot}};
+        for (const auto& output : outputs)
+        {
+            if (!output.path.empty() && SameFile(output.path, inputScriptPath))
+            {
+                fprintf(stderr, "vexel-player: %s %s would overwrite the input script %s (they are the same file)\n", output.option,
+                        output.path.c_str(), inputScriptPath.c_str());
+                return 2;
+            }
+        }
     }
     FILE* recording = nullptr;
     if (!recordPath.empty())
@@ -410,13 +491,14 @@ int RunPlayerProgram(int argc, char** argv)
         recording = fopen(Absolute(recordPath).c_str(), "w");
         if (recording == nullptr)
         {
-            fprintf(stderr, "vexel-player: cannot write the input recording %s\n", recordPath.c_str());
+            fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", recordPath.c_str(), std::strerror(errno));
             return 2;
         }
         fprintf(recording, "# input recorded by vexel-player; replay with --input-script\n");
     }
 
-    // A picture that cannot be written is known now, not after the last frame.
+    // The run's output files are known to be writable now, not after the
+    // last frame.
     if (!screenshot.empty())
     {
         std::error_code error;
@@ -425,6 +507,20 @@ int RunPlayerProgram(int argc, char** argv)
         {
             fprintf(stderr, "vexel-player: cannot write the screenshot %s: there is no folder %s\n", screenshot.c_str(),
                     folder.c_str());
+            return 2;
+        }
+        if (const int reason = CheckWritable(Absolute(screenshot)))
+        {
+            fprintf(stderr, "vexel-player: cannot write the screenshot %s: %s\n", screenshot.c_str(), std::strerror(reason));
+            return 2;
+        }
+    }
+    if (!frameTimesPath.empty())
+    {
+        gRun.frameTimesFile = fopen(Absolute(frameTimesPath).c_str(), "w");
+        if (gRun.frameTimesFile == nullptr)
+        {
+            fprintf(stderr, "vexel-player: cannot write the frame times to %s: %s\n", frameTimesPath.c_str(), std::strerror(errno));
             return 2;
         }
     }
@@ -437,16 +533,21 @@ int RunPlayerProgram(int argc, char** argv)
         gRun.screenshotPath = Absolute(screenshot);
     if (!frameTimesPath.empty())
         gRun.frameTimesPath = Absolute(frameTimesPath);
+    FILE* errorStream = stderr;
     if (!logPath.empty())
     {
         gRun.log = fopen(Absolute(logPath).c_str(), "w");
         if (gRun.log == nullptr)
         {
-            fprintf(stderr, "vexel-player: cannot write the log file %s\n", logPath.c_str());
+            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(errno));
             return 2;
         }
-        SetLogConsoleStreams(OpenTee(stdout, gRun.log), OpenTee(stderr, gRun.log));
+        errorStream = OpenTee(stderr, gRun.log);
+        SetLogConsoleStreams(OpenTee(stdout, gRun.log), errorStream);
     }
+    // The trace stays on standard output; what went wrong goes to standard
+    // error.
+    SetLogErrorStream(errorStream);
     SetHostLineSink(PrintToConsoleAndLog);
 
     gRun.frameLimit = frames;
@@ -496,82 +597,103 @@ int RunPlayerProgram(int argc, char** argv)
     // the player's input.
     if (recording)
         SetHostInputSink(&recorder);
-    if (!launched && !controller.HasQuit())
-        return 1;
+
+    // From here every way out, an error or not, goes through the one
+    // shutdown at the end: returning with the engine's threads still
+    // running tears down what they use under them.
+    int status = 0;
+    bool ran = false;
     const bool networked = netServer >= 0 || !netHost.empty();
-    if (networked)
+    if (!launched && !controller.HasQuit())
+        status = 1;
+    else if (networked && !controller.HasQuit())
     {
         NetworkManager* network = GetNetworkManagerPtr();
         if (network == nullptr)
         {
-            PrintToConsoleAndLog("vexel-player: the data folder has no network manager in its mainData");
-            controller.Dealloc();
-            return 1;
+            PrintErrorToConsoleAndLog("vexel-player: the data folder has no network manager in its mainData");
+            status = 1;
         }
-        if (netServer >= 0)
+        else if (netServer >= 0)
         {
             if (!network->StartServer(UInt16(netServer), 32))
             {
-                PrintToConsoleAndLog(("vexel-player: cannot serve on 127.0.0.1:" + std::to_string(netServer)).c_str());
-                controller.Dealloc();
-                return 1;
+                PrintErrorToConsoleAndLog("vexel-player: cannot serve on 127.0.0.1:" + std::to_string(netServer));
+                status = 1;
             }
-            PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
+            else
+                PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
         }
         else if (network->ConnectToServer(netHost, UInt16(netPort), "") != 0)
         {
-            PrintToConsoleAndLog(("vexel-player: cannot connect to " + netConnect).c_str());
-            controller.Dealloc();
-            return 1;
+            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect);
+            status = 1;
         }
     }
 
-    WindowEventSink events;
-    events.WillResignActive = OnResign;
-    events.DidBecomeActive = OnActive;
-    events.DidEnterBackground = OnBackground;
-    events.WillEnterForeground = OnForeground;
-    events.WillTerminate = OnTerminate;
-    events.user = &controller;
-    const double kFrameInterval = 1.0 / 30.0;
-    if (headless)
+    if (status == 0)
     {
-        signal(SIGINT, OnInterrupt);
-        signal(SIGTERM, OnInterrupt);
-    }
-    while (!controller.HasQuit())
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (gInterrupted)
+        ran = true;
+        WindowEventSink events;
+        events.WillResignActive = OnResign;
+        events.DidBecomeActive = OnActive;
+        events.DidEnterBackground = OnBackground;
+        events.WillEnterForeground = OnForeground;
+        events.WillTerminate = OnTerminate;
+        events.user = &controller;
+        const double kFrameInterval = 1.0 / 30.0;
+        if (headless)
         {
-            OnTerminate(&controller);
-            break;
+            signal(SIGINT, OnInterrupt);
+            signal(SIGTERM, OnInterrupt);
         }
-        if (!headless)
-            PumpWindowEvents(events);
-        // Downloads take their events here, on the main thread, before the
-        // frame in which scripts see them.
-        PumpHttpConnections();
-        if (controller.HasQuit() || !controller.Repaint())
-            break;
-        // Other players run in real time: a networked run keeps to the
-        // frame interval even headless (the fixed step's, when given).
-        if (!headless || networked)
+        while (!controller.HasQuit())
         {
-            const double interval = headless && fixedStep > 0.0 ? fixedStep : kFrameInterval;
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double wait = DisplayTimerWait(interval, 0.0, elapsed);
-            if (wait > 0.0)
-                Thread::Sleep(wait);
+            const auto start = std::chrono::steady_clock::now();
+            if (gInterrupted)
+            {
+                OnTerminate(&controller);
+                break;
+            }
+            if (!headless)
+                PumpWindowEvents(events);
+            // Downloads take their events here, on the main thread, before the
+            // frame in which scripts see them.
+            PumpHttpConnections();
+            if (controller.HasQuit() || !controller.Repaint())
+                break;
+            // Other players run in real time: a networked run keeps to the
+            // frame interval even headless (the fixed step's, when given).
+            if (!headless || networked)
+            {
+                const double interval = headless && fixedStep > 0.0 ? fixedStep : kFrameInterval;
+                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double wait = DisplayTimerWait(interval, 0.0, elapsed);
+                if (wait > 0.0)
+                    Thread::Sleep(wait);
+            }
         }
     }
 
-    if (frames > 0)
+    // The one way out.
+    controller.Shutdown();
+    if (ran && frames > 0)
         PrintFrameReport();
-    const bool frameTimesLost = !gRun.frameTimesPath.empty() && !WriteFrameTimes(gRun.frameTimesPath);
-    if (frameTimesLost)
-        PrintToConsoleAndLog(("vexel-player: cannot write the frame times to " + gRun.frameTimesPath).c_str());
-    if (gRun.script && gRun.script->RemainingCount() > 0)
+    bool frameTimesLost = false;
+    if (gRun.frameTimesFile)
+    {
+        // A run that never got to its frames leaves the file empty.
+        int reason = 0;
+        if (ran)
+            reason = WriteFrameTimes(gRun.frameTimesFile);
+        else
+            fclose(gRun.frameTimesFile);
+        gRun.frameTimesFile = nullptr;
+        frameTimesLost = reason != 0;
+        if (frameTimesLost)
+            PrintErrorToConsoleAndLog("vexel-player: cannot write the frame times to " + gRun.frameTimesPath + ": " + std::strerror(reason));
+    }
+    if (ran && gRun.script && gRun.script->RemainingCount() > 0)
     {
         char line[200];
         snprintf(line, sizeof line, "vexel-player: input script: %zu events from frame %d on came after the last frame (%d) and were not fed",
@@ -586,6 +708,8 @@ int RunPlayerProgram(int argc, char** argv)
     controller.Dealloc();
     ShutdownHttpConnections();
     SetTimeSource(nullptr);
+    if (status != 0)
+        return status;
     // Last, once everything that could log has shut down: what a test run
     // checks against the errors it expected.
     if (frames > 0)

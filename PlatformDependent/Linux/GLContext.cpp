@@ -654,6 +654,44 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
 }
 }
 
+bool FindWindowDisplay(std::string& why)
+{
+    // A driver asked for by name is the user's choice, whatever it shows.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != 0)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+            return false;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return true;
+    }
+    // Otherwise only the servers the environment names are tried: SDL's own
+    // search would end on a driver that shows no window at all.
+    const struct
+    {
+        const char* driver;
+        const char* variable;
+    } servers[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    std::string tried;
+    for (const auto& server : servers)
+    {
+        const char* name = std::getenv(server.variable);
+        if (name == nullptr)
+            continue;
+        if (SDL_VideoInit(server.driver) == 0)
+        {
+            SDL_VideoQuit();
+            return true;
+        }
+        tried += std::string(tried.empty() ? "" : " or ") + server.variable + "=" + name;
+    }
+    why = tried.empty() ? std::string("no display to open a window on") : "no display server answers at " + tried;
+    return false;
+}
+
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)
 {
     if (sContext.kind != kGLContextNone)

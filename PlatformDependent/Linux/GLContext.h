@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The GL ES 1.1 context of the Linux host: either headless (EGL surfaceless
 // display rendering into an offscreen framebuffer object, for tests and CI)
 // or an SDL2 window for players. One context per process at a time.
@@ -25,6 +26,10 @@ bool CreateSurfacelessGLContext(int width, int height);
 // the window's own GL surface is drawn and swapped. Either way the window's
 // frame is framebuffer 0.
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
+// Whether a window can be shown: a display server answers (SDL would
+// otherwise fall back on a driver that draws into no window at all, unless
+// SDL_VIDEODRIVER asks for it). False with what is missing in `why`.
+bool FindWindowDisplay(std::string& why);
 // A window whose frames are drawn offscreen and put into it.
 bool IsWindowDrawnOffscreen();
 // The window, for dialogs to stand over (null headless).

@@ -22,8 +22,12 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -349,9 +353,23 @@ void ResetEngineLifecycleHooks()
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
-    if (!IsFileCreated(AppendPathName(dataFolder, kMainData)))
+    const std::string mainDataPath = AppendPathName(dataFolder, kMainData);
+    if (!IsFileCreated(mainDataPath))
     {
-        PrintConsoleMessage("No mainData file was found, quitting player!\n");
+        // The folder looked in, and why nothing was found there, in the
+        // system's words.
+        struct stat status;
+        std::string where = dataFolder, reason;
+        if (stat(dataFolder.c_str(), &status) != 0)
+            reason = std::strerror(errno);
+        else if (!S_ISDIR(status.st_mode))
+            reason = std::strerror(ENOTDIR);
+        else
+        {
+            where = mainDataPath;
+            reason = stat(mainDataPath.c_str(), &status) != 0 ? std::strerror(errno) : "not a file";
+        }
+        PrintConsoleMessage("No mainData file was found, quitting player! (%s: %s)\n", where.c_str(), reason.c_str());
         return false;
     }
     InitPersistentManager(2);

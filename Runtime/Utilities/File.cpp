@@ -95,9 +95,11 @@ bool File::Open(const std::string& path, int permission, int behavior)
     m_Path = path;
     const char* mode = StdioMode(permission);
     std::string absolute = PathToAbsolutePath(path);
+    int reason = EINVAL;
     for (int attempt = 1; mode; ++attempt)
     {
         m_File = fopen(absolute.c_str(), mode);
+        reason = errno;
         m_Position = 0;
         if (m_File)
         {
@@ -110,7 +112,7 @@ bool File::Open(const std::string& path, int permission, int behavior)
         SleepSeconds(0.2);
     }
     if (!(behavior & kSilentReturnOnOpenFail))
-        LOG_AT_UNIT("Failed to open file at path: " + path, kError, "Runtime/Utilities/File", 281, 0);
+        LOG_AT_UNIT("Failed to open file at path: " + path + ": " + std::strerror(reason), kError, "Runtime/Utilities/File", 281, 0);
     return false;
 }
 

@@ -24,6 +24,7 @@ namespace
     std::atomic<bool> gConsoleOpen{false};
     std::atomic<FILE*> gOpenStream{nullptr};
     std::atomic<FILE*> gClosedStream{nullptr};
+    std::atomic<FILE*> gErrorStream{nullptr};
     std::atomic<int> gLogCounts[kLogTypeException + 1];
 
     FILE* ConsoleStream()
@@ -50,12 +51,24 @@ namespace
         fflush(stream);
     }
 
-    void ConsolePrintf(const char* format, ...)
+    // Errors, failed assertions and exceptions go to the error stream when
+    // one is set, whatever the console's state; the rest to the console.
+    FILE* EntryStream(LogType type)
+    {
+        FILE* stream = ConsoleStream();
+        FILE* errors = gErrorStream.load();
+        if (errors && (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException))
+            return errors;
+        return stream;
+    }
+
+    void StreamPrintf(FILE* stream, const char* format, ...)
     {
         va_list args;
         va_start(args, format);
-        ConsoleVPrintf(format, args);
+        vfprintf(stream, format, args);
         va_end(args);
+        fflush(stream);
     }
 }
 
@@ -104,19 +117,20 @@ void LogEntryWithTraces(const std::string& message, const std::string& initialCa
     text += consoleTrace;
     bool hasBreak = text.find('\n') != std::string::npos;
     long lineNumber = line;
+    FILE* stream = EntryStream(type);
     if (errorNumber == 0)
     {
         if (hasBreak)
-            ConsolePrintf("%s \n(Filename: %s Line: %li)\n\n", text.c_str(), fileName.c_str(), lineNumber);
+            StreamPrintf(stream, "%s \n(Filename: %s Line: %li)\n\n", text.c_str(), fileName.c_str(), lineNumber);
         else
-            ConsolePrintf("%s (Filename: %s Line: %li)\n", text.c_str(), fileName.c_str(), lineNumber);
+            StreamPrintf(stream, "%s (Filename: %s Line: %li)\n", text.c_str(), fileName.c_str(), lineNumber);
     }
     else
     {
         if (hasBreak)
-            ConsolePrintf("%s \n(Error: %li Filename: %s Line: %li)\n\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
+            StreamPrintf(stream, "%s \n(Error: %li Filename: %s Line: %li)\n\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
         else
-            ConsolePrintf("%s (Error: %li Filename: %s Line: %li)\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
+            StreamPrintf(stream, "%s (Error: %li Filename: %s Line: %li)\n", text.c_str(), (long)errorNumber, fileName.c_str(), lineNumber);
     }
 
     guard.SetValue(nullptr);
@@ -177,4 +191,9 @@ void SetLogConsoleStreams(FILE* openStream, FILE* closedStream)
 {
     gOpenStream.store(openStream);
     gClosedStream.store(closedStream);
+}
+
+void SetLogErrorStream(FILE* errorStream)
+{
+    gErrorStream.store(errorStream);
 }

@@ -70,6 +70,9 @@ void SetLogConsoleOpenQuery(bool (*isOpen)());
 // reach the person who started the program, so it goes to standard error.
 // Tests may redirect both streams.
 void SetLogConsoleStreams(FILE* openStream, FILE* closedStream);
+// A program that keeps its output for the trace sends errors, failed
+// assertions and exceptions here instead (null: the console, as above).
+void SetLogErrorStream(FILE* errorStream);
 
 #define LOG_AT(msg, mode, obj) LogStringWithLocation((msg), 0, __FILE__, __LINE__, (mode), (obj), 0)
 // A message whose unit and line are documented is logged from exactly that

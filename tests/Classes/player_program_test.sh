@@ -3,19 +3,27 @@
 # made, on one with the global managers alone, and on a folder without
 # "mainData".
 # usage: player_program_test.sh <vexel-player> <vexel-data> <managed folder> <built data folder> <scratch folder> <game data folder>
+#                               <vexel-netservices>
 set -uo pipefail
-player=$1 data_tool=$2 managed=$3 built=$4 scratch=$5 game=$6
+player=$1 data_tool=$2 managed=$3 built=$4 scratch=$5 game=$6 netservices=$7
 fail() { echo "FAILED: $*"; exit 1; }
 
-rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty"
+rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty" "$scratch/data-home"
+# The runs keep their preferences in a data home of the test's own, never the user's.
+export XDG_DATA_HOME="$scratch/data-home"
 cp -r "$managed" "$scratch/data/Managed"
 "$data_tool" managers "$scratch/data/mainData" >/dev/null || fail "vexel-data could not write mainData"
 
-# A folder without mainData: the two lines, status 1.
+# A folder without mainData: the two lines, status 1; the line names what
+# was looked for, and a folder that is not there, with the system's reason.
 out=$("$player" --headless --data "$scratch/empty" 2>&1); status=$?
 [ $status -eq 1 ] || fail "empty folder: exit status $status, expected 1"
-grep -qx "No mainData file was found, quitting player!" <<<"$out" || fail "empty folder: no mainData line in: $out"
+grep -qxF "No mainData file was found, quitting player! ($scratch/empty/mainData: No such file or directory)" <<<"$out" \
+  || fail "empty folder: no mainData line naming the file in: $out"
 grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
+out=$("$player" --headless --data "$scratch/nowhere" 2>&1); status=$?
+[ $status -eq 1 ] && grep -qxF "No mainData file was found, quitting player! ($scratch/nowhere: No such file or directory)" <<<"$out" \
+  || fail "a missing data folder: status $status, the folder is not named: $out"
 
 # The built data: 120 frames, the report, a 480x320 picture, the log.
 # A section's own report: frames 101 to 120. Each frame's time and its
@@ -36,9 +44,24 @@ grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "data folder: errors or
   || fail "the frame times file does not run from frame 1 to 120"
 awk 'NR > 1 && $3 > $2 { bad = 1 } END { exit bad }' "$scratch/times.txt" \
   || fail "a frame's present took longer than the frame"
-out=$("$player" --headless --data "$built" --frames 3 --frame-times "$scratch/no/such/folder/times.txt" 2>&1); status=$?
-[ $status -eq 1 ] || fail "an unwritable frame times file: exit status $status"
-grep -q "cannot write the frame times to" <<<"$out" || fail "an unwritable frame times file is not named: $out"
+# Output files that cannot be written are refused before the run, with the
+# system's reason: a missing folder, a folder, a file in /proc. Errors go to
+# standard error, the trace to standard output.
+mkdir -p "$scratch/a folder"
+for target in "no/such/folder/out:No such file or directory" "a folder:Is a directory" "/proc/vexel-out:No such file or directory"; do
+  file=${target%%:*} reason=${target#*:}
+  [ "${file:0:1}" = / ] || file="$scratch/$file"
+  for option in --frame-times --screenshot; do
+    out=$("$player" --headless --data "$built" --frames 3 $option "$file" 2>&1 >"$scratch/stdout"); status=$?
+    [ $status -eq 2 ] || fail "$option $file: exit status $status, expected 2: $out"
+    grep -qF "$file: $reason" <<<"$out" || grep -qF "there is no folder" <<<"$out" || fail "$option $file: not refused with the reason \"$reason\": $out"
+    [ -s "$scratch/stdout" ] && fail "$option $file: printed on standard output: $(cat "$scratch/stdout")"
+    grep -q "applicationDidFinishLaunching" <<<"$out" && fail "$option $file: the player started first: $out"
+  done
+done
+# Finding out that the picture can be written leaves no file behind.
+"$player" --headless --data "$scratch/empty" --screenshot "$scratch/never.png" >/dev/null 2>&1
+[ -e "$scratch/never.png" ] && fail "a run that did not start left its screenshot file behind"
 size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 [ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
@@ -124,6 +147,54 @@ out=$("$player" --headless --data "$scratch/data" --frames 3 --screenshot "$scra
 [ $status -eq 2 ] && grep -q "there is no folder $scratch/no/such/folder" <<<"$out" || fail "--screenshot into a missing folder: status $status: $out"
 grep -q "^frames:" <<<"$out" && fail "--screenshot into a missing folder: frames ran first: $out"
 out=$("$player" --version 2>&1) && grep -qx "vexel-player [0-9.]*" <<<"$out" || fail "--version: $out"
+out=$("$data_tool" --version 2>&1) && grep -qx "vexel-data [0-9.]*" <<<"$out" || fail "vexel-data --version: $out"
+out=$("$netservices" --version 2>&1) && grep -qx "vexel-netservices [0-9.]*" <<<"$out" || fail "vexel-netservices --version: $out"
+out=$("$netservices" --seconds 0 2>&1); status=$?
+[ $status -eq 2 ] && grep -q 'takes a number of seconds above 0 (got "0")' <<<"$out" && [ ${#out} -lt 300 ] \
+  || fail "vexel-netservices --seconds 0: status $status: $out"
+"$netservices" --help | grep -q -- "--seconds.*(default: 60)" || fail "vexel-netservices --help does not give the 60 seconds: $("$netservices" --help)"
+
+# The input script a run replays is never its recording (nor its log): the
+# same file under another name is refused and left as it was.
+printf '1 key-down a\n2 key-up a\n' >"$scratch/replay.txt"
+cp "$scratch/replay.txt" "$scratch/replay.keep"
+ln -sf replay.txt "$scratch/replay-link.txt"
+for same in "$scratch/replay.txt" "$scratch/./replay.txt" "$scratch/replay-link.txt"; do
+  for option in --record-input --log; do
+    out=$("$player" --headless --data "$scratch/data" --frames 3 --input-script "$scratch/replay.txt" $option "$same" 2>&1); status=$?
+    [ $status -eq 2 ] && grep -q "would overwrite the input script" <<<"$out" || fail "$option $same: status $status: $out"
+    cmp -s "$scratch/replay.txt" "$scratch/replay.keep" || fail "$option $same: the input script was changed"
+  done
+done
+
+# A display that names no server: said, status 1, no invisible run.
+out=$(DISPLAY=:97 timeout 60 "$player" --data "$scratch/data" --frames 3 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "no display server answers at DISPLAY=:97" <<<"$out" && grep -q -- "--headless" <<<"$out" \
+  || fail "a display with no server: status $status: $out"
+
+# The data builder reads files only: a FIFO or a device in the content
+# folder is refused by name, at once.
+mkdir -p "$scratch/Special"
+cp "$scratch/OneLevel/mainData.json" "$scratch/Special/"
+mkfifo "$scratch/Special/waiting.png"
+out=$(timeout 60 "$data_tool" build --content "$scratch/Special" --out "$scratch/SpecialData" 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "$scratch/Special/waiting.png: is a FIFO, not a file" <<<"$out" || fail "a FIFO in the content: status $status: $out"
+rm "$scratch/Special/waiting.png"
+mkdir -p "$scratch/Special/Textures"
+ln -s /dev/zero "$scratch/Special/Textures/endless.png"
+out=$(timeout 60 "$data_tool" build --content "$scratch/Special" --out "$scratch/SpecialData" 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "$scratch/Special/Textures/endless.png: is a device, not a file" <<<"$out" \
+  || fail "a device in the content: status $status: $out"
+[ -e "$scratch/SpecialData/mainData" ] && fail "special files in the content: data was written"
+
+# Without a sound device one line says so, in the log too; the sound
+# libraries print nothing of their own (ALSA alone, configured with no device).
+printf '' >"$scratch/no-devices.conf"
+out=$(ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$scratch/no-devices.conf" "$player" --headless --data "$scratch/data" --frames 3 \
+      --log "$scratch/silent.log" 2>&1) || fail "no sound device: $out"
+[ "$(grep -c "no sound device: the game runs silent" <<<"$out")" = 1 ] || fail "no sound device: not said once: $out"
+grep -q "no sound device: the game runs silent" "$scratch/silent.log" || fail "no sound device: not in the log file"
+grep -E "^ALSA lib|\(EE\)" <<<"$out" && fail "no sound device: the libraries printed their own lines: $out"
 
 # The global managers alone, with their default values.
 out=$("$player" --headless --data "$scratch/data" --frames 3 2>&1) || fail "global managers alone: $out"

@@ -99,7 +99,8 @@ TEST_F(FileTest, FailuresAreReportedOnceAndSilentOpenSaysNothing)
     EXPECT_FALSE(f.Open("nope/x.bin", File::kReadPermission, File::kSilentReturnOnOpenFail));
     EXPECT_EQ(0u, log.Count());
     EXPECT_FALSE(f.Open("nope/x.bin", File::kReadPermission));
-    EXPECT_EQ(1u, log.CountContaining("Failed to open file at path: nope/x.bin"));
+    // The path and the system's reason.
+    EXPECT_EQ(1u, log.CountContaining("Failed to open file at path: nope/x.bin: No such file or directory"));
 
     char buf[4];
     EXPECT_EQ(0, f.Read(0, buf, 4));

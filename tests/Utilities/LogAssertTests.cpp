@@ -198,3 +198,36 @@ TEST(ThreadPrimitives, ThreadSpecificValueIsPerThread)
     EXPECT_EQ(nullptr, seen);
     EXPECT_EQ(reinterpret_cast<void*>(42), v.GetValue());
 }
+
+// A program that keeps the trace apart (the player) gets errors, failed
+// assertions and exceptions on its error stream, the rest on the console.
+TEST(LogAssert, ErrorsGoToTheErrorStreamWhenOneIsSet)
+{
+    ConsoleCapture capture;
+    char* errorsBuf = nullptr;
+    size_t errorsLen = 0;
+    FILE* errors = open_memstream(&errorsBuf, &errorsLen);
+    SetLogErrorStream(errors);
+    LogStringWithLocation("a trace line", 0, "Trace.cpp", 1, kLog, 0, 0);
+    LogStringWithLocation("a warning", 0, "Trace.cpp", 2, kScriptingWarning, 0, 0);
+    LogStringWithLocation("Failed to store screen shot", 0, "Shot.cpp", 3, kError, 0, 0);
+    LogStringWithLocation("an assertion", 0, "Shot.cpp", 4, kAssert, 0, 0);
+    LogStringWithLocation("an exception", 0, "Script.cs", 5, kScriptingException, 0, 0);
+    SetLogErrorStream(nullptr);
+    LogStringWithLocation("an error without one", 0, "Shot.cpp", 6, kError, 0, 0);
+    fflush(errors);
+    const std::string errorText(errorsBuf, errorsLen);
+    fclose(errors);
+    free(errorsBuf);
+    const std::string consoleText = capture.Open() + capture.Closed();
+    for (const char* line : {"Failed to store screen shot", "an assertion", "an exception"})
+    {
+        EXPECT_NE(std::string::npos, errorText.find(line)) << line;
+        EXPECT_EQ(std::string::npos, consoleText.find(line)) << line;
+    }
+    for (const char* line : {"a trace line", "a warning", "an error without one"})
+    {
+        EXPECT_EQ(std::string::npos, errorText.find(line)) << line;
+        EXPECT_NE(std::string::npos, consoleText.find(line)) << line;
+    }
+}
