@@ -75,6 +75,43 @@ void Component::ClearLinks()
     m_GameObject = nullptr;
 }
 
+void Component::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // The stored reference, before resolving it turns a lost one into null.
+    const SInt32 stored = m_GameObject.GetInstanceID();
+    GameObject* go = m_GameObject.Resolve();
+    if (go != nullptr && go->ListsComponent(GetInstanceID()))
+        return;
+    // A component its game object does not take would stay pointed at by
+    // what it links to, and point at them, after they are gone (a game
+    // object destroys only the components it lists): it is cut loose.
+    const std::string place = RepairPlace(*this);
+    const bool cut = DetachDroppedComponent();
+    const char* text = go != nullptr ? "Component %s is not in its game object's component list. Detaching it!"
+                       : stored != 0 ? "The game object of component %s could not be loaded. Detaching the component!"
+                       : cut         ? "Component %s has no game object. Detaching it!"
+                                     : nullptr;
+    if (text == nullptr)
+        return;
+    char buf[256];
+    std::snprintf(buf, sizeof(buf), text, GetClassName());
+    ErrorStringObject(buf + place, this);
+}
+
+bool Component::IsListedByItsGameObject()
+{
+    GameObject* go = m_GameObject.Resolve();
+    return go != nullptr && go->ListsComponent(GetInstanceID());
+}
+
+bool Component::DetachDroppedComponent()
+{
+    const bool linked = !m_GameObject.IsNull();
+    m_GameObject = nullptr;
+    return linked;
+}
+
 bool Component::IsActive() const
 {
     const GameObject* go = GetGameObjectPtr();
@@ -142,8 +179,8 @@ void GameObject::RepairStoredClassIDs()
             continue;
         char buf[256];
         std::snprintf(buf, sizeof(buf), "Component %s of game object '%s' was stored as %s. Using its own class!",
-                      c->GetClassName(), m_Name.c_str(), Object::ClassIDToString(m_Component[i].first));
-        ErrorStringObject(buf, this);
+                      c->GetClassName(), m_Name.c_str(), ClassNameForRepair(m_Component[i].first).c_str());
+        ErrorStringObject(buf + RepairPlace(*this), this);
         m_Component[i].first = c->GetClassID();
         NoteScriptReceiversChanged();
     }
@@ -441,8 +478,8 @@ void GameObject::CheckConsistency()
         {
             char buf[256];
             std::snprintf(buf, sizeof(buf), "Component %s could not be loaded when loading game object. Cleaning up!",
-                          Object::ClassIDToString(m_Component[i].first));
-            ErrorStringObject(buf, this);
+                          ClassNameForRepair(m_Component[i].first).c_str());
+            ErrorStringObject(buf + RepairPlace(*this), this);
             m_Component.erase(m_Component.begin() + i);
             NoteScriptReceiversChanged();
         }
@@ -463,8 +500,8 @@ void GameObject::CheckConsistency()
             continue;
         char buf[256];
         std::snprintf(buf, sizeof(buf), "Component %s of game object '%s' was stored as %s. Using its own class!",
-                      Object::ClassIDToString(stored), m_Name.c_str(), Object::ClassIDToString(m_Component[i].first));
-        ErrorStringObject(buf, this);
+                      Object::ClassIDToString(stored), m_Name.c_str(), ClassNameForRepair(m_Component[i].first).c_str());
+        ErrorStringObject(buf + RepairPlace(*this), this);
         m_Component[i].first = stored;
         NoteScriptReceiversChanged();
     }
@@ -487,12 +524,15 @@ void GameObject::CheckConsistency()
             continue;
         }
         std::string text = std::string("Failed to load component (") +
-                           (c ? c->GetClassName() : Object::ClassIDToString(m_Component[i].first)) + ")! Removing it!";
-        ErrorStringObject(text, this);
-        if (c)
-            c->SetHideFlags(13);
+                           (c ? std::string(c->GetClassName()) : ClassNameForRepair(m_Component[i].first)) + ")! Removing it!";
+        ErrorStringObject(text + RepairPlace(*this), this);
         m_Component.erase(m_Component.begin() + i);
         NoteScriptReceiversChanged();
+        // One that no other game object takes either is cut loose now (its
+        // own check may have run already): kept apart with hide flags, it
+        // would outlive what it still links to and point at them once freed.
+        if (c && !c->IsListedByItsGameObject())
+            c->DetachDroppedComponent();
     }
 
     // Entries name their class before the Transform is looked for: one
@@ -508,11 +548,11 @@ void GameObject::CheckConsistency()
         // The message claims the repair only where it can be made.
         if (gLoadServices && gLoadServices->AddComponent)
         {
-            ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
+            ErrorStringObject("Transform component could not be found on game object. Adding one!" + RepairPlace(*this), this);
             gLoadServices->AddComponent(*this, ClassID_Transform);
         }
         else
-            ErrorStringObject("Transform component could not be found on game object.", this);
+            ErrorStringObject("Transform component could not be found on game object." + RepairPlace(*this), this);
     }
 
     UpdateSupportedMessages();
@@ -556,6 +596,27 @@ void GameObject::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_SERIALIZE(Component)
 IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 } // namespace Vexel
+
+std::string ClassNameForRepair(int classID)
+{
+    const char* name = Object::ClassIDToString(classID);
+    return name[0] != '\0' ? std::string(name) : "class " + std::to_string(classID);
+}
+
+std::string RepairPlace(Object& object)
+{
+    // Nothing is loaded for a message: only a game object in memory is named.
+    Vexel::GameObject* go = dynamic_vexel_cast<Vexel::GameObject>(&object);
+    if (go == nullptr)
+        if (Vexel::Component* component = dynamic_vexel_cast<Vexel::Component>(&object))
+            go = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(component->GetGameObjectInstanceID()));
+    std::string place = go != nullptr ? std::string(" (game object '") + go->GetName() + "'"
+                                      : std::string(" (") + object.GetClassName() + " without a game object";
+    const std::string path = PathOfFileHoldingObject(object.GetInstanceID());
+    if (!path.empty())
+        place += ", file \"" + path + "\"";
+    return place + ")";
+}
 
 IMPLEMENT_CLASS_NS(Vexel, Component)
 IMPLEMENT_CLASS_NS(Vexel, GameObject)

@@ -64,6 +64,21 @@ public:
     // Loading sets the owner as an unresolved ID.
     CachedPPtr<GameObject>& GetGameObjectReference() { return m_GameObject; }
 
+    // After loading: a component that no game object takes (the one it
+    // names is lost, or does not list it) is cut loose.
+    void CheckConsistency() override;
+    // Its game object exists and lists it.
+    bool IsListedByItsGameObject();
+
+protected:
+    // A load repair found that no game object takes this component: every
+    // link between it and other objects goes, both ways, so that nothing
+    // points at it when it is freed (it is an unreferenced object then, for
+    // the unused-asset collector). A class with links of its own (a
+    // transform's hierarchy) cuts those too.
+    // True when there was a link to cut.
+    virtual bool DetachDroppedComponent();
+
 private:
     friend class GameObject;
     CachedPPtr<GameObject> m_GameObject;
@@ -132,6 +147,8 @@ public:
     }
     Component* QueryComponentByClassID(int classID);
     int CountDerivedComponents(int classID) const;
+    // Whether an entry names the instance ID (nothing is resolved).
+    bool ListsComponent(SInt32 instanceID) const { return FindComponentEntry(instanceID) != size_t(-1); }
     template<class T>
     T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::GetClassIDStatic())); }
 

@@ -4,6 +4,7 @@
 // and its own repair and wake may add to or take from that very list (a child
 // transform adds itself to its father's children), moving its storage.
 #include <cstddef>
+#include <string>
 #include "Runtime/BaseClasses/CachedPPtr.h"
 
 // Resolves the reference entry(list[index]) through a copy, so that nothing
@@ -37,3 +38,15 @@ T* ResolveListedReference(List& list, size_t index, Entry entry, bool& changed)
 // The class of the object in memory, or the one its file stores it as, which
 // is found without reading the object; -1 when neither is known.
 int ClassIDOfAvailableObject(int instanceID);
+
+// The path of the file the object was read from; empty when none.
+std::string PathOfFileHoldingObject(int instanceID);
+
+// The name of a class in a repair message: a damaged entry can name a class
+// nobody registered, which has no name; its number is printed instead.
+std::string ClassNameForRepair(int classID);
+
+// Where a repair happened, appended to its message: the game object (the
+// object itself, or the one a component belongs to) and the file it was
+// read from, as in " (game object 'Backdrop', file "level0")".
+std::string RepairPlace(Object& object);

@@ -230,6 +230,7 @@ int Camera::UpgradeClearFlags(UInt32 flags)
 
 void Camera::CheckConsistency()
 {
+    Super::CheckConsistency();
     m_RenderingPath = std::clamp(m_RenderingPath, -1, 2);
     if (!m_Orthographic)
     {

@@ -870,6 +870,47 @@ bool Transform::IsOwnAncestor() const
     return false;
 }
 
+void Transform::RemoveFromParentByID(Transform& father)
+{
+    const SInt32 id = GetInstanceID();
+    TransformComList& siblings = father.m_Children;
+    for (size_t i = 0; i < siblings.size();)
+        if (siblings[i].GetInstanceID() == id)
+            siblings.erase(siblings.begin() + i);
+        else
+            ++i;
+}
+
+bool Transform::DetachDroppedComponent()
+{
+    bool cut = Super::DetachDroppedComponent();
+    // Only what is in memory can hold a resolved link to this transform;
+    // what loads later finds it without a game object and lets go of it
+    // then (CheckConsistency below).
+    const SInt32 id = GetInstanceID();
+    if (!m_Father.IsNull())
+    {
+        if (Transform* father = dynamic_vexel_cast<Transform>(FindObjectByInstanceID(m_Father.GetInstanceID())))
+            RemoveFromParentByID(*father);
+        m_Father = static_cast<Transform*>(nullptr);
+        cut = true;
+    }
+    for (TransformPtr& entry : m_Children)
+    {
+        Transform* child = dynamic_vexel_cast<Transform>(FindObjectByInstanceID(entry.GetInstanceID()));
+        if (child != nullptr && child != this && child->m_Father.GetInstanceID() == id)
+        {
+            child->m_Father = static_cast<Transform*>(nullptr);
+            child->ClearCaches(kMatrixCached | kMatrixCurrent);
+        }
+    }
+    cut = cut || !m_Children.empty();
+    m_Children.clear();
+    FatherLinksMayHaveChanged();
+    ClearCaches(kMatrixCached | kMatrixCurrent);
+    return cut;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -888,7 +929,7 @@ void Transform::CheckConsistency()
     // hierarchy would then run forever: this transform becomes a root.
     if (IsOwnAncestor())
     {
-        LogMessageWithLocation("CheckConsistency: Transform is its own ancestor", 0, __FILE__, __LINE__, kError, GetInstanceID());
+        LogStringWithLocation("CheckConsistency: Transform is its own ancestor" + RepairPlace(*this), 0, __FILE__, __LINE__, kError, GetInstanceID());
         RemoveFromParent();
         m_Father = static_cast<Transform*>(nullptr);
     }
@@ -897,6 +938,16 @@ void Transform::CheckConsistency()
     // take from the list being walked (ResolveListedReference): after such a
     // change the walk starts over.
     auto entry = [](TransformPtr& p) -> TransformPtr& { return p; };
+    // A father that no game object takes is cut loose by its own repair
+    // (or was already): this transform does not join it, it becomes a root.
+    if (Transform* father = GetParent(); father != nullptr && !father->IsListedByItsGameObject())
+    {
+        LogStringWithLocation("CheckConsistency: Transform's father belongs to no game object" + RepairPlace(*this), 0, __FILE__, __LINE__,
+                              kError, GetInstanceID());
+        RemoveFromParentByID(*father);
+        m_Father = static_cast<Transform*>(nullptr);
+        FatherLinksMayHaveChanged();
+    }
     if (Transform* father = GetParent())
     {
         bool listed = false;
@@ -944,17 +995,17 @@ void Transform::CheckConsistency()
         }
         if (child == nullptr)
         {
-            LogMessageWithLocation("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kError, GetInstanceID());
+            LogStringWithLocation("CheckConsistency: Transform child can't be loaded" + RepairPlace(*this), 0, __FILE__, __LINE__, kError, GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
         else if (childsFather != this)
         {
-            LogMessageWithLocation("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
+            LogStringWithLocation("CheckConsistency: Transform child has another parent" + RepairPlace(*child), 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
         else if (!firstListing(i, child))
         {
-            LogMessageWithLocation("CheckConsistency: Transform child is listed twice", 0, __FILE__, __LINE__, kError, child->GetInstanceID());
+            LogStringWithLocation("CheckConsistency: Transform child is listed twice" + RepairPlace(*child), 0, __FILE__, __LINE__, kError, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
         }
         else

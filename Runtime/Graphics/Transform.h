@@ -197,6 +197,12 @@ private:
     void UpdateCachedChain(UInt8 stopFlag) const;
     // True when following the fathers from here comes back here.
     bool IsOwnAncestor() const;
+    // Out of the hierarchy both ways: out of its father's list, and its
+    // children (those naming it) become roots.
+    bool DetachDroppedComponent() override;
+    // Takes every entry naming this transform out of the father's list,
+    // comparing IDs: nothing is loaded or resolved on the way.
+    void RemoveFromParentByID(Transform& father);
     Transform* FindRelativePathImpl(const char* path);
     int FinalizeWorldScaleClass(int scaleClass) const;
     // The scale part of the world matrix when its class has one of scaleBits, else identity.

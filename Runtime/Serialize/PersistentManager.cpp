@@ -493,6 +493,19 @@ std::string PersistentManager::PathNameOfInstanceID(int32_t instanceID)
     return FileIndexToPathName(fileIndex);
 }
 
+std::string PersistentManager::PathNameOfReadObject(int32_t instanceID)
+{
+    std::string path = PathNameOfInstanceID(instanceID);
+    if (!path.empty())
+        return path;
+    MutexAutoLock lock(m_Mutex);
+    // IDs only grow: the latest range holding the ID is the one.
+    for (auto it = m_ReadRanges.rbegin(); it != m_ReadRanges.rend(); ++it)
+        if (instanceID >= it->first && instanceID <= it->last)
+            return FileIndexToPathName(it->fileIndex);
+    return std::string();
+}
+
 void PersistentManager::ReserveLowInstanceIDs()
 {
     MutexAutoLock lock(m_Mutex);
@@ -653,6 +666,7 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
             return 1;
         }
         m_Remapper.PreallocateIDs(fileIndex, largest);
+        m_ReadRanges.push_back(ReadRange{m_Remapper.GetPreallocatedBase(), m_Remapper.GetPreallocatedBase() + 2 * largest, fileIndex});
         for (int j = 0; j < count; ++j)
             instanceIDs[j] = m_Remapper.GetPreallocatedBase() + 2 * localIDs[j];
     }
@@ -1072,6 +1086,13 @@ bool IsObjectAvailable(int instanceID)
     if (FindObjectByInstanceID(instanceID) != nullptr)
         return true;
     return gPersistentManager != nullptr && gPersistentManager->CanLoadObject(instanceID);
+}
+
+std::string PathOfFileHoldingObject(int instanceID)
+{
+    if (instanceID <= 0 || gPersistentManager == nullptr)
+        return std::string();
+    return gPersistentManager->PathNameOfReadObject(instanceID);
 }
 
 int ClassIDOfAvailableObject(int instanceID)

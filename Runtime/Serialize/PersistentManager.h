@@ -158,6 +158,9 @@ public:
     // external to it when the object's file is not listed yet.
     void InstanceIDToFileAndPathID(int32_t instanceID, int32_t& fileID, int32_t& pathID);
     std::string PathNameOfInstanceID(int32_t instanceID);
+    // The same, also for an object of a file read whole as a level, whose
+    // objects keep no link to their file once read: repair messages name it.
+    std::string PathNameOfReadObject(int32_t instanceID);
     void ReserveLowInstanceIDs();
     void ForgetPersistentObject(int32_t instanceID, int mode);
     int ClassIDOfStoredObject(const std::string& path, int32_t localID);
@@ -236,6 +239,14 @@ private:
     std::deque<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::deque<std::map<int32_t, int32_t>> m_LocalToGlobal;
     Remapper m_Remapper;
+    // The instance IDs each level read handed out (first, last, file index).
+    struct ReadRange
+    {
+        int32_t first;
+        int32_t last;
+        int32_t fileIndex;
+    };
+    std::vector<ReadRange> m_ReadRanges;
     std::vector<std::pair<std::string, std::string>> m_PathRemap;
     int m_CacheSetting;
     std::deque<int32_t> m_ActiveFiles;

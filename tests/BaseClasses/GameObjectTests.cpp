@@ -285,7 +285,11 @@ TEST_F(GameObjectTest, LoadRepairDropsBadEntriesAndAddsTheTransform)
     EXPECT_EQ(1u, log.Count("Component MeshFilter could not be loaded when loading game object. Cleaning up!"));
     EXPECT_EQ(1u, log.Count("Failed to load component (TestComponent)! Removing it!"));
     EXPECT_EQ(1u, log.Count("Transform component could not be found on game object. Adding one!"));
-    EXPECT_EQ(13, foreign->GetHideFlags());
+    // It stays whole with the game object that lists it: hidden and kept
+    // from unloading it would outlive that game object.
+    EXPECT_EQ(0, foreign->GetHideFlags());
+    EXPECT_EQ(other, foreign->GetGameObjectPtr());
+    EXPECT_EQ(foreign, other->GetComponentPtrAtIndex(0));
     EXPECT_EQ(ClassID_Transform, gAddedClass);
     ASSERT_EQ(2, go->GetComponentCount());
     EXPECT_EQ(mine, go->GetComponentPtrAtIndex(0));

@@ -508,8 +508,8 @@ TEST_F(TransformTest, CheckConsistencyRepairsValuesAndLinks)
     father->CheckConsistency();
     ASSERT_EQ(father->GetChildCount(), 1);
     EXPECT_EQ(&father->GetChild(0), child);
-    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child can't be loaded",
-                                                    "CheckConsistency: Transform child has another parent"}));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child can't be loaded (game object 'father')",
+                                                    "CheckConsistency: Transform child has another parent (game object 'stranger')"}));
 }
 
 TEST_F(TransformTest, CheckConsistencyDropsAChildListedTwice)
@@ -525,7 +525,7 @@ TEST_F(TransformTest, CheckConsistencyDropsAChildListedTwice)
     ASSERT_EQ(father->GetChildCount(), 2);
     EXPECT_EQ(&father->GetChild(0), child);
     EXPECT_EQ(&father->GetChild(1), other);
-    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child is listed twice"}));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform child is listed twice (game object 'child')"}));
 
     EXPECT_TRUE(child->SetParent(nullptr, false));
     ASSERT_EQ(father->GetChildCount(), 1);
@@ -557,8 +557,8 @@ TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
     EXPECT_EQ(&a->GetChild(0), b);
     EXPECT_EQ(c->GetParent(), nullptr);
     EXPECT_EQ(c->GetChildCount(), 0);
-    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform is its own ancestor",
-                                                    "CheckConsistency: Transform is its own ancestor"}));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"CheckConsistency: Transform is its own ancestor (game object 'a')",
+                                                    "CheckConsistency: Transform is its own ancestor (game object 'c')"}));
     // Walks up the hierarchy end again.
     b->SetLocalPosition(Vector3f(1, 2, 3));
     ExpectVecNear(b->GetWorldPosition(), Vector3f(1, 2, 3));

@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -16,8 +17,10 @@
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -28,6 +31,7 @@ struct DamagedFiles : ::testing::Test
     std::string folder;
     std::string previous;
     std::vector<Object*> written;
+    std::set<Object*> missing;
     std::set<SInt32> existing;
 
     void SetUp() override
@@ -89,26 +93,39 @@ struct DamagedFiles : ::testing::Test
     // Writes the objects made so far (local IDs 1, 2, ... in the order made),
     // frees them, then loads the file as a level is loaded: read whole on the
     // loading side, then integrated and woken.
-    void WriteAndLoad()
+    void WriteAndLoad(const std::string& path = "level")
     {
-        WriteAndFree();
-        ASSERT_EQ(0, GetPersistentManager()->LoadWholeFile("level", nullptr, nullptr, -1, true));
+        WriteAndFree(path);
+        ASSERT_EQ(0, GetPersistentManager()->LoadWholeFile(path, nullptr, nullptr, -1, true));
         GetPersistentManager()->IntegrateLoadedObjects();
     }
     // Writes and frees the objects made so far; none is loaded back.
-    void WriteAndFree()
+    void WriteAndFree(const std::string& path = "level")
     {
         SerializedFileWriter writer;
         for (size_t i = 0; i < written.size(); ++i)
+        {
             ASSERT_TRUE(writer.AddObject(LocalIdentifierInFileType(i + 1), *written[i]));
-        ASSERT_TRUE(writer.WriteToFile("level"));
+            if (missing.count(written[i]) != 0)
+                writer.AddObjectData(LocalIdentifierInFileType(i + 1), ClassID_TraceComponent, nullptr, 0, true);
+        }
+        ASSERT_TRUE(writer.WriteToFile(path));
         // Links are cleared first: the damaged ones would be followed on the way out.
         for (Object* object : written)
             object->ClearLinks();
         for (Object* object : written)
             DestroySingleObject(object);
         written.clear();
+        missing.clear();
         Trace().clear();
+    }
+    // An object whose entry the file marks destroyed: a reference to it
+    // points nowhere.
+    Vexel::Component* Missing()
+    {
+        Vexel::Component* placeholder = Make<TraceComponent>();
+        missing.insert(placeholder);
+        return placeholder;
     }
     // The written object made n-th (from 1), loaded by a reference to it as
     // prefabs and assets are: what it names loads while it is repaired.
@@ -410,4 +427,232 @@ TEST_F(DamagedFiles, DelayedDestructionOfAGameObjectTakesItsComponentsAndChildre
 
     for (SInt32 id : ids)
         EXPECT_EQ(nullptr, FindObjectByInstanceID(id)) << id;
+}
+
+namespace
+{
+// Damaged levels loaded as the player loads them, each followed by another
+// level: the switch destroys the world and frees what nothing uses, which is
+// where a component that a repair left linked but unlisted was read after it
+// (or what it linked to) was freed.
+struct DamagedLevels : DamagedFiles
+{
+
+    void SetUp() override
+    {
+        DamagedFiles::SetUp();
+        InstallLevelLoading();
+        ManagerContext& context = GetManagerContext();
+        for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+            if (context.m_ManagerClassIDs[slot] != -1 && GetManagerPtrFromContext(slot) == nullptr)
+                SetManagerInContext(slot, Object::CreateObjectFromClassID(context.m_ManagerClassIDs[slot], 0, nullptr, kCreateLocked));
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        DamagedFiles::TearDown();
+    }
+    static void LoadLevel(const std::string& path, int index)
+    {
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(path, "", index, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+};
+
+// Every component in memory is listed by the game object it names, or names
+// none and is out of the hierarchy.
+void ExpectNoComponentLeftOutOfItsList()
+{
+    std::vector<Object*> components;
+    Object::FindAllDerivedObjectPointers(ClassID_Component, &components);
+    for (Object* o : components)
+    {
+        Vexel::Component* c = static_cast<Vexel::Component*>(o);
+        if (Vexel::GameObject* go = c->GetGameObjectPtr())
+            EXPECT_NE(-1, go->GetComponentIndex(c)) << c->GetClassName() << " names game object '" << go->GetName() << "', which does not list it";
+        else if (Transform* t = dynamic_vexel_cast<Transform>(c))
+        {
+            EXPECT_EQ(nullptr, t->GetParent()) << "a transform without a game object keeps its father";
+            EXPECT_EQ(0, t->GetChildCount()) << "a transform without a game object keeps its children";
+        }
+    }
+}
+} // namespace
+
+TEST_F(DamagedLevels, AComponentARepairLeavesOutIsCutLooseAndFreedWithNothingPointingAtIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DamagedLevels&)> build;
+        const char* kept;  // the game object kept across the switch, or null
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a behaviour whose entry in its game object's list points nowhere, reached from a kept object",
+         [](DamagedLevels& f) {
+             Vexel::GameObject* loading = f.MakeGameObject("Loading");
+             loading->AddComponentInternal(f.Make<Transform>());
+             TraceBehaviour* behaviour = f.Make<TraceBehaviour>();
+             loading->AddComponentInternal(behaviour);
+             loading->GetComponentContainerInternal()[1].second = CachedPPtr<Vexel::Component>(f.Missing());
+             Vexel::GameObject* holder = f.MakeGameObject("Holder");
+             holder->AddComponentInternal(f.Make<Transform>());
+             TraceComponent* reference = f.Make<TraceComponent>();
+             holder->AddComponentInternal(reference);
+             reference->asset = behaviour;
+         },
+         "Holder", "Component TraceBehaviour could not be loaded when loading game object. Cleaning up! (game object 'Loading'"},
+        {"a transform naming a lost game object, listed by another game object and a child of a third",
+         [](DamagedLevels& f) {
+             Vexel::GameObject* stage = f.MakeGameObject("Stage");
+             Transform* father = f.Make<Transform>();
+             stage->AddComponentInternal(father);
+             Vexel::GameObject* backdrop = f.MakeGameObject("Backdrop");
+             Transform* transform = f.Make<Transform>();
+             backdrop->AddComponentInternal(transform);
+             transform->SetParent(father, false);
+             transform->GetGameObjectReference().SetInstanceID(f.Missing()->GetInstanceID());
+         },
+         nullptr, "Failed to load component (Transform)! Removing it! (game object 'Backdrop'"},
+        {"the transform of a lost game object, still a child of a kept one",
+         [](DamagedLevels& f) {
+             Vexel::GameObject* stage = f.MakeGameObject("Stage");
+             Transform* father = f.Make<Transform>();
+             stage->AddComponentInternal(father);
+             Vexel::GameObject* lost = f.MakeGameObject("Lost");
+             Transform* transform = f.Make<Transform>();
+             lost->AddComponentInternal(transform);
+             transform->SetParent(father, false);
+             transform->GetGameObjectReference().SetInstanceID(f.Missing()->GetInstanceID());
+             // The game object itself is no longer in the file's table.
+             f.written.erase(std::find(f.written.begin(), f.written.end(), lost));
+             DestroySingleObject(lost);
+         },
+         "Stage", "The game object of component Transform could not be loaded. Detaching the component!"},
+    };
+    int level = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.build(*this);
+        const std::string damaged = "damaged" + std::to_string(level);
+        WriteAndFree(damaged);
+        MakeGameObject("Next")->AddComponentInternal(Make<Transform>());
+        const std::string next = "next" + std::to_string(level);
+        WriteAndFree(next);
+
+        LineLog log;
+        LoadLevel(damaged, ++level);
+        EXPECT_TRUE(Logged(log, c.logged));
+        ExpectNoComponentLeftOutOfItsList();
+        Vexel::GameObject* kept = c.kept ? Named(c.kept) : nullptr;
+        if (c.kept)
+        {
+            ASSERT_NE(nullptr, kept);
+            DontDestroyOnLoad(*kept);
+        }
+        LoadLevel(next, ++level);
+        ASSERT_NE(nullptr, Named("Next"));
+        if (kept)
+        {
+            // A move walks the kept hierarchy.
+            kept->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0F, 2.0F, 3.0F));
+            DestroyObjectImmediate(kept);
+        }
+        ExpectNoComponentLeftOutOfItsList();
+        ExpectSoundHierarchy();
+    }
+}
+
+TEST_F(DamagedFiles, RepairMessagesKeepTheirTextAndNameTheGameObjectAndTheFile)
+{
+    // A class number nobody registered, as a damaged entry can hold.
+    const int unknownClass = 190;
+    ASSERT_STREQ("", Object::ClassIDToString(unknownClass));
+    struct Case
+    {
+        const char* name;
+        std::function<void(DamagedFiles&)> build;
+        std::string text;
+        const char* gameObject;
+    };
+    const Case cases[] = {
+        {"an entry pointing nowhere",
+         [](DamagedFiles& f) {
+             Vexel::GameObject* go = f.MakeGameObject("Plate");
+             go->AddComponentInternal(f.Make<Transform>());
+             go->GetComponentContainerInternal().push_back(
+                 Vexel::GameObject::ComponentPair(ClassID_MeshFilter, CachedPPtr<Vexel::Component>(f.Missing())));
+         },
+         "Component MeshFilter could not be loaded when loading game object. Cleaning up!", "Plate"},
+        {"an entry naming another game object's transform",
+         [](DamagedFiles& f) {
+             Vexel::GameObject* first = f.MakeGameObject("First");
+             Transform* transform = f.Make<Transform>();
+             first->AddComponentInternal(transform);
+             f.MakeGameObject("Thief")->GetComponentContainerInternal().push_back(
+                 Vexel::GameObject::ComponentPair(ClassID_Transform, CachedPPtr<Vexel::Component>(transform)));
+         },
+         "Failed to load component (Transform)! Removing it!", "Thief"},
+        {"no transform left",
+         [](DamagedFiles& f) {
+             Vexel::GameObject* go = f.MakeGameObject("Bare");
+             go->GetComponentContainerInternal().push_back(
+                 Vexel::GameObject::ComponentPair(ClassID_Transform, CachedPPtr<Vexel::Component>(f.Missing())));
+         },
+         "Transform component could not be found on game object. Adding one!", "Bare"},
+        {"an entry stored under a class nobody registered",
+         [unknownClass](DamagedFiles& f) {
+             Vexel::GameObject* go = f.MakeGameObject("Odd");
+             Transform* transform = f.Make<Transform>();
+             transform->GetGameObjectReference().SetInstanceID(go->GetInstanceID());
+             go->GetComponentContainerInternal().push_back(
+                 Vexel::GameObject::ComponentPair(unknownClass, CachedPPtr<Vexel::Component>(transform)));
+         },
+         "Component Transform of game object 'Odd' was stored as class 190. Using its own class!", "Odd"},
+        {"a child that names another father",
+         [](DamagedFiles& f) {
+             Vexel::GameObject* father = f.MakeGameObject("Father");
+             Transform* fatherTransform = f.Make<Transform>();
+             father->AddComponentInternal(fatherTransform);
+             Vexel::GameObject* child = f.MakeGameObject("Child");
+             Transform* childTransform = f.Make<Transform>();
+             child->AddComponentInternal(childTransform);
+             fatherTransform->GetChildrenInternal().push_back(Transform::TransformPtr(childTransform));
+         },
+         "CheckConsistency: Transform child has another parent", "Child"},
+        {"a behaviour its game object does not list",
+         [](DamagedFiles& f) {
+             Vexel::GameObject* go = f.MakeGameObject("Holder");
+             go->AddComponentInternal(f.Make<Transform>());
+             f.Make<TraceBehaviour>()->GetGameObjectReference().SetInstanceID(go->GetInstanceID());
+         },
+         "Component TraceBehaviour is not in its game object's component list. Detaching it!", "Holder"},
+    };
+    int file = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.build(*this);
+        const std::string path = "repair" + std::to_string(file++);
+        LineLog log;
+        WriteAndLoad(path);
+        // The text as it was, then where: the game object and the file.
+        const std::string line = c.text + " (game object '" + c.gameObject + "', file \"";
+        int found = 0;
+        for (const LoggedLine& logged : log.Lines())
+            if (logged.message.compare(0, line.size(), line) == 0)
+            {
+                ++found;
+                EXPECT_EQ(path + "\")", logged.message.substr(logged.message.size() - path.size() - 2)) << logged.message;
+            }
+        std::string all;
+        for (const LoggedLine& logged : log.Lines())
+            all += logged.message + "\n";
+        EXPECT_EQ(1, found) << line << "\nlogged:\n" << all;
+        EXPECT_FALSE(Logged(log, " as . ")) << "a class without a name";
+    }
 }
