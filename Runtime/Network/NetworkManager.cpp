@@ -938,10 +938,12 @@ void NetworkManager::HandleProxyReply()
 
 NetworkView* NetworkManager::FindView(const NetworkViewID& id)
 {
-    for (IntrusiveList* list : {&m_SyncedViews, &m_UnsyncedViews})
-        for (IntrusiveListNode* n = list->front(); n && n != list->end(); n = n->GetNext())
-            if (n->GetData<NetworkView>()->GetViewID() == id)
-                return n->GetData<NetworkView>();
+    // The record of no view names none, even a view still waiting for its ID.
+    if (id != NetworkViewID())
+        for (IntrusiveList* list : {&m_SyncedViews, &m_UnsyncedViews})
+            for (IntrusiveListNode* n = list->front(); n && n != list->end(); n = n->GetNext())
+                if (n->GetData<NetworkView>()->GetViewID() == id)
+                    return n->GetData<NetworkView>();
     NetworkLog(kNetLogAlwaysError, "View ID " + id.ToString() + " not found during lookup. Strange behaviour may occur");
     return nullptr;
 }
@@ -1330,7 +1332,11 @@ void NetworkManager::HandleNetworkDestroy(const NetRPCParameters& call)
 {
     NetBitStream stream(call.input, (call.numberOfBitsOfData + 7) / 8);
     NetworkViewID viewID;
-    viewID.Read(stream);
+    if (!viewID.Read(stream))
+    {
+        NetworkLog(kNetLogError, "Network: dropped a destroy call from " + call.sender.ToString() + ": its view ID cannot be read.");
+        return;
+    }
     NetworkLog(kNetLogDetail, "Network destroying view ID '" + viewID.ToString() + "'");
     int group = 0;
     if (NetworkView* view = FindView(viewID))

@@ -360,7 +360,12 @@ void NetworkView::ReceiveScriptRPC(const NetRPCParameters& call)
     params.WriteBits(call.input, call.numberOfBitsOfData, false);
     NetworkViewID viewID;
     if (!viewID.Read(params))
-        viewID = NetworkViewID();
+    {
+        // Read as "no view" it would reach whichever view has no ID yet.
+        manager->NetworkLog(kNetLogError, std::string("Network: dropped RPC '") + call.functionName + "' from " + call.sender.ToString() +
+                                              ": its view ID cannot be read.");
+        return;
+    }
     uint8_t modeBits = 0;
     params.ReadBits(&modeBits, 3);
     const int mode = modeBits & 3;

@@ -154,6 +154,21 @@ int ViewIDBatchAllocator::AllocateBatch(int playerID)
     return index;
 }
 
+void ViewIDBatchAllocator::AddFreeRange(int batchIndex)
+{
+    // The allocated ID 0 is the record of a view without an ID, which every
+    // lookup and removal by view reads as "no view" (or "every view"): the
+    // first batch hands out its IDs from 1.
+    const int first = batchIndex * m_BatchSize;
+    if (first == 0)
+    {
+        if (m_BatchSize > 1)
+            m_FreeRanges.push_back(Range{1, m_BatchSize - 1});
+        return;
+    }
+    m_FreeRanges.push_back(Range{first, m_BatchSize});
+}
+
 bool ViewIDBatchAllocator::FeedBatch(int batchIndex)
 {
     if (!BatchFits(batchIndex))
@@ -162,7 +177,7 @@ bool ViewIDBatchAllocator::FeedBatch(int batchIndex)
         return false;
     }
     m_ReceivedBatches.push_back(batchIndex);
-    m_FreeRanges.push_back(Range{batchIndex * m_BatchSize, m_BatchSize});
+    AddFreeRange(batchIndex);
     return true;
 }
 
@@ -183,7 +198,7 @@ bool ViewIDBatchAllocator::AllocateBatchForSelf(int ownPlayerID)
     const int batch = AllocateBatch(ownPlayerID);
     if (batch < 0)
         return false;
-    m_FreeRanges.push_back(Range{batch * m_BatchSize, m_BatchSize});
+    AddFreeRange(batch);
     return true;
 }
 

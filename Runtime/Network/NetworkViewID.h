@@ -75,7 +75,7 @@ public:
     // Server: a batch for its own player whose IDs it hands out itself; the
     // owner table answers for them as for any batch.
     bool AllocateBatchForSelf(int ownPlayerID);
-    // Takes the first free ID; the allocated ID 0 when none is left.
+    // Takes the first free ID; the allocated ID 0 (no view) when none is left.
     NetworkViewID AllocateViewID();
     int FreeIDCount() const;
 
@@ -91,6 +91,8 @@ public:
 
 private:
     bool BatchFits(int batchIndex) const;
+    // The batch's IDs to the free ranges, less the allocated ID 0.
+    void AddFreeRange(int batchIndex);
 
     std::vector<int> m_BatchOwners;
     std::vector<int> m_ReceivedBatches;

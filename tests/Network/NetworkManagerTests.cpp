@@ -402,7 +402,8 @@ TEST(NetworkManagerLoopback, AClientJoinsAServerAndLeaves)
     ASSERT_EQ(client->ConnectToServer("127.0.0.1", port, ""), 0);
     ASSERT_TRUE(Pump(*server, *client, [&] { return client->IsClient() && server->GetPlayerCount() == 1; }));
     EXPECT_EQ(client->GetOwnPlayerID(), 1);
-    EXPECT_EQ(client->GetViewIDAllocator().FreeIDCount(), 100);
+    // Batches 0 and 1, less the ID 0 that stands for no view.
+    EXPECT_EQ(client->GetViewIDAllocator().FreeIDCount(), 99);
     client->Disconnect(0, true);
     EXPECT_TRUE(Pump(*server, *client, [&] { return server->GetPlayerCount() == 0; }));
     EXPECT_EQ(server->GetRole(), 1);

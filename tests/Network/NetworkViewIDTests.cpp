@@ -108,6 +108,23 @@ TEST(ViewIDBatchAllocator, OwnersOnServerAndClient)
     EXPECT_EQ(client.FreeIDCount(), 99);
 }
 
+TEST(ViewIDBatchAllocator, TheIDOfNoViewIsNeverHandedOut)
+{
+    // Batch 0 on a client and on a server's own player, also at batch size 1.
+    ViewIDBatchAllocator client;
+    ASSERT_TRUE(client.Initialize(50, 100, 0, 3));
+    ASSERT_TRUE(client.FeedBatch(0));
+    EXPECT_EQ(client.FreeIDCount(), 49);
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::MakeAllocatedID(1));
+    ViewIDBatchAllocator server;
+    ASSERT_TRUE(server.Initialize(1, 100, 0, 0));
+    ASSERT_TRUE(server.AllocateBatchForSelf(0));
+    EXPECT_EQ(server.FreeIDCount(), 0);
+    ASSERT_TRUE(server.AllocateBatchForSelf(0));
+    EXPECT_EQ(server.AllocateViewID(), NetworkViewID::MakeAllocatedID(1));
+    EXPECT_EQ(server.FindOwner(NetworkViewID::MakeAllocatedID(1)), 0);
+}
+
 TEST(ViewIDBatchAllocator, RefusesSizesAndBatchesThatCannotBeNamed)
 {
     LogCapture log;

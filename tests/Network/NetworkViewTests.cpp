@@ -234,9 +234,11 @@ TEST_F(TwoPeers, BufferedRPCsReachAJoinerInOrderAndRemoveRPCDropsThem)
     first.WriteI32(1);
     second.WriteI32(2);
     third.WriteI32(3);
-    ASSERT_FALSE(server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &first) && false);
-    server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &second);
-    server->SendRPC(*ViewOf(go), "Gone", kRPCOthers, true, -1, &third);
+    // Sent to nobody yet, but buffered for whoever joins.
+    ASSERT_TRUE(server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &first));
+    ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
+    ASSERT_TRUE(server->SendRPC(*ViewOf(go), "Hit", kRPCOthers, true, -1, &second));
+    ASSERT_TRUE(server->SendRPC(*ViewOf(go), "Gone", kRPCOthers, true, -1, &third));
     EXPECT_EQ(server->GetRPCBuffer().size(), 3u);
     // Register the names the scripts would have.
     for (NetworkManager* m : {server, client})
@@ -305,8 +307,7 @@ TEST_F(TwoPeers, AClientsInstantiateAndDestroyReachTheOtherClient)
     const NetworkViewID id = ViewOf(static_cast<Vexel::GameObject*>(clone))->GetViewID();
     EXPECT_EQ(client->GetViewIDOwner(id), client->GetOwnPlayerID());
     // Every peer's copy lives in this one process: count the views with the
-    // ID. The first batch's first ID is 0, as the prefab's unassigned views
-    // read: they are not copies.
+    // ID. The prefab's own views are not copies.
     const Vexel::GameObject* prefabTurret = made[1];
     auto copies = [&] {
         std::vector<SInt32> ids;
@@ -399,6 +400,13 @@ namespace
 
         void SetUp() override
         {
+            StartServer();
+            Inject({kNetClientInit, 0, 0, 0, 1}, client);
+            made.push_back(ViewObject("Scene", NetworkViewID::MakeSceneID(1)));
+            peer->sent.clear();
+        }
+        void StartServer()
+        {
             RegisterEngineClassesOnce();
             SetRPCInvoker(&invoker);
             SetNetPeerFactory(&MakeMemoryPeer);
@@ -407,9 +415,6 @@ namespace
             peer = static_cast<MemoryNetPeer*>(manager->GetPeer());
             SetManagerInContext(ManagerContext::kNetworkManager, manager);
             ASSERT_TRUE(manager->StartServer(0, 8));
-            Inject({kNetClientInit, 0, 0, 0, 1}, client);
-            made.push_back(ViewObject("Scene", NetworkViewID::MakeSceneID(1)));
-            peer->sent.clear();
         }
         void TearDown() override
         {
@@ -466,6 +471,55 @@ TEST_F(HostileServer, MalformedPacketsAreReportedAndChangeNothing)
     // 131 twice from one address adds one row.
     Inject({kNetClientInit, 0, 0, 0, 1}, client);
     ExpectUnchanged();
+}
+
+namespace
+{
+    // A server that makes its objects before anyone joins: the first view
+    // IDs handed out are its own.
+    struct ServerAlone : HostileServer
+    {
+        void SetUp() override
+        {
+            StartServer();
+            made.push_back(ViewObject("Scene", NetworkViewID::MakeSceneID(1)));
+        }
+    };
+}
+
+TEST_F(ServerAlone, TheFirstInstantiatedObjectIsNeverTakenForNoView)
+{
+    Vexel::GameObject* prefab = MakeShipPrefab(made, {manager});
+    Vexel::GameObject* ship = static_cast<Vexel::GameObject*>(manager->Instantiate(*prefab, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
+    ASSERT_NE(ship, nullptr);
+    made.push_back(ship);
+    const NetworkViewID id = ViewOf(ship)->GetViewID();
+    EXPECT_NE(id, NetworkViewID());
+    Inject({kNetClientInit, 0, 0, 0, 1}, client);
+
+    // An RPC whose parameters end inside its view ID is refused, not run on the ship.
+    manager->RegisterRPC("Hit", &NetworkView::ReceiveScriptRPC);
+    NetBitStream cut;
+    cut.WriteU8(0x40);
+    NetBitStream packet;
+    ASSERT_TRUE(NetPeer::WriteRPCPacket(packet, "Hit", &cut, nullptr));
+    LogCapture log;
+    Inject(Bytes(packet), client);
+    EXPECT_TRUE(invoker.calls.empty());
+    EXPECT_TRUE(log.Contains("dropped RPC 'Hit'"));
+    EXPECT_TRUE(log.Contains("its view ID cannot be read"));
+
+    // Buffered: the ship's instantiate, a call on the ship and one on the
+    // scene's view. Removing the ship's calls leaves the other two.
+    NetBitStream argument;
+    argument.WriteI32(1);
+    ASSERT_TRUE(manager->SendRPC(*ViewOf(ship), "Hit", kRPCOthers, true, -1, &argument));
+    ASSERT_TRUE(manager->SendRPC(*ViewOf(made[0]), "Hit", kRPCOthers, true, -1, &argument));
+    ASSERT_EQ(manager->GetRPCBuffer().size(), 3u);
+    EXPECT_EQ(manager->RemoveRPC(-1, id, 0xFFFFFFFFu), 1);
+    ASSERT_EQ(manager->GetRPCBuffer().size(), 2u);
+    EXPECT_EQ(manager->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
+    EXPECT_EQ(manager->GetRPCBuffer()[1].viewID, NetworkViewID::MakeSceneID(1));
 }
 
 TEST_F(HostileServer, StateFromAPeerThatDoesNotOwnTheViewIsDropped)
@@ -675,9 +729,10 @@ TEST(ScriptRPCNames, AManagerMadeAfterTheScriptsKnowsTheirRPCs)
     NetBitStream call;
     ASSERT_TRUE(NetPeer::WriteRPCPacket(call, "LateGreeting", nullptr, nullptr));
     LogCapture log;
-    // Registered: the packet reaches the view lookup (no view 0 here) instead of "not registered".
+    // Registered: the packet reaches the handler (which refuses it for its missing view ID) instead of "not registered".
     SetManagerInContext(ManagerContext::kNetworkManager, manager);
     EXPECT_EQ(manager->GetPeer()->ProcessRPCPacket(call.GetData(), call.GetNumberOfBytesUsed(), NetAddress()), nullptr);
+    EXPECT_TRUE(log.Contains("dropped RPC 'LateGreeting'"));
     SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
     DestroySingleObject(manager);
 }
