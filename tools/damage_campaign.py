@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Seeded one-byte damage campaign over the game's level and shared-assets files.
+
+Each run copies the data folder to a scratch folder of its own, changes one
+byte at a seeded random offset of one level or shared-assets file, and runs
+the (sanitizer) player on it headless with a fixed step for a few hundred
+frames, with an input script that takes the game through a level switch, a
+data home of its own and a time limit. Each run is classified:
+
+  clean      the player exited 0 and its log counts no error or exception
+  errors     it logged errors or exceptions (or refused the data), exiting
+             in order
+  sanitizer  a sanitizer report ("ERROR: AddressSanitizer", "runtime error:", ...)
+  crash      killed by a signal, or an exit status that no orderly path gives
+  hang       still running at the time limit (killed)
+
+The same seed gives the same changes. The runs that were not clean are kept
+(their changed file, the command and the output) under --keep; the summary
+goes to standard output, one line per run to --out/runs.tsv.
+
+  tools/damage_campaign.py --player build/asan/vexel-player --data build/asan/Data \\
+      --runs 300 --seed 1 --jobs 4 --out /tmp/campaign
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer",
+                   "ERROR: UndefinedBehaviorSanitizer")
+LOG_COUNT = re.compile(r"^log: (\d+) errors, (\d+) exceptions$", re.M)
+# Orderly refusals: the start-up failures exit with status 1.
+ORDERLY_STATUSES = (0, 1)
+
+
+def damage_targets(data):
+    names = sorted(n for n in os.listdir(data)
+                   if re.fullmatch(r"level\d+", n) or re.fullmatch(r"sharedassets\d+\.assets", n))
+    return [(n, os.path.getsize(os.path.join(data, n))) for n in names]
+
+
+def plan(data, runs, seed):
+    """The changes, drawn from the seed alone: (file, offset, old byte, new byte)."""
+    rng = random.Random(seed)
+    targets = [(name, size) for name, size in damage_targets(data) if size > 0]
+    if not targets:
+        sys.exit("no level or shared-assets file in " + data)
+    changes = []
+    for _ in range(runs):
+        # The file first, then the offset: the large shared-assets file is
+        # mostly pixels and samples, and would take nearly every change.
+        name, size = targets[rng.randrange(len(targets))]
+        pick = rng.randrange(size)
+        with open(os.path.join(data, name), "rb") as f:
+            f.seek(pick)
+            old = f.read(1)[0]
+        new = (old + rng.randrange(1, 256)) % 256
+        changes.append((name, pick, old, new))
+    return changes
+
+
+def copy_data(data, folder, damaged):
+    """The data folder, the damaged file copied and the rest linked (nothing writes to it)."""
+    for root, dirs, files in os.walk(data):
+        rel = os.path.relpath(root, data)
+        target = os.path.join(folder, rel)
+        os.makedirs(target, exist_ok=True)
+        for name in files:
+            source = os.path.join(root, name)
+            dest = os.path.join(target, name)
+            if rel == "." and name == damaged:
+                shutil.copyfile(source, dest)
+            else:
+                try:
+                    os.link(source, dest)
+                except OSError:
+                    shutil.copyfile(source, dest)
+
+
+def classify(status, output, timed_out):
+    if timed_out:
+        return "hang"
+    if any(mark in output for mark in SANITIZER_MARKS):
+        return "sanitizer"
+    if status < 0 or status not in ORDERLY_STATUSES:
+        return "crash"
+    counts = LOG_COUNT.findall(output)
+    if status == 0 and counts and all(int(e) == 0 and int(x) == 0 for e, x in counts[-1:]):
+        return "clean"
+    return "errors"
+
+
+def run_one(index, change, args):
+    name, offset, old, new = change
+    scratch = tempfile.mkdtemp(prefix="vexel-damage-", dir=args.scratch)
+    try:
+        data = os.path.join(scratch, "Data")
+        copy_data(args.data, data, name)
+        with open(os.path.join(data, name), "r+b") as f:
+            f.seek(offset)
+            f.write(bytes([new]))
+        home = os.path.join(scratch, "home")
+        os.makedirs(home)
+        env = dict(os.environ, XDG_DATA_HOME=home, LP_NATIVE_VECTOR_WIDTH="128")
+        command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless",
+                   "--fixed-step", "0.016666667", "--frames", str(args.frames)]
+        if args.input_script:
+            command += ["--input-script", args.input_script]
+        timed_out = False
+        # Its own process group: a hang is ended with every process it started.
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                                   start_new_session=True)
+        try:
+            output, _ = process.communicate(timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+        text = output.decode("utf-8", "replace")
+        kind = classify(process.returncode, text, timed_out)
+        if kind != "clean" and args.keep:
+            keep = os.path.join(args.keep, "%04d-%s" % (index, kind))
+            os.makedirs(keep, exist_ok=True)
+            shutil.copyfile(os.path.join(data, name), os.path.join(keep, name))
+            with open(os.path.join(keep, "output.txt"), "w") as f:
+                f.write(" ".join(command) + "\n" + text)
+        return index, change, kind, process.returncode
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--player", required=True, help="the player to run (the sanitizer build's vexel-player)")
+    parser.add_argument("--data", required=True, help="the built data folder (left unchanged)")
+    parser.add_argument("--runs", type=int, default=300)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=4, help="runs at once (at most 4)")
+    parser.add_argument("--frames", type=int, default=300)
+    parser.add_argument("--timeout", type=float, default=240.0, help="seconds before a run counts as a hang")
+    parser.add_argument("--input-script", help="input events that lead the game to another level")
+    parser.add_argument("--nice", type=int, default=10)
+    parser.add_argument("--scratch", default=None, help="where the scratch folders go (default: the system's)")
+    parser.add_argument("--out", required=True, help="folder for runs.tsv and, below keep/, the runs that were not clean")
+    args = parser.parse_args()
+    args.jobs = max(1, min(args.jobs, 4))
+    args.player = os.path.abspath(args.player)
+    args.data = os.path.abspath(args.data)
+    if args.input_script:
+        args.input_script = os.path.abspath(args.input_script)
+    os.makedirs(args.out, exist_ok=True)
+    args.keep = os.path.join(args.out, "keep")
+
+    changes = plan(args.data, args.runs, args.seed)
+    counts = {k: 0 for k in ("clean", "errors", "sanitizer", "crash", "hang")}
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        for future in concurrent.futures.as_completed(futures):
+            index, (name, offset, old, new), kind, status = future.result()
+            counts[kind] += 1
+            rows.append((index, name, offset, old, new, kind, status))
+            if kind in ("sanitizer", "crash", "hang"):
+                print("run %d: %s offset %d 0x%02x -> 0x%02x: %s (status %s)" % (index, name, offset, old, new, kind, status),
+                      flush=True)
+    rows.sort()
+    with open(os.path.join(args.out, "runs.tsv"), "w") as f:
+        f.write("run\tfile\toffset\told\tnew\tresult\tstatus\n")
+        for index, name, offset, old, new, kind, status in rows:
+            f.write("%d\t%s\t%d\t0x%02x\t0x%02x\t%s\t%s\n" % (index, name, offset, old, new, kind, status))
+    print("seed %d: %d runs, %d clean, %d errors logged, %d sanitizer reports, %d crashes, %d hangs" %
+          (args.seed, len(rows), counts["clean"], counts["errors"], counts["sanitizer"], counts["crash"], counts["hang"]))
+    return 1 if counts["sanitizer"] or counts["crash"] or counts["hang"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
