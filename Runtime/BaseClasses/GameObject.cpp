@@ -154,7 +154,7 @@ void GameObject::WakeUp(int mode)
     // from a damaged file and would shift past every mask.
     if (m_Layer > 31)
     {
-        ErrorStringObject(kLayerOutOfRange, this);
+        ErrorStringObject(kLayerOutOfRange + RepairPlace(*this), this);
         m_Layer = 0;
     }
     UpdateSupportedMessages();

@@ -103,7 +103,7 @@ TEST_F(SerializeTest, AStoredLayerPastTheMasksFallsBackToTheDefaultLayer)
     {
         LogCapture log;
         read->WakeUp(3);
-        EXPECT_EQ(1u, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+        EXPECT_EQ(1u, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31] (game object 'Layered')"));
     }
     EXPECT_EQ(0u, read->GetLayer());
 
