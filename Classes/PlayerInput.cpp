@@ -57,8 +57,9 @@ namespace
 
 void PlayerInput::Touch(uint64_t id, int phase, float x, float y, int taps)
 {
-    // A movie's cancel view lies over the game: what begins on it is its own.
-    if (DeliverTouchToCancelMovieView(id, phase, GetTimeSinceStartup()))
+    // A movie's controls and its cancel view lie over the game: what begins
+    // on them is their own.
+    if (DeliverTouchToMovie(id, phase, x, y, GetTimeSinceStartup()))
         return;
     PlatformTouch touch;
     auto known = m_Live.find(id);

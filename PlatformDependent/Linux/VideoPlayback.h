@@ -51,7 +51,15 @@ public:
 
 // The platform's player: FFmpeg's libraries decode the movie, its pictures
 // are drawn over the game (PlatformDependent/Linux/Movie/MovieScreen.h) and
-// its sound plays through the audio kit. A movie that cannot be opened or
-// has no picture that decodes fails to preload with the reason; a presented
-// one finishes with it.
+// its sound plays through the audio kit, in step with the pictures. A
+// relative name is taken from the data folder. A movie that cannot be opened
+// or has no picture that decodes fails to preload with the reason; a
+// presented one finishes with it. An http(s) movie opens on a thread of its
+// own: a server that does not answer within the network time-out (on the
+// engine's clock), a stop or the player's end give it up; while it plays, a
+// read that waits longer than the time-out ends it with an error.
 MovieBackend& GetPlatformMovieBackend();
+
+const double kMovieNetworkTimeout = 10.0;
+// Seconds; 0 or less restores kMovieNetworkTimeout.
+void SetMovieNetworkTimeout(double seconds);

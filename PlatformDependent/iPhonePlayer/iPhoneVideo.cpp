@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "PlatformDependent/Linux/DeviceQueries.h"
+#include "PlatformDependent/Linux/Movie/MovieScreen.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
@@ -85,6 +86,11 @@ bool DeliverTouchToCancelMovieView(uint64_t touchID, int phase, double now)
             gWindowViews.back()->TouchesEnded(now);
     }
     return true;
+}
+
+bool DeliverTouchToMovie(uint64_t touchID, int phase, float x, float y, double now)
+{
+    return DeliverTouchToMovieScreen(touchID, phase, x, y) || DeliverTouchToCancelMovieView(touchID, phase, now);
 }
 
 MoviePlayerContext::MoviePlayerContext()

@@ -41,6 +41,10 @@ private:
 // when the touch belongs to a cancel view, which then receives its end; a
 // touch that began on the game stays the game's.
 bool DeliverTouchToCancelMovieView(uint64_t touchID, int phase, double now);
+// The window's touches at x, y (pixels from the top left): the playing
+// movie's own controls (its stop mark) take theirs first, then the cancel
+// views; true when the touch is not the game's.
+bool DeliverTouchToMovie(uint64_t touchID, int phase, float x, float y, double now);
 
 class MoviePlayerContext : public MoviePlayerEvents
 {

@@ -1,9 +1,17 @@
-// Makes the movie the movie tests play: 64 x 48 pictures at 24 a second,
-// four upright colour bars (red, green, blue, yellow) with a white square
-// that steps right every half second, and a 440 Hz tone at 22050 samples a
-// second, so the player must resample it. Written bit-exact: the same file
+// Makes the movies the movie tests play. Written bit-exact: the same file
 // every build.
-//   make_test_movie OUTPUT [SECONDS]
+//   make_test_movie OUTPUT [SECONDS] [beeps]
+// Bars: 64 x 48 pictures at 24 a second, four upright colour bars (red,
+// green, blue, yellow) with a white square that steps right every half
+// second, and a 440 Hz tone at 22050 samples a second, so the player must
+// resample it.
+// Beeps: 25 pictures a second and sound at 48000 samples a second: a quiet
+// 200 Hz hum throughout, and from 0.5 s on, every second, a loud 1 kHz beep
+// of 0.1 s; the pictures during which a beep sounds are white, the others
+// dark grey.
+// An OUTPUT ending in ".mp4" gets pictures only, noise that hardly
+// compresses (so the file is far larger than any read buffer), with the
+// index written after them at the file's end.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,11 +23,39 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
 {
-    const int kWidth = 64, kHeight = 48, kRate = 24, kToneRate = 22050;
+    const int kWidth = 64, kHeight = 48;
+    int kRate = 24, kToneRate = 22050;
+    bool gBeeps = false;
+    bool gNoise = false;
+    const double kBeepLength = 0.1;
+
+    bool BeepAt(double time)
+    {
+        return time >= 0.5 && std::fmod(time - 0.5, 1.0) < kBeepLength;
+    }
+
+    // Some of a beep sounds while the picture of that frame is up.
+    bool BeepDuring(int frame)
+    {
+        const double from = double(frame) / kRate, to = double(frame + 1) / kRate;
+        for (double beep = 0.5; beep < to; beep += 1.0)
+            if (from < beep + kBeepLength && to > beep)
+                return true;
+        return false;
+    }
+
+    double Sample(int index)
+    {
+        const double t = double(index) / kToneRate;
+        if (!gBeeps)
+            return 16000.0 * std::sin(2.0 * M_PI * 440.0 * t);
+        return 3000.0 * std::sin(2.0 * M_PI * 200.0 * t) + (BeepAt(t) ? 16000.0 * std::sin(2.0 * M_PI * 1000.0 * t) : 0.0);
+    }
 
     void Fail(const char* what)
     {
@@ -29,6 +65,23 @@ namespace
 
     void Draw(std::vector<uint8_t>& rgb, int frame)
     {
+        if (gNoise)
+        {
+            uint32_t state = 2463534242u + uint32_t(frame) * 2654435761u;
+            for (uint8_t& v : rgb)
+            {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                v = uint8_t(state >> 24);
+            }
+            return;
+        }
+        if (gBeeps)
+        {
+            std::fill(rgb.begin(), rgb.end(), uint8_t(BeepDuring(frame) ? 255 : 40));
+            return;
+        }
         static const uint8_t kBars[4][3] = {{220, 30, 30}, {30, 200, 40}, {30, 50, 220}, {230, 220, 30}};
         const int squareX = 16 * ((frame / (kRate / 2)) % 4);
         for (int y = 0; y < kHeight; ++y)
@@ -60,13 +113,22 @@ namespace
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Fail("usage: make_test_movie OUTPUT [SECONDS]");
+        Fail("usage: make_test_movie OUTPUT [SECONDS] [beeps]");
     const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
+    gBeeps = argc > 3 && std::string(argv[3]) == "beeps";
+    if (gBeeps)
+    {
+        kRate = 25;
+        kToneRate = 48000;
+    }
     const int frames = int(std::lround(seconds * kRate));
+    const std::string name = argv[1];
+    const bool indexAtEnd = name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0;
+    gNoise = indexAtEnd;
 
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "matroska", argv[1]) < 0)
-        Fail("no Matroska muxer");
+    if (avformat_alloc_output_context2(&out, nullptr, indexAtEnd ? "mp4" : "matroska", argv[1]) < 0)
+        Fail("no muxer for the output");
     out->flags |= AVFMT_FLAG_BITEXACT;
 
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -74,7 +136,7 @@ int main(int argc, char** argv)
     if (!videoCodec || !audioCodec)
         Fail("no MPEG-4 or PCM encoder");
     AVStream* videoStream = avformat_new_stream(out, nullptr);
-    AVStream* audioStream = avformat_new_stream(out, nullptr);
+    AVStream* audioStream = indexAtEnd ? nullptr : avformat_new_stream(out, nullptr);
     AVCodecContext* video = avcodec_alloc_context3(videoCodec);
     video->width = kWidth;
     video->height = kHeight;
@@ -102,8 +164,11 @@ int main(int argc, char** argv)
     audio->flags |= AV_CODEC_FLAG_BITEXACT;
     if (avcodec_open2(audio, audioCodec, nullptr) < 0)
         Fail("cannot open the PCM encoder");
-    avcodec_parameters_from_context(audioStream->codecpar, audio);
-    audioStream->time_base = audio->time_base;
+    if (audioStream)
+    {
+        avcodec_parameters_from_context(audioStream->codecpar, audio);
+        audioStream->time_base = audio->time_base;
+    }
 
     if (avio_open(&out->pb, argv[1], AVIO_FLAG_WRITE) < 0)
         Fail("cannot create the output file");
@@ -121,7 +186,7 @@ int main(int argc, char** argv)
 
     // Sound in tenths of a second, interleaved with the pictures in time.
     const int samplesPerChunk = kToneRate / 10;
-    const int totalSamples = int(std::lround(seconds * kToneRate));
+    const int totalSamples = audioStream ? int(std::lround(seconds * kToneRate)) : 0;
     int samplesWritten = 0;
     AVFrame* sound = av_frame_alloc();
     for (int f = 0; f < frames; ++f)
@@ -136,7 +201,7 @@ int main(int argc, char** argv)
             av_frame_get_buffer(sound, 0);
             int16_t* samples = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int i = 0; i < sound->nb_samples; ++i)
-                samples[i] = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * 440.0 * (samplesWritten + i) / kToneRate)));
+                samples[i] = int16_t(std::lround(Sample(samplesWritten + i)));
             sound->pts = samplesWritten;
             samplesWritten += sound->nb_samples;
             Write(out, audio, audioStream, sound);
@@ -151,7 +216,8 @@ int main(int argc, char** argv)
         Write(out, video, videoStream, picture);
     }
     Write(out, video, videoStream, nullptr);
-    Write(out, audio, audioStream, nullptr);
+    if (audioStream)
+        Write(out, audio, audioStream, nullptr);
     av_write_trailer(out);
     avio_closep(&out->pb);
     av_frame_free(&picture);

@@ -9,12 +9,15 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "PlatformDependent/Linux/Movie/MovieDecoder.h"
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Kit/AudioKit.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
@@ -32,6 +35,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -41,6 +47,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -845,6 +852,351 @@ TEST_F(PlayerMovies, ADamagedOrMissingMovieIsRefusedWithItsErrorAndTheGameResume
     EXPECT_EQ((std::vector<std::string>{"pause: True", "The movie " + s_Home + "/missing.mkv could not be opened: No such file or directory",
                                         "pause: False"}),
               TakeLines());
+}
+
+namespace
+{
+    // The centre pixel of the screen is white: the beeps movie marks each
+    // beep with white pictures.
+    bool ScreenIsWhite()
+    {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> shown = ReadSurface(width, height);
+        const uint8_t* p = &shown[(size_t(height / 2) * width + width / 2) * 4];
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+}
+
+TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOfTheSound)
+{
+    SetMovieBackend(nullptr);
+    AudioKitSystem* kit = GetAudioSystem();
+    ASSERT_NE(nullptr, kit);
+    const double rate = kit->GetOutputRate();
+    // What the kit mixed (its first channel), and after each display tick
+    // the engine time and how much of the mix was rendered by then: the mix
+    // is rendered up to the tick's time.
+    std::vector<float> mix;
+    kit->SetOutputCapture([&mix](const float* samples, int frames, int channels) {
+        for (int i = 0; i < frames; ++i)
+            mix.push_back(samples[size_t(i) * channels]);
+    });
+    struct Tick
+    {
+        double now;
+        size_t mixed;
+        bool white;
+    };
+    std::vector<Tick> ticks;
+    {
+        MoviePlayerContext movie;
+        movie.InitAndPlay(VEXEL_BEEPS_MOVIE, kBlack, 2, kMovieScalingFill, false);
+        for (int tick = 0; tick < 400 && MoviePlayerContext::IsPlaying(); ++tick)
+        {
+            Step(0.02);
+            ticks.push_back({s_Clock.now, mix.size(), IsMovieOnScreen() && ScreenIsWhite()});
+        }
+        for (int tick = 0; tick < 10; ++tick) // whatever the movie left behind would sound now
+        {
+            Step(0.02);
+            ticks.push_back({s_Clock.now, mix.size(), false});
+        }
+    }
+    kit->SetOutputCapture(nullptr);
+    EXPECT_EQ(kPauseAndResume, TakeLines());
+    ASSERT_FALSE(mix.empty());
+    auto timeOf = [&](size_t frame) {
+        for (const Tick& t : ticks)
+            if (t.mixed > frame)
+                return t.now - double(t.mixed - frame) / rate;
+        return ticks.back().now;
+    };
+
+    // The pictures: when each white run begins.
+    std::vector<double> pictures;
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i].white && (i == 0 || !ticks[i - 1].white))
+            pictures.push_back(ticks[i].now);
+    ASSERT_EQ(4u, pictures.size());
+    // The movie's time 0 on the engine clock, to a tick: the first white
+    // picture is the one from 0.48 s to 0.52 s.
+    const double start = pictures[0] - 0.48;
+
+    // The sound: the hum is a sixth of a beep's loudness.
+    float peak = 0.0f;
+    for (float v : mix)
+        peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.1f) << "no sound was mixed";
+    std::vector<double> beeps;
+    for (size_t i = 0; i < mix.size(); ++i)
+        if (std::fabs(mix[i]) > 0.5f * peak && (beeps.empty() || timeOf(i) > beeps.back() + 0.3))
+            beeps.push_back(timeOf(i));
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < mix.size(); ++i)
+        if (std::fabs(mix[i]) > 0.05f * peak)
+        {
+            first = first == 0 ? i : first;
+            last = i;
+        }
+    // A gap: a run of silence longer than the hum's own near-zero stretches.
+    double longestGap = 0.0, gapAt = 0.0;
+    for (size_t i = first, quiet = 0; i <= last; ++i)
+    {
+        quiet = std::fabs(mix[i]) < 0.01f * peak ? quiet + 1 : 0;
+        if (double(quiet) / rate > longestGap)
+        {
+            longestGap = double(quiet) / rate;
+            gapAt = timeOf(i) - start - longestGap;
+        }
+    }
+
+    printf("[ figures  ] beeps in the file at 0.5 1.5 2.5 3.5 s; their pictures (0.48 1.48 2.48 3.48 s) shown at");
+    for (double p : pictures)
+        printf(" %.3f", p - start);
+    printf("; in the mix at");
+    for (double b : beeps)
+        printf(" %.3f", b - start);
+    printf("; sound from %.3f to %.3f s; longest gap %.3f s at %.3f s\n", timeOf(first) - start, timeOf(last) - start,
+           longestGap, gapAt);
+
+    ASSERT_EQ(4u, beeps.size());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(pictures[i], beeps[i], 0.04) << "beep " << i << ": heard within one picture (40 ms) of its picture";
+    EXPECT_NEAR(0.0, timeOf(first) - start, 0.04) << "the sound starts with the pictures";
+    EXPECT_NEAR(4.0, timeOf(last) - start, 0.04) << "the sound plays to its end";
+    EXPECT_LT(longestGap, 0.003) << "no gap that the file does not have";
+}
+
+TEST_F(PlayerMovies, ARelativeNameIsTakenFromTheDataFolder)
+{
+    SetMovieBackend(nullptr);
+    const fs::path copy = fs::path(GetCurrentDirectory()) / "relative-intro.mkv";
+    fs::copy_file(VEXEL_TEST_MOVIE, copy, fs::copy_options::overwrite_existing);
+    for (bool presented : {false, true})
+    {
+        SCOPED_TRACE(presented ? "presented" : "driven");
+        std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay("relative-intro.mkv", kBlack, 2, 0, false);
+        bool shown = false;
+        for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+        {
+            Step(0.05);
+            shown = shown || IsMovieOnScreen();
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        Step(2.0);
+    }
+    fs::remove(copy);
+}
+
+TEST_F(PlayerMovies, PressingTheFullControlsStopMarkEndsTheMovie)
+{
+    SetMovieBackend(nullptr);
+    struct Case
+    {
+        bool presented;
+        int controlMode; // full controls for the kind
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 2}})
+    {
+        SCOPED_TRACE(c.presented ? "presented" : "driven");
+        std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(VEXEL_TEST_MOVIE, kBlack, c.controlMode, kMovieScalingFill, false);
+        Step(0.02);
+        Step(0.02);
+        ASSERT_TRUE(IsMovieOnScreen());
+        // A touch off the mark stays the game's and the movie plays on.
+        GetPlayerInput().Finger(11, 0, 16.0f, 16.0f);
+        GetPlayerInput().Finger(11, 3, 16.0f, 16.0f);
+        Step(0.05);
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+        // The stop mark: the square at the left end of the bar along the
+        // bottom (4 pixels high on a 32-pixel screen).
+        GetPlayerInput().Finger(12, 0, 2.0f, 30.0f);
+        GetPlayerInput().Finger(12, 3, 2.0f, 30.0f);
+        Step(0.02);
+        Step(0.02);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "the stop mark did not stop the movie";
+        EXPECT_FALSE(IsMovieOnScreen());
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        Step(2.0);
+    }
+}
+
+namespace
+{
+    // A loopback port that takes connections (the system accepts them into
+    // the backlog) and never answers; closed by the end of the test or, so a
+    // player stuck in it cannot hang the suite, after `seconds`.
+    struct SilentListener
+    {
+        explicit SilentListener(double seconds)
+        {
+            int port = 0;
+            fd = BindLoopbackSocket(port);
+            if (fd < 0 || listen(fd, 8) != 0)
+                abort();
+            url = "http://127.0.0.1:" + std::to_string(port) + "/never.mkv";
+            watchdog = std::thread([this, seconds] {
+                std::unique_lock<std::mutex> lock(mutex);
+                done.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended; });
+                shutdown(fd, SHUT_RDWR);
+                close(fd);
+            });
+        }
+        ~SilentListener()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ended = true;
+            }
+            done.notify_all();
+            watchdog.join();
+        }
+        int fd = -1;
+        std::string url;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        std::thread watchdog;
+    };
+
+    double Seconds(std::chrono::steady_clock::time_point since)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+}
+
+TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
+{
+    SetMovieBackend(nullptr);
+    enum Ending
+    {
+        kTimeOut,
+        kStop,
+        kCancelTap,
+        kQuit
+    };
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        bool presented;
+    };
+    const Case cases[] = {{"time-out, driven", kTimeOut, false},
+                          {"time-out, presented", kTimeOut, true},
+                          {"stop", kStop, false},
+                          {"cancel tap", kCancelTap, true},
+                          {"quit", kQuit, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SilentListener server(8.0);
+        std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(server.url, kBlack, 0, 0, c.ending == kCancelTap);
+        // Frames go on while the server says nothing: no tick waits for it.
+        const auto began = std::chrono::steady_clock::now();
+        for (int tick = 0; tick < 10; ++tick)
+        {
+            const auto before = std::chrono::steady_clock::now();
+            Step(0.5);
+            ASSERT_LT(Seconds(before), 1.0) << "a display tick waited for the server";
+        }
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying()) << "4.5 s: still waiting";
+        if (c.ending == kTimeOut)
+            Step(5.6); // 10 s since the start on the engine's clock
+        else if (c.ending == kStop)
+            movie->Stop();
+        else if (c.ending == kCancelTap)
+        {
+            Touch(21, 0);
+            Touch(21, 3);
+        }
+        else
+        {
+            const auto before = std::chrono::steady_clock::now();
+            movie.reset();
+            EXPECT_LT(Seconds(before), 1.0) << "quitting waited for the server";
+        }
+        // The network thread sees the give-up within FFmpeg's poll.
+        while (MoviePlayerContext::IsPlaying() && Seconds(began) < 7.0)
+        {
+            Step(0.02);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+        EXPECT_LT(Seconds(began), 7.0);
+        std::vector<std::string> expected = kPauseAndResume;
+        if (c.ending == kTimeOut)
+            expected.insert(expected.begin() + 1, "The movie " + server.url + " could not be opened: no answer within 10 s");
+        EXPECT_EQ(expected, TakeLines());
+        movie.reset();
+        Step(2.0);
+    }
+}
+
+TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_INDEX_LAST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    for (bool ranges : {true, false})
+    {
+        SCOPED_TRACE(ranges ? "the server sends parts" : "the server sends only the whole file");
+        // A server that ignores "Range" and always sends the whole file, and
+        // one that sends the part asked for.
+        LoopbackHttpServer server([&whole, ranges](const HttpTestRequest& request) {
+            HttpTestResponse response;
+            response.headers = {{"Content-Type", "application/octet-stream"}};
+            long long from = 0;
+            if (ranges && sscanf(request.Header("Range").c_str(), "bytes=%lld-", &from) == 1 && from >= 0 &&
+                from < (long long)whole.size())
+            {
+                response.status = 206;
+                response.headers.push_back({"Accept-Ranges", "bytes"});
+                response.headers.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                                std::to_string(whole.size() - 1) + "/" + std::to_string(whole.size())});
+                response.body = whole.substr(size_t(from));
+            }
+            else
+            {
+                if (ranges)
+                    response.headers.push_back({"Accept-Ranges", "bytes"});
+                response.body = whole;
+            }
+            return response;
+        });
+        const std::string url = server.Url("/index-last.mp4");
+        MoviePlayerContext movie;
+        movie.InitAndPlay(url, kBlack, 2, 0, false);
+        bool shown = false;
+        const auto began = std::chrono::steady_clock::now();
+        while (MoviePlayerContext::IsPlaying() && Seconds(began) < 30.0)
+        {
+            Step(0.05);
+            shown = shown || IsMovieOnScreen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        if (ranges)
+        {
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(kPauseAndResume, TakeLines());
+        }
+        else
+        {
+            EXPECT_FALSE(shown);
+            EXPECT_EQ((std::vector<std::string>{"pause: True",
+                                                "The movie " + url + " cannot be played: its index is at the end of the file and the "
+                                                                     "server cannot send parts of a file to reach it",
+                                                "pause: False"}),
+                      TakeLines());
+        }
+        Step(2.0);
+    }
 }
 
 namespace

@@ -38,7 +38,7 @@ bool MovieDecoder::Opened(VexelMovie* movie, const char* reason, std::string& er
     return true;
 }
 
-bool MovieDecoder::Open(const std::string& location, std::string& error)
+bool MovieDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*), void* interruptData)
 {
     m_Module = m_Module ? m_Module : LoadMovieModule(error);
     if (m_Module == nullptr)
@@ -47,7 +47,7 @@ bool MovieDecoder::Open(const std::string& location, std::string& error)
         return false;
     }
     char reason[kErrorSize] = "";
-    return Opened(m_Module->open(location.c_str(), reason, sizeof reason), reason, error);
+    return Opened(m_Module->open(location.c_str(), interrupt, interruptData, reason, sizeof reason), reason, error);
 }
 
 bool MovieDecoder::OpenMemory(const uint8_t* data, size_t size, std::string& error)
@@ -116,4 +116,14 @@ size_t MovieDecoder::TakeAudio(int16_t* out, size_t frames)
 size_t MovieDecoder::QueuedAudioFrames() const
 {
     return m_Movie ? m_Module->queuedAudioFrames(m_Movie) : 0;
+}
+
+bool MovieDecoder::SoundEnded() const
+{
+    return !m_Movie || m_Module->soundEnded(m_Movie) != 0;
+}
+
+double MovieDecoder::SoundLength() const
+{
+    return m_Movie ? m_Module->soundLength(m_Movie) : 0.0;
 }

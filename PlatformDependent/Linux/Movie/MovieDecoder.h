@@ -19,11 +19,14 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // A path (relative ones from the current folder, the data folder in the
-    // player), a file:// URL or an http(s) URL. Opening reads as far as the
-    // first picture: false, with the reason, when there is none to show or
-    // the movie module cannot be loaded.
-    bool Open(const std::string& location, std::string& error);
+    // A path (relative ones from the process's current folder), a file://
+    // URL or an http(s) URL. Opening reads as far as the first picture:
+    // false, with the reason, when there is none to show or the movie module
+    // cannot be loaded. Every wait while opening and reading asks
+    // `interrupt` (when given) whether to give up: non-zero ends it. Any
+    // thread may open; the decoder is then used by one thread at a time.
+    bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
+              void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
 
@@ -50,6 +53,10 @@ public:
     // thread may take it.
     size_t TakeAudio(int16_t* out, size_t frames);
     size_t QueuedAudioFrames() const;
+    // The whole file was read: no more sound comes.
+    bool SoundEnded() const;
+    // Seconds of sound decoded since the start.
+    double SoundLength() const;
 
 private:
     bool Opened(VexelMovie* movie, const char* reason, std::string& error);

@@ -22,12 +22,31 @@ namespace
     // pictures) is dropped, so memory stays bounded.
     const size_t kMaxQueuedAudioFrames = size_t(kMovieAudioRate) * 10;
     const int kIOBufferSize = 32 * 1024;
+    // How far ahead of the pictures asked for the sound is decoded: more
+    // than the audio kit queues and more than a slow frame, so its stream
+    // never runs dry and falls behind the pictures.
+    const double kAudioLead = 0.5;
+    // Packets read ahead for the sound are bounded whatever their stamps say.
+    const size_t kMaxVideoPacketsAhead = 1024;
 
     std::string Describe(int code)
     {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(code, text, sizeof text);
         return text;
+    }
+
+    // A layout that only counts its channels, as some containers give it,
+    // becomes the usual one for that count: the resampler keeps the usual
+    // one, and a frame that differs from it would reset the resampler
+    // (dropping the samples it holds) at every packet.
+    void UsualLayout(AVChannelLayout& layout)
+    {
+        if (layout.order != AV_CHANNEL_ORDER_UNSPEC)
+            return;
+        const int channels = layout.nb_channels;
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
     }
 
     bool StartsWith(const std::string& text, const char* prefix)
@@ -102,6 +121,9 @@ MovieFileDecoder::~MovieFileDecoder()
 
 void MovieFileDecoder::Close()
 {
+    for (AVPacket* packet : m_VideoPackets)
+        av_packet_free(&packet);
+    m_VideoPackets.clear();
     av_frame_free(&m_Next);
     av_frame_free(&m_AudioFrame);
     av_frame_free(&m_AudioOut);
@@ -119,7 +141,7 @@ void MovieFileDecoder::Close()
     }
 }
 
-bool MovieFileDecoder::Open(const std::string& location, std::string& error)
+bool MovieFileDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*), void* interruptData)
 {
     std::string url = location;
     AVDictionary* options = nullptr;
@@ -133,6 +155,17 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error)
         url = "file:" + url;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
     }
+    m_Format = avformat_alloc_context();
+    if (m_Format == nullptr)
+    {
+        av_dict_free(&options);
+        error = "The movie " + location + " could not be opened: out of memory";
+        return false;
+    }
+    // Every wait of FFmpeg's (connecting, an answer, the next bytes) asks
+    // this, so the caller can end one that would never end.
+    m_Format->interrupt_callback.callback = interrupt;
+    m_Format->interrupt_callback.opaque = interruptData;
     const int opened = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
@@ -215,6 +248,7 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
         if (m_Audio)
         {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            UsualLayout(m_Audio->ch_layout);
             if (swr_alloc_set_opts2(&m_Resample, &stereo, AV_SAMPLE_FMT_S16, kMovieAudioRate, &m_Audio->ch_layout,
                                     m_Audio->sample_fmt, m_Audio->sample_rate, 0, nullptr) < 0 ||
                 swr_init(m_Resample) < 0)
@@ -249,13 +283,26 @@ void MovieFileDecoder::ReadPacket()
         // The end, or input that cannot be read further: either way the
         // decoders give what they still hold.
         m_InputEnded = true;
-        avcodec_send_packet(m_Video, nullptr);
+        if (m_Audio)
+            DecodeAudio(nullptr);
+        std::lock_guard<std::mutex> lock(m_AudioLock);
+        m_SoundEnded = true;
         return;
     }
+    const AVStream* stream = m_Format->streams[m_Packet->stream_index];
+    const int64_t stamp = m_Packet->pts != AV_NOPTS_VALUE ? m_Packet->pts : m_Packet->dts;
+    if (m_HaveOrigin && stamp != AV_NOPTS_VALUE)
+        m_ReadTime = std::max(m_ReadTime, double(stamp) * av_q2d(stream->time_base) - m_Origin);
     if (m_Packet->stream_index == m_VideoStream)
     {
-        const int sent = avcodec_send_packet(m_Video, m_Packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN))
+        // Decoded when its picture is asked for.
+        AVPacket* queued = av_packet_alloc();
+        if (queued)
+        {
+            av_packet_move_ref(queued, m_Packet);
+            m_VideoPackets.push_back(queued);
+        }
+        else
             ++m_Damaged;
     }
     else if (m_Packet->stream_index == m_AudioStream)
@@ -263,9 +310,24 @@ void MovieFileDecoder::ReadPacket()
     av_packet_unref(m_Packet);
 }
 
+void MovieFileDecoder::SendVideo(AVPacket* packet)
+{
+    const int sent = avcodec_send_packet(m_Video, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+        ++m_Damaged;
+}
+
+void MovieFileDecoder::ReadAhead(double time)
+{
+    if (m_Audio == nullptr)
+        return;
+    while (!m_InputEnded && m_ReadTime < time + kAudioLead && m_VideoPackets.size() < kMaxVideoPacketsAhead)
+        ReadPacket();
+}
+
 void MovieFileDecoder::DecodeAudio(AVPacket* packet)
 {
-    if (avcodec_send_packet(m_Audio, packet) < 0)
+    if (avcodec_send_packet(m_Audio, packet) < 0 && packet)
     {
         ++m_Damaged;
         return;
@@ -277,6 +339,7 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
         m_AudioOut->format = AV_SAMPLE_FMT_S16;
         m_AudioOut->sample_rate = kMovieAudioRate;
+        UsualLayout(m_AudioFrame->ch_layout);
         int converted = swr_convert_frame(m_Resample, m_AudioOut, m_AudioFrame);
         if (converted == AVERROR_INPUT_CHANGED || converted == AVERROR_OUTPUT_CHANGED)
         {
@@ -291,17 +354,36 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         }
         if (converted < 0)
             ++m_Damaged;
-        else if (m_AudioOut->nb_samples > 0)
-        {
-            const int16_t* samples = reinterpret_cast<const int16_t*>(m_AudioOut->data[0]);
-            std::lock_guard<std::mutex> lock(m_AudioLock);
-            m_AudioQueue.insert(m_AudioQueue.end(), samples, samples + size_t(m_AudioOut->nb_samples) * kMovieAudioChannels);
-            const size_t limit = kMaxQueuedAudioFrames * kMovieAudioChannels;
-            if (m_AudioQueue.size() > limit)
-                m_AudioQueue.erase(m_AudioQueue.begin(), m_AudioQueue.begin() + (m_AudioQueue.size() - limit));
-        }
+        else
+            QueueConvertedAudio();
         av_frame_unref(m_AudioFrame);
     }
+    if (packet == nullptr)
+    {
+        // The resampler's last samples, held for the input that never came.
+        av_frame_unref(m_AudioOut);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
+        m_AudioOut->format = AV_SAMPLE_FMT_S16;
+        m_AudioOut->sample_rate = kMovieAudioRate;
+        m_AudioOut->nb_samples = 4096;
+        if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
+            QueueConvertedAudio();
+        av_frame_unref(m_AudioOut);
+    }
+}
+
+void MovieFileDecoder::QueueConvertedAudio()
+{
+    if (m_AudioOut->nb_samples <= 0)
+        return;
+    const int16_t* samples = reinterpret_cast<const int16_t*>(m_AudioOut->data[0]);
+    std::lock_guard<std::mutex> lock(m_AudioLock);
+    m_AudioQueue.insert(m_AudioQueue.end(), samples, samples + size_t(m_AudioOut->nb_samples) * kMovieAudioChannels);
+    m_AudioFramesDecoded += size_t(m_AudioOut->nb_samples);
+    const size_t limit = kMaxQueuedAudioFrames * kMovieAudioChannels;
+    if (m_AudioQueue.size() > limit)
+        m_AudioQueue.erase(m_AudioQueue.begin(), m_AudioQueue.begin() + (m_AudioQueue.size() - limit));
 }
 
 bool MovieFileDecoder::DecodeNextPicture()
@@ -334,12 +416,25 @@ bool MovieFileDecoder::DecodeNextPicture()
         }
         if (received == AVERROR(EAGAIN))
         {
-            if (m_InputEnded)
+            if (!m_VideoPackets.empty())
+            {
+                AVPacket* packet = m_VideoPackets.front();
+                m_VideoPackets.pop_front();
+                SendVideo(packet);
+                av_packet_free(&packet);
+            }
+            else if (!m_InputEnded)
+                ReadPacket();
+            else if (!m_VideoFlushed)
+            {
+                m_VideoFlushed = true;
+                avcodec_send_packet(m_Video, nullptr);
+            }
+            else
             {
                 m_VideoEnded = true;
                 break;
             }
-            ReadPacket();
             continue;
         }
         if (received == AVERROR_EOF)
@@ -349,10 +444,22 @@ bool MovieFileDecoder::DecodeNextPicture()
         }
         // A picture the decoder gave up on: the next packet may be whole.
         ++m_Damaged;
-        if (m_InputEnded)
+        if (m_VideoFlushed)
             m_VideoEnded = true;
-        else
+        else if (!m_VideoPackets.empty())
+        {
+            AVPacket* packet = m_VideoPackets.front();
+            m_VideoPackets.pop_front();
+            SendVideo(packet);
+            av_packet_free(&packet);
+        }
+        else if (!m_InputEnded)
             ReadPacket();
+        else
+        {
+            m_VideoFlushed = true;
+            avcodec_send_packet(m_Video, nullptr);
+        }
     }
     return false;
 }
@@ -382,11 +489,12 @@ void MovieFileDecoder::DecodeUntil(double time)
     for (;;)
     {
         if (!m_HaveNext && !DecodeNextPicture())
-            return;
+            break;
         if (m_PictureNumber > 0 && m_NextTime > time)
-            return;
+            break;
         ConvertNext();
     }
+    ReadAhead(time);
 }
 
 bool MovieFileDecoder::Ended(double time) const
@@ -407,4 +515,16 @@ size_t MovieFileDecoder::QueuedAudioFrames() const
 {
     std::lock_guard<std::mutex> lock(m_AudioLock);
     return m_AudioQueue.size() / kMovieAudioChannels;
+}
+
+bool MovieFileDecoder::SoundEnded() const
+{
+    std::lock_guard<std::mutex> lock(m_AudioLock);
+    return m_SoundEnded;
+}
+
+double MovieFileDecoder::SoundLength() const
+{
+    std::lock_guard<std::mutex> lock(m_AudioLock);
+    return double(m_AudioFramesDecoded) / kMovieAudioRate;
 }

@@ -29,10 +29,14 @@ public:
     MovieFileDecoder(const MovieFileDecoder&) = delete;
     MovieFileDecoder& operator=(const MovieFileDecoder&) = delete;
 
-    // A path (relative ones from the current folder, the data folder in the
-    // player), a file:// URL or an http(s) URL. Opening reads as far as the
-    // first picture: false, with the reason, when there is none to show.
-    bool Open(const std::string& location, std::string& error);
+    // A path (relative ones from the process's current folder: the player
+    // resolves them against its data folder first), a file:// URL or an
+    // http(s) URL. Opening reads as far as the first picture: false, with the
+    // reason, when there is none to show. While opening and reading, FFmpeg
+    // asks `interrupt` (when given) whether to give up a wait: non-zero ends
+    // it, and the read fails.
+    bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
+              void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
 
@@ -55,15 +59,24 @@ public:
     int DamagedPackets() const { return m_Damaged; }
 
     // Sound decoded so far and not yet taken, in frames of two samples; any
-    // thread may take it.
+    // thread may take it. Decoding keeps the sound kAudioLead seconds ahead
+    // of the pictures asked for, so a player never waits for it.
     size_t TakeAudio(int16_t* out, size_t frames);
     size_t QueuedAudioFrames() const;
+    // The whole file was read: no more sound will come.
+    bool SoundEnded() const;
+    // The seconds of sound decoded since the start.
+    double SoundLength() const;
 
 private:
     bool Start(const std::string& name, std::string& error);
     bool DecodeNextPicture();
     void ReadPacket();
+    void SendVideo(AVPacket* packet);
+    void ReadAhead(double time);
+    // Null flushes the decoder and the resampler at the input's end.
     void DecodeAudio(AVPacket* packet);
+    void QueueConvertedAudio();
     void ConvertNext();
     void Close();
 
@@ -91,7 +104,12 @@ private:
     double m_PictureTime = 0.0;
     int m_PictureNumber = 0;
     bool m_InputEnded = false;
+    bool m_VideoFlushed = false;
     bool m_VideoEnded = false;
+    // Video packets read ahead for the sound, oldest first.
+    std::deque<AVPacket*> m_VideoPackets;
+    // The latest time of a packet read, from the first picture.
+    double m_ReadTime = 0.0;
     int m_Damaged = 0;
     std::vector<uint8_t> m_Picture;
 
@@ -104,4 +122,6 @@ private:
 
     mutable std::mutex m_AudioLock;
     std::deque<int16_t> m_AudioQueue;
+    size_t m_AudioFramesDecoded = 0;
+    bool m_SoundEnded = false;
 };

@@ -41,9 +41,10 @@ namespace
 
     const VexelMovieModuleTable kTable = {
         kMovieModuleVersion,
-        [](const char* location, char* error, size_t errorSize) {
-            return OpenWith([&](MovieFileDecoder& d, std::string& e) { return d.Open(location ? location : "", e); }, error,
-                            errorSize);
+        [](const char* location, int (*interrupt)(void*), void* interruptData, char* error, size_t errorSize) {
+            return OpenWith(
+                [&](MovieFileDecoder& d, std::string& e) { return d.Open(location ? location : "", e, interrupt, interruptData); },
+                error, errorSize);
         },
         [](const uint8_t* data, size_t size, char* error, size_t errorSize) {
             return OpenWith([&](MovieFileDecoder& d, std::string& e) { return d.OpenMemory(data, size, e); }, error, errorSize);
@@ -60,6 +61,8 @@ namespace
         [](const VexelMovie* movie) { return movie->decoder.DamagedPackets(); },
         [](VexelMovie* movie, int16_t* out, size_t frames) { return movie->decoder.TakeAudio(out, frames); },
         [](const VexelMovie* movie) { return movie->decoder.QueuedAudioFrames(); },
+        [](const VexelMovie* movie) { return int(movie->decoder.SoundEnded()); },
+        [](const VexelMovie* movie) { return movie->decoder.SoundLength(); },
     };
 }
 

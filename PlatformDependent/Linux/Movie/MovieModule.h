@@ -12,7 +12,7 @@ const int kMovieAudioChannels = 2;
 #define VEXEL_MOVIE_MODULE_FILE "libvexel_movie.so"
 #define VEXEL_MOVIE_MODULE_ENTRY "VexelMovieModule"
 // Raised whenever the table changes: a stale module is refused by it.
-const int kMovieModuleVersion = 1;
+const int kMovieModuleVersion = 2;
 
 extern "C" {
 typedef struct VexelMovie VexelMovie;
@@ -21,8 +21,10 @@ struct VexelMovieModuleTable
 {
     int version;
     // Null, with the reason written to error (at most errorSize bytes,
-    // terminated), when the movie has no picture to show.
-    VexelMovie* (*open)(const char* location, char* error, size_t errorSize);
+    // terminated), when the movie has no picture to show. Every wait while
+    // opening and reading asks interrupt (when not null) with interruptData
+    // whether to give up: non-zero ends the wait and fails the read.
+    VexelMovie* (*open)(const char* location, int (*interrupt)(void*), void* interruptData, char* error, size_t errorSize);
     // The bytes must outlive the movie.
     VexelMovie* (*openMemory)(const uint8_t* data, size_t size, char* error, size_t errorSize);
     void (*close)(VexelMovie* movie);
@@ -39,6 +41,10 @@ struct VexelMovieModuleTable
     // Any thread.
     size_t (*takeAudio)(VexelMovie* movie, int16_t* out, size_t frames);
     size_t (*queuedAudioFrames)(const VexelMovie* movie);
+    // Non-zero once the whole file was read: no more sound comes.
+    int (*soundEnded)(const VexelMovie* movie);
+    // Seconds of sound decoded since the start.
+    double (*soundLength)(const VexelMovie* movie);
 };
 
 typedef const VexelMovieModuleTable* (*VexelMovieModuleEntry)(void);

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -12,6 +13,16 @@ namespace
     int gTextureWidth = 0, gTextureHeight = 0; // powers of two holding the picture
     int gUploadedNumber = -1;
     const void* gUploadedFrom = nullptr;
+    // The size of the screen last drawn on, which touches are measured on.
+    int gDrawnWidth = 0, gDrawnHeight = 0;
+    // Touches that began on the stop mark.
+    std::set<uint64_t> gStopTouches;
+
+    // The control bar along the bottom and the square stop mark in it.
+    float ControlBarHeight(int height)
+    {
+        return std::max(4.0f, float(height) / 12.0f);
+    }
 
     int PowerOfTwoAtLeast(int v)
     {
@@ -84,9 +95,48 @@ MovieRect MoviePictureRect(int scalingMode, int movieWidth, int movieHeight, int
     return rect;
 }
 
+MovieRect MovieStopMarkRect(int width, int height)
+{
+    MovieRect rect;
+    if (width <= 0 || height <= 0)
+        return rect;
+    const float bar = ControlBarHeight(height);
+    // The whole bar's height and as far as the track begins: the mark
+    // itself is half the bar.
+    rect.x = 0.0f;
+    rect.y = float(height) - bar;
+    rect.width = std::min(float(width), bar);
+    rect.height = bar;
+    return rect;
+}
+
+bool DeliverTouchToMovieScreen(uint64_t touchID, int phase, float x, float y)
+{
+    const MovieScreenContent* content = gContent;
+    const MovieRect mark = MovieStopMarkRect(gDrawnWidth, gDrawnHeight);
+    const bool onMark = x >= mark.x && x < mark.x + mark.width && y >= mark.y && y < mark.y + mark.height;
+    if (phase == 0)
+    {
+        if (content == nullptr || content->controls != kMovieControlsFull || !onMark)
+            return false;
+        gStopTouches.insert(touchID);
+        return true;
+    }
+    if (gStopTouches.count(touchID) == 0)
+        return false;
+    if (phase == 3 || phase == 4)
+    {
+        gStopTouches.erase(touchID);
+        if (phase == 3 && onMark && content && content->controls == kMovieControlsFull && content->stopPressed)
+            content->stopPressed(content->stopPressedData);
+    }
+    return true;
+}
+
 void SetMovieScreenContent(const MovieScreenContent* content)
 {
     gContent = content;
+    gStopTouches.clear();
     if (content == nullptr)
         ReleaseTexture();
 }
@@ -102,6 +152,8 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
     if (content == nullptr || gGLES == nullptr || width <= 0 || height <= 0)
         return false;
     GLESFunctions& gl = *gGLES;
+    gDrawnWidth = width;
+    gDrawnHeight = height;
     if (gl.glBindFramebufferOES)
         gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
     gl.glViewport(0, 0, width, height);
@@ -191,7 +243,7 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
         {
             // A dark strip along the bottom, the time played in it, and the
             // stop mark (a square) at its left.
-            const float bar = std::max(4.0f, float(height) / 12.0f);
+            const float bar = ControlBarHeight(height);
             const float top = float(height) - bar;
             gl.glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
             DrawRect(gl, 0.0f, top, float(width), bar, width, height, nullptr);

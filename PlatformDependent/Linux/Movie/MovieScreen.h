@@ -44,6 +44,9 @@ struct MovieScreenContent
     int height = 0;
     int pictureNumber = 0; // a new number uploads the picture again
     float progress = 0.0f; // 0 to 1
+    // Called (on the main thread) when the full controls' stop mark is pressed.
+    void (*stopPressed)(void* data) = nullptr;
+    void* stopPressedData = nullptr;
 };
 
 // The movie on screen, or null. What it points at stays the caller's and
@@ -53,3 +56,12 @@ bool IsMovieOnScreen();
 // Draws into the framebuffer of width x height pixels; false (nothing drawn)
 // when no movie is up. The device's cached state is invalidated afterwards.
 bool DrawMovieScreen(unsigned framebuffer, int width, int height);
+
+// Where the full controls' stop mark can be pressed on a screen of width x
+// height: the left end of the control bar, around the mark drawn there.
+MovieRect MovieStopMarkRect(int width, int height);
+// A touch of the window (phase 0 began, 1 moved, 3 ended, 4 cancelled, at x,
+// y pixels from the top left of the screen the movie was last drawn on):
+// true when it belongs to the stop mark of the movie on screen. A touch that
+// begins and ends on the mark presses it.
+bool DeliverTouchToMovieScreen(uint64_t touchID, int phase, float x, float y);

@@ -3,16 +3,72 @@
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKit.h"
+#include "Runtime/Utilities/File.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace
 {
+    double gNetworkTimeout = kMovieNetworkTimeout;
+
+    bool StartsWith(const std::string& text, const char* prefix)
+    {
+        return text.compare(0, strlen(prefix), prefix) == 0;
+    }
+
+    bool IsNetworkLocation(const std::string& location)
+    {
+        return StartsWith(location, "http://") || StartsWith(location, "https://");
+    }
+
+    std::string TimeoutText()
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%g", gNetworkTimeout);
+        return text;
+    }
+
+    int64_t SteadyNanoseconds()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    // What FFmpeg asks at every wait of a network movie: a give-up flag the
+    // main thread sets (stop, quit, the open's time-out on the engine's
+    // clock) and, while the main thread itself reads, a deadline.
+    struct NetworkWait
+    {
+        std::atomic<bool> abort{false};
+        std::atomic<int64_t> deadline{0}; // steady nanoseconds; 0: none
+        std::atomic<bool> timedOut{false};
+
+        static int Interrupt(void* data)
+        {
+            NetworkWait* wait = static_cast<NetworkWait*>(data);
+            if (wait->abort.load())
+                return 1;
+            const int64_t deadline = wait->deadline.load();
+            if (deadline != 0 && SteadyNanoseconds() > deadline)
+            {
+                wait->timedOut = true;
+                return 1;
+            }
+            return 0;
+        }
+    };
     // A movie decoded here and shown over the game. Its clock is the time the
     // host's run loop hands Update (the engine's clock), moved on only while
-    // playing, so a fixed-step run shows the same pictures every time.
+    // playing, so a fixed-step run shows the same pictures every time. The
+    // sound follows the same clock: its stream starts at the update that
+    // starts the clock, holds the decoded sound only (it waits rather than
+    // fill with silence), and the movie ends when both its pictures and its
+    // sound have run out.
     class DecodedMovie : public MoviePlayer
     {
     public:
@@ -22,9 +78,16 @@ namespace
                 m_Screen.backgroundColor[i] = options.backgroundColor[i];
             m_Screen.scalingMode = options.scalingMode;
             m_Screen.controls = MovieControlsFor(options.controlMode, options.presented);
+            m_Screen.stopPressed = &DecodedMovie::StopMarkPressed;
+            m_Screen.stopPressedData = this;
+            m_Location = ResolveMovieLocation(options.url);
         }
         ~DecodedMovie() override
         {
+            // Quitting (or a context gone) ends a wait for the network at once.
+            m_Wait.abort = true;
+            if (m_Opener.joinable())
+                m_Opener.join();
             StopSound();
             if (m_OnScreen)
                 SetMovieScreenContent(nullptr);
@@ -32,19 +95,17 @@ namespace
 
         void Play() override
         {
+            m_WantPlay = true;
             if (!m_Decoder || m_Finished)
                 return;
             m_Playing = true;
             m_HasLastTime = false;
             m_OnScreen = true;
             SetMovieScreenContent(&m_Screen);
-            StartSound();
-            if (m_Channel)
-                if (AudioKitSystem* system = GetAudioSystem())
-                    system->ChannelSetPaused(m_Channel, false);
         }
         void Pause() override
         {
+            m_WantPlay = false;
             m_Playing = false;
             if (m_Channel)
                 if (AudioKitSystem* system = GetAudioSystem())
@@ -54,6 +115,7 @@ namespace
         {
             m_StopRequested = true;
             m_Playing = false;
+            m_Wait.abort = true;
         }
 
         void Update(double now) override
@@ -62,7 +124,35 @@ namespace
             if (!m_Preloaded)
             {
                 m_Preloaded = true;
-                Preload();
+                Preload(now);
+                return;
+            }
+            if (m_Opener.joinable())
+            {
+                if (!m_OpenDone.load())
+                {
+                    if (m_StopRequested)
+                        m_Wait.abort = true;
+                    else if (now - m_OpenStart >= gNetworkTimeout)
+                    {
+                        m_Wait.timedOut = true;
+                        m_Wait.abort = true;
+                    }
+                    return;
+                }
+                m_Opener.join();
+                if (m_StopRequested)
+                {
+                    Finish(std::string());
+                    return;
+                }
+                if (m_Wait.timedOut)
+                {
+                    // Given up, even if the answer came as the time ran out.
+                    m_OpenedDecoder.reset();
+                    m_OpenError = "The movie " + m_Options.url + " could not be opened: no answer within " + TimeoutText() + " s";
+                }
+                Opened(std::move(m_OpenedDecoder), m_OpenError);
                 return;
             }
             if (m_Finished)
@@ -72,30 +162,106 @@ namespace
                 Finish(std::string());
                 return;
             }
+            if (m_ExitRequested)
+            {
+                // The stop mark ends the movie as the done button does.
+                m_ExitRequested = false;
+                if (m_Options.presented)
+                {
+                    m_Finished = true;
+                    m_Events.MovieDidExitFullscreen();
+                }
+                else
+                    Finish(std::string());
+                return;
+            }
             if (m_Playing)
             {
+                AudioKitSystem* system = GetAudioSystem();
+                const bool starting = !m_HasLastTime;
                 if (m_HasLastTime && now > m_LastTime)
                     m_MovieTime += now - m_LastTime;
                 m_LastTime = now;
                 m_HasLastTime = true;
-                m_Decoder->DecodeUntil(m_MovieTime);
+                DecodeUntil(m_MovieTime);
+                if (m_Wait.timedOut)
+                {
+                    Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
+                    return;
+                }
                 m_Screen.picture = m_Decoder->Picture();
                 m_Screen.pictureNumber = m_Decoder->PictureNumber();
                 if (m_Length > 0.0)
                     m_Screen.progress = float(std::min(1.0, m_MovieTime / m_Length));
-                if (AudioKitSystem* system = GetAudioSystem())
+                if (system)
+                {
+                    // The mix is brought up to now before the sound starts
+                    // (or resumes): its first sample is then heard at this
+                    // update's time, the movie clock's start.
+                    if (starting)
+                    {
+                        system->Update();
+                        StartSound();
+                    }
                     system->Update();
-                if (m_Decoder->Ended(m_MovieTime))
+                }
+                if (m_Decoder->Ended(m_MovieTime) && SoundPlayed())
                     Finish(std::string());
             }
         }
 
     private:
-        void Preload()
+        static std::string ResolveMovieLocation(const std::string& url)
+        {
+            // Names relative to the data folder, which the player keeps as
+            // its current folder (the process's own never changes).
+            if (url.empty() || IsNetworkLocation(url) || StartsWith(url, "file://") || IsAbsoluteFilePath(url))
+                return url;
+            return PathToAbsolutePath(url);
+        }
+
+        static void StopMarkPressed(void* data)
+        {
+            static_cast<DecodedMovie*>(data)->m_ExitRequested = true;
+        }
+
+        void DecodeUntil(double time)
+        {
+            if (m_Network)
+                m_Wait.deadline = SteadyNanoseconds() + int64_t(gNetworkTimeout * 1e9);
+            m_Decoder->DecodeUntil(time);
+            m_Wait.deadline = 0;
+        }
+
+        void Preload(double now)
         {
             auto decoder = std::make_unique<MovieDecoder>();
+            m_Network = IsNetworkLocation(m_Location);
+            if (m_Network)
+            {
+                // A server may accept and never answer: the wait goes to a
+                // thread of its own, which the time-out, a stop or quitting
+                // end; the game's frames go on meanwhile.
+                m_OpenStart = now;
+                m_Opener = std::thread([this, decoder = decoder.release()]() mutable {
+                    std::unique_ptr<MovieDecoder> opening(decoder);
+                    std::string error;
+                    if (opening->Open(m_Location, error, &NetworkWait::Interrupt, &m_Wait))
+                        m_OpenedDecoder = std::move(opening);
+                    m_OpenError = error;
+                    m_OpenDone = true;
+                });
+                return;
+            }
             std::string error;
-            if (!decoder->Open(m_Options.url, error))
+            if (!decoder->Open(m_Location, error))
+                decoder.reset();
+            Opened(std::move(decoder), error);
+        }
+
+        void Opened(std::unique_ptr<MovieDecoder> decoder, const std::string& error)
+        {
+            if (!decoder)
             {
                 m_Failed = true;
                 // The presented player has no preload event: its finish says why.
@@ -112,8 +278,9 @@ namespace
             m_Screen.picture = m_Decoder->Picture();
             m_Screen.pictureNumber = m_Decoder->PictureNumber();
             // The presented player plays once loaded; the driven one waits
-            // for its context to hear the preload.
-            if (m_Options.presented)
+            // for its context to hear the preload (a play asked for while
+            // the network was still answering counts).
+            if (m_Options.presented || m_WantPlay)
                 Play();
             else
                 m_Events.MoviePreloadDidFinish(std::string());
@@ -132,8 +299,18 @@ namespace
             m_Events.MoviePlayBackDidFinish(error);
         }
 
-        // The sound goes through the audio kit as a stream the decoder feeds;
-        // while nothing is decoded yet it hears silence.
+        // The sound on the movie's clock has reached the end of what the
+        // file holds (at once for a movie without sound or audio).
+        bool SoundPlayed() const
+        {
+            if (m_Sound == nullptr)
+                return true;
+            return m_Decoder->SoundEnded() && m_MovieTime >= m_Decoder->SoundLength();
+        }
+
+        // The sound goes through the audio kit as a stream the decoder feeds,
+        // a whole block at a time: while the decoder has less, the stream
+        // waits; only the end of the sound is padded with silence.
         static int FeedSound(AudioKitSound* sound, void* data, unsigned bytes)
         {
             void* user = nullptr;
@@ -141,13 +318,28 @@ namespace
             DecodedMovie* movie = static_cast<DecodedMovie*>(user);
             int16_t* out = static_cast<int16_t*>(data);
             const size_t frames = bytes / (sizeof(int16_t) * kMovieAudioChannels);
-            const size_t got = movie && movie->m_Decoder ? movie->m_Decoder->TakeAudio(out, frames) : 0;
+            if (movie == nullptr || !movie->m_Decoder)
+                return kAudioErrNotReady;
+            MovieDecoder& decoder = *movie->m_Decoder;
+            const bool ended = decoder.SoundEnded();
+            if (decoder.QueuedAudioFrames() < frames && !ended)
+                return kAudioErrNotReady;
+            const size_t got = decoder.TakeAudio(out, frames);
+            if (got == 0)
+                return kAudioErrNotReady;
             memset(out + got * kMovieAudioChannels, 0, (frames - got) * sizeof(int16_t) * kMovieAudioChannels);
             return kAudioOK;
         }
         void StartSound()
         {
-            if (m_Sound || !m_Decoder->HasAudio())
+            if (m_Sound)
+            {
+                if (m_Channel)
+                    if (AudioKitSystem* system = GetAudioSystem())
+                        system->ChannelSetPaused(m_Channel, false);
+                return;
+            }
+            if (!m_Decoder->HasAudio())
                 return;
             AudioKitSystem* system = GetAudioSystem();
             if (system == nullptr)
@@ -183,6 +375,7 @@ namespace
 
         MovieOptions m_Options;
         MoviePlayerEvents& m_Events;
+        std::string m_Location;
         std::unique_ptr<MovieDecoder> m_Decoder;
         MovieScreenContent m_Screen;
         AudioKitSound* m_Sound = nullptr;
@@ -193,10 +386,21 @@ namespace
         bool m_HasLastTime = false;
         bool m_Preloaded = false;
         bool m_Playing = false;
+        bool m_WantPlay = false;
         bool m_StopRequested = false;
+        bool m_ExitRequested = false;
         bool m_Failed = false;
         bool m_Finished = false;
         bool m_OnScreen = false;
+
+        // A network movie opening on its own thread.
+        bool m_Network = false;
+        NetworkWait m_Wait;
+        std::thread m_Opener;
+        std::atomic<bool> m_OpenDone{false};
+        double m_OpenStart = 0.0;
+        std::unique_ptr<MovieDecoder> m_OpenedDecoder;
+        std::string m_OpenError;
     };
 
     class DecodedMovieBackend : public MovieBackend
@@ -207,6 +411,11 @@ namespace
             return new DecodedMovie(options, events);
         }
     };
+}
+
+void SetMovieNetworkTimeout(double seconds)
+{
+    gNetworkTimeout = seconds > 0.0 ? seconds : kMovieNetworkTimeout;
 }
 
 MovieBackend& GetPlatformMovieBackend()
