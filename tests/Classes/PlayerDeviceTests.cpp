@@ -1190,8 +1190,9 @@ TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)
         {
             EXPECT_FALSE(shown);
             EXPECT_EQ((std::vector<std::string>{"pause: True",
-                                                "The movie " + url + " cannot be played: its index is at the end of the file and the "
-                                                                     "server cannot send parts of a file to reach it",
+                                                "The movie " + url +
+                                                    " cannot be played: the server cannot seek in it (it sends no parts of files), "
+                                                    "and this movie must be read out of order, as when its index is at its end",
                                                 "pause: False"}),
                       TakeLines());
         }

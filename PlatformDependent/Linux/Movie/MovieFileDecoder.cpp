@@ -145,7 +145,8 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
 {
     std::string url = location;
     AVDictionary* options = nullptr;
-    if (StartsWith(location, "http://") || StartsWith(location, "https://"))
+    m_Network = StartsWith(location, "http://") || StartsWith(location, "https://");
+    if (m_Network)
         av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
     else
     {
@@ -202,17 +203,32 @@ bool MovieFileDecoder::OpenMemory(const uint8_t* data, size_t size, std::string&
     return Start("in memory", error);
 }
 
+bool MovieFileDecoder::CannotSeek(const std::string& name, std::string& error) const
+{
+    // A server without byte ranges can only send the file from its start:
+    // a movie that must be read out of order (its index after its pictures)
+    // looks damaged through it, although it is whole.
+    if (!m_Network || m_Format == nullptr || m_Format->pb == nullptr || (m_Format->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return false;
+    error = "The movie " + name +
+            " cannot be played: the server cannot seek in it (it sends no parts of files), and this movie must be read "
+            "out of order, as when its index is at its end";
+    return true;
+}
+
 bool MovieFileDecoder::Start(const std::string& name, std::string& error)
 {
     if (avformat_find_stream_info(m_Format, nullptr) < 0)
     {
-        error = "The movie " + name + " is damaged: its streams cannot be read";
+        if (!CannotSeek(name, error))
+            error = "The movie " + name + " is damaged: its streams cannot be read";
         return false;
     }
     m_VideoStream = av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_VideoStream < 0)
     {
-        error = "The movie " + name + " has no pictures to show";
+        if (!CannotSeek(name, error))
+            error = "The movie " + name + " has no pictures to show";
         return false;
     }
     AVStream* video = m_Format->streams[m_VideoStream];
@@ -224,6 +240,8 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     }
     m_Width = m_Video->width;
     m_Height = m_Video->height;
+    if ((m_Width <= 0 || m_Height <= 0) && CannotSeek(name, error))
+        return false;
     if (m_Width <= 0 || m_Height <= 0 || m_Width > kMaxMovieSide || m_Height > kMaxMovieSide)
     {
         error = "The movie " + name + " is damaged: its pictures are " + std::to_string(m_Width) + " x " +
@@ -269,7 +287,8 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     DecodeUntil(0.0);
     if (m_PictureNumber == 0)
     {
-        error = "The movie " + name + " is damaged: no picture in it can be decoded";
+        if (!CannotSeek(name, error))
+            error = "The movie " + name + " is damaged: no picture in it can be decoded";
         return false;
     }
     return true;

@@ -70,6 +70,9 @@ public:
 
 private:
     bool Start(const std::string& name, std::string& error);
+    // The error for a network movie whose server cannot seek, where the
+    // movie would otherwise be taken for damaged; false for other inputs.
+    bool CannotSeek(const std::string& name, std::string& error) const;
     bool DecodeNextPicture();
     void ReadPacket();
     void SendVideo(AVPacket* packet);
@@ -111,6 +114,7 @@ private:
     // The latest time of a packet read, from the first picture.
     double m_ReadTime = 0.0;
     int m_Damaged = 0;
+    bool m_Network = false;
     std::vector<uint8_t> m_Picture;
 
     // In memory.
