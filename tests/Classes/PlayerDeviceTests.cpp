@@ -1137,6 +1137,45 @@ TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
     }
 }
 
+TEST_F(PlayerMovies, AServerThatStopsSendingWhileTheMoviePlaysEndsItWithTheError)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 60000u);
+    // The first 40000 bytes (the first second or so), then nothing.
+    LoopbackHttpServer server([&whole](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.headers = {{"Content-Type", "application/octet-stream"}};
+        response.body = whole;
+        response.holdAfter = 40000;
+        return response;
+    });
+    SetMovieNetworkTimeout(0.3); // in real time while the main thread reads
+    const std::string url = server.Url("/stalls.mkv");
+    MoviePlayerContext movie;
+    movie.InitAndPlay(url, kBlack, 2, 0, false);
+    bool shown = false;
+    double longestTick = 0.0;
+    const auto began = std::chrono::steady_clock::now();
+    while (MoviePlayerContext::IsPlaying() && Seconds(began) < 20.0)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        // Engine time stands nearly still until the open (on its thread) is done.
+        Step(shown ? 0.05 : 0.001);
+        longestTick = std::max(longestTick, Seconds(before));
+        shown = shown || IsMovieOnScreen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    SetMovieNetworkTimeout(0.0);
+    server.Resume();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_LT(longestTick, 2.0) << "a read waited past the time-out";
+    EXPECT_EQ((std::vector<std::string>{"pause: True", "The movie " + url + " stopped: no data came within 0.3 s", "pause: False"}),
+              TakeLines());
+}
+
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)
 {
     SetMovieBackend(nullptr);
