@@ -24,7 +24,7 @@
 #include <limits>
 #include <set>
 
-namespace
+inline namespace damaged_file_tests
 {
 struct DamagedFiles : ::testing::Test
 {

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-namespace
+inline namespace garbage_collect_shared_assets_tests
 {
 // Managed wrappers without a managed runtime: a handle names a target that
 // a full collection clears unless a "script" holds it or the handle is strong.
