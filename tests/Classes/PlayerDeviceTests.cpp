@@ -45,7 +45,7 @@
 
 extern char** environ;
 
-namespace
+inline namespace player_device_tests
 {
     namespace fs = std::filesystem;
 
@@ -142,7 +142,7 @@ TEST(PlayerDevice, AHeadlessRunWritesTheScriptsScreenshotToTheDocumentsFolder)
     fs::remove_all(home);
 }
 
-namespace
+inline namespace player_device_tests
 {
     std::mutex gLock;
     std::vector<std::string> gLines;
@@ -416,7 +416,7 @@ TEST_F(PlayerMovies, AMovieThatEndsByItselfTakesItsCancelViewAlong)
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     std::string gLoggedAt;
     LogPreprocessCallback gPreviousPreprocess = nullptr;
@@ -539,7 +539,7 @@ TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
     SetScreenshotHooks(ScreenshotHooks());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // A port nothing listens on: taken from the system, then let go.
     int DeadLoopbackPort()
@@ -697,7 +697,7 @@ TEST(MovieDecoding, ScalingModesAndControlModesPlaceThePictureAndPickTheOverlay)
     EXPECT_EQ(kMovieControlsFull, MovieControlsFor(2, true));
 }
 
-namespace
+inline namespace player_device_tests
 {
     // The surface as the display would show it, top row first.
     std::vector<uint8_t> ReadSurface(int& width, int& height)
@@ -847,7 +847,7 @@ TEST_F(PlayerMovies, ADamagedOrMissingMovieIsRefusedWithItsErrorAndTheGameResume
               TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // The player's modules looked for in an empty folder while it lives.
     struct ModulesMissing
@@ -911,7 +911,7 @@ TEST_F(PlayerMovies, WithoutItsModuleAMovieIsRefusedAndAPageGoesToTheSystemBrows
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // What the dynamic loader maps for a program or module, as ldd lists it.
     std::string LinkedLibraries(const std::string& file)
