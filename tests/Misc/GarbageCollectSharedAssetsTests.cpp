@@ -32,6 +32,7 @@ const ScriptingObjectBindings kFakeBindings = {
     [](UInt32 h) { return gHandles.count(h) ? gHandles[h].target : nullptr; },
     [](UInt32 h) { gHandles.erase(h); },
     [](void*) {},
+    nullptr, nullptr, nullptr,
 };
 
 void FullCollection()
