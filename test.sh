@@ -3,10 +3,27 @@
 # the script-side test programs and the player's checks again under
 # AddressSanitizer + UndefinedBehaviorSanitizer. Each phase's
 # time is printed as it ends ("== test.sh: <phase> <seconds> s"), which is
-# what tools/ci-time.sh reports.
+# what tools/ci-time.sh reports. A build that prints a compiler warning
+# (C++ or C#) fails the run once the tests have run: the build prints none,
+# so a new one is not lost among old ones.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+warned=()
+build_log=$(mktemp) warnings=$(mktemp)
+trap 'rm -f "$build_log" "$warnings"' EXIT
+
+# build PRESET: builds the preset and keeps the warnings it printed (a unit
+# compiled again, or replayed from the compiler cache, prints its own anew).
+build() {
+  cmake --build --preset "$1" -j "$jobs" 2>&1 | tee "$build_log"
+  local count
+  count=$(grep -cE 'warning( CS[0-9]+)?:' "$build_log" || true)
+  if [ "$count" -gt 0 ]; then
+    warned+=("the $1 build printed $count warnings")
+    grep -E 'warning( CS[0-9]+)?:' "$build_log" >>"$warnings"
+  fi
+}
 
 phase_start=$SECONDS
 phase_done() {
@@ -18,7 +35,7 @@ tools/setup.sh
 phase_done "setup"
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
+build default
 phase_done "default-build"
 ctest --preset default -j "$jobs"
 phase_done "default-tests"
@@ -31,3 +48,8 @@ if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
   phase_done "asan-tests"
 fi
 echo "== test.sh: total $SECONDS s"
+if [ ${#warned[@]} -gt 0 ]; then
+  printf '== test.sh: FAILED: %s, and must print none\n' "${warned[@]}"
+  head -n 20 "$warnings"
+  exit 1
+fi

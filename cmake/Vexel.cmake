@@ -9,6 +9,11 @@ include(GoogleTest)
 # that a call would silently pick), or that defines a macro or opens a
 # namespace for the rest of its file. Both presets build this way, so the
 # suite tests what the player runs.
+# In a batch a source is an included file: a class it defines outside any
+# namespace (a test's class, which derives from its fixture) may not hold or
+# derive from a file-local type. Such types sit in an inline namespace named
+# after their source (`inline namespace camera_tests`) rather than an
+# anonymous one: as visible as before, but with no internal linkage.
 set(VEXEL_UNITY_ALONE
   Classes/iPhone_GlesSupport.cpp
   External/shading/ShaderBuild.cpp

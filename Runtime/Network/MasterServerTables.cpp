@@ -180,7 +180,7 @@ void WriteQueryTable(NetBitStream& out, const QueryTable& table)
         for (const TableRowCell& cell : row.cells)
         {
             out.WriteU32(cell.column);
-            WriteCellValue(out, cell.value, cell.column < table.columns.size() ? table.columns[cell.column].type : kCellNumeric);
+            WriteCellValue(out, cell.value, cell.column < table.columns.size() ? table.columns[cell.column].type : uint8_t(kCellNumeric));
         }
     }
 }

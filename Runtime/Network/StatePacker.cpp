@@ -47,15 +47,14 @@ bool StatePacker::ReadFlag()
     return flag;
 }
 
+// A flag is one bit of its own (SerializeBool), never one of these values.
 namespace
 {
-    void WriteValue(NetBitStream& s, const bool& v) { s.WriteBit(v); }
     void WriteValue(NetBitStream& s, const uint8_t& v) { s.WriteU8(v); }
     void WriteValue(NetBitStream& s, const uint32_t& v) { s.WriteU32(v); }
     void WriteValue(NetBitStream& s, const int32_t& v) { s.WriteI32(v); }
     void WriteValue(NetBitStream& s, const float& v) { s.WriteFloat(v); }
     void WriteValue(NetBitStream& s, const NetworkViewID& v) { v.Write(s); }
-    bool ReadValue(NetBitStream& s, bool& v) { return s.ReadBit(v); }
     bool ReadValue(NetBitStream& s, uint8_t& v) { return s.ReadU8(v); }
     bool ReadValue(NetBitStream& s, uint32_t& v) { return s.ReadU32(v); }
     bool ReadValue(NetBitStream& s, int32_t& v) { return s.ReadI32(v); }

@@ -342,7 +342,10 @@ bool SynthesizeSoundRecipe(const std::string& text, const std::string& file, Sou
 std::vector<uint8_t> WriteWaveFile(const SoundSamples& sound)
 {
     std::vector<uint8_t> bytes;
-    auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
+    auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(s[i]));
+    };
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
             bytes.push_back(uint8_t(v >> (8 * i)));

@@ -15,7 +15,7 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Support/EngineClasses.h"
 
-namespace
+inline namespace animation_binding_tests
 {
 struct BindingClock : TimeSource
 {

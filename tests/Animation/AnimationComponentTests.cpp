@@ -18,7 +18,7 @@
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/LogCapture.h"
 
-namespace
+inline namespace animation_component_tests
 {
 struct TestClock : TimeSource
 {

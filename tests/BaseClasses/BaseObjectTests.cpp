@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/DynamicBitset.h"
 #include "tests/BaseClasses/ObjectTestSupport.h"
 
-namespace
+inline namespace base_object_tests
 {
 struct ObjectRegistryTest : ::testing::Test
 {
@@ -207,7 +207,7 @@ TEST_F(ObjectRegistryTest, NamedObjectKeepsItsStringOnEqualName)
     DestroySingleObject(o);
 }
 
-namespace
+inline namespace base_object_tests
 {
 int gInitCalls[2];
 void FirstInit() { ++gInitCalls[0]; }
@@ -288,7 +288,7 @@ TEST(DynamicBitset, ResizeKeepsBitsFillsNewOnesAndClearsTheTail)
     EXPECT_EQ(32u, b.count());
 }
 
-namespace
+inline namespace base_object_tests
 {
 // A managed runtime double: handles are indexes into a table of targets.
 struct FakeScripting
@@ -308,7 +308,7 @@ TEST_F(ObjectRegistryTest, ManagedWrapperBindingThroughTheRuntimeSeam)
     FakeScripting::Handles().assign(1, nullptr);
     FakeScripting::Log().clear();
     ScriptingObjectBindings bindings = {&FakeScripting::Weak, &FakeScripting::Strong, &FakeScripting::Target,
-                                        &FakeScripting::Free, &FakeScripting::Clear};
+                                        &FakeScripting::Free, &FakeScripting::Clear, nullptr, nullptr, nullptr};
     SetScriptingObjectBindings(&bindings);
     int wrapper = 0;
     Object* o = Object::CreateObjectFromClassID(18, 0, nullptr, kCreateLocked);

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "tests/BaseClasses/EngineTestClasses.h"
 
-namespace
+inline namespace behaviour_tests
 {
 typedef std::vector<std::string> Strings;
 

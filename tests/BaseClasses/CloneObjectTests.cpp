@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace clone_object_tests
 {
 typedef std::vector<std::string> Strings;
 
@@ -173,7 +173,7 @@ TEST_F(Cloning, DescendantsKeepTheirOwnActiveFlag)
 {
     Node root = MakeNode("Root", nullptr);
     Node hidden = MakeNode("Hidden", root.transform);
-    Node shown = MakeNode("Shown", root.transform);
+    MakeNode("Shown", root.transform);
     AddTraced<TraceBehaviour>(*hidden.go, "hidden");
     hidden.go->Deactivate(0);
     root.go->Deactivate(0);

@@ -7,7 +7,7 @@
 using Vexel::Component;
 using Vexel::GameObject;
 
-namespace
+inline namespace game_object_tests
 {
 struct GameObjectTest : ::testing::Test
 {
@@ -241,7 +241,7 @@ TEST_F(GameObjectTest, SupportedMessagesFollowComponentsAndActivation)
     EXPECT_TRUE(TakeCalls().empty());
 }
 
-namespace
+inline namespace game_object_tests
 {
 std::vector<SInt32> gAvailable;
 int gAddedClass = 0;

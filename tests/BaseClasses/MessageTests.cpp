@@ -5,7 +5,7 @@
 #include "tests/BaseClasses/ObjectTestSupport.h"
 #include "tests/Support/FreshProcess.h"
 
-namespace
+inline namespace message_tests
 {
 struct MessageTest : ::testing::Test
 {
@@ -17,7 +17,7 @@ struct MessageTest : ::testing::Test
 };
 } // namespace
 
-namespace
+inline namespace message_tests
 {
 void NumberMessagesBeforeAnyNotificationManager()
 {

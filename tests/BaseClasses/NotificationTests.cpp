@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "tests/BaseClasses/EngineTestClasses.h"
 
-namespace
+inline namespace notification_tests
 {
 std::map<Object*, std::string>& Labels();
 
@@ -68,7 +68,7 @@ TEST_F(NotificationTest, EveryReceiverOfTheTargetIsTold)
     DestroySingleObject(r2);
 }
 
-namespace
+inline namespace notification_tests
 {
 NotificationManager* gManager;
 Object* gSecond;

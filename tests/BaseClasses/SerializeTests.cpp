@@ -14,7 +14,7 @@
 using Vexel::Component;
 using Vexel::GameObject;
 
-namespace
+inline namespace serialize_tests
 {
 typedef std::vector<uint8_t> Bytes;
 

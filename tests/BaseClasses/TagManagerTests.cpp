@@ -6,7 +6,7 @@
 
 void InitializeClass_TagManager();
 
-namespace
+inline namespace tag_manager_tests
 {
     struct Logged { std::string message; int mode; int object; };
     std::vector<Logged> gLogged;

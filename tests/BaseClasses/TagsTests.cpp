@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace tags_tests
 {
     struct Logged { std::string message; int mode; int object; };
     std::vector<Logged> gLogged;

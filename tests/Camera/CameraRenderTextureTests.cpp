@@ -13,7 +13,7 @@
 
 // Cameras on the headless context: an off-screen camera fills a render
 // texture that an on-screen camera of greater depth then draws.
-namespace
+inline namespace camera_render_texture_tests
 {
 const int kScreen = 128;
 

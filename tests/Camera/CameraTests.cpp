@@ -19,7 +19,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
-namespace
+inline namespace camera_tests
 {
 // The recording device and a render manager with a 320 x 480 window.
 class CameraTest : public DeviceTest
@@ -243,7 +243,7 @@ TEST(CameraUtil, PixelRoundingAndIdentityPlanes)
     }
 }
 
-namespace
+inline namespace camera_tests
 {
 std::vector<std::string> gCameraMessages;
 bool gDisableOnPreRender = false;
@@ -262,7 +262,7 @@ void RecordCameraMessage(void* receiver, int messageID, MessageData&)
 }
 } // namespace
 
-namespace
+inline namespace camera_tests
 {
 struct OneRenderRenderer : IntermediateRenderer
 {

@@ -31,7 +31,7 @@
 void RegisterClass_Flare();
 void RegisterClass_LensFlare();
 
-namespace
+inline namespace flare_tests
 {
 const int kSize = 64;
 

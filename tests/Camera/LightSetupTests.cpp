@@ -10,7 +10,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
-namespace
+inline namespace light_setup_tests
 {
 class LightSetupTest : public LightTest
 {

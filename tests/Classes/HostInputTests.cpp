@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace host_input_tests
 {
     // One GUI behaviour that writes down every input event it gets.
     struct OneBehaviour : GUIScriptCalls

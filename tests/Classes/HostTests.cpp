@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace host_tests
 {
     std::vector<std::string>& Lines()
     {

@@ -52,7 +52,7 @@
 
 extern char** environ;
 
-namespace
+inline namespace player_device_tests
 {
     namespace fs = std::filesystem;
 
@@ -149,7 +149,7 @@ TEST(PlayerDevice, AHeadlessRunWritesTheScriptsScreenshotToTheDocumentsFolder)
     fs::remove_all(home);
 }
 
-namespace
+inline namespace player_device_tests
 {
     std::mutex gLock;
     std::vector<std::string> gLines;
@@ -423,7 +423,7 @@ TEST_F(PlayerMovies, AMovieThatEndsByItselfTakesItsCancelViewAlong)
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     std::string gLoggedAt;
     LogPreprocessCallback gPreviousPreprocess = nullptr;
@@ -546,7 +546,7 @@ TEST_F(PlayerMovies, AScreenshotAskedForWhilePausedWaitsForAPresentedFrame)
     SetScreenshotHooks(ScreenshotHooks());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // A port nothing listens on: taken from the system, then let go.
     int DeadLoopbackPort()
@@ -704,7 +704,7 @@ TEST(MovieDecoding, ScalingModesAndControlModesPlaceThePictureAndPickTheOverlay)
     EXPECT_EQ(kMovieControlsFull, MovieControlsFor(2, true));
 }
 
-namespace
+inline namespace player_device_tests
 {
     // The surface as the display would show it, top row first.
     std::vector<uint8_t> ReadSurface(int& width, int& height)
@@ -854,7 +854,7 @@ TEST_F(PlayerMovies, ADamagedOrMissingMovieIsRefusedWithItsErrorAndTheGameResume
               TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // The centre pixel of the screen is white: the beeps movie marks each
     // beep with white pictures.
@@ -1303,7 +1303,7 @@ TEST_F(PlayerMovies, WithoutItsModuleAMovieIsRefusedAndAPageGoesToTheSystemBrows
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
-namespace
+inline namespace player_device_tests
 {
     // What the dynamic loader maps for a program or module, as ldd lists it.
     std::string LinkedLibraries(const std::string& file)

@@ -9,7 +9,7 @@
 #include "tests/Dynamics/PhysicsTestSupport.h"
 #include "tests/Utilities/LogCapture.h"
 
-namespace
+inline namespace character_controller_tests
 {
     int gMadeHitObjects = 0;
     void* CountingMaker(CharacterController&, const ControllerHitRecord& record)

@@ -8,7 +8,7 @@
 #include "tests/Dynamics/PhysicsTestSupport.h"
 #include "tests/Utilities/LogCapture.h"
 
-namespace
+inline namespace collider_tests
 {
     struct PhysicsCollider : PhysicsFixture, ::testing::Test
     {

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace
+inline namespace joint_tests
 {
     struct PhysicsHinge : PhysicsFixture, ::testing::Test
     {

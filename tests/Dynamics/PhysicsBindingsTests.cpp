@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace physics_bindings_tests
 {
     class PhysicsBindings : public ::testing::Test
     {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace physics_kit_joint_tests
 {
     struct BreakLog : public KitUserNotify
     {
@@ -221,7 +221,7 @@ TEST_F(KitFixture, ReleasingAnActorLeavesItsJointBrokenAndBadDescriptorsAreRefus
     EXPECT_EQ(errors.errors.size(), 3u);
 }
 
-namespace
+inline namespace physics_kit_joint_tests
 {
     struct ControllerFixture : KitFixture
     {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace physics_kit_tests
 {
     struct ContactLog : public KitContactReport
     {
@@ -473,7 +473,7 @@ TEST_F(PhysicsKit, BoxesPiledAndMovedBetweenStepsAreMetWhereTheyAre)
     EXPECT_TRUE(met);
 }
 
-namespace
+inline namespace physics_kit_tests
 {
     // Lets a pair through when one of its boxes belongs to a body (group 2).
     struct BodyPairsOnly : public btOverlapFilterCallback

@@ -5,7 +5,7 @@
 #include "tests/Misc/ManagerSerialization.h"
 #include "tests/Support/MemorySerializedFile.h"
 
-namespace
+inline namespace physics_manager_file_tests
 {
     struct PhysicsManagerFile : PhysicsFixture, ::testing::Test
     {

@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+inline namespace imgui_render_tests
 {
 const int kWidth = 320, kHeight = 240;
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-namespace
+inline namespace imgui_tests
 {
 bool SameRect(const Rectf& a, const Rectf& b)
 {

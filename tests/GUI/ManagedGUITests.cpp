@@ -23,7 +23,7 @@
 #include <cmath>
 #include <memory>
 
-namespace
+inline namespace managed_gui_tests
 {
     struct TextureDraw
     {
@@ -361,7 +361,7 @@ TEST_F(ManagedGUI, EmptyGroupsMeasureTheirPaddingAndScrollGroupsStaySmall)
 // ---------------------------------------------------------------------------
 // Sliders, scroll views, GUILayout, windows, text
 
-namespace
+inline namespace managed_gui_tests
 {
     std::string ManagedGUIRun(const char* fixture, const char* method) { return ManagedGUITestRun(fixture, method); }
     std::string Widgets(const char* method) { return ManagedGUIRun("GUIWidgetFixtures", method); }

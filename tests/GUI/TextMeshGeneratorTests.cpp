@@ -6,7 +6,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "tests/Support/EngineClasses.h"
 
-namespace
+inline namespace text_mesh_generator_tests
 {
     // A grid font: every glyph 10 wide (wider for 'W'), lines 20 apart, and
     // blanks 1, and one kerning pair ('A', 'V') of -3.

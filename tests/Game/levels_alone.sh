@@ -3,7 +3,9 @@
 # frames on fresh preferences: the player exits 0 and its log has no error
 # and no exception. The start-up level is the game's own start; every other
 # level gets a start-up file of the game's global settings and that level's
-# objects (level_alone.py), beside the game's other built files.
+# objects (level_alone.py), beside the game's other built files. Every
+# level file of the content must have had its run: a level list that came
+# back short (or empty) fails.
 #   levels_alone.sh PLAYER DATA_TOOL DATA CONTENT SOURCE_DIR SCRATCH
 set -u
 player=$1 tool=$2 data=$(cd "$3" && pwd) content=$(cd "$4" && pwd) src=$5 scratch=$6
@@ -24,13 +26,14 @@ run() { # NAME DATA_FOLDER
 rm -rf "$scratch" && mkdir -p "$scratch"
 run Startup "$data"
 index=0
-for level in $(python3 - "$content/mainData.json" <<'PY'
+levels=$(python3 - "$content/mainData.json" <<'PY'
 import json, sys
 for o in json.load(open(sys.argv[1])):
     if o["class"] == "BuildSettings":
         print(" ".join(o["levels"][1:]))
 PY
-); do
+) || { echo "levels alone: the level list could not be read from $content/mainData.json"; fail=1; }
+for level in $levels; do
   dir="$scratch/$level"
   mkdir -p "$dir/content" "$dir/Data"
   # The game's built files, with a start-up file of this level's own (and
@@ -47,5 +50,11 @@ PY
   run "$level" "$dir/Data"
   index=$((index + 1))
 done
+# The start-up level and one more for each of the content's level files.
+expected=$(($(find "$content" -maxdepth 1 -name 'level[0-9]*.json' | wc -l) + 1))
+if [ $count -ne $expected ]; then
+  echo "levels alone: $count levels ran, but the content has $expected (the start-up level and its level files)"
+  fail=1
+fi
 [ $fail -eq 0 ] && echo "levels alone: $count levels passed"
 exit $fail

@@ -3,7 +3,7 @@
 #include "tests/GfxDevice/DeviceFixture.h"
 #include <cstring>
 
-namespace
+inline namespace textures_gles_tests
 {
 // Pixel data handed to glTexImage2D, kept beside the recorded call text.
 struct UploadCapture
@@ -210,7 +210,7 @@ TEST_F(TextureUploadTest, SetTextureParamsFilters)
 // ---------------------------------------------------------------------------
 // Render surfaces
 
-namespace
+inline namespace textures_gles_tests
 {
 class RenderSurfaceTest : public DeviceTest
 {
@@ -306,7 +306,7 @@ TEST(NextPowerOfTwoTest, Values)
     EXPECT_EQ(256, NextPowerOfTwo(256));
 }
 
-namespace
+inline namespace textures_gles_tests
 {
 GLenum gPendingError = GL_NO_ERROR;
 void RefuseS3TC(GLenum, GLint, GLenum internal, GLsizei, GLsizei, GLint, GLsizei, const void*)

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+inline namespace compressed_decoder_oracle_tests
 {
 class CompressedOracleTest : public ::testing::Test
 {

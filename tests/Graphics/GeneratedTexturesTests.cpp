@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace
+inline namespace generated_textures_tests
 {
 class GeneratedTexturesTest : public ::testing::Test
 {

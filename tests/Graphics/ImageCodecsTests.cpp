@@ -13,7 +13,7 @@
 
 // Fixtures are encoded here with the libraries themselves (no device: the
 // decoders fill the texture's memory; uploads need none).
-namespace
+inline namespace image_codecs_tests
 {
 std::vector<uint8_t> EncodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels)
 {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace lightmap_settings_tests
 {
 class LightmapSettingsTest : public DeviceTest
 {

@@ -14,7 +14,7 @@
 
 // Render textures and the temporary-buffer pool on the headless context's
 // framebuffer objects.
-namespace
+inline namespace render_texture_tests
 {
 const int kScreen = 128;
 

@@ -16,7 +16,7 @@
 // Textures on the real (llvmpipe) GL of the headless context: the GPU's own
 // ETC decoder is the oracle for ours (DXT: CompressedDecoderOracleTests, its
 // GL ES 1 context refuses DXT), and uploaded textures are drawn and read back.
-namespace
+inline namespace texture_render_tests
 {
 const int kSize = 128;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace
+inline namespace texture_tests
 {
 // Texture names the recording GL has "made": glIsTexture answers from it.
 std::set<GLuint>& MadeTextures()
@@ -264,7 +264,7 @@ TEST_F(TextureTest, SameFilterTwiceMakesNoGLCall)
     DestroySingleObject(t);
 }
 
-namespace
+inline namespace texture_tests
 {
 struct FakeEnvironment : TextureEnvironmentUser
 {
@@ -371,7 +371,7 @@ TEST_F(TextureTest, DamagedStoredSizesKeepNoData)
 // ---------------------------------------------------------------------------
 // Loaded-texture queue
 
-namespace
+inline namespace texture_tests
 {
 std::vector<std::pair<Texture2D*, bool>>& ObservedUploads()
 {

@@ -49,7 +49,7 @@ public:
 };
 IMPLEMENT_CLASS_HAS_INIT(TransformListener)
 
-namespace
+inline namespace transform_tests
 {
 void StartEngineCore()
 {
@@ -565,7 +565,7 @@ TEST_F(TransformTest, CheckConsistencyBreaksALoopOfFathers)
     EXPECT_EQ(&b->GetRoot(), a);
 }
 
-namespace
+inline namespace transform_tests
 {
 using TransferTest::WriteObject;
 } // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace gui_event_manager_tests
 {
     struct FakeBehaviour
     {

@@ -8,7 +8,7 @@
 
 void InitializeClass_InputManager();
 
-namespace
+inline namespace input_manager_tests
 {
     class InputTest : public ::testing::Test
     {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace camera_bindings_tests
 {
     class CameraBindings : public ::testing::Test
     {

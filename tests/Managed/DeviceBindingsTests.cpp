@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+inline namespace device_bindings_tests
 {
     struct KeyboardRecord
     {

@@ -20,7 +20,7 @@
 
 #include <cstring>
 
-namespace
+inline namespace object_bindings_tests
 {
     class ObjectBindings : public ::testing::Test
     {
@@ -173,7 +173,7 @@ TEST_F(ObjectBindings, MouseButtonsOutsideTheKeyCodesAreNeverPressed)
     DestroySingleObject(input);
 }
 
-namespace
+inline namespace object_bindings_tests
 {
     class OneTouchDevice : public DeviceServices
     {
@@ -198,7 +198,7 @@ TEST_F(ObjectBindings, TouchesAndTiltComeFromTheDevice)
     SetDeviceServices(nullptr);
 }
 
-namespace
+inline namespace object_bindings_tests
 {
     std::string Required(const char* className)
     {

@@ -34,7 +34,7 @@
 #include <cmath>
 #include <memory>
 
-namespace
+inline namespace rendering_bindings_tests
 {
     void StartEngineObjectsOnce()
     {
@@ -205,7 +205,7 @@ TEST_F(RenderingBindings, LightColourAndTheLevelsFogAndAmbientLight)
     DestroySingleObject(settings);
 }
 
-namespace
+inline namespace rendering_bindings_tests
 {
     struct DrawCall
     {
@@ -266,7 +266,7 @@ TEST_F(RenderingBindings, DrawTextureHandsTheRecordToTheGUIUnlessARectangleIsNot
 
 // Bone IDs are taken as the script holds them: a destroyed bone keeps its
 // ID, a null one is 0.
-namespace
+inline namespace rendering_bindings_tests
 {
     std::vector<int> gBoneIDs;
     void RecordBones(SkinnedMeshRenderer& skin)

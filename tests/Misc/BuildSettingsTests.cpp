@@ -25,7 +25,7 @@ TEST(BuildSettings, NumericVersionTable)
         EXPECT_LT(GetNumericVersion(ordered[i - 1]), GetNumericVersion(ordered[i])) << ordered[i];
 }
 
-namespace
+inline namespace build_settings_tests
 {
     class BuildSettingsTest : public ::testing::Test
     {

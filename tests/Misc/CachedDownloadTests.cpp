@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-namespace
+inline namespace cached_download_tests
 {
     // The transfers and the loop's container stage, as the host and the
     // player loop turn them each frame, until the condition holds.

@@ -15,7 +15,7 @@
 #include <ftw.h>
 #include <unistd.h>
 
-namespace
+inline namespace caching_tests
 {
     const SInt32 kNow = 1800000000;
     const SInt32 kDay = 86400;

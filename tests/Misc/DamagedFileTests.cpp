@@ -24,7 +24,7 @@
 #include <limits>
 #include <set>
 
-namespace
+inline namespace damaged_file_tests
 {
 struct DamagedFiles : ::testing::Test
 {
@@ -429,7 +429,7 @@ TEST_F(DamagedFiles, DelayedDestructionOfAGameObjectTakesItsComponentsAndChildre
         EXPECT_EQ(nullptr, FindObjectByInstanceID(id)) << id;
 }
 
-namespace
+inline namespace damaged_file_tests
 {
 // Damaged levels loaded as the player loads them, each followed by another
 // level: the switch destroys the world and frees what nothing uses, which is

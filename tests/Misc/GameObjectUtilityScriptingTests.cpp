@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace game_object_utility_scripting_tests
 {
 struct ScriptObjectOperations : ::testing::Test
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+inline namespace game_object_utility_tests
 {
 typedef std::vector<std::string> Strings;
 
@@ -324,7 +324,7 @@ TEST_F(ComponentUtility, RemovalOfARequiredScriptDependsOnHowManyStay)
 // ---------------------------------------------------------------------------
 // Destruction
 
-namespace
+inline namespace game_object_utility_tests
 {
 struct Node
 {

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-namespace
+inline namespace garbage_collect_shared_assets_tests
 {
 // Managed wrappers without a managed runtime: a handle names a target that
 // a full collection clears unless a "script" holds it or the handle is strong.
@@ -32,6 +32,7 @@ const ScriptingObjectBindings kFakeBindings = {
     [](UInt32 h) { return gHandles.count(h) ? gHandles[h].target : nullptr; },
     [](UInt32 h) { gHandles.erase(h); },
     [](void*) {},
+    nullptr, nullptr, nullptr,
 };
 
 void FullCollection()

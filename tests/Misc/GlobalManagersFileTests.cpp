@@ -22,7 +22,7 @@ void InitializeClass_TagManager();
 void InitializeClass_BuildSettings();
 void InitializeClass_QualitySettings();
 
-namespace
+inline namespace global_managers_file_tests
 {
     // One of each settings manager, made from code, with the process-wide tag
     // tables and the preferences (waking the quality settings reads them)

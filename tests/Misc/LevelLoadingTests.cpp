@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <map>
 
-namespace
+inline namespace level_loading_tests
 {
 typedef std::vector<std::string> Strings;
 

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
+inline namespace player_prefs_tests
 {
     class PlayerPrefsTest : public ::testing::Test
     {

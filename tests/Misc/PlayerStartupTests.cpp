@@ -25,7 +25,7 @@ enum
     ClassID_QuitListener = 193,
 };
 
-namespace
+inline namespace player_startup_tests
 {
     std::vector<std::string>& Heard()
     {
@@ -51,7 +51,7 @@ namespace
 
 IMPLEMENT_CLASS_HAS_INIT(QuitListener)
 
-namespace
+inline namespace player_startup_tests
 {
     void RegisterTestClasses() { RegisterClass_QuitListener(); }
 

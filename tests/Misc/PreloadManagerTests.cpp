@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace preload_manager_tests
 {
 typedef std::vector<std::string> Strings;
 

@@ -6,7 +6,7 @@
 
 void InitializeClass_PlayerSettings();
 
-namespace
+inline namespace project_settings_tests
 {
     class PlayerSettingsTest : public ::testing::Test
     {

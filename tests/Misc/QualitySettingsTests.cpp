@@ -8,7 +8,7 @@
 
 void InitializeClass_QualitySettings();
 
-namespace
+inline namespace quality_settings_tests
 {
     std::vector<std::pair<int, int>> gAniso;
     std::vector<std::pair<int, bool>> gTextureLimit;

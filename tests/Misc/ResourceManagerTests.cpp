@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-namespace
+inline namespace resource_manager_tests
 {
 struct BuiltinResources : ::testing::Test
 {

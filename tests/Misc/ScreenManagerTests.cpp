@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace screen_manager_tests
 {
     struct Rect { int x, y, w, h; };
     std::vector<Rect> gWindowRects;
@@ -121,7 +121,7 @@ TEST_F(ScreenManagerTest, SleepTimeoutSwitchesTheIdleTimer)
     EXPECT_EQ(60, screen.GetCurrentResolution().refreshRate);
 }
 
-namespace
+inline namespace screen_manager_tests
 {
     // Records the cursor calls the bookkeeping makes; the cursor shows what
     // `shown` says.

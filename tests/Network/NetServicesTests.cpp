@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace
+inline namespace net_services_tests
 {
     struct Services
     {

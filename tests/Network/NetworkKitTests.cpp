@@ -8,7 +8,7 @@
 #include "Runtime/Network/Kit/NetPeer.h"
 #include "tests/Support/LogCapture.h"
 
-namespace
+inline namespace network_kit_tests
 {
     std::vector<uint8_t> Bytes(const NetBitStream& s) { return {s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()}; }
 }
@@ -124,7 +124,7 @@ TEST(NetKit, MalformedRPCPacketsAreRefusedWithAReason)
     EXPECT_EQ(calls, 1);
 }
 
-namespace
+inline namespace network_kit_tests
 {
     // Two ENet peers on 127.0.0.1; every wait is a bounded number of polls.
     struct LoopbackPair : ::testing::Test

@@ -19,7 +19,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/MemorySerializedFile.h"
 
-namespace
+inline namespace network_manager_tests
 {
     double gNow = 0.0;
     double TestClock() { return gNow; }
@@ -374,7 +374,7 @@ TEST_F(ManagerWithMemoryPeer, GroupMasksAndKitRefusals)
     }
 }
 
-namespace
+inline namespace network_manager_tests
 {
     // Two managers over the real kit on 127.0.0.1.
     bool Pump(NetworkManager& a, NetworkManager& b, const std::function<bool()>& done)

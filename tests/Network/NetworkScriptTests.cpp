@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "tests/Mono/ScriptComponentFixture.h"
 
-namespace
+inline namespace network_script_tests
 {
     NetPeer* MakeMemoryPeer() { return new MemoryNetPeer(); }
 

@@ -32,7 +32,7 @@ TEST(Ping, ChecksumOfTheRFCExampleAndTheEchoRequest)
     EXPECT_EQ(IcmpChecksum(request, 64), 0);
 }
 
-namespace
+inline namespace ping_tests
 {
     struct FakeCalls : PingSystemCalls
     {

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
-namespace
+inline namespace awake_from_load_queue_tests
 {
 std::vector<std::pair<int32_t, int>>& Woken()
 {

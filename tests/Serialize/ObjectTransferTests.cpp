@@ -12,7 +12,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/File.h"
 
-namespace
+inline namespace object_transfer_tests
 {
 enum
 {
@@ -74,7 +74,7 @@ void SampleNode::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_SERIALIZE(SampleBase)
 IMPLEMENT_OBJECT_SERIALIZE(SampleNode)
 
-namespace
+inline namespace object_transfer_tests
 {
 template<class T>
 Object* Produce(BaseAllocator* allocator, ObjectCreationMode mode)

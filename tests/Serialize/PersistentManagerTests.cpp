@@ -17,7 +17,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Support/LogCapture.h"
 
-namespace
+inline namespace persistent_manager_tests
 {
 enum
 {
@@ -63,7 +63,7 @@ void TestAsset::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 
-namespace
+inline namespace persistent_manager_tests
 {
 Object* ProduceTestAsset(BaseAllocator* allocator, ObjectCreationMode mode)
 {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+inline namespace serialized_file_object_tests
 {
     // A class ID that nothing registers.
     const int kUnregisteredClassID = 199;

@@ -6,7 +6,7 @@
 using Shading::PropertySheet;
 using Shading::TexEnv;
 
-namespace
+inline namespace shader_runtime_tests
 {
     class ShadingTest : public DeviceTest
     {

@@ -24,6 +24,9 @@
 # that other checkouts' test runs on the machine use too).
 # --expect-failure turns the result round for the runner's own tests: it
 # passes only when the run fails with a reason containing REASON.
+# A sanitizer's report in the player's output fails the check in any case,
+# an expected failure included: a sanitizer ends the player with the same
+# status 1 that an expected refusal has.
 set -uo pipefail
 player="" data="" frames="" scratch="" name="scene" input="" golden_frames=() goldens=() compare="" expect="" repeat=0 restart=0 step=0.016666667 size=480x320 lock=""
 while [ $# -gt 0 ]; do
@@ -57,6 +60,7 @@ if [ -n "$lock" ]; then
 fi
 
 reasons=()
+sanitizer_reports=()
 home="$scratch.data-home"
 # judge RUN KEEP_HOME
 judge() {
@@ -73,6 +77,13 @@ judge() {
   (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
   local status=$?
   [ $status -eq 0 ] || reasons+=("the player exited with status $status")
+  local report
+  report=$(grep -aE 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "$out" | head -n 5)
+  if [ -n "$report" ]; then
+    sanitizer_reports+=("a sanitizer reported (see $out):
+$report")
+    reasons+=("${sanitizer_reports[@]: -1}")
+  fi
 
   # Check components: each one that started must have logged its summary.
   local summaries passed=0 failed=0 expected=0
@@ -154,6 +165,11 @@ $(head -n 20 "$scratch/repeat.diff")")
 fi
 
 if [ -n "$expect" ]; then
+  if [ ${#sanitizer_reports[@]} -gt 0 ]; then
+    echo "FAILED: scene $name: a sanitizer report fails it, whatever failure was expected (\"$expect\"):"
+    printf '  %s\n' "${sanitizer_reports[@]}"
+    exit 1
+  fi
   if [ ${#reasons[@]} -eq 0 ]; then
     echo "FAILED: scene $name passed, but it must fail with \"$expect\""
     exit 1

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+inline namespace mesh_importer_tests
 {
 class MeshImportTest : public ::testing::Test
 {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+inline namespace serialized_file_writer_tests
 {
     class WriterTest : public WriterTestAssetFixture
     {

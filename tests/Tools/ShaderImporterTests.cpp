@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+inline namespace shader_importer_tests
 {
 class ShaderImporterTest : public ::testing::Test
 {
@@ -70,7 +70,7 @@ TEST_F(ShaderImporterTest, ShaderTextIsImportedAndBrokenTextNeverShips)
     EXPECT_NE(errors[0].find("cannot read the shader text"), std::string::npos) << errors[0];
 }
 
-namespace
+inline namespace shader_importer_tests
 {
 const char kMaterialContent[] = R"([
   {"class": "Shader", "id": 1, "import": {"source": "Shaders/Tinted.shader"}},

@@ -19,7 +19,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+inline namespace texture_importer_tests
 {
 std::vector<uint8_t> EncodeJPEG(int width, int height, const std::vector<uint8_t>& rgb)
 {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+inline namespace file_tests
 {
     // A fresh folder per test; the current directory points into it so
     // relative paths are exercised too.
@@ -148,7 +148,7 @@ TEST_F(FileTest, LockedFileIsReportedInsideFolders)
     EXPECT_FALSE(IsFileOrFolderLocked("not-there"));
 }
 
-namespace
+inline namespace file_tests
 {
     std::string gTestRoot;
     std::string TestBundle() { return gTestRoot + "/App"; }
@@ -231,7 +231,7 @@ TEST(Strings, Table)
     EXPECT_EQ(0, StringToInt("abc"));
 }
 
-namespace
+inline namespace file_tests
 {
     struct Located
     {

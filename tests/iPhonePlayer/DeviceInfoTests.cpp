@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace device_info_tests
 {
     namespace fs = std::filesystem;
 

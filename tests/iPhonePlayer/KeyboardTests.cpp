@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace keyboard_tests
 {
     struct RecordingBackend : TextInputBackend
     {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+inline namespace native_message_queue_tests
 {
     struct Delivered
     {

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
+inline namespace platform_www_tests
 {
     struct Download
     {
@@ -163,7 +163,7 @@ TEST(PlatformWWW, AClosedPortFinishesWithAnError)
     EXPECT_EQ(d.www->GetSize(), 0);
 }
 
-namespace
+inline namespace platform_www_tests
 {
     // A TLS server whose certificate nobody vouches for: made and signed by
     // itself, in memory, for this run only.
@@ -267,7 +267,7 @@ TEST(PlatformWWW, TheLastReleaseDuringATransferLeavesTheConnectionToCancelItself
 }
 
 // The rest drives a download's events directly, in chunks the test chooses.
-namespace
+inline namespace platform_www_tests
 {
     struct FakeConnection : HttpConnection
     {
@@ -426,7 +426,7 @@ TEST_F(ScriptedDownload, EventsAfterTheLastReleaseOnlyCancel)
     events->DidFailWithError(connection, "late");
 }
 
-namespace
+inline namespace platform_www_tests
 {
     bool gStreamEnded = false;
     struct EndRecordingStream : WebStreamDecompressor

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace touch_input_tests
 {
     // Nothing listens: queued events stay in the queue for the test to read.
     struct NoScripts : GUIScriptCalls

@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-namespace
+inline namespace physics_kit
 {
     // Every sub-step is at most this long: one long step lets a fast body
     // pass through a thin plate before the collision is seen.

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-namespace
+inline namespace gui_element_tests
 {
 // Screen-space elements on the recording device, with a built-in resources
 // file that holds only the GUI texture shader.
@@ -185,7 +185,7 @@ TEST_F(GUIElementTest, DrawTextureRefusesANullTexture)
     EXPECT_TRUE(capture.Contains("DrawGUITexture: texture is null"));
 }
 
-namespace
+inline namespace gui_element_tests
 {
 // A grid font with a 128-texel-wide texture: 8 texels per cell.
 struct GridFontFixture

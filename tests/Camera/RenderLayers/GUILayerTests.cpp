@@ -39,7 +39,7 @@ void RecordingGUIElement::Transfer(TransferFunction& transfer)
 IMPLEMENT_CLASS(RecordingGUIElement)
 IMPLEMENT_OBJECT_SERIALIZE(RecordingGUIElement)
 
-namespace
+inline namespace gui_layer_tests
 {
 class GUILayerTest : public DeviceTest
 {

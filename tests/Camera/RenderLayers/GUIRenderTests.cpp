@@ -32,7 +32,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+inline namespace gui_render_tests
 {
 const int kWidth = 320, kHeight = 480;
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+inline namespace batch_renderer_tests
 {
 struct BatchRendererTest : ::testing::Test
 {

@@ -20,7 +20,7 @@
 
 using Vexel::Material;
 
-namespace
+inline namespace render_loop_tests
 {
 std::vector<std::string>& Draws()
 {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
+inline namespace skinned_mesh_headless_tests
 {
 const int kSize = 64;
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <random>
 
-namespace
+inline namespace skinned_mesh_tests
 {
 // Every test runs on a device over the recording GL table (no context): the
 // renderer's buffer lives in client memory, so skins are plain bytes.
@@ -377,7 +377,7 @@ TEST_F(SkinnedMeshTest, PathTableChoosesKernelsOnlyForTheirRecords)
     }
 }
 
-namespace
+inline namespace skinned_mesh_tests
 {
 // A strip of n vertices with random 4-bone influences over three bones, its
 // renderer drawn once with position, normal and uv, the bones posed.

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace
+inline namespace mesh_batching_headless_tests
 {
 const int kSize = 64;
 

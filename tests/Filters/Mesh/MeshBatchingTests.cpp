@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+inline namespace mesh_batching_tests
 {
 // A mesh of `vertices` vertices (position, normal, uv) drawn as triangles
 // over consecutive vertices, or as one strip of `indices` indices.

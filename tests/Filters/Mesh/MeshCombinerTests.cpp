@@ -1,7 +1,7 @@
 #include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "tests/Filters/Mesh/MeshFixture.h"
 
-namespace
+inline namespace mesh_combiner_tests
 {
 class MeshCombinerTest : public MeshTest
 {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+inline namespace mesh_headless_tests
 {
 const int kSize = 64;
 

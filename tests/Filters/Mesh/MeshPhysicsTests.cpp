@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
+inline namespace mesh_physics_tests
 {
 // Records what reaches the physics kit; a "mesh" is the index of its cook.
 class RecordingCooker : public PhysicsMeshCooker

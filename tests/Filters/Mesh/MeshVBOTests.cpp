@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace
+inline namespace mesh_vbo_tests
 {
 // A mesh on the recording device: its buffer is a real GLES buffer whose GL
 // calls land in gl.calls.

@@ -5,7 +5,7 @@
 #include "tests/Utilities/LogCapture.h"
 #include <gtest/gtest.h>
 
-namespace
+inline namespace font_tests
 {
 class FontTest : public ::testing::Test
 {

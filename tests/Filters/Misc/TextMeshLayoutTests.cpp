@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
+inline namespace text_mesh_layout_tests
 {
 class TextMeshLayoutTest : public ::testing::Test
 {

@@ -1,6 +1,6 @@
 #include "tests/Filters/Particles/ParticleTestSupport.h"
 
-namespace
+inline namespace particle_animator_tests
 {
     struct Animator : ParticleFixture
     {

@@ -4,7 +4,7 @@
 #include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "tests/Support/LogCapture.h"
 
-namespace
+inline namespace particle_emitter_tests
 {
     struct Emitter : ParticleFixture
     {

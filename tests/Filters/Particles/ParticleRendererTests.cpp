@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace
+inline namespace particle_renderer_tests
 {
     // A 100 x 100 window, a camera at the origin and an emitter with a
     // renderer whose particles the tests place themselves.

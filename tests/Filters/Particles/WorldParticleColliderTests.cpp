@@ -1,7 +1,7 @@
 #include "tests/Filters/Particles/ParticleTestSupport.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 
-namespace
+inline namespace world_particle_collider_tests
 {
     // A wall whose face is the plane x = 1.5, and a collider game object.
     struct ParticleCollider : ParticleFixture

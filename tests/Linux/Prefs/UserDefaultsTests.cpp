@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
+inline namespace user_defaults_tests
 {
     std::vector<std::string> gErrors;
     void Record(const std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)

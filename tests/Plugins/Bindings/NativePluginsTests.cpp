@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+inline namespace native_plugins_tests
 {
     namespace fs = std::filesystem;
     using nlohmann::json;

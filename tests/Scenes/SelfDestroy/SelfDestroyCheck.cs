@@ -23,28 +23,73 @@ public class GoneInStart : MonoBehaviour
     void Update() { Debug.LogError("GoneInStart: Update ran on a destroyed component"); }
 }
 
-// Added after the frame's start calls ran, so that the GUI pass, the camera's
-// render-object callbacks or its image filter reach each one before its
-// Start: the engine runs Start there, and must not touch the component after
-// Start destroyed it.
+// Added while the camera renders (AddWhileRendering), after the frame's last
+// delayed-call pass: the camera's render-object callbacks, its image filter
+// or the GUI pass at the frame's end reaches each one first and runs its
+// Start there; the engine must not touch the component after Start destroyed
+// it. Each notes where its Start ran, so the check sees that the path was
+// taken.
 public class GoneInStartBeforeGUI : MonoBehaviour
 {
-    void Start() { DestroyImmediate(this); }
+    public static string startedAt;
+    void Start() { startedAt = AddWhileRendering.Now(); DestroyImmediate(this); }
     void OnGUI() { Debug.LogError("GoneInStartBeforeGUI: OnGUI ran after Start destroyed the component"); }
 }
 
 public class GoneInStartBeforeRenderObject : MonoBehaviour
 {
-    void Start() { DestroyImmediate(this); }
+    public static string startedAt;
+    void Start() { startedAt = AddWhileRendering.Now(); DestroyImmediate(this); }
     void OnRenderObject() { Debug.LogError("GoneInStartBeforeRenderObject: OnRenderObject ran after Start destroyed the component"); }
 }
 
 public class GoneInStartBeforeRenderImage : MonoBehaviour
 {
-    void Start() { DestroyImmediate(this); }
+    public static string startedAt;
+    void Start() { startedAt = AddWhileRendering.Now(); DestroyImmediate(this); }
     void OnRenderImage(RenderTexture source, RenderTexture destination)
     {
         Debug.LogError("GoneInStartBeforeRenderImage: OnRenderImage ran after Start destroyed the component");
+    }
+}
+
+// On the camera: adds the components above once, while the camera renders
+// (the render-object and image-filter ones before its culling, the GUI one
+// after its render), when no delayed-call pass comes before the frame's end.
+public class AddWhileRendering : MonoBehaviour
+{
+    static bool s_Rendering;
+    public static string addedAt;
+    bool m_AddedForRender;
+    bool m_AddedForGUI;
+
+    // The frame (by its time) and whether the camera has begun rendering
+    // in it: the frame's delayed-call passes all come before that.
+    public static string Now()
+    {
+        return Time.time.ToString("R", System.Globalization.CultureInfo.InvariantCulture)
+            + (s_Rendering ? " while rendering" : " before rendering");
+    }
+
+    void Update() { s_Rendering = false; }
+
+    void OnPreCull()
+    {
+        s_Rendering = true;
+        if (m_AddedForRender)
+            return;
+        m_AddedForRender = true;
+        addedAt = Now();
+        gameObject.AddComponent(typeof(GoneInStartBeforeRenderObject));
+        gameObject.AddComponent(typeof(GoneInStartBeforeRenderImage));
+    }
+
+    void OnPostRender()
+    {
+        if (m_AddedForGUI)
+            return;
+        m_AddedForGUI = true;
+        gameObject.AddComponent(typeof(GoneInStartBeforeGUI));
     }
 }
 
@@ -103,16 +148,12 @@ public class SelfDestroyCheck : SceneCheck
         if (camera == null)
             yield break;
         yield return Frames(2);
-        // A coroutine step runs after the frame's start calls: the next
-        // Start these get is the one the GUI and render passes run.
-        Component[] early = {
-            camera.AddComponent(typeof(GoneInStartBeforeGUI)),
-            camera.AddComponent(typeof(GoneInStartBeforeRenderObject)),
-            camera.AddComponent(typeof(GoneInStartBeforeRenderImage)),
-        };
-        foreach (Component c in early)
-            Check(c != null, "a component added to the camera");
+        camera.AddComponent(typeof(AddWhileRendering));
         yield return Frames(2);
+        Check(AddWhileRendering.addedAt != null, "the components were added while the camera rendered");
+        CheckEqual(AddWhileRendering.addedAt, GoneInStartBeforeRenderObject.startedAt, "Start ran from the render-object callbacks, in the frame the component was added");
+        CheckEqual(AddWhileRendering.addedAt, GoneInStartBeforeRenderImage.startedAt, "Start ran from the image filter, in the frame the component was added");
+        CheckEqual(AddWhileRendering.addedAt, GoneInStartBeforeGUI.startedAt, "Start ran from the GUI pass, in the frame the component was added");
         CheckEqual(null, camera.GetComponent(typeof(GoneInStartBeforeGUI)), "the component destroyed in Start before its OnGUI");
         CheckEqual(null, camera.GetComponent(typeof(GoneInStartBeforeRenderObject)), "the component destroyed in Start before its OnRenderObject");
         CheckEqual(null, camera.GetComponent(typeof(GoneInStartBeforeRenderImage)), "the component destroyed in Start before its OnRenderImage");
