@@ -136,7 +136,7 @@ TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
     EXPECT_FALSE(script.Load(path, error));
     EXPECT_EQ(path + ":2: tilt takes finite x y z in g", error);
     EXPECT_FALSE(script.Load(path + ".missing", error));
-    EXPECT_EQ(path + ".missing: cannot be read", error);
+    EXPECT_EQ(path + ".missing: cannot be read: No such file or directory", error);
 }
 
 TEST(InputScriptFeed, EventsOfAFrameGoInFileOrderAndLaterOnesWait)

@@ -103,9 +103,10 @@ inline namespace player_device_tests
 
     std::string DeviceLine(const std::string& log)
     {
+        // The line that starts with "device: " ("no sound device: ..." is another).
         std::smatch match;
-        std::regex line("device: [^\n]*");
-        return std::regex_search(log, match, line) ? match.str() : std::string();
+        std::regex line("(?:^|\n)(device: [^\n]*)");
+        return std::regex_search(log, match, line) ? match.str(1) : std::string();
     }
 }
 

@@ -145,8 +145,9 @@ static void ServeAClientPlayer()
     EXPECT_GE(Count(client, "Received state update for view ID SceneID: 2 "), 2u);
     // The rocket's two views (reliable delta) took their initial state, then
     // updates; an update before the initial state, or one cut short, is an error.
-    EXPECT_GE(Count(client, "Received state update for view ID AllocatedID: 0\n"), 2u);
+    // (Allocated IDs start at 1: 0 stands for no view.)
     EXPECT_GE(Count(client, "Received state update for view ID AllocatedID: 1\n"), 2u);
+    EXPECT_GE(Count(client, "Received state update for view ID AllocatedID: 2\n"), 2u);
     EXPECT_EQ(Count(client, "no initial state has ever been sent"), 0u);
     EXPECT_EQ(Count(client, "cut short"), 0u);
     EXPECT_EQ(manager->GetPlayerCount(), 0);
