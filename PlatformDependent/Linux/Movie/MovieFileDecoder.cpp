@@ -329,6 +329,14 @@ void MovieFileDecoder::ReadPacket()
     av_packet_unref(m_Packet);
 }
 
+void MovieFileDecoder::SendQueuedVideo()
+{
+    AVPacket* packet = m_VideoPackets.front();
+    m_VideoPackets.pop_front();
+    SendVideo(packet);
+    av_packet_free(&packet);
+}
+
 void MovieFileDecoder::SendVideo(AVPacket* packet)
 {
     const int sent = avcodec_send_packet(m_Video, packet);
@@ -436,12 +444,7 @@ bool MovieFileDecoder::DecodeNextPicture()
         if (received == AVERROR(EAGAIN))
         {
             if (!m_VideoPackets.empty())
-            {
-                AVPacket* packet = m_VideoPackets.front();
-                m_VideoPackets.pop_front();
-                SendVideo(packet);
-                av_packet_free(&packet);
-            }
+                SendQueuedVideo();
             else if (!m_InputEnded)
                 ReadPacket();
             else if (!m_VideoFlushed)
@@ -466,12 +469,7 @@ bool MovieFileDecoder::DecodeNextPicture()
         if (m_VideoFlushed)
             m_VideoEnded = true;
         else if (!m_VideoPackets.empty())
-        {
-            AVPacket* packet = m_VideoPackets.front();
-            m_VideoPackets.pop_front();
-            SendVideo(packet);
-            av_packet_free(&packet);
-        }
+            SendQueuedVideo();
         else if (!m_InputEnded)
             ReadPacket();
         else

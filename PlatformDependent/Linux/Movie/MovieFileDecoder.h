@@ -76,6 +76,8 @@ private:
     bool DecodeNextPicture();
     void ReadPacket();
     void SendVideo(AVPacket* packet);
+    // The oldest picture packet read ahead while the sound was filled.
+    void SendQueuedVideo();
     void ReadAhead(double time);
     // Null flushes the decoder and the resampler at the input's end.
     void DecodeAudio(AVPacket* packet);
