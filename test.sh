@@ -42,7 +42,7 @@ phase_done "default-tests"
 
 if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
-  cmake --build --preset asan -j "$jobs"
+  build asan
   phase_done "asan-build"
   ctest --preset asan -j "$jobs"
   phase_done "asan-tests"
