@@ -297,6 +297,17 @@ inline namespace player_device_tests
             s_Clock.now += seconds;
             s_Controller->Repaint();
         }
+        // Ticks of 0.05 s until the movie ends (60 at most): whether one showed it.
+        static bool PlaysToItsEndOnScreen()
+        {
+            bool shown = false;
+            for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+            {
+                Step(0.05);
+                shown = shown || IsMovieOnScreen();
+            }
+            return shown;
+        }
         static void Touch(uint64_t id, int phase)
         {
             GetPlayerInput().Finger(id, phase, 0.5f, 0.5f);
@@ -978,13 +989,7 @@ TEST_F(PlayerMovies, ARelativeNameIsTakenFromTheDataFolder)
         SCOPED_TRACE(presented ? "presented" : "driven");
         std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
         movie->InitAndPlay("relative-intro.mkv", kBlack, 2, 0, false);
-        bool shown = false;
-        for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
-        {
-            Step(0.05);
-            shown = shown || IsMovieOnScreen();
-        }
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(PlaysToItsEndOnScreen());
         EXPECT_EQ(kPauseAndResume, TakeLines());
         Step(2.0);
     }
@@ -1294,13 +1299,7 @@ TEST_F(PlayerMovies, WithoutItsModuleAMovieIsRefusedAndAPageGoesToTheSystemBrows
     // Found again, the module plays the next movie.
     MoviePlayerContext movie;
     movie.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 0, 0, false);
-    bool shown = false;
-    for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
-    {
-        Step(0.05);
-        shown = shown || IsMovieOnScreen();
-    }
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(PlaysToItsEndOnScreen());
     EXPECT_EQ(kPauseAndResume, TakeLines());
 }
 
