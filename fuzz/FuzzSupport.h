@@ -6,6 +6,8 @@
 #include "tests/Support/EngineClasses.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 inline void PrepareFuzzTarget(bool registerClasses)
 {
@@ -17,4 +19,35 @@ inline void PrepareFuzzTarget(bool registerClasses)
     SetLogConsoleStreams(null, null);
     if (registerClasses)
         RegisterEngineClassesOnce();
+}
+
+// A folder of the target's own for the files it reads its inputs from, made
+// at the first call: memory-backed when there is one, as every input is
+// written (and some synced). Empty when none could be made.
+inline const std::string& FuzzScratchFolder(const char* name)
+{
+    static std::string folder;
+    if (folder.empty())
+    {
+        for (const char* root : {"/dev/shm", "/tmp"})
+        {
+            std::string path = std::string(root) + "/vexel-" + name + "-fuzz-XXXXXX";
+            if (mkdtemp(path.data()))
+            {
+                folder = path;
+                break;
+            }
+        }
+    }
+    return folder;
+}
+
+// The input as the whole of a file; false when it cannot be written.
+inline bool WriteFuzzFile(const std::string& path, const void* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
 }

@@ -29,26 +29,12 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     PrepareFuzzTarget(false);
-    static std::string folder;
+    const std::string& folder = FuzzScratchFolder("store");
     if (folder.empty())
-    {
-        char path[] = "/dev/shm/vexel-store-fuzz-XXXXXX";
-        char fallback[] = "/tmp/vexel-store-fuzz-XXXXXX";
-        if (mkdtemp(path))
-            folder = path;
-        else if (mkdtemp(fallback))
-            folder = fallback;
-        else
-            return 0;
-    }
+        return 0;
     const std::string file = folder + "/store.json";
     std::remove((file + ".damaged").c_str());
-    if (FILE* f = std::fopen(file.c_str(), "wb"))
-    {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    else
+    if (!WriteFuzzFile(file, data, size))
         return 0;
 
     GameServiceStore store(file);

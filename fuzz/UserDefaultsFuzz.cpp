@@ -69,19 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         seeded = true;
         WriteSeed();
     }
-    static std::string folder;
+    const std::string& folder = FuzzScratchFolder("prefs");
     if (folder.empty())
-    {
-        // Memory-backed when there is one: every input is written and synced.
-        char path[] = "/dev/shm/vexel-prefs-fuzz-XXXXXX";
-        char fallback[] = "/tmp/vexel-prefs-fuzz-XXXXXX";
-        if (mkdtemp(path))
-            folder = path;
-        else if (mkdtemp(fallback))
-            folder = fallback;
-        else
-            return 0;
-    }
+        return 0;
     const std::string file = folder + "/prefs";
     std::remove((file + ".corrupt").c_str());
     // Almost every mutation breaks the trailing checksum, so the parser
@@ -94,12 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < 4; ++i)
             bytes[size - 4 + i] = uint8_t(sum >> (8 * i));
     }
-    if (FILE* f = std::fopen(file.c_str(), "wb"))
-    {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    else
+    if (!WriteFuzzFile(file, bytes.data(), bytes.size()))
         return 0;
 
     std::vector<std::pair<std::string, UserDefaultsValue>> read;

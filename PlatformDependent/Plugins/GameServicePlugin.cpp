@@ -1,13 +1,17 @@
 #include "PlatformDependent/Plugins/GameServicePlugin.h"
+#include "PlatformDependent/Plugins/GameServiceRegistration.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +41,8 @@ namespace
         Mutex mutex;
         std::string path;
         std::unique_ptr<GameServiceStore> store;
+        std::string registrationPath;
+        std::unique_ptr<GameServiceRegistration> registration;
         bool signedIn = false;
         double (*now)() = SystemNow;
     };
@@ -56,6 +62,40 @@ namespace
             s.store->Load();
         }
         return *s.store;
+    }
+
+    // Main thread, under the state's lock.
+    const GameServiceRegistration& Registration(ServiceState& s)
+    {
+        if (!s.registration)
+        {
+            s.registration = std::make_unique<GameServiceRegistration>();
+            s.registration->Load(s.registrationPath.empty() ? AppendPathName(GetDataFolder(), kGameServiceRegistrationFile)
+                                                            : s.registrationPath);
+        }
+        return *s.registration;
+    }
+
+    // The title a player sees: the registered one, else the store's (which
+    // is the identifier for a category the game did not register).
+    std::string CategoryTitle(ServiceState& s, const std::string& category)
+    {
+        if (const std::string* title = Registration(s).FindLeaderboardTitle(category))
+            return *title;
+        for (const auto& t : Store(s).GetCategoryTitles())
+            if (t.second == category)
+                return t.first;
+        return category;
+    }
+
+    // The leaderboard shown without a category: the store's first, else the
+    // first the game registered.
+    std::string DefaultCategory(ServiceState& s)
+    {
+        const std::string& stored = Store(s).GetDefaultCategory();
+        if (stored.empty() && !Registration(s).GetLeaderboards().empty())
+            return Registration(s).GetLeaderboards().front().category;
+        return stored;
     }
 
     // A change is kept only when it was stored: one answered "fail" (a
@@ -97,7 +137,7 @@ namespace
         return o + "}";
     }
 
-    std::string AchievementsArray(const GameServiceStore& store)
+    std::string AchievementsArray(const GameServiceStore& store, const GameServiceRegistration& registration)
     {
         std::string a = "[";
         for (const GameServiceAchievementEntry& e : store.GetAchievements())
@@ -107,7 +147,9 @@ namespace
                      e.lastReportedDate);
             if (a.size() > 1)
                 a += ",";
-            a += "{\"identifier\":" + Text(e.identifier) + ",\"hidden\":false,\"completed\":" +
+            const GameServiceAchievementInfo* info = registration.FindAchievement(e.identifier);
+            a += "{\"identifier\":" + Text(e.identifier) + ",\"hidden\":" + (info && info->hidden ? "true" : "false") +
+                 ",\"completed\":" +
                  (e.percentComplete >= 100.0 ? "true" : "false") + numbers + "}";
         }
         return a + "]";
@@ -209,6 +251,16 @@ std::string GetGameServiceStorePath()
     return Store(s).GetPath();
 }
 
+const char* const kGameServiceRegistrationFile = "game-service-registration.json";
+
+void SetGameServiceRegistrationPath(const std::string& path)
+{
+    ServiceState& s = State();
+    MutexAutoLock lock(s.mutex);
+    s.registrationPath = path;
+    s.registration.reset();
+}
+
 void SetGameServiceClock(double (*now)())
 {
     ServiceState& s = State();
@@ -221,6 +273,7 @@ void ResetGameService()
     ServiceState& s = State();
     MutexAutoLock lock(s.mutex);
     s.store.reset();
+    s.registration.reset();
     s.signedIn = false;
 }
 
@@ -265,7 +318,7 @@ void _gameServiceAuthenticateLocalPlayer()
     if (PluginTestFails("achievementsDidLoad"))
         Answer("loadAchievementsDidFail", kByTest);
     else
-        Answer("achievementsDidLoad", AchievementsArray(Store(s)));
+        Answer("achievementsDidLoad", AchievementsArray(Store(s), Registration(s)));
 }
 
 bool _gameServiceIsPlayerAuthenticated()
@@ -350,9 +403,15 @@ void _gameServiceLoadLeaderboardCategoryTitles()
         Answer("loadCategoryTitlesDidFail", failure);
         return;
     }
+    // Every registered leaderboard under its registered title, and those
+    // only the store knows under the store's.
     json titles = json::object();
+    const GameServiceRegistration& registration = Registration(s);
     for (const auto& t : Store(s).GetCategoryTitles())
-        titles[t.first] = t.second;
+        if (!registration.FindLeaderboardTitle(t.second))
+            titles[t.first] = t.second;
+    for (const GameServiceLeaderboardInfo& b : registration.GetLeaderboards())
+        titles[b.title] = b.category;
     Answer("categoriesDidLoad", titles.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
@@ -386,8 +445,9 @@ void _gameServiceShowLeaderboardWithTimeScope(int timeScope)
     {
         ServiceState& s = State();
         MutexAutoLock lock(s.mutex);
-        title = "Leaderboard " + Store(s).GetDefaultCategory();
-        text = LeaderboardText(s, Store(s).GetDefaultCategory(), timeScope);
+        const std::string category = DefaultCategory(s);
+        title = category.empty() ? "Leaderboard" : CategoryTitle(s, category);
+        text = LeaderboardText(s, category, timeScope);
     }
     ShowScreen(title, text);
 }
@@ -395,13 +455,14 @@ void _gameServiceShowLeaderboardWithTimeScope(int timeScope)
 void _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(int timeScope, const char* category)
 {
     PluginCall("_gameServiceShowLeaderboardWithTimeScopeAndCategoryId").Arg(timeScope).Arg(category);
-    std::string text;
+    std::string title, text;
     {
         ServiceState& s = State();
         MutexAutoLock lock(s.mutex);
+        title = CategoryTitle(s, PluginArgument(category));
         text = LeaderboardText(s, PluginArgument(category), timeScope);
     }
-    ShowScreen("Leaderboard " + PluginArgument(category), text);
+    ShowScreen(title, text);
 }
 
 void _gameServiceRetrieveScores(bool friendsOnly, int timeScope, int start, int end)
@@ -409,7 +470,7 @@ void _gameServiceRetrieveScores(bool friendsOnly, int timeScope, int start, int 
     PluginCall("_gameServiceRetrieveScores").Arg(friendsOnly).Arg(timeScope).Arg(start).Arg(end);
     ServiceState& s = State();
     MutexAutoLock lock(s.mutex);
-    const std::string category = Store(s).GetDefaultCategory();
+    const std::string category = DefaultCategory(s);
     AnswerScores(s, WithinScope(Store(s).GetScores(category), timeScope, s.now(), friendsOnly), start, end,
                  "retrieveScoresDidLoad", "retrieveScoresDidFail", true);
 }
@@ -429,7 +490,7 @@ void _gameServiceRetrieveScoresForPlayerId(const char* playerId)
     ServiceState& s = State();
     MutexAutoLock lock(s.mutex);
     // The player's score in the default category, ranked among all.
-    const std::string category = Store(s).GetDefaultCategory();
+    const std::string category = DefaultCategory(s);
     std::vector<GameServiceScoreEntry> all = Store(s).GetScores(category);
     const std::string failure = RequestFailure(s, "retrieveScoresForPlayerIdDidLoad");
     if (!failure.empty() || PluginTestFails("lookup"))
@@ -490,7 +551,7 @@ void _gameServiceGetAchievements()
     MutexAutoLock lock(s.mutex);
     const std::string failure = RequestFailure(s, "achievementsDidLoad");
     if (failure.empty())
-        Answer("achievementsDidLoad", AchievementsArray(Store(s)));
+        Answer("achievementsDidLoad", AchievementsArray(Store(s), Registration(s)));
     else
         Answer("loadAchievementsDidFail", failure);
 }
@@ -519,12 +580,31 @@ void _gameServiceShowAchievements()
     {
         ServiceState& s = State();
         MutexAutoLock lock(s.mutex);
-        for (const GameServiceAchievementEntry& e : Store(s).GetAchievements())
-        {
+        const GameServiceRegistration& registration = Registration(s);
+        const std::vector<GameServiceAchievementEntry>& reported = Store(s).GetAchievements();
+        auto line = [&text](const std::string& name, double percentComplete, const std::string& description) {
+            // Progress past the goal is still the whole achievement.
             char percent[32];
-            snprintf(percent, sizeof percent, " %.0f%%", e.percentComplete);
-            text += (text.empty() ? "" : "\n") + e.identifier + percent;
+            snprintf(percent, sizeof percent, " %.0f%%", std::clamp(percentComplete, 0.0, 100.0));
+            text += (text.empty() ? "" : "\n") + name + percent + (description.empty() ? "" : ": " + description);
+        };
+        // What the game registered, in its order, with the progress the
+        // player made; a hidden one only once it is reached.
+        for (const GameServiceAchievementInfo& a : registration.GetAchievements())
+        {
+            double percentComplete = 0.0;
+            for (const GameServiceAchievementEntry& e : reported)
+                if (e.identifier == a.identifier)
+                    percentComplete = e.percentComplete;
+            const bool completed = percentComplete >= 100.0;
+            if (a.hidden && !completed)
+                continue;
+            line(a.title, percentComplete,
+                 completed && !a.achievedDescription.empty() ? a.achievedDescription : a.unachievedDescription);
         }
+        for (const GameServiceAchievementEntry& e : reported)
+            if (!registration.FindAchievement(e.identifier))
+                line(e.identifier, e.percentComplete, "");
     }
     ShowScreen("Achievements", text.empty() ? "no achievements yet" : text);
 }
@@ -540,15 +620,28 @@ void _gameServiceRetrieveAchievementMetadata()
         Answer("retrieveAchievementsMetaDataDidFail", failure);
         return;
     }
-    // The local service knows the achievements reported to it, by identifier.
+    // What the game registered, then the achievements reported to the
+    // service that the game did not register, known by identifier only.
+    const GameServiceRegistration& registration = Registration(s);
     std::string array = "[";
-    for (const GameServiceAchievementEntry& e : Store(s).GetAchievements())
-    {
+    auto add = [&array](const GameServiceAchievementInfo& a) {
         if (array.size() > 1)
             array += ",";
-        array += "{\"identifier\":" + Text(e.identifier) + ",\"achievedDescription\":\"\",\"unachievedDescription\":\"\"," +
-                 "\"hidden\":false,\"maximumPoints\":0,\"title\":" + Text(e.identifier) + "}";
-    }
+        array += "{\"identifier\":" + Text(a.identifier) + ",\"achievedDescription\":" + Text(a.achievedDescription) +
+                 ",\"unachievedDescription\":" + Text(a.unachievedDescription) + ",\"hidden\":" +
+                 (a.hidden ? "true" : "false") + ",\"maximumPoints\":" + std::to_string(a.maximumPoints) +
+                 ",\"title\":" + Text(a.title) + "}";
+    };
+    for (const GameServiceAchievementInfo& a : registration.GetAchievements())
+        add(a);
+    for (const GameServiceAchievementEntry& e : Store(s).GetAchievements())
+        if (!registration.FindAchievement(e.identifier))
+        {
+            GameServiceAchievementInfo unregistered;
+            unregistered.identifier = e.identifier;
+            unregistered.title = e.identifier;
+            add(unregistered);
+        }
     Answer("achievementMetadataDidLoad", array + "]");
 }
 }

@@ -10,9 +10,15 @@
 // player out and reads the store again at the next use.
 void SetGameServiceStorePath(const std::string& path);
 std::string GetGameServiceStorePath();
+// The game's registration with the service (leaderboard titles, achievement
+// titles and descriptions): this file in the data folder unless a test set
+// another path (an empty path goes back to it). It is read again at the next
+// use.
+extern const char* const kGameServiceRegistrationFile;
+void SetGameServiceRegistrationPath(const std::string& path);
 // The clock for report dates (seconds since 1970); null restores the system's.
 void SetGameServiceClock(double (*now)());
-// Signs the player out and forgets the loaded store.
+// Signs the player out and forgets the loaded store and registration.
 void ResetGameService();
 
 // The login name the local player goes by.

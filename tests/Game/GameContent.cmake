@@ -1,7 +1,7 @@
 # The game's content holds every name its constants look up, each constant
-# classified by kind; the same content without the obstacle tag and a text
-# key fails naming both, and so do a new constant of no kind and one naming
-# a text key the content lacks.
+# classified by kind; the same content without the obstacle tag, a text key,
+# a registered achievement and a vehicle's leaderboard fails naming each, and
+# so do a new constant of no kind and one naming a text key the content lacks.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(_game_names ${PROJECT_SOURCE_DIR}/Managed/Game/GameConstants.cs ${PROJECT_SOURCE_DIR}/Managed/Plugins/LevelLoad/LevelLoadTexts.cs)
 add_test(NAME game_content_names
@@ -9,10 +9,11 @@ add_test(NAME game_content_names
 add_test(NAME game_content_names_missing
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/names_check.py ${PROJECT_SOURCE_DIR}/Content
           --without tag:Obstacle --without "text key:race.title.speed"
+          --without "registered achievement:achievement.orbs" --without leaderboard:vehicle2
           ${_game_names} ${CMAKE_CURRENT_SOURCE_DIR}/NamesMissing/NewConstants.cs)
 set_tests_properties(game_content_names PROPERTIES LABELS data)
 set_tests_properties(game_content_names_missing PROPERTIES LABELS data
-  PASS_REGULAR_EXPRESSION "no tag \"Obstacle\" \\(GameConstants.ObstacleTag\\).*no text key \"race.title.speed\" \\(GameConstants.RaceTitleKey2\\).*GameConstants.ShinyNewThing is not classified.*no text key \"shiny.title\" \\(GameConstants.ShinyTitleKey\\).*4 missing")
+  PASS_REGULAR_EXPRESSION "no tag \"Obstacle\" \\(GameConstants.ObstacleTag\\).*no text key \"race.title.speed\" \\(GameConstants.RaceTitleKey2\\).*GameConstants.ShinyNewThing is not classified.*no text key \"shiny.title\" \\(GameConstants.ShinyTitleKey\\).*no registered achievement \"achievement.orbs\" \\(GameConstants.StartupAchievements\\).*no leaderboard \"vehicle2\" \\(GameConstants.VehicleIdentifiers\\).*6 missing")
 
 # The recorded demo from the game's own data folder on fresh preferences:
 # start-up, the menu, vehicle 1, the first start's tutorial, a race steered

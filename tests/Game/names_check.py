@@ -2,7 +2,8 @@
 # Every name the game looks up at run time exists in its content: levels,
 # tags, layers, objects found by name, chunk prefab entries, music tracks,
 # screens, text keys (plain, by prefix and per vehicle), the methods and
-# classes named by text, and the tween's eases. Every constant of the names
+# classes named by text, the tween's eases, and the achievements and
+# leaderboards the game registers with its game service. Every constant of the names
 # classes is classified by kind; one of no kind fails, and so does each
 # missing name, printed with the constant that names it.
 #   names_check.py CONTENT_DIR [--without KIND:NAME]... CONSTANTS_CS...
@@ -47,7 +48,7 @@ EXACT = {
     "GameConstants.ScreenManagerName": ["object"],
     "GameConstants.MoverPathName": ["made name"],
     "GameConstants.SteerAxis": ["input axis"],
-    "GameConstants.LeaderboardCategory": ["service text"],
+    "GameConstants.LeaderboardCategory": ["leaderboard"],
     "GameConstants.SocialAppId": ["service text"],
     "GameConstants.DefaultLanguage": ["service text"],
     "GameConstants.PushRegistrationAddress": ["service text"],
@@ -105,14 +106,18 @@ RULES = [
     (r"(Separator|Text|Gap|End|Placeholder|Strip\d|Field\w+|Extension)$", "shown text"),
 ]
 CONTENT_KINDS = ["level", "level prefix", "object", "tag", "layer", "prefab entry", "track", "text key", "text key prefix",
-                 "vehicle text key suffix", "screen", "resource prefix", "method", "class", "ease"]
-# String arrays: each entry is a name of this kind.
+                 "vehicle text key suffix", "screen", "resource prefix", "method", "class", "ease",
+                 "registered achievement", "leaderboard"]
+# String arrays: each entry is a name of these kinds. The achievements the
+# game registers with its tracker are the ones the player can reach: the
+# game service must know them by title. Each vehicle has its leaderboard.
 ARRAYS = {
-    "GameConstants.ExtrasMethods": "method",
-    "GameConstants.ExtrasLabelKeys": "text key",
-    "GameConstants.VehicleIdentifiers": "preference",
-    "GameConstants.StartupAchievements": "achievement",
+    "GameConstants.ExtrasMethods": ["method"],
+    "GameConstants.ExtrasLabelKeys": ["text key"],
+    "GameConstants.VehicleIdentifiers": ["preference", "leaderboard"],
+    "GameConstants.StartupAchievements": ["registered achievement"],
 }
+REGISTRATION = os.path.join("Services", "game-service-registration.json")
 
 
 def kinds_of(const):
@@ -194,6 +199,14 @@ def content_names(folder):
                 names["track"].update(t.get("name", "") for t in o.get("musicList", []) if isinstance(t, dict))
             if cls not in ("GameObject", "Transform", "MonoBehaviour") and isinstance(o.get("m_Name"), str):
                 names["resource prefix"].add(o["m_Name"])
+    registration = os.path.join(folder, REGISTRATION)
+    if os.path.exists(registration):
+        try:
+            r = json.load(open(registration, encoding="utf-8"))
+            names["leaderboard"].update(b.get("category", "") for b in r.get("leaderboards", []))
+            names["registered achievement"].update(a.get("identifier", "") for a in r.get("achievements", []))
+        except (ValueError, AttributeError) as e:
+            print("names check: %s: %s" % (REGISTRATION, e))
     en = os.path.join(folder, "Text", "en.txt")
     if os.path.exists(en):
         for line in open(en, encoding="utf-8"):
@@ -252,7 +265,7 @@ def main():
 
     checked = missing = 0
     wanted = [(const, kinds_of(const), [values[const]]) for const in sorted(values)]
-    wanted += [(const, [ARRAYS.get(const)] if const in ARRAYS else None, arrays[const]) for const in sorted(arrays)]
+    wanted += [(const, ARRAYS.get(const), arrays[const]) for const in sorted(arrays)]
     for const, kinds, entries in wanted:
         if kinds is None or None in kinds:
             print("names check: %s is not classified: give it a kind in names_check.py" % const)

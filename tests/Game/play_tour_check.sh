@@ -5,13 +5,16 @@
 # a plug-in is lost for want of the object it is sent to, no text falls back
 # to the text table's placeholder, and the preferences hold one finished run
 # (the pause screen's way out does not count one) and vehicle 1's best score.
+# The game service's boxes, opened from EXTRAS, name what they show by the
+# titles the game registered: the leaderboard holds the run's best score, the
+# achievements list no identifier.
 #   play_tour_check.sh PLAYER DATA SOURCE_DIR SCRATCH
 set -u
 player=$1 data=$2 src=$3 scratch=$4
 fail=0
 rm -rf "$scratch" && mkdir -p "$scratch/home"
 XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
-  --fixed-step 0.016666667 --frames 3000 --input-script "$src/play_tour.input" > "$scratch/player.out" 2>&1
+  --fixed-step 0.016666667 --frames 3300 --input-script "$src/play_tour.input" > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "play tour: the player exited with $status"; fail=1; fi
 tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
@@ -20,5 +23,12 @@ grep -e "SendMessage: object .* not found" -e "The text table has no text for th
   sed "s/^/play tour: /" | grep . && fail=1
 prefs=$(python3 "$src/demo_prefs.py" "$scratch/home/vexel/Vexel Racer/prefs" | tr '\n' ' ')
 [ "$prefs" = "vehicle1 2 RUNS_PLAYED 1 " ] || { echo "play tour: preferences $prefs"; fail=1; }
+grep -q -x -A1 "game service: Best scores: all time:" "$scratch/player.out" &&
+  grep -A1 -x "game service: Best scores: all time:" "$scratch/player.out" | grep -q -x "1\. .* 2 \[Done\] -> Done" ||
+  { echo "play tour: no leaderboard box titled \"Best scores\" with the best score 2"; fail=1; }
+achievements=$(sed -n '/^game service: Achievements: /,/\[Done\] -> Done$/p' "$scratch/player.out")
+echo "$achievements" | grep -q "^game service: Achievements: Back for more 50%: " ||
+  { echo "play tour: the achievements box does not start with the registered title: $achievements"; fail=1; }
+echo "$achievements" | grep "achievement\." | sed "s/^/play tour: an identifier in the achievements box: /" | grep . && fail=1
 [ $fail -eq 0 ] && echo "play tour: passed"
 exit $fail

@@ -70,12 +70,15 @@ inline namespace native_plugins_tests
             gAnswers.clear();
             SetPluginAnswerObserver(Observe);
             SetGameServiceStorePath(m_Folder + "/store/game-service.json");
+            // None unless a test writes it: never the data folder's.
+            SetGameServiceRegistrationPath(m_Folder + "/registration.json");
             SetGameServiceClock([] { return 1262304000.5; });
         }
         void TearDown() override
         {
             SetPluginAnswerObserver(nullptr);
             SetGameServiceStorePath("");
+            SetGameServiceRegistrationPath("");
             SetGameServiceClock(nullptr);
             RunPluginTestControl("reset");
             fs::remove_all(m_Folder);
@@ -452,6 +455,124 @@ TEST_F(NativePlugins, TheStoreMakesItsFoldersWhenItWrites)
     EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(laps)"}), Answers());
     ASSERT_TRUE(fs::exists(m_Folder + "/store/game-service.json"));
     EXPECT_EQ(2u, json::parse(ReadFile(m_Folder + "/store/game-service.json"))["scores"].size());
+}
+
+// The service's screens and answers name what the game registered by its
+// titles; what it did not register keeps its identifier.
+TEST_F(NativePlugins, TheServiceShowsWhatTheGameRegisteredByItsTitles)
+{
+    std::ofstream(m_Folder + "/registration.json")
+        << R"({"leaderboards": [{"category": "runs", "title": "Best runs"}],
+               "achievements": [{"identifier": "far", "title": "Far away", "unachievedDescription": "Drive 10 km",
+                                 "achievedDescription": "Drove 10 km", "maximumPoints": 10},
+                                {"identifier": "secret", "title": "Secret", "hidden": true},
+                                {"identifier": "fast", "title": "Fast", "unachievedDescription": "Reach 100"}]})";
+    const std::string alias = GetLocalPlayerAlias();
+    LogCapture log;
+    // Before any score the registered leaderboard is the one shown.
+    _gameServiceShowLeaderboardWithTimeScope(2);
+    EXPECT_TRUE(log.Contains("game service: Best runs: all time:\nno scores yet [Done]")) << ::testing::PrintToString(log.Get());
+
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(42, "runs");
+    _gameServiceReportScore(7, "laps");
+    _gameServiceReportAchievement("fast", 150.0f);
+    _gameServiceReportAchievement("unknown", 30.0f);
+    Answers();
+    _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(2, "runs");
+    _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(2, "laps");
+    _gameServiceShowAchievements();
+    EXPECT_TRUE(log.Contains("game service: Best runs: all time:\n1. " + alias + " 42 [Done]"));
+    EXPECT_TRUE(log.Contains("game service: laps: all time:\n1. " + alias + " 7 [Done]"));
+    // Registered first, in their order, a hidden one only once reached;
+    // progress past the goal shows as the whole.
+    EXPECT_TRUE(log.Contains("game service: Achievements: Far away 0%: Drive 10 km\nFast 100%: Reach 100\nunknown 30% [Done]"))
+        << ::testing::PrintToString(log.Get());
+
+    _gameServiceLoadLeaderboardCategoryTitles();
+    EXPECT_EQ((std::vector<std::string>{"categoriesDidLoad({\"Best runs\":\"runs\",\"laps\":\"laps\"})"}), Answers());
+    _gameServiceRetrieveAchievementMetadata();
+    ASSERT_EQ(1u, gAnswers.size());
+    const json metadata = json::parse(gAnswers[0].text);
+    gAnswers.clear();
+    ASSERT_EQ(4u, metadata.size());
+    EXPECT_EQ("Far away", metadata[0]["title"]);
+    EXPECT_EQ("Drove 10 km", metadata[0]["achievedDescription"]);
+    EXPECT_EQ(10, metadata[0]["maximumPoints"]);
+    EXPECT_EQ(true, metadata[1]["hidden"]);
+    EXPECT_EQ("fast", metadata[2]["identifier"]);
+    EXPECT_EQ("unknown", metadata[3]["title"]);
+
+    _gameServiceReportAchievement("secret", 100.0f);
+    _gameServiceReportAchievement("far", 100.0f);
+    _gameServiceShowAchievements();
+    EXPECT_TRUE(log.Contains("game service: Achievements: Far away 100%: Drove 10 km\nSecret 100%\nFast 100%: Reach 100\nunknown 30% [Done]"))
+        << ::testing::PrintToString(log.Get());
+}
+
+// A damaged registration costs only its bad entries, each named with its
+// place; a file that is no registration at all leaves the identifiers shown.
+// Nothing of the store is touched: the registration is only read.
+TEST_F(NativePlugins, ADamagedRegistrationLeavesOutOnlyItsBadEntries)
+{
+    const std::string path = m_Folder + "/registration.json";
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(42, "runs");
+    _gameServiceReportAchievement("x", 50.0f);
+    const std::string stored = ReadFile(m_Folder + "/store/game-service.json");
+
+    std::ofstream(path) << R"({"leaderboards": [{"category": "runs"}, {"category": "a", "title": "Two\nlines"}, 5,
+                                                {"category": "runs", "title": "Best"}, {"category": "runs", "title": "Again"},
+                                                {"category": "b", "title": "Best"}],
+                               "achievements": [{"identifier": "x", "title": "X", "maximumPoints": -1},
+                                                {"identifier": "x", "title": "X", "hidden": "yes"},
+                                                {"identifier": "x", "title": "X", "achievedDescription": 7},
+                                                {"identifier": "", "title": "Empty"},
+                                                {"identifier": "x", "title": "Kept"}, {"identifier": "x", "title": "Again"}]})";
+    {
+        LogCapture log;
+        ResetGameService();
+        _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(2, "runs");
+        _gameServiceShowAchievements();
+        const std::string place = "game service: " + path + ": ";
+        for (const std::string& line : {
+                 place + "leaderboards[0] \"title\" is missing or not a one-line text; the entry is left out",
+                 place + "leaderboards[1] \"title\" is missing or not a one-line text; the entry is left out",
+                 place + "leaderboards[2] is not an object; the entry is left out",
+                 place + "leaderboards[4] \"category\" \"runs\" is registered twice; the entry is left out",
+                 place + "leaderboards[5] \"title\" \"Best\" is registered twice; the entry is left out",
+                 place + "achievements[0] \"maximumPoints\" is not a whole number from 0 to 2147483647; the entry is left out",
+                 place + "achievements[1] \"hidden\" is not true or false; the entry is left out",
+                 place + "achievements[2] \"achievedDescription\" is not a one-line text; the entry is left out",
+                 place + "achievements[3] \"identifier\" is missing or not a one-line text; the entry is left out",
+                 place + "achievements[5] \"identifier\" \"x\" is registered twice; the entry is left out"})
+            EXPECT_TRUE(log.Contains(line)) << line << "\n" << ::testing::PrintToString(log.Get());
+        EXPECT_EQ(10u, log.CountContaining("the entry is left out"));
+        EXPECT_TRUE(log.Contains("game service: Best: all time:"));
+        EXPECT_TRUE(log.Contains("game service: Achievements: Kept 50% [Done]"));
+    }
+
+    for (const char* text : {"{\"leaderboards\": [", "[]", "null", ""})
+    {
+        std::ofstream(path, std::ios::trunc) << text;
+        LogCapture log;
+        ResetGameService();
+        _gameServiceShowLeaderboardWithTimeScopeAndCategoryId(2, "runs");
+        EXPECT_TRUE(log.Contains("game service: " + path +
+                                 " is not a JSON object; leaderboards and achievements show their identifiers"))
+            << text;
+        EXPECT_TRUE(log.Contains("game service: runs: all time:")) << text;
+    }
+    fs::remove(path);
+    fs::create_directory(path);
+    {
+        LogCapture log;
+        ResetGameService();
+        _gameServiceShowAchievements();
+        EXPECT_TRUE(log.Contains("game service: " + path + " is not a file")) << ::testing::PrintToString(log.Get());
+        EXPECT_TRUE(log.Contains("game service: Achievements: x 50% [Done]"));
+    }
+    EXPECT_EQ(stored, ReadFile(m_Folder + "/store/game-service.json"));
 }
 
 TEST_F(NativePlugins, GameServiceTestFailures)
