@@ -29,7 +29,7 @@ namespace
         return true;
     }
 
-    bool IsTitle(const json& object, const char* key)
+    bool IsNonEmptyLine(const json& object, const char* key)
     {
         return object.contains(key) && object[key].is_string() && !object[key].get<std::string>().empty() &&
                IsOneLine(object[key].get<std::string>());
@@ -119,9 +119,9 @@ void GameServiceRegistration::Load(const std::string& path)
     const Reader reader{path};
     std::set<std::string> categories, titles;
     ReadList(root, "leaderboards", reader, [&](const json& b, const std::string& entry) {
-        if (!IsTitle(b, "category"))
+        if (!IsNonEmptyLine(b, "category"))
             reader.Skip(entry, "category", "is missing or not a one-line text");
-        else if (!IsTitle(b, "title"))
+        else if (!IsNonEmptyLine(b, "title"))
             reader.Skip(entry, "title", "is missing or not a one-line text");
         else if (categories.count(b["category"].get<std::string>()))
             reader.Skip(entry, "category", "\"" + b["category"].get<std::string>() + "\" is registered twice");
@@ -139,7 +139,7 @@ void GameServiceRegistration::Load(const std::string& path)
     std::set<std::string> identifiers;
     ReadList(root, "achievements", reader, [&](const json& a, const std::string& entry) {
         for (const char* key : {"identifier", "title"})
-            if (!IsTitle(a, key))
+            if (!IsNonEmptyLine(a, key))
                 return reader.Skip(entry, key, "is missing or not a one-line text");
         for (const char* key : {"achievedDescription", "unachievedDescription"})
             if (!IsOptionalLine(a, key))
