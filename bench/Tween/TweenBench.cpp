@@ -10,7 +10,10 @@
 // (net_ratio), and a frame of 500 components with empty Update and
 // LateUpdate (floor_frame_ns, floor_ratio): what one component per tween
 // costs the engine before a tween does anything. The managed bytes allocated
-// per frame are reported.
+// per frame are reported. Last, the first frame of 1,000 to 4,000 value
+// tweens launched on one object against as many on as many objects: the
+// per-object conflict check must keep the two alike (linear), not make the
+// one object's frame grow with the square of its tweens.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -117,6 +120,26 @@ namespace
         state.counters["empty_bytes_per_frame"] = double(BytesPerFrame(0));
     }
 
+    // The first frame of N value tweens launched on one object (range(1)
+    // 1) or on N objects (0): the frame they begin in, where each tween
+    // checks its object's other tweens for conflicts. Per iteration the
+    // tweens are launched untimed, the first frame is timed, and they are
+    // stopped and their objects destroyed untimed.
+    void BM_FirstFrameManyTweens(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        bool oneObject = state.range(1) != 0;
+        for (auto _ : state)
+        {
+            void* arguments[2] = {&count, &oneObject};
+            Call("LaunchMany", arguments, 2);
+            state.SetIterationTime(TimedFrame());
+            Call("EndMany");
+            TimedFrame();
+        }
+        state.counters["tweens"] = double(count);
+    }
+
     void BM_ValueTweens500(benchmark::State& state) { SideBySideFrames(state, 0); }
     void BM_MoveTweens500(benchmark::State& state) { SideBySideFrames(state, 1); }
     void BM_ColorTweens200x3(benchmark::State& state) { SideBySideFrames(state, 2); }
@@ -142,6 +165,7 @@ namespace
 BENCHMARK(BM_ValueTweens500)->UseManualTime();
 BENCHMARK(BM_MoveTweens500)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_ColorTweens200x3)->UseManualTime();
+BENCHMARK(BM_FirstFrameManyTweens)->UseManualTime()->Iterations(3)->ArgsProduct({{1000, 2000, 4000}, {1, 0}});
 
 int main(int argc, char** argv)
 {

@@ -47,6 +47,25 @@ public partial class TweenEngine
         return result;
     }
 
+    // Where every entry point takes its target and table: a destroyed (or
+    // missing) object or a missing table is one clear error and nothing
+    // runs, rather than an exception thrown into the caller. Returns the
+    // normalised table, or null when the launch is refused.
+    static Hashtable AdmitLaunch(GameObject target, Hashtable args)
+    {
+        if (!target)
+        {
+            Debug.LogError(TweenTexts.ErrorDestroyedTarget);
+            return null;
+        }
+        if (args == null)
+        {
+            Debug.LogError(TweenTexts.ErrorNoArgumentTable + target.name);
+            return null;
+        }
+        return NormalizeArgumentTypes(args);
+    }
+
     public static void Launch(GameObject target, Hashtable args)
     {
         if (!args.Contains(TweenKeys.Id))
@@ -54,6 +73,7 @@ public partial class TweenEngine
         if (!args.Contains(TweenKeys.Target))
             args[TweenKeys.Target] = target;
         runningTweens.Insert(0, args);
+        ForgetConflictList();
         Hashtable previous = s_LaunchingTable;
         s_LaunchingTable = args;
         Component added = target.AddComponent(TweenTexts.ComponentClass);
@@ -99,7 +119,9 @@ public partial class TweenEngine
 
     public static void StartValueTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         if (!args.Contains(TweenKeys.From) || !args.Contains(TweenKeys.To) || !args.Contains(TweenKeys.OnUpdate))
         {
             Debug.LogError(TweenTexts.ErrorValueTweenArgumentsMissing);
@@ -137,7 +159,9 @@ public partial class TweenEngine
 
     public static void StartColorTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         LaunchChildCopies(target, args, false);
         DefaultEase(args, EaseCurve.Linear);
         SetKind(args, TweenKinds.Color, TweenMethods.To);
@@ -151,7 +175,9 @@ public partial class TweenEngine
 
     public static void StartColorFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         LaunchChildCopies(target, args, true);
         DefaultEase(args, EaseCurve.Linear);
         Color current;
@@ -274,7 +300,9 @@ public partial class TweenEngine
 
     public static void StartAudioTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         DefaultEase(args, EaseCurve.Linear);
         SetKind(args, TweenKinds.Audio, TweenMethods.To);
         Launch(target, args);
@@ -287,7 +315,9 @@ public partial class TweenEngine
 
     public static void StartAudioFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         AudioSource source = null;
         if (args.Contains(TweenKeys.AudioSource))
             source = (AudioSource)args[TweenKeys.AudioSource];
@@ -316,7 +346,9 @@ public partial class TweenEngine
 
     public static void StartClipShot(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         args[TweenKeys.Kind] = TweenKinds.ClipShot;
         Launch(target, args);
     }
@@ -330,7 +362,9 @@ public partial class TweenEngine
 
     public static void StartLookTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         Transform looked = args[TweenKeys.LookTarget] as Transform;
         if (looked != null)
         {
@@ -348,7 +382,9 @@ public partial class TweenEngine
 
     public static void StartLookFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         object looked = args[TweenKeys.LookTarget];
         if (looked == null)
             throw new NullReferenceException("A look-from tween needs a look target.");
@@ -406,7 +442,9 @@ public partial class TweenEngine
 
     public static void StartMoveTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         ExpandTransform(args, TweenKeys.Position);
         SetKind(args, TweenKinds.Move, TweenMethods.To);
         Launch(target, args);
@@ -419,7 +457,9 @@ public partial class TweenEngine
 
     public static void StartMoveFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
         Transform transform = target.transform;
         if (!args.Contains(TweenKeys.Path))
@@ -496,7 +536,9 @@ public partial class TweenEngine
 
     public static void StartMoveAddTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Move, TweenMethods.Add);
         Launch(target, args);
     }
@@ -508,7 +550,9 @@ public partial class TweenEngine
 
     public static void StartMoveByTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Move, TweenMethods.By);
         Launch(target, args);
     }
@@ -522,7 +566,9 @@ public partial class TweenEngine
 
     public static void StartScaleTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         ExpandTransform(args, TweenKeys.Scale);
         SetKind(args, TweenKinds.Scale, TweenMethods.To);
         Launch(target, args);
@@ -535,7 +581,9 @@ public partial class TweenEngine
 
     public static void StartScaleFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         Transform transform = target.transform;
         Vector3 current = transform.localScale;
         Vector3 from = current;
@@ -562,7 +610,9 @@ public partial class TweenEngine
 
     public static void StartScaleAddTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Scale, TweenMethods.Add);
         Launch(target, args);
     }
@@ -574,7 +624,9 @@ public partial class TweenEngine
 
     public static void StartScaleByTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Scale, TweenMethods.By);
         Launch(target, args);
     }
@@ -588,7 +640,9 @@ public partial class TweenEngine
 
     public static void StartRotateTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         ExpandTransform(args, TweenKeys.Rotation);
         SetKind(args, TweenKinds.Rotate, TweenMethods.To);
         Launch(target, args);
@@ -601,7 +655,9 @@ public partial class TweenEngine
 
     public static void StartRotateFromTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
         Transform transform = target.transform;
         Vector3 current = local ? transform.localEulerAngles : transform.eulerAngles;
@@ -632,7 +688,9 @@ public partial class TweenEngine
 
     public static void StartRotateAddTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.Add);
         Launch(target, args);
     }
@@ -644,7 +702,9 @@ public partial class TweenEngine
 
     public static void StartRotateByTween(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.By);
         Launch(target, args);
     }
@@ -658,7 +718,9 @@ public partial class TweenEngine
 
     public static void StartPositionShake(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Position);
         Launch(target, args);
     }
@@ -670,7 +732,9 @@ public partial class TweenEngine
 
     public static void StartScaleShake(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Scale);
         Launch(target, args);
     }
@@ -682,7 +746,9 @@ public partial class TweenEngine
 
     public static void StartRotationShake(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Rotation);
         Launch(target, args);
     }
@@ -694,7 +760,9 @@ public partial class TweenEngine
 
     public static void StartPositionPunch(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Position);
         Launch(target, args);
@@ -707,7 +775,9 @@ public partial class TweenEngine
 
     public static void StartRotationPunch(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Rotation);
         Launch(target, args);
@@ -720,7 +790,9 @@ public partial class TweenEngine
 
     public static void StartScalePunch(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args);
+        if (args == null)
+            return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Scale);
         Launch(target, args);

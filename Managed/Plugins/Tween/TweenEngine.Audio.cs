@@ -29,8 +29,8 @@ public partial class TweenEngine
     void ApplyAudio()
     {
         Vector2[] v = vector2Values;
-        v[2].x = easing(v[0].x, v[1].x, progress);
-        v[2].y = easing(v[0].y, v[1].y, progress);
+        v[2].x = Eased(v[0].x, v[1].x, progress);
+        v[2].y = Eased(v[0].y, v[1].y, progress);
         audioSource.volume = v[2].x;
         audioSource.pitch = v[2].y;
         if (progress == 1f)

@@ -278,6 +278,32 @@ public partial class TweenEngine
         return c * Pow(2f, -10f * t) * (float)Math.Sin((t - 0.075f) * TwoPi / 0.3f) + c + s;
     }
 
+    // The tween's curve between two ends, as a float can hold it. A span
+    // that overflows a float (-3e38 to 3e38) or a curve's overshoot past the
+    // largest float (ElasticOut to 3e38) gives an infinity or NaN; only then
+    // is the value worked again in double and bounded to the float range, so
+    // every finite result keeps its single-precision bits.
+    float Eased(float s, float e, float t)
+    {
+        float r = easing(s, e, t);
+        return r - r == 0f ? r : EasedWide(easing, s, e, t);
+    }
+
+    // Every curve is start + (end - start) * shape(fraction): the shape, the
+    // curve from 0 to 1, fits a float whatever the ends.
+    static float EasedWide(EasingFunction curve, float s, float e, float t)
+    {
+        double shape = curve(0f, 1f, t);
+        double r = s + ((double)e - s) * shape;
+        if (double.IsNaN(r))
+            return s;
+        if (r > float.MaxValue)
+            return float.MaxValue;
+        if (r < -float.MaxValue)
+            return -float.MaxValue;
+        return (float)r;
+    }
+
     // An angle interpolation on a 0..360 circle that takes the shorter way:
     // at value 1 it gives an angle equal to end modulo 360 within 180 degrees
     // of start.

@@ -151,16 +151,21 @@ public partial class TweenEngine
 
     void SpeedRule(float distance)
     {
-        if (Has(TweenKeys.Speed))
-            duration = System.Math.Abs(distance) / FloatArg(TweenKeys.Speed);
+        if (!Has(TweenKeys.Speed))
+            return;
+        object speed = argumentTable[TweenKeys.Speed];
+        if (speed is float)
+            duration = System.Math.Abs(distance) / (float)speed;
+        else
+            Debug.LogError(TweenTexts.ErrorOptionNotNumber + TweenKeys.Speed + " = " + Quoted(speed) + "; the duration is used instead.");
     }
 
     void EaseSlots(int from, int to, int into)
     {
         Vector3[] v = vector3Values;
-        v[into].x = easing(v[from].x, v[to].x, progress);
-        v[into].y = easing(v[from].y, v[to].y, progress);
-        v[into].z = easing(v[from].z, v[to].z, progress);
+        v[into].x = Eased(v[from].x, v[to].x, progress);
+        v[into].y = Eased(v[from].y, v[to].y, progress);
+        v[into].z = Eased(v[from].z, v[to].z, progress);
     }
 
     Rigidbody Body()

@@ -134,21 +134,88 @@ public partial class TweenEngine : MonoBehaviour
         tweenId = table[TweenKeys.Id] as string;
         kind = table[TweenKeys.Kind] as string;
         methodName = table[TweenKeys.Method] as string;
-        duration = table.Contains(TweenKeys.Duration) ? (float)table[TweenKeys.Duration] : TweenDefaults.duration;
+        duration = ReadNumber(table, TweenKeys.Duration, TweenDefaults.duration);
         if (GetComponent(typeof(Rigidbody)) != null)
             physicsDriven = true;
-        delay = table.Contains(TweenKeys.Delay) ? (float)table[TweenKeys.Delay] : TweenDefaults.delay;
+        // A delay that never runs out would keep the tween counted for ever.
+        delay = BoundSeconds(ReadNumber(table, TweenKeys.Delay, TweenDefaults.delay), TweenTexts.WarningLongDelay);
         colorProperty = (TweenColorProperty)ReadEnum(table, TweenKeys.ColorProperty, typeof(TweenColorProperty), 0, 0,
                                                       TweenTexts.WarningBadColorProperty);
         loopKind = (TweenLoopKind)ReadEnum(table, TweenKeys.LoopKind, typeof(TweenLoopKind), (int)TweenDefaults.loopKind, 0,
                                            TweenTexts.WarningBadLoopKind);
+        // A number outside the list would finish its pass and then stay
+        // counted for ever, neither disposed nor repeated.
+        if (!Enum.IsDefined(typeof(TweenLoopKind), loopKind))
+        {
+            Debug.LogWarning(TweenTexts.WarningBadLoopKind);
+            loopKind = TweenLoopKind.None;
+        }
         easeType = (EaseCurve)ReadEnum(table, TweenKeys.EaseType, typeof(EaseCurve), (int)TweenDefaults.easeType,
                                        (int)TweenDefaults.easeType, TweenTexts.WarningBadEaseType);
         space = (Space)ReadEnum(table, TweenKeys.Space, typeof(Space), (int)TweenDefaults.space, (int)TweenDefaults.space,
                                 TweenTexts.WarningBadSpace);
-        useLocal = table.Contains(TweenKeys.IsLocal) ? (bool)table[TweenKeys.IsLocal] : TweenDefaults.isLocal;
-        useRealTime = table.Contains(TweenKeys.UseRealTime) ? (bool)table[TweenKeys.UseRealTime] : TweenDefaults.useRealTime;
+        useLocal = ReadFlag(table, TweenKeys.IsLocal, TweenDefaults.isLocal);
+        useRealTime = ReadFlag(table, TweenKeys.UseRealTime, TweenDefaults.useRealTime);
         SelectEasingCurve();
+    }
+
+    // A number option: a float as the entry points store it, the default
+    // when it is missing, and one error naming the option (and the default
+    // used) when it holds anything else.
+    static float ReadNumber(Hashtable table, string key, float missing)
+    {
+        if (!table.Contains(key))
+            return missing;
+        object value = table[key];
+        if (value is float)
+            return (float)value;
+        Debug.LogError(TweenTexts.ErrorOptionNotNumber + key + " = " + Quoted(value) + "; the default " + missing.ToString(CultureInfo.InvariantCulture) + " is used.");
+        return missing;
+    }
+
+    static bool ReadFlag(Hashtable table, string key, bool missing)
+    {
+        if (!table.Contains(key))
+            return missing;
+        object value = table[key];
+        if (value is bool)
+            return (bool)value;
+        Debug.LogError(TweenTexts.ErrorOptionNotFlag + key + " = " + Quoted(value) + "; the default " + (missing ? "true" : "false") + " is used.");
+        return missing;
+    }
+
+    static string Quoted(object value)
+    {
+        if (value == null)
+            return "null";
+        if (value is string)
+            return "\"" + value + "\"";
+        return Convert.ToString(value, CultureInfo.InvariantCulture) + " (" + value.GetType().Name + ")";
+    }
+
+    // The longest duration or delay a tween runs: beyond it (an infinite
+    // or 3e38-second duration, a speed of 0 or 1e-45) the object would
+    // never move and the tween would stay counted for ever; and a float
+    // clock this far on still counts frames.
+    public const float LongestSeconds = 86400f;
+
+    // A duration or delay bounded to what can end: NaN is 0 (the pass ends
+    // at once), anything past LongestSeconds is LongestSeconds; each with
+    // one warning. Negative values are the callers' to judge.
+    static float BoundSeconds(float seconds, string warning)
+    {
+        if (float.IsNaN(seconds))
+        {
+            Debug.LogWarning(warning + "NaN; 0 is used.");
+            return 0f;
+        }
+        if (seconds > LongestSeconds)
+        {
+            Debug.LogWarning(warning + seconds.ToString("R", CultureInfo.InvariantCulture) + "; " +
+                             LongestSeconds.ToString(CultureInfo.InvariantCulture) + " is used.");
+            return LongestSeconds;
+        }
+        return seconds;
     }
 
     // An enumeration argument: its own type as it stands, anything else as a
@@ -263,6 +330,9 @@ public partial class TweenEngine : MonoBehaviour
                 Debug.LogError(TweenTexts.ErrorNegativeDuration + duration.ToString("R", CultureInfo.InvariantCulture) + " (" + kind + " " + methodName + ")");
                 duration = 0f;
             }
+            // The speed rule has run: a speed of 0 or next to it gives an
+            // endless (or undefined) duration.
+            duration = BoundSeconds(duration, TweenTexts.WarningLongDuration + "(" + kind + " " + methodName + "): ");
             if (easing == null && UsesCurve(kind))
             {
                 Debug.LogWarning(TweenTexts.WarningNoCurve);
@@ -424,12 +494,44 @@ public partial class TweenEngine : MonoBehaviour
         StartCoroutine("RestartAfterDelay");
     }
 
+    // The tween components of the object whose conflicts were resolved last,
+    // in the engine's order, kept until a tween is launched anywhere: the
+    // tweens launched together on one object begin together, and asking the
+    // engine for the whole list once per tween made their first frame
+    // quadratic in their number. A component destroyed since is passed
+    // over, as the engine would no longer list it.
+    static GameObject s_ConflictObject;
+    static Component[] s_ConflictTweens;
+
+    static void ForgetConflictList()
+    {
+        s_ConflictObject = null;
+        s_ConflictTweens = null;
+    }
+
+    Component[] TweensOfObject()
+    {
+        GameObject self = gameObject;
+        if ((object)self != (object)s_ConflictObject || s_ConflictTweens == null)
+        {
+            s_ConflictTweens = GetComponents(typeof(TweenEngine));
+            s_ConflictObject = self;
+        }
+        return s_ConflictTweens;
+    }
+
     public void ResolveConflicts()
     {
-        Component[] tweens = GetComponents(typeof(TweenEngine));
+        // The walk ends at the first value tween, which for a value tween is
+        // itself at the latest: value tweens never conflict.
+        if (kind == TweenKinds.Value)
+            return;
+        Component[] tweens = TweensOfObject();
         for (int i = 0; i < tweens.Length; i++)
         {
             TweenEngine other = (TweenEngine)tweens[i];
+            if (!other)
+                continue;
             if (other.kind == TweenKinds.Value)
                 return;
             if (!other.running || other.kind != kind)

@@ -110,6 +110,12 @@ public static class TweenTexts
     public const string MissingPathAfter = "\".";
     public const string ErrorNegativeDuration = "The tween's speed or duration is negative; it ends at once at its end value. Duration: ";
     public const string ErrorUnsoundValue = "The tween's values are not all finite numbers; it is refused and nothing moves. Value: ";
+    public const string ErrorDestroyedTarget = "A tween cannot start on an object that was destroyed, or on no object; nothing runs.";
+    public const string ErrorNoArgumentTable = "A tween was started without an argument table; nothing runs. Object: ";
+    public const string ErrorOptionNotNumber = "A tween option that must be a number is not one: ";
+    public const string ErrorOptionNotFlag = "A tween option that must be true or false is not: ";
+    public const string WarningLongDuration = "The tween's duration (its own or from its speed) is NaN or longer than a day, so it would never end; it is bounded ";
+    public const string WarningLongDelay = "The tween's delay is NaN or longer than a day, so it would never begin; it is bounded: ";
     public const string WarningDeadReceiver = "The tween's callback receiver was destroyed; the callback is dropped and the tween runs on: ";
     public const string WarningNoCurve = "The tween's ease type selects no curve; ExpoOut is used instead.";
     // Warnings for enumeration names that do not parse, one per key.

@@ -190,5 +190,33 @@ namespace TweenBench
         {
             return TweenEngine.Count();
         }
+
+        // Many value tweens launched at once, on one object or on as many
+        // objects: their first frame is the one the tweens begin in, where
+        // each checks the object's other tweens for conflicts.
+        static GameObject[] s_Many;
+
+        public static void LaunchMany(int count, bool oneObject)
+        {
+            s_Many = new GameObject[oneObject ? 1 : count];
+            for (int i = 0; i < s_Many.Length; i++)
+            {
+                s_Many[i] = new GameObject("many");
+                s_Many[i].AddComponent(typeof(ValueReceiver));
+            }
+            for (int i = 0; i < count; i++)
+                TweenEngine.StartValueTween(s_Many[oneObject ? 0 : i], TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f,
+                                                                                                  "onupdate", "OnBenchValue"));
+        }
+
+        public static void EndMany()
+        {
+            foreach (GameObject go in s_Many)
+            {
+                TweenEngine.Stop(go);
+                VexelEngine.Object.Destroy(go);
+            }
+            s_Many = null;
+        }
     }
 }

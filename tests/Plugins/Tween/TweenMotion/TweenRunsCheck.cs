@@ -185,6 +185,135 @@ public class TweenRunsCheck : SceneCheck
             CheckEqual(0L, (long)TweenEngine.Count(hostileObjects[i]), (string)hostile[i][0] + ": the tween has ended");
         }
 
+        // Timings that would never end, loop kinds outside the list and
+        // options of the wrong type: each is bounded or replaced with one
+        // log naming it, and every tween ends. Columns: case, arguments,
+        // log type, log text, the duration and delay it runs with (after
+        // the speed rule), its loop kind.
+        float day = TweenEngine.LongestSeconds;
+        object[][] endless = {
+            new object[] { "speed 0", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "speed", 0f), LogType.Warning, "duration (its own or from its speed) is NaN or longer than a day", day, 0f, TweenLoopKind.None },
+            new object[] { "speed 1e-45", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "speed", 1e-45f), LogType.Warning, "duration (its own or from its speed) is NaN or longer than a day", day, 0f, TweenLoopKind.None },
+            new object[] { "infinite duration", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", float.PositiveInfinity), LogType.Warning, "duration (its own or from its speed) is NaN or longer than a day", day, 0f, TweenLoopKind.None },
+            new object[] { "3e38 duration", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 3e38f), LogType.Warning, "duration (its own or from its speed) is NaN or longer than a day", day, 0f, TweenLoopKind.None },
+            new object[] { "NaN duration", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", float.NaN), LogType.Warning, "NaN; 0 is used", 0f, 0f, TweenLoopKind.None },
+            new object[] { "infinite delay", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "delay", float.PositiveInfinity), LogType.Warning, "delay is NaN or longer than a day", 0.1f, day, TweenLoopKind.None },
+            new object[] { "3e38 delay", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "delay", 3e38f), LogType.Warning, "delay is NaN or longer than a day", 0.1f, day, TweenLoopKind.None },
+            new object[] { "loop kind 999", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", 999), LogType.Warning, "loop kind is not a known name", 0.1f, 0f, TweenLoopKind.None },
+            new object[] { "loop kind -1", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", -1), LogType.Warning, "loop kind is not a known name", 0.1f, 0f, TweenLoopKind.None },
+            new object[] { "loop kind as enum 7", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", (TweenLoopKind)7), LogType.Warning, "loop kind is not a known name", 0.1f, 0f, TweenLoopKind.None },
+            new object[] { "loop kind 2", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", 2), null, null, 0.1f, 0f, TweenLoopKind.PingPong },
+            new object[] { "duration as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", "2"), LogType.Error, "must be a number is not one: duration = \"2\"", 1f, 0f, TweenLoopKind.None },
+            new object[] { "duration null", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", null), LogType.Error, "must be a number is not one: duration = null", 1f, 0f, TweenLoopKind.None },
+            new object[] { "delay as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "delay", "2"), LogType.Error, "must be a number is not one: delay = \"2\"", 0.1f, 0f, TweenLoopKind.None },
+            new object[] { "speed as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "speed", "fast"), LogType.Error, "must be a number is not one: speed = \"fast\"", 0.1f, 0f, TweenLoopKind.None },
+            new object[] { "islocal as number", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "islocal", 1), LogType.Error, "must be true or false is not: islocal = 1", 0.1f, 0f, TweenLoopKind.None },
+        };
+        TweenEngine[] endlessTweens = new TweenEngine[endless.Length];
+        for (int i = 0; i < endless.Length; i++)
+        {
+            GameObject go = new GameObject((string)endless[i][0]);
+            if (endless[i][2] != null)
+                ExpectLog((LogType)endless[i][2], (string)endless[i][3]);
+            TweenEngine.StartMoveTween(go, (Hashtable)endless[i][1]);
+            endlessTweens[i] = (TweenEngine)go.GetComponent(typeof(TweenEngine));
+        }
+        yield return Frames(2);
+        for (int i = 0; i < endless.Length; i++)
+        {
+            string name = (string)endless[i][0];
+            if (!Check(endlessTweens[i] != null, name + ": the tween was launched"))
+                continue;
+            CheckEqual((float)endless[i][4], endlessTweens[i].duration, name + ": the duration it runs");
+            CheckEqual((float)endless[i][5], endlessTweens[i].delay, name + ": the delay it waits");
+            CheckEqual((long)(TweenLoopKind)endless[i][6], (long)endlessTweens[i].loopKind, name + ": the loop kind");
+        }
+        // Passes of 0.1 s (and the NaN one) end; a pass of a day, or one
+        // after a day's delay, is still under way; the ping-pong loops.
+        yield return Frames(20);
+        for (int i = 0; i < endless.Length; i++)
+        {
+            string name = (string)endless[i][0];
+            GameObject go = GameObject.Find(name);
+            // 22 frames are 0.37 s: a pass of a second (the default) runs on.
+            bool long_ = (float)endless[i][4] > 0.37f || (float)endless[i][5] > 0.37f;
+            bool loops = (TweenLoopKind)endless[i][6] != TweenLoopKind.None;
+            CheckEqual(long_ || loops ? 1L : 0L, (long)TweenEngine.Count(go), name + ": the tween ends when its pass does");
+            TweenEngine.Stop(go);
+        }
+
+        // Huge but finite ends: the way between them, or a curve's overshoot
+        // past them, would overflow a float; every pose on the way is finite
+        // and the tween lands on its end.
+        object[][] huge = {
+            new object[] { "linear -3e38 to 3e38", "move", new Vector3(-3e38f, 0, 0), new Vector3(3e38f, 0, 0), "linear" },
+            new object[] { "elastic move to 3e38", "move", Vector3.zero, new Vector3(3e38f, 0, 0), "ElasticOut" },
+            new object[] { "elastic scale to 3e38", "scale", Vector3.one, new Vector3(3e38f, 3e38f, 3e38f), "ElasticOut" },
+            new object[] { "back move by -3e38", "move by", Vector3.zero, new Vector3(0, -3e38f, 0), "BackOut" },
+        };
+        GameObject[] hugeObjects = new GameObject[huge.Length];
+        for (int i = 0; i < huge.Length; i++)
+        {
+            GameObject go = hugeObjects[i] = new GameObject((string)huge[i][0]);
+            string how = (string)huge[i][1];
+            if (how == "scale")
+            {
+                go.transform.localScale = (Vector3)huge[i][2];
+                TweenEngine.StartScaleTween(go, TweenEngine.MakeArgumentTable("scale", huge[i][3], "duration", 0.3f, "easetype", huge[i][4]));
+            }
+            else if (how == "move by")
+                TweenEngine.StartMoveByTween(go, TweenEngine.MakeArgumentTable("amount", huge[i][3], "duration", 0.3f, "easetype", huge[i][4]));
+            else
+            {
+                go.transform.position = (Vector3)huge[i][2];
+                TweenEngine.StartMoveTween(go, TweenEngine.MakeArgumentTable("position", huge[i][3], "duration", 0.3f, "easetype", huge[i][4]));
+            }
+        }
+        GameObject hugeValued = new GameObject("huge value");
+        TweenProbe hugeProbe = (TweenProbe)hugeValued.AddComponent(typeof(TweenProbe));
+        TweenEngine.StartValueTween(hugeValued, TweenEngine.MakeArgumentTable("from", -3e38f, "to", 3e38f, "duration", 0.3f, "onupdate", "OnValue"));
+        int[] unsoundPoses = new int[huge.Length];
+        for (int f = 0; f < 25; f++)
+        {
+            yield return null;
+            for (int i = 0; i < huge.Length; i++)
+            {
+                Vector3 p = hugeObjects[i].transform.position, s = hugeObjects[i].transform.localScale;
+                if (!Finite(p.x) || !Finite(p.y) || !Finite(p.z) || !Finite(s.x) || !Finite(s.y) || !Finite(s.z))
+                    unsoundPoses[i]++;
+            }
+        }
+        for (int i = 0; i < huge.Length; i++)
+        {
+            string name = (string)huge[i][0];
+            CheckEqual(0L, (long)unsoundPoses[i], name + ": no pose on the way is infinite or NaN");
+            Vector3 pose = (string)huge[i][1] == "scale" ? hugeObjects[i].transform.localScale : hugeObjects[i].transform.position;
+            // A move by lands on its amount within the rounding of its summed steps.
+            float tolerance = (string)huge[i][1] == "move by" ? 1e-5f : 0f;
+            Vector3 end = (Vector3)huge[i][3];
+            Check(Near(pose.x, end.x, tolerance) && Near(pose.y, end.y, tolerance) && Near(pose.z, end.z, tolerance),
+                  name + ": it lands on its end, " + pose.x + " " + pose.y + " " + pose.z);
+        }
+        int unsoundValues = 0;
+        foreach (object v in hugeProbe.values)
+            if (!Finite((float)v))
+                unsoundValues++;
+        Check(hugeProbe.values.Count > 10, "the huge value tween reports its values");
+        CheckEqual(0L, (long)unsoundValues, "no value of -3e38 to 3e38 is infinite or NaN");
+        CheckEqual(3e38f, hugeProbe.FloatAt(hugeProbe.values.Count - 1), "the value lands on its end");
+
+        // A tween started on a destroyed object (or with no table): one
+        // error, nothing thrown into the caller.
+        GameObject gone = new GameObject("gone");
+        Destroy(gone);
+        yield return null;
+        ExpectLog(LogType.Error, "on an object that was destroyed, or on no object");
+        ExpectLog(LogType.Error, "on an object that was destroyed, or on no object");
+        ExpectLog(LogType.Error, "without an argument table; nothing runs. Object: table-less");
+        TweenEngine.StartMoveTween(gone, new Vector3(1, 0, 0), 1f);
+        TweenEngine.StartValueTween(null, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "onupdate", "OnValue"));
+        TweenEngine.StartScaleTween(new GameObject("table-less"), null);
+
         // Callback receivers destroyed while their tween runs: each callback
         // is dropped with one warning, and the tween runs to its end.
         GameObject valued = new GameObject("valued");
@@ -201,5 +330,15 @@ public class TweenRunsCheck : SceneCheck
         yield return Frames(30);
         CheckEqual(0L, (long)TweenEngine.Count(valued), "the tween with dead receivers ran to its end");
         CheckEqual(0L, (long)TweenEngine.Count(), "and no tween is left");
+    }
+
+    static bool Near(float actual, float expected, float relative)
+    {
+        return actual == expected || System.Math.Abs((double)actual - expected) <= relative * System.Math.Abs((double)expected);
+    }
+
+    static bool Finite(float v)
+    {
+        return !float.IsNaN(v) && !float.IsInfinity(v);
     }
 }
