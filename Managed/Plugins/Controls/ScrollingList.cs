@@ -254,6 +254,15 @@ public class ScrollingList : MonoBehaviour, IUIObject
         if (text != null)
             item.Text = text;
         item.ComputeOuterEdges();
+        // Its edges place it and every item after it: an edge that is not
+        // finite would put them all at NaN or infinity.
+        if (!KitValues.Finite(item.OuterTopLeft) || !KitValues.Finite(item.OuterBottomRight))
+        {
+            KitValues.Refuse("Scrolling list", name, "item \"" + go.name + "\" with edges",
+                             KitValues.Text(item.OuterTopLeft) + " " + KitValues.Text(item.OuterBottomRight));
+            item.OwnerList = null;
+            return;
+        }
         item.UpdateCollider();
         position = Mathf.Clamp(position, 0, entries.Count);
         item.Hide(true);
@@ -557,7 +566,7 @@ public class ScrollingList : MonoBehaviour, IUIObject
         // A finite position far out of range (3e38) still overflows the
         // carrier's offset (scrollable length times position).
         float along = Math.Max(Overhang, 0f) * position;
-        if (!float.IsNaN(position) && !float.IsInfinity(position) && !float.IsNaN(along) && !float.IsInfinity(along))
+        if (KitValues.Finite(position) && KitValues.Finite(along))
             return true;
         Debug.LogError("Scrolling list \"" + name + "\": the scroll position " + position + " is refused; it stays " + scrollFraction + ".");
         return false;

@@ -766,7 +766,8 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         Vector3 size = new Vector3(source.width, source.height, 0.001f);
         if (mine == null)
         {
-            if (width != 0f && height != 0f && !float.IsNaN(width) && !float.IsNaN(height))
+            // An infinite size is as illegal to a collider as NaN.
+            if (width != 0f && height != 0f && KitValues.Finite(width) && KitValues.Finite(height))
             {
                 BoxCollider box = (BoxCollider)gameObject.AddComponent(typeof(BoxCollider));
                 box.size = size;

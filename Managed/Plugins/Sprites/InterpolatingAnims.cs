@@ -44,6 +44,17 @@ public abstract class Vector3ValueAnim : LumoAnimation
         start = begin;
         change = valueMode == VALUE_MODE.By ? ChangeBy(begin, dest) : dest - begin;
         end = start + change;
+        // The curve runs from start by change: ends that are not finite, or
+        // whose difference or sum overflows a float (-3e38 to 3e38), would
+        // put the subject at infinity or NaN. Such an animation is refused
+        // and goes back to the pool; the subject stays.
+        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + " of \"" + (sub != null ? sub.name : "") + "\": from " + KitValues.Text(begin) + " to "
+                           + KitValues.Text(dest) + " (" + valueMode + ") is refused (not finite, or the way between overflows a float); nothing moves.");
+            AnimationDriver.RegisterAnimation(this);
+            return;
+        }
         Configure(valueMode, curve, dur, del, startDel, completedDel);
         Begin();
         // Before Play: the first pass of the program runs inside Play and
@@ -95,9 +106,9 @@ public abstract class Vector3ValueAnim : LumoAnimation
     // asking the engine first would cost a call per animation and frame.
     protected override bool DoAnim()
     {
-        current.x = interpolator(timeElapsed, start.x, change.x, interval);
-        current.y = interpolator(timeElapsed, start.y, change.y, interval);
-        current.z = interpolator(timeElapsed, start.z, change.z, interval);
+        current.x = Eased(start.x, change.x);
+        current.y = Eased(start.y, change.y);
+        current.z = Eased(start.z, change.z);
         try
         {
             Write(current);
@@ -110,6 +121,21 @@ public abstract class Vector3ValueAnim : LumoAnimation
             return false;
         }
         return true;
+    }
+
+    // A curve's overshoot past a change near the float's limit (an elastic
+    // or back curve) overflows; only then is the value worked again in
+    // double, as begin + change * the curve's own shape from 0 to 1, and
+    // bounded to the float range.
+    float Eased(float b, float c)
+    {
+        float v = interpolator(timeElapsed, b, c, interval);
+        if (v - v == 0f)
+            return v;
+        double r = b + (double)c * interpolator(timeElapsed, 0f, 1f, interval);
+        if (double.IsNaN(r))
+            return b;
+        return (float)Math.Max(-float.MaxValue, Math.Min(float.MaxValue, r));
     }
 
     public void Restart()

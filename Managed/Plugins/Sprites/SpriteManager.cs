@@ -94,12 +94,48 @@ public class SpriteManager : MonoBehaviour
             Debug.LogError("Sprite manager \"" + name + "\" grows by " + growBy + " slots; it grows by 1.");
             growBy = 1;
         }
+        if (growBy > LargestSlotCount)
+        {
+            Debug.LogError("Sprite manager \"" + name + "\" grows by " + growBy + " slots, more than one mesh holds; it grows by " + LargestSlotCount + ".");
+            growBy = LargestSlotCount;
+        }
         GrowSlots(growBy);
         transform.rotation = Quaternion.identity;
         initialized = true;
         for (int i = 0; i < pendingSprites.Count; ++i)
             AddSprite(pendingSprites[i]);
     }
+
+    // One mesh holds 65,000 vertices, four per slot: past that the engine
+    // refuses the whole mesh and the manager would draw nothing (with an
+    // error at every frame).
+    public const int LargestSlotCount = 65000 / 4;
+
+    // The slots an empty free list grows by: half as many again as there are
+    // (growBy at least), so that adding n sprites copies the arrays a number
+    // of times that grows with log n, not n / growBy; no further than one
+    // mesh holds. A full manager refuses the sprite, with one error until a
+    // slot is free again. False when refused.
+    bool GrowForOneMore(SpriteRoot sprite)
+    {
+        int have = slots != null ? slots.Length : 0;
+        int room = LargestSlotCount - have;
+        if (room <= 0)
+        {
+            if (!fullLogged)
+            {
+                fullLogged = true;
+                Debug.LogError("Sprite manager \"" + name + "\" is full: its one mesh holds " + LargestSlotCount +
+                               " sprites, all in use; \"" + (sprite != null ? sprite.name : "") + "\" and any more sprites are not drawn until one is removed.");
+            }
+            return false;
+        }
+        GrowSlots(System.Math.Min(room, System.Math.Max(growBy, have / 2)));
+        return true;
+    }
+
+    // The full manager's refusal was logged; cleared when a slot is freed.
+    bool fullLogged;
 
     protected void GrowSlots(int count)
     {
@@ -204,8 +240,8 @@ public class SpriteManager : MonoBehaviour
                 pendingSprites.Add(sprite);
             return null;
         }
-        if (availableSlots.Empty)
-            GrowSlots(growBy);
+        if (availableSlots.Empty && !GrowForOneMore(sprite))
+            return null;
         BatchedQuad q = availableSlots.Head;
         availableSlots.Remove(q);
         sprite.MeshRecord = q;
@@ -295,6 +331,7 @@ public class SpriteManager : MonoBehaviour
         if (sorted >= 0)
             sortedSlots[sorted] = next;
         availableSlots.Add(next);
+        fullLogged = false;
         positionsDirty = true;
     }
 

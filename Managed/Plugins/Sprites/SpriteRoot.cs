@@ -56,6 +56,9 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     [NonSerialized] public SpriteManager savedManager;
     public bool managed;
     [NonSerialized] public bool addedToManager;
+    // A refused size, offset or texture coordinates was logged; cleared by
+    // the next sound resize.
+    [NonSerialized] bool geometryRefused;
     public int drawOrder;
     public bool persistent;
     public PLANE plane = PLANE.XY;

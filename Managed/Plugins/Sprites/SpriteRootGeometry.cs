@@ -11,21 +11,67 @@ public abstract partial class SpriteRoot
     {
         if (spriteQuad == null)
             return;
-        switch (plane)
+        // The same size again is a rebuild (an anchor, a frame, an animation
+        // step), logged once while it keeps failing; a new size always is.
+        bool rebuild = w == width && h == height;
+        if (!Resize(w, h))
         {
-            case PLANE.XY: BuildXY(w, h); break;
-            case PLANE.XZ: BuildXZ(w, h); break;
-            case PLANE.ZY: BuildZY(w, h); break;
+            RefuseGeometry("size", KitValues.Text(w, h), !rebuild);
+            return;
         }
         if (resizedDelegate != null)
             resizedDelegate(w, h, this);
     }
 
-    private unsafe void BuildXY(float w, float h)
+    // Every corner a sprite writes is made here. A size or a sum that is not
+    // finite writes nothing: the width and height go back to what they were
+    // (0 if they were not finite either) and the corners stay the last good
+    // ones. False when refused; the caller logs, naming its own value.
+    bool Resize(float w, float h)
+    {
+        float keptWidth = width, keptHeight = height;
+        bool written = false;
+        if (KitValues.Finite(w) && KitValues.Finite(h))
+        {
+            switch (plane)
+            {
+                case PLANE.XY: written = BuildXY(w, h); break;
+                case PLANE.XZ: written = BuildXZ(w, h); break;
+                case PLANE.ZY: written = BuildZY(w, h); break;
+                default: written = true; break;
+            }
+        }
+        if (written)
+        {
+            geometryRefused = false;
+            return true;
+        }
+        width = KitValues.Finite(keptWidth) ? keptWidth : 0f;
+        height = KitValues.Finite(keptHeight) ? keptHeight : 0f;
+        CalcEdges();
+        return false;
+    }
+
+    // A value a script passes is refused with an error each time; a rebuild
+    // of what the sprite holds (its own fields gone bad, asked again at
+    // every frame it animates) logs once per run of refusals.
+    void RefuseGeometry(string what, string value, bool always)
+    {
+        if (geometryRefused && !always)
+            return;
+        geometryRefused = true;
+        KitValues.Refuse("Sprite", name, what, value);
+    }
+
+    private unsafe bool BuildXY(float w, float h)
     {
         width = w;
         height = h;
         CalcEdges();
+        float left = offset.x + topLeft.x, top = offset.y + topLeft.y, depth = offset.z + 0f;
+        float bottom = offset.y + bottomRight.y, right = offset.x + bottomRight.x;
+        if (!KitValues.Finite(left) || !KitValues.Finite(top) || !KitValues.Finite(depth) || !KitValues.Finite(bottom) || !KitValues.Finite(right))
+            return false;
         Vector3[] v = spriteQuad.Corners;
         if (v.Length >= 4)
         {
@@ -37,11 +83,11 @@ public abstract partial class SpriteRoot
             fixed (Vector3* corner = &v[0])
             {
                 float* f = (float*)corner;
-                f[0] = offset.x + topLeft.x;
-                f[1] = offset.y + topLeft.y;
-                f[2] = offset.z + 0f;
-                f[4] = offset.y + bottomRight.y;
-                f[6] = offset.x + bottomRight.x;
+                f[0] = left;
+                f[1] = top;
+                f[2] = depth;
+                f[4] = bottom;
+                f[6] = right;
                 int* bits = (int*)corner;
                 bits[3] = bits[0];
                 bits[5] = bits[2];
@@ -52,20 +98,18 @@ public abstract partial class SpriteRoot
                 bits[11] = bits[2];
             }
             spriteQuad.PushCorners();
-            return;
+            return true;
         }
         // offset + (edge, edge, 0) per corner, component by component.
-        float left = offset.x + topLeft.x, right = offset.x + bottomRight.x;
-        float top = offset.y + topLeft.y, bottom = offset.y + bottomRight.y;
-        float depth = offset.z + 0f;
         v[0].x = left; v[0].y = top; v[0].z = depth;
         v[1].x = left; v[1].y = bottom; v[1].z = depth;
         v[2].x = right; v[2].y = bottom; v[2].z = depth;
         v[3].x = right; v[3].y = top; v[3].z = depth;
         spriteQuad.PushCorners();
+        return true;
     }
 
-    private void BuildXZ(float w, float h)
+    private bool BuildXZ(float w, float h)
     {
         width = w;
         height = h;
@@ -73,15 +117,18 @@ public abstract partial class SpriteRoot
         float left = offset.x + topLeft.x, right = offset.x + bottomRight.x;
         float height0 = offset.y + 0f;
         float top = offset.z + topLeft.y, bottom = offset.z + bottomRight.y;
+        if (!KitValues.Finite(left) || !KitValues.Finite(right) || !KitValues.Finite(height0) || !KitValues.Finite(top) || !KitValues.Finite(bottom))
+            return false;
         Vector3[] v = spriteQuad.Corners;
         v[0].x = left; v[0].y = height0; v[0].z = top;
         v[1].x = left; v[1].y = height0; v[1].z = bottom;
         v[2].x = right; v[2].y = height0; v[2].z = bottom;
         v[3].x = right; v[3].y = height0; v[3].z = top;
         spriteQuad.PushCorners();
+        return true;
     }
 
-    private void BuildZY(float w, float h)
+    private bool BuildZY(float w, float h)
     {
         width = w;
         height = h;
@@ -89,12 +136,15 @@ public abstract partial class SpriteRoot
         float side = offset.x + 0f;
         float top = offset.y + topLeft.y, bottom = offset.y + bottomRight.y;
         float left = offset.z + topLeft.x, right = offset.z + bottomRight.x;
+        if (!KitValues.Finite(side) || !KitValues.Finite(top) || !KitValues.Finite(bottom) || !KitValues.Finite(left) || !KitValues.Finite(right))
+            return false;
         Vector3[] v = spriteQuad.Corners;
         v[0].x = side; v[0].y = top; v[0].z = left;
         v[1].x = side; v[1].y = bottom; v[1].z = left;
         v[2].x = side; v[2].y = bottom; v[2].z = right;
         v[3].x = side; v[3].y = top; v[3].z = right;
         spriteQuad.PushCorners();
+        return true;
     }
 
     public virtual unsafe void CalcSize()
@@ -144,8 +194,23 @@ public abstract partial class SpriteRoot
 
     public void SetOffset(Vector3 o)
     {
+        if (!KitValues.Finite(o))
+        {
+            RefuseGeometry("offset", KitValues.Text(o), true);
+            return;
+        }
+        Vector3 kept = offset;
         offset = o;
-        SetSize(width, height);
+        if (spriteQuad == null)
+            return;
+        if (!Resize(width, height))
+        {
+            offset = kept;
+            RefuseGeometry("offset", KitValues.Text(o), true);
+            return;
+        }
+        if (resizedDelegate != null)
+            resizedDelegate(width, height, this);
     }
 
     public void SetWindingOrder(WINDING w)
@@ -326,8 +391,13 @@ public abstract partial class SpriteRoot
         }
         if (spriteQuad == null)
             return;
-        Vector2[] uv = spriteQuad.TexCoords;
         float xw = x + w, yh = y + h;
+        if (!KitValues.Finite(x) || !KitValues.Finite(y) || !KitValues.Finite(xw) || !KitValues.Finite(yh))
+        {
+            RefuseGeometry("texture coordinates", KitValues.Text(new Rect(x, y, w, h)), false);
+            return;
+        }
+        Vector2[] uv = spriteQuad.TexCoords;
         uv[0].x = x; uv[0].y = yh;
         uv[1].x = x; uv[1].y = y;
         uv[2].x = xw; uv[2].y = y;
@@ -367,6 +437,11 @@ public abstract partial class SpriteRoot
 
     public void SetUVs(Rect uvs)
     {
+        if (!KitValues.Finite(uvs))
+        {
+            RefuseGeometry("UVs", KitValues.Text(uvs), true);
+            return;
+        }
         currentFrame.uvs = uvs;
         drawnUVs = uvs;
         SetPixelToUV();
@@ -386,6 +461,11 @@ public abstract partial class SpriteRoot
     // Texel rectangle with its origin at the texture's top-left.
     public void SetUVsFromPixelRect(Rect p)
     {
+        if (!KitValues.Finite(p))
+        {
+            RefuseGeometry("pixel rectangle", KitValues.Text(p), true);
+            return;
+        }
         Vector2 a = PixelPointToUV((int)p.x, (int)p.y);
         Vector2 b = PixelPointToUV((int)(p.x + p.width), (int)(p.y + p.height));
         drawnUVs = new Rect(a.x, a.y, b.x - a.x, b.y - a.y);

@@ -240,6 +240,8 @@ public partial class SpriteText
 
     public void SetCharacterSpacing(float spacing)
     {
+        if (!TextScaleIsSound(spacing, "character spacing"))
+            return;
         characterSpacing = spacing;
         Refresh();
     }
@@ -277,7 +279,7 @@ public partial class SpriteText
             Debug.LogError("Text \"" + name + "\" has no camera to place it on screen by.");
             return;
         }
-        if (!IsFinite(p))
+        if (!KitValues.Finite(p))
         {
             Debug.LogError("Text \"" + name + "\": the screen position " + p + " is refused (not finite); the text stays where it is.");
             return;
@@ -299,7 +301,7 @@ public partial class SpriteText
             default: y = current.y; break;
         }
         Vector3 world = renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z));
-        if (!IsFinite(world))
+        if (!KitValues.Finite(world))
         {
             Debug.LogError("Text \"" + name + "\": the screen position " + p + " lies at no finite place in the world; the text stays where it is.");
             return;
@@ -307,11 +309,6 @@ public partial class SpriteText
         screenPlaced = true;
         screenPos = p;
         transform.position = world;
-    }
-
-    static bool IsFinite(Vector3 v)
-    {
-        return !float.IsNaN(v.x) && !float.IsInfinity(v.x) && !float.IsNaN(v.y) && !float.IsInfinity(v.y) && !float.IsNaN(v.z) && !float.IsInfinity(v.z);
     }
 
     public void SetScreenPosition(int x, int y, float z)

@@ -34,6 +34,7 @@ public partial class SpriteText
         if (meshString.Length < 15 && !clipDirty && !layoutDirty && textChanged && meshString == displayString)
             return;
         bool replaced = false;
+        FitOneMesh();
         // A font without a pixel size has no scale: it draws nothing.
         if (displayString.Length == 0 || !FontUsable)
         {
@@ -150,6 +151,37 @@ public partial class SpriteText
         ISpriteTextParent spriteParent = control as ISpriteTextParent;
         if (spriteParent != null)
             spriteParent.ComputeOuterEdges();
+    }
+
+    // One mesh holds 65,000 vertices, four per character: a longer text
+    // would have the engine refuse the whole mesh (and draw nothing). The
+    // characters that fit are drawn, and the text says so once, until it
+    // fits again.
+    public const int LargestMeshCharacters = 65000 / 4;
+    [NonSerialized] bool overlongLogged;
+
+    private void FitOneMesh()
+    {
+        int length = displayString.Length;
+        if (length <= LargestMeshCharacters)
+        {
+            // A text cut before is as long as the cut, or a character
+            // shorter: only a text shorter than that fits of its own.
+            if (length < LargestMeshCharacters - 1)
+                overlongLogged = false;
+            return;
+        }
+        if (!overlongLogged)
+        {
+            overlongLogged = true;
+            Debug.LogError("Text \"" + name + "\" is " + length + " characters long; one mesh draws " + LargestMeshCharacters +
+                           " of them, and the rest is not drawn.");
+        }
+        int cut = LargestMeshCharacters;
+        // A pair of UTF-16 halves stays whole.
+        if (char.IsHighSurrogate(displayString[cut - 1]))
+            --cut;
+        displayString = displayString.Substring(0, cut);
     }
 
     private void EnlargeMesh()

@@ -217,6 +217,28 @@ public class ControlListsCheck : SceneCheck
         CheckEqual(0.4f, strip.ScrollFraction, "a NaN, infinite or overflowing position is refused");
         CheckEqual(carrierAt, strip.itemCarrier.transform.localPosition, "and the items stay");
         CheckEqual("2,3,4,5", ListKit.Shown(strip), "shown as before");
+
+        // An item whose height is no finite number, appended between two
+        // sound ones: one error naming it, and every item's place finite.
+        float[] heights = { float.NaN, float.PositiveInfinity, float.NegativeInfinity };
+        foreach (float h in heights)
+        {
+            string itemName = "Item of height " + h;
+            ScrollingList column = ListKit.List("Column " + h, new Vector3(-40f, 0f, 0f), V, FWD, new Vector2(1.6f, 2.4f), 0.1f, true);
+            column.Append(ListKit.Item(atlas, "Above " + h, 1f, 0.5f));
+            ExpectLog(LogType.Error, "\"" + itemName + "\": the size");
+            column.Append(ListKit.Item(atlas, itemName, 1f, h));
+            column.Append(ListKit.Item(atlas, "Below " + h, 1f, 0.5f));
+            int unsound = 0;
+            foreach (Transform t in column.itemCarrier.transform)
+            {
+                Vector3 p = t.position;
+                if (float.IsNaN(p.x) || float.IsInfinity(p.x) || float.IsNaN(p.y) || float.IsInfinity(p.y) || float.IsNaN(p.z) || float.IsInfinity(p.z))
+                    ++unsound;
+            }
+            CheckEqual(3L, (long)column.EntryCount, itemName + ": three items");
+            CheckEqual(0L, (long)unsound, itemName + ": no item's place is infinite or NaN");
+        }
     }
 
     struct PullCase

@@ -177,6 +177,25 @@ public class ControlTogglesCheck : SceneCheck
         CheckEqual(0.5f, bar.Fraction, "a NaN fraction is refused");
         slider.Value = 0f;
 
+        // A bar whose width is no finite number draws no corner of it: one
+        // error naming the bar, and every vertex of it and its empty part
+        // finite.
+        float[] widths = { float.NaN, float.PositiveInfinity, float.NegativeInfinity };
+        foreach (float w in widths)
+        {
+            string barName = "Bar of width " + w;
+            ExpectLog(LogType.Error, "\"" + barName + "\": the size");
+            ProgressBar hostile = Drawn<ProgressBar>(barName, 0f, -3f, w, 0.4f);
+            hostile.gameObject.active = true;
+            hostile.Fraction = 0.3f;
+            int unsound = 0;
+            foreach (SpriteRoot part in hostile.GetComponentsInChildren(typeof(SpriteRoot)))
+                foreach (Vector3 v in part.GetVertices())
+                    if (float.IsNaN(v.x) || float.IsInfinity(v.x) || float.IsNaN(v.y) || float.IsInfinity(v.y) || float.IsNaN(v.z) || float.IsInfinity(v.z))
+                        ++unsound;
+            CheckEqual(0L, (long)unsound, barName + ": no vertex is infinite or NaN");
+        }
+
         invoked = 0;
         Drag(POINTER_INFO.EventKind.DOWN, -4f);
         CheckEqual(0L, (long)sliderChanges, "a press alone reports nothing");

@@ -384,6 +384,56 @@ public class KitAnimStepsCheck : SceneCheck
         for (int i = 0; i < durations.Length; ++i)
             CheckEqual(new Vector3(2, 0, 0), timed[i].transform.localPosition, "duration " + durations[i] + ": the subject ends at its end value");
         CheckEqual((long)durations.Length, (long)completions, "each completes once");
+
+        // Ends whose difference overflows a float are refused with one error
+        // (the subject stays); ends near the float's limit run, and a curve's
+        // overshoot past them is bounded: no pose on the way is infinite or
+        // NaN. Columns: case, kind, begin, destination, curve, refused.
+        object[][] huge = {
+            new object[] { "position -3e38 to 3e38", "position", new Vector3(-3e38f, 0, 0), new Vector3(3e38f, 0, 0), (EaseFunction)EaseCurves.Linear, true },
+            new object[] { "position to +inf", "position", Vector3.zero, new Vector3(0, float.PositiveInfinity, 0), (EaseFunction)EaseCurves.Linear, true },
+            new object[] { "scale 3e38 to -3e38", "scale", new Vector3(3e38f, 1, 1), new Vector3(-3e38f, 1, 1), (EaseFunction)EaseCurves.QuadraticIn, true },
+            new object[] { "position 0 to 3e38, elastic", "position", Vector3.zero, new Vector3(3e38f, 0, 0), (EaseFunction)EaseCurves.ElasticOut, false },
+            new object[] { "scale 1 to 3e38, back", "scale", Vector3.one, new Vector3(3e38f, 3e38f, 3e38f), (EaseFunction)EaseCurves.BackOut, false },
+        };
+        GameObject[] hugeSubjects = new GameObject[huge.Length];
+        for (int i = 0; i < huge.Length; ++i)
+        {
+            GameObject subject = hugeSubjects[i] = new GameObject((string)huge[i][0]);
+            if ((bool)huge[i][5])
+                ExpectLog(LogType.Error, "of \"" + (string)huge[i][0] + "\": from");
+            if ((string)huge[i][1] == "position")
+                PositionAnim.Do(subject, VALUE_MODE.FromTo, (Vector3)huge[i][2], (Vector3)huge[i][3], (EaseFunction)huge[i][4], 0.3f, 0f, null, null);
+            else
+                ScaleAnim.Do(subject, VALUE_MODE.FromTo, (Vector3)huge[i][2], (Vector3)huge[i][3], (EaseFunction)huge[i][4], 0.3f, 0f, null, null);
+        }
+        int[] unsound = new int[huge.Length];
+        for (int f = 0; f < 25; ++f)
+        {
+            yield return null;
+            for (int i = 0; i < huge.Length; ++i)
+            {
+                Vector3 p = hugeSubjects[i].transform.localPosition, sc = hugeSubjects[i].transform.localScale;
+                if (!Finite(p) || !Finite(sc))
+                    ++unsound[i];
+            }
+        }
+        for (int i = 0; i < huge.Length; ++i)
+        {
+            string name = (string)huge[i][0];
+            bool refused = (bool)huge[i][5];
+            bool scale = (string)huge[i][1] == "scale";
+            Vector3 pose = scale ? hugeSubjects[i].transform.localScale : hugeSubjects[i].transform.localPosition;
+            CheckEqual(0L, (long)unsound[i], name + ": no pose on the way is infinite or NaN");
+            Vector3 expected = refused ? (scale ? Vector3.one : Vector3.zero) : (Vector3)huge[i][3];
+            Check(pose.x == expected.x && pose.y == expected.y && pose.z == expected.z,
+                  name + (refused ? ": the subject stays" : ": it ends on its destination") + ", " + pose.x + " " + pose.y + " " + pose.z);
+        }
+    }
+
+    static bool Finite(Vector3 v)
+    {
+        return !float.IsNaN(v.x) && !float.IsInfinity(v.x) && !float.IsNaN(v.y) && !float.IsInfinity(v.y) && !float.IsNaN(v.z) && !float.IsInfinity(v.z);
     }
 
     static void Kill(GameObject go)

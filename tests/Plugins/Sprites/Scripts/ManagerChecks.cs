@@ -92,6 +92,8 @@ namespace SpriteChecks
                 Step("upload", Upload);
                 Step("pixel rectangles", PixelRects);
                 Step("failures", Failures);
+                Step("hostile geometry", HostileGeometry);
+                Step("growth", Growth);
                 Report();
             }
         }
@@ -275,6 +277,121 @@ namespace SpriteChecks
             other.Copy(picture[0]);
             Expect(other.pixelCorner == picture[0].pixelCorner, "Copy takes another pixel rectangle's settings");
         }
+
+        static bool AllFinite(Vector3[] v)
+        {
+            foreach (Vector3 p in v)
+                if (float.IsNaN(p.x) || float.IsInfinity(p.x) || float.IsNaN(p.y) || float.IsInfinity(p.y) || float.IsNaN(p.z) || float.IsInfinity(p.z))
+                    return false;
+            return true;
+        }
+
+        static bool SameArrays(Vector3[] a, Vector3[] b)
+        {
+            if (a.Length != b.Length)
+                return false;
+            for (int i = 0; i < a.Length; ++i)
+                if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
+                    return false;
+            return true;
+        }
+
+        static bool SameArrays(Vector2[] a, Vector2[] b)
+        {
+            if (a.Length != b.Length)
+                return false;
+            for (int i = 0; i < a.Length; ++i)
+                if (a[i].x != b[i].x || a[i].y != b[i].y)
+                    return false;
+            return true;
+        }
+
+        // Sizes, offsets and UVs that are not finite, or whose corners
+        // overflow: each setter refuses its value with one error naming the
+        // sprite, and the mesh and the sprite keep their last good values.
+        // The same for a sprite of its own mesh and one in a manager's.
+        void HostileGeometry()
+        {
+            const float NaN = float.NaN, Inf = float.PositiveInfinity;
+            PixelRectSprite own = PixelRectSprite.Create("Hostile own", new Vector3(0f, 0f, -40f));
+            PixelRectSprite batched = Managed("Hostile batched", table, new Vector3(0f, 0f, -40f), 3, 0);
+            foreach (PixelRectSprite s in new PixelRectSprite[] { own, batched })
+            {
+                s.SetSize(2f, 1f);
+                s.SetOffset(new Vector3(0.5f, 0.25f, 0f));
+                s.SetUVs(new Rect(0f, 0f, 0.5f, 0.25f));
+                Vector3[] corners = (Vector3[])s.GetVertices().Clone();
+                Vector2[] uvs = (Vector2[])s.MeshRecord.TexCoords.Clone();
+                Vector3 offset = s.offset;
+                object[][] cases = {
+                    new object[] { "SetSize(NaN, 1)", (Action)(() => s.SetSize(NaN, 1f)) },
+                    new object[] { "SetSize(+inf, 1)", (Action)(() => s.SetSize(Inf, 1f)) },
+                    new object[] { "SetSize(1, -inf)", (Action)(() => s.SetSize(1f, -Inf)) },
+                    new object[] { "SetUVs with x NaN", (Action)(() => s.SetUVs(new Rect(NaN, 0f, 0.5f, 0.5f))) },
+                    new object[] { "SetUVs with x +inf", (Action)(() => s.SetUVs(new Rect(Inf, 0f, 0.5f, 0.5f))) },
+                    new object[] { "SetUVs with width 3e38 past x 3e38", (Action)(() => s.SetUVs(new Rect(3e38f, 0f, 3e38f, 0.5f))) },
+                    new object[] { "SetUVsFromPixelRect with NaN", (Action)(() => s.SetUVsFromPixelRect(new Rect(NaN, 0f, 4f, 4f))) },
+                    new object[] { "SetOffset NaN", (Action)(() => s.SetOffset(new Vector3(NaN, 0f, 0f))) },
+                    new object[] { "SetOffset +inf", (Action)(() => s.SetOffset(new Vector3(0f, Inf, 0f))) },
+                    new object[] { "SetOffset -inf z", (Action)(() => s.SetOffset(new Vector3(0f, 0f, -Inf))) },
+                    new object[] { "SetSize(3e38) past an offset of 3e38", (Action)(() => { s.offset = new Vector3(3e38f, 0f, 0f); s.SetSize(3e38f, 1f); s.offset = offset; }) },
+                    new object[] { "SetOffset 3e38 past a size of 3e38", (Action)(() => { s.width = 3e38f; s.SetOffset(new Vector3(3e38f, 0f, 0f)); s.width = 2f; }) },
+                };
+                foreach (object[] c in cases)
+                {
+                    string what = s.name + ", " + (string)c[0];
+                    ExpectErrors(1);
+                    int before = errorsLogged;
+                    ((Action)c[1])();
+                    Vector3[] now = s.GetVertices();
+                    Expect(errorsLogged == before + 1 && lastError.IndexOf(s.name) >= 0, what + ": one error naming the sprite (" + (errorsLogged - before) + "): " + lastError);
+                    Expect(AllFinite(now) && SameArrays(now, corners) && SameArrays(s.MeshRecord.TexCoords, uvs),
+                           what + ": the corners and UVs stay the last good ones");
+                    Expect(s.width == 2f && s.height == 1f && s.offset == offset, what + ": the size and offset stay: " + s.width + " x " + s.height + ", " + Show(s.offset));
+                }
+            }
+            // A manager's shared arrays hold the batched sprite's last good quad.
+            BatchedQuad q = (BatchedQuad)batched.MeshRecord;
+            Expect(AllFinite(table.Vertices), "the table manager's vertices are all finite");
+            Expect(q.Corners[0] == table.Vertices[q.cornerIndex[0]], "and hold the batched sprite's corner");
+        }
+
+        // A manager grows by half its slots (growBy at least), so that many
+        // sprites cost a few copies; one made larger than one mesh holds is
+        // cut to what it holds with one error, and draws (no error at any
+        // frame after, which the player's tally would count).
+        void Growth()
+        {
+            int[][] cases = {
+                // growBy, sprites added, slots expected
+                new int[] { 10, 10, 10 },
+                new int[] { 10, 11, 20 },
+                new int[] { 10, 31, 45 },
+                new int[] { 4, 12, 12 },
+                new int[] { 4, 13, 18 },
+                new int[] { 4, 19, 27 },
+            };
+            foreach (int[] c in cases)
+            {
+                SpriteManager m = MakeManager("Growth " + c[0] + " " + c[1], true, c[0]);
+                m.gameObject.active = true;
+                for (int i = 0; i < c[1]; ++i)
+                    Managed("Grown " + i, m, new Vector3(0f, 0f, -40f), i % 16, 0);
+                Expect(m.SlotCount == c[2], "growBy " + c[0] + ", " + c[1] + " sprites: " + c[2] + " slots (" + m.SlotCount + ")");
+            }
+            ExpectErrors(1);
+            int before = errorsLogged;
+            huge = MakeManager("Huge", true, 16384);
+            huge.gameObject.active = true;
+            Expect(errorsLogged == before + 1 && lastError.IndexOf("Huge") >= 0 && lastError.IndexOf("16384") >= 0,
+                   "growBy 16384: one error naming the manager and the number: " + lastError);
+            Expect(huge.SlotCount == SpriteManager.LargestSlotCount && huge.SlotCount * 4 <= 65000, "it holds what one mesh holds: " + huge.SlotCount);
+            hugeSprite = Managed("In the huge manager", huge, new Vector3(0f, 0f, -40f), 5, 0);
+            Expect(hugeSprite.MeshRecord != null, "and takes a sprite");
+        }
+
+        SpriteManager huge;
+        PixelRectSprite hugeSprite;
 
         void Failures()
         {

@@ -191,8 +191,9 @@ namespace SpriteChecks
                 Expect(seen == "Pong0> Pong1> Pong2> Pong2< Pong1< Pong0<", "ping-pong across steps: " + seen);
                 Expect(!pingPong.IsAnimating, "and it ends there");
                 Expect(destroyedFinished == 1 && destroyed == null, "a destroying end action calls the finished delegate once and the object goes (" + destroyedFinished + ")");
-                // Two of this component's own, two of the manager checks' (every check hears every error).
-                Expect(errorsLogged == 4, "only the expected errors were logged: " + errorsLogged + " " + lastError);
+                // Two of this component's own, twenty-seven of the manager
+                // checks' (every check hears every error).
+                Expect(errorsLogged == 29, "only the expected errors were logged: " + errorsLogged + " " + lastError);
                 Report();
             }
         }

@@ -78,6 +78,7 @@ namespace SpriteChecks
                 Step("uploads", Uploads);
                 Step("wrapping", Wrapping);
                 Step("hostile sizes", HostileSizes);
+                Step("overlong texts", Overlong);
                 Report();
             }
         }
@@ -422,15 +423,17 @@ namespace SpriteChecks
             t.Text = "hostile\nsizes";
             t.SetCharacterSize(1.5f);
             t.SetLineSpacing(1.25f);
+            t.SetCharacterSpacing(1.1f);
             foreach (float value in bad)
             {
-                ExpectErrors(2);
+                ExpectErrors(3);
                 int before = errorsLogged;
                 t.SetCharacterSize(value);
                 t.SetLineSpacing(value);
-                Expect(errorsLogged == before + 2 && t.characterSize == 1.5f && t.lineSpacing == 1.25f && AllFinite(t),
-                       "SetCharacterSize and SetLineSpacing(" + value + "): two errors (" + (errorsLogged - before) + "), size " + t.characterSize
-                       + ", spacing " + t.lineSpacing + ", corners finite " + AllFinite(t));
+                t.SetCharacterSpacing(value);
+                Expect(errorsLogged == before + 3 && t.characterSize == 1.5f && t.lineSpacing == 1.25f && t.characterSpacing == 1.1f && AllFinite(t),
+                       "SetCharacterSize, SetLineSpacing and SetCharacterSpacing(" + value + "): three errors (" + (errorsLogged - before) + "), size " + t.characterSize
+                       + ", spacing " + t.lineSpacing + ", character spacing " + t.characterSpacing + ", corners finite " + AllFinite(t));
             }
             t.SetCharacterSize(-2f);
             t.SetLineSpacing(0f);
@@ -443,6 +446,38 @@ namespace SpriteChecks
                 int before = errorsLogged;
                 placed.SetScreenPosition(p);
                 Expect(errorsLogged == before + 1 && placed.transform.position == at, "SetScreenPosition" + p + ": one error (" + (errorsLogged - before) + "), the text stays at " + Show(at) + ": " + Show(placed.transform.position));
+            }
+        }
+
+        // A text longer than one mesh holds (four vertices a character,
+        // 65,000 vertices a mesh) draws the characters that fit and says so
+        // once, naming the text and its length, until it fits again.
+        void Overlong()
+        {
+            int most = SpriteText.LargestMeshCharacters;
+            SpriteText t = Make("Overlong", new Vector3(0f, 0f, -40f));
+            t.Hide(true);
+            object[][] cases = {
+                // text, errors, characters drawn
+                new object[] { new string('a', 70000), 1, most },
+                new object[] { new string('b', 70001), 0, most },
+                new object[] { "fits", 0, 4 },
+                new object[] { new string('c', most), 0, most },
+                new object[] { new string('d', most + 1), 1, most },
+                new object[] { "ab\n" + new string('e', 70000), 0, most },
+            };
+            foreach (object[] c in cases)
+            {
+                string text = (string)c[0];
+                int errors = (int)c[1], drawn = (int)c[2];
+                string what = "a text of " + text.Length + " characters";
+                ExpectErrors(errors);
+                int before = errorsLogged;
+                t.Text = text;
+                Expect(errorsLogged == before + errors && (errors == 0 || (lastError.IndexOf("Overlong") >= 0 && lastError.IndexOf(text.Length.ToString()) >= 0)),
+                       what + ": " + errors + " error(s) naming the text and its length (" + (errorsLogged - before) + "): " + lastError);
+                Expect(t.DisplayString.Length == drawn && t.mesh.vertexCount == 4 * t.capacity && t.capacity * 4 <= 65000 && AllFinite(t),
+                       what + ": " + drawn + " characters in the mesh (" + t.DisplayString.Length + ", " + t.mesh.vertexCount + " vertices)");
             }
         }
 
