@@ -394,7 +394,7 @@ public abstract partial class SpriteRoot
         float xw = x + w, yh = y + h;
         if (!KitValues.Finite(x) || !KitValues.Finite(y) || !KitValues.Finite(xw) || !KitValues.Finite(yh))
         {
-            RefuseGeometry("texture coordinates", KitValues.Text(new Rect(x, y, w, h)), false);
+            RefuseGeometry("drawn UV rectangle", KitValues.Text(new Rect(x, y, w, h)), false);
             return;
         }
         Vector2[] uv = spriteQuad.TexCoords;
@@ -439,7 +439,7 @@ public abstract partial class SpriteRoot
     {
         if (!KitValues.Finite(uvs))
         {
-            RefuseGeometry("UVs", KitValues.Text(uvs), true);
+            RefuseGeometry("UV rectangle", KitValues.Text(uvs), true);
             return;
         }
         currentFrame.uvs = uvs;
