@@ -940,7 +940,9 @@ race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_
 # level's other ids stay as they were).
 race.mb(cam_g, "RenderWarmUp", view=R(cam), mesh=P(cube), frames=2,
         materials=[S(MAT_BURST), S(MAT_EFFECTS), P(mats["Debris"]), P(mats["Flash"]), P(mats["Shade"]),
-                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)])
+                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)],
+        effects=[P(thr_t), P(spk_t)],
+        shapes=[P(orb_t), P(gate_t), P(bump_t), P(smash_t), P(roll_t), P(deco_t)] + [P(p) for p in start_props])
 # The pause screen's title (made last: the other objects keep their IDs).
 ps_title_g, _, ps_title = text(race, "Title", (0, 3.6, 0), ps_t, "", size=0.5)
 race.by_id[ps_title_g]["m_Layer"] = UI_LAYER
