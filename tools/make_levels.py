@@ -37,6 +37,9 @@ MAT_BLOCKS, MAT_GROUND = 90, 91
 # step behind, so that the start chunk lying on them hides it wholly.
 MAT_START_GROUND = 93
 FONT1, FONT2, TEXT_EN = 20, 21, 22
+# The pixel font's sheets draw each pixel of its glyph grids as 1 x 1 and
+# 2 x 2 texels: a text never shows one smaller than a screen pixel.
+GRID_TEXELS = {FONT1: 1, FONT2: 2}
 TEX_BACKDROP = 5
 TEXT_ABOUT = 26
 TEX_THUMBS = [10, 11, 12]
@@ -209,7 +212,7 @@ def text(f, name, pos, parent, value, size=0.5, anchor=1, alignment=1, font=FONT
     f.comp(g, 33, "MeshFilter")
     f.comp(g, 23, "MeshRenderer", m_Materials=[S(material)])
     return g, t, f.mb(g, "SpriteText", font=S(font), text=value, alignment=alignment, anchor=anchor,
-                      characterSize=size)
+                      characterSize=size, fontGridTexels=GRID_TEXELS[font])
 
 
 # A kit button's caption, made with the button rather than by the kit: the
@@ -460,7 +463,7 @@ def stat_row_prefab(name, z, marker_shown=True, half_width=2.8):
         pre.comp(g, 33, "MeshFilter")
         pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
         row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
-                                characterSize=0.3))
+                                characterSize=0.3, fontGridTexels=GRID_TEXELS[FONT2]))
     fol_g, fol_t = pre.go("Follower", parent=row_t)
     # The screens move a row's own children to their layer; the marker below
     # them is on it from the start.
