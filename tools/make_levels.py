@@ -37,6 +37,9 @@ MAT_BLOCKS, MAT_GROUND = 90, 91
 # step behind, so that the start chunk lying on them hides it wholly.
 MAT_START_GROUND = 93
 FONT1, FONT2, TEXT_EN = 20, 21, 22
+# The pixel font's sheets draw each pixel of its glyph grids as 1 x 1 and
+# 2 x 2 texels: a text never shows one smaller than a screen pixel.
+GRID_TEXELS = {FONT1: 1, FONT2: 2}
 TEX_BACKDROP = 5
 TEXT_ABOUT = 26
 TEX_THUMBS = [10, 11, 12]
@@ -209,7 +212,7 @@ def text(f, name, pos, parent, value, size=0.5, anchor=1, alignment=1, font=FONT
     f.comp(g, 33, "MeshFilter")
     f.comp(g, 23, "MeshRenderer", m_Materials=[S(material)])
     return g, t, f.mb(g, "SpriteText", font=S(font), text=value, alignment=alignment, anchor=anchor,
-                      characterSize=size)
+                      characterSize=size, fontGridTexels=GRID_TEXELS[font])
 
 
 # A kit button's caption, made with the button rather than by the kit: the
@@ -460,7 +463,7 @@ def stat_row_prefab(name, z, marker_shown=True, half_width=2.8):
         pre.comp(g, 33, "MeshFilter")
         pre.comp(g, 23, "MeshRenderer", m_Materials=[S(MAT_FONT2)])
         row_texts.append(pre.mb(g, "SpriteText", font=S(FONT2), text="", anchor=anchor, alignment=anchor,
-                                characterSize=0.3))
+                                characterSize=0.3, fontGridTexels=GRID_TEXELS[FONT2]))
     fol_g, fol_t = pre.go("Follower", parent=row_t)
     # The screens move a row's own children to their layer; the marker below
     # them is on it from the start.
@@ -940,7 +943,9 @@ race.mb(man_g, "GameScreenManager", screens=[R(race_id), R(pause_id), R(results_
 # level's other ids stay as they were).
 race.mb(cam_g, "RenderWarmUp", view=R(cam), mesh=P(cube), frames=2,
         materials=[S(MAT_BURST), S(MAT_EFFECTS), P(mats["Debris"]), P(mats["Flash"]), P(mats["Shade"]),
-                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)])
+                   P(mats["Glow"]), P(mats["Shadow"]), S(MAT_UI), S(MAT_FONT1), S(MAT_FONT2)],
+        effects=[P(thr_t), P(spk_t)],
+        shapes=[P(orb_t), P(gate_t), P(bump_t), P(smash_t), P(roll_t), P(deco_t)] + [P(p) for p in start_props])
 # The pause screen's title (made last: the other objects keep their IDs).
 ps_title_g, _, ps_title = text(race, "Title", (0, 3.6, 0), ps_t, "", size=0.5)
 race.by_id[ps_title_g]["m_Layer"] = UI_LAYER

@@ -42,10 +42,16 @@ public class ListScreen : MenuScreen
         cursor += SpacerStep;
     }
 
+    // An element hangs from the panel's left edge and keeps its own size
+    // under a scaled panel (parenting keeps its world scale): it is then
+    // moved along so that its middle stays on the panel's middle, the line
+    // its title stands on.
     void Place(Transform made)
     {
         made.parent = panel.transform;
-        made.localPosition = new Vector3(0f, -cursor, ElementDepth);
+        float middle = panel.title != null ? panel.title.transform.localPosition.x : 0f;
+        float x = middle * (1f - made.localScale.x);
+        made.localPosition = new Vector3(x, -cursor, ElementDepth);
         made.rotation = panel.transform.rotation;
     }
 

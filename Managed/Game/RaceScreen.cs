@@ -282,7 +282,7 @@ public partial class RaceScreen : GameScreen
                 AddPoints(total / 1000, false);
 
             runTime += dt;
-            topSpeed = Mathf.Max(topSpeed, (int)(vehicle.speed * 10));
+            topSpeed = Mathf.Max(topSpeed, ShownSpeed(vehicle.speed * 10));
             if (airborne)
                 airTime += dt;
             bumperWindowTimer -= dt;
@@ -302,7 +302,7 @@ public partial class RaceScreen : GameScreen
         }
 
         if (Usable(speedText, "speed text"))
-            speedText.Text = Mathf.Round(displaySpeed).ToString();
+            speedText.Text = ShownSpeed(displaySpeed).ToString();
         if (Usable(chainText, "chain text"))
             chainText.Text = chain.ToString();
         if (Usable(cameraRig, "camera rig"))
@@ -326,6 +326,14 @@ public partial class RaceScreen : GameScreen
             Debug.LogError("The race screen has no " + name + " (a damaged level?); the race goes on without it");
         }
         return false;
+    }
+
+    // A display speed (the vehicle's speed x 10) as the race shows it, a
+    // whole number: the top speed kept for the results and the statistics
+    // is the highest of these, so every screen names one number for a run.
+    public static int ShownSpeed(float displaySpeed)
+    {
+        return (int)Mathf.Round(displaySpeed);
     }
 
     static void SpeedAchievement(float displaySpeed, float threshold, string identifier, ref bool flag)

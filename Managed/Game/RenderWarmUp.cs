@@ -1,17 +1,27 @@
 using System.Collections;
+using System.Collections.Generic;
 using VexelEngine;
 
 // Draws materials the race meets only later (the crash's burst, debris,
 // puff and flash, the results panel) once in front of the race's camera
-// while the loading screen still covers it: the software renderer builds
-// the code for a material's draw state the first time it draws it, which
-// would otherwise stall the frames of the first countdown's end, the first
-// crash and the first results.
+// while the loading screen still covers it, and the particle effects (the
+// thrusters lit at the countdown's end, the sparks, the puffs) as the race
+// draws them: the software renderer builds the code for a draw state (the
+// material, and the vertex data a renderer gives it) the first time it draws
+// it, which would otherwise stall the frames of the first countdown's end,
+// the first scrape, the first crash and the first results.
 public class RenderWarmUp : MonoBehaviour
 {
     public Camera view;
     public Mesh mesh;
     public Material[] materials;
+    // Particle effects, copied and made to emit; their own scripts are
+    // switched off in the copies, which only show.
+    public Transform[] effects;
+    // What the track puts on the way (orbs, gates, blocks, props): each of
+    // their shapes drawn with its own mesh and materials, without the
+    // prefab's colliders and scripts.
+    public Transform[] shapes;
     public int frames = 2;
 
     const float Distance = 4f;
@@ -21,7 +31,8 @@ public class RenderWarmUp : MonoBehaviour
     {
         if (view == null || materials == null)
             yield break;
-        GameObject[] made = new GameObject[materials.Length];
+        int effectCount = effects != null ? effects.Length : 0;
+        List<GameObject> made = new List<GameObject>();
         for (int i = 0; i < materials.Length; i++)
         {
             GameObject g = Place(i);
@@ -29,7 +40,43 @@ public class RenderWarmUp : MonoBehaviour
             filter.sharedMesh = mesh;
             MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
             r.sharedMaterial = materials[i];
-            made[i] = g;
+            made.Add(g);
+        }
+        for (int i = 0; i < effectCount; i++)
+        {
+            if (effects[i] == null)
+                continue;
+            Transform copy = (Transform)Instantiate(effects[i]);
+            foreach (MonoBehaviour b in copy.GetComponentsInChildren(typeof(MonoBehaviour)))
+                b.enabled = false;
+            copy.parent = view.transform;
+            copy.localPosition = new Vector3(0, 0, Distance + 0.01f * made.Count);
+            foreach (ParticleEmitter e in copy.GetComponentsInChildren(typeof(ParticleEmitter)))
+            {
+                e.emit = true;
+                e.Simulate(0.1f);
+            }
+            made.Add(copy.gameObject);
+        }
+        if (shapes != null)
+        {
+            foreach (Transform shape in shapes)
+            {
+                if (shape == null)
+                    continue;
+                foreach (MeshFilter source in shape.GetComponentsInChildren(typeof(MeshFilter)))
+                {
+                    Renderer looks = source.renderer;
+                    if (looks == null || source.sharedMesh == null)
+                        continue;
+                    GameObject g = Place(made.Count);
+                    MeshFilter filter = (MeshFilter)g.AddComponent(typeof(MeshFilter));
+                    filter.sharedMesh = source.sharedMesh;
+                    MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
+                    r.sharedMaterial = looks.sharedMaterial;
+                    made.Add(g);
+                }
+            }
         }
         for (int f = 0; f < frames; f++)
             yield return null;

@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Globalization;
 using VexelEngine;
 
 // The menu's first screen: three buttons to other screens, a fourth with a
@@ -11,16 +12,22 @@ public class TitleScreen : MenuScreen
     public SoundStateButton button4;
     public AudioClip menuMusic;
 
+    // Buttons read in capitals, as on every other screen.
+    static string Caption(string key)
+    {
+        return TextTable.Instance.Get(key).ToUpper(CultureInfo.CurrentCulture);
+    }
+
     public override void Build()
     {
         WireButton(button1, GameConstants.TitleButton1Method);
-        button1.Text = TextTable.Instance.Get(GameConstants.TitleCaption1Key);
+        button1.Text = Caption(GameConstants.TitleCaption1Key);
         WireButton(button2, GameConstants.TitleButton2Method);
-        button2.Text = TextTable.Instance.Get(GameConstants.TitleCaption2Key);
+        button2.Text = Caption(GameConstants.TitleCaption2Key);
         WireButton(button3, GameConstants.TitleButton3Method);
-        button3.Text = TextTable.Instance.Get(GameConstants.TitleCaption3Key);
+        button3.Text = Caption(GameConstants.TitleCaption3Key);
 
-        button4.Text = TextTable.Instance.Get(GameConstants.TitleCaption4Key);
+        button4.Text = Caption(GameConstants.TitleCaption4Key);
         // Off and on again, so that the caption's new layout is taken up.
         button4.gameObject.SetActiveRecursively(false);
         button4.gameObject.SetActiveRecursively(true);

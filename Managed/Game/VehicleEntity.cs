@@ -70,6 +70,20 @@ public class VehicleEntity : ActorEntity
 
     const float kDegreesToRadians = 0.017453292f;
 
+    // The roll spring steps at its own fixed rate, whatever the frames: its
+    // push and its damping were tuned as per-frame amounts at 30 frames a
+    // second, and taken per frame they gave a long frame a kick (and a
+    // short one too much damping) that could lay the vehicle on its side.
+    const double kRollStep = 1.0 / 120;
+    // The longest step the eased quantities (speed, heading, side push, air
+    // pitch, the body's turn and tint) take at once: a frame of 1/20 s.
+    const double kEaseStep = 0.05;
+    const double kRollPush = 550;
+    // The damping of one 1/30 s frame (0.79), spread over the steps in it.
+    static readonly double kRollDamping = Math.Pow(0.79, kRollStep * 30);
+    // Within this of its target (degrees) the roll is on it: no push.
+    const double kRollOnTarget = 0.01;
+
     // The engine's constant vectors, read once: each property read is a call.
     static readonly Quaternion kIdentity = Quaternion.identity;
     static readonly Vector3 kUp = Vector3.up;
@@ -80,6 +94,9 @@ public class VehicleEntity : ActorEntity
     Transform m_Body;
     Transform m_Model;
     Transform m_Roll;
+    // Frame time the roll spring has not yet stepped through (less than one
+    // of its steps).
+    double m_RollClock;
 
     void Awake()
     {
@@ -308,7 +325,7 @@ public class VehicleEntity : ActorEntity
 
     void Update()
     {
-        Step();
+        Step(Time.deltaTime);
     }
 
     // The frame step. Mathf's helpers and the vector operators are written
@@ -317,9 +334,8 @@ public class VehicleEntity : ActorEntity
     // (the casts) where a call's argument or result, or a float variable,
     // rounded it before: the runtime rounds and stores a float local each
     // time it is written.
-    public void Step()
+    public void Step(double dt)
     {
-        double dt = Time.deltaTime;
         if (sparks != null)
         {
             timeSinceScrape += (float)dt;
@@ -329,27 +345,48 @@ public class VehicleEntity : ActorEntity
         thrusters.Update();
         if (frozen)
             return;
-        // Not frozen: the frame time is the frame's delta, already read.
+        // Not frozen: the frame time is the frame's delta. What eases by a
+        // share of the frame time eases through steps of at most kEaseStep
+        // (one step at the game's frame rates): a long frame then moves the
+        // vehicle as the short frames of the same time would, rather than
+        // by one big share taken at once.
+        int steps = dt > kEaseStep ? (int)Math.Ceiling(dt / kEaseStep - 1e-4) : 1;
+        double h = dt / steps;
 
+        double decay = steerInput;
         if (inputEnabled)
             steerInput = ReadSteering();
         else
-            steerInput = (float)GameMath.LerpUnrounded(steerInput, 0, (float)(dt * 3));
+        {
+            for (int i = 0; i < steps; i++)
+                decay = (float)GameMath.LerpUnrounded(decay, 0, (float)(h * 3));
+            steerInput = (float)decay;
+        }
         steer = ShapeSteer(steerInput, grounded);
         maxSteerAngle = SteerAngle(baseSteerAngle, speed);
         double turn = (float)(steer * maxSteerAngle * kDegreesToRadians);
-        headingYaw = (float)GameMath.LerpUnrounded(headingYaw, turn, (float)(dt * headingResponse));
-        modelYaw = (float)GameMath.LerpUnrounded(modelYaw, turn, (float)(dt * modelResponse));
+        for (int i = 0; i < steps; i++)
+        {
+            headingYaw = (float)GameMath.LerpUnrounded(headingYaw, turn, (float)(h * headingResponse));
+            modelYaw = (float)GameMath.LerpUnrounded(modelYaw, turn, (float)(h * modelResponse));
+        }
 
         headingPivot.rotation = orientation;
         headingPivot.RotateAround(headingPivot.up, headingYaw);
         Vector3 forward = headingPivot.forward;
-        speed = (float)GameMath.LerpUnrounded(speed, targetSpeed, (float)(dt * 2));
-        // forward * speed * ft
+        // forward * speed * ft, the speed eased step by step
+        double mx = 0, my = 0, mz = 0;
+        for (int i = 0; i < steps; i++)
+        {
+            speed = (float)GameMath.LerpUnrounded(speed, targetSpeed, (float)(h * 2));
+            mx += (float)((float)(forward.x * speed) * h);
+            my += (float)((float)(forward.y * speed) * h);
+            mz += (float)((float)(forward.z * speed) * h);
+        }
         Vector3 move;
-        move.x = (float)((float)(forward.x * speed) * dt);
-        move.y = (float)((float)(forward.y * speed) * dt);
-        move.z = (float)((float)(forward.z * speed) * dt);
+        move.x = (float)mx;
+        move.y = (float)my;
+        move.z = (float)mz;
         displacement = move;
 
         Transform model = m_Model;
@@ -357,7 +394,8 @@ public class VehicleEntity : ActorEntity
         model.RotateAroundLocal(kUp, modelYaw * 0.3f);
 
         rollInput = ShapeRoll(steerInput, grounded);
-        sidePush = (float)GameMath.LerpUnrounded(sidePush, 0, (float)(dt * 5));
+        for (int i = 0; i < steps; i++)
+            sidePush = (float)GameMath.LerpUnrounded(sidePush, 0, (float)(h * 5));
         // Mathf.Abs(sidePush) < 0.2f
         if (sidePush > -0.2f && sidePush < 0.2f)
             sidePush = 0;
@@ -365,6 +403,8 @@ public class VehicleEntity : ActorEntity
             rollInput = sidePush;
         RollSpring(dt);
 
+        // displacement + fallVelocity * ft, gravity added step by step
+        double fx = 0, fy = 0, fz = 0;
         if (grounded)
         {
             fallVelocity.x = 0f;
@@ -373,12 +413,18 @@ public class VehicleEntity : ActorEntity
         }
         else
         {
-            fallVelocity += Physics.gravity * (float)dt;
+            Vector3 gravity = Physics.gravity;
+            for (int i = 0; i < steps; i++)
+            {
+                fallVelocity += gravity * (float)h;
+                fx += (float)(fallVelocity.x * h);
+                fy += (float)(fallVelocity.y * h);
+                fz += (float)(fallVelocity.z * h);
+            }
         }
-        // displacement + fallVelocity * ft
-        move.x = (float)(move.x + (float)(fallVelocity.x * dt));
-        move.y = (float)(move.y + (float)(fallVelocity.y * dt));
-        move.z = (float)(move.z + (float)(fallVelocity.z * dt));
+        move.x = (float)(move.x + (float)fx);
+        move.y = (float)(move.y + (float)fy);
+        move.z = (float)(move.z + (float)fz);
         controller.Move(move);
         // A crash inside the move destroys the vehicle at the end of the
         // frame; the rest of the step still runs on it.
@@ -386,8 +432,11 @@ public class VehicleEntity : ActorEntity
         ProbeGround();
         if (!grounded)
         {
-            airPitch += Mathf.Max(20, 200 - speed) * (float)dt * 0.005f;
-            orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * (float)dt);
+            for (int i = 0; i < steps; i++)
+            {
+                airPitch += Mathf.Max(20, 200 - speed) * (float)h * 0.005f;
+                orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * (float)h);
+            }
         }
         Quaternion visual = visualRoot.rotation;
         // Quaternion.Angle(visual, orientation) < 50
@@ -395,18 +444,26 @@ public class VehicleEntity : ActorEntity
         double dot = (float)(visual.x * o.x + visual.y * o.y + visual.z * o.z + visual.w * o.w);
         double d = GameMath.AbsValue(dot);
         if ((float)((float)Math.Acos(d < 1 ? d : 1) * 2f * 57.29578f) < 50)
-            visualRoot.rotation = Quaternion.Slerp(visual, o, (float)(dt * 20));
+        {
+            for (int i = 0; i < steps; i++)
+                visual = Quaternion.Slerp(visual, o, (float)(h * 20));
+            visualRoot.rotation = visual;
+        }
         if (bodyMaterial != null)
         {
             // Color.Lerp(bodyMaterial.color, tint, dt * speed / 3)
             Color from = bodyMaterial.color;
-            double t = (float)(dt * speed / 3);
+            Color to = from;
+            double t = (float)(h * speed / 3);
             t = t < 0 ? 0 : (t > 1 ? 1 : t);
-            Color to;
-            to.r = (float)(from.r + (tint.r - from.r) * t);
-            to.g = (float)(from.g + (tint.g - from.g) * t);
-            to.b = (float)(from.b + (tint.b - from.b) * t);
-            to.a = (float)(from.a + (tint.a - from.a) * t);
+            for (int i = 0; i < steps; i++)
+            {
+                to.r = (float)(from.r + (tint.r - from.r) * t);
+                to.g = (float)(from.g + (tint.g - from.g) * t);
+                to.b = (float)(from.b + (tint.b - from.b) * t);
+                to.a = (float)(from.a + (tint.a - from.a) * t);
+                from = to;
+            }
             bodyMaterial.color = to;
         }
         if (shadow != null)
@@ -449,6 +506,9 @@ public class VehicleEntity : ActorEntity
         return angle;
     }
 
+    // A spring towards the target roll: a constant push towards it and,
+    // near it, damping; it rests exactly on the target once slow and close.
+    // The angle is read from the pivot once a frame and written once.
     void RollSpring(double dt)
     {
         Transform roll = m_Roll;
@@ -456,20 +516,36 @@ public class VehicleEntity : ActorEntity
         if (z > 180)
             z = (float)(z - 360);
         double target = (float)(-(rollInput + sidePush) * 30);
-        // Mathf.DeltaAngle(target, z): Repeat(z - target, 360), less a turn
-        // above 180.
-        double diff = (float)(z - target);
-        double delta = (float)(diff - (float)Math.Floor((float)(diff / 360f)) * 360f);
-        if (delta > 180)
-            delta = (float)(delta - 360);
-        rollSpeed = (float)(rollSpeed + (delta >= 0 ? 1f : -1f) * 550 * dt);
-        // Mathf.Abs(delta) < 16, Mathf.Abs(rollSpeed) < 0.5f, Mathf.Abs(delta) < 2
-        if (delta > -16 && delta < 16)
-            rollSpeed *= 0.79f;
-        if (rollSpeed > -0.5f && rollSpeed < 0.5f && delta > -2 && delta < 2)
+        double clock = m_RollClock + dt;
+        bool moved = false, resting = false;
+        while (clock >= kRollStep)
+        {
+            clock -= kRollStep;
+            moved = true;
+            // Mathf.DeltaAngle(target, z): Repeat(z - target, 360), less a
+            // turn above 180.
+            double diff = z - target;
+            double delta = diff - Math.Floor(diff / 360) * 360;
+            if (delta > 180)
+                delta -= 360;
+            double push = delta > kRollOnTarget ? 1 : (delta < -kRollOnTarget ? -1 : 0);
+            double speed = rollSpeed + push * kRollPush * kRollStep;
+            if (delta > -16 && delta < 16)
+                speed *= kRollDamping;
+            rollSpeed = (float)speed;
+            resting = rollSpeed > -0.5f && rollSpeed < 0.5f && delta > -2 && delta < 2;
+            if (resting)
+                z = target;
+            else
+                z -= rollSpeed * kRollStep;
+        }
+        m_RollClock = clock;
+        if (!moved)
+            return;
+        if (resting)
             roll.localRotation = Quaternion.Euler(0, 0, (float)target);
         else
-            roll.RotateAroundLocal(kForward, (float)(-rollSpeed * kDegreesToRadians * dt));
+            roll.localRotation = Quaternion.Euler(0, 0, (float)z);
     }
 
     void ProbeGround()

@@ -15,6 +15,11 @@ set_tests_properties(game_content_names PROPERTIES LABELS data)
 set_tests_properties(game_content_names_missing PROPERTIES LABELS data
   PASS_REGULAR_EXPRESSION "no tag \"Obstacle\" \\(GameConstants.ObstacleTag\\).*no text key \"race.title.speed\" \\(GameConstants.RaceTitleKey2\\).*GameConstants.ShinyNewThing is not classified.*no text key \"shiny.title\" \\(GameConstants.ShinyTitleKey\\).*no registered achievement \"achievement.orbs\" \\(GameConstants.StartupAchievements\\).*no leaderboard \"vehicle2\" \\(GameConstants.VehicleIdentifiers\\).*6 missing")
 
+# The results' labels and the statistics screen's name a best alike.
+add_test(NAME game_results_labels
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/results_labels_check.py ${PROJECT_SOURCE_DIR}/Content/Text/en.txt)
+set_tests_properties(game_results_labels PROPERTIES LABELS data PASS_REGULAR_EXPRESSION "results labels: passed")
+
 # The recorded demo from the game's own data folder on fresh preferences:
 # start-up, the menu, vehicle 1, the first start's tutorial, a race steered
 # into a wall, the results, back to the menu; pictures and preference values

@@ -156,6 +156,7 @@ public partial class SpriteText
             textureWorldSize = textureSize * fontPixelToWorld;
         }
         lineSpacingWorld = lineSpacing * spriteFont.LineHeight * fontPixelToWorld;
+        FitToPixelGrid();
         UpdateMesh();
     }
 
@@ -182,6 +183,7 @@ public partial class SpriteText
             fontPixelToWorld = characterSize / spriteFont.PixelSize;
         }
         textureWorldSize = textureSize * fontPixelToWorld;
+        FitToPixelGrid();
     }
 
     private void UpdateLineSpacingWorld()

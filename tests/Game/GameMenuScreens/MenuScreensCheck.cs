@@ -35,7 +35,8 @@ public class MenuScreensCheck : SceneCheck
                        "music.on\tMusic on\nmusic.off\tMusic off\nvibration.on\tVibration on\n" +
                        "vibration.off\tVibration off\nreset.confirm\tReset\nreset.cancel\tKeep\n" +
                        "reset.done.title\tDone\nwallpaper.confirm\tSave\nwallpaper.cancel\tNo\n" +
-                       "wallpaper.saved.title\tSaved\nwallpaper.failed.title\tNot saved\n";
+                       "wallpaper.saved.title\tSaved\nwallpaper.failed.title\tNot saved\n" +
+                       "title.race\tRace\ntitle.settings\tSettings\ntitle.extras\tExtras\ntitle.ads\tShow ads\n";
         foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
             texts += GameConstants.StatsScreenName + (int)id + "\t" + id.ToString().ToLower() + "\n";
         TextTable.Instance.LoadText(texts);
@@ -85,12 +86,20 @@ public class MenuScreensCheck : SceneCheck
     // its references set.
     Transform EntryPrefab()
     {
+        return EntryPrefab(0f);
+    }
+
+    // captionX: where the caption stands in the entry (the game's entries
+    // hang from their left end, their caption in their middle).
+    Transform EntryPrefab(float captionX)
+    {
         GameObject go = new GameObject("Entry");
         go.active = false;
         go.transform.position = new Vector3(0, 200, 0);
         go.AddComponent(typeof(BoxCollider));
         SoundStateButton button = (SoundStateButton)go.AddComponent(typeof(SoundStateButton));
         button.textObject = Text("Caption", go.transform);
+        button.textObject.transform.localPosition = new Vector3(captionX, 0, 0);
         ListEntry entry = (ListEntry)go.AddComponent(typeof(ListEntry));
         entry.marker = Child("Marker", go.transform);
         entry.highlight = Child("Highlight", go.transform);
@@ -154,7 +163,7 @@ public class MenuScreensCheck : SceneCheck
         StatsScreen statsScreen = MakeStats(spacer, entry);
         WallpaperScreen wallpapers = MakeWallpapers(spacer, entry);
         TitleScreen title = MakeTitle();
-        ExtrasScreen extras = MakeExtras(spacer, entry);
+        ExtrasScreen extras = MakeExtras(spacer);
         yield return Frames(2);
 
         // The settings list: on a phone the vibration entry stores its default.
@@ -303,6 +312,8 @@ public class MenuScreensCheck : SceneCheck
         CheckEqual(1, m_Sounds.Count("music " + GameConstants.MenuMusicName), "the menu music starts");
         title.Build();
         CheckEqual(1, m_Sounds.Count("music " + GameConstants.MenuMusicName), "and is left alone the second time");
+        string[] captions = { title.button1.Text, title.button2.Text, title.button3.Text, title.button4.Text };
+        CheckEqual("RACE|SETTINGS|EXTRAS|SHOW ADS", string.Join("|", captions), "the title's buttons read in capitals");
         title.Deactivate();
         title.OnTitleButton1();
         Check(!title.button1.reacts && title.button4.reacts, "the title's buttons stop reacting but the fourth");
@@ -314,6 +325,11 @@ public class MenuScreensCheck : SceneCheck
         // The extras list: six entries and the back entry.
         CheckEqual(7, extras.entryButtons.Count, "seven extras entries");
         CheckEqual(GameConstants.ExtrasMethods[2], extras.entryButtons[2].invokeMethod, "the third entry's handler");
+        float middle = extras.panel.title.transform.position.x;
+        for (int i = 0; i < extras.entryButtons.Count; i++)
+            CheckEqual(middle, extras.entryButtons[i].textObject.transform.position.x, 1e-4f,
+                       "extras entry " + i + " stands centred under the title of the smaller panel");
+        CheckEqual(0f, middle, 1e-4f, "and the title in the screen's middle");
         extras.OnExtrasLeaderboard();
         extras.OnExtrasAchievements();
         string extrasCalls = Calls();
@@ -408,13 +424,22 @@ public class MenuScreensCheck : SceneCheck
         return button;
     }
 
-    ExtrasScreen MakeExtras(Transform spacer, Transform entry)
+    // The game's extras panel is drawn a little smaller than the others
+    // (scale 0.94), hanging from its top-left corner with its title in its
+    // middle; its entries and their captions keep their size.
+    const float ExtrasMiddle = 2.25f;
+
+    ExtrasScreen MakeExtras(Transform spacer)
     {
         GameObject go = ScreenObject("Extras");
         ExtrasScreen s = (ExtrasScreen)go.AddComponent(typeof(ExtrasScreen));
         s.panel = Panel(go.transform);
+        Transform panel = s.panel.transform;
+        panel.localScale = new Vector3(0.94f, 0.94f, 1);
+        panel.localPosition = new Vector3(-ExtrasMiddle * 0.94f, 0, 0);
+        s.panel.title.transform.localPosition = new Vector3(ExtrasMiddle, 0, 0);
         s.spacerPrefab = spacer;
-        s.entryPrefab = entry;
+        s.entryPrefab = EntryPrefab(ExtrasMiddle);
         return s;
     }
 }

@@ -181,6 +181,18 @@ public class RaceScoringChecks : SceneCheck
         return m_Race.score - before;
     }
 
+    // The highest speed the race has shown until its end.
+    int m_TopShown = -1;
+
+    void LateUpdate()
+    {
+        if (m_Race == null || m_Race.ended || m_Race.speedText == null || string.IsNullOrEmpty(m_Race.speedText.Text))
+            return;
+        int shown;
+        if (int.TryParse(m_Race.speedText.Text, out shown))
+            m_TopShown = Mathf.Max(m_TopShown, shown);
+    }
+
     IEnumerator WaitForTrack(string track, int frames)
     {
         for (int i = 0; i < frames && m_Race.currentTrack != track; i++)
@@ -385,6 +397,12 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(2f, stats.Get(STATS_ID.MOST_ORBS_IN_RUN).runValue, "two orbs");
         CheckEqual(7f, stats.Get(STATS_ID.BEST_FINAL_CHAIN).runValue, "the final chain");
         CheckEqual((float)m_Race.topSpeed, stats.Get(STATS_ID.TOP_SPEED).runValue, "the top speed");
+        Check(m_TopShown > 100, "the race showed its speed (" + m_TopShown + ")");
+        CheckEqual(m_TopShown, m_Race.topSpeed, "the top speed is the highest speed the race showed");
+        float[] speeds = { 0, 699.4f, 699.6f, 749.9f, 1000 };
+        int[] shownSpeeds = { 0, 699, 700, 750, 1000 };
+        for (int i = 0; i < speeds.Length; i++)
+            CheckEqual(shownSpeeds[i], RaceScreen.ShownSpeed(speeds[i]), "display speed " + speeds[i] + " is shown as");
         CheckEqual((float)(int)scoreAtCrash, stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).value, "the score beats the vehicle's best");
         CheckEqual((int)scoreAtCrash, KeyValueStore.Instance.GetInt(GameConstants.ScoreKey), "the score is stored as an int");
         CheckEqual(KeyValueStore.Instance.GetInt(GameConstants.ScoreKey).ToString(), stats.Get(STATS_ID.BEST_SCORE_VEHICLE_2).GetValueText(),

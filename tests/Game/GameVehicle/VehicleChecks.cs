@@ -7,7 +7,9 @@ using VexelEngine;
 // ground, one lands fast on a 20 degree slope, one scrapes a wall at 45
 // degrees, one drives head-on into a wall, and a frozen one is wrecked by
 // hand. The thruster queue, the shade, the freeze and the camera rig's
-// crash view are checked along the way.
+// crash view are checked along the way. Two more vehicles start and run
+// straight, stepped by hand through the same time cut into uneven frames and
+// into a fixed step.
 public class VehicleChecks : SceneCheck
 {
     RecordingSounds m_Sounds = new RecordingSounds();
@@ -69,8 +71,63 @@ public class VehicleChecks : SceneCheck
         return !float.IsNaN(v.x + v.y + v.z) && !float.IsInfinity(v.x + v.y + v.z);
     }
 
+    // The roll pivot's angle in (-180, 180].
+    static float Roll(VehicleEntity v)
+    {
+        float z = v.rollPivot.transform.localRotation.eulerAngles.z;
+        return z > 180 ? z - 360 : z;
+    }
+
+    // A race's start and straight run, on the ground, no steering: the
+    // countdown's end ends in a frame of the engine's longest step (1/3 s),
+    // then long and short frames follow. The same time at a fixed step of
+    // about 1/60 s must give the same run, and neither may roll.
+    void CheckUnevenFrames()
+    {
+        VehicleEntity uneven = Vehicle("Uneven"), even = Vehicle("Even");
+        float[] cut = { 0.005f, 0.016f, 0.120f, 0.008f, 0.060f };
+        List<double> steps = new List<double>();
+        steps.Add(1.0 / 3);
+        for (int k = 0; k < 12; k++)
+            foreach (float ms in cut)
+                steps.Add(ms);
+        double total = 0;
+        foreach (double dt in steps)
+            total += dt;
+        int n = (int)Math.Round(total * 60);
+        float worstRoll = 0;
+        foreach (VehicleEntity v in new VehicleEntity[] { uneven, even })
+        {
+            v.speed = 7.5f;
+            v.targetSpeed = 70;
+            v.steerInput = 0;
+        }
+        foreach (double dt in steps)
+        {
+            uneven.Step(dt);
+            worstRoll = Mathf.Max(worstRoll, Mathf.Abs(Roll(uneven)));
+        }
+        float worstEvenRoll = 0;
+        for (int i = 0; i < n; i++)
+        {
+            even.Step(total / n);
+            worstEvenRoll = Mathf.Max(worstEvenRoll, Mathf.Abs(Roll(even)));
+        }
+        Check(worstRoll <= 1, "uneven frames: the vehicle stays upright (worst roll " + worstRoll + " degrees)");
+        Check(worstEvenRoll <= 1, "a fixed step: upright too (worst roll " + worstEvenRoll + " degrees)");
+        CheckEqual(0f, Roll(uneven), "a straight run ends on its roll target");
+        Check(uneven.grounded && even.grounded, "both stay on the ground");
+        Vector3 a = uneven.transform.position - new Vector3(150, 0, 0), b = even.transform.position - new Vector3(170, 0, 0);
+        CheckEqual(0f, a.x, 1e-4f, "no drift sideways");
+        Check(b.z > 50, "the fixed-step run covers ground (" + b.z + ")");
+        CheckEqual(b.z, a.z, 0.01f * b.z, "the uneven run covers the same ground");
+        CheckEqual(even.speed, uneven.speed, 0.01f * even.speed, "and reaches the same speed");
+    }
+
     protected override IEnumerator Run()
     {
+        CheckUnevenFrames();
+
         VehicleEntity faller = Vehicle("Faller"), sloper = Vehicle("Sloper"), scraper = Vehicle("Scraper");
         VehicleEntity crasher = Vehicle("Crasher"), frozen = Vehicle("Frozen");
         CameraRig rig = CameraRig.Instance;
@@ -106,8 +163,9 @@ public class VehicleChecks : SceneCheck
         Check(frozen == null, "the frozen vehicle is gone too");
 
         // The scraper and the crasher started on the ground and landed at once
-        // (the frozen one was wrecked first).
-        CheckEqual(2, m_Landed, "the two vehicles standing on flat ground landed");
+        // (the frozen one was wrecked first), and so did the two stepped by
+        // hand.
+        CheckEqual(4, m_Landed, "the four vehicles standing on flat ground landed");
 
         bool pushSeen = false, sparksSeen = false;
         for (int i = 0; i < 120 && (!faller.grounded || !sloper.grounded || crasher != null || frame < 60); i++)
@@ -140,7 +198,7 @@ public class VehicleChecks : SceneCheck
                 CheckEqual(3, flying, "three debris bodies fly");
             }
         }
-        CheckEqual(3, m_Landed, "the faller landed once on flat ground");
+        CheckEqual(5, m_Landed, "the faller landed once on flat ground");
         Check(faller.grounded && faller.orientation == Quaternion.identity, "the faller stands level");
         Check(faller.transform.Find("Puff(Clone)") == null, "a slow landing does not puff");
         Check(sloper.grounded, "the sloper landed");

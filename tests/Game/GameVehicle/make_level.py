@@ -33,7 +33,8 @@ for i, (p, sz) in enumerate([((0, 1.25, 0), (3, 0.5, 3)), ((0, -1.25, 0), (3, 0.
                              ((-1.25, 0, 0), (0.5, 3, 3)), ((0, 0, 1.25), (3, 3, 0.5)), ((0, 0, -1.25), (3, 3, 0.5))]):
     go("Cage %d" % i, (-100 + p[0], 5 + p[1], p[2]), comps=[box(sz)], layer=10)
 
-# Vehicles: flat fall, slope landing, scrape, head-on, frozen crash.
+# Vehicles: flat fall, slope landing, scrape, head-on, frozen crash, and a
+# start and straight run at two cuts of the same frame time.
 def vehicle(name, pos, speed):
     race_vehicle(name, pos, speed, body_mat, gauge_mat, templates)
 vehicle("Faller", (0, 3, 0), 0)
@@ -41,6 +42,10 @@ vehicle("Sloper", (30, 6, 15), 12)
 vehicle("Scraper", (60, 0, 0), 20)
 vehicle("Crasher", (90, 0, 0), 20)
 vehicle("Frozen", (120, 0, 0), 0)
+# Two more stepped by the check alone, one at uneven frame times and one at a
+# fixed step: their own updates are off.
+for name, x in [("Uneven", 150), ("Even", 170)]:
+    race_vehicle(name, (x, 0, 0), 7.5, body_mat, gauge_mat, templates, m_Enabled=False)
 
 go("Check", comps=[mb("VehicleChecks")])
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]

@@ -28,6 +28,12 @@ namespace SpriteChecks
         public SpriteText wrapped, right, masked, clippedText, counter;
 
         SpriteText near, far, placed, upload;
+        SpriteText[] grid;
+        // Grid texels, the parent's scale, the screen pixels per pixel of the
+        // font's drawing that the text's own size gives, and those expected
+        // with the parent's scale: never under one.
+        static readonly float[,] GridCases = {
+            { 2, 1, 0.5f, 1 }, { 2, 1, 1.5f, 1.5f }, { 0, 1, 0.5f, 0.5f }, { 2, 0.5f, 1.5f, 1 }, { 1, 1, 0.2f, 1 } };
 
         // A text on the table font: 10-pixel cells, every advance 10 pixels,
         // character size 1, so one character is one unit wide and high.
@@ -59,6 +65,34 @@ namespace SpriteChecks
             placed.Hide(true);
             upload = Make("Upload", new Vector3(0f, 0f, -40f));
             upload.Hide(true);
+            grid = new SpriteText[GridCases.GetLength(0)];
+            for (int i = 0; i < grid.Length; i++)
+            {
+                GameObject parent = new GameObject("Grid parent " + i);
+                parent.transform.localScale = Vector3.one * GridCases[i, 1];
+                grid[i] = Make("Grid " + i, Vector3.zero);
+                grid[i].transform.parent = parent.transform;
+                grid[i].transform.localScale = Vector3.one;
+                grid[i].fontGridTexels = (int)GridCases[i, 0];
+                grid[i].Hide(true);
+            }
+        }
+
+        // A pixel font's text is never drawn with a pixel of its drawing
+        // smaller than a screen pixel (strokes would drop out), and is left
+        // as laid out at or above that.
+        void PixelGrid()
+        {
+            for (int i = 0; i < grid.Length; i++)
+            {
+                SpriteText t = grid[i];
+                float texels = Mathf.Max(1f, GridCases[i, 0]), scale = GridCases[i, 1];
+                // The character size that gives those pixels: 10 texels a character.
+                t.SetCharacterSize(GridCases[i, 2] * 10f * t.worldUnitsPerPixel / texels);
+                float shown = t.fontPixelToWorld * texels * scale / t.worldUnitsPerPixel;
+                Near(shown, GridCases[i, 3], "grid case " + i + ": " + GridCases[i, 2] + " screen pixels a grid pixel drawn as " + shown);
+                Near(t.lineSpacingWorld, t.lineSpacing * t.spriteFont.LineHeight * t.fontPixelToWorld, "and its lines spaced alike");
+            }
         }
 
         void Update()
@@ -74,6 +108,7 @@ namespace SpriteChecks
                 Step("text model", TextModel);
                 Step("layout", Layout);
                 Step("life cycle", LifeCycle);
+                Step("pixel grid", PixelGrid);
                 Step("level", Level);
                 Step("uploads", Uploads);
                 Step("wrapping", Wrapping);
