@@ -1093,7 +1093,8 @@ TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
     const Case cases[] = {{"time-out, driven", kTimeOut, false},
                           {"time-out, presented", kTimeOut, true},
                           {"stop", kStop, false},
-                          {"cancel tap", kCancelTap, true},
+                          {"cancel tap, presented", kCancelTap, true},
+                          {"cancel tap, driven", kCancelTap, false},
                           {"quit", kQuit, false}};
     for (const Case& c : cases)
     {
