@@ -1173,6 +1173,44 @@ TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
     }
 }
 
+inline namespace player_device_tests
+{
+    // Display ticks whose engine time follows the real clock, as a server's
+    // pieces and stalls do. Measured: how long the movie's step of each tick
+    // (the run loop's, where a movie reads) kept the main thread; and the
+    // whole tick, whose drawing and web page pumping are not the movie's.
+    struct RealTimeTicks
+    {
+        explicit RealTimeTicks(ManualClock& clock, AppController& controller)
+            : clock(clock), controller(controller), last(std::chrono::steady_clock::now())
+        {
+        }
+        void Tick()
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto before = std::chrono::steady_clock::now();
+            const double step = std::chrono::duration<double>(before - last).count();
+            last = before;
+            clock.now += step;
+            engineTime += step;
+            RunMovieRunLoop(GetTimeSinceStartup());
+            longestStep = std::max(longestStep, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            controller.Repaint();
+            longestTick = std::max(longestTick, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            shown = shown || IsMovieOnScreen();
+        }
+        ManualClock& clock;
+        AppController& controller;
+        std::chrono::steady_clock::time_point last;
+        double engineTime = 0.0, longestStep = 0.0, longestTick = 0.0;
+        bool shown = false;
+    };
+    // A few milliseconds; the bound is generous for a loaded machine and a
+    // sanitizer build, and still far below a wait for a stalled server (the
+    // time-out) or for a slow one's next pieces.
+    const double kLongestMovieStep = 0.25;
+}
+
 TEST_F(PlayerMovies, ASlowOrStallingServerNeverHoldsUpAFrame)
 {
     SetMovieBackend(nullptr);
@@ -1226,48 +1264,91 @@ TEST_F(PlayerMovies, ASlowOrStallingServerNeverHoldsUpAFrame)
         const std::string url = server.Url("/served.mkv");
         MoviePlayerContext movie;
         movie.InitAndPlay(url, kBlack, 2, 0, false);
-        // The engine's clock follows the real one, as the server's pieces do.
-        // Measured: how long the movie's step of each display tick (the run
-        // loop's, where a movie reads) kept the main thread; and the whole
-        // tick, whose drawing and web page pumping are not the movie's.
-        bool shown = false;
-        double longestStep = 0.0, longestTick = 0.0, engineTime = 0.0;
-        const auto began = std::chrono::steady_clock::now();
-        auto last = began;
-        while (MoviePlayerContext::IsPlaying() && Seconds(began) < 30.0)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const auto before = std::chrono::steady_clock::now();
-            const double step = std::chrono::duration<double>(before - last).count();
-            last = before;
-            s_Clock.now += step;
-            engineTime += step;
-            RunMovieRunLoop(GetTimeSinceStartup());
-            longestStep = std::max(longestStep, Seconds(before));
-            s_Controller->Repaint();
-            longestTick = std::max(longestTick, Seconds(before));
-            shown = shown || IsMovieOnScreen();
-        }
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 30.0)
+            ticks.Tick();
         server.Resume();
         printf("[ figures  ] %s: ended after %.2f s; longest movie step %.1f ms, longest display tick %.1f ms\n", c.name,
-               engineTime, longestStep * 1000.0, longestTick * 1000.0);
+               ticks.engineTime, ticks.longestStep * 1000.0, ticks.longestTick * 1000.0);
         EXPECT_FALSE(MoviePlayerContext::IsPlaying());
-        EXPECT_EQ(c.shown, shown);
-        // A few milliseconds; the bound is generous for a loaded machine and
-        // a sanitizer build, and still far below a wait for a stalled server
-        // (the time-out) or for a slow one's next pieces.
-        EXPECT_LT(longestStep, 0.25) << "a display tick waited for the network";
+        EXPECT_EQ(c.shown, ticks.shown);
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a display tick waited for the network";
         std::vector<std::string> expected = kPauseAndResume;
         if (c.ending)
             expected.insert(expected.begin() + 1, "The movie " + url + " " + c.ending);
         EXPECT_EQ(expected, TakeLines());
         if (!c.ending)
         {
-            EXPECT_GT(engineTime, 2.0) << "the movie waited for its data rather than skip it";
+            EXPECT_GT(ticks.engineTime, 2.0) << "the movie waited for its data rather than skip it";
         }
         Step(2.0);
     }
     SetMovieNetworkTimeout(0.0);
+}
+
+TEST_F(PlayerMovies, AStopACancelTapOrQuittingEndsAMovieWaitingForAStalledServerAtTheNextFrame)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 60000u);
+    enum Ending
+    {
+        kStop,
+        kCancelTap,
+        kQuit
+    };
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        bool presented;
+    };
+    const Case cases[] = {{"stop", kStop, false},
+                          {"cancel tap, driven", kCancelTap, false},
+                          {"cancel tap, presented", kCancelTap, true},
+                          {"quit", kQuit, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The first 40000 bytes (the first second or so of 1.5 s), then nothing.
+        LoopbackHttpServer server([&whole](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.headers = {{"Content-Type", "application/octet-stream"}};
+            response.body = whole;
+            response.holdAfter = 40000;
+            return response;
+        });
+        std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(server.Url("/stalls.mkv"), kBlack, 2, 0, c.ending == kCancelTap);
+        // Past what came: the movie waits, well within its 10 s time-out.
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 2.5)
+            ticks.Tick();
+        EXPECT_TRUE(ticks.shown);
+        ASSERT_TRUE(MoviePlayerContext::IsPlaying()) << "the movie ended by itself";
+        if (c.ending == kStop)
+            movie->Stop();
+        else if (c.ending == kCancelTap)
+        {
+            Touch(31, 0);
+            Touch(31, 3);
+        }
+        else
+        {
+            const auto before = std::chrono::steady_clock::now();
+            movie.reset();
+            EXPECT_LT(Seconds(before), kLongestMovieStep) << "quitting waited for the server";
+        }
+        ticks.Tick();
+        printf("[ figures  ] %s while waiting: longest movie step %.1f ms\n", c.name, ticks.longestStep * 1000.0);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing a frame later";
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a display tick waited for the network";
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        movie.reset();
+        server.Resume();
+        Step(2.0);
+    }
 }
 
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)
