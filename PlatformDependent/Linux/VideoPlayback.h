@@ -56,8 +56,10 @@ public:
 // or has no picture that decodes fails to preload with the reason; a
 // presented one finishes with it. An http(s) movie opens on a thread of its
 // own: a server that does not answer within the network time-out (on the
-// engine's clock), a stop or the player's end give it up; while it plays, a
-// read that waits longer than the time-out ends it with an error.
+// engine's clock), a stop or the player's end give it up. While it plays it
+// is read on a thread of its own too: when its data falls short the movie
+// waits (its clock holds) without holding up a frame, and it ends with an
+// error once it has waited the time-out without a byte coming.
 MovieBackend& GetPlatformMovieBackend();
 
 const double kMovieNetworkTimeout = 10.0;

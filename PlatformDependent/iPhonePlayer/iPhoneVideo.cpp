@@ -151,7 +151,21 @@ void MoviePlayerContext::ActuallyStartTheMovie(const std::string& url)
 {
     moviePlayer.reset(Backend().CreatePlayer(OptionsFor(url, false), *this));
     if (!moviePlayer)
+    {
         FailStart(url);
+        return;
+    }
+    // The view goes up with the player, not at its preload: a network movie
+    // may wait long for its server, and a tap must be able to give that up.
+    AddCancelView();
+}
+
+void MoviePlayerContext::AddCancelView()
+{
+    if (!cancelOnTouch || auxView)
+        return;
+    auxView = std::make_unique<CancelMovieView>(this, float(GetTimeSinceStartup()));
+    auxView->AddToWindow();
 }
 
 void MoviePlayerContext::MoviePreloadDidFinish(const std::string& error)
@@ -165,11 +179,7 @@ void MoviePlayerContext::MoviePreloadDidFinish(const std::string& error)
         return;
     }
     moviePlayer->Play();
-    if (cancelOnTouch)
-    {
-        auxView = std::make_unique<CancelMovieView>(this, float(GetTimeSinceStartup()));
-        auxView->AddToWindow();
-    }
+    AddCancelView();
 }
 
 void MoviePlayerContext::MoviePlayBackDidFinish(const std::string& error)
@@ -260,11 +270,7 @@ void MoviePlayerContext_OS_3_2::ActuallyStartTheMovie(const std::string& url)
     }
     movieController = true;
     moviePlayer->Play();
-    if (cancelOnTouch)
-    {
-        auxView = std::make_unique<CancelMovieView>(this, float(GetTimeSinceStartup()));
-        auxView->AddToWindow();
-    }
+    AddCancelView();
     if (gSetForceAutorotation)
         gSetForceAutorotation(true);
 }

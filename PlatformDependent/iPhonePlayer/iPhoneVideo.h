@@ -6,7 +6,8 @@
 // starts at least 0.75 s after the last movie finished;
 // MoviePlayerContext_OS_3_2 presents the player full screen with its own
 // controls, turning with the game's orientation rules. With cancelOnTouch a
-// tap from 0.5 s after the movie appeared cancels it.
+// tap from 0.5 s after the movie's player was made cancels it, while it
+// still waits for its server as well as while it plays.
 #include "PlatformDependent/Linux/VideoPlayback.h"
 #include "Runtime/Math/Color.h"
 
@@ -80,6 +81,8 @@ protected:
     // the game paused for a finish that never comes.
     void FailStart(const std::string& url);
     MovieOptions OptionsFor(const std::string& url, bool presented) const;
+    // With cancelOnTouch, the view that takes the cancelling tap (once).
+    void AddCancelView();
 
     std::unique_ptr<MoviePlayer> moviePlayer;
     int movieControlMode = 0;

@@ -1,6 +1,6 @@
 // Makes the movies the movie tests play. Written bit-exact: the same file
 // every build.
-//   make_test_movie OUTPUT [SECONDS] [beeps]
+//   make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early]]
 // Bars: 64 x 48 pictures at 24 a second, four upright colour bars (red,
 // green, blue, yellow) with a white square that steps right every half
 // second, and a 440 Hz tone at 22050 samples a second, so the player must
@@ -8,7 +8,9 @@
 // Beeps: 25 pictures a second and sound at 48000 samples a second: a quiet
 // 200 Hz hum throughout, and from 0.5 s on, every second, a loud 1 kHz beep
 // of 0.1 s; the pictures during which a beep sounds are white, the others
-// dark grey.
+// dark grey. Their sound and pictures keep those times in the file whatever
+// is left out: "late" has no sound before 0.3 s, "hole" none from 1.8 s to
+// 2.2 s, and "early" no pictures before 0.2 s (its sound starts first).
 // An OUTPUT ending in ".mp4" gets pictures only, noise that hardly
 // compresses (so the file is far larger than any read buffer), with the
 // index written after them at the file's end.
@@ -33,6 +35,9 @@ namespace
     bool gBeeps = false;
     bool gNoise = false;
     const double kBeepLength = 0.1;
+    // Sound left out from..to seconds, and the first picture's time.
+    double gSilentFrom = 0.0, gSilentTo = 0.0;
+    double gFirstPicture = 0.0;
 
     bool BeepAt(double time)
     {
@@ -121,6 +126,18 @@ int main(int argc, char** argv)
         kRate = 25;
         kToneRate = 48000;
     }
+    const std::string variant = gBeeps && argc > 4 ? argv[4] : "";
+    if (variant == "late")
+        gSilentTo = 0.3;
+    else if (variant == "hole")
+    {
+        gSilentFrom = 1.8;
+        gSilentTo = 2.2;
+    }
+    else if (variant == "early")
+        gFirstPicture = 0.2;
+    else if (!variant.empty())
+        Fail("the variant is late, hole or early");
     const int frames = int(std::lround(seconds * kRate));
     const std::string name = argv[1];
     const bool indexAtEnd = name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0;
@@ -189,7 +206,7 @@ int main(int argc, char** argv)
     const int totalSamples = audioStream ? int(std::lround(seconds * kToneRate)) : 0;
     int samplesWritten = 0;
     AVFrame* sound = av_frame_alloc();
-    for (int f = 0; f < frames; ++f)
+    for (int f = int(std::lround(gFirstPicture * kRate)); f < frames; ++f)
     {
         while (samplesWritten < totalSamples && double(samplesWritten) / kToneRate <= double(f) / kRate)
         {
@@ -203,8 +220,10 @@ int main(int argc, char** argv)
             for (int i = 0; i < sound->nb_samples; ++i)
                 samples[i] = int16_t(std::lround(Sample(samplesWritten + i)));
             sound->pts = samplesWritten;
+            const double chunkTime = double(samplesWritten) / kToneRate;
             samplesWritten += sound->nb_samples;
-            Write(out, audio, audioStream, sound);
+            if (chunkTime + 1e-9 < gSilentFrom || chunkTime + 1e-9 >= gSilentTo)
+                Write(out, audio, audioStream, sound);
         }
         Draw(rgb, f);
         av_frame_make_writable(picture);

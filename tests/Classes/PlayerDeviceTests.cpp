@@ -885,98 +885,127 @@ TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOf
     AudioKitSystem* kit = GetAudioSystem();
     ASSERT_NE(nullptr, kit);
     const double rate = kit->GetOutputRate();
-    // What the kit mixed (its first channel), and after each display tick
-    // the engine time and how much of the mix was rendered by then: the mix
-    // is rendered up to the tick's time.
-    std::vector<float> mix;
-    kit->SetOutputCapture([&mix](const float* samples, int frames, int channels) {
-        for (int i = 0; i < frames; ++i)
-            mix.push_back(samples[size_t(i) * channels]);
-    });
-    struct Tick
+    // Beeps at 0.5 1.5 2.5 3.5 s of the file, each with white pictures from
+    // 0.48 s (the picture it starts in); the movie's clock starts at its
+    // first picture. Times below are on the movie's clock.
+    struct Case
     {
-        double now;
-        size_t mixed;
-        bool white;
+        const char* file;
+        double firstWhite;           // the first white picture
+        double soundFrom, soundTo;   // where the mix carries sound
+        double gapAt, gapLength;     // the silence the file has (none: 0)
     };
-    std::vector<Tick> ticks;
-    {
-        MoviePlayerContext movie;
-        movie.InitAndPlay(VEXEL_BEEPS_MOVIE, kBlack, 2, kMovieScalingFill, false);
-        for (int tick = 0; tick < 400 && MoviePlayerContext::IsPlaying(); ++tick)
-        {
-            Step(0.02);
-            ticks.push_back({s_Clock.now, mix.size(), IsMovieOnScreen() && ScreenIsWhite()});
-        }
-        for (int tick = 0; tick < 10; ++tick) // whatever the movie left behind would sound now
-        {
-            Step(0.02);
-            ticks.push_back({s_Clock.now, mix.size(), false});
-        }
-    }
-    kit->SetOutputCapture(nullptr);
-    EXPECT_EQ(kPauseAndResume, TakeLines());
-    ASSERT_FALSE(mix.empty());
-    auto timeOf = [&](size_t frame) {
-        for (const Tick& t : ticks)
-            if (t.mixed > frame)
-                return t.now - double(t.mixed - frame) / rate;
-        return ticks.back().now;
+    const Case cases[] = {
+        {"beeps.mkv", 0.48, 0.0, 4.0, 0.0, 0.0},
+        {"beeps-late.mkv", 0.48, 0.3, 4.0, 0.0, 0.0},  // silence before its sound
+        {"beeps-hole.mkv", 0.48, 0.0, 4.0, 1.8, 0.4},  // silence in its hole
+        {"beeps-early.mkv", 0.28, 0.0, 3.8, 0.0, 0.0}, // the sound before the first picture dropped
     };
-
-    // The pictures: when each white run begins.
-    std::vector<double> pictures;
-    for (size_t i = 0; i < ticks.size(); ++i)
-        if (ticks[i].white && (i == 0 || !ticks[i - 1].white))
-            pictures.push_back(ticks[i].now);
-    ASSERT_EQ(4u, pictures.size());
-    // The movie's time 0 on the engine clock, to a tick: the first white
-    // picture is the one from 0.48 s to 0.52 s.
-    const double start = pictures[0] - 0.48;
-
-    // The sound: the hum is a sixth of a beep's loudness.
-    float peak = 0.0f;
-    for (float v : mix)
-        peak = std::max(peak, std::fabs(v));
-    ASSERT_GT(peak, 0.1f) << "no sound was mixed";
-    std::vector<double> beeps;
-    for (size_t i = 0; i < mix.size(); ++i)
-        if (std::fabs(mix[i]) > 0.5f * peak && (beeps.empty() || timeOf(i) > beeps.back() + 0.3))
-            beeps.push_back(timeOf(i));
-    size_t first = 0, last = 0;
-    for (size_t i = 0; i < mix.size(); ++i)
-        if (std::fabs(mix[i]) > 0.05f * peak)
-        {
-            first = first == 0 ? i : first;
-            last = i;
-        }
-    // A gap: a run of silence longer than the hum's own near-zero stretches.
-    double longestGap = 0.0, gapAt = 0.0;
-    for (size_t i = first, quiet = 0; i <= last; ++i)
+    for (const Case& c : cases)
     {
-        quiet = std::fabs(mix[i]) < 0.01f * peak ? quiet + 1 : 0;
-        if (double(quiet) / rate > longestGap)
+        SCOPED_TRACE(c.file);
+        // What the kit mixed (its first channel), and after each display tick
+        // the engine time and how much of the mix was rendered by then: the mix
+        // is rendered up to the tick's time.
+        std::vector<float> mix;
+        kit->SetOutputCapture([&mix](const float* samples, int frames, int channels) {
+            for (int i = 0; i < frames; ++i)
+                mix.push_back(samples[size_t(i) * channels]);
+        });
+        struct Tick
         {
-            longestGap = double(quiet) / rate;
-            gapAt = timeOf(i) - start - longestGap;
+            double now;
+            size_t mixed;
+            bool white;
+        };
+        std::vector<Tick> ticks;
+        {
+            MoviePlayerContext movie;
+            movie.InitAndPlay(std::string(VEXEL_MOVIES_FOLDER) + "/" + c.file, kBlack, 2, kMovieScalingFill, false);
+            for (int tick = 0; tick < 400 && MoviePlayerContext::IsPlaying(); ++tick)
+            {
+                Step(0.02);
+                ticks.push_back({s_Clock.now, mix.size(), IsMovieOnScreen() && ScreenIsWhite()});
+            }
+            for (int tick = 0; tick < 10; ++tick) // whatever the movie left behind would sound now
+            {
+                Step(0.02);
+                ticks.push_back({s_Clock.now, mix.size(), false});
+            }
         }
+        kit->SetOutputCapture(nullptr);
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        ASSERT_FALSE(mix.empty());
+        auto timeOf = [&](size_t frame) {
+            for (const Tick& t : ticks)
+                if (t.mixed > frame)
+                    return t.now - double(t.mixed - frame) / rate;
+            return ticks.back().now;
+        };
+
+        // The pictures: when each white run begins.
+        std::vector<double> pictures;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            if (ticks[i].white && (i == 0 || !ticks[i - 1].white))
+                pictures.push_back(ticks[i].now);
+        ASSERT_EQ(4u, pictures.size());
+        // The movie's time 0 on the engine clock, to a tick.
+        const double start = pictures[0] - c.firstWhite;
+
+        // The sound: the hum is a sixth of a beep's loudness.
+        float peak = 0.0f;
+        for (float v : mix)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.1f) << "no sound was mixed";
+        std::vector<double> beeps;
+        for (size_t i = 0; i < mix.size(); ++i)
+            if (std::fabs(mix[i]) > 0.5f * peak && (beeps.empty() || timeOf(i) > beeps.back() + 0.3))
+                beeps.push_back(timeOf(i));
+        size_t first = 0, last = 0;
+        for (size_t i = 0; i < mix.size(); ++i)
+            if (std::fabs(mix[i]) > 0.05f * peak)
+            {
+                first = first == 0 ? i : first;
+                last = i;
+            }
+        // A gap: a run of silence longer than the hum's own near-zero stretches.
+        double longestGap = 0.0, gapAt = 0.0;
+        for (size_t i = first, quiet = 0; i <= last; ++i)
+        {
+            quiet = std::fabs(mix[i]) < 0.01f * peak ? quiet + 1 : 0;
+            if (double(quiet) / rate > longestGap)
+            {
+                longestGap = double(quiet) / rate;
+                gapAt = timeOf(i) - start - longestGap;
+            }
+        }
+
+        printf("[ figures  ] %s: white pictures shown at", c.file);
+        for (double p : pictures)
+            printf(" %.3f", p - start);
+        printf("; beeps in the mix at");
+        for (double b : beeps)
+            printf(" %.3f", b - start);
+        printf(" (off by");
+        for (size_t i = 0; i < std::min(beeps.size(), pictures.size()); ++i)
+            printf(" %+.3f", beeps[i] - pictures[i]);
+        printf("); sound from %.3f to %.3f s; longest gap %.3f s at %.3f s\n", timeOf(first) - start, timeOf(last) - start,
+               longestGap, gapAt);
+
+        ASSERT_EQ(4u, beeps.size());
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(pictures[i], beeps[i], 0.04) << "beep " << i << ": heard within one picture (40 ms) of its picture";
+        EXPECT_NEAR(c.soundFrom, timeOf(first) - start, 0.04) << "where the sound starts";
+        EXPECT_NEAR(c.soundTo, timeOf(last) - start, 0.04) << "the sound plays to its end";
+        if (c.gapLength > 0.0)
+        {
+            EXPECT_NEAR(c.gapLength, longestGap, 0.04) << "the hole is kept as silence";
+            EXPECT_NEAR(c.gapAt, gapAt, 0.04);
+        }
+        else
+            EXPECT_LT(longestGap, 0.003) << "no gap that the file does not have";
+        Step(2.0);
     }
-
-    printf("[ figures  ] beeps in the file at 0.5 1.5 2.5 3.5 s; their pictures (0.48 1.48 2.48 3.48 s) shown at");
-    for (double p : pictures)
-        printf(" %.3f", p - start);
-    printf("; in the mix at");
-    for (double b : beeps)
-        printf(" %.3f", b - start);
-    printf("; sound from %.3f to %.3f s; longest gap %.3f s at %.3f s\n", timeOf(first) - start, timeOf(last) - start,
-           longestGap, gapAt);
-
-    ASSERT_EQ(4u, beeps.size());
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(pictures[i], beeps[i], 0.04) << "beep " << i << ": heard within one picture (40 ms) of its picture";
-    EXPECT_NEAR(0.0, timeOf(first) - start, 0.04) << "the sound starts with the pictures";
-    EXPECT_NEAR(4.0, timeOf(last) - start, 0.04) << "the sound plays to its end";
-    EXPECT_LT(longestGap, 0.003) << "no gap that the file does not have";
 }
 
 TEST_F(PlayerMovies, ARelativeNameIsTakenFromTheDataFolder)
@@ -1093,7 +1122,8 @@ TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
     const Case cases[] = {{"time-out, driven", kTimeOut, false},
                           {"time-out, presented", kTimeOut, true},
                           {"stop", kStop, false},
-                          {"cancel tap", kCancelTap, true},
+                          {"cancel tap, presented", kCancelTap, true},
+                          {"cancel tap, driven", kCancelTap, false},
                           {"quit", kQuit, false}};
     for (const Case& c : cases)
     {
@@ -1143,43 +1173,182 @@ TEST_F(PlayerMovies, AServerThatNeverAnswersCannotHangThePlayer)
     }
 }
 
-TEST_F(PlayerMovies, AServerThatStopsSendingWhileTheMoviePlaysEndsItWithTheError)
+inline namespace player_device_tests
+{
+    // Display ticks whose engine time follows the real clock, as a server's
+    // pieces and stalls do. Measured: how long the movie's step of each tick
+    // (the run loop's, where a movie reads) kept the main thread; and the
+    // whole tick, whose drawing and web page pumping are not the movie's.
+    struct RealTimeTicks
+    {
+        explicit RealTimeTicks(ManualClock& clock, AppController& controller)
+            : clock(clock), controller(controller), last(std::chrono::steady_clock::now())
+        {
+        }
+        void Tick()
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto before = std::chrono::steady_clock::now();
+            const double step = std::chrono::duration<double>(before - last).count();
+            last = before;
+            clock.now += step;
+            engineTime += step;
+            RunMovieRunLoop(GetTimeSinceStartup());
+            longestStep = std::max(longestStep, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            controller.Repaint();
+            longestTick = std::max(longestTick, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            shown = shown || IsMovieOnScreen();
+        }
+        ManualClock& clock;
+        AppController& controller;
+        std::chrono::steady_clock::time_point last;
+        double engineTime = 0.0, longestStep = 0.0, longestTick = 0.0;
+        bool shown = false;
+    };
+    // A few milliseconds; the bound is generous for a loaded machine and a
+    // sanitizer build, and still far below a wait for a stalled server (the
+    // time-out) or for a slow one's next pieces.
+    const double kLongestMovieStep = 0.25;
+}
+
+TEST_F(PlayerMovies, ASlowOrStallingServerNeverHoldsUpAFrame)
 {
     SetMovieBackend(nullptr);
     std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(whole.size(), 60000u);
-    // The first 40000 bytes (the first second or so), then nothing.
-    LoopbackHttpServer server([&whole](const HttpTestRequest&) {
-        HttpTestResponse response;
-        response.headers = {{"Content-Type", "application/octet-stream"}};
-        response.body = whole;
-        response.holdAfter = 40000;
-        return response;
-    });
-    SetMovieNetworkTimeout(0.3); // in real time while the main thread reads
-    const std::string url = server.Url("/stalls.mkv");
-    MoviePlayerContext movie;
-    movie.InitAndPlay(url, kBlack, 2, 0, false);
-    bool shown = false;
-    double longestTick = 0.0;
-    const auto began = std::chrono::steady_clock::now();
-    while (MoviePlayerContext::IsPlaying() && Seconds(began) < 20.0)
+    // The headers end where the first cluster of pictures and sound begins.
+    const size_t firstCluster = whole.find("\x1F\x43\xB6\x75");
+    ASSERT_NE(std::string::npos, firstCluster);
+    // The movie is 1.5 s: the slow server sends it at about half its rate.
+    const size_t halfRatePiece = size_t(double(whole.size()) / 1.5 / 2.0 / 10.0);
+    struct Case
     {
-        const auto before = std::chrono::steady_clock::now();
-        // Engine time stands nearly still until the open (on its thread) is done.
-        Step(shown ? 0.05 : 0.001);
-        longestTick = std::max(longestTick, Seconds(before));
-        shown = shown || IsMovieOnScreen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const char* name;
+        double timeout;   // seconds; 0: the player's own (10 s)
+        size_t pieceSize; // every 0.1 s; 0: at once
+        int holdAfter;    // then nothing; -1: the whole file
+        const char* ending; // after "The movie URL "; null: plays to its end
+        bool shown;
+    };
+    const Case cases[] = {
+        {"slow", 0.0, halfRatePiece, -1, nullptr, true},
+        {"stalls after the start", 1.0, 0, 40000, "stopped: no data came within 1 s", true},
+        {"stalls before the first picture", 1.0, 0, int(firstCluster) + 4, "could not be opened: no data came within 1 s", false},
+    };
+    {
+        // The first movie a process shows loads the movie module and sets up
+        // its drawing (half a second here), network or not: not measured.
+        MoviePlayerContext warmUp;
+        warmUp.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 2, 0, false);
+        Step(0.02);
+        Step(0.02);
+        warmUp.Stop();
+        Step(0.02);
+        TakeLines();
+        Step(2.0);
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetMovieNetworkTimeout(c.timeout);
+        LoopbackHttpServer server([&](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.headers = {{"Content-Type", "application/octet-stream"}};
+            response.body = whole;
+            response.holdAfter = c.holdAfter;
+            response.pieceSize = c.pieceSize;
+            response.pieceInterval = 0.1;
+            return response;
+        });
+        const std::string url = server.Url("/served.mkv");
+        MoviePlayerContext movie;
+        movie.InitAndPlay(url, kBlack, 2, 0, false);
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 30.0)
+            ticks.Tick();
+        server.Resume();
+        printf("[ figures  ] %s: ended after %.2f s; longest movie step %.1f ms, longest display tick %.1f ms\n", c.name,
+               ticks.engineTime, ticks.longestStep * 1000.0, ticks.longestTick * 1000.0);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        EXPECT_EQ(c.shown, ticks.shown);
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a display tick waited for the network";
+        std::vector<std::string> expected = kPauseAndResume;
+        if (c.ending)
+            expected.insert(expected.begin() + 1, "The movie " + url + " " + c.ending);
+        EXPECT_EQ(expected, TakeLines());
+        if (!c.ending)
+        {
+            EXPECT_GT(ticks.engineTime, 2.0) << "the movie waited for its data rather than skip it";
+        }
+        Step(2.0);
     }
     SetMovieNetworkTimeout(0.0);
-    server.Resume();
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
-    EXPECT_LT(longestTick, 2.0) << "a read waited past the time-out";
-    EXPECT_EQ((std::vector<std::string>{"pause: True", "The movie " + url + " stopped: no data came within 0.3 s", "pause: False"}),
-              TakeLines());
+}
+
+TEST_F(PlayerMovies, AStopACancelTapOrQuittingEndsAMovieWaitingForAStalledServerAtTheNextFrame)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 60000u);
+    enum Ending
+    {
+        kStop,
+        kCancelTap,
+        kQuit
+    };
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        bool presented;
+    };
+    const Case cases[] = {{"stop", kStop, false},
+                          {"cancel tap, driven", kCancelTap, false},
+                          {"cancel tap, presented", kCancelTap, true},
+                          {"quit", kQuit, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The first 40000 bytes (the first second or so of 1.5 s), then nothing.
+        LoopbackHttpServer server([&whole](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.headers = {{"Content-Type", "application/octet-stream"}};
+            response.body = whole;
+            response.holdAfter = 40000;
+            return response;
+        });
+        std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(server.Url("/stalls.mkv"), kBlack, 2, 0, c.ending == kCancelTap);
+        // Past what came: the movie waits, well within its 10 s time-out.
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 2.5)
+            ticks.Tick();
+        EXPECT_TRUE(ticks.shown);
+        ASSERT_TRUE(MoviePlayerContext::IsPlaying()) << "the movie ended by itself";
+        if (c.ending == kStop)
+            movie->Stop();
+        else if (c.ending == kCancelTap)
+        {
+            Touch(31, 0);
+            Touch(31, 3);
+        }
+        else
+        {
+            const auto before = std::chrono::steady_clock::now();
+            movie.reset();
+            EXPECT_LT(Seconds(before), kLongestMovieStep) << "quitting waited for the server";
+        }
+        ticks.Tick();
+        printf("[ figures  ] %s while waiting: longest movie step %.1f ms\n", c.name, ticks.longestStep * 1000.0);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing a frame later";
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a display tick waited for the network";
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        movie.reset();
+        server.Resume();
+        Step(2.0);
+    }
 }
 
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)

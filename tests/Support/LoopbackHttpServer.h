@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -52,6 +54,10 @@ struct HttpTestResponse
     // Sends only this many body bytes, then waits for Resume() (or the
     // server's end) before the rest; -1 sends everything at once.
     int holdAfter = -1;
+    // A slow server: the body in pieces of this many bytes, one every
+    // pieceInterval seconds; 0 sends it as fast as the client takes it.
+    size_t pieceSize = 0;
+    double pieceInterval = 0.0;
 };
 
 // Binds 127.0.0.1 at the given port, or at one the system picks when it is
@@ -246,7 +252,7 @@ private:
         size_t first = response.body.size();
         if (response.holdAfter >= 0 && size_t(response.holdAfter) < first)
             first = size_t(response.holdAfter);
-        if (!SendAll(fd, response.body.data(), first))
+        if (!SendBody(fd, response, 0, first))
             return;
         if (first < response.body.size())
         {
@@ -258,8 +264,26 @@ private:
             if (m_Stopping)
                 return;
             lock.unlock();
-            SendAll(fd, response.body.data() + first, response.body.size() - first);
+            SendBody(fd, response, first, response.body.size());
         }
+    }
+
+    bool SendBody(int fd, const HttpTestResponse& response, size_t from, size_t to)
+    {
+        if (response.pieceSize == 0)
+            return SendAll(fd, response.body.data() + from, to - from);
+        for (size_t at = from; at < to; at += response.pieceSize)
+        {
+            if (at > from)
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (m_Wake.wait_for(lock, std::chrono::duration<double>(response.pieceInterval), [this] { return m_Stopping; }))
+                    return false;
+            }
+            if (!SendAll(fd, response.body.data() + at, std::min(response.pieceSize, to - at)))
+                return false;
+        }
+        return true;
     }
 
     Handler m_Handler;

@@ -38,7 +38,8 @@ bool MovieDecoder::Opened(VexelMovie* movie, const char* reason, std::string& er
     return true;
 }
 
-bool MovieDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*), void* interruptData)
+bool MovieDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*),
+                        void (*received)(void*, int64_t), void* interruptData)
 {
     m_Module = m_Module ? m_Module : LoadMovieModule(error);
     if (m_Module == nullptr)
@@ -47,7 +48,7 @@ bool MovieDecoder::Open(const std::string& location, std::string& error, int (*i
         return false;
     }
     char reason[kErrorSize] = "";
-    return Opened(m_Module->open(location.c_str(), interrupt, interruptData, reason, sizeof reason), reason, error);
+    return Opened(m_Module->open(location.c_str(), interrupt, received, interruptData, reason, sizeof reason), reason, error);
 }
 
 bool MovieDecoder::OpenMemory(const uint8_t* data, size_t size, std::string& error)
@@ -82,10 +83,9 @@ double MovieDecoder::Length() const
     return m_Movie ? m_Module->length(m_Movie) : 0.0;
 }
 
-void MovieDecoder::DecodeUntil(double time)
+bool MovieDecoder::DecodeUntil(double time)
 {
-    if (m_Movie)
-        m_Module->decodeUntil(m_Movie, time);
+    return !m_Movie || m_Module->decodeUntil(m_Movie, time) != 0;
 }
 
 const uint8_t* MovieDecoder::Picture() const

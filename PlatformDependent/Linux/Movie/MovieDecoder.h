@@ -2,9 +2,10 @@
 // The player's movie decoder: one movie, decoded on the caller's thread by
 // the movie module (libvexel_movie.so, which alone links FFmpeg's libraries)
 // loaded on the first open. Pictures are RGBA at the movie's own size, sound
-// 16-bit stereo at kMovieAudioRate. The caller names the time to show; the
-// decoder reads as far as that time needs and no further, so the same times
-// give the same pictures every run.
+// 16-bit stereo at kMovieAudioRate placed by its timestamps. The caller
+// names the time to show; the decoder reads as far as that time needs and no
+// further, so the same times give the same pictures every run. A network
+// movie is read on a thread of the module's own: no call waits for it.
 #include "PlatformDependent/Linux/Movie/MovieModule.h"
 
 #include <cstddef>
@@ -23,10 +24,13 @@ public:
     // URL or an http(s) URL. Opening reads as far as the first picture:
     // false, with the reason, when there is none to show or the movie module
     // cannot be loaded. Every wait while opening and reading asks
-    // `interrupt` (when given) whether to give up: non-zero ends it. Any
-    // thread may open; the decoder is then used by one thread at a time.
+    // `interrupt` (when given) whether to give up: non-zero ends it; a
+    // network movie first tells `received` (when given) the bytes received
+    // so far. Both are called on the thread that waits, never once the
+    // decoder is gone. Any thread may open; the decoder is then used by one
+    // thread at a time.
     bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
-              void* interruptData = nullptr);
+              void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
 
@@ -37,8 +41,10 @@ public:
     double Length() const;
 
     // Makes current the last picture due at `time` seconds from the movie's
-    // first picture (the first picture before that).
-    void DecodeUntil(double time);
+    // first picture (the first picture before that). False while a network
+    // movie's data for that time has not come: the caller's clock should
+    // then hold.
+    bool DecodeUntil(double time);
     // The current picture: Width x Height RGBA, top row first; null before
     // a movie is open.
     const uint8_t* Picture() const;

@@ -11,7 +11,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace
 {
@@ -28,6 +31,18 @@ namespace
     const double kAudioLead = 0.5;
     // Packets read ahead for the sound are bounded whatever their stamps say.
     const size_t kMaxVideoPacketsAhead = 1024;
+    // The sound a network movie must have decoded past the time asked for,
+    // or its clock holds: the audio kit takes its stream a block or two
+    // ahead, and a stream that runs dry falls behind the pictures for good.
+    const double kSoundNeeded = 0.25;
+    // A block of sound whose stamp is this close to where it would follow
+    // the last one is placed right after it: stamps are rounded (to the
+    // millisecond in some containers), and moving sound by less than this
+    // would only click.
+    const double kAudioPlacementSlack = 0.01;
+    // What a network movie's reading thread buffers ahead of the decoder.
+    const size_t kMaxBufferedBytes = 16 * 1024 * 1024;
+    const size_t kMaxBufferedPackets = 4096;
 
     std::string Describe(int code)
     {
@@ -75,6 +90,91 @@ namespace
     }
 }
 
+// A network movie's input. The opening thread reads it until the first
+// picture; then a thread of its own reads and demuxes it into `packets`
+// (bounded) for the decoder to take. The decoder may close while that thread
+// waits for the network: the thread then frees the input when its wait ends.
+struct MovieNetworkInput
+{
+    AVFormatContext* format = nullptr;
+    int videoStream = -1;
+    int audioStream = -1;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<AVPacket*> packets;
+    size_t bytes = 0;
+    bool ended = false;
+    bool closing = false;
+
+    // The caller's give-up question, never asked once the decoder closed
+    // (its data may be gone by then).
+    std::mutex callLock;
+    bool released = false;
+    int (*interrupt)(void*) = nullptr;
+    void (*received)(void*, int64_t) = nullptr;
+    void* interruptData = nullptr;
+
+    // Only on the thread that reads the input.
+    int64_t bytesRead = 0;
+
+    ~MovieNetworkInput()
+    {
+        for (AVPacket* packet : packets)
+            av_packet_free(&packet);
+        avformat_close_input(&format);
+    }
+
+    // FFmpeg asks this at every wait of the input's reads, on the thread
+    // that reads it.
+    static int Interrupt(void* opaque)
+    {
+        MovieNetworkInput* input = static_cast<MovieNetworkInput*>(opaque);
+        if (input->format && input->format->pb)
+            input->bytesRead = std::max(input->bytesRead, int64_t(input->format->pb->bytes_read));
+        std::lock_guard<std::mutex> guard(input->callLock);
+        if (input->released)
+            return 1;
+        if (input->received)
+            input->received(input->interruptData, input->bytesRead);
+        return input->interrupt ? input->interrupt(input->interruptData) : 0;
+    }
+
+    static void Read(std::shared_ptr<MovieNetworkInput> input)
+    {
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> guard(input->lock);
+                input->wake.wait(guard, [&] {
+                    return input->closing || (input->bytes < kMaxBufferedBytes && input->packets.size() < kMaxBufferedPackets);
+                });
+                if (input->closing)
+                    return;
+            }
+            AVPacket* packet = av_packet_alloc();
+            const int read = packet ? av_read_frame(input->format, packet) : AVERROR(ENOMEM);
+            std::lock_guard<std::mutex> guard(input->lock);
+            if (read < 0)
+            {
+                // The end, or input that cannot be read further (given up,
+                // the connection lost): the decoder plays what came.
+                av_packet_free(&packet);
+                input->ended = true;
+                input->wake.notify_all();
+                return;
+            }
+            if (packet->stream_index != input->videoStream && packet->stream_index != input->audioStream)
+            {
+                av_packet_free(&packet);
+                continue;
+            }
+            input->bytes += size_t(packet->size);
+            input->packets.push_back(packet);
+        }
+    }
+};
+
 int MovieMemoryRead(void* opaque, uint8_t* buffer, int size)
 {
     MovieFileDecoder* decoder = static_cast<MovieFileDecoder*>(opaque);
@@ -121,6 +221,24 @@ MovieFileDecoder::~MovieFileDecoder()
 
 void MovieFileDecoder::Close()
 {
+    if (m_Input)
+    {
+        if (!m_Reading)
+            m_Input->format = nullptr; // still the decoder's, freed below
+        {
+            std::lock_guard<std::mutex> guard(m_Input->callLock);
+            m_Input->released = true;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_Input->lock);
+            m_Input->closing = true;
+        }
+        m_Input->wake.notify_all();
+        // The reading thread holds the input until its current wait ends
+        // (FFmpeg looks at the give-up flag ten times a second): closing
+        // never waits for it.
+        m_Input.reset();
+    }
     for (AVPacket* packet : m_VideoPackets)
         av_packet_free(&packet);
     m_VideoPackets.clear();
@@ -141,13 +259,20 @@ void MovieFileDecoder::Close()
     }
 }
 
-bool MovieFileDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*), void* interruptData)
+bool MovieFileDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*),
+                            void (*received)(void*, int64_t), void* interruptData)
 {
     std::string url = location;
     AVDictionary* options = nullptr;
     m_Network = StartsWith(location, "http://") || StartsWith(location, "https://");
     if (m_Network)
+    {
         av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
+        m_Input = std::make_shared<MovieNetworkInput>();
+        m_Input->interrupt = interrupt;
+        m_Input->received = received;
+        m_Input->interruptData = interruptData;
+    }
     else
     {
         // Only files otherwise: a path is never taken for another protocol.
@@ -165,16 +290,47 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
     }
     // Every wait of FFmpeg's (connecting, an answer, the next bytes) asks
     // this, so the caller can end one that would never end.
-    m_Format->interrupt_callback.callback = interrupt;
-    m_Format->interrupt_callback.opaque = interruptData;
+    if (m_Input)
+    {
+        m_Input->format = m_Format;
+        m_Format->interrupt_callback.callback = &MovieNetworkInput::Interrupt;
+        m_Format->interrupt_callback.opaque = m_Input.get();
+    }
+    else
+    {
+        m_Format->interrupt_callback.callback = interrupt;
+        m_Format->interrupt_callback.opaque = interruptData;
+    }
     const int opened = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
+    if (m_Input)
+        m_Input->format = m_Format; // a failed open freed it
     if (opened < 0)
     {
         error = "The movie " + location + " could not be opened: " + Describe(opened);
         return false;
     }
-    return Start(location, error);
+    return Start(location, error) && (!m_Input || StartReading(error));
+}
+
+bool MovieFileDecoder::StartReading(std::string& error)
+{
+    // From here on the input is the reading thread's: the decoder keeps only
+    // what it copied from it.
+    m_Input->videoStream = m_VideoStream;
+    m_Input->audioStream = m_AudioStream;
+    try
+    {
+        std::thread(&MovieNetworkInput::Read, m_Input).detach();
+    }
+    catch (const std::system_error&)
+    {
+        error = "The movie cannot be played: no thread to read it on";
+        return false;
+    }
+    m_Format = nullptr;
+    m_Reading = true;
+    return true;
 }
 
 bool MovieFileDecoder::OpenMemory(const uint8_t* data, size_t size, std::string& error)
@@ -263,6 +419,7 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     {
         // A movie whose sound cannot be decoded still shows its pictures.
         m_Audio = OpenDecoder(m_Format->streams[m_AudioStream]);
+        m_AudioTimeBase = av_q2d(m_Format->streams[m_AudioStream]->time_base);
         if (m_Audio)
         {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -294,25 +451,59 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     return true;
 }
 
-void MovieFileDecoder::ReadPacket()
+void MovieFileDecoder::EndOfInput()
 {
-    const int read = av_read_frame(m_Format, m_Packet);
-    if (read < 0)
+    // The end, or input that cannot be read further: either way the
+    // decoders give what they still hold.
+    m_InputEnded = true;
+    if (m_Audio)
+        DecodeAudio(nullptr);
+    std::lock_guard<std::mutex> lock(m_AudioLock);
+    m_SoundEnded = true;
+}
+
+bool MovieFileDecoder::ReadPacket()
+{
+    if (m_Reading)
     {
-        // The end, or input that cannot be read further: either way the
-        // decoders give what they still hold.
-        m_InputEnded = true;
-        if (m_Audio)
-            DecodeAudio(nullptr);
-        std::lock_guard<std::mutex> lock(m_AudioLock);
-        m_SoundEnded = true;
-        return;
+        AVPacket* packet = nullptr;
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> guard(m_Input->lock);
+            if (!m_Input->packets.empty())
+            {
+                packet = m_Input->packets.front();
+                m_Input->packets.pop_front();
+                m_Input->bytes -= size_t(packet->size);
+            }
+            ended = m_Input->ended;
+        }
+        if (packet == nullptr)
+        {
+            if (!ended)
+                return false;
+            EndOfInput();
+            return true;
+        }
+        m_Input->wake.notify_all();
+        av_packet_move_ref(m_Packet, packet);
+        av_packet_free(&packet);
     }
-    const AVStream* stream = m_Format->streams[m_Packet->stream_index];
+    else if (av_read_frame(m_Format, m_Packet) < 0)
+    {
+        EndOfInput();
+        return true;
+    }
+    const bool video = m_Packet->stream_index == m_VideoStream;
+    if (!video && m_Packet->stream_index != m_AudioStream)
+    {
+        av_packet_unref(m_Packet);
+        return true;
+    }
     const int64_t stamp = m_Packet->pts != AV_NOPTS_VALUE ? m_Packet->pts : m_Packet->dts;
     if (m_HaveOrigin && stamp != AV_NOPTS_VALUE)
-        m_ReadTime = std::max(m_ReadTime, double(stamp) * av_q2d(stream->time_base) - m_Origin);
-    if (m_Packet->stream_index == m_VideoStream)
+        m_ReadTime = std::max(m_ReadTime, double(stamp) * (video ? m_TimeBase : m_AudioTimeBase) - m_Origin);
+    if (video)
     {
         // Decoded when its picture is asked for.
         AVPacket* queued = av_packet_alloc();
@@ -324,9 +515,10 @@ void MovieFileDecoder::ReadPacket()
         else
             ++m_Damaged;
     }
-    else if (m_Packet->stream_index == m_AudioStream)
+    else
         DecodeAudio(m_Packet);
     av_packet_unref(m_Packet);
+    return true;
 }
 
 void MovieFileDecoder::SendQueuedVideo()
@@ -349,7 +541,8 @@ void MovieFileDecoder::ReadAhead(double time)
     if (m_Audio == nullptr)
         return;
     while (!m_InputEnded && m_ReadTime < time + kAudioLead && m_VideoPackets.size() < kMaxVideoPacketsAhead)
-        ReadPacket();
+        if (!ReadPacket())
+            return;
 }
 
 void MovieFileDecoder::DecodeAudio(AVPacket* packet)
@@ -361,6 +554,12 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
     }
     while (avcodec_receive_frame(m_Audio, m_AudioFrame) == 0)
     {
+        // The resampler holds some of the input before this frame: what it
+        // gives now starts that much before the frame's own time.
+        const int64_t stamp = m_AudioFrame->best_effort_timestamp;
+        const double time = stamp == AV_NOPTS_VALUE ? std::numeric_limits<double>::quiet_NaN()
+                                                    : double(stamp) * m_AudioTimeBase -
+                                                          double(swr_get_delay(m_Resample, kMovieAudioRate)) / kMovieAudioRate;
         av_frame_unref(m_AudioOut);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
@@ -382,7 +581,7 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         if (converted < 0)
             ++m_Damaged;
         else
-            QueueConvertedAudio();
+            QueueConvertedAudio(time);
         av_frame_unref(m_AudioFrame);
     }
     if (packet == nullptr)
@@ -395,20 +594,61 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         m_AudioOut->sample_rate = kMovieAudioRate;
         m_AudioOut->nb_samples = 4096;
         if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
-            QueueConvertedAudio();
+            QueueConvertedAudio(std::numeric_limits<double>::quiet_NaN());
         av_frame_unref(m_AudioOut);
     }
 }
 
-void MovieFileDecoder::QueueConvertedAudio()
+void MovieFileDecoder::QueueConvertedAudio(double time)
 {
     if (m_AudioOut->nb_samples <= 0)
         return;
     const int16_t* samples = reinterpret_cast<const int16_t*>(m_AudioOut->data[0]);
+    const size_t frames = size_t(m_AudioOut->nb_samples);
+    if (m_HaveOrigin)
+    {
+        PlaceAudio(samples, frames, time);
+        return;
+    }
+    // Before the first picture the clock has no origin yet: the sound waits
+    // for it (as much as the queue would hold, the latest kept).
+    m_EarlySound.push_back({time, std::vector<int16_t>(samples, samples + frames * kMovieAudioChannels)});
+    m_EarlySoundFrames += frames;
+    while (m_EarlySoundFrames > kMaxQueuedAudioFrames && m_EarlySound.size() > 1)
+    {
+        m_EarlySoundFrames -= m_EarlySound.front().samples.size() / kMovieAudioChannels;
+        m_EarlySound.erase(m_EarlySound.begin());
+    }
+}
+
+void MovieFileDecoder::PlaceAudio(const int16_t* samples, size_t frames, double time)
+{
     std::lock_guard<std::mutex> lock(m_AudioLock);
-    m_AudioQueue.insert(m_AudioQueue.end(), samples, samples + size_t(m_AudioOut->nb_samples) * kMovieAudioChannels);
-    m_AudioFramesDecoded += size_t(m_AudioOut->nb_samples);
     const size_t limit = kMaxQueuedAudioFrames * kMovieAudioChannels;
+    size_t skip = 0;
+    if (std::isfinite(time))
+    {
+        // Where the block belongs on the pictures' clock, against where it
+        // would go: a hole (or a late start) is filled with silence, sound
+        // already placed there (an overlap, or sound before the first
+        // picture) is dropped.
+        const double at = (time - m_Origin) * kMovieAudioRate;
+        const double next = double(m_AudioFramesDecoded);
+        const double slack = kAudioPlacementSlack * kMovieAudioRate;
+        if (at > next + slack)
+        {
+            // Never more silence than the queue holds: a damaged stamp
+            // cannot make it allocate without end.
+            const size_t room = limit > m_AudioQueue.size() ? (limit - m_AudioQueue.size()) / kMovieAudioChannels : 0;
+            const size_t silence = size_t(std::llround(std::min(at - next, double(room))));
+            m_AudioQueue.insert(m_AudioQueue.end(), silence * kMovieAudioChannels, int16_t(0));
+            m_AudioFramesDecoded += silence;
+        }
+        else if (at < next - slack)
+            skip = size_t(std::llround(std::min(next - at, double(frames))));
+    }
+    m_AudioQueue.insert(m_AudioQueue.end(), samples + skip * kMovieAudioChannels, samples + frames * kMovieAudioChannels);
+    m_AudioFramesDecoded += frames - skip;
     if (m_AudioQueue.size() > limit)
         m_AudioQueue.erase(m_AudioQueue.begin(), m_AudioQueue.begin() + (m_AudioQueue.size() - limit));
 }
@@ -432,6 +672,9 @@ bool MovieFileDecoder::DecodeNextPicture()
             {
                 m_HaveOrigin = true;
                 m_Origin = time;
+                for (const EarlySound& early : m_EarlySound)
+                    PlaceAudio(early.samples.data(), early.samples.size() / kMovieAudioChannels, early.time);
+                m_EarlySound.clear();
             }
             time -= m_Origin;
             // Damaged stamps must not run the clock backwards.
@@ -446,7 +689,13 @@ bool MovieFileDecoder::DecodeNextPicture()
             if (!m_VideoPackets.empty())
                 SendQueuedVideo();
             else if (!m_InputEnded)
-                ReadPacket();
+            {
+                if (!ReadPacket())
+                {
+                    m_Short = true;
+                    return false;
+                }
+            }
             else if (!m_VideoFlushed)
             {
                 m_VideoFlushed = true;
@@ -471,7 +720,13 @@ bool MovieFileDecoder::DecodeNextPicture()
         else if (!m_VideoPackets.empty())
             SendQueuedVideo();
         else if (!m_InputEnded)
-            ReadPacket();
+        {
+            if (!ReadPacket())
+            {
+                m_Short = true;
+                return false;
+            }
+        }
         else
         {
             m_VideoFlushed = true;
@@ -499,10 +754,11 @@ void MovieFileDecoder::ConvertNext()
     ++m_PictureNumber;
 }
 
-void MovieFileDecoder::DecodeUntil(double time)
+bool MovieFileDecoder::DecodeUntil(double time)
 {
     if (m_Video == nullptr)
-        return;
+        return true;
+    m_Short = false;
     for (;;)
     {
         if (!m_HaveNext && !DecodeNextPicture())
@@ -512,6 +768,11 @@ void MovieFileDecoder::DecodeUntil(double time)
         ConvertNext();
     }
     ReadAhead(time);
+    // Sound is decoded as its packets are read: whatever was read by now is
+    // in the queue.
+    if (m_Reading && m_Audio && !m_InputEnded && m_ReadTime < time + kSoundNeeded)
+        m_Short = true;
+    return !m_Short;
 }
 
 bool MovieFileDecoder::Ended(double time) const

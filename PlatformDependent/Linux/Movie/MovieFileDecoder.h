@@ -1,14 +1,20 @@
 #pragma once
 // FFmpeg's side of the movie module (libvexel_movie.so, MovieModule.h): one
-// movie file demuxed and decoded on the caller's thread: pictures as RGBA
-// at the movie's own size, sound as 16-bit stereo at kMovieAudioRate. The
-// caller names the time to show; the decoder reads as far as that time needs
-// and no further, so the same times give the same pictures every run.
+// movie file decoded on the caller's thread: pictures as RGBA at the movie's
+// own size, sound as 16-bit stereo at kMovieAudioRate, placed by its
+// timestamps on the pictures' clock. The caller names the time to show; the
+// decoder reads as far as that time needs and no further, so the same times
+// give the same pictures every run. A network movie is read and demuxed on a
+// thread of its own into a bounded buffer once its first picture is shown,
+// so the caller never waits for the network: a time whose data has not come
+// yet is not reached.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVFormatContext;
@@ -18,6 +24,7 @@ struct AVPacket;
 struct AVIOContext;
 struct SwsContext;
 struct SwrContext;
+struct MovieNetworkInput;
 
 #include "PlatformDependent/Linux/Movie/MovieModule.h"
 
@@ -34,9 +41,11 @@ public:
     // http(s) URL. Opening reads as far as the first picture: false, with the
     // reason, when there is none to show. While opening and reading, FFmpeg
     // asks `interrupt` (when given) whether to give up a wait: non-zero ends
-    // it, and the read fails.
+    // it, and the read fails. A network movie tells `received` (when given)
+    // the bytes received so far before it asks. Neither is called once the
+    // decoder is closed.
     bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
-              void* interruptData = nullptr);
+              void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
 
@@ -47,8 +56,11 @@ public:
     double Length() const { return m_Length; }
 
     // Makes current the last picture due at `time` seconds from the movie's
-    // first picture (the first picture before that).
-    void DecodeUntil(double time);
+    // first picture (the first picture before that). True when the movie
+    // had what that time needs (its pictures, and for a movie with sound
+    // enough sound after it); false while a network movie's data is still
+    // on its way: the caller's clock should hold.
+    bool DecodeUntil(double time);
     // The current picture: Width x Height RGBA, top row first.
     const std::vector<uint8_t>& Picture() const { return m_Picture; }
     // Counts the pictures made current so far: a change means a new one.
@@ -70,18 +82,25 @@ public:
 
 private:
     bool Start(const std::string& name, std::string& error);
+    // Hands a network movie's input to its reading thread.
+    bool StartReading(std::string& error);
     // The error for a network movie whose server cannot seek, where the
     // movie would otherwise be taken for damaged; false for other inputs.
     bool CannotSeek(const std::string& name, std::string& error) const;
     bool DecodeNextPicture();
-    void ReadPacket();
+    // False when a network movie has no packet ready yet (nothing was read).
+    bool ReadPacket();
+    void EndOfInput();
     void SendVideo(AVPacket* packet);
     // The oldest picture packet read ahead while the sound was filled.
     void SendQueuedVideo();
     void ReadAhead(double time);
     // Null flushes the decoder and the resampler at the input's end.
     void DecodeAudio(AVPacket* packet);
-    void QueueConvertedAudio();
+    // `time`: the stream's time of the converted block's first sample; NaN
+    // when it has none (it follows the block before).
+    void QueueConvertedAudio(double time);
+    void PlaceAudio(const int16_t* samples, size_t frames, double time);
     void ConvertNext();
     void Close();
 
@@ -100,6 +119,7 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     double m_TimeBase = 0.0;
+    double m_AudioTimeBase = 0.0;
     double m_FrameDuration = 0.04;
     double m_Length = 0.0;
     bool m_HaveOrigin = false;
@@ -119,6 +139,22 @@ private:
     bool m_Network = false;
     std::vector<uint8_t> m_Picture;
 
+    // A network movie's reading side, shared with its thread, which outlives
+    // the decoder when closing finds it in a wait and frees the input itself.
+    std::shared_ptr<MovieNetworkInput> m_Input;
+    bool m_Reading = false;
+    // The last DecodeUntil ran out of network data.
+    bool m_Short = false;
+
+    // Sound converted before the first picture fixed the clock's origin.
+    struct EarlySound
+    {
+        double time;
+        std::vector<int16_t> samples;
+    };
+    std::vector<EarlySound> m_EarlySound;
+    size_t m_EarlySoundFrames = 0;
+
     // In memory.
     const uint8_t* m_Data = nullptr;
     size_t m_Size = 0;
@@ -128,6 +164,8 @@ private:
 
     mutable std::mutex m_AudioLock;
     std::deque<int16_t> m_AudioQueue;
+    // Frames placed on the clock since its origin, silence included: where
+    // the next block goes unless its timestamp says otherwise.
     size_t m_AudioFramesDecoded = 0;
     bool m_SoundEnded = false;
 };

@@ -41,9 +41,12 @@ namespace
 
     const VexelMovieModuleTable kTable = {
         kMovieModuleVersion,
-        [](const char* location, int (*interrupt)(void*), void* interruptData, char* error, size_t errorSize) {
+        [](const char* location, int (*interrupt)(void*), void (*received)(void*, int64_t), void* interruptData, char* error,
+           size_t errorSize) {
             return OpenWith(
-                [&](MovieFileDecoder& d, std::string& e) { return d.Open(location ? location : "", e, interrupt, interruptData); },
+                [&](MovieFileDecoder& d, std::string& e) {
+                    return d.Open(location ? location : "", e, interrupt, received, interruptData);
+                },
                 error, errorSize);
         },
         [](const uint8_t* data, size_t size, char* error, size_t errorSize) {
@@ -54,7 +57,7 @@ namespace
         [](const VexelMovie* movie) { return movie->decoder.Height(); },
         [](const VexelMovie* movie) { return int(movie->decoder.HasAudio()); },
         [](const VexelMovie* movie) { return movie->decoder.Length(); },
-        [](VexelMovie* movie, double time) { movie->decoder.DecodeUntil(time); },
+        [](VexelMovie* movie, double time) { return int(movie->decoder.DecodeUntil(time)); },
         [](const VexelMovie* movie) { return movie->decoder.Picture().data(); },
         [](const VexelMovie* movie) { return movie->decoder.PictureNumber(); },
         [](const VexelMovie* movie, double time) { return int(movie->decoder.Ended(time)); },

@@ -12,7 +12,7 @@ const int kMovieAudioChannels = 2;
 #define VEXEL_MOVIE_MODULE_FILE "libvexel_movie.so"
 #define VEXEL_MOVIE_MODULE_ENTRY "VexelMovieModule"
 // Raised whenever the table changes: a stale module is refused by it.
-const int kMovieModuleVersion = 2;
+const int kMovieModuleVersion = 3;
 
 extern "C" {
 typedef struct VexelMovie VexelMovie;
@@ -23,8 +23,11 @@ struct VexelMovieModuleTable
     // Null, with the reason written to error (at most errorSize bytes,
     // terminated), when the movie has no picture to show. Every wait while
     // opening and reading asks interrupt (when not null) with interruptData
-    // whether to give up: non-zero ends the wait and fails the read.
-    VexelMovie* (*open)(const char* location, int (*interrupt)(void*), void* interruptData, char* error, size_t errorSize);
+    // whether to give up: non-zero ends the wait and fails the read. Before
+    // it asks, a network movie tells received (when not null) the bytes
+    // received so far. Neither is called once the movie is closed.
+    VexelMovie* (*open)(const char* location, int (*interrupt)(void*), void (*received)(void*, int64_t), void* interruptData,
+                        char* error, size_t errorSize);
     // The bytes must outlive the movie.
     VexelMovie* (*openMemory)(const uint8_t* data, size_t size, char* error, size_t errorSize);
     void (*close)(VexelMovie* movie);
@@ -32,7 +35,9 @@ struct VexelMovieModuleTable
     int (*height)(const VexelMovie* movie);
     int (*hasAudio)(const VexelMovie* movie);
     double (*length)(const VexelMovie* movie);
-    void (*decodeUntil)(VexelMovie* movie, double time);
+    // Non-zero when the movie had what `time` needs; 0 while a network
+    // movie's data for it is still on its way (the caller's clock holds).
+    int (*decodeUntil)(VexelMovie* movie, double time);
     // Width x Height RGBA, top row first; valid until the next decodeUntil.
     const uint8_t* (*picture)(const VexelMovie* movie);
     int (*pictureNumber)(const VexelMovie* movie);

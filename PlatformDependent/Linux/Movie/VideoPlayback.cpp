@@ -34,32 +34,23 @@ namespace
         return text;
     }
 
-    int64_t SteadyNanoseconds()
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    // What FFmpeg asks at every wait of a network movie: a give-up flag the
-    // main thread sets (stop, quit, the open's time-out on the engine's
-    // clock) and, while the main thread itself reads, a deadline.
+    // What FFmpeg asks at every wait of a network movie, on the thread that
+    // waits: a give-up flag the main thread sets (stop, quit, a time-out on
+    // the engine's clock); and the bytes received so far, which the main
+    // thread watches for time without data.
     struct NetworkWait
     {
         std::atomic<bool> abort{false};
-        std::atomic<int64_t> deadline{0}; // steady nanoseconds; 0: none
         std::atomic<bool> timedOut{false};
+        std::atomic<int64_t> received{0};
 
         static int Interrupt(void* data)
         {
-            NetworkWait* wait = static_cast<NetworkWait*>(data);
-            if (wait->abort.load())
-                return 1;
-            const int64_t deadline = wait->deadline.load();
-            if (deadline != 0 && SteadyNanoseconds() > deadline)
-            {
-                wait->timedOut = true;
-                return 1;
-            }
-            return 0;
+            return static_cast<NetworkWait*>(data)->abort.load() ? 1 : 0;
+        }
+        static void Received(void* data, int64_t bytes)
+        {
+            static_cast<NetworkWait*>(data)->received = bytes;
         }
     };
     // A movie decoded here and shown over the game. Its clock is the time the
@@ -68,7 +59,9 @@ namespace
     // sound follows the same clock: its stream starts at the update that
     // starts the clock, holds the decoded sound only (it waits rather than
     // fill with silence), and the movie ends when both its pictures and its
-    // sound have run out.
+    // sound have run out. A network movie's data comes on a thread of its
+    // own: while what the clock needs has not come, the clock holds (the
+    // last picture stays, the sound pauses with it) and the frame goes on.
     class DecodedMovie : public MoviePlayer
     {
     public:
@@ -91,6 +84,9 @@ namespace
             StopSound();
             if (m_OnScreen)
                 SetMovieScreenContent(nullptr);
+            // Before m_Wait goes: the module's reading thread asks it until
+            // the decoder is closed.
+            m_Decoder.reset();
         }
 
         void Play() override
@@ -131,6 +127,9 @@ namespace
             {
                 if (!m_OpenDone.load())
                 {
+                    // Only time without a byte counts, as while it plays.
+                    if (DataCame())
+                        m_OpenStart = now;
                     if (m_StopRequested)
                         m_Wait.abort = true;
                     else if (now - m_OpenStart >= gNetworkTimeout)
@@ -150,7 +149,8 @@ namespace
                 {
                     // Given up, even if the answer came as the time ran out.
                     m_OpenedDecoder.reset();
-                    m_OpenError = "The movie " + m_Options.url + " could not be opened: no answer within " + TimeoutText() + " s";
+                    m_OpenError = "The movie " + m_Options.url + " could not be opened: " +
+                                  (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s";
                 }
                 Opened(std::move(m_OpenedDecoder), m_OpenError);
                 return;
@@ -179,15 +179,29 @@ namespace
             {
                 AudioKitSystem* system = GetAudioSystem();
                 const bool starting = !m_HasLastTime;
-                if (m_HasLastTime && now > m_LastTime)
-                    m_MovieTime += now - m_LastTime;
+                const double elapsed = m_HasLastTime && now > m_LastTime ? now - m_LastTime : 0.0;
                 m_LastTime = now;
                 m_HasLastTime = true;
-                DecodeUntil(m_MovieTime);
-                if (m_Wait.timedOut)
+                const double wanted = m_MovieTime + elapsed;
+                // Short of data, the clock holds where it was: the sound,
+                // paused for exactly the held steps, stays in step with it.
+                const bool waiting = !m_Decoder->DecodeUntil(wanted);
+                if (!waiting)
+                    m_MovieTime = wanted;
+                if (m_Network)
                 {
-                    Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
-                    return;
+                    // Only time without a byte counts: a slow server that
+                    // keeps sending keeps the movie. (A step that moved no
+                    // time proves nothing either way.)
+                    if (DataCame() || (!waiting && elapsed > 0.0))
+                        m_Silence = 0.0;
+                    else if (waiting)
+                        m_Silence += elapsed;
+                    if (m_Silence >= gNetworkTimeout)
+                    {
+                        Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
+                        return;
+                    }
                 }
                 m_Screen.picture = m_Decoder->Picture();
                 m_Screen.pictureNumber = m_Decoder->PictureNumber();
@@ -203,6 +217,9 @@ namespace
                         system->Update();
                         StartSound();
                     }
+                    if (m_Channel && (starting || waiting != m_SoundHeld))
+                        system->ChannelSetPaused(m_Channel, waiting);
+                    m_SoundHeld = waiting;
                     system->Update();
                 }
                 if (m_Decoder->Ended(m_MovieTime) && SoundPlayed())
@@ -220,17 +237,19 @@ namespace
             return PathToAbsolutePath(url);
         }
 
+        // Network bytes came since the last call.
+        bool DataCame()
+        {
+            const int64_t received = m_Wait.received.load();
+            if (received == m_Received)
+                return false;
+            m_Received = received;
+            return true;
+        }
+
         static void StopMarkPressed(void* data)
         {
             static_cast<DecodedMovie*>(data)->m_ExitRequested = true;
-        }
-
-        void DecodeUntil(double time)
-        {
-            if (m_Network)
-                m_Wait.deadline = SteadyNanoseconds() + int64_t(gNetworkTimeout * 1e9);
-            m_Decoder->DecodeUntil(time);
-            m_Wait.deadline = 0;
         }
 
         void Preload(double now)
@@ -246,7 +265,7 @@ namespace
                 m_Opener = std::thread([this, decoder = decoder.release()]() mutable {
                     std::unique_ptr<MovieDecoder> opening(decoder);
                     std::string error;
-                    if (opening->Open(m_Location, error, &NetworkWait::Interrupt, &m_Wait))
+                    if (opening->Open(m_Location, error, &NetworkWait::Interrupt, &NetworkWait::Received, &m_Wait))
                         m_OpenedDecoder = std::move(opening);
                     m_OpenError = error;
                     m_OpenDone = true;
@@ -392,6 +411,8 @@ namespace
         bool m_Failed = false;
         bool m_Finished = false;
         bool m_OnScreen = false;
+        // The sound is paused because the clock holds.
+        bool m_SoundHeld = false;
 
         // A network movie opening on its own thread.
         bool m_Network = false;
@@ -399,6 +420,10 @@ namespace
         std::thread m_Opener;
         std::atomic<bool> m_OpenDone{false};
         double m_OpenStart = 0.0;
+        // Network bytes at the last look, and the engine time the movie has
+        // waited since a look found more.
+        int64_t m_Received = 0;
+        double m_Silence = 0.0;
         std::unique_ptr<MovieDecoder> m_OpenedDecoder;
         std::string m_OpenError;
     };
