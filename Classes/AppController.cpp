@@ -139,7 +139,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
 
     if (!InitializeScriptingRuntime(assemblyFolders, managedFolder))
     {
-        PrintConsoleMessage("   mono intialization failed\n");
+        PrintConsoleMessage("   mono initialization failed\n");
         return false;
     }
     GetEngineLifecycleHooks().CleanupScriptingRuntime = CleanupScriptingRuntime;
@@ -163,7 +163,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {
-        PrintConsoleMessage("   engine intialization failed\n");
+        PrintConsoleMessage("   engine initialization failed\n");
         return false;
     }
 
@@ -172,7 +172,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     InstallHostGraphicsWindow();
     if (!InitializeGfxDevice())
     {
-        PrintConsoleMessage("   gfx device intialization failed\n");
+        PrintConsoleMessage("   gfx device initialization failed\n");
         return false;
     }
     PlayerLoopHooks& loop = GetPlayerLoopHooks();
@@ -183,7 +183,7 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
 
     if (!PlayerInitEngineGraphics())
     {
-        PrintConsoleMessage("   gfx intialization failed\n");
+        PrintConsoleMessage("   gfx initialization failed\n");
         return false;
     }
     // Scripts are the game: running on without the engine assembly would
@@ -203,9 +203,15 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
 
     if (gStartupHooks.InitializeInput)
         gStartupHooks.InitializeInput();
-    // A first level that cannot be loaded leaves the player running on the
-    // global managers.
-    (void)PlayerLoadFirstLevel();
+    // A first level that cannot be loaded at all would leave an empty window
+    // that never changes: start-up fails instead, naming the file.
+    std::string firstLevelFailure;
+    if (!PlayerLoadFirstLevel(&firstLevelFailure))
+    {
+        PrintConsoleMessage("The first level could not be loaded from \"%s\": %s; the player cannot go on\n",
+                            AppendPathName(dataFolder, "mainData").c_str(), firstLevelFailure.c_str());
+        return false;
+    }
     GetGfxDevice().GetStats().SetClientTimer(true);
     gInitializationComplete = true;
     return true;

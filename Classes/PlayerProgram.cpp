@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,8 +315,24 @@ namespace
         return quit;
     }
 
-    // Headless there is no window to close: an interrupt ends the run the
-    // same way.
+    // Why a host name does not resolve, in the resolver's words; empty when
+    // it does (the network layer would only say that it failed).
+    std::string ResolveHostProblem(const std::string& host)
+    {
+        addrinfo hints = {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (found != nullptr)
+            freeaddrinfo(found);
+        if (error == 0)
+            return std::string();
+        return "the name " + host + " does not resolve (" + gai_strerror(error) + ")";
+    }
+
+    // An interrupt or a termination request ends the run as closing the
+    // window does, at the next frame (start-up's loading finishes first).
     volatile sig_atomic_t gInterrupted = 0;
     void OnInterrupt(int) { gInterrupted = 1; }
 }
@@ -391,6 +408,11 @@ int RunPlayerProgram(int argc, char** argv)
         const int code = app.exit(error);
         return code == 0 ? 0 : 2;
     }
+
+    // Before anything is started, so that a signal during loading still
+    // ends the run through the shutdown (SDL keeps the handlers it finds).
+    signal(SIGINT, OnInterrupt);
+    signal(SIGTERM, OnInterrupt);
 
     std::string netHost;
     int netPort = 0;
@@ -604,6 +626,9 @@ int RunPlayerProgram(int argc, char** argv)
     int status = 0;
     bool ran = false;
     const bool networked = netServer >= 0 || !netHost.empty();
+    // A connection request is answered later, while frames run: a refusal or
+    // no answer within the engine's time-out ends the run.
+    bool connecting = false;
     if (!launched && !controller.HasQuit())
         status = 1;
     else if (networked && !controller.HasQuit())
@@ -624,11 +649,18 @@ int RunPlayerProgram(int argc, char** argv)
             else
                 PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
         }
+        else if (const std::string unresolved = ResolveHostProblem(netHost); !unresolved.empty())
+        {
+            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect + ": " + unresolved);
+            status = 1;
+        }
         else if (network->ConnectToServer(netHost, UInt16(netPort), "") != 0)
         {
             PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect);
             status = 1;
         }
+        else
+            connecting = true;
     }
 
     if (status == 0)
@@ -642,11 +674,6 @@ int RunPlayerProgram(int argc, char** argv)
         events.WillTerminate = OnTerminate;
         events.user = &controller;
         const double kFrameInterval = 1.0 / 30.0;
-        if (headless)
-        {
-            signal(SIGINT, OnInterrupt);
-            signal(SIGTERM, OnInterrupt);
-        }
         while (!controller.HasQuit())
         {
             const auto start = std::chrono::steady_clock::now();
@@ -654,6 +681,26 @@ int RunPlayerProgram(int argc, char** argv)
             {
                 OnTerminate(&controller);
                 break;
+            }
+            std::string lost;
+            if (!headless && WindowWasLost(lost))
+            {
+                PrintErrorToConsoleAndLog("vexel-player: the window is gone (" + lost + "): the game shuts down");
+                status = 1;
+                OnTerminate(&controller);
+                break;
+            }
+            if (connecting)
+            {
+                NetworkManager* network = GetNetworkManagerPtr();
+                if (network == nullptr || network->IsClient())
+                    connecting = false;
+                else if (!network->GetConnectFailure().empty())
+                {
+                    PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect + ": " + network->GetConnectFailure());
+                    status = 1;
+                    break;
+                }
             }
             if (!headless)
                 PumpWindowEvents(events);

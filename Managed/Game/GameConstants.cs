@@ -344,6 +344,8 @@ public static class GameConstants
     public const string StartupLevel = LevelLoadTexts.LoadingLevel;
     public const string MainLevel = "Menu";
     public const string StartupLoadRoutine = "StartupLoad";
+    // What the first scene lost to a damaged data file, named at start.
+    public const string StartupMissingPrefix = "Start-up: the scene has lost ";
     public const string MainLevelLoadRoutine = "MainLevelLoad";
 
     // The menu: its screens' overlay texture and kit classes, the flights'

@@ -29,6 +29,7 @@ public class StartupConfig : MonoBehaviour
 
     void Start()
     {
+        CheckWhatStartNeeds();
         KeyValueStore store = KeyValueStore.Instance;
         store.Set(GameConstants.PublishedTextKey1, publishedText1);
         store.Set(GameConstants.PublishedTextKey2, publishedText2);
@@ -75,6 +76,46 @@ public class StartupConfig : MonoBehaviour
         SundryBinding.RegisterForRemoteNotifications(NotificationTypes);
 
         StartCoroutine(GameConstants.StartupLoadRoutine);
+    }
+
+    // What the scene must hold, checked once: a part lost to a damaged data
+    // file is named here, and the start goes on without it (a lost language
+    // shows its texts by their keys, a lost sound is not played), where an
+    // exception part-way would leave the game on its first screen for ever.
+    void CheckWhatStartNeeds()
+    {
+        if (languages == null)
+        {
+            Debug.LogError(GameConstants.StartupMissingPrefix + "the list of languages: texts show their keys");
+            languages = new LanguageText[0];
+        }
+        for (int i = 0; i < languages.Length; i++)
+        {
+            if (languages[i] == null)
+                languages[i] = new LanguageText();
+            if (languages[i].text == null)
+                Debug.LogError(GameConstants.StartupMissingPrefix + "the texts of language \"" + languages[i].language + "\" (entry " + i + ")");
+        }
+        if (achievementSounds == null)
+            achievementSounds = new AudioClip[0];
+        // One of them plays at random: the lost ones are left out.
+        int found = 0;
+        for (int i = 0; i < achievementSounds.Length; i++)
+        {
+            if (achievementSounds[i] == null)
+                Debug.LogError(GameConstants.StartupMissingPrefix + "achievement sound " + i);
+            else
+                found++;
+        }
+        if (found < achievementSounds.Length)
+        {
+            AudioClip[] kept = new AudioClip[found];
+            found = 0;
+            foreach (AudioClip clip in achievementSounds)
+                if (clip != null)
+                    kept[found++] = clip;
+            achievementSounds = kept;
+        }
     }
 
     // Small screens draw at one quality level lower.

@@ -10,8 +10,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -247,6 +254,66 @@ int TrapXError(Display*, XErrorEvent* event)
     return 0;
 }
 
+// The window is ours, but another X program can destroy it or kill its
+// connection, and the server can go away. Xlib's own handlers then call
+// exit() from inside whatever call noticed, and the process ends in its
+// exit handlers with the engine still running. Ours only note what
+// happened; the player ends the run through its shutdown.
+bool sWindowLost = false;
+char sWindowLoss[256] = {};
+
+void NoteWindowLoss(const char* what)
+{
+    if (sWindowLost)
+        return;
+    sWindowLost = true;
+    std::snprintf(sWindowLoss, sizeof sWindowLoss, "%s", what);
+}
+
+int OnXError(Display* display, XErrorEvent* event)
+{
+    // Only the first is said: every later request on a lost window fails too.
+    if (sWindowLost)
+        return 0;
+    char error[96] = {}, request[64] = {}, number[16];
+    // Local look-ups only: no request may be made from here.
+    XGetErrorText(display, event->error_code, error, sizeof error);
+    std::snprintf(number, sizeof number, "%d", int(event->request_code));
+    XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
+    char what[256];
+    std::snprintf(what, sizeof what, "the X server refused %s on the window's resource 0x%lx: %s", request, event->resourceid, error);
+    NoteWindowLoss(what);
+    return 0;
+}
+
+// Xlib calls this after the I/O error handler instead of exit(); the
+// connection is marked dead and its later calls do nothing.
+void OnXConnectionExit(Display*, void*)
+{
+}
+
+int OnXIOError(Display* display)
+{
+    XSetIOErrorExitHandler(display, OnXConnectionExit, nullptr);
+    char what[256];
+    const char* name = DisplayString(display);
+    std::snprintf(what, sizeof what, "the connection to the X display %s was lost", name != nullptr ? name : "");
+    NoteWindowLoss(what);
+    return 0;
+}
+
+// Before SDL opens the display: SDL keeps the handler it finds and calls it
+// from its own.
+void InstallDisplayLossHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+}
+
 int LowestBit(unsigned long mask)
 {
     int shift = 0;
@@ -349,12 +416,21 @@ void NoteCompletion(SharedImagePresenter& presenter, const XEvent& event)
 // arrives: only then is it written again.
 void WaitForPut(SharedImagePresenter& presenter, SharedImage& shared)
 {
-    while (shared.putPending)
+    // A put into a window that is gone is answered by an error, not by its
+    // completion: waiting in XNextEvent would wait for ever.
+    while (shared.putPending && !sWindowLost)
     {
+        if (XPending(presenter.display) == 0)
+        {
+            pollfd connection = {ConnectionNumber(presenter.display), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
+        }
         XEvent event;
         XNextEvent(presenter.display, &event);
         NoteCompletion(presenter, event);
     }
+    shared.putPending = false;
 }
 
 void StopSharedImagePresenter(SharedImagePresenter& presenter)
@@ -384,6 +460,7 @@ bool StartSharedImagePresenter(SharedImagePresenter& presenter, int width, int h
         why = "cannot open the display";
         return false;
     }
+    XSetIOErrorExitHandler(presenter.display, OnXConnectionExit, nullptr);
     // Asked by name first: the extension library's own query prints a line
     // of its own when the display lacks it.
     int opcode = 0, firstEvent = 0, firstError = 0, major = 0, minor = 0;
@@ -452,6 +529,9 @@ SwapResult PresentSharedImage()
     const int width = sContext.width, height = sContext.height;
     if (width <= 0 || height <= 0)
         return kSwapRefused;
+    // Nothing to show the frame in any more.
+    if (sWindowLost)
+        return kSwapNoWindow;
     while (XPending(presenter.display) > 0)
     {
         XEvent event;
@@ -654,8 +734,54 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
 }
 }
 
+namespace
+{
+// For a display on this machine (":N", ":N.S", "unix:N"), whether its
+// server's socket takes a connection: 0 when it does or cannot be told
+// (another machine), else the system's error (ENOENT: no server there).
+int LocalXServerSocketError(const char* display)
+{
+    std::string name = display;
+    if (name.compare(0, 5, "unix:") == 0)
+        name.erase(0, 4);
+    if (name.size() < 2 || name[0] != ':')
+        return 0;
+    const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    int error = 0;
+    // The abstract name first, as the X library itself tries it.
+    for (const bool abstract : {true, false})
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        const int connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+        error = connected == 0 ? 0 : errno;
+        close(fd);
+        if (error == 0)
+            return 0;
+    }
+    return error;
+}
+}
+
+bool WindowWasLost(std::string& why)
+{
+    if (!sWindowLost)
+        return false;
+    why = sWindowLoss;
+    return true;
+}
+
 bool FindWindowDisplay(std::string& why)
 {
+    InstallDisplayLossHandlers();
     // A driver asked for by name is the user's choice, whatever it shows.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != 0)
@@ -681,12 +807,27 @@ bool FindWindowDisplay(std::string& why)
         const char* name = std::getenv(server.variable);
         if (name == nullptr)
             continue;
-        if (SDL_VideoInit(server.driver) == 0)
+        std::string reason;
+        for (int attempt = 0; attempt < 2; ++attempt)
         {
-            SDL_VideoQuit();
-            return true;
+            if (SDL_VideoInit(server.driver) == 0)
+            {
+                SDL_VideoQuit();
+                return true;
+            }
+            reason = SDL_GetError();
+            // A server that is there may still fail one start (busy, a full
+            // queue of connections): one more try after a pause. With no
+            // server at all, the first answer stands.
+            const int socketError = std::strcmp(server.driver, "x11") == 0 ? LocalXServerSocketError(name) : 0;
+            if (socketError > 0)
+                reason += std::string("; its socket: ") + std::strerror(socketError);
+            if (socketError == ENOENT || socketError == ECONNREFUSED)
+                break;
+            if (attempt == 0)
+                SDL_Delay(250);
         }
-        tried += std::string(tried.empty() ? "" : " or ") + server.variable + "=" + name;
+        tried += std::string(tried.empty() ? "" : " or ") + server.variable + "=" + name + " (" + reason + ")";
     }
     why = tried.empty() ? std::string("no display to open a window on") : "no display server answers at " + tried;
     return false;
@@ -696,21 +837,28 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
 {
     if (sContext.kind != kGLContextNone)
         DestroyGLContext();
+    InstallDisplayLossHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ErrorString(std::string("Window: cannot start SDL video: ") + SDL_GetError());
         return false;
     }
     std::string why;
-    if (OpenSharedImageWindow(width, height, title, rgb565, why))
-        return true;
-    if (!why.empty())
-        PrintConsoleMessage("Window: frames are shown through the GL window's swap (%s)\n", why.c_str());
-    if (!OpenGLWindow(width, height, title, rgb565))
+    if (!OpenSharedImageWindow(width, height, title, rgb565, why))
     {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
+        if (!why.empty())
+            PrintConsoleMessage("Window: frames are shown through the GL window's swap (%s)\n", why.c_str());
+        if (!OpenGLWindow(width, height, title, rgb565))
+        {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
     }
+    // SDL's connection, killed by another program, ends the run like ours.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sContext.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSetIOErrorExitHandler(info.info.x11.display, OnXConnectionExit, nullptr);
     return true;
 }
 

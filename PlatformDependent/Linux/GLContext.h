@@ -30,6 +30,11 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
 // otherwise fall back on a driver that draws into no window at all, unless
 // SDL_VIDEODRIVER asks for it). False with what is missing in `why`.
 bool FindWindowDisplay(std::string& why);
+// Whether the window or its display went away under the game (another X
+// program destroyed the window or killed its connection, or the server
+// ended), with what happened in `why`. The X errors that say so no longer
+// end the process: the player asks here and ends the run itself.
+bool WindowWasLost(std::string& why);
 // A window whose frames are drawn offscreen and put into it.
 bool IsWindowDrawnOffscreen();
 // The window, for dialogs to stand over (null headless).

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include <algorithm>
 #include <cstring>
 #include <google/dense_hash_map>
@@ -98,7 +99,9 @@ Object* CheckReferencedClass(Object* object, int classID)
     char buf[256];
     std::snprintf(buf, sizeof(buf), "A reference to a %s names object %d, which is a %s. Treating the reference as null!",
                   Object::ClassIDToString(classID), int(object->GetInstanceID()), Object::ClassIDToString(actual));
-    LogMessageWithLocation(buf, 0, __FILE__, __LINE__, kError, object->GetInstanceID());
+    // Where the damage is: the object named and the file holding it.
+    const std::string message = buf + RepairPlace(*object);
+    LogMessageWithLocation(message.c_str(), 0, __FILE__, __LINE__, kError, object->GetInstanceID());
     return nullptr;
 }
 

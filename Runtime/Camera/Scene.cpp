@@ -30,9 +30,28 @@ void DeleteSlot(SceneSlot* slot)
 
 namespace Vexel
 {
+Scene::Scene()
+{
+    // The scene lives in a function's static, and so does the slot pool:
+    // made first, the pool is destroyed after the scene.
+    SlotPool();
+}
+
 Scene::~Scene()
 {
-    ReleaseAllSlots();
+    // Reached from the process's exit handlers, where a renderer still in
+    // the scene (an exit that skipped the shutdown) must hear nothing: the
+    // engine around it is half torn down. Only the slots are given back.
+    for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
+        for (IntrusiveListNode* n = list->front(); n != nullptr && n != list->end(); n = n->GetNext())
+        {
+            SceneNode& node = *n->GetData<SceneNode>();
+            if (node.slot != nullptr)
+            {
+                DeleteSlot(node.slot);
+                node.slot = nullptr;
+            }
+        }
     m_DynamicList.Clear();
     m_StaticList.Clear();
 }

@@ -74,7 +74,7 @@ namespace Vexel
 class Scene
 {
 public:
-    Scene() = default;
+    Scene();
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

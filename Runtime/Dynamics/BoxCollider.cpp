@@ -77,7 +77,7 @@ void BoxCollider::CreateShape(Rigidbody* ignore)
         return;
     if (fit == kIllegal)
     {
-        ReportIllegalParameters();
+        ReportIllegalParameters("a size below zero, or a size or scale that is not finite");
         return;
     }
     KitShapeDesc desc;

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -22,6 +23,20 @@ namespace
     }
 
     // What the kit accepts: positive sizes.
+    // What is wrong with a shape IsValidShape refuses, for the message.
+    const char* ShapeFault(const KitShapeDesc& d)
+    {
+        switch (d.type)
+        {
+            case kKitBoxShape: return "a box size below zero, not finite, or zero on more than one axis";
+            case kKitSphereShape: return "a sphere radius that is not above zero or not finite";
+            case kKitCapsuleShape: return "a capsule radius or height below zero or not finite";
+            case kKitConvexMeshShape:
+            case kKitTriangleMeshShape: return "no mesh";
+        }
+        return "an unknown shape";
+    }
+
     bool IsValidShape(const KitShapeDesc& d)
     {
         switch (d.type)
@@ -245,9 +260,11 @@ bool Collider::GetRelativeToBodyMatrix(Transform& own, Transform& body, KitPose&
     return true;
 }
 
-void Collider::ReportIllegalParameters()
+void Collider::ReportIllegalParameters(const char* fault)
 {
-    ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.", this);
+    ErrorStringObject(std::string("This collider has illegal parameters (") + fault +
+                          "): it takes no part in physics until they are valid" + RepairPlace(*this),
+                      this);
 }
 
 void Collider::SetGlobalPoseFromTransform()
@@ -276,7 +293,7 @@ void Collider::FinalizeShape(KitShapeDesc& desc, Rigidbody* ignore)
     desc.group = int(GetGameObject().GetLayer());
     if (!IsValidShape(desc))
     {
-        ReportIllegalParameters();
+        ReportIllegalParameters(ShapeFault(desc));
         return;
     }
     PhysicsScene* scene = GetPhysicsScene();

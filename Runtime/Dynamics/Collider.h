@@ -66,7 +66,8 @@ protected:
     virtual KitPose GetWorldPose(Transform& transform);
     // Adds flags, user data and group and makes the shape.
     void FinalizeShape(KitShapeDesc& desc, Rigidbody* ignore);
-    void ReportIllegalParameters();
+    // Says what is wrong (fault) and that the collider is left out of physics.
+    void ReportIllegalParameters(const char* fault);
     // The body respreads its mass after a shape changed size or place.
     void RespreadBodyMass();
     Transform* GetTransform() const;

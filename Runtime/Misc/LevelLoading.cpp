@@ -157,7 +157,7 @@ bool IsKeptOnLoad(SInt32 instanceID)
     return State().keepOnLoad.count(instanceID) != 0;
 }
 
-bool PlayerLoadFirstLevel()
+bool PlayerLoadFirstLevel(std::string* why)
 {
     State().keepOnLoad.clear();
     State().loadedLevel = 0;
@@ -166,7 +166,9 @@ bool PlayerLoadFirstLevel()
     PreloadManager& preload = GetPreloadManager();
     PreloadLevelOperation* operation = preload.LoadLevelAsync("mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
     preload.WaitForAllOperations();
-    bool done = operation->IsDone();
+    bool done = operation->IsDone() && operation->GetLevelFailure().empty();
+    if (why != nullptr)
+        *why = operation->IsDone() ? operation->GetLevelFailure() : std::string("the load did not finish");
     operation->Release();
 
     if (TimeManager* time = GetTimeManagerPtr())

@@ -39,8 +39,9 @@ int GetLoadedLevel();
 void DontDestroyOnLoad(Object& object);
 bool IsKeptOnLoad(SInt32 instanceID);
 
-// Start-up: loads "mainData" with its shared assets and waits for it.
-bool PlayerLoadFirstLevel();
+// Start-up: loads "mainData" with its shared assets and waits for it. False
+// when the level could not be loaded at all, with why when asked.
+bool PlayerLoadFirstLevel(std::string* why = nullptr);
 // Main-thread completion of the three kinds of level load.
 void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector<SInt32>& managerIDs);
 void CompleteAdditiveLoad(const std::string& levelPath, const std::vector<SInt32>& loadedIDs);

@@ -130,12 +130,23 @@ void PreloadLevelOperation::Perform()
         readList.insert(readList.end(), others.begin(), others.end());
     }
     else
-        ErrorString("Could not load level " + std::to_string(m_LevelIndex) + " from \"" + m_LevelPath + "\": " + DataFileFailureCause(m_LevelPath));
+    {
+        m_LevelFailure = DataFileFailureCause(m_LevelPath);
+        if (m_LevelFailure.empty())
+            m_LevelFailure = "the file cannot be opened";
+        ErrorString("Could not load level " + std::to_string(m_LevelIndex) + " from \"" + m_LevelPath + "\": " + m_LevelFailure);
+    }
     pm->Unlock();
 
     m_LoadedIDs.assign(readList.size(), 0);
     if (!readList.empty())
+    {
         pm->LoadWholeFile(m_LevelPath, readList.data(), m_LoadedIDs.data(), int(readList.size()), true);
+        // A level whose every object was lost (a damaged file) shows nothing
+        // and never moves on.
+        if (std::count(m_LoadedIDs.begin(), m_LoadedIDs.end(), 0) == std::ptrdiff_t(m_LoadedIDs.size()))
+            m_LevelFailure = "none of its " + std::to_string(m_LoadedIDs.size()) + " objects could be read";
+    }
     m_ManagerIDs.assign(m_LoadedIDs.begin(), m_LoadedIDs.begin() + std::min(managerCount, m_LoadedIDs.size()));
     SetProgress(0.9F);
 }

@@ -80,6 +80,9 @@ public:
     int GetLevelIndex() const { return m_LevelIndex; }
     const std::string& GetLevelPath() const { return m_LevelPath; }
     int GetMode() const { return m_Mode; }
+    // Why the level itself could not be read (its file cannot be opened, or
+    // none of its objects could be read); empty when it loaded.
+    const std::string& GetLevelFailure() const { return m_LevelFailure; }
 
 private:
     std::vector<SInt32> m_PreloadList;
@@ -90,6 +93,7 @@ private:
     bool m_MustCompleteNextFrame;
     std::vector<SInt32> m_ManagerIDs;
     std::vector<SInt32> m_LoadedIDs;
+    std::string m_LevelFailure;
 };
 
 // What the preload manager needs of subsystems built elsewhere. Each entry

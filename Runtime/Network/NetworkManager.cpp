@@ -265,6 +265,7 @@ void NetworkManager::ResetSession()
 
 int NetworkManager::ConnectToServer(const std::string& host, UInt16 port, const std::string& password)
 {
+    m_ConnectFailure.clear();
     SetUseNat(false);
     if (!m_NetPeer->IsActive() && !m_NetPeer->Startup(1, 30, 0, nullptr))
     {
@@ -446,11 +447,13 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kNetConnectionAccepted: HandleConnectionAccepted(); break;
     case kNetConnectionAttemptFailed:
+        m_ConnectFailure = "the connection request to " + sender.ToString() + " was refused or not answered within the connection time-out";
         NetworkLog(kNetLogAlwaysError, "The connection request to " + sender.ToString() +
                                            " failed. Are you sure the server can be connected to?");
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetAlreadyConnected:
+        m_ConnectFailure = "already connected to " + sender.ToString();
         NetworkLog(kNetLogError, "Failed to connect to " + sender.ToString() +
                                      " because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).");
         SendToScripts(kOnFailedToConnect, id, true);
@@ -473,20 +476,24 @@ void NetworkManager::ProcessPacket(uint8_t id)
         }
         break;
     case kNetNoFreeIncomingConnections:
+        m_ConnectFailure = sender.ToString() + " accepts no more connections";
         NetworkLog(kNetLogAlwaysError, "The system we attempted to connect to is not accepting new connections.");
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetDisconnectionNotification:
     case kNetConnectionLost: HandleLinkEnded(id); break;
     case kNetKeyMismatch:
+        m_ConnectFailure = sender.ToString() + " uses another key";
         NetworkLog(kNetLogAlwaysError, "We preset an RSA public key which does not match what the system we connected to is using.");
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetConnectionBanned:
+        m_ConnectFailure = sender.ToString() + " has banned this system";
         NetworkLog(kNetLogAlwaysError, "We are banned from the system we attempted to connect to.");
         SendToScripts(kOnFailedToConnect, id, true);
         break;
     case kNetInvalidPassword:
+        m_ConnectFailure = sender.ToString() + " refused the password";
         NetworkLog(kNetLogAlwaysError, sender == m_ProxyAddress
                                            ? "The proxy server is using a password and has refused our connection because we did not set it correctly."
                                            : "The remote system is using a password and has refused our connection because we did not set the correct password.");
@@ -1300,7 +1307,7 @@ void NetworkManager::HandleRequestViewIDBatch(const NetRPCParameters& call)
     const int id = FindPlayerID(call.sender);
     if (id == -1 || !IsServer())
     {
-        NetworkLog(kNetLogError, "Failed to send RPC batch to because he is not in the player list!");
+        NetworkLog(kNetLogError, "Failed to send an RPC batch to " + call.sender.ToString() + " because it is not in the player list!");
         return;
     }
     const int batch = m_ViewIDAllocator.AllocateBatch(id);

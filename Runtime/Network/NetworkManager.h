@@ -113,6 +113,11 @@ public:
     // clients; the role becomes server with player ID 0.
     bool StartServer(UInt16 port, int maxConnections, const std::string& password = std::string());
 
+    // Why the last connection request failed (refused, no answer within the
+    // connection time-out, a wrong password, ...); empty while it has not
+    // failed. A new request clears it.
+    const std::string& GetConnectFailure() const { return m_ConnectFailure; }
+
     // Queries.
     bool IsServer() const { return m_Role == kRoleServer; }
     bool IsClient() const { return m_Role == kRoleClient; }
@@ -284,6 +289,7 @@ private:
     NetBitStream m_ScratchStream;
     NetAddress m_ServerAddress;
     std::string m_ServerPassword;
+    std::string m_ConnectFailure;
     std::vector<PlayerEntry> m_Players;
     int m_DebugLevel = 0;
     ViewIDBatchAllocator m_ViewIDAllocator;

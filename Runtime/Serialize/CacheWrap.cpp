@@ -12,13 +12,25 @@ namespace
     uint8_t gNoBlock[4];
     const char* const kCacheWrapUnit = "Runtime/Serialize/CacheWrap";
 
+    thread_local long long tReadLocalID = 0;
+    thread_local const char* tReadClassName = nullptr;
+
     void LogCorrupted(const CacheBase* cache, const char* unit, int line)
     {
         std::string message = "The file '";
         message += cache ? cache->GetPathName() : std::string();
         message += "' is corrupted! Remove it and launch vexel again!\n[Position out of bounds!]";
+        if (tReadClassName != nullptr)
+            message += " (reading object " + std::to_string(tReadLocalID) + ", a " + tReadClassName + ", of the file '" +
+                       (cache ? cache->GetPathName() : std::string()) + "')";
         LOG_AT_UNIT(message, kError | kFatal | kReportBug, unit, line, 0);
     }
+}
+
+void SetObjectBeingRead(long long localID, const char* className)
+{
+    tReadLocalID = localID;
+    tReadClassName = className;
 }
 
 // ---------------------------------------------------------------- BlockCacheReader

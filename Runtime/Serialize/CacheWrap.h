@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string>
 
+// The object whose bytes this thread is reading, named by the corruption
+// message: the file alone does not say where the damage is. A null class
+// name clears it.
+void SetObjectBeingRead(long long localID, const char* className);
+
 // Read cursor over a CacheBase, limited to one range (one object's bytes).
 // At most one block is locked at a time. The first read outside the range or
 // the data logs the corruption message and poisons the reader: everything it

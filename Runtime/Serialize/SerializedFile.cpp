@@ -398,6 +398,7 @@ void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 in
     (*object)->SetIsPersistent(persistent);
 
     const size_t start = m_ReadOffset + entry.byteStart;
+    SetObjectBeingRead((long long)localID, (*object)->GetClassName());
     BinaryReadTransfer transfer;
     transfer.SetupRead(*m_Cache, start, entry.byteSize, options);
     if (!m_SwapByteOrder)
@@ -412,16 +413,19 @@ void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 in
         (*object)->VirtualRedirectTransferSwapped(transfer);
     }
     const size_t bytesRead = transfer.EndRead() - start;
+    SetObjectBeingRead(0, nullptr);
 
     if (bytesRead != entry.byteSize)
     {
         if (entry.classID == ClassID_MonoBehaviour)
             ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
-                               "Did you #ifdef VEXEL_EDITOR a section of your serialized properties in any of your scripts?",
-                               (int)bytesRead, (int)entry.byteSize));
+                               "Did you #ifdef VEXEL_EDITOR a section of your serialized properties in any of your scripts? "
+                               "(object %lld of the file '%s')",
+                               (int)bytesRead, (int)entry.byteSize, (long long)localID, GetPathName().c_str()));
         else
-            ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
-                               (*object)->GetClassName(), (int)bytesRead, (int)entry.byteSize));
+            ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes) "
+                               "(object %lld of the file '%s')",
+                               (*object)->GetClassName(), (int)bytesRead, (int)entry.byteSize, (long long)localID, GetPathName().c_str()));
     }
 
     if (m_Options & kSerializedFileIsBuiltinResources)

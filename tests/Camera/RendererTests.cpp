@@ -2,6 +2,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Shaders/Material.h"
+#include "tests/Support/FreshProcess.h"
 #include "tests/Support/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,21 @@ struct RecordingAnimation : Renderer::AnimationHook
     void RendererDestroyed(Renderer&) override { calls.push_back("destroyed"); }
 };
 } // namespace
+
+// The scene and its slot pool are statics. An exit that skips the shutdown
+// (an X error's once did) tears them down with renderers still visible: the
+// scene goes before its pool, and tells no renderer anything on its way.
+TEST_F(RendererTest, AnExitWithVisibleRenderersTearsTheSceneDownBeforeItsSlotPool)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Vexel::GameObject* go = Make({ "MeshRenderer" });
+        Renderer::ProcessSceneUpdateQueue();
+        MeshRenderer* r = go->QueryComponent<MeshRenderer>();
+        ASSERT_TRUE(r->IsInScene());
+        GetScene().EnsureSlot(r->GetSceneNode(), 1);
+        EXPECT_NE(nullptr, r->GetSceneNode().slot);
+    });
+}
 
 TEST_F(RendererTest, EnableChurnInOneFrameQueuesOnceAndEndsInTheScene)
 {

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# The ways the player ends on an error once the engine has started, each run
-# several times (a crash at exit came about one run in five): each prints its
-# error and ends with status 1 through the engine's orderly shutdown. A
-# crash, a hang or a sanitizer report fails the test, whatever the status.
+# The ways the player ends once the engine has started, each run several
+# times where a fault came only now and then (a crash at exit came about
+# one run in five): an error prints its line and ends with status 1, a
+# signal ends with status 0, always through the engine's orderly shutdown.
+# A crash, a hang or a sanitizer report fails the test, whatever the status.
 # usage: player_exits_test.sh <vexel-player> <built data folder> <scratch> [runs]
 set -uo pipefail
 player=$1 built=$2 scratch=$3 runs=${4:-5}
 fail() { echo "FAILED: $*"; exit 1; }
+xvfb_pid="" player_pid="" holder=""
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+}
+trap cleanup EXIT
 
-rm -rf "$scratch" && mkdir -p "$scratch/empty" "$scratch/data-home"
-# The runs keep their preferences in a data home of the test's own.
-export XDG_DATA_HOME="$scratch/data-home"
+rm -rf "$scratch" && mkdir -p "$scratch/empty" "$scratch/data-home" "$scratch/cache-home"
+# The runs keep their preferences and caches in homes of the test's own.
+export XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home"
+crashed() { grep -Eq "ERROR: [A-Za-z]+Sanitizer|runtime error:|corrupted|Segmentation fault|Got a SIG|Native stacktrace|X Error" "$1"; }
 
 # A UDP port on 127.0.0.1 held by another process, for --net-server.
 python3 -c '
@@ -23,7 +32,6 @@ os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 time.sleep(900)
 ' "$scratch/port" &
 holder=$!
-trap 'kill $holder 2>/dev/null' EXIT
 for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.1; done
 [ -s "$scratch/port" ] || fail "no port could be held for the --net-server case"
 port=$(cat "$scratch/port")
@@ -44,8 +52,80 @@ expect_error_exit() {
   echo "$name: $runs runs ended with status 1"
 }
 
-expect_error_exit "a host that does not exist" "vexel-player: cannot connect to no.such.host.invalid:25000" \
+# The resolver's reason, not only the network layer's "failed".
+expect_error_exit "a host that does not exist" "vexel-player: cannot connect to no.such.host.invalid:25000: the name no.such.host.invalid does not resolve (" \
   --data "$built" --net-connect no.such.host.invalid:25000
 expect_error_exit "a port already bound" "vexel-player: cannot serve on 127.0.0.1:$port" --data "$built" --net-server "$port"
-expect_error_exit "a folder without mainData" "   engine intialization failed" --data "$scratch/empty"
+expect_error_exit "a folder without mainData" "   engine initialization failed" --data "$scratch/empty"
+
+# A port where nothing answers: the request is given up after the engine's
+# connection time-out (6 s), which ends the run, however many frames were
+# asked for (a networked run keeps to 30 frames a second).
+out=$(timeout 120 "$player" --headless --frames 600 --data "$built" --net-connect 127.0.0.1:1 2>&1); status=$?
+crashed <(echo "$out") && fail "nothing answers: a crash or a sanitizer report: $out"
+[ $status -eq 1 ] || fail "nothing answers: exit status $status, expected 1: $out"
+grep -qF "vexel-player: cannot connect to 127.0.0.1:1: the connection request to 127.0.0.1:1 was refused or not answered within the connection time-out" <<<"$out" ||
+  fail "nothing answers: no reason in: $out"
+grep -qF -- "-> applicationWillTerminate()" <<<"$out" && fail "nothing answers: ended as a quit, not as a failure: $out"
+echo "a port where nothing answers: status 1 after the time-out"
+
+# A signal while the first level loads ends the run once loading allows,
+# through the shutdown, with status 0. The player is signalled as soon as
+# it says it has begun launching.
+for sig in TERM INT; do
+  for run in $(seq "$runs"); do
+    rm -f "$scratch/signal.out"
+    "$player" --headless --data "$built" >"$scratch/signal.out" 2>&1 &
+    player_pid=$!
+    for _ in $(seq 1000); do
+      grep -q "applicationDidFinishLaunching" "$scratch/signal.out" 2>/dev/null && break
+      sleep 0.01
+    done
+    kill -s "$sig" "$player_pid"
+    for _ in $(seq 1200); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$player_pid" 2>/dev/null && fail "SIG$sig at start-up (run $run): still running after 120 s: $(cat "$scratch/signal.out")"
+    wait "$player_pid"; status=$?; player_pid=""
+    crashed "$scratch/signal.out" && fail "SIG$sig at start-up (run $run): a crash or a sanitizer report: $(cat "$scratch/signal.out")"
+    [ $status -eq 0 ] || fail "SIG$sig at start-up (run $run): exit status $status, expected 0: $(cat "$scratch/signal.out")"
+    grep -qF -- "-> applicationWillTerminate()" "$scratch/signal.out" ||
+      fail "SIG$sig at start-up (run $run): no shutdown: $(cat "$scratch/signal.out")"
+  done
+  echo "SIG$sig at start-up: $runs runs ended through the shutdown with status 0"
+done
+
+# The game's window, destroyed or its connection killed by another X
+# program: Xlib's default handlers would end the process from inside the
+# call that noticed, and the exit handlers then ran with the engine alive.
+# Now one line says why and the run ends through the shutdown, status 1.
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
+done
+. "$(dirname "$0")/../Support/start_xvfb.sh"
+start_xvfb "$scratch"
+for how in windowclose windowkill; do
+  for run in 1 2; do
+    rm -f "$scratch/window.out"
+    SDL_VIDEODRIVER=x11 "$player" --data "$built" >"$scratch/window.out" 2>&1 &
+    player_pid=$!
+    window=$(wait_for_window '^Vexel$' 60)
+    [ -n "$window" ] || fail "$how (run $run): the player's window did not appear: $(cat "$scratch/window.out")"
+    # Once frames run: the shutdown then has a whole engine to take down.
+    for _ in $(seq 600); do
+      grep -q "applicationDidFinishLaunching" "$scratch/window.out" && [ "$(wc -l <"$scratch/window.out")" -gt 3 ] && break
+      sleep 0.1
+    done
+    sleep 1
+    timeout 20 xdotool "$how" "$window" >/dev/null 2>&1
+    for _ in $(seq 1200); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$player_pid" 2>/dev/null && fail "$how (run $run): still running after 120 s: $(cat "$scratch/window.out")"
+    wait "$player_pid"; status=$?; player_pid=""
+    crashed "$scratch/window.out" && fail "$how (run $run): a crash, an X error exit or a sanitizer report: $(cat "$scratch/window.out")"
+    [ $status -eq 1 ] || fail "$how (run $run): exit status $status, expected 1: $(cat "$scratch/window.out")"
+    [ "$(grep -c "vexel-player: the window is gone (" "$scratch/window.out")" -eq 1 ] ||
+      fail "$how (run $run): not one line saying why: $(cat "$scratch/window.out")"
+    grep -qF -- "-> applicationWillTerminate()" "$scratch/window.out" ||
+      fail "$how (run $run): no shutdown: $(cat "$scratch/window.out")"
+  done
+  echo "xdotool $how: the run ended through the shutdown with status 1"
+done
 echo "player exits: all cases passed"

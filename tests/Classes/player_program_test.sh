@@ -20,7 +20,7 @@ out=$("$player" --headless --data "$scratch/empty" 2>&1); status=$?
 [ $status -eq 1 ] || fail "empty folder: exit status $status, expected 1"
 grep -qxF "No mainData file was found, quitting player! ($scratch/empty/mainData: No such file or directory)" <<<"$out" \
   || fail "empty folder: no mainData line naming the file in: $out"
-grep -qx "   engine intialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
+grep -qx "   engine initialization failed" <<<"$out" || fail "empty folder: no engine line in: $out"
 out=$("$player" --headless --data "$scratch/nowhere" 2>&1); status=$?
 [ $status -eq 1 ] && grep -qxF "No mainData file was found, quitting player! ($scratch/nowhere: No such file or directory)" <<<"$out" \
   || fail "a missing data folder: status $status, the folder is not named: $out"

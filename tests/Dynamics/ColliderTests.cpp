@@ -116,7 +116,8 @@ TEST_F(PhysicsCollider, AddedCollidersFitTheMeshBounds)
 
 TEST_F(PhysicsCollider, FlatBoxesAreRayTargets)
 {
-    const char* illegal = "This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.";
+    const char* illegal = "This collider has illegal parameters (a size below zero, or a size or scale that is not finite): it takes no "
+                          "part in physics until they are valid (game object 'Quad')";
     LogCapture log;
     Vexel::GameObject* go = Object("Quad", Vector3f(0, 0, 0));
     BoxCollider* box = Add<BoxCollider>(go, ClassID_BoxCollider);

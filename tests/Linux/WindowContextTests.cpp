@@ -7,12 +7,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -281,4 +287,143 @@ TEST(WindowContextTest, X11WithoutSharedMemorySwapsTheGLWindow)
     fclose(console);
     EXPECT_EQ(lines, 1) << text;
     EXPECT_EQ(text, "Window: frames are shown through the GL window's swap (the display has no shared-memory images (MIT-SHM))\n");
+}
+
+namespace
+{
+// A display that drops its first connection and passes every later one on
+// to a real server: a server that is there but failed one start.
+class FlakyDisplay
+{
+public:
+    explicit FlakyDisplay(const std::string& real)
+    {
+        const std::string realPath = "/tmp/.X11-unix/X" + real.substr(1);
+        for (int number = 900; number < 1000 && m_Name.empty(); ++number)
+        {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = AbstractAddress(number);
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), AddressLength(number)) == 0 && listen(fd, 8) == 0)
+            {
+                m_Listen = fd;
+                m_Name = ":" + std::to_string(number);
+            }
+            else
+                close(fd);
+        }
+        if (m_Listen >= 0)
+            m_Accept = std::thread([this, realPath] { AcceptLoop(realPath); });
+    }
+    ~FlakyDisplay()
+    {
+        if (m_Listen >= 0)
+        {
+            shutdown(m_Listen, SHUT_RDWR);
+            m_Accept.join();
+            close(m_Listen);
+        }
+        for (std::thread& relay : m_Relays)
+            relay.join();
+    }
+    const std::string& Name() const { return m_Name; }
+    int Connections() const { return m_Connections; }
+
+private:
+    static sockaddr_un AbstractAddress(int number)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+        return address;
+    }
+    static socklen_t AddressLength(int number)
+    {
+        return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::strlen("/tmp/.X11-unix/X") + std::to_string(number).size());
+    }
+    void AcceptLoop(const std::string& realPath)
+    {
+        for (;;)
+        {
+            const int client = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            if (m_Connections++ == 0)
+            {
+                close(client);
+                continue;
+            }
+            m_Relays.emplace_back([client, realPath] { Relay(client, realPath); });
+        }
+    }
+    static void Relay(int client, const std::string& realPath)
+    {
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, realPath.c_str(), realPath.size());
+        if (connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            char buffer[65536];
+            bool open = true;
+            while (open && poll(ends, 2, -1) > 0)
+                for (int i = 0; i < 2 && open; ++i)
+                {
+                    if (ends[i].revents == 0)
+                        continue;
+                    const ssize_t got = read(ends[i].fd, buffer, sizeof buffer);
+                    open = got > 0;
+                    for (ssize_t sent = 0; open && sent < got;)
+                    {
+                        const ssize_t n = write(ends[1 - i].fd, buffer + sent, size_t(got - sent));
+                        open = n > 0;
+                        sent += n > 0 ? n : 0;
+                    }
+                }
+        }
+        close(server);
+        close(client);
+    }
+
+    int m_Listen = -1;
+    std::string m_Name;
+    std::atomic<int> m_Connections{0};
+    std::thread m_Accept;
+    std::vector<std::thread> m_Relays;
+};
+}
+
+// A display server that is there may fail one start (the one-in-fifty
+// "no display server answers" while it ran): one more try opens it.
+TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    FlakyDisplay flaky(display.Name());
+    ASSERT_FALSE(flaky.Name().empty());
+    setenv("DISPLAY", flaky.Name().c_str(), 1);
+    // The player's own search, not a driver asked for by name.
+    unsetenv("SDL_VIDEODRIVER");
+    std::string why;
+    EXPECT_TRUE(FindWindowDisplay(why)) << why;
+    EXPECT_GE(flaky.Connections(), 2);
+}
+
+// With no server at all the answer says so, in SDL's words and the
+// system's.
+TEST(WindowContextTest, ADisplayNobodyServesIsRefusedWithTheReasons)
+{
+    int number = 990;
+    while (number < 1000 && access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        ++number;
+    const std::string name = ":" + std::to_string(number);
+    setenv("DISPLAY", name.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string why;
+    EXPECT_FALSE(FindWindowDisplay(why));
+    EXPECT_EQ(why.rfind("no display server answers at DISPLAY=" + name + " (", 0), 0u) << why;
+    EXPECT_NE(why.find("its socket: " + std::string(std::strerror(ENOENT)) + ")"), std::string::npos) << why;
+    unsetenv("DISPLAY");
 }

@@ -316,6 +316,8 @@ TEST_F(DamagedFiles, AChildThatLoadsWhileItsFatherIsRepairedLeavesTheFathersList
     EXPECT_STREQ("X", loaded->GetChild(0).GetName());
     EXPECT_TRUE(Logged(log, "A reference to a Transform names object"));
     EXPECT_TRUE(Logged(log, "which is a GameObject"));
+    // The object the reference names, and its file.
+    EXPECT_TRUE(Logged(log, "which is a GameObject. Treating the reference as null! (game object 'X', file \""));
     ExpectSoundHierarchy();
 }
 

@@ -114,6 +114,10 @@ TEST_F(ObjectReadTest, SizeMismatchIsReportedWithItsNumbersAndTheObjectStays)
     // position still moves over it.
     EXPECT_EQ(1u, log.CountContaining("[Position out of bounds!]"));
     EXPECT_EQ(1u, log.CountContaining("Mismatched serialization in the builtin class 'WriterTestAsset'. (Read 36 bytes but expected 32 bytes)"));
+    // Both name the object and its file, where the damage is.
+    const std::string file = "of the file '" + f.file.GetPathName() + "')";
+    EXPECT_EQ(1u, log.CountContaining("[Position out of bounds!] (reading object 1, a WriterTestAsset, " + file));
+    EXPECT_EQ(1u, log.CountContaining("expected 32 bytes) (object 1 " + file));
 }
 
 TEST_F(ObjectReadTest, OtherByteOrderKeepsConstructedValues)

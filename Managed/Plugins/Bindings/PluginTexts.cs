@@ -16,6 +16,7 @@ public static class PluginTexts
     // of its text asset (one entry a line, key and text split by a tab).
     public const string MissingText = "[???]";
     public const string MissingTextWarning = "The text table has no text for the key ";
+    public const string MissingTextAssetWarning = "The text table was given no text asset to load: until one loads, texts show their keys";
     public const char LineSeparator = '\n';
     public const char KeySeparator = '\t';
 

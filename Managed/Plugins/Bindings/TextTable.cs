@@ -12,6 +12,9 @@ public class TextTable
     Hashtable texts = new Hashtable();
     Hashtable warned = new Hashtable();
     bool loaded;
+    // A text asset that was lost (a damaged data file) while no other
+    // loaded: each text shows its key, which says more than the placeholder.
+    bool showKeys;
     // Counts loads, so that a caller may keep a text until the table changes.
     int version;
 
@@ -33,6 +36,12 @@ public class TextTable
 
     public void Load(TextAsset textAsset)
     {
+        if (textAsset == null)
+        {
+            showKeys = true;
+            Debug.LogWarning(PluginTexts.MissingTextAssetWarning);
+            return;
+        }
         LoadText(textAsset.text);
     }
 
@@ -64,7 +73,7 @@ public class TextTable
                 warned[key ?? ""] = true;
                 Debug.LogWarning(PluginTexts.MissingTextWarning + "\"" + key + "\"");
             }
-            return PluginTexts.MissingText;
+            return showKeys && !loaded ? key ?? "" : PluginTexts.MissingText;
         }
         return (string)text;
     }
