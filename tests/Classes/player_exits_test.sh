@@ -10,7 +10,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 rm -rf "$scratch" && mkdir -p "$scratch/empty" "$scratch/data-home"
 # The runs keep their preferences in a data home of the test's own.
-export XDG_DATA_HOME="$scratch/data-home"
+export XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home"
 
 # A UDP port on 127.0.0.1 held by another process, for --net-server.
 python3 -c '
