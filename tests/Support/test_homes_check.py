@@ -27,6 +27,6 @@ if not tests:
 for line in bad[:20]:
     print(line)
 if bad:
-    print("%d of %d tests lack a home of their own" % (len(bad), len(tests)))
+    print("%d of %d tests lack a home of their own" % (len(set(line.split(": ")[0] for line in bad)), len(tests)))
     sys.exit(1)
 print("all %d tests have data and cache homes of their own" % len(tests))
