@@ -129,7 +129,14 @@ endfunction()
 # been read, after the folder's own set_tests_properties (which replaces
 # ENVIRONMENT).
 function(add_test)
-  _add_test(${ARGV})
+  # Each argument forwarded as it came: one holding a semicolon (a shell
+  # command) stays one argument.
+  set(_args "")
+  math(EXPR _last "${ARGC} - 1")
+  foreach(_i RANGE 0 ${_last})
+    string(APPEND _args " [==[${ARGV${_i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "_add_test(${_args})")
   if(ARGV0 STREQUAL "NAME")
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _vexel_test_homes [[${ARGV1}]])")
   endif()
