@@ -65,6 +65,30 @@ namespace
         return *end == '\0' && std::isfinite(value);
     }
 
+    // A step: a finite number of seconds, 0 or more, read back exactly as
+    // the recorder wrote it.
+    bool ToSeconds(const std::string& word, double& value)
+    {
+        if (word.empty())
+            return false;
+        char* end = nullptr;
+        value = strtod(word.c_str(), &end);
+        return *end == '\0' && std::isfinite(value) && value >= 0.0;
+    }
+
+    bool ToSeed(const std::string& word, uint32_t& value)
+    {
+        if (word.empty() || word[0] < '0' || word[0] > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long v = strtoull(word.c_str(), &end, 10);
+        if (*end != '\0' || errno != 0 || v > 0xffffffffull)
+            return false;
+        value = uint32_t(v);
+        return true;
+    }
+
     // "..." with \" \\ \n \t; false when the closing quote is missing.
     bool QuotedText(Cursor& c, std::string& text, std::string& error)
     {
@@ -111,12 +135,29 @@ namespace
             {"mouse-up", InputScriptEvent::kMouseUp},       {"mouse-move", InputScriptEvent::kMouseMove},
             {"key-down", InputScriptEvent::kKeyDown},       {"key-up", InputScriptEvent::kKeyUp},
             {"text", InputScriptEvent::kText},              {"tilt", InputScriptEvent::kTilt},
-            {"quit", InputScriptEvent::kQuit}};
+            {"quit", InputScriptEvent::kQuit},              {"step", InputScriptEvent::kStep}};
         Cursor c{line};
         empty = c.AtEnd();
         if (empty)
             return true;
         const std::string frame = c.Word();
+        // The seed belongs to the whole run, not to a frame.
+        if (frame == "seed")
+        {
+            const std::string seed = c.Word();
+            if (!ToSeed(seed, event.seed))
+            {
+                error = "seed takes a whole number from 0 to 4294967295 (got \"" + seed + "\")";
+                return false;
+            }
+            event.kind = InputScriptEvent::kSeed;
+            if (!c.AtEnd())
+            {
+                error = "unexpected \"" + c.Word() + "\" after the seed";
+                return false;
+            }
+            return true;
+        }
         if (!ToInt(frame, event.frame) || event.frame < 1)
         {
             error = "\"" + frame + "\" is not a frame number (1 or more)";
@@ -215,7 +256,18 @@ namespace
             }
             break;
         }
+        case InputScriptEvent::kStep:
+        {
+            const std::string seconds = c.Word();
+            if (!ToSeconds(seconds, event.seconds))
+            {
+                error = "step takes a finite number of seconds, 0 or more";
+                return false;
+            }
+            break;
+        }
         case InputScriptEvent::kQuit:
+        case InputScriptEvent::kSeed:
             break;
         }
         if (!c.AtEnd())
@@ -245,7 +297,12 @@ void ScriptedTiltSource::Poll(double now)
 bool InputScript::Parse(const std::string& text, std::string& error, int& errorLine)
 {
     m_Events.clear();
+    m_Steps.clear();
+    m_HasSeed = false;
     std::deque<InputScriptEvent> events;
+    std::vector<std::pair<int, double>> steps;
+    int seedLine = 0;
+    uint32_t seed = 0;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -262,6 +319,18 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
         }
         if (empty)
             continue;
+        if (event.kind == InputScriptEvent::kSeed)
+        {
+            if (seedLine != 0)
+            {
+                error = "a second seed (the first is on line " + std::to_string(seedLine) + ")";
+                errorLine = number;
+                return false;
+            }
+            seedLine = number;
+            seed = event.seed;
+            continue;
+        }
         if (event.frame < lastFrame)
         {
             error = "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame) +
@@ -272,10 +341,32 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
         lastFrame = event.frame;
         lastFrameLine = number;
         event.line = number;
-        events.push_back(event);
+        if (event.kind == InputScriptEvent::kStep)
+            steps.emplace_back(event.frame, event.seconds);
+        else
+            events.push_back(event);
     }
     m_Events.swap(events);
+    m_Steps.swap(steps);
+    m_HasSeed = seedLine != 0;
+    m_Seed = seed;
     return true;
+}
+
+double InputScript::StepAfterFrame(int frame) const
+{
+    if (m_Steps.empty())
+        return 0.0;
+    // The last step line at or before the next frame; before the first one,
+    // the first one's.
+    double step = m_Steps.front().second;
+    for (const auto& entry : m_Steps)
+    {
+        if (entry.first > frame + 1)
+            break;
+        step = entry.second;
+    }
+    return step;
 }
 
 bool InputScript::Load(const std::string& path, std::string& error)
@@ -331,6 +422,8 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
         case InputScriptEvent::kText: sink.Text(e.text); break;
         case InputScriptEvent::kTilt: tilt.Push(e.x, e.y, e.z); break;
         case InputScriptEvent::kQuit: quit = true; break;
+        case InputScriptEvent::kStep:
+        case InputScriptEvent::kSeed: break;
         }
         if (quit)
             break;
@@ -340,12 +433,16 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
 
 void InputRecorder::Write(int frame, const char* format, va_list args)
 {
-    if (m_Out == nullptr)
+    if (m_Out == nullptr || m_WriteError != 0)
         return;
-    fprintf(m_Out, "%d ", frame);
+    errno = 0;
+    if (frame > 0)
+        fprintf(m_Out, "%d ", frame);
     vfprintf(m_Out, format, args);
     fputc('\n', m_Out);
-    fflush(m_Out);
+    // A line at a time: what was recorded before a crash is kept.
+    if (fflush(m_Out) != 0 || ferror(m_Out))
+        m_WriteError = errno != 0 ? errno : EIO;
 }
 
 void InputRecorder::Line(const char* format, ...)
@@ -453,7 +550,25 @@ void InputRecorder::Tilt(float x, float y, float z)
 
 void InputRecorder::Quit()
 {
+    if (m_QuitWritten)
+        return;
+    m_QuitWritten = true;
     Line("quit");
+}
+
+void InputRecorder::Seed(uint32_t seed)
+{
+    LineAt(0, "seed %u", unsigned(seed));
+}
+
+void InputRecorder::Step(int frame, double seconds)
+{
+    if (m_HaveStep && seconds == m_LastStep)
+        return;
+    m_HaveStep = true;
+    m_LastStep = seconds;
+    // Seventeen digits read back as the very same double.
+    LineAt(frame, "step %.17g", seconds);
 }
 
 RecordingTiltSource::RecordingTiltSource(TiltSource& source, InputRecorder& recorder)

@@ -12,10 +12,16 @@
 //   <frame> text "<text>"            (\" \\ \n \t escapes)
 //   <frame> tilt <x> <y> <z>
 //   <frame> quit
+//   <frame> step <seconds>
+//   seed <number>
 //
 // Frames count from 1 (the first frame the player runs) and never go back;
 // positions are in window points, origin at the top left. mouse-move's
-// button is the one held, -1 for none.
+// button is the one held, -1 for none. A step line says how far every clock
+// moves on between the frame before it and this one, and between each later
+// pair until the next step line (frames before the first step line take its
+// step); seed is the scripts' random seed. A recording writes both, so a
+// session played in real time replays to the same game.
 #include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 
@@ -23,7 +29,9 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct InputScriptEvent
@@ -41,6 +49,9 @@ struct InputScriptEvent
         kText,
         kTilt,
         kQuit,
+        // Not fed: the script's clock and seed.
+        kStep,
+        kSeed,
     };
     int frame = 0;
     int line = 0;
@@ -48,6 +59,8 @@ struct InputScriptEvent
     int id = 0; // touch id, mouse button, or key code
     int clicks = 1; // of a mouse-down
     float x = 0.0f, y = 0.0f, z = 0.0f;
+    double seconds = 0.0; // of a step
+    uint32_t seed = 0;
     std::string text;
 };
 
@@ -82,8 +95,19 @@ public:
     int FirstRemainingFrame() const { return m_Events.empty() ? 0 : m_Events.front().frame; }
     const std::deque<InputScriptEvent>& GetEvents() const { return m_Events; }
 
+    // The script's clock: whether it has step lines, and how far the clocks
+    // move on when frame `frame` ends (the step of frame + 1).
+    bool HasSteps() const { return !m_Steps.empty(); }
+    double StepAfterFrame(int frame) const;
+    bool HasSeed() const { return m_HasSeed; }
+    uint32_t GetSeed() const { return m_Seed; }
+
 private:
     std::deque<InputScriptEvent> m_Events;
+    // (frame, seconds), frames rising.
+    std::vector<std::pair<int, double>> m_Steps;
+    bool m_HasSeed = false;
+    uint32_t m_Seed = 0;
     std::map<int, bool> m_MouseHeld;
 };
 
@@ -108,7 +132,17 @@ public:
     void Key(int keyCode, bool down, bool control) override;
     void Text(const std::string& utf8) override;
     void Tilt(float x, float y, float z);
+    // Once: a window close can arrive as more than one event.
     void Quit();
+    // The run's random seed, first in the file.
+    void Seed(uint32_t seed);
+    // Frame `frame` comes `seconds` after the one before; written when the
+    // step changes.
+    void Step(int frame, double seconds);
+
+    // The first write that failed: its errno, 0 while every one succeeded.
+    // Nothing more is written after it.
+    int GetWriteError() const { return m_WriteError; }
 
 private:
     void Line(const char* format, ...);
@@ -122,6 +156,10 @@ private:
     std::map<uint64_t, int> m_FingerIDs;
     bool m_HaveTilt = false;
     float m_LastTilt[3] = {0.0f, 0.0f, 0.0f};
+    bool m_QuitWritten = false;
+    bool m_HaveStep = false;
+    double m_LastStep = 0.0;
+    int m_WriteError = 0;
 };
 
 // Records the samples of another source, then passes them on.

@@ -6,6 +6,7 @@
 #include "Classes/InputScript.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Classes/PlayerInput.h"
+#include "Classes/PlayerOutputs.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/TiltSource.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,21 +44,33 @@
 
 namespace
 {
-    // --fixed-step: game time moves by exactly the step each frame, whatever
-    // the frame took, so a run renders the same frames every time.
-    class FixedStepClock : public TimeSource
+    // The clock of a run that must repeat: it stands still within a frame
+    // and moves on after each by the next frame's step (--fixed-step's, an
+    // input script's recorded ones, or, for a recording in real time, the
+    // time the frame really took, which the recording keeps), so everything
+    // a script reads follows the steps alone.
+    class FrameClock : public TimeSource
     {
     public:
-        explicit FixedStepClock(double step) : m_Step(step) {}
         double Now() override { return m_Now; }
-        // Frame-rate pacing waits on this clock; waiting moves nothing.
-        void Sleep(double) override {}
-        void Advance() { m_Now += m_Step; }
+        // Frame-rate pacing waits on this clock; waiting moves nothing. A
+        // session recorded in real time still waits, for its player.
+        void Sleep(double seconds) override
+        {
+            if (m_RealWaits)
+                Thread::Sleep(seconds);
+        }
+        void Advance(double step) { m_Now += step; }
+        bool m_RealWaits = false;
 
     private:
-        double m_Step;
         double m_Now = 0.0;
     };
+
+    double SteadySeconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
     struct RunState
     {
@@ -66,19 +80,22 @@ namespace
         // the frame to finish).
         std::vector<double> presentTimes;
         std::string frameTimesPath;
-        // Opened at start: a file that cannot be written is known before the run.
-        FILE* frameTimesFile = nullptr;
         // --frame-report-from: the report also gives frames N to the last,
         // a section of a run (a race after its loads) timed on its own.
         int reportFrom = 0;
-        FixedStepClock* clock = nullptr;
+        FrameClock* clock = nullptr;
+        double fixedStep = 0.0;
+        // A recording in real time: when the last frame ended.
+        double lastFrameEnd = 0.0;
         std::string screenshotPath;
         bool screenshotQueued = false;
         bool screenshotWritten = false;
-        FILE* log = nullptr;
+        OutputFile* log = nullptr;
         // --screenshot-every: a picture of every N-th frame in a folder.
         int screenshotEvery = 0;
         std::string screenshotFolder;
+        bool screenshotEveryLost = false;
+        OutputFile* recording = nullptr;
         // Display ticks begun, the frame about to run: input scripts and
         // recordings name frames by it.
         int inputFrame = 0;
@@ -92,7 +109,7 @@ namespace
     struct TeeCookie
     {
         FILE* console;
-        FILE* copy;
+        OutputFile* copy;
     };
 
     ssize_t TeeWrite(void* cookie, const char* data, size_t size)
@@ -101,17 +118,21 @@ namespace
         fwrite(data, 1, size, tee->console);
         fflush(tee->console);
         if (tee->copy)
-        {
-            fwrite(data, 1, size, tee->copy);
-            fflush(tee->copy);
-        }
+            tee->copy->Write(data, size);
         return ssize_t(size);
     }
 
-    FILE* OpenTee(FILE* console, FILE* copy)
+    int TeeClose(void* cookie)
+    {
+        delete static_cast<TeeCookie*>(cookie);
+        return 0;
+    }
+
+    FILE* OpenTee(FILE* console, OutputFile* copy)
     {
         cookie_io_functions_t functions = {};
         functions.write = TeeWrite;
+        functions.close = TeeClose;
         FILE* stream = fopencookie(new TeeCookie{console, copy}, "w", functions);
         if (stream)
             setvbuf(stream, nullptr, _IOLBF, 0);
@@ -123,10 +144,7 @@ namespace
         printf("%s\n", line);
         fflush(stdout);
         if (gRun.log)
-        {
-            fprintf(gRun.log, "%s\n", line);
-            fflush(gRun.log);
-        }
+            gRun.log->Write((std::string(line) + "\n").c_str(), strlen(line) + 1);
     }
 
     // Errors go to standard error, apart from the trace; the log file gets
@@ -136,10 +154,7 @@ namespace
         fprintf(stderr, "%s\n", line.c_str());
         fflush(stderr);
         if (gRun.log)
-        {
-            fprintf(gRun.log, "%s\n", line.c_str());
-            fflush(gRun.log);
-        }
+            gRun.log->Write((line + "\n").c_str(), line.size() + 1);
     }
 
     // Two names of one file (a link, another spelling of its path).
@@ -148,27 +163,6 @@ namespace
         struct stat first, second;
         return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
                first.st_ino == second.st_ino;
-    }
-
-    // Whether a file can be written, found out without changing it: an
-    // existing file keeps its content until the run replaces it, and none
-    // is left behind where there was none. 0, or the system's error.
-    int CheckWritable(const std::string& path)
-    {
-        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file >= 0)
-        {
-            close(file);
-            unlink(path.c_str());
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-        file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (file < 0)
-            return errno;
-        close(file);
-        return 0;
     }
 
     // The screenshot service reads the window the host made.
@@ -189,6 +183,8 @@ namespace
         const bool written = CaptureScreenshotNow();
         if (ours)
             gRun.screenshotWritten = written;
+        else if (!written && gRun.screenshotEvery > 0)
+            gRun.screenshotEveryLost = true;
     }
 
     // --screenshot goes through the scripts' screenshot path: a request a
@@ -200,6 +196,26 @@ namespace
         QueueScreenshotPath(gRun.screenshotPath);
         gRun.screenshotQueued = true;
         PresentSurface();
+    }
+
+    // After each frame every clock moves on by the next frame's step; a
+    // recording keeps it.
+    void AdvanceClock()
+    {
+        if (!gRun.clock)
+            return;
+        double step = gRun.fixedStep;
+        if (step <= 0.0 && gRun.script && gRun.script->HasSteps())
+            step = gRun.script->StepAfterFrame(gRun.inputFrame);
+        else if (step <= 0.0)
+        {
+            const double now = SteadySeconds();
+            step = now - gRun.lastFrameEnd;
+            gRun.lastFrameEnd = now;
+        }
+        gRun.clock->Advance(step);
+        if (gRun.recorder)
+            gRun.recorder->Step(gRun.inputFrame + 1, step);
     }
 
     void OnFrameDone(double seconds)
@@ -226,8 +242,7 @@ namespace
             if (InputManager* input = GetInputManagerPtr())
                 input->QuitApplication();
         }
-        if (gRun.clock)
-            gRun.clock->Advance();
+        AdvanceClock();
     }
 
     void PrintFrameTimes(const char* what, std::vector<double> times)
@@ -257,19 +272,18 @@ namespace
 
     // --frame-times: one line a frame, its number, its time and its
     // present's, in milliseconds, for a run's sections to be timed apart.
-    // Closes the file; 0 or the system's error.
-    int WriteFrameTimes(FILE* file)
+    // 0 or the system's error.
+    int WriteFrameTimes(const std::string& path)
     {
+        OutputFile file;
+        if (const int error = file.Open(path))
+            return error;
         errno = 0;
-        fprintf(file, "# frame, frame time (input, loop, present) ms, present ms\n");
+        fprintf(file.Stream(), "# frame, frame time (input, loop, present) ms, present ms\n");
         for (size_t i = 0; i < gRun.frameTimes.size(); ++i)
-            fprintf(file, "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
-        const bool written = fflush(file) == 0 && ferror(file) == 0;
-        const int error = errno;
-        const bool closed = fclose(file) == 0;
-        if (written && closed)
-            return 0;
-        return error != 0 ? error : errno != 0 ? errno : EIO;
+            fprintf(file.Stream(), "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
+        file.CheckStream();
+        return file.Close(true);
     }
 
     std::string ExecutableFolder()
@@ -294,6 +308,9 @@ namespace
     void OnForeground(void* user) { static_cast<AppController*>(user)->WillEnterForeground(); }
     void OnTerminate(void* user)
     {
+        // A window close can come as more than one event.
+        if (static_cast<AppController*>(user)->HasQuit())
+            return;
         if (gRun.recorder)
             gRun.recorder->Quit();
         // Closing the window ends the run: its last frame is the screenshot.
@@ -305,11 +322,21 @@ namespace
     bool FeedInputBeforeFrame()
     {
         const int frame = ++gRun.inputFrame;
+        // Start-up went through: the recording replaces the file it names.
+        if (frame == 1 && gRun.recording)
+            gRun.recording->Commit();
         bool quit = false;
+        // A script replayed while recording is recorded as the window's
+        // input is, so the recording replays the run it was made in.
         if (gRun.script)
-            quit = gRun.script->FeedFrame(frame, GetPlayerInput(), *gRun.scriptedTilt);
+            quit = gRun.script->FeedFrame(frame, gRun.recorder ? static_cast<HostInputSink&>(*gRun.recorder) : GetPlayerInput(),
+                                          *gRun.scriptedTilt);
         if (gRun.recorder)
+        {
+            if (quit)
+                gRun.recorder->Quit();
             gRun.recorder->BeginFrame(frame);
+        }
         if (quit)
             TakePendingScreenshot();
         return quit;
@@ -490,7 +517,7 @@ int RunPlayerProgram(int argc, char** argv)
         }
         gRun.script = &script;
         // What the run writes would replace the script it replays (the
-        // recording truncates its file at once): the same file under any
+        // recording, once the run has started): the same file under any
         // name is refused.
         const struct
         {
@@ -507,20 +534,8 @@ int RunPlayerProgram(int argc, char** argv)
             }
         }
     }
-    FILE* recording = nullptr;
-    if (!recordPath.empty())
-    {
-        recording = fopen(Absolute(recordPath).c_str(), "w");
-        if (recording == nullptr)
-        {
-            fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", recordPath.c_str(), std::strerror(errno));
-            return 2;
-        }
-        fprintf(recording, "# input recorded by vexel-player; replay with --input-script\n");
-    }
-
     // The run's output files are known to be writable now, not after the
-    // last frame.
+    // last frame, and none is changed before every check has passed.
     if (!screenshot.empty())
     {
         std::error_code error;
@@ -531,20 +546,44 @@ int RunPlayerProgram(int argc, char** argv)
                     folder.c_str());
             return 2;
         }
-        if (const int reason = CheckWritable(Absolute(screenshot)))
+    }
+    {
+        char firstPicture[32];
+        snprintf(firstPicture, sizeof firstPicture, "/frame%05d.png", gRun.screenshotEvery);
+        const struct
         {
-            fprintf(stderr, "vexel-player: cannot write the screenshot %s: %s\n", screenshot.c_str(), std::strerror(reason));
-            return 2;
+            const std::string& path;
+            const char* what;
+        } outputs[] = {{recordPath, "the input recording "},
+                       {screenshot, "the screenshot "},
+                       {frameTimesPath, "the frame times to "},
+                       {logPath, "the log file "},
+                       {gRun.screenshotFolder.empty() ? gRun.screenshotFolder : gRun.screenshotFolder + firstPicture, "the screenshots to "}};
+        for (const auto& output : outputs)
+        {
+            if (output.path.empty())
+                continue;
+            const std::string reason = CheckOutputWritable(Absolute(output.path));
+            if (!reason.empty())
+            {
+                fprintf(stderr, "vexel-player: cannot write %s%s: %s\n", output.what, output.path.c_str(), reason.c_str());
+                return 2;
+            }
         }
     }
-    if (!frameTimesPath.empty())
+    // Written beside the file it names until start-up has gone through: a
+    // run refused before then leaves an existing recording as it was.
+    OutputFile recording;
+    if (!recordPath.empty())
     {
-        gRun.frameTimesFile = fopen(Absolute(frameTimesPath).c_str(), "w");
-        if (gRun.frameTimesFile == nullptr)
+        if (const int error = recording.Open(Absolute(recordPath)))
         {
-            fprintf(stderr, "vexel-player: cannot write the frame times to %s: %s\n", frameTimesPath.c_str(), std::strerror(errno));
+            fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", recordPath.c_str(), std::strerror(error));
             return 2;
         }
+        const char* header = "# input recorded by vexel-player; replay with --input-script\n";
+        recording.Write(header, strlen(header));
+        gRun.recording = &recording;
     }
 
     // Start-up makes the data folder the current directory: paths given
@@ -556,17 +595,39 @@ int RunPlayerProgram(int argc, char** argv)
     if (!frameTimesPath.empty())
         gRun.frameTimesPath = Absolute(frameTimesPath);
     FILE* errorStream = stderr;
+    // The log holds a start-up that fails too: it is in place at once.
+    OutputFile log;
+    FILE* outputStream = nullptr;
     if (!logPath.empty())
     {
-        gRun.log = fopen(Absolute(logPath).c_str(), "w");
-        if (gRun.log == nullptr)
+        if (const int error = log.Open(Absolute(logPath)))
         {
-            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(errno));
+            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(error));
             return 2;
         }
+        log.Commit();
+        gRun.log = &log;
         errorStream = OpenTee(stderr, gRun.log);
-        SetLogConsoleStreams(OpenTee(stdout, gRun.log), errorStream);
+        outputStream = OpenTee(stdout, gRun.log);
+        SetLogConsoleStreams(outputStream, errorStream);
     }
+    // The log is closed last, once nothing more can be written to it; a log
+    // that lost lines makes the run fail like any other lost output.
+    const auto finish = [&](int status) {
+        if (gRun.log == nullptr)
+            return status;
+        SetLogConsoleStreams(nullptr, nullptr);
+        SetLogErrorStream(stderr);
+        fclose(outputStream);
+        fclose(errorStream);
+        gRun.log = nullptr;
+        if (const int error = log.Close(true))
+        {
+            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(error));
+            return status != 0 ? status : 1;
+        }
+        return status;
+    };
     // The trace stays on standard output; what went wrong goes to standard
     // error.
     SetLogErrorStream(errorStream);
@@ -574,17 +635,30 @@ int RunPlayerProgram(int argc, char** argv)
 
     gRun.frameLimit = frames;
     gRun.reportFrom = reportFrom;
-    FixedStepClock clock(fixedStep);
-    if (fixedStep > 0.0)
+    // A run repeats when its clock moves by given steps: --fixed-step's,
+    // else an input script's recorded ones; a recording in real time
+    // measures each frame's and keeps it.
+    FrameClock clock;
+    const bool scriptSteps = fixedStep <= 0.0 && gRun.script && gRun.script->HasSteps();
+    const bool recordedSteps = fixedStep <= 0.0 && !scriptSteps && !recordPath.empty();
+    if (fixedStep > 0.0 || scriptSteps || recordedSteps)
     {
         gRun.clock = &clock;
+        gRun.fixedStep = fixedStep;
+        clock.m_RealWaits = recordedSteps;
+        gRun.lastFrameEnd = SteadySeconds();
         SetTimeSource(&clock);
-        // The scripts' generator is seeded from the clock at start, as it is
-        // from the calendar without a fixed step: the same numbers each run.
-        GetScriptRandom().SetSeed(uint32_t(GetTimeSinceStartup()));
         // Background loads then end on the same frame every run.
         GetPreloadManager().SetFramesWaitForLoading(true);
     }
+    // The scripts' generator is seeded from the clock at start, as it is
+    // from the calendar without a fixed step: the same numbers each run. A
+    // script's recorded seed replays the numbers of the run it recorded.
+    uint32_t seed = gRun.clock && !recordedSteps ? uint32_t(GetTimeSinceStartup()) : uint32_t(time(nullptr));
+    if (gRun.script && gRun.script->HasSeed())
+        seed = gRun.script->GetSeed();
+    if (fixedStep > 0.0 || gRun.recording || (gRun.script && gRun.script->HasSeed()))
+        GetScriptRandom().SetSeed(seed);
     SetPlayerFrameObserver(OnFrameDone);
     ScreenshotHooks shots;
     shots.IsScreenshotPending = IsScreenshotPending;
@@ -602,12 +676,13 @@ int RunPlayerProgram(int argc, char** argv)
     TiltSource* tilt = headless ? static_cast<TiltSource*>(&silent) : static_cast<TiltSource*>(&keyboard);
     if (gRun.script)
         tilt = &scriptedTilt;
-    InputRecorder recorder(recording, GetPlayerInput());
+    InputRecorder recorder(recording.Stream(), GetPlayerInput());
     RecordingTiltSource recordedTilt(*tilt, recorder);
-    if (recording)
+    if (gRun.recording)
     {
         gRun.recorder = &recorder;
         tilt = &recordedTilt;
+        recorder.Seed(seed);
     }
     GetHostStartupHooks().FeedInputBeforeFrame = FeedInputBeforeFrame;
     // Native screens of the plug-ins pause the player as the host does.
@@ -617,7 +692,7 @@ int RunPlayerProgram(int argc, char** argv)
     const bool launched = controller.DidFinishLaunching(dataFolder, bundleFolder);
     // The window's events go through the recorder once start-up installed
     // the player's input.
-    if (recording)
+    if (gRun.recording)
         SetHostInputSink(&recorder);
 
     // From here every way out, an error or not, goes through the one
@@ -726,19 +801,17 @@ int RunPlayerProgram(int argc, char** argv)
     controller.Shutdown();
     if (ran && frames > 0)
         PrintFrameReport();
-    bool frameTimesLost = false;
-    if (gRun.frameTimesFile)
+    // Each output that could not be written is said once, with its file
+    // and the system's reason, and fails the run.
+    bool outputsLost = false;
+    if (ran && !gRun.frameTimesPath.empty())
     {
-        // A run that never got to its frames leaves the file empty.
-        int reason = 0;
-        if (ran)
-            reason = WriteFrameTimes(gRun.frameTimesFile);
-        else
-            fclose(gRun.frameTimesFile);
-        gRun.frameTimesFile = nullptr;
-        frameTimesLost = reason != 0;
-        if (frameTimesLost)
+        // A run that never got to its frames leaves the file as it was.
+        if (const int reason = WriteFrameTimes(gRun.frameTimesPath))
+        {
+            outputsLost = true;
             PrintErrorToConsoleAndLog("vexel-player: cannot write the frame times to " + gRun.frameTimesPath + ": " + std::strerror(reason));
+        }
     }
     if (ran && gRun.script && gRun.script->RemainingCount() > 0)
     {
@@ -747,8 +820,22 @@ int RunPlayerProgram(int argc, char** argv)
                  gRun.script->RemainingCount(), gRun.script->FirstRemainingFrame(), gRun.inputFrame);
         PrintToConsoleAndLog(line);
     }
-    if (recording)
-        fclose(recording);
+    if (gRun.recording)
+    {
+        // Not in place unless start-up went through: then it is removed.
+        int reason = recorder.GetWriteError();
+        const int closed = recording.Close(false);
+        if (reason == 0)
+            reason = closed;
+        gRun.recording = nullptr;
+        if (reason != 0 && gRun.inputFrame > 0)
+        {
+            outputsLost = true;
+            PrintErrorToConsoleAndLog("vexel-player: cannot write the input recording " + recordPath + ": " + std::strerror(reason));
+        }
+    }
+    if (ran && gRun.screenshotEveryLost)
+        outputsLost = true;
     gRun.recorder = nullptr;
     gRun.script = nullptr;
     GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
@@ -756,7 +843,7 @@ int RunPlayerProgram(int argc, char** argv)
     ShutdownHttpConnections();
     SetTimeSource(nullptr);
     if (status != 0)
-        return status;
+        return finish(status);
     // Last, once everything that could log has shut down: what a test run
     // checks against the errors it expected.
     if (frames > 0)
@@ -767,6 +854,6 @@ int RunPlayerProgram(int argc, char** argv)
         PrintToConsoleAndLog(line);
     }
     if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
-        return 1;
-    return frameTimesLost ? 1 : 0;
+        return finish(1);
+    return finish(outputsLost ? 1 : 0);
 }

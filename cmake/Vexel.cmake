@@ -122,6 +122,30 @@ endfunction()
 
 # vexel_test(<target> [SOURCES ...] [DEPS ...] [LABELS ...] [TIMEOUT <s>] [WHOLE])
 # A GoogleTest program. Without SOURCES it takes every .cpp of the folder.
+# Every test, and every program it starts, gets data and cache homes of its
+# own below the build folder (XDG_DATA_HOME, XDG_CACHE_HOME): preferences,
+# documents, caches and the GL driver's shader cache never reach the user's.
+# A test that sets its own homes keeps them. Set once the test's folder has
+# been read, after the folder's own set_tests_properties (which replaces
+# ENVIRONMENT).
+function(add_test)
+  # Each argument forwarded as it came: one holding a semicolon (a shell
+  # command) stays one argument.
+  set(_args "")
+  math(EXPR _last "${ARGC} - 1")
+  foreach(_i RANGE 0 ${_last})
+    string(APPEND _args " [==[${ARGV${_i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "_add_test(${_args})")
+  if(ARGV0 STREQUAL "NAME")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vexel_test_homes [[${ARGV1}]])")
+  endif()
+endfunction()
+function(_vexel_test_homes name)
+  set(_home "${CMAKE_CURRENT_BINARY_DIR}/homes/${name}")
+  set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "XDG_DATA_HOME=${_home}/data" "XDG_CACHE_HOME=${_home}/cache")
+endfunction()
+
 # Each test case becomes its own ctest entry so `ctest -j` spreads them over
 # the cores; WHOLE registers the program as one entry instead (for programs
 # that may start a process-wide runtime only once). LABELS "core" puts the
@@ -170,7 +194,8 @@ function(vexel_test name)
     set(_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(WRITE "${_script}"
       "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${_labels}\"")
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${_labels}\"\n"
+      "    ENVIRONMENT \"XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/homes/${name}/data;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/homes/${name}/cache\"")
     if(A_TIMEOUT)
       file(APPEND "${_script}" " TIMEOUT ${A_TIMEOUT}")
     endif()

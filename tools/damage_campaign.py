@@ -107,7 +107,7 @@ def run_one(index, change, args):
             f.write(bytes([new]))
         home = os.path.join(scratch, "home")
         os.makedirs(home)
-        env = dict(os.environ, XDG_DATA_HOME=home, LP_NATIVE_VECTOR_WIDTH="128")
+        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache", LP_NATIVE_VECTOR_WIDTH="128")
         command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless",
                    "--fixed-step", "0.016666667", "--frames", str(args.frames)]
         if args.input_script:

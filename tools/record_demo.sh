@@ -57,7 +57,7 @@ unset WAYLAND_DISPLAY
 # Every 10th frame's picture tells the driver how far the game is: the
 # window runs at its own pace, the game clock by the fixed step.
 mkdir -p "$scratch/home"
-XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 LP_NATIVE_VECTOR_WIDTH=128 timeout 600 "$player" \
+XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 LP_NATIVE_VECTOR_WIDTH=128 timeout 600 "$player" \
   --data "$build/Data" --fixed-step 0.016666667 --frames $frames --record-input "$scratch/recorded.txt" \
   --screenshot-every 10 "$scratch/shots" >"$scratch/player.out" 2>&1 &
 player_pid=$!

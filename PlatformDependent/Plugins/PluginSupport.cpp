@@ -226,7 +226,10 @@ std::string RunPluginTestControl(const std::string& command)
         return "ok";
     }
     if (verb == "reset")
+    {
         ResetSocialNetworks();
+        ResetOverlayViews();
+    }
     MutexAutoLock lock(c.mutex);
     if (verb == "reset")
     {

@@ -60,7 +60,9 @@ private:
 };
 
 // The test controls, also reached by scripts through _pluginTestControl:
-//   "reset"              everything below off, the recorded calls dropped
+//   "reset"              everything below off, the recorded calls dropped, the
+//                        social networks logged out, the overlay views not
+//                        initialised
 //   "record"             record native calls from now on (drops earlier ones)
 //   "calls"              the recorded calls, one a line; they are dropped
 //   "fail service"       the game service is unavailable
@@ -74,5 +76,8 @@ private:
 std::string RunPluginTestControl(const std::string& command);
 // Logs both social networks out ("reset" does it too).
 void ResetSocialNetworks();
+// Back to before the overlay views were initialised (the test control's
+// "reset").
+void ResetOverlayViews();
 bool PluginTestFails(const std::string& what);
 bool PluginLoopbackMatch();

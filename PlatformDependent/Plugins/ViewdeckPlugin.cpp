@@ -20,6 +20,11 @@ void NotifyPluginsWillResignActive()
         PluginAnswer("ViewdeckManager", "applicationWillResignActive", "");
 }
 
+void ResetOverlayViews()
+{
+    gInitialised.store(false);
+}
+
 extern "C" {
 
 void _viewdeckInit()

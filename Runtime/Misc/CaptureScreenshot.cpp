@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,15 +31,17 @@ bool DefaultReadPixels(int x, int y, int width, int height, uint8_t* rgba)
     return device && device->ReadPixels(x, y, width, height, rgba);
 }
 
-bool WriteScreenshot(const std::string& path, Image& image)
+// False with the system's reason (0 when the picture could not be encoded).
+bool WriteScreenshot(const std::string& path, Image& image, int& reason)
 {
+    reason = 0;
     // The alpha of the framebuffer means nothing on screen.
     Image rgb;
     rgb.Reformat(image, image.GetWidth(), image.GetHeight(), kTexFormatRGB24, kImageBlitCopy);
     std::vector<uint8_t> png;
     if (!rgb.IsValid() || !ConvertImageToPNGBuffer(rgb, png))
         return false;
-    return WriteBytesToFile(png.data(), int(png.size()), path);
+    return WriteBytesToFile(png.data(), int(png.size()), path, &reason);
 }
 } // namespace
 
@@ -81,9 +84,11 @@ bool CaptureScreenshotNow()
         LOG_AT_UNIT("Failed to capture screen shot", kError, "Runtime/Misc/CaptureScreenshot", 148, 0);
         return false;
     }
-    if (!WriteScreenshot(*path, *image))
+    int reason = 0;
+    if (!WriteScreenshot(*path, *image, reason))
     {
-        LOG_AT_UNIT("Failed to store screen shot", kError, "Runtime/Misc/CaptureScreenshot", 108, 0);
+        LOG_AT_UNIT("Failed to store screen shot " + *path + ": " + (reason != 0 ? std::strerror(reason) : "the picture could not be encoded"),
+                    kError, "Runtime/Misc/CaptureScreenshot", 108, 0);
         return false;
     }
     return true;

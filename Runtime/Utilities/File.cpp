@@ -389,13 +389,29 @@ bool ReadFromFile(const std::string& path, void* buffer, int length)
     return (int)got == length;
 }
 
-bool WriteBytesToFile(const void* data, int length, const std::string& path)
+bool WriteBytesToFile(const void* data, int length, const std::string& path, int* failure)
 {
     File file;
+    errno = 0;
     if (!file.Open(path, File::kWritePermission, File::kNormalBehavior))
+    {
+        if (failure)
+            *failure = errno != 0 ? errno : EIO;
         return false;
+    }
+    // Written bytes wait in the stream's buffer: a full disk or a device
+    // that takes nothing is often known only when they are flushed.
+    errno = 0;
     bool ok = file.Write(data, length);
-    file.Close();
+    int reason = ok ? 0 : errno;
+    errno = 0;
+    if (!file.Close() && ok)
+    {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok && failure)
+        *failure = reason != 0 ? reason : EIO;
     return ok;
 }
 

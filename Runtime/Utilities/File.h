@@ -76,7 +76,9 @@ int GetFileLength(const std::string& path);
 
 bool ReadStringFromFile(std::string* outData, const std::string& path);
 bool ReadFromFile(const std::string& path, void* buffer, int length);
-bool WriteBytesToFile(const void* data, int length, const std::string& path);
+// False when the file cannot be opened, written or closed; `failure` then
+// gets the system's reason (an errno).
+bool WriteBytesToFile(const void* data, int length, const std::string& path, int* failure = nullptr);
 
 // Creates a folder and any missing parents; true when the folder exists afterwards.
 bool CreateDirectoryRecursive(const std::string& path);

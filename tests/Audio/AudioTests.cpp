@@ -805,7 +805,9 @@ ClipRead ReadClip(const TransferTest::Bytes& bytes, ResourceImage* image, Resour
 
 TEST(AudioClipRead, RecordedSizesAndOffsetsAreCheckedAgainstWhatIsThere)
 {
-    StartEngineCoreOnce();
+    // The program's one registry holds the effect classes whichever test
+    // builds it.
+    StartEngineCoreOnce(&RegisterAudioEffectClasses);
     LogCapture log;
     AudioClip* clip = CreateObjectFromCode<AudioClip>();
     clip->SetData(std::vector<UInt8>(1000, 7), 20, 0, false, AudioClip::kStreamFromDisc);

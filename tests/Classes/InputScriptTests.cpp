@@ -8,6 +8,7 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,6 +97,21 @@ TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
         {"3 touch-moved 0 nan 10", "touch-moved takes a touch id (0 or more) and finite x y in points"},
         {"3 mouse-move 1 inf -1", "mouse-move takes finite x y in points and a button 0-2 (-1 for none held)"},
         {"3 quit now", "unexpected \"now\" after the event"},
+        // The clock's steps and the random seed a recording keeps.
+        {"2 step 0.016666666666666666", ""},
+        {"2 step 0", ""},
+        {"2 step 1e-3 # a millisecond", ""},
+        {"2 step -0.5", "step takes a finite number of seconds, 0 or more"},
+        {"2 step nan", "step takes a finite number of seconds, 0 or more"},
+        {"2 step inf", "step takes a finite number of seconds, 0 or more"},
+        {"2 step", "step takes a finite number of seconds, 0 or more"},
+        {"2 step 0.1 0.2", "unexpected \"0.2\" after the event"},
+        {"seed 0", ""},
+        {"seed 4294967295", ""},
+        {"seed 4294967296", "seed takes a whole number from 0 to 4294967295 (got \"4294967296\")"},
+        {"seed -1", "seed takes a whole number from 0 to 4294967295 (got \"-1\")"},
+        {"seed", "seed takes a whole number from 0 to 4294967295 (got \"\")"},
+        {"seed 7 8", "unexpected \"8\" after the seed"},
     };
     for (const Row& row : rows)
     {
@@ -250,4 +266,89 @@ TEST(InputScriptFeed, ABeganAndEndedInOneFrameShowBeganThenEndedAndASeventeenthI
 
     SetManagerInContext(ManagerContext::kInputManager, nullptr);
     DestroySingleObject(input);
+}
+
+// What makes a run repeat: the recorder writes the seed and each step that
+// changes, every digit of it, and a window close's quit once; the script
+// gives each frame's step back as the very same double.
+TEST(InputScriptClock, RecordedStepsAndSeedReplayBitForBit)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    RecordingSink live;
+    InputRecorder recorder(out, live);
+    const double third = 1.0 / 3.0;
+    recorder.Seed(4000000000u);
+    recorder.BeginFrame(1);
+    recorder.Step(2, 0.1);
+    recorder.BeginFrame(2);
+    recorder.Step(3, 0.1); // unchanged: not written again
+    recorder.BeginFrame(3);
+    recorder.Step(4, third);
+    // A window close arrives as a close and as a quit.
+    recorder.Quit();
+    recorder.Quit();
+    EXPECT_EQ(0, recorder.GetWriteError());
+    fclose(out);
+    const std::string text(buffer, size);
+    free(buffer);
+    EXPECT_EQ("seed 4000000000\n2 step 0.10000000000000001\n4 step 0.33333333333333331\n4 quit\n", text);
+
+    InputScript replay;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(replay.Parse(text, error, line)) << error;
+    EXPECT_TRUE(replay.HasSeed());
+    EXPECT_EQ(4000000000u, replay.GetSeed());
+    ASSERT_TRUE(replay.HasSteps());
+    // How far the clocks move when frame N ends: frame N + 1's step.
+    const struct
+    {
+        int frame;
+        double step;
+    } steps[] = {{1, 0.1}, {2, 0.1}, {3, third}, {4, third}, {100, third}};
+    for (const auto& row : steps)
+        EXPECT_EQ(row.step, replay.StepAfterFrame(row.frame)) << "after frame " << row.frame;
+    // Steps are not events: only the one quit is fed, and nothing is left.
+    RecordingSink sink;
+    ScriptedTiltSource tilt;
+    for (int frame = 1; frame < 4; ++frame)
+        EXPECT_FALSE(replay.FeedFrame(frame, sink, tilt));
+    EXPECT_TRUE(replay.FeedFrame(4, sink, tilt));
+    EXPECT_EQ(0u, replay.RemainingCount());
+
+    // Frames before the first step line take its step; a script of events
+    // alone has neither steps nor a seed, and replays as it always did.
+    ASSERT_TRUE(replay.Parse("5 step 0.25\n7 step 0.5\n", error, line)) << error;
+    EXPECT_EQ(0.25, replay.StepAfterFrame(1));
+    EXPECT_EQ(0.25, replay.StepAfterFrame(5));
+    EXPECT_EQ(0.5, replay.StepAfterFrame(6));
+    ASSERT_TRUE(replay.Parse("1 tilt 0 0 -1\n2 quit\n", error, line)) << error;
+    EXPECT_FALSE(replay.HasSteps());
+    EXPECT_FALSE(replay.HasSeed());
+    // One seed only; steps keep to the frame order.
+    EXPECT_FALSE(replay.Parse("seed 1\n1 quit\nseed 2\n", error, line));
+    EXPECT_EQ("a second seed (the first is on line 1)", error);
+    EXPECT_EQ(3, line);
+    EXPECT_FALSE(replay.Parse("5 step 0.25\n4 quit\n", error, line));
+    EXPECT_EQ(2, line);
+}
+
+// A recording that cannot be written says why (the first failure), and
+// writes nothing more.
+TEST(InputScriptClock, ARecordingThatCannotBeWrittenKeepsTheReason)
+{
+    FILE* full = fopen("/dev/full", "w");
+    ASSERT_NE(nullptr, full);
+    RecordingSink live;
+    InputRecorder recorder(full, live);
+    recorder.Seed(1);
+    EXPECT_EQ(ENOSPC, recorder.GetWriteError());
+    recorder.BeginFrame(1);
+    recorder.Key(StringToKey("a"), true, false);
+    EXPECT_EQ(ENOSPC, recorder.GetWriteError());
+    // The input still reaches the game.
+    EXPECT_EQ(1u, live.calls.size());
+    fclose(full);
 }

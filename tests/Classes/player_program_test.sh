@@ -10,7 +10,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 rm -rf "$scratch" && mkdir -p "$scratch/data" "$scratch/empty" "$scratch/data-home"
 # The runs keep their preferences in a data home of the test's own, never the user's.
-export XDG_DATA_HOME="$scratch/data-home"
+export XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home"
 cp -r "$managed" "$scratch/data/Managed"
 "$data_tool" managers "$scratch/data/mainData" >/dev/null || fail "vexel-data could not write mainData"
 

@@ -21,7 +21,7 @@ done
 . "$(dirname "$0")/input_logger_data.sh"
 make_logger_data "$data_tool" "$content" "$built" "$assembly" "$scratch"
 # The runs keep their preferences in a data home of the test's own, never the user's.
-export XDG_DATA_HOME="$scratch/data-home"
+export XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home"
 mkdir -p "$XDG_DATA_HOME"
 
 # A display of its own: Xvfb picks a free number and writes it once ready.

@@ -83,3 +83,11 @@ add_test(NAME game_race_loading
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/race_loading_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/race_loading)
 set_tests_properties(game_race_loading PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "race loading: passed")
+
+# The demo's input played in real time in a window under Xvfb (no fixed
+# step) and recorded, then the recording replayed headless: the same last
+# screen and the same stored progress.
+add_test(NAME game_realtime_replay
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/realtime_replay_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR}/demo.input 800 ${CMAKE_CURRENT_BINARY_DIR}/realtime_replay)
+set_tests_properties(game_realtime_replay PROPERTIES LABELS "gl;mono" TIMEOUT 600 PASS_REGULAR_EXPRESSION "real-time replay: passed")

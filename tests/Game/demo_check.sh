@@ -16,7 +16,7 @@ prefs="vexel/Vexel Racer/prefs"
 fail=0
 for run in 1 2; do
   rm -rf "$scratch/run$run" && mkdir -p "$scratch/run$run/home"
-  XDG_DATA_HOME="$scratch/run$run/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
+  XDG_DATA_HOME="$scratch/run$run/home" XDG_CACHE_HOME="$scratch/run$run/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
     --fixed-step 0.016666667 --frames $frames --input-script "$src/demo.input" \
     --screenshot-every $every "$scratch/run$run/shots" > "$scratch/run$run/player.out" 2>&1
   status=$?

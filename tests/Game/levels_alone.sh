@@ -12,7 +12,7 @@ player=$1 tool=$2 data=$(cd "$3" && pwd) content=$(cd "$4" && pwd) src=$5 scratc
 fail=0 count=0
 run() { # NAME DATA_FOLDER
   mkdir -p "$scratch/$1/home"
-  XDG_DATA_HOME="$scratch/$1/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$2" --headless \
+  XDG_DATA_HOME="$scratch/$1/home" XDG_CACHE_HOME="$scratch/$1/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$2" --headless \
     --fixed-step 0.016666667 --frames 120 > "$scratch/$1/player.out" 2>&1
   status=$?
   last=$(tail -n 1 "$scratch/$1/player.out")

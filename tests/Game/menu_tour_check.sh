@@ -21,7 +21,7 @@ if [ "$size" != 320x480 ]; then
   awk -v s=$scale '$2 ~ /^mouse-/ { $3 *= s; $4 *= s } { print }' "$input" > "$scratch/tour.input"
   input="$scratch/tour.input"
 fi
-XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
+XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
   --fixed-step 0.016666667 --frames 1400 --size "$size" --input-script "$input" \
   --screenshot-every 100 "$scratch/shots" > "$scratch/player.out" 2>&1
 status=$?

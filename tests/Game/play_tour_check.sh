@@ -13,7 +13,7 @@ set -u
 player=$1 data=$2 src=$3 scratch=$4
 fail=0
 rm -rf "$scratch" && mkdir -p "$scratch/home"
-XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
+XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
   --fixed-step 0.016666667 --frames 3300 --input-script "$src/play_tour.input" > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "play tour: the player exited with $status"; fail=1; fi

@@ -25,7 +25,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch"
 
-(cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
+(cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
   --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320) >"$scratch/player.out" 2>&1 &
 player_pid=$!
 

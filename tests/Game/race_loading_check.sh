@@ -8,7 +8,7 @@
 set -u
 player=$1 data=$2 src=$3 scratch=$4
 rm -rf "$scratch" && mkdir -p "$scratch/home"
-XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
+XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
   --fixed-step 0.016666667 --frames 1200 --input-script "$src/demo.input" \
   --screenshot-every 1 "$scratch/shots" > "$scratch/player.out" 2>&1
 status=$?

@@ -14,7 +14,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 python3 "$src/make_retry_input.py" "$src/demo.input" "$races" > "$scratch/retry.input" ||
   { echo "retry: the input script could not be made"; exit 1; }
 frames=$(tail -n 1 "$scratch/retry.input" | sed -n 's/^# frames \([0-9]*\)$/\1/p')
-XDG_DATA_HOME="$scratch/home" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
+XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
   --fixed-step 0.016666667 --frames "$frames" --input-script "$scratch/retry.input" > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "retry: the player exited with $status"; fail=1; fi

@@ -23,7 +23,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch"
 
-(cd "$scratch" && XDG_DATA_HOME="$scratch/home" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
+(cd "$scratch" && XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
   --data "$data" --frames 1000000 --size 480x320) >"$scratch/player.out" 2>&1 &
 player_pid=$!
 

@@ -5,6 +5,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 
+#include <gtest/gtest.h>
+
 // A clock that moves only when the test says so. Sleeping moves it by the
 // time asked for, unless it is frozen.
 struct ManualClock : TimeSource
@@ -25,12 +27,23 @@ struct ManualClock : TimeSource
 
 // Class registry, message table and manager context, once per process, as
 // engine start-up builds them. registerTestClasses adds a test's own classes.
+// Classes join the registry only while it is built, by whichever test comes
+// first: every test of a program must ask for the same ones, or the program
+// would pass or fail by the order its tests run in. Asking for others fails
+// the test that asks, in every order.
 inline void StartEngineCoreOnce(void (*registerTestClasses)() = nullptr)
 {
     static bool started = false;
+    static void (*registered)() = nullptr;
     if (started)
+    {
+        if (registerTestClasses != registered)
+            ADD_FAILURE() << "the engine core of this test program was started with other test classes than this test asks for: "
+                             "start it with the same classes in every test of the program";
         return;
+    }
     started = true;
+    registered = registerTestClasses;
     RegisterAllClasses();
     if (registerTestClasses)
         registerTestClasses();

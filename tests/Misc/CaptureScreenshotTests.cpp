@@ -131,4 +131,27 @@ TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndClearTheRequest)
     EXPECT_EQ(gLocations, (std::vector<std::string>{"Runtime/Misc/CaptureScreenshot:148", "Runtime/Utilities/File:281",
                                                     "Runtime/Misc/CaptureScreenshot:108"}));
 }
+
+// A store that fails names the file and the system's reason, also when the
+// bytes were taken by the stream and only their flush at the close failed
+// (a small picture to a device that is full).
+TEST_F(CaptureScreenshotTest, AFailedStoreNamesTheFileAndTheReason)
+{
+    struct Row
+    {
+        std::string path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {(gDocuments / "no-such-folder" / "shot.png").string(), "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const Row& row : rows)
+    {
+        LogCapture log;
+        QueueScreenshotPath(row.path);
+        EXPECT_FALSE(CaptureScreenshotNow()) << row.path;
+        EXPECT_EQ(log.CountContaining("Failed to store screen shot " + row.path + ": " + row.reason), 1u) << row.path;
+    }
+}
 } // namespace

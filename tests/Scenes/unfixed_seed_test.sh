@@ -8,7 +8,7 @@ rm -rf "$scratch" && mkdir -p "$scratch"
 # Each run keeps its preferences in a data home of its own, never the user's.
 draw() {
   rm -rf "$scratch/data-home" && mkdir -p "$scratch/data-home"
-  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/data-home" "$player" --headless --data "$data" --frames 3 2>&1) | grep '^smoke: random fraction'
+  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home" "$player" --headless --data "$data" --frames 3 2>&1) | grep '^smoke: random fraction'
 }
 first=$(draw)
 sleep 1.1

@@ -9,8 +9,9 @@
 #                       [--input FILE] [--golden FRAME PNG... --compare TOOL] [--repeat]
 #                       [--restart] [--step SECONDS] [--size WxH] [--expect-failure REASON]
 # The player keeps its preferences in a data home of the run's own
-# (XDG_DATA_HOME=SCRATCH.data-home), fresh for every run, so no run sees the
-# user's store or another run's.
+# (XDG_DATA_HOME=SCRATCH.data-home) and its caches in a cache home beside it
+# (XDG_CACHE_HOME=SCRATCH.cache-home), fresh for every run, so no run sees or
+# changes the user's files or another run's.
 # --repeat runs the player a second time and fails unless it prints the same
 # lines (but the frame-time report).
 # --restart runs the player a second time on the first run's data home (what
@@ -62,11 +63,12 @@ fi
 reasons=()
 sanitizer_reports=()
 home="$scratch.data-home"
+cache_home="$scratch.cache-home"
 # judge RUN KEEP_HOME
 judge() {
   rm -rf "$scratch" && mkdir -p "$scratch"
   if [ "$2" -eq 0 ]; then
-    rm -rf "$home" && mkdir -p "$home"
+    rm -rf "$home" "$cache_home" && mkdir -p "$home" "$cache_home"
   fi
   local out="$scratch/player.out"
   # A scene's own mainData seldom sets a screen size: every scene sees the
@@ -74,7 +76,7 @@ judge() {
   local args=(--headless --fixed-step "$step" --frames "$frames" --size "$size" --data "$data")
   [ -n "$input" ] && args+=(--input-script "$input")
   [ ${#goldens[@]} -gt 0 ] && args+=(--screenshot-every "$every" "$scratch/frames")
-  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
+  (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$home" XDG_CACHE_HOME="$cache_home" VEXEL_SCENE_RUN=$1 timeout 300 "$player" "${args[@]}") >"$out" 2>&1
   local status=$?
   [ $status -eq 0 ] || reasons+=("the player exited with status $status")
   local report

@@ -19,7 +19,7 @@ check() {
   local log
   # The player's preferences go to a data home of the check's own.
   mkdir -p "$out/data-home"
-  log=$(cd "$out" && XDG_DATA_HOME="$out/data-home" "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" \
+  log=$(cd "$out" && XDG_DATA_HOME="$out/data-home" XDG_CACHE_HOME="$out/cache-home" "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" \
         "${input[@]}" --screenshot "$out/last.png" 2>&1)
   local rc=$?
   echo "$log" > "$out/player.log"

@@ -23,7 +23,7 @@ check() {
   [ "$every" -gt 0 ] && shots=(--screenshot-every "$every" "$out/frames")
   # The player's preferences go to a data home of the check's own.
   mkdir -p "$out/data-home"
-  log=$(cd "$out" && XDG_DATA_HOME="$out/data-home" "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" "${shots[@]}" 2>&1)
+  log=$(cd "$out" && XDG_DATA_HOME="$out/data-home" XDG_CACHE_HOME="$out/cache-home" "$player" --headless --size 480x320 --data "$built/$folder" --fixed-step 0.016666667 --frames "$frames" "${shots[@]}" 2>&1)
   local rc=$?
   echo "$log" > "$out/player.log"
   [ $rc -eq 0 ] || { fail "$folder: the player ended with status $rc"; echo "$log" | tail -20; return; }
