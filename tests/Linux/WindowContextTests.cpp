@@ -1,3 +1,4 @@
+#include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -470,4 +471,50 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
     }
     XSetErrorHandler(previous);
     DestroyGLContext();
+}
+
+// Without a desktop opener installed a web address has nowhere to go: the
+// player is told over the window and the log says so, rather than the click
+// doing nothing.
+TEST(WindowContextTest, OpeningAnAddressWithoutADesktopOpenerSaysSo)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    const Window game = X11WindowOf(GetContextWindow());
+    ASSERT_NE(game, 0u);
+    char emptyFolder[] = "/tmp/vexel-no-opener-XXXXXX";
+    ASSERT_NE(mkdtemp(emptyFolder), nullptr);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", emptyFolder, 1);
+    EXPECT_FALSE(IsProgramOnPath(kDesktopURLOpener));
+    FILE* console = tmpfile();
+    ASSERT_NE(console, nullptr);
+    SetLogConsoleStreams(console, console);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    SeenBox seen;
+    Display* watching = XOpenDisplay(nullptr);
+    std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, [](const MessageBoxRect&) { return true; }); });
+    OpenURLWithSystem("https://vexel.invalid/help");
+    watcher.join();
+    if (watching)
+        XCloseDisplay(watching);
+    XSetErrorHandler(previous);
+    SetLogConsoleStreams(nullptr, nullptr);
+    setenv("PATH", savedPath.c_str(), 1);
+    rmdir(emptyFolder);
+    DestroyGLContext();
+
+    std::string text;
+    rewind(console);
+    char line[512];
+    while (fgets(line, sizeof line, console) != nullptr)
+        text += line;
+    fclose(console);
+    EXPECT_TRUE(seen.found) << "no notice over the window";
+    EXPECT_EQ("Cannot open the page", seen.title);
+    EXPECT_NE(text.find("OpenURL: no desktop program to open web addresses is installed (xdg-open): "
+                        "https://vexel.invalid/help was not opened"),
+              std::string::npos)
+        << text;
 }
