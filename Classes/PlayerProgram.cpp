@@ -20,6 +20,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -86,36 +87,6 @@ namespace
         InputRecorder* recorder = nullptr;
     };
     RunState gRun;
-
-    // --log: everything printed goes to the log file as well.
-    struct TeeCookie
-    {
-        FILE* console;
-        FILE* copy;
-    };
-
-    ssize_t TeeWrite(void* cookie, const char* data, size_t size)
-    {
-        TeeCookie* tee = static_cast<TeeCookie*>(cookie);
-        fwrite(data, 1, size, tee->console);
-        fflush(tee->console);
-        if (tee->copy)
-        {
-            fwrite(data, 1, size, tee->copy);
-            fflush(tee->copy);
-        }
-        return ssize_t(size);
-    }
-
-    FILE* OpenTee(FILE* console, FILE* copy)
-    {
-        cookie_io_functions_t functions = {};
-        functions.write = TeeWrite;
-        FILE* stream = fopencookie(new TeeCookie{console, copy}, "w", functions);
-        if (stream)
-            setvbuf(stream, nullptr, _IOLBF, 0);
-        return stream;
-    }
 
     void PrintToConsoleAndLog(const char* line)
     {
@@ -533,7 +504,6 @@ int RunPlayerProgram(int argc, char** argv)
         gRun.screenshotPath = Absolute(screenshot);
     if (!frameTimesPath.empty())
         gRun.frameTimesPath = Absolute(frameTimesPath);
-    FILE* errorStream = stderr;
     if (!logPath.empty())
     {
         gRun.log = fopen(Absolute(logPath).c_str(), "w");
@@ -542,12 +512,14 @@ int RunPlayerProgram(int argc, char** argv)
             fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(errno));
             return 2;
         }
-        errorStream = OpenTee(stderr, gRun.log);
-        SetLogConsoleStreams(OpenTee(stdout, gRun.log), errorStream);
+        setvbuf(gRun.log, nullptr, _IOLBF, 0);
     }
     // The trace stays on standard output; what went wrong goes to standard
-    // error.
-    SetLogErrorStream(errorStream);
+    // error. The terminal gets what a player reads (messages, without where
+    // in the code they come from, and no start-up detail); --log gets
+    // everything as it was printed, in full.
+    SetLogErrorStream(stderr);
+    SetLogTerminalBrief(true, gRun.log);
     SetHostLineSink(PrintToConsoleAndLog);
 
     gRun.frameLimit = frames;
