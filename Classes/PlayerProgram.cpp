@@ -21,6 +21,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -104,40 +105,6 @@ namespace
         InputRecorder* recorder = nullptr;
     };
     RunState gRun;
-
-    // --log: everything printed goes to the log file as well.
-    struct TeeCookie
-    {
-        FILE* console;
-        OutputFile* copy;
-    };
-
-    ssize_t TeeWrite(void* cookie, const char* data, size_t size)
-    {
-        TeeCookie* tee = static_cast<TeeCookie*>(cookie);
-        fwrite(data, 1, size, tee->console);
-        fflush(tee->console);
-        if (tee->copy)
-            tee->copy->Write(data, size);
-        return ssize_t(size);
-    }
-
-    int TeeClose(void* cookie)
-    {
-        delete static_cast<TeeCookie*>(cookie);
-        return 0;
-    }
-
-    FILE* OpenTee(FILE* console, OutputFile* copy)
-    {
-        cookie_io_functions_t functions = {};
-        functions.write = TeeWrite;
-        functions.close = TeeClose;
-        FILE* stream = fopencookie(new TeeCookie{console, copy}, "w", functions);
-        if (stream)
-            setvbuf(stream, nullptr, _IOLBF, 0);
-        return stream;
-    }
 
     void PrintToConsoleAndLog(const char* line)
     {
@@ -594,10 +561,8 @@ int RunPlayerProgram(int argc, char** argv)
         gRun.screenshotPath = Absolute(screenshot);
     if (!frameTimesPath.empty())
         gRun.frameTimesPath = Absolute(frameTimesPath);
-    FILE* errorStream = stderr;
     // The log holds a start-up that fails too: it is in place at once.
     OutputFile log;
-    FILE* outputStream = nullptr;
     if (!logPath.empty())
     {
         if (const int error = log.Open(Absolute(logPath)))
@@ -606,20 +571,18 @@ int RunPlayerProgram(int argc, char** argv)
             return 2;
         }
         log.Commit();
+        // Whole lines reach the file as they are written, so a crash keeps
+        // what came before it.
+        setvbuf(log.Stream(), nullptr, _IOLBF, 0);
         gRun.log = &log;
-        errorStream = OpenTee(stderr, gRun.log);
-        outputStream = OpenTee(stdout, gRun.log);
-        SetLogConsoleStreams(outputStream, errorStream);
     }
     // The log is closed last, once nothing more can be written to it; a log
     // that lost lines makes the run fail like any other lost output.
     const auto finish = [&](int status) {
         if (gRun.log == nullptr)
             return status;
-        SetLogConsoleStreams(nullptr, nullptr);
+        SetLogTerminalBrief(true, nullptr);
         SetLogErrorStream(stderr);
-        fclose(outputStream);
-        fclose(errorStream);
         gRun.log = nullptr;
         if (const int error = log.Close(true))
         {
@@ -629,8 +592,11 @@ int RunPlayerProgram(int argc, char** argv)
         return status;
     };
     // The trace stays on standard output; what went wrong goes to standard
-    // error.
-    SetLogErrorStream(errorStream);
+    // error. The terminal gets what a player reads (messages, without where
+    // in the code they come from, and no start-up detail); --log gets
+    // everything as it was printed, in full.
+    SetLogErrorStream(stderr);
+    SetLogTerminalBrief(true, gRun.log ? gRun.log->Stream() : nullptr);
     SetHostLineSink(PrintToConsoleAndLog);
 
     gRun.frameLimit = frames;

@@ -15,8 +15,10 @@ data home of its own and a time limit. Each run is classified:
   hang       still running at the time limit (killed)
 
 The same seed gives the same changes. The runs that were not clean are kept
-(their changed file, the command and the output) under --keep; the summary
-goes to standard output, one line per run to --out/runs.tsv.
+(their changed file, the command and the output) in OUT/keep; the summary
+goes to standard output, one line per run to OUT/runs.tsv (OUT: --out).
+It needs a built player and data folder: the sanitizer tree build/asan,
+which ./test.sh builds (the README says how to build it alone).
 
   tools/damage_campaign.py --player build/asan/vexel-player --data build/asan/Data \\
       --runs 300 --seed 1 --jobs 4 --out /tmp/campaign

@@ -1,10 +1,12 @@
 #include "PlatformDependent/Linux/DeviceQueries.h"
+#include "PlatformDependent/Linux/MessageBox.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <SDL2/SDL.h>
 
 #include <sys/random.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -200,8 +202,38 @@ void OpenURLWithSystem(const std::string& url)
         LogString("OpenURL: no desktop to open " + url + " in (headless)");
         return;
     }
+    // SDL hands the address to the desktop's opener from a process of its
+    // own and reports success whether or not the opener exists: a missing
+    // one would leave the player's click without any answer.
+    if (!IsProgramOnPath(kDesktopURLOpener))
+    {
+        ErrorString("OpenURL: no desktop program to open web addresses is installed (" + std::string(kDesktopURLOpener) +
+                    "): " + url + " was not opened");
+        ShowMessageBox("Cannot open the page",
+                       "No program to open web pages is installed on this computer (" + std::string(kDesktopURLOpener) +
+                           ").\n\nThe page is " + url,
+                       {"OK"}, 0);
+        return;
+    }
     if (SDL_OpenURL(url.c_str()) != 0)
         ErrorString(std::string("OpenURL: could not open ") + url + ": " + SDL_GetError());
+}
+
+bool IsProgramOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (name.empty() || path == nullptr)
+        return false;
+    std::stringstream folders(path);
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+    {
+        // An empty entry is the current folder, as the shell takes it.
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
 }
 
 void RumbleOpenGameControllers()

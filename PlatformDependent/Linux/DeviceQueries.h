@@ -36,8 +36,13 @@ int GetRouteReachability(const std::string& routeTablePath);
 std::string GenerateRandomIdentifier();
 
 // Hands the URL to the desktop's opener; without a window (headless) there
-// is none, and the request is only logged.
+// is none, and the request is only logged. Without an opener installed the
+// error is logged and a notice over the window tells the player.
 void OpenURLWithSystem(const std::string& url);
+// The program the desktop opens addresses with.
+constexpr const char* kDesktopURLOpener = "xdg-open";
+// Whether an executable of that name lies in a folder of $PATH.
+bool IsProgramOnPath(const std::string& name);
 
 // One short rumble on every game controller the window has open; nothing
 // when none is.

@@ -3,10 +3,180 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <set>
+#include <thread>
 
 bool CanShowMessageBox()
 {
     return GetGLContextKind() == kGLContextWindow && SDL_WasInit(SDL_INIT_VIDEO);
+}
+
+MessageBoxRect PlaceMessageBox(const MessageBoxRect& window, int boxWidth, int boxHeight, const MessageBoxRect& screen)
+{
+    MessageBoxRect box;
+    box.width = boxWidth;
+    box.height = boxHeight;
+    box.x = window.x + (window.width - boxWidth) / 2;
+    box.y = window.y + (window.height - boxHeight) / 2;
+    // The far edge first, then the near one: a box larger than the screen
+    // ends with its top left corner on it.
+    box.x = std::max(std::min(box.x, screen.x + screen.width - boxWidth), screen.x);
+    box.y = std::max(std::min(box.y, screen.y + screen.height - boxHeight), screen.y);
+    return box;
+}
+
+namespace
+{
+    // SDL places an X11 box from the parent window's position counted
+    // twice (its position within its parent, then translated to the root
+    // again), which on a display without a window manager opens it beside
+    // the game, and never keeps it on the screen. So the box is watched for
+    // on a connection of our own while SDL shows it, and moved over the
+    // game's window as soon as it is mapped (SDL moves it before mapping,
+    // never after).
+    Display* gPlacerDisplay = nullptr;
+    XErrorHandler gPreviousErrorHandler = nullptr;
+
+    // SDL shows an X11 box from a child process it forks. A fork copies
+    // only the forking thread: a lock of the X library held by the watcher
+    // at that moment would stay held in the child, whose own connection
+    // then waits for it for ever. So the watcher makes its X calls under
+    // this lock, and a fork waits until it holds none.
+    std::mutex gPlacerCalls;
+    void LockPlacerCalls() { gPlacerCalls.lock(); }
+    void UnlockPlacerCalls() { gPlacerCalls.unlock(); }
+    void HoldPlacerCallsAcrossForks()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { pthread_atfork(LockPlacerCalls, UnlockPlacerCalls, UnlockPlacerCalls); });
+    }
+
+    // A window the watcher looks at may be gone by the time it asks (any
+    // client's top window is looked at until the box is found): such errors
+    // on the watcher's connection are expected; every other goes on to the
+    // handler that was there before.
+    int PlacerErrorHandler(Display* display, XErrorEvent* error)
+    {
+        if (display == gPlacerDisplay)
+            return 0;
+        return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+    }
+
+    class X11BoxPlacer
+    {
+    public:
+        explicit X11BoxPlacer(SDL_Window* window)
+        {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+                return;
+            SDL_Rect bounds;
+            if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0)
+                return;
+            m_Screen = {bounds.x, bounds.y, bounds.w, bounds.h};
+            m_Game = info.info.x11.window;
+            HoldPlacerCallsAcrossForks();
+            m_Display = XOpenDisplay(XDisplayString(info.info.x11.display));
+            if (m_Display == nullptr)
+                return;
+            gPlacerDisplay = m_Display;
+            gPreviousErrorHandler = XSetErrorHandler(PlacerErrorHandler);
+            // Selected and known to the server before SDL makes the box, so
+            // that its creation is seen.
+            XSelectInput(m_Display, DefaultRootWindow(m_Display), SubstructureNotifyMask);
+            XSync(m_Display, False);
+            m_Thread = std::thread([this] { Watch(); });
+        }
+
+        ~X11BoxPlacer()
+        {
+            if (m_Display == nullptr)
+                return;
+            m_Stop.store(true);
+            if (m_Thread.joinable())
+                m_Thread.join();
+            XSync(m_Display, False);
+            XCloseDisplay(m_Display);
+            XSetErrorHandler(gPreviousErrorHandler);
+            gPlacerDisplay = nullptr;
+            gPreviousErrorHandler = nullptr;
+        }
+
+    private:
+        Display* m_Display = nullptr;
+        Window m_Game = 0;
+        MessageBoxRect m_Screen;
+        std::atomic<bool> m_Stop{false};
+        std::thread m_Thread;
+        std::set<Window> m_Candidates;
+        bool m_Placed = false;
+
+        void Watch()
+        {
+            pollfd fd = {ConnectionNumber(m_Display), POLLIN, 0};
+            while (!m_Stop.load() && !m_Placed)
+            {
+                std::unique_lock<std::mutex> calls(gPlacerCalls);
+                while (!m_Placed && XPending(m_Display) > 0)
+                {
+                    XEvent event;
+                    XNextEvent(m_Display, &event);
+                    if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(m_Display))
+                    {
+                        const Window created = event.xcreatewindow.window;
+                        m_Candidates.insert(created);
+                        XSelectInput(m_Display, created, StructureNotifyMask | PropertyChangeMask);
+                        XSync(m_Display, False);
+                        PlaceIfBox(created);
+                    }
+                    else if (event.type == MapNotify || event.type == PropertyNotify)
+                    {
+                        const Window w = event.type == MapNotify ? event.xmap.window : event.xproperty.window;
+                        if (m_Candidates.count(w))
+                            PlaceIfBox(w);
+                    }
+                    else if (event.type == DestroyNotify)
+                        m_Candidates.erase(event.xdestroywindow.window);
+                }
+                calls.unlock();
+                poll(&fd, 1, 20);
+            }
+        }
+
+        // The box is the new top window that names the game's window as the
+        // one it belongs to; it is moved once it is mapped.
+        void PlaceIfBox(Window candidate)
+        {
+            Window owner = 0;
+            if (!XGetTransientForHint(m_Display, candidate, &owner) || owner != m_Game)
+                return;
+            XWindowAttributes box;
+            if (!XGetWindowAttributes(m_Display, candidate, &box) || box.map_state == IsUnmapped)
+                return;
+            XWindowAttributes game;
+            Window child = 0;
+            MessageBoxRect window;
+            if (!XGetWindowAttributes(m_Display, m_Game, &game) ||
+                !XTranslateCoordinates(m_Display, m_Game, DefaultRootWindow(m_Display), 0, 0, &window.x, &window.y, &child))
+                return;
+            window.width = game.width;
+            window.height = game.height;
+            const MessageBoxRect placed = PlaceMessageBox(window, box.width, box.height, m_Screen);
+            XMoveWindow(m_Display, candidate, placed.x, placed.y);
+            XSync(m_Display, False);
+            m_Placed = true;
+        }
+    };
 }
 
 int ShowMessageBox(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
@@ -38,7 +208,12 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     box.numbuttons = int(data.size());
     box.buttons = data.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    int shown = 0;
+    {
+        X11BoxPlacer placer(box.window);
+        shown = SDL_ShowMessageBox(&box, &pressed);
+    }
+    if (shown != 0)
     {
         ErrorString(std::string("message box could not be shown: ") + SDL_GetError());
         return -1;

@@ -7,7 +7,17 @@
 // Shows the box and waits for a button. Returns the pressed button's index;
 // closing the box, Escape and Return press cancelIndex (no key confirms). -1 when there is
 // no window to show it over (headless) or the box could not be shown.
+// On X11 the box opens centred over the window and inside the screen.
 int ShowMessageBox(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                    int cancelIndex);
 // Whether ShowMessageBox can show anything: a window is open.
 bool CanShowMessageBox();
+
+struct MessageBoxRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where a box of that size goes: centred over the window, then moved as
+// little as it takes to lie inside the screen (a box larger than the screen
+// keeps its top left corner on it, where its title and text begin).
+MessageBoxRect PlaceMessageBox(const MessageBoxRect& window, int boxWidth, int boxHeight, const MessageBoxRect& screen);

@@ -567,7 +567,15 @@ void _gameServiceResetAchievements()
         Answer("resetAchievementsDidFail", failure);
         return;
     }
-    if (ChangeAndSave(s, [](GameServiceStore& store) { store.ResetAchievements(); }))
+    // The local service keeps one player's record on this computer: a game
+    // resetting that player's progress asks it to forget the player's
+    // scores as well, or the leaderboard would keep a best score the game
+    // says it deleted. Other players' scores stay.
+    const std::string self = LocalPlayerId();
+    if (ChangeAndSave(s, [&](GameServiceStore& store) {
+            store.ResetAchievements();
+            store.RemoveScoresOfPlayer(self);
+        }))
         Answer("resetAchievementsDidFinish", "");
     else
         Answer("resetAchievementsDidFail", "The achievements could not be stored");

@@ -376,6 +376,13 @@ std::vector<GameServiceScoreEntry> GameServiceStore::GetScoresOfPlayer(const std
     return result;
 }
 
+void GameServiceStore::RemoveScoresOfPlayer(const std::string& playerId)
+{
+    m_Scores.erase(std::remove_if(m_Scores.begin(), m_Scores.end(),
+                                  [&](const GameServiceScoreEntry& e) { return e.playerId == playerId; }),
+                   m_Scores.end());
+}
+
 bool GameServiceStore::FindPlayer(const std::string& playerId, std::string& alias) const
 {
     for (const GameServiceScoreEntry& e : m_Scores)

@@ -68,6 +68,8 @@ public:
     void ReportAchievement(const std::string& identifier, double percentComplete, double date);
     const std::vector<GameServiceAchievementEntry>& GetAchievements() const { return m_Achievements; }
     void ResetAchievements() { m_Achievements.clear(); }
+    // Forgets every score of the player; the categories and their titles stay.
+    void RemoveScoresOfPlayer(const std::string& playerId);
 
 private:
     std::string m_Path;

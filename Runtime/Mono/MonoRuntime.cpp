@@ -3,12 +3,14 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 
 #include <mono/metadata/profiler.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
 #include <unordered_set>
@@ -133,8 +135,10 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
         return gRuntimeState == kRunning;
     }
 
+    // Start-up detail: a player that keeps its terminal brief leaves it to
+    // its log.
     for (size_t i = 0; i < directories.size(); i++)
-        PrintConsoleMessage("Mono path[%d] = '%s'\n", (int)i, directories[i].c_str());
+        PrintConsoleDetail("Mono path[%d] = '%s'\n", (int)i, directories[i].c_str());
 
     // The class library lives with the installed runtime, so its root stays
     // where the runtime was built to look; the data folder's assemblies are
@@ -143,7 +147,17 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     mono_config_parse_memory(kRuntimeConfiguration);
     // The runtime cannot take an empty search path (it splits a null text):
     // without directories it keeps its own.
-    std::string searchPath = JoinAssemblySearchPath(directories);
+    // A folder that does not exist holds no assembly, and the runtime
+    // would print a warning of its own for it on standard error (a data
+    // folder given wrongly is reported by the start-up that follows).
+    std::vector<std::string> existing;
+    for (const std::string& directory : directories)
+    {
+        struct stat info;
+        if (stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            existing.push_back(directory);
+    }
+    std::string searchPath = JoinAssemblySearchPath(existing);
     if (!searchPath.empty())
         mono_set_assemblies_path(searchPath.c_str());
     gPlatformAssemblyDirectories = directories;

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 
@@ -25,6 +26,8 @@ namespace
     std::atomic<FILE*> gOpenStream{nullptr};
     std::atomic<FILE*> gClosedStream{nullptr};
     std::atomic<FILE*> gErrorStream{nullptr};
+    std::atomic<bool> gTerminalBrief{false};
+    std::atomic<FILE*> gDetailStream{nullptr};
     std::atomic<int> gLogCounts[kLogTypeException + 1];
 
     FILE* ConsoleStream()
@@ -44,11 +47,26 @@ namespace
         return f ? f : stderr;
     }
 
-    void ConsoleVPrintf(const char* format, va_list args)
+    void StreamVPrintf(FILE* stream, const char* format, va_list args)
     {
-        FILE* stream = ConsoleStream();
         vfprintf(stream, format, args);
         fflush(stream);
+    }
+
+    // The console's text, and in a brief terminal's program a whole copy
+    // of it in the detail stream.
+    void ConsoleVPrintf(const char* format, va_list args, bool detail)
+    {
+        const bool brief = gTerminalBrief.load();
+        if (FILE* copy = brief ? gDetailStream.load() : nullptr)
+        {
+            va_list again;
+            va_copy(again, args);
+            StreamVPrintf(copy, format, again);
+            va_end(again);
+        }
+        if (!brief || !detail)
+            StreamVPrintf(ConsoleStream(), format, args);
     }
 
     // Errors, failed assertions and exceptions go to the error stream when
@@ -118,6 +136,21 @@ void LogEntryWithTraces(const std::string& message, const std::string& initialCa
     bool hasBreak = text.find('\n') != std::string::npos;
     long lineNumber = line;
     FILE* stream = EntryStream(type);
+    if (gTerminalBrief.load())
+    {
+        // The terminal gets the message and its trace; where it was logged
+        // from goes to the detail stream with the rest.
+        std::string brief = text;
+        if (brief.back() != '\n')
+            brief += "\n";
+        StreamPrintf(stream, "%s", brief.c_str());
+        stream = gDetailStream.load();
+        if (stream == nullptr)
+        {
+            guard.SetValue(nullptr);
+            return;
+        }
+    }
     if (errorNumber == 0)
     {
         if (hasBreak)
@@ -157,8 +190,22 @@ void PrintConsoleMessage(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    ConsoleVPrintf(format, args);
+    ConsoleVPrintf(format, args, false);
     va_end(args);
+}
+
+void PrintConsoleDetail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsoleVPrintf(format, args, true);
+    va_end(args);
+}
+
+void SetLogTerminalBrief(bool brief, FILE* detailStream)
+{
+    gDetailStream.store(detailStream);
+    gTerminalBrief.store(brief);
 }
 
 void SetLogCallback(LogCallback callback, bool threaded)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogTerminal.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -156,6 +157,10 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
+    // The engine's log while content is read: each message once, without
+    // where in the code it was made, and none of the runtime's start-up
+    // detail (the builder starts it on a temporary copy of the assemblies).
+    SetLogTerminalBrief(true, nullptr);
     CLI::App app("vexel-data: writes the serialized files the player reads", "vexel-data");
     app.set_version_flag("--version", "vexel-data " VEXEL_DATA_VERSION);
     app.require_subcommand(1);

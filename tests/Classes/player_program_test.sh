@@ -24,6 +24,8 @@ grep -qx "   engine initialization failed" <<<"$out" || fail "empty folder: no e
 out=$("$player" --headless --data "$scratch/nowhere" 2>&1); status=$?
 [ $status -eq 1 ] && grep -qxF "No mainData file was found, quitting player! ($scratch/nowhere: No such file or directory)" <<<"$out" \
   || fail "a missing data folder: status $status, the folder is not named: $out"
+# Only that: no warning of the managed runtime about the folder it lacks.
+grep -qiE "MONO_PATH|Mono path" <<<"$out" && fail "a missing data folder: the runtime's search path reached the terminal: $out"
 
 # The built data: 120 frames, the report, a 480x320 picture, the log.
 # A section's own report: frames 101 to 120. Each frame's time and its
@@ -66,11 +68,26 @@ size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 [ "$size" = "000001e000000140" ] || fail "screenshot is not 480x320 (IHDR $size)"
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
 grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
+# The terminal gets what a player reads; the start-up detail (the script
+# search path, the GL's extension list) and where each message was logged
+# from go to the log file only.
+# (The game's start logs messages: where they come from is such detail.)
+terminal_keeps_to_the_player() { # what ran, output, log file, detail patterns...
+  local what=$1 output=$2 log=$3 detail
+  shift 3
+  for detail in "^Mono path\[0\] = " "GL_OES_[a-z_]+ GL_" "$@"; do
+    grep -qE "$detail" <<<"$output" && fail "$what: the terminal shows the detail /$detail/: $(grep -E "$detail" <<<"$output" | head -n 2)"
+    grep -qE "$detail" "$log" || fail "$what: the log file lacks the detail /$detail/"
+  done
+  grep -qE "^ ?$" <<<"$output" && fail "$what: the terminal shows blank lines: $output"
+}
+terminal_keeps_to_the_player "built data" "$out" "$scratch/player.log"
 
 # Without --size the data's player settings choose: the game is portrait,
 # 320x480.
-out=$(cd "$scratch" && "$player" --headless --data "$game" --frames 3 --fixed-step 0.016666667 --screenshot game.png 2>&1) \
+out=$(cd "$scratch" && "$player" --headless --data "$game" --frames 3 --fixed-step 0.016666667 --screenshot game.png --log game.log 2>&1) \
   || fail "game data: $out"
+terminal_keeps_to_the_player "game data" "$out" "$scratch/game.log" "\(Filename: .* Line: [0-9]+\)"
 size=$(od -An -tx1 -j16 -N8 "$scratch/game.png" | tr -d ' \n')
 [ "$size" = "00000140000001e0" ] || fail "the game's screenshot is not 320x480 (IHDR $size)"
 

@@ -6,6 +6,8 @@
 # checks that the preferences, the statistics and the album are as they
 # were; the later boxes are notices. No key and no close may take the
 # choice that deletes or saves, so the scene passes: only a click does.
+# Each box stands centred over the game's window, inside the screen (as
+# xwininfo reads both).
 # usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close]
 set -uo pipefail
 player=$1 data=$2 scratch=$3 answer=${4:-Escape}
@@ -29,6 +31,30 @@ start_xvfb "$scratch"
   --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320) >"$scratch/player.out" 2>&1 &
 player_pid=$!
 
+# A window's absolute place and size as the X server has it: "x y w h".
+geometry() {
+  timeout 5 xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {if (w != "") print x, y, w, h}'
+}
+# Whether the box stands centred over the main window, moved only as far as
+# the screen (640x480) asks. The box is placed as it maps: a moment is
+# allowed for that.
+misplaced=""
+check_placement() {
+  local box=$1 main=$2 bx by bw bh mx my mw mh ex ey
+  for _ in $(seq 20); do
+    read -r bx by bw bh <<<"$(geometry "$box")"
+    read -r mx my mw mh <<<"$(geometry "$main")"
+    [ -n "$bw" ] && [ -n "$mw" ] || return 0
+    ex=$((mx + (mw - bw) / 2)) ey=$((my + (mh - bh) / 2))
+    ex=$((ex > 640 - bw ? 640 - bw : ex)) ey=$((ey > 480 - bh ? 480 - bh : ey))
+    ex=$((ex < 0 ? 0 : ex)) ey=$((ey < 0 ? 0 : ey))
+    [ "$bx" = "$ex" ] && [ "$by" = "$ey" ] && return 0
+    sleep 0.1
+  done
+  misplaced+="box $box: ${bw}x${bh} at +$bx+$by over the window ${mw}x${mh} at +$mx+$my (expected +$ex+$ey); "
+}
+
 # Every box that opens (a top window other than the player's "Vexel") is
 # focused and gets the answer, until the player ends. (The boxes carry no
 # window class, which xdotool's search needs: the root's children are
@@ -40,6 +66,7 @@ while kill -0 "$player_pid" 2>/dev/null; do
   windows=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "')
   main=$(grep '"Vexel"' <<<"$windows" | awk '{print $1}' | head -n 1)
   for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
+    [ -n "$main" ] && check_placement "$window" "$main"
     timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
     sleep 0.2
     if [ "$answer" = close ]; then
@@ -63,6 +90,7 @@ player_pid=""
 out=$(cat "$scratch/player.out")
 [ $status -eq 0 ] || fail "the windowed run ended with status $status: $out"
 [ $boxes -ge 2 ] || fail "only $boxes message boxes were seen: $out"
+[ -z "$misplaced" ] || fail "message boxes not centred over the game's window inside the screen: $misplaced"
 grep -q "check failed" <<<"$out" && fail "checks failed with every box answered by $answer: $(grep "check failed" <<<"$out")"
 grep -qE "^scene checks MenuScreensCheck: [0-9]+ passed, 0 failed" <<<"$out" || fail "the scene did not finish: $out"
 echo "question boxes: $boxes answered by $answer, every check passed"

@@ -1,4 +1,6 @@
+#include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/MessageBox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -426,4 +429,233 @@ TEST(WindowContextTest, ADisplayNobodyServesIsRefusedWithTheReasons)
     EXPECT_EQ(why.rfind("no display server answers at DISPLAY=" + name + " (", 0), 0u) << why;
     EXPECT_NE(why.find("its socket: " + std::string(std::strerror(ENOENT)) + ")"), std::string::npos) << why;
     unsetenv("DISPLAY");
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A message box as another client sees it: the first mapped top window
+// that belongs to `owner`, read on a connection of the test's own until
+// `settled` accepts its place (5 s at most after it shows; 15 s for it to
+// show), then closed as a window manager closes a window.
+struct SeenBox
+{
+    bool found = false;
+    std::string title;
+    MessageBoxRect rect;
+};
+
+// The connection is opened by the caller before the box is asked for: SDL
+// forks to show it, and a fork while this thread connects would leave the
+// X library's lock held in the child.
+SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<bool(const MessageBoxRect&)>& settled)
+{
+    SeenBox seen;
+    if (display == nullptr)
+        return seen;
+    const Window root = DefaultRootWindow(display);
+    const auto start = std::chrono::steady_clock::now();
+    auto foundAt = start;
+    Window box = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+    {
+        if (box == 0)
+        {
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+            {
+                for (unsigned i = 0; i < count && box == 0; ++i)
+                {
+                    Window transientFor = 0;
+                    XWindowAttributes attributes;
+                    if (XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
+                        XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                        box = children[i];
+                }
+                if (children)
+                    XFree(children);
+            }
+            if (box != 0)
+            {
+                seen.found = true;
+                foundAt = std::chrono::steady_clock::now();
+                // The title as a window manager reads it: the UTF-8 name, else
+                // the plain one.
+                XTextProperty name = {};
+                if ((XGetTextProperty(display, box, &name, XInternAtom(display, "_NET_WM_NAME", False)) ||
+                     XGetWMName(display, box, &name)) &&
+                    name.value)
+                {
+                    seen.title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+                    XFree(name.value);
+                }
+            }
+        }
+        if (box != 0)
+        {
+            XWindowAttributes attributes;
+            Window child = 0;
+            if (XGetWindowAttributes(display, box, &attributes) &&
+                XTranslateCoordinates(display, box, root, 0, 0, &seen.rect.x, &seen.rect.y, &child))
+            {
+                seen.rect.width = attributes.width;
+                seen.rect.height = attributes.height;
+                if (settled(seen.rect) || std::chrono::steady_clock::now() - foundAt > std::chrono::seconds(5))
+                    break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (box != 0)
+    {
+        XEvent close = {};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = box;
+        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, box, False, NoEventMask, &close);
+        XSync(display, False);
+    }
+    return seen;
+}
+
+Window X11WindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+}
+
+TEST(MessageBoxPlacement, CentredOverTheWindowAndKeptOnTheScreen)
+{
+    const MessageBoxRect screen = {0, 0, 640, 480};
+    struct Case
+    {
+        MessageBoxRect window;
+        int boxWidth, boxHeight;
+        int x, y;
+    } cases[] = {
+        {{220, 180, 200, 120}, 100, 60, 270, 210},  // inside the window
+        {{220, 180, 200, 120}, 300, 150, 170, 165}, // larger than the window, still on the screen
+        {{500, 400, 200, 120}, 300, 100, 340, 380}, // past the right and bottom edges
+        {{-50, -20, 200, 120}, 300, 100, 0, 0},     // past the left and top edges
+        {{0, 0, 640, 480}, 900, 600, 0, 0},         // larger than the screen: its top left corner on it
+        {{1000, 100, 200, 120}, 100, 60, 540, 130}, // a window off the screen: the box comes back
+    };
+    for (const Case& c : cases)
+    {
+        const MessageBoxRect placed = PlaceMessageBox(c.window, c.boxWidth, c.boxHeight, screen);
+        EXPECT_EQ(c.x, placed.x) << c.window.x << "," << c.window.y << " box " << c.boxWidth;
+        EXPECT_EQ(c.y, placed.y) << c.window.x << "," << c.window.y << " box " << c.boxWidth;
+        EXPECT_EQ(c.boxWidth, placed.width);
+    }
+    // A screen that does not start at 0 (a second monitor).
+    const MessageBoxRect right = {640, 0, 800, 600};
+    const MessageBoxRect placed = PlaceMessageBox({600, 10, 100, 100}, 200, 50, right);
+    EXPECT_EQ(640, placed.x);
+    EXPECT_EQ(35, placed.y);
+}
+
+// The box as X shows it: over the player's window wherever that stands,
+// and on the screen, whatever the box's size.
+TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    const std::string longLine = "Your best scores, statistics and achievements will be deleted for good.";
+    struct Case
+    {
+        int x, y;
+        const char* message;
+    } cases[] = {
+        {220, 180, "A short notice."}, {220, 180, longLine.c_str()}, {440, 360, longLine.c_str()}, {0, 0, longLine.c_str()}};
+    for (const Case& c : cases)
+    {
+        SDL_SetWindowPosition(window, c.x, c.y);
+        SDL_PumpEvents();
+        MessageBoxRect windowRect = {c.x, c.y, 200, 120};
+        auto expected = [&](const MessageBoxRect& box) {
+            const MessageBoxRect placed = PlaceMessageBox(windowRect, box.width, box.height, {0, 0, 640, 480});
+            return placed.x == box.x && placed.y == box.y;
+        };
+        SeenBox seen;
+        Display* watching = XOpenDisplay(nullptr);
+        std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, expected); });
+        const int pressed = ShowMessageBox("Reset progress?", c.message, {"Keep", "Reset"}, 0);
+        watcher.join();
+        if (watching)
+            XCloseDisplay(watching);
+        ASSERT_TRUE(seen.found) << "no box was seen for the window at " << c.x << "," << c.y;
+        EXPECT_EQ("Reset progress?", seen.title);
+        EXPECT_EQ(0, pressed) << "closing the box keeps everything";
+        const MessageBoxRect& box = seen.rect;
+        EXPECT_TRUE(expected(box)) << "window at " << c.x << "," << c.y << ": box " << box.width << "x" << box.height
+                                   << " at " << box.x << "," << box.y;
+        EXPECT_GE(box.x, 0);
+        EXPECT_GE(box.y, 0);
+        EXPECT_LE(box.x + box.width, 640);
+        EXPECT_LE(box.y + box.height, 480);
+        if (c.x == 220) // room all round: centred over the window
+        {
+            EXPECT_LE(std::abs(box.x + box.width / 2 - 320), 1);
+            EXPECT_LE(std::abs(box.y + box.height / 2 - 240), 1);
+        }
+    }
+    XSetErrorHandler(previous);
+    DestroyGLContext();
+}
+
+// Without a desktop opener installed a web address has nowhere to go: the
+// player is told over the window and the log says so, rather than the click
+// doing nothing.
+TEST(WindowContextTest, OpeningAnAddressWithoutADesktopOpenerSaysSo)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    const Window game = X11WindowOf(GetContextWindow());
+    ASSERT_NE(game, 0u);
+    char emptyFolder[] = "/tmp/vexel-no-opener-XXXXXX";
+    ASSERT_NE(mkdtemp(emptyFolder), nullptr);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", emptyFolder, 1);
+    EXPECT_FALSE(IsProgramOnPath(kDesktopURLOpener));
+    FILE* console = tmpfile();
+    ASSERT_NE(console, nullptr);
+    SetLogConsoleStreams(console, console);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    SeenBox seen;
+    Display* watching = XOpenDisplay(nullptr);
+    std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, [](const MessageBoxRect&) { return true; }); });
+    OpenURLWithSystem("https://vexel.invalid/help");
+    watcher.join();
+    if (watching)
+        XCloseDisplay(watching);
+    XSetErrorHandler(previous);
+    SetLogConsoleStreams(nullptr, nullptr);
+    setenv("PATH", savedPath.c_str(), 1);
+    rmdir(emptyFolder);
+    DestroyGLContext();
+
+    std::string text;
+    rewind(console);
+    char line[512];
+    while (fgets(line, sizeof line, console) != nullptr)
+        text += line;
+    fclose(console);
+    EXPECT_TRUE(seen.found) << "no notice over the window";
+    EXPECT_EQ("Cannot open the page", seen.title);
+    EXPECT_NE(text.find("OpenURL: no desktop program to open web addresses is installed (xdg-open): "
+                        "https://vexel.invalid/help was not opened"),
+              std::string::npos)
+        << text;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -230,4 +231,43 @@ TEST(LogAssert, ErrorsGoToTheErrorStreamWhenOneIsSet)
         EXPECT_EQ(std::string::npos, errorText.find(line)) << line;
         EXPECT_NE(std::string::npos, consoleText.find(line)) << line;
     }
+}
+
+// A brief terminal: each entry's message and trace, errors apart as ever,
+// no start-up detail and no code locations; the detail stream has the
+// whole text as the console would have had it. Off again, all as before.
+TEST(LogAssert, ABriefTerminalLeavesTheDetailToTheDetailStream)
+{
+    ConsoleCapture capture;
+    char* errorsBuf = nullptr;
+    size_t errorsLen = 0;
+    FILE* errors = open_memstream(&errorsBuf, &errorsLen);
+    char* detailBuf = nullptr;
+    size_t detailLen = 0;
+    FILE* detail = open_memstream(&detailBuf, &detailLen);
+    SetLogErrorStream(errors);
+    SetLogTerminalBrief(true, detail);
+    PrintConsoleMessage("Renderer: soft\n");
+    PrintConsoleDetail("Mono path[%d] = '%s'\n", 0, "/data/Managed");
+    LogStringWithLocation("a message", 0, "Script.cs", 12, kLog, 0, 0);
+    PrintLogEntry("an exception", "at Script.Run ()\n", "", 0, "Script.cs", 30, kScriptingException);
+    SetLogTerminalBrief(false, nullptr);
+    PrintConsoleDetail("shown again\n");
+    LogStringWithLocation("located again", 0, "Other.cpp", 7, kLog, 0, 0);
+    SetLogErrorStream(nullptr);
+    fflush(errors);
+    fflush(detail);
+    const std::string errorText(errorsBuf, errorsLen);
+    const std::string detailText(detailBuf, detailLen);
+    fclose(errors);
+    fclose(detail);
+    free(errorsBuf);
+    free(detailBuf);
+    const std::string consoleText = capture.Open() + capture.Closed();
+
+    EXPECT_EQ("Renderer: soft\na message\nshown again\nlocated again\n \n(Filename: Other.cpp Line: 7)\n\n", consoleText);
+    EXPECT_EQ("an exception\nat Script.Run ()\n", errorText);
+    EXPECT_EQ("Renderer: soft\nMono path[0] = '/data/Managed'\na message\n \n(Filename: Script.cs Line: 12)\n\n"
+              "an exception\nat Script.Run ()\n \n(Filename: Script.cs Line: 30)\n\n",
+              detailText);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -156,7 +157,7 @@ void DetectGraphicsCaps(GraphicsCaps& caps)
     PrintConsoleMessage("Vendor:   %s\n", caps.vendorString.c_str());
     PrintConsoleMessage("Version:  %s\n", caps.driverVersionString.c_str());
     if (extensions)
-        PrintConsoleMessage("%s\n", reinterpret_cast<const char*>(extensions));
+        PrintConsoleDetail("%s\n", reinterpret_cast<const char*>(extensions));
     else
         PrintConsoleMessage("glGetString(GL_EXTENSIONS) - failure\n");
 

@@ -263,6 +263,49 @@ TEST_F(NativePlugins, GameServiceScoresSurviveInTheStore)
     EXPECT_EQ((std::vector<std::string>{"retrieveScoresDidFail(The players of the scores could not be loaded)"}), Answers());
 }
 
+// A reset of the player's progress leaves no best score of theirs in any
+// category, on the leaderboard or in the file; another player's scores,
+// the categories' titles and the store's other contents stay.
+TEST_F(NativePlugins, AResetForgetsThePlayersScoresAndAchievements)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    fs::create_directories(m_Folder + "/store");
+    std::ofstream(path) << R"({"version":1,"scores":[{"category":"runs","playerId":"other","alias":"Other","value":7,"date":5.0}]})";
+    ResetGameService();
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(40, "runs");
+    _gameServiceReportScore(12, "car");
+    _gameServiceReportAchievement("first", 100.0f);
+    gAnswers.clear();
+
+    _gameServiceResetAchievements();
+    EXPECT_EQ((std::vector<std::string>{"resetAchievementsDidFinish()"}), Answers());
+    // The same in this process and in the next one, read from the file.
+    for (int process = 0; process < 2; ++process)
+    {
+        SCOPED_TRACE(process == 0 ? "after the reset" : "read again from the file");
+        _gameServiceRetrieveScoresForPlayerId(("local:" + GetLocalPlayerAlias()).c_str());
+        _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
+        _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "car");
+        _gameServiceGetAchievements();
+        _gameServiceLoadLeaderboardCategoryTitles();
+        const std::vector<std::string> answers = Answers();
+        ASSERT_EQ(5u, answers.size());
+        EXPECT_EQ("retrieveScoresForPlayerIdDidLoad([])", answers[0]);
+        EXPECT_NE(std::string::npos, answers[1].find("\"playerId\":\"other\"")) << answers[1];
+        EXPECT_EQ(std::string::npos, answers[1].find("\"value\":40")) << answers[1];
+        EXPECT_EQ("retrieveScoresDidLoad([])", answers[2]);
+        EXPECT_EQ("achievementsDidLoad([])", answers[3]);
+        EXPECT_EQ("categoriesDidLoad({\"car\":\"car\",\"runs\":\"runs\"})", answers[4]);
+        ResetGameService();
+        _gameServiceAuthenticateLocalPlayer();
+        gAnswers.clear();
+    }
+    const json stored = json::parse(ReadFile(path));
+    ASSERT_EQ(1u, stored["scores"].size());
+    EXPECT_EQ("other", stored["scores"][0]["playerId"]);
+}
+
 TEST_F(NativePlugins, ADamagedStoreIsSetAside)
 {
     const std::string path = m_Folder + "/store/game-service.json";
