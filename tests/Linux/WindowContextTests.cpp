@@ -429,6 +429,10 @@ TEST(WindowContextTest, ADisplayNobodyServesIsRefusedWithTheReasons)
     EXPECT_EQ(why.rfind("no display server answers at DISPLAY=" + name + " (", 0), 0u) << why;
     EXPECT_NE(why.find("its socket: " + std::string(std::strerror(ENOENT)) + ")"), std::string::npos) << why;
     unsetenv("DISPLAY");
+}
+
+namespace
+{
 int IgnoreXErrors(Display*, XErrorEvent*)
 {
     return 0;
