@@ -31,9 +31,11 @@ mkdir -p "$XDG_DATA_HOME"
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch" -ardelay 30000
 
-# 300 frames at the window's 30 per second leave ten seconds or more for
-# the input below, which takes about four.
-frames=300
+# 600 frames at the window's 30 per second leave twenty seconds or more
+# for the input below, which takes about four on an idle machine; on a
+# loaded one the drag alone may take several tries (300 frames ran out
+# before the arrow keys with the whole suite and a build running).
+frames=600
 VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --data "$scratch/data" \
   --fixed-step 0.02 --frames $frames --record-input "$scratch/recorded.txt" >"$scratch/live.out" 2>&1 &
 player_pid=$!
