@@ -17,9 +17,10 @@ public class PauseScreen : GameScreen
         // A level without the title (older or damaged data) pauses without it.
         if (titleText != null)
             titleText.Text = texts.Get(GameConstants.PauseTitleKey).ToUpper();
-        resumeButton.Text = texts.Get(GameConstants.ResumeKey);
-        restartButton.Text = texts.Get(GameConstants.RestartKey);
-        quitButton.Text = texts.Get(GameConstants.QuitKey);
+        // Buttons read in capitals, as on every other screen.
+        resumeButton.Text = texts.Get(GameConstants.ResumeKey).ToUpper();
+        restartButton.Text = texts.Get(GameConstants.RestartKey).ToUpper();
+        quitButton.Text = texts.Get(GameConstants.QuitKey).ToUpper();
         WireButton(resumeButton.transform, GameConstants.ResumeMethod);
         WireButton(restartButton.transform, GameConstants.RestartMethod);
         WireButton(quitButton.transform, GameConstants.QuitToMenuMethod);

@@ -231,6 +231,7 @@ public class ScreenChecks : SceneCheck
         Check(shown[2] - shown[1] >= 0.075f && shown[2] - shown[1] < 0.075f + 2f / 60, "quit 0.075 s after restart");
         Check(entered - shown[0] >= 0.25f && entered - shown[0] < 0.25f + 3f / 60, "entered 0.25 s after the fade began (" + (entered - shown[0]) + ")");
         CheckEqual("PAUSED", pause.titleText.Text, "the pause screen shows its title");
+        CheckEqual("RESUME", pause.resumeButton.Text, "the pause screen's buttons read in capitals");
         pause.Resume();
         yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
 
