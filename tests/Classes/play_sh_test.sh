@@ -9,6 +9,9 @@ set -uo pipefail
 play=$1 scratch=$2
 fail() { echo "FAILED: $*"; exit 1; }
 rm -rf "$scratch" && mkdir -p "$scratch/tree/tools" "$scratch/tree/build/default" "$scratch/bin"
+# Stand-ins only, but should anything reach further it finds homes of the
+# test's own, never the user's.
+export XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home"
 cp "$play" "$scratch/tree/play.sh"
 printf '#!/bin/sh\necho "stand-in: setup"\n' >"$scratch/tree/tools/setup.sh"
 printf '#!/bin/sh\necho "stand-in: player $*"\n' >"$scratch/tree/build/default/vexel-player"
