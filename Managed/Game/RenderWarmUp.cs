@@ -9,7 +9,10 @@ using VexelEngine;
 // draws them: the software renderer builds the code for a draw state (the
 // material, and the vertex data a renderer gives it) the first time it draws
 // it, which would otherwise stall the frames of the first countdown's end,
-// the first scrape, the first crash and the first results.
+// the first scrape, the first crash and the first results. An object's
+// scale is part of that state (a lit mesh scaled evenly or unevenly has its
+// normals rescaled or renormalised, each its own code), so every mesh and
+// material is drawn at each kind of scale.
 public class RenderWarmUp : MonoBehaviour
 {
     public Camera view;
@@ -34,14 +37,7 @@ public class RenderWarmUp : MonoBehaviour
         int effectCount = effects != null ? effects.Length : 0;
         List<GameObject> made = new List<GameObject>();
         for (int i = 0; i < materials.Length; i++)
-        {
-            GameObject g = Place(i);
-            MeshFilter filter = (MeshFilter)g.AddComponent(typeof(MeshFilter));
-            filter.sharedMesh = mesh;
-            MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
-            r.sharedMaterial = materials[i];
-            made.Add(g);
-        }
+            Draw(mesh, materials[i], made);
         for (int i = 0; i < effectCount; i++)
         {
             if (effects[i] == null)
@@ -69,12 +65,7 @@ public class RenderWarmUp : MonoBehaviour
                     Renderer looks = source.renderer;
                     if (looks == null || source.sharedMesh == null)
                         continue;
-                    GameObject g = Place(made.Count);
-                    MeshFilter filter = (MeshFilter)g.AddComponent(typeof(MeshFilter));
-                    filter.sharedMesh = source.sharedMesh;
-                    MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
-                    r.sharedMaterial = looks.sharedMaterial;
-                    made.Add(g);
+                    Draw(source.sharedMesh, looks.sharedMaterial, made);
                 }
             }
         }
@@ -84,6 +75,23 @@ public class RenderWarmUp : MonoBehaviour
         {
             if (g != null)
                 Destroy(g);
+        }
+    }
+
+    // Unscaled, scaled evenly, scaled unevenly.
+    static readonly Vector3[] Scales = { Vector3.one, new Vector3(0.5f, 0.5f, 0.5f), new Vector3(0.5f, 1f, 0.75f) };
+
+    void Draw(Mesh shape, Material material, List<GameObject> made)
+    {
+        foreach (Vector3 scale in Scales)
+        {
+            GameObject g = Place(made.Count);
+            g.transform.localScale = scale;
+            MeshFilter filter = (MeshFilter)g.AddComponent(typeof(MeshFilter));
+            filter.sharedMesh = shape;
+            MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
+            r.sharedMaterial = material;
+            made.Add(g);
         }
     }
 
