@@ -447,6 +447,7 @@ public static class GameConstants
     public const string WallpaperSaveLog = "saving a wallpaper";
     public const string WallpaperWrittenLog = "wallpaper written to ";
     public const string WallpaperMissingLog = "no wallpaper resource ";
+    public const string PageTextMissingLog = "the page's text is missing from the data, the page shows without it: ";
     public const string WallpaperWriteFailedLog = "could not write the wallpaper ";
     // Menu lists: the entry class, the back entry, the text page's keys,
     // handlers and the placeholder the first published text fills.

@@ -130,7 +130,10 @@ public class TextPageScreen : ListScreen
         backEntry = AddBackEntry();
         panel.SetExtent(cursor - ExtentInset);
 
-        pageBody.Text = ExpandPage(pageText.text);
+        // A damaged data file can lose the text asset; the page still opens.
+        if (pageText == null)
+            Debug.LogError(GameConstants.PageTextMissingLog + gameObject.name);
+        pageBody.Text = pageText != null ? ExpandPage(pageText.text) : "";
         float h = pageBody.TopLeft.y - pageBody.BottomRight.y;
         SetScrollRange(scroller, h);
 

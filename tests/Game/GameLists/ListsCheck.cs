@@ -11,6 +11,28 @@ public class ListsCheck : SceneCheck
     public Material fontMaterial;
     public TextAsset page;
 
+    TextPageScreen Page(string name, TextAsset text, ListEntry entryPrefab, Transform spacerPrefab)
+    {
+        GameObject pageObject = new GameObject(name);
+        SpriteText body = Text("Body", pageObject.transform);
+        DragScroller scroller = (DragScroller)pageObject.AddComponent(typeof(DragScroller));
+        scroller.content = body.transform;
+        StateButton link1 = (StateButton)new GameObject("Link1").AddComponent(typeof(StateButton));
+        link1.textObject = Text("Caption", link1.transform);
+        StateButton link2 = (StateButton)new GameObject("Link2").AddComponent(typeof(StateButton));
+        link2.textObject = Text("Caption", link2.transform);
+        TextPageScreen screen = (TextPageScreen)pageObject.AddComponent(typeof(TextPageScreen));
+        screen.panel = Panel(name + " panel");
+        screen.entryPrefab = entryPrefab.transform;
+        screen.spacerPrefab = spacerPrefab;
+        screen.linkButton1 = link1;
+        screen.linkButton2 = link2;
+        screen.pageText = text;
+        screen.pageBody = body;
+        screen.scroller = scroller;
+        return screen;
+    }
+
     SpriteText Text(string name, Transform parent)
     {
         GameObject go = new GameObject(name);
@@ -151,25 +173,19 @@ public class ListsCheck : SceneCheck
         // The text page, built from prefabs at its start.
         ListEntry entryPrefab = Entry("EntryPrefab", true);
         Transform spacerPrefab = new GameObject("SpacerPrefab").transform;
-        GameObject pageObject = new GameObject("Page");
-        ListPanel pagePanel = Panel("PagePanel");
-        SpriteText body = Text("Body", pageObject.transform);
-        DragScroller scroller = (DragScroller)pageObject.AddComponent(typeof(DragScroller));
-        scroller.content = body.transform;
-        StateButton link1 = (StateButton)new GameObject("Link1").AddComponent(typeof(StateButton));
-        link1.textObject = Text("Caption", link1.transform);
-        StateButton link2 = (StateButton)new GameObject("Link2").AddComponent(typeof(StateButton));
-        link2.textObject = Text("Caption", link2.transform);
-        TextPageScreen screen = (TextPageScreen)pageObject.AddComponent(typeof(TextPageScreen));
-        screen.panel = pagePanel;
-        screen.entryPrefab = entryPrefab.transform;
-        screen.spacerPrefab = spacerPrefab;
-        screen.linkButton1 = link1;
-        screen.linkButton2 = link2;
-        screen.pageText = page;
-        screen.pageBody = body;
-        screen.scroller = scroller;
+        TextPageScreen screen = Page("Page", page, entryPrefab, spacerPrefab);
+        ListPanel pagePanel = screen.panel;
+        SpriteText body = screen.pageBody;
+        DragScroller scroller = screen.scroller;
+        StateButton link1 = screen.linkButton1;
+        StateButton link2 = screen.linkButton2;
+        // A page whose text a damaged data file lost: said once, and the
+        // page is built without it.
+        ExpectLog(LogType.Error, GameConstants.PageTextMissingLog + "Lost page");
+        TextPageScreen lost = Page("Lost page", null, entryPrefab, spacerPrefab);
         yield return null;
+        CheckEqual("", lost.pageBody.Text, "a lost page text: an empty page");
+        Check(lost.backEntry != null && lost.linkButton1.Text == "Site", "and the rest of the page");
         CheckEqual("Hello driver, this is version 2.\nLine two ", body.Text, "the page expanded");
         List<Transform> placed = new List<Transform>();
         foreach (Transform t in pagePanel.transform)
