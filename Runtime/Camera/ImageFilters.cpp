@@ -72,6 +72,7 @@ void ImageFilters::RemoveImageFilter(const ImageFilter& filter)
 void ImageFilters::ResetWarning()
 {
     gImageFilterWarningGiven = false;
+    gBlitCopyMissingLogged = false;
 }
 
 RenderTexture* ImageFilters::GetTempRenderTexture(bool withDepth)

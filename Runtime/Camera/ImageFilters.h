@@ -52,7 +52,8 @@ public:
     static void DrawFullQuad(bool flipped);
     // The camera's pixel size, from the render buffer manager's pool.
     static RenderTexture* GetTempRenderTexture(bool withDepth);
-    // The warning about missing render textures is given again (tests).
+    // The warnings said once (missing render textures, a missing copy
+    // shader) are given again (tests).
     static void ResetWarning();
 
 private:

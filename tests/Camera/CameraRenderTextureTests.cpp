@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "tests/Support/RawTexturedQuad.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/Camera/RendererTestSupport.h"
@@ -28,6 +29,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The pooled temporary textures were made in the context that ends.
+        GetRenderBufferManager().Cleanup();
         StopHeadlessDevice(sDevice);
     }
     void SetUp() override

@@ -74,7 +74,14 @@ protected:
         sDevice = StartHeadlessDevice(kScreen, kScreen);
         ASSERT_NE(sDevice, nullptr);
     }
-    static void TearDownTestSuite() { StopHeadlessDevice(sDevice); }
+    static void TearDownTestSuite()
+    {
+        // The pooled temporary textures and the built-in textures were made
+        // in the context that ends.
+        GetRenderBufferManager().Cleanup();
+        CleanupBuiltinTextures();
+        StopHeadlessDevice(sDevice);
+    }
     void SetUp() override
     {
         sDevice->InvalidateState();
