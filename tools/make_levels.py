@@ -1086,6 +1086,11 @@ def tutorial_level():
     c_id = c_mb(hint=R(hint), g1=R(g1), g2=R(g2), g3=R(g3))
 
     tut.mb(man_g, "GameScreenManager", screens=[R(pass_id), R(drv_id), R(a_id), R(b_id), R(c_id)])
+    # The pages' shapes drawn once as the level starts, at each kind of
+    # scale, behind the backdrop (15 units from the camera), so that no page
+    # stalls where its first shape shows (added last: the other ids stay).
+    tut.mb(cam["m_GameObject"]["ref"], "RenderWarmUp", view=R(cam["id"]), materials=[], frames=2, distance=25,
+           shapes=[R(a_t), R(b_t), R(c_t)])
     return tut
 
 

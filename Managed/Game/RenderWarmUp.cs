@@ -12,7 +12,8 @@ using VexelEngine;
 // the first scrape, the first crash and the first results. An object's
 // scale is part of that state (a lit mesh scaled evenly or unevenly has its
 // normals rescaled or renormalised, each its own code), so every mesh and
-// material is drawn at each kind of scale.
+// material is drawn at each kind of scale. The tutorial draws its pages'
+// shapes the same way, behind its backdrop.
 public class RenderWarmUp : MonoBehaviour
 {
     public Camera view;
@@ -26,8 +27,11 @@ public class RenderWarmUp : MonoBehaviour
     // prefab's colliders and scripts.
     public Transform[] shapes;
     public int frames = 2;
+    // How far in front of the view the copies stand: where a cover hides
+    // them (in front of the view, under the loading screen), or behind an
+    // opaque backdrop that the depth test hides them behind.
+    public float distance = 4f;
 
-    const float Distance = 4f;
     const string ObjectName = "Warm-up";
 
     IEnumerator Start()
@@ -46,7 +50,7 @@ public class RenderWarmUp : MonoBehaviour
             foreach (MonoBehaviour b in copy.GetComponentsInChildren(typeof(MonoBehaviour)))
                 b.enabled = false;
             copy.parent = view.transform;
-            copy.localPosition = new Vector3(0, 0, Distance + 0.01f * made.Count);
+            copy.localPosition = new Vector3(0, 0, distance + 0.01f * made.Count);
             foreach (ParticleEmitter e in copy.GetComponentsInChildren(typeof(ParticleEmitter)))
             {
                 e.emit = true;
@@ -60,7 +64,7 @@ public class RenderWarmUp : MonoBehaviour
             {
                 if (shape == null)
                     continue;
-                foreach (MeshFilter source in shape.GetComponentsInChildren(typeof(MeshFilter)))
+                foreach (MeshFilter source in shape.GetComponentsInChildren(typeof(MeshFilter), true))
                 {
                     Renderer looks = source.renderer;
                     if (looks == null || source.sharedMesh == null)
@@ -100,7 +104,7 @@ public class RenderWarmUp : MonoBehaviour
         GameObject g = new GameObject(ObjectName);
         g.layer = view.gameObject.layer;
         g.transform.parent = view.transform;
-        g.transform.localPosition = new Vector3(0, 0, Distance + 0.01f * i);
+        g.transform.localPosition = new Vector3(0, 0, distance + 0.01f * i);
         g.transform.localRotation = Quaternion.identity;
         return g;
     }

@@ -19,7 +19,8 @@ public class WarmUpChecks : SceneCheck
         shape.transform.position = new Vector3(0, -100, 0);
         Part(shape, mesh, Vector3.one);
         Part(shape, mesh, new Vector3(0.6f, 0.6f, 0.6f));
-        Part(shape, mesh, new Vector3(1f, 2f, 1f));
+        // Hidden until its page shows, as the tutorial's shapes are.
+        Part(shape, Quad(), new Vector3(1f, 2f, 1f)).active = false;
 
         GameObject viewObject = new GameObject("View");
         Camera view = (Camera)viewObject.AddComponent(typeof(Camera));
@@ -46,7 +47,7 @@ public class WarmUpChecks : SceneCheck
         foreach (Vector3 placed in new Vector3[] { Vector3.one, new Vector3(2f, 2f, 2f), new Vector3(1f, 3f, 1f) })
         {
             shape.transform.localScale = placed;
-            foreach (MeshRenderer r in shape.GetComponentsInChildren(typeof(MeshRenderer)))
+            foreach (MeshRenderer r in shape.GetComponentsInChildren(typeof(MeshRenderer), true))
                 Check(drawn.Contains(Key(r)), "a part drawn " + Kind(r.transform.lossyScale) + " placed at " + placed);
         }
         CheckEqual(0, CountChildren(viewObject.transform), "and then leaves nothing behind");
@@ -69,7 +70,7 @@ public class WarmUpChecks : SceneCheck
         return m;
     }
 
-    void Part(GameObject shape, Mesh mesh, Vector3 scale)
+    GameObject Part(GameObject shape, Mesh mesh, Vector3 scale)
     {
         GameObject g = new GameObject("Part");
         g.transform.parent = shape.transform;
@@ -79,6 +80,7 @@ public class WarmUpChecks : SceneCheck
         filter.sharedMesh = mesh;
         MeshRenderer r = (MeshRenderer)g.AddComponent(typeof(MeshRenderer));
         r.sharedMaterial = material;
+        return g;
     }
 
     static string Key(MeshRenderer r)
