@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 
 #include <vector>
 
@@ -232,7 +233,7 @@ void GarbageCollectSharedAssets(bool markManagedReferences)
     }
 
     const size_t now = GetInstanceIDMapSize();
-    PrintConsoleMessage("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", int(before - now), int(now));
+    PrintConsoleDetail("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", int(before - now), int(now));
     if (pm != nullptr)
         pm->CloseFileStreams();
     UnlockObjectCreation();

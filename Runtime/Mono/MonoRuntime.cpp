@@ -65,10 +65,11 @@ namespace
     {
         std::string path = imageName ? imageName : "";
         bool platform = IsPlatformAssemblyPath(path);
+        // Start-up detail, like the search path: the log file keeps it.
         if (platform)
-            PrintConsoleMessage("Platform assembly: %s (this message is harmless)\n", path.c_str());
+            PrintConsoleDetail("Platform assembly: %s (this message is harmless)\n", path.c_str());
         else
-            PrintConsoleMessage("Non platform assembly: %s (this message is harmless)\n", path.c_str());
+            PrintConsoleDetail("Non platform assembly: %s (this message is harmless)\n", path.c_str());
         return platform ? 1 : 0;
     }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogTerminal.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -373,7 +374,7 @@ void PersistentManager::CloseFileStreams()
         ClearPerFileTables(int32_t(i));
         ++closed;
     }
-    PrintConsoleMessage("Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n", closed, kept, 0);
+    PrintConsoleDetail("Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n", closed, kept, 0);
 }
 
 // ---------------------------------------------------------------------------
