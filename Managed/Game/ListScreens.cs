@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Globalization;
 using System.Text;
 using VexelEngine;
 
@@ -138,9 +139,9 @@ public class TextPageScreen : ListScreen
         SetScrollRange(scroller, h);
 
         WireButton(linkButton1, GameConstants.OpenLink1Method);
-        linkButton1.Text = texts.Get(GameConstants.Link1LabelKey);
+        linkButton1.Text = texts.Get(GameConstants.Link1LabelKey).ToUpper(CultureInfo.CurrentCulture);
         WireButton(linkButton2, GameConstants.OpenLink2Method);
-        linkButton2.Text = texts.Get(GameConstants.Link2LabelKey);
+        linkButton2.Text = texts.Get(GameConstants.Link2LabelKey).ToUpper(CultureInfo.CurrentCulture);
     }
 
     // A page h high scrolls from its top to where its last unit shows.

@@ -106,7 +106,9 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "2", 1);
     const std::string frameCount = std::to_string(frames);
     std::vector<const char*> args = {VEXEL_PLAYER, "--data", VEXEL_GAME_DATA, "--headless", "--size", "320x480", "--fixed-step",
-                                     "0.016666667", "--frames", frameCount.c_str(), "--input-script", input.c_str(), nullptr};
+                                     "0.016666667", "--frames", frameCount.c_str(), "--input-script", input.c_str(),
+                                     // The load counts are log detail, which the terminal leaves out.
+                                     "--log", "/dev/stdout", nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, VEXEL_PLAYER, &actions, nullptr, const_cast<char* const*>(args.data()), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Race after race: the game from its own data folder on fresh preferences
 # with the input of make_retry_input.py (the demo, a second race, RACES
-# races retried, a last race), headless. The player prints the loaded
-# objects at every level load; the count after the last race equals the
+# races retried, a last race), headless. The player logs the loaded
+# objects at every level load (in --log: the terminal leaves such detail
+# out); the count after the last race equals the
 # count after the second race (every race used to leave its world's meshes
 # and more behind; both races are left the same way, through the pause
 # screen), and the log holds no error and no exception.
@@ -15,7 +16,8 @@ python3 "$src/make_retry_input.py" "$src/demo.input" "$races" > "$scratch/retry.
   { echo "retry: the input script could not be made"; exit 1; }
 frames=$(tail -n 1 "$scratch/retry.input" | sed -n 's/^# frames \([0-9]*\)$/\1/p')
 XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_WIDTH=128 "$player" --data "$data" --headless \
-  --fixed-step 0.016666667 --frames "$frames" --input-script "$scratch/retry.input" > "$scratch/player.out" 2>&1
+  --fixed-step 0.016666667 --frames "$frames" --input-script "$scratch/retry.input" --log "$scratch/player.log" \
+  > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "retry: the player exited with $status"; fail=1; fi
 tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
@@ -24,7 +26,7 @@ tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
 # the second race (the way back to the menu counts none); the one after the
 # second race is the 6th, the one after the last race the last of
 # 5 + RACES + 2.
-counts=$(sed -n 's/.*Loaded Objects now: \([0-9]*\)\..*/\1/p' "$scratch/player.out" | tr '\n' ' ')
+counts=$(sed -n 's/.*Loaded Objects now: \([0-9]*\)\..*/\1/p' "$scratch/player.log" | tr '\n' ' ')
 set -- $counts
 want=$((5 + races + 2))
 if [ $# -ne $want ]; then

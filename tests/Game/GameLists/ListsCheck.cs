@@ -185,7 +185,7 @@ public class ListsCheck : SceneCheck
         TextPageScreen lost = Page("Lost page", null, entryPrefab, spacerPrefab);
         yield return null;
         CheckEqual("", lost.pageBody.Text, "a lost page text: an empty page");
-        Check(lost.backEntry != null && lost.linkButton1.Text == "Site", "and the rest of the page");
+        Check(lost.backEntry != null && lost.linkButton1.Text == "SITE", "and the rest of the page");
         CheckEqual("Hello driver, this is version 2.\nLine two ", body.Text, "the page expanded");
         List<Transform> placed = new List<Transform>();
         foreach (Transform t in pagePanel.transform)
@@ -212,8 +212,8 @@ public class ListsCheck : SceneCheck
         CheckEqual(-0.5f, scroller.maxY, "a body 0.5 high: range (0, -0.5)");
         Check(link1.invokeTarget == screen && link1.invokeMethod == GameConstants.OpenLink1Method, "link 1 wired");
         Check(link2.invokeMethod == GameConstants.OpenLink2Method, "link 2 wired");
-        CheckEqual("Site", link1.Text, "link 1's label");
-        CheckEqual("News", link2.Text, "link 2's label");
+        CheckEqual("SITE", link1.Text, "link 1's label, in capitals as every button's");
+        CheckEqual("NEWS", link2.Text, "link 2's label");
 
         // On the layout's own 640 x 960 screen kit positions stay as laid out.
         link2.screenPosition = new Vector3(60f, 90f, 5f);
