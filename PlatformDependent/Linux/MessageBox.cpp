@@ -179,6 +179,64 @@ namespace
     };
 }
 
+namespace
+{
+    // The X button of an SDL one (SDL counts the wheel's four X buttons out).
+    unsigned X11ButtonOf(int sdlButton)
+    {
+        return sdlButton <= SDL_BUTTON_RIGHT ? unsigned(sdlButton) : unsigned(sdlButton + 3);
+    }
+
+    // The game's buttons act on press, so a box they ask for opens while
+    // the mouse button is still held, and the box takes its release: the
+    // game would never see that touch end, and SDL, still counting the
+    // button held, would drop the next press (the first click after the
+    // box did nothing). Each button SDL counts held that the pointer no
+    // longer holds is released in the window, where the press was.
+    void ReleaseButtonsTheBoxTook(SDL_Window* window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return;
+        // A release that reached the window after all is counted first.
+        SDL_PumpEvents();
+        const Uint32 counted = SDL_GetMouseState(nullptr, nullptr);
+        if (counted == 0)
+            return;
+        Display* display = info.info.x11.display;
+        const Window game = info.info.x11.window;
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned held = 0;
+        if (!XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &held))
+            return;
+        for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button)
+        {
+            const unsigned xButton = X11ButtonOf(button);
+            const unsigned mask = xButton <= 5 ? (Button1Mask << (xButton - 1)) : 0;
+            if ((counted & SDL_BUTTON(button)) == 0 || (mask != 0 && (held & mask) != 0))
+                continue;
+            XEvent release = {};
+            release.xbutton.type = ButtonRelease;
+            release.xbutton.display = display;
+            release.xbutton.window = game;
+            release.xbutton.root = root;
+            release.xbutton.time = CurrentTime;
+            release.xbutton.x = x;
+            release.xbutton.y = y;
+            release.xbutton.x_root = rootX;
+            release.xbutton.y_root = rootY;
+            release.xbutton.state = held | mask;
+            release.xbutton.button = xButton;
+            release.xbutton.same_screen = True;
+            XSendEvent(display, game, False, ButtonReleaseMask, &release);
+        }
+        XSync(display, False);
+        SDL_PumpEvents();
+    }
+}
+
 int ShowMessageBox(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                    int cancelIndex)
 {
@@ -213,6 +271,7 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
         X11BoxPlacer placer(box.window);
         shown = SDL_ShowMessageBox(&box, &pressed);
     }
+    ReleaseButtonsTheBoxTook(box.window);
     if (shown != 0)
     {
         ErrorString(std::string("message box could not be shown: ") + SDL_GetError());

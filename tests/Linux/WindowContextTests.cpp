@@ -618,6 +618,82 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
     DestroyGLContext();
 }
 
+// The mouse buttons the window gets, counted: presses and releases.
+struct ButtonCount
+{
+    int down = 0, up = 0;
+};
+
+ButtonCount CountButtons(int milliseconds)
+{
+    ButtonCount count;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+        {
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                ++count.down;
+            else if (event.type == SDL_MOUSEBUTTONUP)
+                ++count.up;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return count;
+}
+
+// The game's buttons act on press: the box one asks for opens under the
+// held button and takes its release. Once the box is answered the press
+// ends in the window, and the next click reaches it whole (its press was
+// dropped: the first click after a box did nothing).
+TEST(WindowContextTest, APressThatOpensABoxEndsAndTheNextClickArrivesWhole)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    SDL_SetWindowPosition(window, 220, 180);
+    CountButtons(200);
+    const std::string onTheWindow = "xdotool mousemove --window " + std::to_string(game) + " 100 60";
+    ASSERT_EQ(0, std::system((onTheWindow + " mousedown 1").c_str())) << "xdotool (tools/setup.sh installs it)";
+    const ButtonCount press = CountButtons(300);
+    ASSERT_EQ(1, press.down);
+    ASSERT_EQ(0, press.up);
+
+    XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
+    Display* watching = XOpenDisplay(nullptr);
+    bool released = false;
+    SeenBox seen;
+    std::thread watcher([&] {
+        // The button let go while the box is up, as a player lets go of it.
+        seen = WatchAndCloseBox(watching, game, [&](const MessageBoxRect&) {
+            if (!released)
+                released = std::system("xdotool mouseup 1") == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return released;
+        });
+    });
+    ShowMessageBox("Achievements", "One of four.", {"OK"}, 0);
+    watcher.join();
+    if (watching)
+        XCloseDisplay(watching);
+    XSetErrorHandler(previous);
+    ASSERT_TRUE(seen.found);
+    ASSERT_TRUE(released);
+    const ButtonCount after = CountButtons(300);
+    EXPECT_EQ(0, after.down);
+    EXPECT_EQ(1, after.up) << "the press that opened the box ends";
+
+    ASSERT_EQ(0, std::system((onTheWindow + " click 1").c_str()));
+    const ButtonCount click = CountButtons(300);
+    EXPECT_EQ(1, click.down) << "the next click's press";
+    EXPECT_EQ(1, click.up);
+    DestroyGLContext();
+}
+
 // Without a desktop opener installed a web address has nowhere to go: the
 // player is told over the window and the log says so, rather than the click
 // doing nothing.
