@@ -108,14 +108,16 @@ namespace
         if (posix_spawn(&pid, VEXEL_PLAYER, nullptr, nullptr, argv.data(), envp.data()) != 0)
             return "";
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Only a guard against a hang: the sanitizer's player on a loaded
+        // machine (a build beside the suite) ran past 10 s.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (waitpid(pid, &status, WNOHANG) == 0)
         {
             if (std::chrono::steady_clock::now() > deadline)
             {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the player ran past 10 s";
+                ADD_FAILURE() << "the player ran past 90 s";
                 return "";
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
