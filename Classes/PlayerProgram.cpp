@@ -9,6 +9,7 @@
 #include "Classes/PlayerOutputs.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
+#include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/ExportGenerated/ScriptRandom.h"
@@ -328,7 +329,12 @@ namespace
     // An interrupt or a termination request ends the run as closing the
     // window does, at the next frame (start-up's loading finishes first).
     volatile sig_atomic_t gInterrupted = 0;
-    void OnInterrupt(int) { gInterrupted = 1; }
+    void OnInterrupt(int)
+    {
+        gInterrupted = 1;
+        // A box on show holds the loop until it ends.
+        EndMessageBoxForSignal();
+    }
 }
 
 int RunPlayerProgram(int argc, char** argv)

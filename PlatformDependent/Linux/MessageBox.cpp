@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 bool CanShowMessageBox()
 {
@@ -181,6 +184,85 @@ namespace
 
 namespace
 {
+    // SDL shows an X11 box from a process of its own, forked, and waits for
+    // it to end. That process inherits the game's SIGINT and SIGTERM
+    // handlers, which only take note, and the game waits without looking:
+    // a Ctrl-C or a kill left both running until the box was answered. The
+    // box's process therefore takes the default for both signals and tells
+    // its pid through this pipe as it starts, so that a signal to the game
+    // ends the box first (EndMessageBoxForSignal); after the signal no box
+    // opens (a script may ask for several in one frame).
+    int gBoxPidPipe[2] = {-1, -1};
+    std::atomic<pid_t> gBoxProcess{0};
+    std::atomic<bool> gGameEnding{false};
+    static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+    void BoxProcessAfterFork()
+    {
+        if (gBoxPidPipe[1] < 0)
+            return;
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        const pid_t self = getpid();
+        if (write(gBoxPidPipe[1], &self, sizeof self) != ssize_t(sizeof self))
+            _exit(1);
+    }
+
+    // For the length of one box: the pipe, and a thread that reads the pid.
+    class BoxProcessWatch
+    {
+    public:
+        BoxProcessWatch()
+        {
+            static std::once_flag once;
+            std::call_once(once, [] { pthread_atfork(nullptr, nullptr, BoxProcessAfterFork); });
+            int fds[2];
+            if (pipe2(fds, O_CLOEXEC) != 0)
+                return;
+            m_Read = fds[0];
+            gBoxPidPipe[1] = fds[1];
+            m_Reader = std::thread([this] {
+                pid_t pid = 0;
+                if (read(m_Read, &pid, sizeof pid) != ssize_t(sizeof pid) || pid <= 0)
+                    return;
+                gBoxProcess = pid;
+                // A signal that came before the pid did.
+                if (gGameEnding)
+                    kill(pid, SIGTERM);
+            });
+        }
+        ~BoxProcessWatch()
+        {
+            gBoxProcess = 0;
+            if (gBoxPidPipe[1] >= 0)
+            {
+                // The box's process has ended (SDL waited for it): with the
+                // last write end closed the reader sees the end of the pipe.
+                close(gBoxPidPipe[1]);
+                gBoxPidPipe[1] = -1;
+            }
+            if (m_Reader.joinable())
+                m_Reader.join();
+            if (m_Read >= 0)
+                close(m_Read);
+        }
+
+    private:
+        int m_Read = -1;
+        std::thread m_Reader;
+    };
+}
+
+void EndMessageBoxForSignal()
+{
+    gGameEnding = true;
+    const pid_t box = gBoxProcess.load();
+    if (box > 0)
+        kill(box, SIGTERM);
+}
+
+namespace
+{
     // The X button of an SDL one (SDL counts the wheel's four X buttons out).
     unsigned X11ButtonOf(int sdlButton)
     {
@@ -243,6 +325,8 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     if (!CanShowMessageBox() || buttons.empty())
         return -1;
     const int defaultIndex = cancelIndex >= 0 && cancelIndex < int(buttons.size()) ? cancelIndex : 0;
+    if (gGameEnding)
+        return defaultIndex;
     std::vector<SDL_MessageBoxButtonData> data(buttons.size());
     for (size_t i = 0; i < buttons.size(); ++i)
     {
@@ -268,10 +352,14 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     int pressed = -1;
     int shown = 0;
     {
+        BoxProcessWatch watch;
         X11BoxPlacer placer(box.window);
         shown = SDL_ShowMessageBox(&box, &pressed);
     }
     ReleaseButtonsTheBoxTook(box.window);
+    // Ended by a signal to the game: unanswered, as if closed.
+    if (shown != 0 && gGameEnding)
+        return defaultIndex;
     if (shown != 0)
     {
         ErrorString(std::string("message box could not be shown: ") + SDL_GetError());

@@ -12,6 +12,11 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
                    int cancelIndex);
 // Whether ShowMessageBox can show anything: a window is open.
 bool CanShowMessageBox();
+// Ends the box on show, unanswered (its caller gets cancelIndex), and every
+// later one before it opens: for the game's SIGINT and SIGTERM handlers,
+// which only take note while the game waits for a box. Safe in a signal
+// handler.
+void EndMessageBoxForSignal();
 
 struct MessageBoxRect
 {

@@ -7,8 +7,10 @@
 # were; the later boxes are notices. No key and no close may take the
 # choice that deletes or saves, so the scene passes: only a click does.
 # Each box stands centred over the game's window, inside the screen (as
-# xwininfo reads both).
-# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close]
+# xwininfo reads both). With "signal" the first box is answered by nothing:
+# the player gets SIGTERM while it shows, which must end the box and the run
+# through the shutdown (the box's process used to keep both waiting).
+# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close|signal]
 set -uo pipefail
 player=$1 data=$2 scratch=$3 answer=${4:-Escape}
 xvfb_pid="" player_pid=""
@@ -67,6 +69,24 @@ while kill -0 "$player_pid" 2>/dev/null; do
   main=$(grep '"Vexel"' <<<"$windows" | awk '{print $1}' | head -n 1)
   for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
     [ -n "$main" ] && check_placement "$window" "$main"
+    if [ "$answer" = signal ]; then
+      # The player itself, below the subshell and timeout.
+      pid=$player_pid
+      while [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$(readlink -f "$player")" ]; do
+        pid=$(pgrep -P "$pid" | head -n 1)
+      done
+      [ -n "$pid" ] || fail "the player's process was not found"
+      kill -TERM "$pid"
+      for _ in $(seq 600); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$player_pid" 2>/dev/null && fail "SIGTERM with a box on show: still running after 60 s: $(cat "$scratch/player.out")"
+      wait "$player_pid"; status=$?; player_pid=""
+      out=$(cat "$scratch/player.out")
+      [ $status -eq 0 ] || fail "SIGTERM with a box on show: exit status $status, expected 0: $out"
+      grep -qF -- "-> applicationWillTerminate()" <<<"$out" || fail "SIGTERM with a box on show: no shutdown: $out"
+      timeout 5 xwininfo -id "$window" >/dev/null 2>&1 && fail "SIGTERM with a box on show: the box stayed"
+      echo "question boxes: SIGTERM with a box on show ended the box and the run through the shutdown"
+      exit 0
+    fi
     timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
     sleep 0.2
     if [ "$answer" = close ]; then
