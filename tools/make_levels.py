@@ -466,8 +466,10 @@ def stat_row_prefab(name, z, marker_shown=True, half_width=2.8):
                                 characterSize=0.3, fontGridTexels=GRID_TEXELS[FONT2]))
     fol_g, fol_t = pre.go("Follower", parent=row_t)
     # The screens move a row's own children to their layer; the marker below
-    # them is on it from the start.
-    mark_g, mark_t = pre.go("Marker", parent=fol_t, scale=(0.25, 0.25, 0.05), layer=UI_LAYER, active=0)
+    # them is on it from the start. The follower stands just after the
+    # label's end: the marker (a sphere 0.25 across) stands its radius on,
+    # clear of the last letter.
+    mark_g, mark_t = pre.go("Marker", (0.125, 0, 0), parent=fol_t, scale=(0.25, 0.25, 0.05), layer=UI_LAYER, active=0)
     if marker_shown:
         pre.cube(mark_g, R(mats["Glow"]), sphere)
     pre.mb(row_g, "StatRowView", label=R(row_texts[0]), valueText=R(row_texts[1]), follower=R(fol_t),
