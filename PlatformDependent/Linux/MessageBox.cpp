@@ -222,8 +222,13 @@ namespace
             m_Read = fds[0];
             gBoxPidPipe[1] = fds[1];
             m_Reader = std::thread([this] {
+                // Until the pid comes or the box is over (another process
+                // forked meanwhile may hold the write end open).
+                pollfd ready = {m_Read, POLLIN, 0};
+                while (!m_Done && poll(&ready, 1, 50) == 0)
+                    ;
                 pid_t pid = 0;
-                if (read(m_Read, &pid, sizeof pid) != ssize_t(sizeof pid) || pid <= 0)
+                if (m_Done || read(m_Read, &pid, sizeof pid) != ssize_t(sizeof pid) || pid <= 0)
                     return;
                 gBoxProcess = pid;
                 // A signal that came before the pid did.
@@ -233,22 +238,21 @@ namespace
         }
         ~BoxProcessWatch()
         {
-            gBoxProcess = 0;
-            if (gBoxPidPipe[1] >= 0)
-            {
-                // The box's process has ended (SDL waited for it): with the
-                // last write end closed the reader sees the end of the pipe.
-                close(gBoxPidPipe[1]);
-                gBoxPidPipe[1] = -1;
-            }
+            m_Done = true;
             if (m_Reader.joinable())
                 m_Reader.join();
+            // SDL has waited for the box's process: its pid is no longer its.
+            gBoxProcess = 0;
+            if (gBoxPidPipe[1] >= 0)
+                close(gBoxPidPipe[1]);
+            gBoxPidPipe[1] = -1;
             if (m_Read >= 0)
                 close(m_Read);
         }
 
     private:
         int m_Read = -1;
+        std::atomic<bool> m_Done{false};
         std::thread m_Reader;
     };
 }
