@@ -779,6 +779,19 @@ bool WindowWasLost(std::string& why)
     return true;
 }
 
+namespace
+{
+    // A server that is there may fail one start (busy, a full queue of
+    // connections on a loaded machine): one more try after a pause.
+    bool InitVideoTryingTwice()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        SDL_Delay(250);
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+}
+
 bool FindWindowDisplay(std::string& why)
 {
     InstallDisplayLossHandlers();
@@ -786,7 +799,7 @@ bool FindWindowDisplay(std::string& why)
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != 0)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!InitVideoTryingTwice())
         {
             why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
             return false;
@@ -838,7 +851,9 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     if (sContext.kind != kGLContextNone)
         DestroyGLContext();
     InstallDisplayLossHandlers();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The display answered the player's search, but this is a connection
+    // of its own.
+    if (!InitVideoTryingTwice())
     {
         ErrorString(std::string("Window: cannot start SDL video: ") + SDL_GetError());
         return false;

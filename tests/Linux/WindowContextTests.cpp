@@ -413,6 +413,29 @@ TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
     EXPECT_GE(flaky.Connections(), 2);
 }
 
+// The same for a driver asked for by name and for the window's own start,
+// a connection of its own after the search (a sanitizer run on a loaded
+// machine once ended there: "cannot start SDL video: x11 not available").
+TEST(WindowContextTest, AWindowWhoseDisplayFailsOnceIsTriedAgain)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    {
+        FlakyDisplay flaky(display.Name());
+        ASSERT_FALSE(flaky.Name().empty());
+        setenv("DISPLAY", flaky.Name().c_str(), 1);
+        std::string why;
+        EXPECT_TRUE(FindWindowDisplay(why)) << "SDL_VIDEODRIVER=x11: " << why;
+        EXPECT_GE(flaky.Connections(), 2);
+    }
+    FlakyDisplay flaky(display.Name());
+    ASSERT_FALSE(flaky.Name().empty());
+    setenv("DISPLAY", flaky.Name().c_str(), 1);
+    EXPECT_TRUE(CreateWindowGLContext(64, 48, "Vexel"));
+    EXPECT_GE(flaky.Connections(), 2);
+    DestroyGLContext();
+}
+
 // With no server at all the answer says so, in SDL's words and the
 // system's.
 TEST(WindowContextTest, ADisplayNobodyServesIsRefusedWithTheReasons)
