@@ -398,36 +398,34 @@ private:
 }
 
 // A display server that is there may fail one start (the one-in-fifty
-// "no display server answers" while it ran): one more try opens it.
+// "no display server answers" while it ran): one more try opens it, in the
+// player's own search and with a driver asked for by name.
 TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
 {
     OwnDisplay display(true);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
-    FlakyDisplay flaky(display.Name());
-    ASSERT_FALSE(flaky.Name().empty());
-    setenv("DISPLAY", flaky.Name().c_str(), 1);
-    // The player's own search, not a driver asked for by name.
-    unsetenv("SDL_VIDEODRIVER");
-    std::string why;
-    EXPECT_TRUE(FindWindowDisplay(why)) << why;
-    EXPECT_GE(flaky.Connections(), 2);
-}
-
-// The same for a driver asked for by name and for the window's own start,
-// a connection of its own after the search (a sanitizer run on a loaded
-// machine once ended there: "cannot start SDL video: x11 not available").
-TEST(WindowContextTest, AWindowWhoseDisplayFailsOnceIsTriedAgain)
-{
-    OwnDisplay display(true);
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    for (const char* asked : {"", "x11"})
     {
         FlakyDisplay flaky(display.Name());
         ASSERT_FALSE(flaky.Name().empty());
         setenv("DISPLAY", flaky.Name().c_str(), 1);
+        if (*asked)
+            setenv("SDL_VIDEODRIVER", asked, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
         std::string why;
-        EXPECT_TRUE(FindWindowDisplay(why)) << "SDL_VIDEODRIVER=x11: " << why;
+        EXPECT_TRUE(FindWindowDisplay(why)) << "SDL_VIDEODRIVER=" << asked << ": " << why;
         EXPECT_GE(flaky.Connections(), 2);
     }
+}
+
+// The same for the window's own start, a connection of its own after the
+// search (a sanitizer run on a loaded machine once ended there: "cannot
+// start SDL video: x11 not available").
+TEST(WindowContextTest, AWindowWhoseDisplayFailsOnceIsTriedAgain)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
     FlakyDisplay flaky(display.Name());
     ASSERT_FALSE(flaky.Name().empty());
     setenv("DISPLAY", flaky.Name().c_str(), 1);
