@@ -36,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -335,384 +336,426 @@ namespace
         // A box on show holds the loop until it ends.
         EndMessageBoxForSignal();
     }
-}
 
-int RunPlayerProgram(int argc, char** argv)
-{
-    CLI::App app("Runs the game from a data folder.", "vexel-player");
-    std::string dataFolder;
-    bool headless = false;
-    int frames = 0;
-    int reportFrom = 0;
-    double fixedStep = 0.0;
-    std::string screenshot;
-    std::string size;
-    std::string logPath;
-    std::string inputScriptPath;
-    std::string recordPath;
-    std::string frameTimesPath;
-    std::vector<std::string> screenshotEvery;
-    int netServer = -1;
-    std::string netConnect;
-    app.add_option("--data", dataFolder, "data folder (default: Data beside the program)");
-    app.add_flag("--headless", headless, "render offscreen, without a display");
-    // Plain messages for the numbers: the library's own range check prints
-    // the largest double in full.
-    app.add_option("--frames", frames, "quit cleanly after N frames and print the frame times")
-        ->check(CLI::Validator(
-            [](std::string& value) {
+    // What the command line asked for, read and checked.
+    struct PlayerOptions
+    {
+        std::string dataFolder;
+        bool headless = false;
+        int frames = 0;
+        int reportFrom = 0;
+        double fixedStep = 0.0;
+        std::string screenshot;
+        std::string size;
+        std::string logPath;
+        std::string inputScriptPath;
+        std::string recordPath;
+        std::string frameTimesPath;
+        std::vector<std::string> screenshotEvery;
+        int netServer = -1;
+        std::string netConnect;
+        // --net-connect taken apart.
+        std::string netHost;
+        int netPort = 0;
+        // --size; 0 x 0 asks the data's player settings.
+        int width = 0;
+        int height = 0;
+
+        bool Networked() const { return netServer >= 0 || !netHost.empty(); }
+    };
+
+    // What a run holds from its outputs to its end; the members are torn
+    // down in the reverse order, the controller (and the engine) first.
+    struct PlayerSession
+    {
+        InputScript script;
+        OutputFile recording;
+        OutputFile log;
+        FrameClock clock;
+        SilentTiltSource silent;
+        KeyboardTiltSource keyboard;
+        ScriptedTiltSource scriptedTilt;
+        std::optional<InputRecorder> recorder;
+        std::optional<RecordingTiltSource> recordedTilt;
+        std::optional<AppController> controller;
+        uint32_t seed = 0;
+    };
+
+    // A stage either lets the run go on or ends it with a status.
+    using StageResult = std::optional<int>;
+    constexpr StageResult kGoOn = std::nullopt;
+
+    CLI::Validator CountAbove0(const char* what)
+    {
+        // Plain messages for the numbers: the library's own range check
+        // prints the largest double in full.
+        return CLI::Validator(
+            [what](std::string& value) {
                 char rest = 0;
                 int n = 0;
-                return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0 ? std::string()
-                                                                             : "takes a frame count above 0 (got \"" + value + "\")";
-            },
-            "N"));
-    app.add_option("--frame-report-from", reportFrom, "with --frames: also report the frame times from frame N on")
-        ->check(CLI::Validator(
-            [](std::string& value) {
-                char rest = 0;
-                int n = 0;
-                return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0 ? std::string()
-                                                                             : "takes a frame number above 0 (got \"" + value + "\")";
-            },
-            "N"));
-    app.add_option("--frame-times", frameTimesPath, "with --frames: write each frame's time and its present's to FILE");
-    app.add_option("--fixed-step", fixedStep, "advance the game clock by exactly SECONDS each frame")
-        ->check(CLI::Validator(
-            [](std::string& value) {
-                char rest = 0;
-                double s = 0.0;
-                return sscanf(value.c_str(), "%lf%c", &s, &rest) == 1 && std::isfinite(s) && s > 0.0
+                return sscanf(value.c_str(), "%d%c", &n, &rest) == 1 && n > 0
                            ? std::string()
-                           : "takes a number of seconds above 0 (got \"" + value + "\")";
+                           : std::string("takes a ") + what + " above 0 (got \"" + value + "\")";
             },
-            "SECONDS"));
-    app.set_version_flag("--version", "vexel-player " VEXEL_PLAYER_VERSION);
-    app.add_option("--screenshot", screenshot, "write the last frame to FILE.png");
-    app.add_option("--size", size, "window size in points, WxH (default: the data's player settings)");
-    app.add_option("--log", logPath, "copy everything printed to FILE");
-    app.add_option("--input-script", inputScriptPath, "feed the input events of FILE, each before the frame it names");
-    app.add_option("--record-input", recordPath, "write the window's input to FILE in the input-script form");
-    app.add_option("--screenshot-every", screenshotEvery, "write every N-th frame to DIR/frameNNNNN.png")
-        ->expected(2)
-        ->type_name("N DIR");
-    app.add_option("--net-server", netServer, "serve the loaded level to other players on 127.0.0.1:PORT (0: a free port, printed)")
-        ->check(CLI::Range(0, 65535));
-    app.add_option("--net-connect", netConnect, "join the game served at HOST:PORT")->type_name("HOST:PORT");
-    try
-    {
-        app.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& error)
-    {
-        const int code = app.exit(error);
-        return code == 0 ? 0 : 2;
+            "N");
     }
 
-    // Before anything is started, so that a signal during loading still
-    // ends the run through the shutdown (SDL keeps the handlers it finds).
-    signal(SIGINT, OnInterrupt);
-    signal(SIGTERM, OnInterrupt);
-
-    std::string netHost;
-    int netPort = 0;
-    if (!netConnect.empty())
+    // The command line, checked in full before anything starts.
+    StageResult ReadOptions(int argc, char** argv, PlayerOptions& o)
     {
-        const size_t colon = netConnect.rfind(':');
-        char rest = 0;
-        if (colon == std::string::npos || colon == 0 || sscanf(netConnect.c_str() + colon + 1, "%d%c", &netPort, &rest) != 1 ||
-            netPort <= 0 || netPort > 65535)
+        CLI::App app("Runs the game from a data folder.", "vexel-player");
+        app.add_option("--data", o.dataFolder, "data folder (default: Data beside the program)");
+        app.add_flag("--headless", o.headless, "render offscreen, without a display");
+        app.add_option("--frames", o.frames, "quit cleanly after N frames and print the frame times")->check(CountAbove0("frame count"));
+        app.add_option("--frame-report-from", o.reportFrom, "with --frames: also report the frame times from frame N on")
+            ->check(CountAbove0("frame number"));
+        app.add_option("--frame-times", o.frameTimesPath, "with --frames: write each frame's time and its present's to FILE");
+        app.add_option("--fixed-step", o.fixedStep, "advance the game clock by exactly SECONDS each frame")
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    char rest = 0;
+                    double s = 0.0;
+                    return sscanf(value.c_str(), "%lf%c", &s, &rest) == 1 && std::isfinite(s) && s > 0.0
+                               ? std::string()
+                               : "takes a number of seconds above 0 (got \"" + value + "\")";
+                },
+                "SECONDS"));
+        app.set_version_flag("--version", "vexel-player " VEXEL_PLAYER_VERSION);
+        app.add_option("--screenshot", o.screenshot, "write the last frame to FILE.png");
+        app.add_option("--size", o.size, "window size in points, WxH (default: the data's player settings)");
+        app.add_option("--log", o.logPath, "copy everything printed to FILE");
+        app.add_option("--input-script", o.inputScriptPath, "feed the input events of FILE, each before the frame it names");
+        app.add_option("--record-input", o.recordPath, "write the window's input to FILE in the input-script form");
+        app.add_option("--screenshot-every", o.screenshotEvery, "write every N-th frame to DIR/frameNNNNN.png")
+            ->expected(2)
+            ->type_name("N DIR");
+        app.add_option("--net-server", o.netServer, "serve the loaded level to other players on 127.0.0.1:PORT (0: a free port, printed)")
+            ->check(CLI::Range(0, 65535));
+        app.add_option("--net-connect", o.netConnect, "join the game served at HOST:PORT")->type_name("HOST:PORT");
+        try
         {
-            fprintf(stderr, "vexel-player: --net-connect takes HOST:PORT, for example 127.0.0.1:25000 (got \"%s\")\n", netConnect.c_str());
+            app.parse(argc, argv);
+        }
+        catch (const CLI::ParseError& error)
+        {
+            const int code = app.exit(error);
+            return code == 0 ? 0 : 2;
+        }
+
+        // Before anything is started, so that a signal during loading still
+        // ends the run through the shutdown (SDL keeps the handlers it finds).
+        signal(SIGINT, OnInterrupt);
+        signal(SIGTERM, OnInterrupt);
+
+        if (!o.netConnect.empty())
+        {
+            const size_t colon = o.netConnect.rfind(':');
+            char rest = 0;
+            if (colon == std::string::npos || colon == 0 ||
+                sscanf(o.netConnect.c_str() + colon + 1, "%d%c", &o.netPort, &rest) != 1 || o.netPort <= 0 || o.netPort > 65535)
+            {
+                fprintf(stderr, "vexel-player: --net-connect takes HOST:PORT, for example 127.0.0.1:25000 (got \"%s\")\n",
+                        o.netConnect.c_str());
+                return 2;
+            }
+            o.netHost = o.netConnect.substr(0, colon);
+        }
+        if (o.netServer >= 0 && !o.netConnect.empty())
+        {
+            fprintf(stderr, "vexel-player: --net-server and --net-connect cannot be used together\n");
             return 2;
         }
-        netHost = netConnect.substr(0, colon);
-    }
-    if (netServer >= 0 && !netConnect.empty())
-    {
-        fprintf(stderr, "vexel-player: --net-server and --net-connect cannot be used together\n");
-        return 2;
-    }
 
-    // Without --size the data's player settings choose (0 x 0 asks for them).
-    int width = 0, height = 0;
-    char extra = 0;
-    if (!size.empty() && (sscanf(size.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0 || width > 16384 ||
-        height > 16384))
-    {
-        fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", size.c_str());
-        return 2;
-    }
-    const char* kRunHeadless = "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n";
-    if (!headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-    {
-        fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n%s", kRunHeadless);
-        return 1;
-    }
-    // A display that names no server would leave the game running in no
-    // window at all.
-    std::string noDisplay;
-    if (!headless && !FindWindowDisplay(noDisplay))
-    {
-        fprintf(stderr, "vexel-player: %s.\n%s", noDisplay.c_str(), kRunHeadless);
-        return 1;
-    }
-
-    if (!screenshotEvery.empty())
-    {
-        char rest = 0;
-        if (sscanf(screenshotEvery[0].c_str(), "%d%c", &gRun.screenshotEvery, &rest) != 1 || gRun.screenshotEvery <= 0)
+        char extra = 0;
+        if (!o.size.empty() && (sscanf(o.size.c_str(), "%dx%d%c", &o.width, &o.height, &extra) != 2 || o.width <= 0 ||
+                                o.height <= 0 || o.width > 16384 || o.height > 16384))
         {
-            fprintf(stderr, "vexel-player: --screenshot-every takes a frame count above 0 and a folder (got \"%s\")\n",
-                    screenshotEvery[0].c_str());
+            fprintf(stderr, "vexel-player: --size takes WxH in points, for example 480x320 (got \"%s\")\n", o.size.c_str());
             return 2;
         }
-        std::error_code error;
-        gRun.screenshotFolder = Absolute(screenshotEvery[1]);
-        std::filesystem::create_directories(gRun.screenshotFolder, error);
-        if (error)
+        if (!o.screenshotEvery.empty())
         {
-            fprintf(stderr, "vexel-player: cannot make the screenshot folder %s: %s\n", gRun.screenshotFolder.c_str(),
-                    error.message().c_str());
-            return 2;
+            char rest = 0;
+            if (sscanf(o.screenshotEvery[0].c_str(), "%d%c", &gRun.screenshotEvery, &rest) != 1 || gRun.screenshotEvery <= 0)
+            {
+                fprintf(stderr, "vexel-player: --screenshot-every takes a frame count above 0 and a folder (got \"%s\")\n",
+                        o.screenshotEvery[0].c_str());
+                return 2;
+            }
         }
+        return kGoOn;
     }
-    // A script that does not parse stops start-up: nothing would replay as
-    // written.
-    InputScript script;
-    if (!inputScriptPath.empty())
+
+    // A window needs a display server that answers; without one the run
+    // ends here, saying how to run headless.
+    StageResult FindDisplay(const PlayerOptions& o)
     {
-        std::string error;
-        if (!script.Load(inputScriptPath, error))
+        if (o.headless)
+            return kGoOn;
+        const char* kRunHeadless = "Run it headless instead, for example: vexel-player --headless --frames 120 --screenshot out.png\n";
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         {
-            fprintf(stderr, "vexel-player: input script %s\n", error.c_str());
+            fprintf(stderr, "vexel-player: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n%s",
+                    kRunHeadless);
             return 1;
         }
-        gRun.script = &script;
-        // What the run writes would replace the script it replays (the
-        // recording, once the run has started): the same file under any
-        // name is refused.
-        const struct
+        // A display that names no server would leave the game running in no
+        // window at all.
+        std::string noDisplay;
+        if (!FindWindowDisplay(noDisplay))
         {
-            const char* option;
-            const std::string& path;
-        } outputs[] = {{"--record-input", recordPath}, {"--log", logPath}, {"--frame-times", frameTimesPath}, {"--screenshot", screenshot}};
-        for (const auto& output : outputs)
-        {
-            if (!output.path.empty() && SameFile(output.path, inputScriptPath))
-            {
-                fprintf(stderr, "vexel-player: %s %s would overwrite the input script %s (they are the same file)\n", output.option,
-                        output.path.c_str(), inputScriptPath.c_str());
-                return 2;
-            }
+            fprintf(stderr, "vexel-player: %s.\n%s", noDisplay.c_str(), kRunHeadless);
+            return 1;
         }
-    }
-    // The run's output files are known to be writable now, not after the
-    // last frame, and none is changed before every check has passed.
-    if (!screenshot.empty())
-    {
-        std::error_code error;
-        const std::filesystem::path folder = std::filesystem::path(Absolute(screenshot)).parent_path();
-        if (!std::filesystem::is_directory(folder, error))
-        {
-            fprintf(stderr, "vexel-player: cannot write the screenshot %s: there is no folder %s\n", screenshot.c_str(),
-                    folder.c_str());
-            return 2;
-        }
-    }
-    {
-        char firstPicture[32];
-        snprintf(firstPicture, sizeof firstPicture, "/frame%05d.png", gRun.screenshotEvery);
-        const struct
-        {
-            const std::string& path;
-            const char* what;
-        } outputs[] = {{recordPath, "the input recording "},
-                       {screenshot, "the screenshot "},
-                       {frameTimesPath, "the frame times to "},
-                       {logPath, "the log file "},
-                       {gRun.screenshotFolder.empty() ? gRun.screenshotFolder : gRun.screenshotFolder + firstPicture, "the screenshots to "}};
-        for (const auto& output : outputs)
-        {
-            if (output.path.empty())
-                continue;
-            const std::string reason = CheckOutputWritable(Absolute(output.path));
-            if (!reason.empty())
-            {
-                fprintf(stderr, "vexel-player: cannot write %s%s: %s\n", output.what, output.path.c_str(), reason.c_str());
-                return 2;
-            }
-        }
-    }
-    // Written beside the file it names until start-up has gone through: a
-    // run refused before then leaves an existing recording as it was.
-    OutputFile recording;
-    if (!recordPath.empty())
-    {
-        if (const int error = recording.Open(Absolute(recordPath)))
-        {
-            fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", recordPath.c_str(), std::strerror(error));
-            return 2;
-        }
-        const char* header = "# input recorded by vexel-player; replay with --input-script\n";
-        recording.Write(header, strlen(header));
-        gRun.recording = &recording;
+        return kGoOn;
     }
 
-    // Start-up makes the data folder the current directory: paths given
-    // relative to where the program was started are fixed first.
-    dataFolder = Absolute(dataFolder.empty() ? ExecutableFolder() + "/Data" : dataFolder);
-    const std::string bundleFolder = std::filesystem::path(dataFolder).parent_path().string();
-    if (!screenshot.empty())
-        gRun.screenshotPath = Absolute(screenshot);
-    if (!frameTimesPath.empty())
-        gRun.frameTimesPath = Absolute(frameTimesPath);
-    // The log holds a start-up that fails too: it is in place at once.
-    OutputFile log;
-    if (!logPath.empty())
+    // The input script and every output, checked before anything is
+    // changed; then the recording is begun beside its file and the log is
+    // put in place.
+    StageResult OpenOutputs(PlayerOptions& o, PlayerSession& s)
     {
-        if (const int error = log.Open(Absolute(logPath)))
+        if (!o.screenshotEvery.empty())
         {
-            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(error));
-            return 2;
+            std::error_code error;
+            gRun.screenshotFolder = Absolute(o.screenshotEvery[1]);
+            std::filesystem::create_directories(gRun.screenshotFolder, error);
+            if (error)
+            {
+                fprintf(stderr, "vexel-player: cannot make the screenshot folder %s: %s\n", gRun.screenshotFolder.c_str(),
+                        error.message().c_str());
+                return 2;
+            }
         }
-        log.Commit();
-        // Whole lines reach the file as they are written, so a crash keeps
-        // what came before it.
-        setvbuf(log.Stream(), nullptr, _IOLBF, 0);
-        gRun.log = &log;
+        // A script that does not parse stops start-up: nothing would replay
+        // as written.
+        if (!o.inputScriptPath.empty())
+        {
+            std::string error;
+            if (!s.script.Load(o.inputScriptPath, error))
+            {
+                fprintf(stderr, "vexel-player: input script %s\n", error.c_str());
+                return 1;
+            }
+            gRun.script = &s.script;
+            // What the run writes would replace the script it replays (the
+            // recording, once the run has started): the same file under any
+            // name is refused.
+            const struct
+            {
+                const char* option;
+                const std::string& path;
+            } outputs[] = {{"--record-input", o.recordPath}, {"--log", o.logPath}, {"--frame-times", o.frameTimesPath}, {"--screenshot", o.screenshot}};
+            for (const auto& output : outputs)
+            {
+                if (!output.path.empty() && SameFile(output.path, o.inputScriptPath))
+                {
+                    fprintf(stderr, "vexel-player: %s %s would overwrite the input script %s (they are the same file)\n", output.option,
+                            output.path.c_str(), o.inputScriptPath.c_str());
+                    return 2;
+                }
+            }
+        }
+        // The run's output files are known to be writable now, not after the
+        // last frame, and none is changed before every check has passed.
+        if (!o.screenshot.empty())
+        {
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::path(Absolute(o.screenshot)).parent_path();
+            if (!std::filesystem::is_directory(folder, error))
+            {
+                fprintf(stderr, "vexel-player: cannot write the screenshot %s: there is no folder %s\n", o.screenshot.c_str(),
+                        folder.c_str());
+                return 2;
+            }
+        }
+        {
+            char firstPicture[32];
+            snprintf(firstPicture, sizeof firstPicture, "/frame%05d.png", gRun.screenshotEvery);
+            const struct
+            {
+                const std::string& path;
+                const char* what;
+            } outputs[] = {{o.recordPath, "the input recording "},
+                           {o.screenshot, "the screenshot "},
+                           {o.frameTimesPath, "the frame times to "},
+                           {o.logPath, "the log file "},
+                           {gRun.screenshotFolder.empty() ? gRun.screenshotFolder : gRun.screenshotFolder + firstPicture,
+                            "the screenshots to "}};
+            for (const auto& output : outputs)
+            {
+                if (output.path.empty())
+                    continue;
+                const std::string reason = CheckOutputWritable(Absolute(output.path));
+                if (!reason.empty())
+                {
+                    fprintf(stderr, "vexel-player: cannot write %s%s: %s\n", output.what, output.path.c_str(), reason.c_str());
+                    return 2;
+                }
+            }
+        }
+        // Written beside the file it names until start-up has gone through: a
+        // run refused before then leaves an existing recording as it was.
+        if (!o.recordPath.empty())
+        {
+            if (const int error = s.recording.Open(Absolute(o.recordPath)))
+            {
+                fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", o.recordPath.c_str(),
+                        std::strerror(error));
+                return 2;
+            }
+            const char* header = "# input recorded by vexel-player; replay with --input-script\n";
+            s.recording.Write(header, strlen(header));
+            gRun.recording = &s.recording;
+        }
+
+        // Start-up makes the data folder the current directory: paths given
+        // relative to where the program was started are fixed first.
+        o.dataFolder = Absolute(o.dataFolder.empty() ? ExecutableFolder() + "/Data" : o.dataFolder);
+        if (!o.screenshot.empty())
+            gRun.screenshotPath = Absolute(o.screenshot);
+        if (!o.frameTimesPath.empty())
+            gRun.frameTimesPath = Absolute(o.frameTimesPath);
+        // The log holds a start-up that fails too: it is in place at once.
+        if (!o.logPath.empty())
+        {
+            if (const int error = s.log.Open(Absolute(o.logPath)))
+            {
+                fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", o.logPath.c_str(), std::strerror(error));
+                return 2;
+            }
+            s.log.Commit();
+            // Whole lines reach the file as they are written, so a crash
+            // keeps what came before it.
+            setvbuf(s.log.Stream(), nullptr, _IOLBF, 0);
+            gRun.log = &s.log;
+        }
+        // The trace stays on standard output; what went wrong goes to
+        // standard error. The terminal gets what a player reads (messages,
+        // without where in the code they come from, and no start-up
+        // detail); --log gets everything as it was printed, in full.
+        SetLogErrorStream(stderr);
+        SetLogTerminalBrief(true, gRun.log ? gRun.log->Stream() : nullptr);
+        SetHostLineSink(PrintToConsoleAndLog);
+        return kGoOn;
     }
+
     // The log is closed last, once nothing more can be written to it; a log
     // that lost lines makes the run fail like any other lost output.
-    const auto finish = [&](int status) {
+    int CloseLog(const PlayerOptions& o, PlayerSession& s, int status)
+    {
         if (gRun.log == nullptr)
             return status;
         SetLogTerminalBrief(true, nullptr);
         SetLogErrorStream(stderr);
         gRun.log = nullptr;
-        if (const int error = log.Close(true))
+        if (const int error = s.log.Close(true))
         {
-            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", logPath.c_str(), std::strerror(error));
+            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", o.logPath.c_str(), std::strerror(error));
             return status != 0 ? status : 1;
         }
         return status;
-    };
-    // The trace stays on standard output; what went wrong goes to standard
-    // error. The terminal gets what a player reads (messages, without where
-    // in the code they come from, and no start-up detail); --log gets
-    // everything as it was printed, in full.
-    SetLogErrorStream(stderr);
-    SetLogTerminalBrief(true, gRun.log ? gRun.log->Stream() : nullptr);
-    SetHostLineSink(PrintToConsoleAndLog);
-
-    gRun.frameLimit = frames;
-    gRun.reportFrom = reportFrom;
-    // A run repeats when its clock moves by given steps: --fixed-step's,
-    // else an input script's recorded ones; a recording in real time
-    // measures each frame's and keeps it.
-    FrameClock clock;
-    const bool scriptSteps = fixedStep <= 0.0 && gRun.script && gRun.script->HasSteps();
-    const bool recordedSteps = fixedStep <= 0.0 && !scriptSteps && !recordPath.empty();
-    if (fixedStep > 0.0 || scriptSteps || recordedSteps)
-    {
-        gRun.clock = &clock;
-        gRun.fixedStep = fixedStep;
-        clock.m_RealWaits = recordedSteps;
-        gRun.lastFrameEnd = SteadySeconds();
-        SetTimeSource(&clock);
-        // Background loads then end on the same frame every run.
-        GetPreloadManager().SetFramesWaitForLoading(true);
     }
-    // The scripts' generator is seeded from the clock at start, as it is
-    // from the calendar without a fixed step: the same numbers each run. A
-    // script's recorded seed replays the numbers of the run it recorded.
-    uint32_t seed = gRun.clock && !recordedSteps ? uint32_t(GetTimeSinceStartup()) : uint32_t(time(nullptr));
-    if (gRun.script && gRun.script->HasSeed())
-        seed = gRun.script->GetSeed();
-    if (fixedStep > 0.0 || gRun.recording || (gRun.script && gRun.script->HasSeed()))
-        GetScriptRandom().SetSeed(seed);
-    SetPlayerFrameObserver(OnFrameDone);
-    ScreenshotHooks shots;
-    shots.IsScreenshotPending = IsScreenshotPending;
-    shots.CaptureScreenshotNow = CaptureAtPresent;
-    SetScreenshotHooks(shots);
-    SetScreenshotSource(&kSurfaceScreenshots);
-    SetMainScreenRequest(width, height, headless);
-    SetPointerSpace(float(width), float(height));
 
-    // A script is the device: its tilt samples replace the keyboard's.
-    SilentTiltSource silent;
-    KeyboardTiltSource keyboard;
-    ScriptedTiltSource scriptedTilt;
-    gRun.scriptedTilt = &scriptedTilt;
-    TiltSource* tilt = headless ? static_cast<TiltSource*>(&silent) : static_cast<TiltSource*>(&keyboard);
-    if (gRun.script)
-        tilt = &scriptedTilt;
-    InputRecorder recorder(recording.Stream(), GetPlayerInput());
-    RecordingTiltSource recordedTilt(*tilt, recorder);
-    if (gRun.recording)
+    // The clocks, the scripts' seed, the frame and screenshot hooks, and
+    // the input the engine reads: the window's, a script's, and a recording
+    // of either.
+    void SetUpClockAndRecording(const PlayerOptions& o, PlayerSession& s)
     {
-        gRun.recorder = &recorder;
-        tilt = &recordedTilt;
-        recorder.Seed(seed);
+        gRun.frameLimit = o.frames;
+        gRun.reportFrom = o.reportFrom;
+        // A run repeats when its clock moves by given steps: --fixed-step's,
+        // else an input script's recorded ones; a recording in real time
+        // measures each frame's and keeps it.
+        const bool scriptSteps = o.fixedStep <= 0.0 && gRun.script && gRun.script->HasSteps();
+        const bool recordedSteps = o.fixedStep <= 0.0 && !scriptSteps && !o.recordPath.empty();
+        if (o.fixedStep > 0.0 || scriptSteps || recordedSteps)
+        {
+            gRun.clock = &s.clock;
+            gRun.fixedStep = o.fixedStep;
+            s.clock.m_RealWaits = recordedSteps;
+            gRun.lastFrameEnd = SteadySeconds();
+            SetTimeSource(&s.clock);
+            // Background loads then end on the same frame every run.
+            GetPreloadManager().SetFramesWaitForLoading(true);
+        }
+        // The scripts' generator is seeded from the clock at start, as it is
+        // from the calendar without a fixed step: the same numbers each run.
+        // A script's recorded seed replays the numbers of the run it
+        // recorded.
+        s.seed = gRun.clock && !recordedSteps ? uint32_t(GetTimeSinceStartup()) : uint32_t(time(nullptr));
+        if (gRun.script && gRun.script->HasSeed())
+            s.seed = gRun.script->GetSeed();
+        if (o.fixedStep > 0.0 || gRun.recording || (gRun.script && gRun.script->HasSeed()))
+            GetScriptRandom().SetSeed(s.seed);
+        SetPlayerFrameObserver(OnFrameDone);
+        ScreenshotHooks shots;
+        shots.IsScreenshotPending = IsScreenshotPending;
+        shots.CaptureScreenshotNow = CaptureAtPresent;
+        SetScreenshotHooks(shots);
+        SetScreenshotSource(&kSurfaceScreenshots);
+        SetMainScreenRequest(o.width, o.height, o.headless);
+        SetPointerSpace(float(o.width), float(o.height));
+
+        // A script is the device: its tilt samples replace the keyboard's.
+        gRun.scriptedTilt = &s.scriptedTilt;
+        TiltSource* tilt = o.headless ? static_cast<TiltSource*>(&s.silent) : static_cast<TiltSource*>(&s.keyboard);
+        if (gRun.script)
+            tilt = &s.scriptedTilt;
+        s.recorder.emplace(s.recording.Stream(), GetPlayerInput());
+        s.recordedTilt.emplace(*tilt, *s.recorder);
+        if (gRun.recording)
+        {
+            gRun.recorder = &*s.recorder;
+            tilt = &*s.recordedTilt;
+            s.recorder->Seed(s.seed);
+        }
+        GetHostStartupHooks().FeedInputBeforeFrame = FeedInputBeforeFrame;
+        // Native screens of the plug-ins pause the player as the host does.
+        SetPluginPauseFunction(SetPlayerPaused);
+        RegisterNativePluginFunctions();
+        s.controller.emplace(tilt);
     }
-    GetHostStartupHooks().FeedInputBeforeFrame = FeedInputBeforeFrame;
-    // Native screens of the plug-ins pause the player as the host does.
-    SetPluginPauseFunction(SetPlayerPaused);
-    RegisterNativePluginFunctions();
-    AppController controller(tilt);
-    const bool launched = controller.DidFinishLaunching(dataFolder, bundleFolder);
-    // The window's events go through the recorder once start-up installed
-    // the player's input.
-    if (gRun.recording)
-        SetHostInputSink(&recorder);
 
-    // From here every way out, an error or not, goes through the one
-    // shutdown at the end: returning with the engine's threads still
-    // running tears down what they use under them.
-    int status = 0;
-    bool ran = false;
-    const bool networked = netServer >= 0 || !netHost.empty();
-    // A connection request is answered later, while frames run: a refusal or
-    // no answer within the engine's time-out ends the run.
-    bool connecting = false;
-    if (!launched && !controller.HasQuit())
-        status = 1;
-    else if (networked && !controller.HasQuit())
+    // Serving or joining a networked game; a connection request is
+    // answered later, while frames run (`connecting` says so).
+    StageResult StartNetwork(const PlayerOptions& o, bool& connecting)
     {
+        connecting = false;
         NetworkManager* network = GetNetworkManagerPtr();
         if (network == nullptr)
         {
             PrintErrorToConsoleAndLog("vexel-player: the data folder has no network manager in its mainData");
-            status = 1;
+            return 1;
         }
-        else if (netServer >= 0)
+        if (o.netServer >= 0)
         {
-            if (!network->StartServer(UInt16(netServer), 32))
+            if (!network->StartServer(UInt16(o.netServer), 32))
             {
-                PrintErrorToConsoleAndLog("vexel-player: cannot serve on 127.0.0.1:" + std::to_string(netServer));
-                status = 1;
+                PrintErrorToConsoleAndLog("vexel-player: cannot serve on 127.0.0.1:" + std::to_string(o.netServer));
+                return 1;
             }
-            else
-                PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
+            PrintToConsoleAndLog(("vexel-player: serving on 127.0.0.1:" + std::to_string(network->GetOwnPort())).c_str());
+            return kGoOn;
         }
-        else if (const std::string unresolved = ResolveHostProblem(netHost); !unresolved.empty())
+        if (const std::string unresolved = ResolveHostProblem(o.netHost); !unresolved.empty())
         {
-            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect + ": " + unresolved);
-            status = 1;
+            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + o.netConnect + ": " + unresolved);
+            return 1;
         }
-        else if (network->ConnectToServer(netHost, UInt16(netPort), "") != 0)
+        if (network->ConnectToServer(o.netHost, UInt16(o.netPort), "") != 0)
         {
-            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect);
-            status = 1;
+            PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + o.netConnect);
+            return 1;
         }
-        else
-            connecting = true;
+        connecting = true;
+        return kGoOn;
     }
 
-    if (status == 0)
+    // The frames, one display tick each, until a quit; 0, or 1 when the
+    // window was lost or a connection was refused.
+    int RunFrames(const PlayerOptions& o, AppController& controller, bool connecting)
     {
-        ran = true;
         WindowEventSink events;
         events.WillResignActive = OnResign;
         events.DidBecomeActive = OnActive;
@@ -730,12 +773,11 @@ int RunPlayerProgram(int argc, char** argv)
                 break;
             }
             std::string lost;
-            if (!headless && WindowWasLost(lost))
+            if (!o.headless && WindowWasLost(lost))
             {
                 PrintErrorToConsoleAndLog("vexel-player: the window is gone (" + lost + "): the game shuts down");
-                status = 1;
                 OnTerminate(&controller);
-                break;
+                return 1;
             }
             if (connecting)
             {
@@ -744,88 +786,131 @@ int RunPlayerProgram(int argc, char** argv)
                     connecting = false;
                 else if (!network->GetConnectFailure().empty())
                 {
-                    PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + netConnect + ": " + network->GetConnectFailure());
-                    status = 1;
-                    break;
+                    PrintErrorToConsoleAndLog("vexel-player: cannot connect to " + o.netConnect + ": " + network->GetConnectFailure());
+                    return 1;
                 }
             }
-            if (!headless)
+            if (!o.headless)
                 PumpWindowEvents(events);
-            // Downloads take their events here, on the main thread, before the
-            // frame in which scripts see them.
+            // Downloads take their events here, on the main thread, before
+            // the frame in which scripts see them.
             PumpHttpConnections();
             if (controller.HasQuit() || !controller.Repaint())
                 break;
             // Other players run in real time: a networked run keeps to the
             // frame interval even headless (the fixed step's, when given).
-            if (!headless || networked)
+            if (!o.headless || o.Networked())
             {
-                const double interval = headless && fixedStep > 0.0 ? fixedStep : kFrameInterval;
+                const double interval = o.headless && o.fixedStep > 0.0 ? o.fixedStep : kFrameInterval;
                 const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const double wait = DisplayTimerWait(interval, 0.0, elapsed);
                 if (wait > 0.0)
                     Thread::Sleep(wait);
             }
         }
+        return 0;
     }
 
-    // The one way out.
-    controller.Shutdown();
-    if (ran && frames > 0)
-        PrintFrameReport();
-    // Each output that could not be written is said once, with its file
-    // and the system's reason, and fails the run.
-    bool outputsLost = false;
-    if (ran && !gRun.frameTimesPath.empty())
+    // The one way out, whatever ended the run: the shutdown, the reports,
+    // and every output closed and checked. `ran` says the frames began.
+    int EndRun(const PlayerOptions& o, PlayerSession& s, int status, bool ran)
     {
-        // A run that never got to its frames leaves the file as it was.
-        if (const int reason = WriteFrameTimes(gRun.frameTimesPath))
+        AppController& controller = *s.controller;
+        controller.Shutdown();
+        if (ran && o.frames > 0)
+            PrintFrameReport();
+        // Each output that could not be written is said once, with its file
+        // and the system's reason, and fails the run.
+        bool outputsLost = false;
+        if (ran && !gRun.frameTimesPath.empty())
         {
-            outputsLost = true;
-            PrintErrorToConsoleAndLog("vexel-player: cannot write the frame times to " + gRun.frameTimesPath + ": " + std::strerror(reason));
+            // A run that never got to its frames leaves the file as it was.
+            if (const int reason = WriteFrameTimes(gRun.frameTimesPath))
+            {
+                outputsLost = true;
+                PrintErrorToConsoleAndLog("vexel-player: cannot write the frame times to " + gRun.frameTimesPath + ": " +
+                                          std::strerror(reason));
+            }
         }
+        if (ran && gRun.script && gRun.script->RemainingCount() > 0)
+        {
+            char line[200];
+            snprintf(line, sizeof line,
+                     "vexel-player: input script: %zu events from frame %d on came after the last frame (%d) and were not fed",
+                     gRun.script->RemainingCount(), gRun.script->FirstRemainingFrame(), gRun.inputFrame);
+            PrintToConsoleAndLog(line);
+        }
+        if (gRun.recording)
+        {
+            // Not in place unless start-up went through: then it is removed.
+            int reason = s.recorder->GetWriteError();
+            const int closed = s.recording.Close(false);
+            if (reason == 0)
+                reason = closed;
+            gRun.recording = nullptr;
+            if (reason != 0 && gRun.inputFrame > 0)
+            {
+                outputsLost = true;
+                PrintErrorToConsoleAndLog("vexel-player: cannot write the input recording " + o.recordPath + ": " +
+                                          std::strerror(reason));
+            }
+        }
+        if (ran && gRun.screenshotEveryLost)
+            outputsLost = true;
+        gRun.recorder = nullptr;
+        gRun.script = nullptr;
+        GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
+        controller.Dealloc();
+        ShutdownHttpConnections();
+        SetTimeSource(nullptr);
+        if (status != 0)
+            return CloseLog(o, s, status);
+        // Last, once everything that could log has shut down: what a test
+        // run checks against the errors it expected.
+        if (o.frames > 0)
+        {
+            char line[96];
+            snprintf(line, sizeof line, "log: %d errors, %d exceptions", GetLogCount(kLogTypeError) + GetLogCount(kLogTypeAssert),
+                     GetLogCount(kLogTypeException));
+            PrintToConsoleAndLog(line);
+        }
+        if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
+            return CloseLog(o, s, 1);
+        return CloseLog(o, s, outputsLost ? 1 : 0);
     }
-    if (ran && gRun.script && gRun.script->RemainingCount() > 0)
-    {
-        char line[200];
-        snprintf(line, sizeof line, "vexel-player: input script: %zu events from frame %d on came after the last frame (%d) and were not fed",
-                 gRun.script->RemainingCount(), gRun.script->FirstRemainingFrame(), gRun.inputFrame);
-        PrintToConsoleAndLog(line);
-    }
+}
+
+int RunPlayerProgram(int argc, char** argv)
+{
+    PlayerOptions options;
+    if (const StageResult end = ReadOptions(argc, argv, options))
+        return *end;
+    if (const StageResult end = FindDisplay(options))
+        return *end;
+    PlayerSession session;
+    if (const StageResult end = OpenOutputs(options, session))
+        return *end;
+    SetUpClockAndRecording(options, session);
+
+    AppController& controller = *session.controller;
+    const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();
+    const bool launched = controller.DidFinishLaunching(options.dataFolder, bundleFolder);
+    // The window's events go through the recorder once start-up installed
+    // the player's input.
     if (gRun.recording)
-    {
-        // Not in place unless start-up went through: then it is removed.
-        int reason = recorder.GetWriteError();
-        const int closed = recording.Close(false);
-        if (reason == 0)
-            reason = closed;
-        gRun.recording = nullptr;
-        if (reason != 0 && gRun.inputFrame > 0)
-        {
-            outputsLost = true;
-            PrintErrorToConsoleAndLog("vexel-player: cannot write the input recording " + recordPath + ": " + std::strerror(reason));
-        }
-    }
-    if (ran && gRun.screenshotEveryLost)
-        outputsLost = true;
-    gRun.recorder = nullptr;
-    gRun.script = nullptr;
-    GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
-    controller.Dealloc();
-    ShutdownHttpConnections();
-    SetTimeSource(nullptr);
-    if (status != 0)
-        return finish(status);
-    // Last, once everything that could log has shut down: what a test run
-    // checks against the errors it expected.
-    if (frames > 0)
-    {
-        char line[96];
-        snprintf(line, sizeof line, "log: %d errors, %d exceptions", GetLogCount(kLogTypeError) + GetLogCount(kLogTypeAssert),
-                 GetLogCount(kLogTypeException));
-        PrintToConsoleAndLog(line);
-    }
-    if (!gRun.screenshotPath.empty() && !gRun.screenshotWritten)
-        return finish(1);
-    return finish(outputsLost ? 1 : 0);
+        SetHostInputSink(gRun.recorder);
+
+    // From here every way out, an error or not, goes through the one
+    // shutdown at the end: returning with the engine's threads still
+    // running tears down what they use under them.
+    int status = 0;
+    bool connecting = false;
+    if (!launched && !controller.HasQuit())
+        status = 1;
+    else if (options.Networked() && !controller.HasQuit())
+        status = StartNetwork(options, connecting).value_or(0);
+    const bool ran = status == 0;
+    if (ran)
+        status = RunFrames(options, controller, connecting);
+    return EndRun(options, session, status, ran);
 }
