@@ -30,6 +30,7 @@
 #include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -41,6 +42,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <vector>
 
 namespace
@@ -87,6 +90,35 @@ namespace
     void OnTiltSample(const TiltSample& sample, void* user)
     {
         static_cast<AppController*>(user)->DidAccelerate(sample.x, sample.y, sample.z, sample.timestamp);
+    }
+
+    // The game's saves that did not reach the disk (the preferences, the
+    // game service's store): each file that starts failing is said in the
+    // log, and the player is told once in the game, until saves go through
+    // again. Every later save tries again.
+    std::set<std::string> gFailingSaves;
+    bool gSaveNoticeShown = false;
+    bool gShuttingDown = false;
+
+    void OnBackgroundSave(const std::string& path, int error)
+    {
+        if (error == 0)
+        {
+            LogString("Saved " + path + " again");
+            gFailingSaves.erase(path);
+            if (gFailingSaves.empty())
+                gSaveNoticeShown = false;
+            return;
+        }
+        ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
+        gFailingSaves.insert(path);
+        if (gSaveNoticeShown || gShuttingDown)
+            return;
+        gSaveNoticeShown = true;
+        PluginShowBox("notice", "Progress not saved",
+                      std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
+                          ").\n\nIt tries again at its next save.",
+                      {"OK"}, 0);
     }
 }
 
@@ -271,6 +303,10 @@ void UpdateInputState()
 void ShutdownPlayer()
 {
     PlayerCleanup(true, true);
+    // Every save reaches the disk (or is said lost) before the player goes.
+    gShuttingDown = true;
+    WaitForBackgroundSaves();
+    gShuttingDown = false;
     gInitializationComplete = false;
 }
 
@@ -294,6 +330,7 @@ AppController::AppController(TiltSource* tilt)
 bool AppController::DidFinishLaunching(const std::string& dataFolder, const std::string& bundlePath)
 {
     PrintHostLine("-> applicationDidFinishLaunching()");
+    SetBackgroundSaveHandler(OnBackgroundSave);
     if (!InitializeApplicationWithDataFolder(dataFolder, bundlePath))
         return false;
     ProbeGLExtensions();
@@ -331,6 +368,8 @@ bool AppController::Repaint()
     UpdateInterfaceOrientation();
     if (m_Quit)
         return false;
+    // Between frames: what the background saves came to since the last.
+    PollBackgroundSaves();
 
     const bool delivering = m_AccelerometerSampleReceived && m_Tilt && m_Tilt->HasDelegate();
     if (!delivering && m_AccelerometerWatchdog <= 0)

@@ -1,173 +1,411 @@
 #include "Classes/PlayerOutputs.h"
+#include "Runtime/Utilities/DurableFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
+namespace player_outputs
 {
-    std::string FolderOf(const std::string& path)
+    const char* const kOptionNames[kPlayerOutputCount] = {"--record-input", "--screenshot", "--frame-times", "--log",
+                                                           "--screenshot-every"};
+    // How each is named in a line that says it cannot be written.
+    const char* const kWhat[kPlayerOutputCount] = {"the input recording ", "the screenshot ", "the frame times to ",
+                                                   "the log file ", "the screenshots to "};
+
+    std::string AbsoluteOutputPath(const std::string& path)
     {
         std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        if (error)
-            absolute = path;
-        return absolute.lexically_normal().parent_path().string();
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        return error ? path : absolute.lexically_normal().string();
     }
 
-    // A temporary file beside PATH, made and opened for writing: its
-    // descriptor (its name in `name`), or -1 with errno set.
-    int MakeTemporaryBeside(const std::string& path, std::string& name)
+    std::string FolderPart(const std::string& path)
     {
-        std::string pattern = FolderOf(path) + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int file = mkostemp(buffer.data(), O_CLOEXEC);
-        if (file >= 0)
-            name = buffer.data();
-        return file;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr(0, slash);
     }
 
-    // 0 when a byte can be written to a new file beside PATH, else the errno.
-    int ProbeBeside(const std::string& path)
+    std::string NamePart(const std::string& path)
     {
-        std::string name;
-        const int file = MakeTemporaryBeside(path, name);
-        if (file < 0)
-            return errno;
-        int error = 0;
-        if (write(file, "", 1) != 1)
-            error = errno != 0 ? errno : EIO;
-        if (close(file) != 0 && error == 0)
-            error = errno;
-        unlink(name.c_str());
-        return error;
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    std::string RealFolder(const std::string& folder)
+    {
+        char* real = realpath(folder.c_str(), nullptr);
+        if (real == nullptr)
+            return folder;
+        std::string text = real;
+        free(real);
+        return text;
+    }
+
+    std::string InodeIdentity(const struct stat& status)
+    {
+        return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    }
+
+    // A picture of the series: frameNNNNN.png.
+    bool IsSeriesPictureName(const std::string& name)
+    {
+        if (name.size() != 14 || name.compare(0, 5, "frame") != 0 || name.compare(10, 4, ".png") != 0)
+            return false;
+        for (size_t i = 5; i < 10; ++i)
+            if (name[i] < '0' || name[i] > '9')
+                return false;
+        return true;
+    }
+
+    int WriteAllTo(int file, const void* data, size_t size)
+    {
+        const char* bytes = static_cast<const char*>(data);
+        size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t n = write(file, bytes + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return errno != 0 ? errno : EIO;
+            done += size_t(n);
+        }
+        return 0;
+    }
+
+    int OpenInPlace(const std::string& path)
+    {
+        return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     }
 }
 
-std::string CheckOutputWritable(const std::string& path)
+using namespace player_outputs;
+
+// A stream whose writes go to a descriptor (or, until it has one, to
+// memory), keeping the reason of the first that failed: stdio keeps only
+// that one did.
+struct PlayerOutputs::Stream
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
+    int file = -1;
+    bool ownsFile = false;
+    bool holding = false;
+    std::string held;
+    int error = 0;
+
+    static ssize_t Write(void* cookie, const char* data, size_t size)
     {
-        if (errno != ENOENT)
-            return std::strerror(errno);
-        const int error = ProbeBeside(path);
-        return error != 0 ? std::strerror(error) : std::string();
+        Stream& s = *static_cast<Stream*>(cookie);
+        if (s.error == 0)
+        {
+            if (s.holding)
+                s.held.append(data, size);
+            else if (s.file >= 0)
+                s.error = WriteAllTo(s.file, data, size);
+        }
+        if (s.error != 0)
+        {
+            errno = s.error;
+            return -1;
+        }
+        return ssize_t(size);
     }
-    if (S_ISDIR(status.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return access(path.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
-    // The file itself must take writing (it is not truncated here)...
-    const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file < 0)
-        return std::strerror(errno);
-    close(file);
-    // ...and so must its folder, where it is written before it replaces the
-    // old one.
-    if (const int error = ProbeBeside(path))
-        return std::string("no file can be made beside it (") + std::strerror(error) + ")";
+
+    static int Close(void* cookie)
+    {
+        Stream& s = *static_cast<Stream*>(cookie);
+        if (s.ownsFile && s.file >= 0 && close(s.file) != 0 && errno != EINTR && s.error == 0)
+            s.error = errno;
+        s.file = -1;
+        return 0;
+    }
+
+    static FILE* Open(Stream* stream)
+    {
+        cookie_io_functions_t functions = {};
+        functions.write = Write;
+        functions.close = Close;
+        return fopencookie(stream, "w", functions);
+    }
+};
+
+PlayerOutputs::~PlayerOutputs()
+{
+    for (Output& output : m_Outputs)
+    {
+        if (output.stream)
+            fclose(output.stream);
+        delete output.cookie;
+    }
+    CloseHeld();
+}
+
+void PlayerOutputs::CloseHeld()
+{
+    for (Output& output : m_Outputs)
+    {
+        if (output.held >= 0)
+            close(output.held);
+        output.held = -1;
+    }
+}
+
+std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
+{
+    Output& output = m_Outputs[which];
+    if (which == kScreenshotSeriesOutput)
+    {
+        // The folder is made only once every check has passed: here, the
+        // nearest folder that is there must take a new file.
+        std::string existing = output.absolute;
+        std::string rest;
+        struct stat status;
+        while (stat(existing.c_str(), &status) != 0)
+        {
+            if (errno != ENOENT || existing == "/")
+                return std::strerror(errno);
+            rest = "/" + NamePart(existing) + rest;
+            existing = FolderPart(existing);
+        }
+        if (!S_ISDIR(status.st_mode))
+            return std::strerror(ENOTDIR);
+        if (const int error = ProbeNewFileIn(existing))
+            return std::strerror(error);
+        identity = RealFolder(existing) + rest;
+        return std::string();
+    }
+
+    const ResolvedFilePath resolved = ResolveFilePath(output.absolute);
+    output.target = resolved.path;
+    output.kind = resolved.kind;
+    switch (resolved.kind)
+    {
+    case ResolvedFilePath::kUnusable:
+        if (resolved.error == ENOENT)
+            return "there is no folder " + FolderPart(resolved.path);
+        return std::strerror(resolved.error);
+    case ResolvedFilePath::kFolder: return std::strerror(EISDIR);
+    case ResolvedFilePath::kBlockDevice: return "it is a disk (a block device), which is never written";
+    case ResolvedFilePath::kSocket: return "it is a socket";
+    case ResolvedFilePath::kDescriptor:
+    {
+        const int flags = fcntl(resolved.descriptor, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+            return std::strerror(EBADF);
+        output.held = fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 3);
+        if (output.held < 0)
+            return std::strerror(errno);
+        // Shared, as the terminal is: no identity of its own.
+        return std::string();
+    }
+    case ResolvedFilePath::kDevice:
+    case ResolvedFilePath::kPipe:
+    {
+        // Held from now on: a pipe's reader that sees it closed would stop.
+        output.held = open(resolved.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (output.held < 0)
+            return errno == ENXIO && resolved.kind == ResolvedFilePath::kPipe ? std::string("no process reads the pipe")
+                                                                                : std::string(std::strerror(errno));
+        fcntl(output.held, F_SETFL, fcntl(output.held, F_GETFL) & ~O_NONBLOCK);
+        if (resolved.kind == ResolvedFilePath::kPipe)
+            identity = InodeIdentity(resolved.status);
+        return std::string();
+    }
+    case ResolvedFilePath::kRegular:
+    {
+        // The file must take writing (it is not truncated here), and its
+        // folder a new file: files of the kernel's own folders take an open
+        // for writing but no such file.
+        const int file = open(resolved.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (file < 0)
+            return std::strerror(errno);
+        close(file);
+        if (const int error = ProbeNewFileIn(FolderPart(resolved.path)))
+            return std::string("no file can be made beside it (") + std::strerror(error) + ")";
+        identity = InodeIdentity(resolved.status);
+        return std::string();
+    }
+    case ResolvedFilePath::kNew:
+        if (const int error = ProbeNewFileIn(FolderPart(resolved.path)))
+            return std::strerror(error);
+        identity = "path " + RealFolder(FolderPart(resolved.path)) + "/" + NamePart(resolved.path);
+        return std::string();
+    }
     return std::string();
 }
 
-OutputFile::~OutputFile()
+std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
 {
-    if (m_File)
-        fclose(m_File);
-    if (!m_Committed && !m_Temporary.empty())
-        unlink(m_Temporary.c_str());
-}
-
-int OutputFile::Open(const std::string& path)
-{
-    m_Path = path;
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    std::string identities[kPlayerOutputCount];
+    for (int i = 0; i < kPlayerOutputCount; ++i)
     {
-        // A device or a pipe has nothing to lose to truncation.
-        m_File = fopen(path.c_str(), "w");
-        m_Committed = true;
-        return m_File ? 0 : errno;
+        m_Outputs[i].given = request.paths[i];
+        m_Outputs[i].absolute = request.paths[i].empty() ? std::string() : AbsoluteOutputPath(request.paths[i]);
     }
-    const int file = MakeTemporaryBeside(path, m_Temporary);
-    if (file < 0)
-        return errno;
-    // The mode a file made by the program would have had.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(file, 0666 & ~mask);
-    m_File = fdopen(file, "w");
-    if (m_File == nullptr)
+    auto refuse = [this](const std::string& line) {
+        CloseHeld();
+        return line;
+    };
+
+    // What the run writes would replace the script it replays: the same
+    // file under any name is refused.
+    struct stat script;
+    const bool hasScript = !request.inputScript.empty() && stat(request.inputScript.c_str(), &script) == 0;
+    for (int i = 0; i < kPlayerOutputCount; ++i)
     {
-        const int error = errno;
-        close(file);
-        unlink(m_Temporary.c_str());
-        m_Temporary.clear();
-        return error;
+        if (!Has(PlayerOutput(i)))
+            continue;
+        const std::string reason = Check(PlayerOutput(i), identities[i]);
+        if (!reason.empty())
+            return refuse(std::string("vexel-player: cannot write ") + kWhat[i] + m_Outputs[i].given + ": " + reason);
+        if (hasScript && identities[i] == InodeIdentity(script))
+            return refuse(std::string("vexel-player: ") + kOptionNames[i] + " " + m_Outputs[i].given +
+                          " would overwrite the input script " + request.inputScript + " (they are the same file)");
     }
-    return 0;
+    // Two outputs in one file: one would be lost to the other.
+    for (int i = 0; i < kPlayerOutputCount; ++i)
+    {
+        for (int j = i + 1; j < kPlayerOutputCount; ++j)
+        {
+            if (identities[i].empty() || identities[j].empty())
+                continue;
+            bool same = identities[i] == identities[j];
+            if (j == kScreenshotSeriesOutput && i != kScreenshotSeriesOutput)
+                same = RealFolder(FolderPart(m_Outputs[i].target)) == identities[j] && IsSeriesPictureName(NamePart(m_Outputs[i].target));
+            if (same)
+                return refuse(std::string("vexel-player: ") + kOptionNames[i] + " " + m_Outputs[i].given + " and " +
+                              kOptionNames[j] + " " + m_Outputs[j].given + " are the same file: each output needs one of its own");
+        }
+    }
+
+    // Every check passed. The log holds a start-up that fails too: it is in
+    // place at once.
+    bool pipes = false;
+    for (Output& output : m_Outputs)
+    {
+        struct stat status;
+        if (output.held >= 0 && fstat(output.held, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+            pipes = true;
+    }
+    // A pipe whose reader goes away fails the writes (said as such) rather
+    // than ending the player.
+    if (pipes)
+        signal(SIGPIPE, SIG_IGN);
+    for (PlayerOutput which : {kLogOutput, kRecordingOutput})
+    {
+        Output& output = m_Outputs[which];
+        if (!Has(which))
+            continue;
+        output.cookie = new Stream();
+        // The recording is kept in memory: the file it names is left as it
+        // is until start-up has gone through.
+        output.cookie->holding = which == kRecordingOutput;
+        if (output.held >= 0)
+            output.cookie->file = output.held;
+        else if (which == kLogOutput)
+            output.cookie->file = OpenInPlace(output.target);
+        if (which == kLogOutput && output.cookie->file < 0)
+            return refuse(std::string("vexel-player: cannot write ") + kWhat[which] + output.given + ": " + std::strerror(errno));
+        output.cookie->ownsFile = true;
+        output.held = -1;
+        output.stream = Stream::Open(output.cookie);
+        if (output.stream == nullptr)
+            return refuse(std::string("vexel-player: cannot write ") + kWhat[which] + output.given + ": " + std::strerror(errno));
+        // Whole lines reach the file as they are written, so that a crash
+        // keeps what came before it.
+        setvbuf(output.stream, nullptr, _IOLBF, 0);
+    }
+    if (Has(kScreenshotSeriesOutput))
+    {
+        std::error_code error;
+        std::filesystem::create_directories(m_Outputs[kScreenshotSeriesOutput].absolute, error);
+        if (error)
+            return refuse("vexel-player: cannot make the screenshot folder " + m_Outputs[kScreenshotSeriesOutput].absolute + ": " +
+                          error.message());
+    }
+    return std::string();
 }
 
-void OutputFile::Fail(int error)
+void PlayerOutputs::CommitRecording()
 {
-    if (m_Error == 0)
-        m_Error = error != 0 ? error : EIO;
-}
-
-void OutputFile::Commit()
-{
-    if (m_Committed)
+    Output& output = m_Outputs[kRecordingOutput];
+    if (output.stream == nullptr || m_RecordingCommitted)
         return;
-    m_Committed = true;
-    if (rename(m_Temporary.c_str(), m_Path.c_str()) != 0)
+    m_RecordingCommitted = true;
+    fflush(output.stream);
+    Stream& s = *output.cookie;
+    s.holding = false;
+    if (s.error != 0)
+        return;
+    if (s.file < 0)
+        s.file = OpenInPlace(output.target);
+    if (s.file < 0)
     {
-        Fail(errno);
-        // Kept under its temporary name: the run's output is not thrown away.
+        s.error = errno;
         return;
     }
-    m_Temporary.clear();
+    s.error = WriteAllTo(s.file, s.held.data(), s.held.size());
+    s.held.clear();
+    s.held.shrink_to_fit();
 }
 
-void OutputFile::Write(const char* data, size_t size)
+std::string PlayerOutputs::WriteFrameTimes(const std::string& text)
 {
-    if (m_File == nullptr || m_Error != 0)
-        return;
-    errno = 0;
-    if (fwrite(data, 1, size, m_File) != size || fflush(m_File) != 0)
-        Fail(errno);
-}
-
-void OutputFile::CheckStream()
-{
-    if (m_File && m_Error == 0 && ferror(m_File))
-        Fail(errno);
-}
-
-int OutputFile::Close(bool commit)
-{
-    if (m_File)
+    Output& output = m_Outputs[kFrameTimesOutput];
+    if (!Has(kFrameTimesOutput))
+        return std::string();
+    int error = 0;
+    if (output.held >= 0)
     {
-        errno = 0;
-        if (fflush(m_File) != 0 || ferror(m_File))
-            Fail(errno);
-        errno = 0;
-        if (fclose(m_File) != 0)
-            Fail(errno);
-        m_File = nullptr;
+        error = WriteAllTo(output.held, text.data(), text.size());
+        if (close(output.held) != 0 && errno != EINTR && error == 0)
+            error = errno;
+        output.held = -1;
     }
-    if (commit && m_Error == 0)
-        Commit();
-    if (!m_Committed && !m_Temporary.empty())
-    {
-        unlink(m_Temporary.c_str());
-        m_Temporary.clear();
-    }
-    return m_Error;
+    else
+        error = WriteDurableFile(output.absolute, text.data(), text.size());
+    if (error == 0)
+        return std::string();
+    return std::string("vexel-player: cannot write ") + kWhat[kFrameTimesOutput] + output.absolute + ": " + std::strerror(error);
+}
+
+int PlayerOutputs::WritePicture(const std::string& path, const void* data, size_t size)
+{
+    const Output& output = m_Outputs[kScreenshotOutput];
+    if (output.held >= 0 && path == output.absolute)
+        return WriteAllTo(output.held, data, size);
+    return WriteDurableFile(path, data, size);
+}
+
+std::string PlayerOutputs::CloseRecording(int recorderError)
+{
+    Output& output = m_Outputs[kRecordingOutput];
+    if (output.stream == nullptr)
+        return std::string();
+    fclose(output.stream);
+    output.stream = nullptr;
+    const int error = recorderError != 0 ? recorderError : output.cookie->error;
+    if (!m_RecordingCommitted || error == 0)
+        return std::string();
+    return std::string("vexel-player: cannot write ") + kWhat[kRecordingOutput] + output.given + ": " + std::strerror(error);
+}
+
+std::string PlayerOutputs::CloseLog()
+{
+    Output& output = m_Outputs[kLogOutput];
+    if (output.stream == nullptr)
+        return std::string();
+    fclose(output.stream);
+    output.stream = nullptr;
+    if (output.cookie->error == 0)
+        return std::string();
+    return std::string("vexel-player: cannot write ") + kWhat[kLogOutput] + output.given + ": " + std::strerror(output.cookie->error);
 }

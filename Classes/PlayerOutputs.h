@@ -1,53 +1,100 @@
 #pragma once
-// The player's output files (--log, --record-input, --frame-times,
-// --screenshot and the --screenshot-every folder). Each is checked before
-// the run starts; an existing one is replaced only once the run has begun;
-// every write and the close are checked, so that a lost output is said and
-// never passes for a written one.
+// The player's output files (--record-input, --screenshot, --frame-times,
+// --log and the --screenshot-every folder), owned as one set: every output
+// is checked before the run starts, against what its path names, against
+// the others and against the input script, and nothing is changed before
+// every check has passed. What a path names decides how it is written:
+// - a device, a pipe or a descriptor of the player (/dev/null, a FIFO,
+//   /dev/stdout, /proc/self/fd/1) is opened at the start, without waiting
+//   for a pipe's reader (a pipe no one reads is refused), held for the whole
+//   run and written in place;
+// - a link is followed to the file it names, which is written (the link
+//   stays);
+// - a file (or a new one) must be in a folder where a new file can be made:
+//   the log is written in place from the start, the recording in place once
+//   start-up has gone through (until then it is kept in memory), and the
+//   frame times and the pictures are written whole (DurableFile.h), so that
+//   a failed write leaves the old file and nothing else.
+// Every write and every close is checked: a lost output is said, with its
+// file and the system's reason, and never passes for a written one.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
-// Whether PATH can be written, found out without changing it: "" when it can,
-// else the reason in the system's words. A regular file, or a new one, must
-// be in a folder that takes a new file (one byte is written to a temporary
-// beside it and flushed: files of the kernel's own folders take an open for
-// writing but no such file); a device or a pipe only needs to be writable.
-std::string CheckOutputWritable(const std::string& path);
+enum PlayerOutput
+{
+    kRecordingOutput,
+    kScreenshotOutput,
+    kFrameTimesOutput,
+    kLogOutput,
+    kScreenshotSeriesOutput, // the folder
+    kPlayerOutputCount
+};
 
-class OutputFile
+struct PlayerOutputRequest
+{
+    // As given on the command line (relative to the current folder); empty:
+    // not asked for.
+    std::string paths[kPlayerOutputCount];
+    // --screenshot-every's N: the pictures are DIR/frameNNNNN.png.
+    int seriesEvery = 0;
+    // The input script the run replays: no output may be it.
+    std::string inputScript;
+};
+
+class PlayerOutputs
 {
 public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    // A file never put in place is removed; the one it would replace stays.
-    ~OutputFile();
+    PlayerOutputs() = default;
+    PlayerOutputs(const PlayerOutputs&) = delete;
+    PlayerOutputs& operator=(const PlayerOutputs&) = delete;
+    ~PlayerOutputs();
 
-    // Opens PATH for writing: 0 or the errno. A regular file (or a new one)
-    // is written under a temporary name beside it until Commit puts it in
-    // place; a device or a pipe is written at once.
-    int Open(const std::string& path);
-    FILE* Stream() const { return m_File; }
-    const std::string& GetPath() const { return m_Path; }
+    // Checks every output, then makes the series folder, puts the log in
+    // place and holds what must be held from now on. Empty, or the line that
+    // refuses the run (its status is 2); then nothing was changed.
+    std::string Open(const PlayerOutputRequest& request);
 
-    // Puts the file in place of PATH (once; nothing to do for a device).
-    void Commit();
-    // Writes and flushes, noting a failure.
-    void Write(const char* data, size_t size);
-    // Checks the stream after writes made to it directly.
-    void CheckStream();
-    // Flushes and closes it, puts it in place when `commit` says so (else the
-    // temporary is removed), and gives the first failure of its life: 0 or
-    // the errno.
-    int Close(bool commit);
-    int GetError() const { return m_Error; }
+    bool Has(PlayerOutput output) const { return !m_Outputs[output].given.empty(); }
+    // The path as given, and made absolute.
+    const std::string& GetGivenPath(PlayerOutput output) const { return m_Outputs[output].given; }
+    const std::string& GetPath(PlayerOutput output) const { return m_Outputs[output].absolute; }
+
+    // Line-buffered; null without --log.
+    FILE* GetLogStream() const { return m_Outputs[kLogOutput].stream; }
+    // Null without --record-input. Kept in memory until CommitRecording.
+    FILE* GetRecordingStream() const { return m_Outputs[kRecordingOutput].stream; }
+    // Start-up went through: the recording replaces its file.
+    void CommitRecording();
+
+    // The frame times, written whole: "" or the line that says why not.
+    std::string WriteFrameTimes(const std::string& text);
+    // The pictures' writer (the screenshot service's): 0 or the errno.
+    int WritePicture(const std::string& path, const void* data, size_t size);
+    // Ends the recording: "" or the line that says it was lost (never for a
+    // run that did not start: its file was not touched). `recorderError` is
+    // the first failure the recorder saw.
+    std::string CloseRecording(int recorderError);
+    // Ends the log, last: "" or the line that says it lost lines.
+    std::string CloseLog();
 
 private:
-    void Fail(int error);
+    struct Stream;
+    struct Output
+    {
+        std::string given;
+        std::string absolute;
+        // What the path leads to, links followed.
+        std::string target;
+        int kind = 0;
+        // A device, pipe or descriptor held from the start; -1: none.
+        int held = -1;
+        FILE* stream = nullptr;
+        Stream* cookie = nullptr;
+    };
+    std::string Check(PlayerOutput output, std::string& identity);
+    void CloseHeld();
 
-    std::string m_Path;
-    std::string m_Temporary;
-    FILE* m_File = nullptr;
-    bool m_Committed = false;
-    int m_Error = 0;
+    Output m_Outputs[kPlayerOutputCount];
+    bool m_RecordingCommitted = false;
 };

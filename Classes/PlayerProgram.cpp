@@ -93,12 +93,16 @@ namespace
         std::string screenshotPath;
         bool screenshotQueued = false;
         bool screenshotWritten = false;
-        OutputFile* log = nullptr;
-        // --screenshot-every: a picture of every N-th frame in a folder.
+        // Every output file; the log's stream while it is open.
+        PlayerOutputs* outputs = nullptr;
+        FILE* log = nullptr;
+        // --screenshot-every: a picture of every N-th frame in a folder; the
+        // first that cannot be stored ends the series (it is said once).
         int screenshotEvery = 0;
         std::string screenshotFolder;
         bool screenshotEveryLost = false;
-        OutputFile* recording = nullptr;
+        // The recording's stream.
+        FILE* recording = nullptr;
         // Display ticks begun, the frame about to run: input scripts and
         // recordings name frames by it.
         int inputFrame = 0;
@@ -108,12 +112,20 @@ namespace
     };
     RunState gRun;
 
+    void PrintToLog(const char* line)
+    {
+        if (gRun.log)
+        {
+            fputs(line, gRun.log);
+            fputc('\n', gRun.log);
+        }
+    }
+
     void PrintToConsoleAndLog(const char* line)
     {
         printf("%s\n", line);
         fflush(stdout);
-        if (gRun.log)
-            gRun.log->Write((std::string(line) + "\n").c_str(), strlen(line) + 1);
+        PrintToLog(line);
     }
 
     // Errors go to standard error, apart from the trace; the log file gets
@@ -122,16 +134,14 @@ namespace
     {
         fprintf(stderr, "%s\n", line.c_str());
         fflush(stderr);
-        if (gRun.log)
-            gRun.log->Write((line + "\n").c_str(), line.size() + 1);
+        PrintToLog(line.c_str());
     }
 
-    // Two names of one file (a link, another spelling of its path).
-    bool SameFile(const std::string& a, const std::string& b)
+    // The pictures (--screenshot, the series, the scripts') go through the
+    // one owner of the outputs.
+    int WritePlayerPicture(const std::string& path, const void* data, size_t size)
     {
-        struct stat first, second;
-        return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-               first.st_ino == second.st_ino;
+        return gRun.outputs->WritePicture(path, data, size);
     }
 
     // The screenshot service reads the window the host made.
@@ -153,6 +163,8 @@ namespace
         if (ours)
             gRun.screenshotWritten = written;
         else if (!written && gRun.screenshotEvery > 0)
+            // Said once by the screenshot service: no further picture is
+            // asked for.
             gRun.screenshotEveryLost = true;
     }
 
@@ -193,7 +205,7 @@ namespace
         gRun.presentTimes.push_back(TakePresentSeconds());
         const int frame = int(gRun.frameTimes.size());
         const bool last = gRun.frameLimit > 0 && frame == gRun.frameLimit;
-        if (gRun.screenshotEvery > 0 && frame % gRun.screenshotEvery == 0)
+        if (gRun.screenshotEvery > 0 && frame % gRun.screenshotEvery == 0 && !gRun.screenshotEveryLost)
         {
             char name[32];
             snprintf(name, sizeof name, "/frame%05d.png", frame);
@@ -241,18 +253,17 @@ namespace
 
     // --frame-times: one line a frame, its number, its time and its
     // present's, in milliseconds, for a run's sections to be timed apart.
-    // 0 or the system's error.
-    int WriteFrameTimes(const std::string& path)
+    // "" or the line that says why it could not be written.
+    std::string WriteFrameTimes(PlayerOutputs& outputs)
     {
-        OutputFile file;
-        if (const int error = file.Open(path))
-            return error;
-        errno = 0;
-        fprintf(file.Stream(), "# frame, frame time (input, loop, present) ms, present ms\n");
+        std::string text = "# frame, frame time (input, loop, present) ms, present ms\n";
+        char line[96];
         for (size_t i = 0; i < gRun.frameTimes.size(); ++i)
-            fprintf(file.Stream(), "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
-        file.CheckStream();
-        return file.Close(true);
+        {
+            snprintf(line, sizeof line, "%zu %.4f %.4f\n", i + 1, 1000.0 * gRun.frameTimes[i], 1000.0 * gRun.presentTimes[i]);
+            text += line;
+        }
+        return outputs.WriteFrameTimes(text);
     }
 
     std::string ExecutableFolder()
@@ -293,7 +304,7 @@ namespace
         const int frame = ++gRun.inputFrame;
         // Start-up went through: the recording replaces the file it names.
         if (frame == 1 && gRun.recording)
-            gRun.recording->Commit();
+            gRun.outputs->CommitRecording();
         bool quit = false;
         // A script replayed while recording is recorded as the window's
         // input is, so the recording replays the run it was made in.
@@ -369,8 +380,7 @@ namespace
     struct PlayerSession
     {
         InputScript script;
-        OutputFile recording;
-        OutputFile log;
+        PlayerOutputs outputs;
         FrameClock clock;
         SilentTiltSource silent;
         KeyboardTiltSource keyboard;
@@ -511,22 +521,10 @@ namespace
     }
 
     // The input script and every output, checked before anything is
-    // changed; then the recording is begun beside its file and the log is
-    // put in place.
+    // changed; then the log is put in place and the recording begun (in
+    // memory until start-up has gone through).
     StageResult OpenOutputs(PlayerOptions& o, PlayerSession& s)
     {
-        if (!o.screenshotEvery.empty())
-        {
-            std::error_code error;
-            gRun.screenshotFolder = Absolute(o.screenshotEvery[1]);
-            std::filesystem::create_directories(gRun.screenshotFolder, error);
-            if (error)
-            {
-                fprintf(stderr, "vexel-player: cannot make the screenshot folder %s: %s\n", gRun.screenshotFolder.c_str(),
-                        error.message().c_str());
-                return 2;
-            }
-        }
         // A script that does not parse stops start-up: nothing would replay
         // as written.
         if (!o.inputScriptPath.empty())
@@ -538,105 +536,44 @@ namespace
                 return 1;
             }
             gRun.script = &s.script;
-            // What the run writes would replace the script it replays (the
-            // recording, once the run has started): the same file under any
-            // name is refused.
-            const struct
-            {
-                const char* option;
-                const std::string& path;
-            } outputs[] = {{"--record-input", o.recordPath}, {"--log", o.logPath}, {"--frame-times", o.frameTimesPath}, {"--screenshot", o.screenshot}};
-            for (const auto& output : outputs)
-            {
-                if (!output.path.empty() && SameFile(output.path, o.inputScriptPath))
-                {
-                    fprintf(stderr, "vexel-player: %s %s would overwrite the input script %s (they are the same file)\n", output.option,
-                            output.path.c_str(), o.inputScriptPath.c_str());
-                    return 2;
-                }
-            }
         }
-        // The run's output files are known to be writable now, not after the
-        // last frame, and none is changed before every check has passed.
-        if (!o.screenshot.empty())
+        PlayerOutputRequest request;
+        request.paths[kRecordingOutput] = o.recordPath;
+        request.paths[kScreenshotOutput] = o.screenshot;
+        request.paths[kFrameTimesOutput] = o.frameTimesPath;
+        request.paths[kLogOutput] = o.logPath;
+        if (!o.screenshotEvery.empty())
+            request.paths[kScreenshotSeriesOutput] = o.screenshotEvery[1];
+        request.seriesEvery = gRun.screenshotEvery;
+        request.inputScript = o.inputScriptPath;
+        const std::string refused = s.outputs.Open(request);
+        if (!refused.empty())
         {
-            std::error_code error;
-            const std::filesystem::path folder = std::filesystem::path(Absolute(o.screenshot)).parent_path();
-            if (!std::filesystem::is_directory(folder, error))
-            {
-                fprintf(stderr, "vexel-player: cannot write the screenshot %s: there is no folder %s\n", o.screenshot.c_str(),
-                        folder.c_str());
-                return 2;
-            }
+            fprintf(stderr, "%s\n", refused.c_str());
+            return 2;
         }
-        {
-            char firstPicture[32];
-            snprintf(firstPicture, sizeof firstPicture, "/frame%05d.png", gRun.screenshotEvery);
-            const struct
-            {
-                const std::string& path;
-                const char* what;
-            } outputs[] = {{o.recordPath, "the input recording "},
-                           {o.screenshot, "the screenshot "},
-                           {o.frameTimesPath, "the frame times to "},
-                           {o.logPath, "the log file "},
-                           {gRun.screenshotFolder.empty() ? gRun.screenshotFolder : gRun.screenshotFolder + firstPicture,
-                            "the screenshots to "}};
-            for (const auto& output : outputs)
-            {
-                if (output.path.empty())
-                    continue;
-                const std::string reason = CheckOutputWritable(Absolute(output.path));
-                if (!reason.empty())
-                {
-                    fprintf(stderr, "vexel-player: cannot write %s%s: %s\n", output.what, output.path.c_str(), reason.c_str());
-                    return 2;
-                }
-            }
-        }
-        // Written beside the file it names until start-up has gone through: a
-        // run refused before then leaves an existing recording as it was.
-        if (!o.recordPath.empty())
-        {
-            if (const int error = s.recording.Open(Absolute(o.recordPath)))
-            {
-                fprintf(stderr, "vexel-player: cannot write the input recording %s: %s\n", o.recordPath.c_str(),
-                        std::strerror(error));
-                return 2;
-            }
-            const char* header = "# input recorded by vexel-player; replay with --input-script\n";
-            s.recording.Write(header, strlen(header));
-            gRun.recording = &s.recording;
-        }
-
+        gRun.outputs = &s.outputs;
+        SetScreenshotFileWriter(WritePlayerPicture);
         // Start-up makes the data folder the current directory: paths given
         // relative to where the program was started are fixed first.
         o.dataFolder = Absolute(o.dataFolder.empty() ? ExecutableFolder() + "/Data" : o.dataFolder);
-        if (!o.screenshot.empty())
-            gRun.screenshotPath = Absolute(o.screenshot);
-        if (!o.frameTimesPath.empty())
-            gRun.frameTimesPath = Absolute(o.frameTimesPath);
-        // The log holds a start-up that fails too: it is in place at once.
-        if (!o.logPath.empty())
+        gRun.screenshotPath = s.outputs.GetPath(kScreenshotOutput);
+        gRun.screenshotFolder = s.outputs.GetPath(kScreenshotSeriesOutput);
+        gRun.frameTimesPath = s.outputs.GetPath(kFrameTimesOutput);
+        gRun.log = s.outputs.GetLogStream();
+        if ((gRun.recording = s.outputs.GetRecordingStream()) != nullptr)
         {
-            if (const int error = s.log.Open(Absolute(o.logPath)))
-            {
-                fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", o.logPath.c_str(), std::strerror(error));
-                return 2;
-            }
-            s.log.Commit();
-            // Whole lines reach the file as they are written, so a crash
-            // keeps what came before it.
-            setvbuf(s.log.Stream(), nullptr, _IOLBF, 0);
-            gRun.log = &s.log;
+            const char* header = "# input recorded by vexel-player; replay with --input-script\n";
+            fputs(header, gRun.recording);
         }
         // The trace stays on standard output; what went wrong goes to
         // standard error. The terminal gets what a player reads (messages,
         // without where in the code they come from, and no start-up
-        // detail); --log gets everything as it was printed, in full.
+        // detail); --log gets everything as it was printed, in full, the
+        // host's lines among it.
         SetLogErrorStream(stderr);
-        SetLogTerminalBrief(true, gRun.log ? gRun.log->Stream() : nullptr);
-        SetHostLineSink(PrintToConsoleAndLog);
+        SetLogTerminalBrief(true, gRun.log);
+        SetHostLineSink(PrintToLog);
         return kGoOn;
     }
 
@@ -644,14 +581,19 @@ namespace
     // that lost lines makes the run fail like any other lost output.
     int CloseLog(const PlayerOptions& o, PlayerSession& s, int status)
     {
+        (void)o;
+        SetScreenshotFileWriter(nullptr);
+        gRun.outputs = nullptr;
         if (gRun.log == nullptr)
             return status;
         SetLogTerminalBrief(true, nullptr);
         SetLogErrorStream(stderr);
+        SetHostLineSink(nullptr);
         gRun.log = nullptr;
-        if (const int error = s.log.Close(true))
+        const std::string lost = s.outputs.CloseLog();
+        if (!lost.empty())
         {
-            fprintf(stderr, "vexel-player: cannot write the log file %s: %s\n", o.logPath.c_str(), std::strerror(error));
+            fprintf(stderr, "%s\n", lost.c_str());
             return status != 0 ? status : 1;
         }
         return status;
@@ -702,7 +644,7 @@ namespace
         TiltSource* tilt = o.headless ? static_cast<TiltSource*>(&s.silent) : static_cast<TiltSource*>(&s.keyboard);
         if (gRun.script)
             tilt = &s.scriptedTilt;
-        s.recorder.emplace(s.recording.Stream(), GetPlayerInput());
+        s.recorder.emplace(gRun.recording, GetPlayerInput());
         s.recordedTilt.emplace(*tilt, *s.recorder);
         if (gRun.recording)
         {
@@ -825,11 +767,11 @@ namespace
         if (ran && !gRun.frameTimesPath.empty())
         {
             // A run that never got to its frames leaves the file as it was.
-            if (const int reason = WriteFrameTimes(gRun.frameTimesPath))
+            const std::string lost = WriteFrameTimes(s.outputs);
+            if (!lost.empty())
             {
                 outputsLost = true;
-                PrintErrorToConsoleAndLog("vexel-player: cannot write the frame times to " + gRun.frameTimesPath + ": " +
-                                          std::strerror(reason));
+                PrintErrorToConsoleAndLog(lost);
             }
         }
         if (ran && gRun.script && gRun.script->RemainingCount() > 0)
@@ -842,17 +784,13 @@ namespace
         }
         if (gRun.recording)
         {
-            // Not in place unless start-up went through: then it is removed.
-            int reason = s.recorder->GetWriteError();
-            const int closed = s.recording.Close(false);
-            if (reason == 0)
-                reason = closed;
+            // Its file untouched unless start-up went through.
+            const std::string lost = s.outputs.CloseRecording(s.recorder->GetWriteError());
             gRun.recording = nullptr;
-            if (reason != 0 && gRun.inputFrame > 0)
+            if (!lost.empty())
             {
                 outputsLost = true;
-                PrintErrorToConsoleAndLog("vexel-player: cannot write the input recording " + o.recordPath + ": " +
-                                          std::strerror(reason));
+                PrintErrorToConsoleAndLog(lost);
             }
         }
         if (ran && gRun.screenshotEveryLost)

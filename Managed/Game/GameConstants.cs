@@ -445,7 +445,7 @@ public static class GameConstants
     public const string WallpaperFailedTitleKey = "wallpaper.failed.title";
     public const string WallpaperFailedMessageKey = "wallpaper.failed.message";
     public const string WallpaperSaveLog = "saving a wallpaper";
-    public const string WallpaperWrittenLog = "wallpaper written to ";
+    public const string WallpaperWrittenLog = "wallpaper saved to ";
     public const string WallpaperMissingLog = "no wallpaper resource ";
     public const string PageTextMissingLog = "the page's text is missing from the data, the page shows without it: ";
     public const string WallpaperWriteFailedLog = "could not write the wallpaper ";

@@ -105,9 +105,14 @@ public class WallpaperScreen : ListScreen
             string path = CachePath(Application.temporaryCachePath, chosenIndex);
             if (WriteFile(path, asset.bytes))
             {
-                Debug.Log(GameConstants.WallpaperWrittenLog + path);
-                SundryBinding.SaveImageToPhotoAlbum(path);
-                written = true;
+                // "Saved" only for a picture the album took (the plug-in
+                // logs why it did not); the line names the saved picture.
+                string saved = SundryBinding.SaveImageToPhotoAlbum(path);
+                if (!string.IsNullOrEmpty(saved))
+                {
+                    Debug.Log(GameConstants.WallpaperWrittenLog + saved);
+                    written = true;
+                }
             }
         }
         else

@@ -5,6 +5,7 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -98,9 +99,10 @@ namespace
         return stored;
     }
 
-    // A change is kept only when it was stored: one answered "fail" (a
-    // read-only store, a failed write) leaves the store as it was, so that
-    // it never shows in a later listing.
+    // A change is kept only when it is stored: one answered "fail" (a
+    // read-only store) leaves the store as it was, so that it never shows in
+    // a later listing. A write that fails later is said by the background
+    // saves and made again at the next change.
     template <typename Change>
     bool ChangeAndSave(ServiceState& s, Change change)
     {
@@ -237,6 +239,8 @@ namespace
 
 void SetGameServiceStorePath(const std::string& path)
 {
+    // The next store reads what every save before it wrote.
+    WaitForBackgroundSaves();
     ServiceState& s = State();
     MutexAutoLock lock(s.mutex);
     s.path = path;
@@ -270,6 +274,7 @@ void SetGameServiceClock(double (*now)())
 
 void ResetGameService()
 {
+    WaitForBackgroundSaves();
     ServiceState& s = State();
     MutexAutoLock lock(s.mutex);
     s.store.reset();

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <nlohmann/json.hpp>
@@ -187,20 +188,6 @@ namespace
         return aside;
     }
 
-    bool WriteAll(int fd, const std::string& bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size())
-        {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
 }
 
 GameServiceStore::GameServiceStore(std::string path)
@@ -270,17 +257,13 @@ void GameServiceStore::Load()
     // The live file is written again without the skipped entries, so the
     // original goes beside it first; without that copy it stays as it is.
     const std::string aside = AsideName(m_Path);
-    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool copied = fd >= 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (fd >= 0 && close(fd) != 0)
-        copied = false;
-    if (!copied)
+    DurableFileOptions copy;
+    copy.replace = false;
+    if (const int error = WriteDurableFile(aside, bytes.data(), bytes.size(), copy))
     {
         ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
-                    " entries were skipped and the original could not be copied aside (" + strerror(errno) +
+                    " entries were skipped and the original could not be copied aside (" + strerror(error) +
                     "); the store is read only");
-        if (fd >= 0)
-            unlink(aside.c_str());
         m_ReadOnly = true;
         return;
     }
@@ -307,25 +290,13 @@ bool GameServiceStore::Save()
         achievements.push_back({{"identifier", e.identifier}, {"percentComplete", e.percentComplete},
                                 {"lastReportedDate", e.lastReportedDate}});
     root["achievements"] = achievements;
-    const std::string bytes = root.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-
-    std::error_code error;
-    const fs::path folder = fs::path(m_Path).parent_path();
-    if (!folder.empty())
-        fs::create_directories(folder, error);
-    const std::string temp = m_Path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (fd >= 0 && close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), m_Path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-    {
-        ErrorString("game service: could not write " + m_Path + ": " + strerror(errno));
-        unlink(temp.c_str());
-    }
-    return ok;
+    // Written by the background saves' writer (made again by the next save
+    // when it fails): the frame that reports a score never waits for the
+    // disk.
+    DurableFileOptions options;
+    options.makeFolders = 0777;
+    SaveFileInBackground(m_Path, root.dump(1, ' ', false, json::error_handler_t::replace) + "\n", options);
+    return true;
 }
 
 void GameServiceStore::ReportScore(const GameServiceScoreEntry& score)

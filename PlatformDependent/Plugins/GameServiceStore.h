@@ -2,8 +2,9 @@
 // The local game service's lasting state: every player's best score per
 // leaderboard category, the category titles, and the local player's
 // achievements, kept in one JSON file. The file is replaced whole on every
-// change (temporary file, then rename), so it is always either the old or
-// the new store; a file that cannot be read as a store is set aside.
+// change, by the background saves' writer (DurableFile.h), so it is always
+// either the old or the new store and the caller never waits for the disk;
+// a file that cannot be read as a store is set aside.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -43,8 +44,9 @@ public:
     // whole number, is read as far as it is understood and
     // becomes read only, with one warning.
     void Load();
-    // Writes the whole store; false (logged) when it cannot, the old file
-    // then stays as it was. Always false, without a log, when read only.
+    // Hands the whole store to the background saves: a write that fails is
+    // reported by them, leaves the old file as it was and is made again by
+    // the next save. False, without a log, when read only.
     bool Save();
     // A newer version's store, or one whose skipped entries could not be
     // copied aside: it is never written over.

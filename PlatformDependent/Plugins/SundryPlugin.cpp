@@ -4,6 +4,7 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <minizip/unzip.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -370,25 +372,44 @@ char* _sundryGetImageSize(const char* path)
     return PluginResultString(path ? ImageSizeText(path) : "0,0");
 }
 
-void _sundrySaveImageToPhotoAlbum(const char* path)
+char* _sundrySaveImageToPhotoAlbum(const char* path)
 {
     PluginCall("_sundrySaveImageToPhotoAlbum").Arg(path);
     std::error_code error;
     if (path == nullptr || !fs::is_regular_file(path, error))
     {
         ErrorString("SaveImageToPhotoAlbum: no image at " + PluginArgument(path));
-        return;
+        return PluginResultString("");
     }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+    {
+        ErrorString("SaveImageToPhotoAlbum: could not read " + PluginArgument(path));
+        return PluginResultString("");
+    }
+    // The copy is written whole (a full disk leaves no part of a picture),
+    // and a picture already in the album is kept: the copy gets a number.
     const fs::path folder = GetPhotoAlbumFolder();
-    fs::create_directories(folder, error);
-    // A picture already in the album is kept: the copy gets a number.
     const fs::path source(path);
+    DurableFileOptions options;
+    options.makeFolders = 0777;
+    options.replace = false;
     fs::path target = folder / source.filename();
-    for (int n = 2; fs::exists(target, error); ++n)
-        target = folder / (source.stem().string() + " " + std::to_string(n) + source.extension().string());
-    if (!fs::copy_file(source, target, error))
+    int failure = EEXIST;
+    for (int n = 2; failure == EEXIST && n < 100000; ++n)
+    {
+        failure = WriteDurableFile(target.string(), bytes.data(), bytes.size(), options);
+        if (failure == EEXIST)
+            target = folder / (source.stem().string() + " " + std::to_string(n) + source.extension().string());
+    }
+    if (failure != 0)
+    {
         ErrorString("SaveImageToPhotoAlbum: could not copy " + source.string() + " to " + target.string() + ": " +
-                    error.message());
+                    std::strerror(failure));
+        return PluginResultString("");
+    }
+    return PluginResultString(target.string());
 }
 
 void _sundrySetPushServiceCredentials(const char* appKey, const char* appSecret)

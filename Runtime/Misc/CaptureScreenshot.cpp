@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -15,6 +16,14 @@ namespace
 {
 std::unique_ptr<std::string> gPendingPath;
 const ScreenshotSource* gSource = nullptr;
+ScreenshotFileWriter gFileWriter = nullptr;
+
+// A relative path is taken from the engine's current folder, as every file
+// of the engine is.
+int WritePictureWhole(const std::string& path, const void* data, size_t size)
+{
+    return WriteDurableFile(PathToAbsolutePath(path), data, size);
+}
 
 void DefaultWindowRect(float& x, float& y, float& width, float& height)
 {
@@ -41,7 +50,8 @@ bool WriteScreenshot(const std::string& path, Image& image, int& reason)
     std::vector<uint8_t> png;
     if (!rgb.IsValid() || !ConvertImageToPNGBuffer(rgb, png))
         return false;
-    return WriteBytesToFile(png.data(), int(png.size()), path, &reason);
+    reason = (gFileWriter ? gFileWriter : WritePictureWhole)(path, png.data(), png.size());
+    return reason == 0;
 }
 } // namespace
 
@@ -97,4 +107,9 @@ bool CaptureScreenshotNow()
 void SetScreenshotSource(const ScreenshotSource* source)
 {
     gSource = source;
+}
+
+void SetScreenshotFileWriter(ScreenshotFileWriter writer)
+{
+    gFileWriter = writer;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,3 +28,9 @@ struct ScreenshotSource
 };
 // Null restores the defaults.
 void SetScreenshotSource(const ScreenshotSource* source);
+
+// What a picture's file is written with: 0 or the errno. The default writes
+// it whole (DurableFile.h): a picture that cannot be stored leaves the file
+// that was there, and no part of itself. Null restores the default.
+typedef int (*ScreenshotFileWriter)(const std::string& path, const void* data, size_t size);
+void SetScreenshotFileWriter(ScreenshotFileWriter writer);

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Tools/DataBuilder/ContentScripting.h"
@@ -16,9 +17,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -724,14 +728,17 @@ namespace
 
 namespace
 {
-// The outputs of one run, each first written to a temporary beside its
-// final name. They replace the data folder's files only when every one is
-// ready; a rename that fails then puts back what the run had replaced.
+// The outputs of one run, each first written whole under no name of its
+// own (DurableFile.h). They replace the data folder's files only when every
+// one is ready; a replacement that fails then puts back what the run had
+// replaced.
 struct PendingOutputs
 {
     struct Output
     {
-        std::string temporary;
+        // Null for a name taken by something that is not a file: refused
+        // before anything is replaced.
+        std::unique_ptr<DurableFile> file;
         std::string final;
         std::string note; // for the progress line
     };
@@ -739,44 +746,45 @@ struct PendingOutputs
     int assemblies = 0;
     std::string assembliesFrom, assembliesInto;
 
-    ~PendingOutputs() { Discard(); }
-
-    void Discard()
+    void Discard() { outputs.clear(); }
+    static bool TakenByOtherThanAFile(const std::string& final)
     {
         std::error_code ec;
-        for (const Output& o : outputs)
-            fs::remove(o.temporary, ec);
-        outputs.clear();
+        const fs::file_status status = fs::symlink_status(final, ec);
+        return fs::exists(status) && !fs::is_regular_file(status);
     }
-    static std::string TemporaryFor(const std::string& final) { return final + ".tmp" + std::to_string(getpid()); }
+    bool AddBytes(const std::string& final, const void* bytes, size_t size, const std::string& note, std::vector<std::string>& errors)
+    {
+        Output output{nullptr, final, note};
+        if (!TakenByOtherThanAFile(final))
+        {
+            output.file = std::make_unique<DurableFile>();
+            int error = output.file->Begin(final);
+            if (error == 0)
+                error = output.file->Write(bytes, size);
+            if (error != 0)
+            {
+                errors.push_back(final + ": cannot be written: " + std::strerror(error));
+                return false;
+            }
+        }
+        outputs.push_back(std::move(output));
+        return true;
+    }
     bool AddBytes(const std::string& final, const std::vector<uint8_t>& bytes, std::vector<std::string>& errors)
     {
-        const std::string temporary = TemporaryFor(final);
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-        out.close();
-        if (!out)
-        {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            errors.push_back(temporary + ": cannot be written");
-            return false;
-        }
-        outputs.push_back(Output{temporary, final, final + " (" + std::to_string(bytes.size()) + " bytes)"});
-        return true;
+        return AddBytes(final, bytes.data(), bytes.size(), final + " (" + std::to_string(bytes.size()) + " bytes)", errors);
     }
     bool AddCopy(const std::string& from, const std::string& final, std::vector<std::string>& errors)
     {
-        const std::string temporary = TemporaryFor(final);
-        std::error_code ec;
-        if (!fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec))
+        std::ifstream in(from, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
         {
-            fs::remove(temporary, ec);
-            errors.push_back(final + ": cannot be written: " + ec.message());
+            errors.push_back(final + ": cannot be written: " + from + " cannot be read");
             return false;
         }
-        outputs.push_back(Output{temporary, final, std::string()});
-        return true;
+        return AddBytes(final, bytes.data(), bytes.size(), std::string(), errors);
     }
 
     // Puts every output in place, or none: `written` lists the files that
@@ -787,9 +795,7 @@ struct PendingOutputs
         // refused before anything changes.
         for (const Output& o : outputs)
         {
-            std::error_code ec;
-            const fs::file_status status = fs::symlink_status(o.final, ec);
-            if (fs::exists(status) && !fs::is_regular_file(status))
+            if (o.file == nullptr || TakenByOtherThanAFile(o.final))
             {
                 errors.push_back(o.final + ": cannot be written: it is not a file");
                 Discard();
@@ -802,7 +808,7 @@ struct PendingOutputs
         bool failed = false;
         for (; done < outputs.size(); ++done)
         {
-            const Output& o = outputs[done];
+            Output& o = outputs[done];
             std::error_code ec;
             if (fs::exists(o.final, ec))
             {
@@ -822,10 +828,9 @@ struct PendingOutputs
                 }
                 backups[done] = backup;
             }
-            fs::rename(o.temporary, o.final, ec);
-            if (ec)
+            if (const int error = o.file->Commit())
             {
-                errors.push_back(o.final + ": cannot be written: " + ec.message());
+                errors.push_back(o.final + ": cannot be written: " + std::strerror(error));
                 std::error_code ignored;
                 if (!backups[done].empty())
                     fs::remove(backups[done], ignored);
@@ -1200,7 +1205,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         return false;
     if (!options.depfile.empty())
     {
-        std::ofstream dep(options.depfile, std::ios::trunc);
+        std::ostringstream dep;
         for (size_t i = 0; i < finals.size(); ++i)
             dep << (i ? " " : "") << EscapeDepfilePath(fs::absolute(finals[i]).string());
         dep << ":";
@@ -1210,9 +1215,10 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         for (const std::string& d : deps)
             dep << " \\\n  " << EscapeDepfilePath(fs::absolute(d).string());
         dep << "\n";
-        if (!dep)
+        const std::string text = dep.str();
+        if (const int error = WriteDurableFile(options.depfile, text.data(), text.size()))
         {
-            errors.push_back(options.depfile + ": cannot be written");
+            errors.push_back(options.depfile + ": cannot be written: " + std::strerror(error));
             return false;
         }
     }

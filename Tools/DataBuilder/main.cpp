@@ -6,6 +6,7 @@
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogTerminal.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,9 +31,9 @@ namespace
         std::vector<uint8_t> bytes = BuildGlobalManagersFile(settings, &skipped);
         for (const std::string& name : skipped)
             fprintf(stderr, "vexel-data: no %s written (class not available)\n", name.c_str());
-        if (!WriteBytesToFile(bytes.data(), (int)bytes.size(), output))
+        if (const int error = WriteDurableFile(output, bytes.data(), bytes.size()))
         {
-            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            fprintf(stderr, "vexel-data: could not write %s: %s\n", output.c_str(), std::strerror(error));
             return 1;
         }
         printf("vexel-data: wrote %s (%zu bytes, %d managers)\n", output.c_str(), bytes.size(),
@@ -58,11 +60,9 @@ namespace
                 fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        if (!out.flush())
+        if (const int error = WriteDurableFile(output, png.data(), png.size()))
         {
-            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            fprintf(stderr, "vexel-data: could not write %s: %s\n", output.c_str(), std::strerror(error));
             return 1;
         }
         printf("vexel-data: wrote %s (%d x %d)\n", output.c_str(), image.width, image.height);
@@ -93,11 +93,9 @@ namespace
             for (int16_t v : samples.samples)
                 peak = std::max(peak, std::abs(int(v)));
             const std::vector<uint8_t> wave = WriteWaveFile(samples);
-            std::ofstream out(files[i + 1], std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
-            if (!out.flush())
+            if (const int error = WriteDurableFile(files[i + 1], wave.data(), wave.size()))
             {
-                fprintf(stderr, "vexel-data: could not write %s\n", files[i + 1].c_str());
+                fprintf(stderr, "vexel-data: could not write %s: %s\n", files[i + 1].c_str(), std::strerror(error));
                 return 1;
             }
             // The peak tells whether the mix clips (32767).
@@ -124,19 +122,9 @@ namespace
         if (in && old == source)
             return 0;
         in.close();
-        const std::string temporary = output + ".tmp";
+        if (const int error = WriteDurableFile(output, source.data(), source.size()))
         {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << source;
-            if (!out.flush())
-            {
-                fprintf(stderr, "vexel-data: could not write %s\n", temporary.c_str());
-                return 1;
-            }
-        }
-        if (std::rename(temporary.c_str(), output.c_str()) != 0)
-        {
-            fprintf(stderr, "vexel-data: could not write %s\n", output.c_str());
+            fprintf(stderr, "vexel-data: could not write %s: %s\n", output.c_str(), std::strerror(error));
             return 1;
         }
         printf("vexel-data: wrote %s\n", output.c_str());

@@ -2,6 +2,7 @@
 // orientation changes, the application's activity events and the tilt
 // watchdog.
 #include "Classes/AppController.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/TiltSource.h"
@@ -211,6 +212,8 @@ TEST_F(HostFixture, ActivityEventsPauseAndResumeAndSaveThePreferences)
     PlayerPrefs::SetInt("level", 3);
     controller.WillResignActive();
     EXPECT_EQ(kPlayerPaused, GetPlayerPauseState());
+    // Written by the background saves' writer.
+    WaitForBackgroundSaves();
     bool saved = false;
     for (auto& entry : std::filesystem::recursive_directory_iterator(prefs.Path()))
         saved |= entry.is_regular_file();

@@ -127,9 +127,7 @@ TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndClearTheRequest)
         EXPECT_FALSE(IsScreenshotPending());
         SetLogPreprocessCallback(nullptr);
     }
-    // The file that cannot be opened says so first.
-    EXPECT_EQ(gLocations, (std::vector<std::string>{"Runtime/Misc/CaptureScreenshot:148", "Runtime/Utilities/File:281",
-                                                    "Runtime/Misc/CaptureScreenshot:108"}));
+    EXPECT_EQ(gLocations, (std::vector<std::string>{"Runtime/Misc/CaptureScreenshot:148", "Runtime/Misc/CaptureScreenshot:108"}));
 }
 
 // A store that fails names the file and the system's reason, also when the

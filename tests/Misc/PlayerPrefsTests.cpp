@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ TEST_F(PlayerPrefsTest, AValueSurvivesAProcessRestart)
         PlayerPrefs::SetInt("VexelGraphicsQuality", 4);
         PlayerPrefs::SetFloat("volume", 0.75f);
         PlayerPrefs::Synchronize();
+        // _exit skips the wait at exit that the background saves have.
+        WaitForBackgroundSaves();
         _exit(0);
     }
     int status = 0;

@@ -32,7 +32,7 @@ public class SundryBinding
     [DllImport("__Internal")] static extern void _sundryPromptForPhoto(float scale);
     [DllImport("__Internal")] static extern void _sundryResizeImageAtPath(string path, float width, float height);
     [DllImport("__Internal")] static extern string _sundryGetImageSize(string path);
-    [DllImport("__Internal")] static extern void _sundrySaveImageToPhotoAlbum(string path);
+    [DllImport("__Internal")] static extern string _sundrySaveImageToPhotoAlbum(string path);
     [DllImport("__Internal")] static extern void _sundrySetPushServiceCredentials(string appKey, string appSecret);
     [DllImport("__Internal")] static extern void _sundryRegisterForRemoteNotifications(int types);
     [DllImport("__Internal")] static extern int _sundryGetEnabledRemoteNotificationTypes();
@@ -188,10 +188,13 @@ public class SundryBinding
         return new Vector2(float.Parse(parts[0], CultureInfo.InvariantCulture), float.Parse(parts[1], CultureInfo.InvariantCulture));
     }
 
-    public static void SaveImageToPhotoAlbum(string path)
+    // The picture as the album keeps it; "" when it could not be saved (or
+    // there is no album off the device).
+    public static string SaveImageToPhotoAlbum(string path)
     {
         if (BindingPlatform.OnDevice)
-            _sundrySaveImageToPhotoAlbum(path);
+            return _sundrySaveImageToPhotoAlbum(path);
+        return "";
     }
 
     public static void SetPushServiceCredentials(string appKey, string appSecret)

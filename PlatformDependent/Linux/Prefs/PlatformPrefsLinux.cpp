@@ -53,9 +53,10 @@ std::vector<std::string> GetPlatformPrefsKeys()
     return GetStandardUserDefaults().GetKeys();
 }
 
+// The frame that saves never waits for the disk: the writer thread does.
 void SynchronizePlatformPrefs()
 {
-    GetStandardUserDefaults().Synchronize();
+    GetStandardUserDefaults().SynchronizeInBackground();
 }
 
 void SetPlatformPrefsProductName(const std::string& product)

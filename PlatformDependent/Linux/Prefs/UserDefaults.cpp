@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cerrno>
@@ -173,42 +174,6 @@ namespace
 
     UserDefaultsWriteFunction gWriteFunction = nullptr;
     UserDefaultsReadFunction gReadFunction = nullptr;
-
-    bool WriteAll(int fd, const std::string& bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size())
-        {
-            ssize_t n = gWriteFunction ? gWriteFunction(fd, bytes.data() + done, bytes.size() - done)
-                                       : ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    bool MakeFolders(const std::string& folder)
-    {
-        for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
-        {
-            std::string part = folder.substr(0, slash);
-            if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-            if (slash == std::string::npos)
-                return true;
-        }
-    }
-
-    std::string FolderOf(const std::string& path)
-    {
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos)
-            return ".";
-        return slash == 0 ? "/" : path.substr(0, slash);
-    }
 }
 
 UserDefaults::UserDefaults(std::string filePath)
@@ -344,63 +309,48 @@ std::vector<std::string> UserDefaults::GetKeys()
 bool UserDefaults::Synchronize()
 {
     LoadIfNeeded();
-    if (!m_Dirty)
+    // A save still on its way would land after this one.
+    WaitForBackgroundSaves();
+    if (!m_Dirty && !HasFailedBackgroundSave(m_FilePath))
         return true;
-    if (m_Unreadable)
-    {
-        // What the file holds was never read: writing the store would
-        // replace it with only this session's values.
-        ErrorString("Could not write the player preferences '" + m_FilePath + "': the stored preferences could not be read, so they are not replaced");
+    if (!CanBeWritten())
         return false;
-    }
-
-    std::string folder = FolderOf(m_FilePath);
-    if (!MakeFolders(folder))
+    DurableFileOptions options;
+    options.makeFolders = 0700;
+    options.write = gWriteFunction;
+    const std::string bytes = Serialize(m_Values);
+    if (const int error = WriteDurableFile(m_FilePath, bytes.data(), bytes.size(), options))
     {
-        ErrorString("Could not create the player preferences folder '" + folder + "': " + strerror(errno));
+        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(error));
         return false;
-    }
-
-    std::string bytes = Serialize(m_Values);
-    std::string tempPath = m_FilePath + ".XXXXXX";
-    std::unique_ptr<char[]> templ(new char[tempPath.size() + 1]);
-    std::memcpy(templ.get(), tempPath.c_str(), tempPath.size() + 1);
-    int fd = mkostemp(templ.get(), O_CLOEXEC);
-    if (fd < 0)
-    {
-        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(errno));
-        return false;
-    }
-    tempPath = templ.get();
-
-    // Data reaches the disk before the rename makes it the store, and the
-    // rename reaches the disk before we call the store saved.
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0 && ok)
-    {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(tempPath.c_str(), m_FilePath.c_str()) != 0)
-    {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok)
-    {
-        unlink(tempPath.c_str());
-        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(savedErrno ? savedErrno : EIO));
-        return false;
-    }
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0)
-    {
-        fsync(dirFd);
-        close(dirFd);
     }
     m_Dirty = false;
     return true;
+}
+
+void UserDefaults::SynchronizeInBackground()
+{
+    LoadIfNeeded();
+    // A save that failed is made again, changed or not.
+    if (!m_Dirty && !HasFailedBackgroundSave(m_FilePath))
+        return;
+    if (!CanBeWritten())
+        return;
+    DurableFileOptions options;
+    options.makeFolders = 0700;
+    options.write = gWriteFunction;
+    SaveFileInBackground(m_FilePath, Serialize(m_Values), options);
+    m_Dirty = false;
+}
+
+bool UserDefaults::CanBeWritten()
+{
+    if (!m_Unreadable)
+        return true;
+    // What the file holds was never read: writing the store would replace
+    // it with only this session's values.
+    ErrorString("Could not write the player preferences '" + m_FilePath + "': the stored preferences could not be read, so they are not replaced");
+    return false;
 }
 
 namespace

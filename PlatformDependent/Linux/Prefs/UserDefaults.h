@@ -6,9 +6,9 @@
 #include <vector>
 
 // The player's user defaults: a small typed key-value store kept in one file.
-// Values live in memory; Synchronize writes the whole store to a temporary
-// file, flushes it to disk and renames it over the old file, so the file on
-// disk is always either the previous complete store or the new one.
+// Values live in memory; a synchronisation writes the whole store as one
+// durable file (DurableFile.h), so the file on disk is always either the
+// previous complete store or the new one.
 
 struct UserDefaultsValue
 {
@@ -47,12 +47,18 @@ public:
     // A snapshot of the keys, in the store's order.
     std::vector<std::string> GetKeys();
 
-    // Writes the store when it changed since it was read or last written.
-    // On failure the file keeps its previous content, the error is logged,
-    // the values stay in memory and a later call tries again.
+    // Writes the store when it changed since it was read or last written
+    // (or its last save failed), and waits for it. On failure the file keeps
+    // its previous content, the error is logged, the values stay in memory
+    // and a later call tries again.
     bool Synchronize();
+    // The same, written by the background saves' writer: the caller does not
+    // wait for the disk. A save that fails is reported by the writer and
+    // made again at the next call.
+    void SynchronizeInBackground();
 
 private:
+    bool CanBeWritten();
     void LoadIfNeeded();
     void Load();
     void Store(const std::string& key, UserDefaultsValue value);
@@ -78,9 +84,9 @@ std::string GetUserCachesFolder(const std::string& product);
 // The file name of the store inside its folder.
 extern const char* const kUserDefaultsFileName;
 
-// The process-wide store that the engine's preferences use. It is created on
-// first use in GetUserDefaultsFolder(product name) (product "player" unless
-// set). Changing the product or the folder synchronises and drops the current
+// The process-wide store that the engine's preferences use (synchronised
+// in the background). It is created on first use in
+// GetUserDefaultsFolder(product name) (product "player" unless set). Changing the product or the folder synchronises and drops the current
 // store; the next use opens the store of the new place. An empty folder goes
 // back to the product's folder (tests point the store at a folder of their own).
 UserDefaults& GetStandardUserDefaults();

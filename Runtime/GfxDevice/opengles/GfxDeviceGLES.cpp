@@ -153,9 +153,10 @@ void DetectGraphicsCaps(GraphicsCaps& caps)
     caps.driverVersionString = GLStringOr(GL_VERSION, "MBXlite");
     const GLubyte* extensions = gl.glGetString(GL_EXTENSIONS);
 
-    PrintConsoleMessage("Renderer: %s\n", caps.rendererString.c_str());
-    PrintConsoleMessage("Vendor:   %s\n", caps.vendorString.c_str());
-    PrintConsoleMessage("Version:  %s\n", caps.driverVersionString.c_str());
+    // What the GL is: start-up detail, as its extension list.
+    PrintConsoleDetail("Renderer: %s\n", caps.rendererString.c_str());
+    PrintConsoleDetail("Vendor:   %s\n", caps.vendorString.c_str());
+    PrintConsoleDetail("Version:  %s\n", caps.driverVersionString.c_str());
     if (extensions)
         PrintConsoleDetail("%s\n", reinterpret_cast<const char*>(extensions));
     else
@@ -355,7 +356,7 @@ GfxDeviceState::GfxDeviceState()
 GfxDevice::GfxDevice()
 {
     m_BuiltinParamValues.Reset();
-    PrintConsoleMessage("Creating OpenGLES1.x graphics device\n");
+    PrintConsoleDetail("Creating OpenGLES1.x graphics device\n");
     m_State = new GfxDeviceState();
     m_CurrentTargetHasColor = true;
     InvalidateState();

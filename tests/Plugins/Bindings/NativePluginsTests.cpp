@@ -1,6 +1,7 @@
 #include "Classes/NativePluginList.h"
 #include "PlatformDependent/Plugins/GameServicePlugin.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
@@ -43,8 +44,11 @@ inline namespace native_plugins_tests
         return templ;
     }
 
+    // What the file holds once every save made has reached it (the store
+    // is written by the background saves' writer).
     std::string ReadFile(const fs::path& path)
     {
+        WaitForBackgroundSaves();
         std::ifstream file(path, std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
@@ -496,6 +500,7 @@ TEST_F(NativePlugins, TheStoreMakesItsFoldersWhenItWrites)
     gAnswers.clear();
     _gameServiceReportScore(9, "laps");
     EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(laps)"}), Answers());
+    WaitForBackgroundSaves();
     ASSERT_TRUE(fs::exists(m_Folder + "/store/game-service.json"));
     EXPECT_EQ(2u, json::parse(ReadFile(m_Folder + "/store/game-service.json"))["scores"].size());
 }

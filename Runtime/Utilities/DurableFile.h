@@ -1,0 +1,120 @@
+#pragma once
+// Files written whole: a file's new content is written under no name of its
+// own (or a hidden one where the file system has no unnamed files), forced
+// to the disk, and only then put in place of the old file under its name,
+// and the folder's change forced to the disk too. The name always holds the
+// old content or the whole new one; a write that fails leaves the old file
+// as it was and nothing else behind, and a process killed while writing
+// leaves nothing (where the system has unnamed files).
+//
+// What a path names decides how it is written: a link is followed to the
+// file it names (the link stays a link); a device, a pipe or a descriptor of
+// this process (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written in
+// place, as there is no file to replace; a folder is refused.
+#include <cstddef>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// What a path leads to once its links are followed.
+struct ResolvedFilePath
+{
+    enum Kind
+    {
+        kNew,        // nothing there yet; `path` is where the file goes
+        kRegular,    // a regular file
+        kFolder,     // a folder
+        kDevice,     // a character device
+        kBlockDevice,
+        kPipe,       // a named pipe
+        kSocket,
+        kDescriptor, // one of this process's open descriptors, by its path
+        kUnusable,   // `error` says why (a link loop, no folder, ...)
+    };
+    Kind kind = kUnusable;
+    // The path of the file itself (links followed), absolute.
+    std::string path;
+    // kDescriptor: the descriptor's number.
+    int descriptor = -1;
+    // kUnusable: the errno.
+    int error = 0;
+    // The file's status for the kinds that exist.
+    struct stat status = {};
+};
+ResolvedFilePath ResolveFilePath(const std::string& path);
+
+// 0 when a new file can be made (and written) in FOLDER, else the errno.
+// Nothing is left there, whatever happens.
+int ProbeNewFileIn(const std::string& folder);
+
+struct DurableFileOptions
+{
+    // Missing folders on the way are made with this mode; 0: a missing
+    // folder is an error.
+    mode_t makeFolders = 0;
+    // False: a file already at the path is not replaced (EEXIST).
+    bool replace = true;
+    // Test seam: the function the bytes are written with (write(2) when null).
+    ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
+};
+
+// One file written whole. A file begun and never committed leaves nothing.
+class DurableFile
+{
+public:
+    DurableFile() = default;
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+    ~DurableFile();
+
+    // 0 or the errno. A file replaced keeps its mode and, where the system
+    // lets us, its owner; its other names (hard links) keep the old content.
+    int Begin(const std::string& path, const DurableFileOptions& options = DurableFileOptions());
+    // 0 or the first errno of the file's writes.
+    int Write(const void* data, size_t size);
+    // Forces the content to the disk and puts it in place: 0 or the errno,
+    // the old file then as it was and nothing left.
+    int Commit();
+    void Discard();
+
+    // The file that is written (links followed).
+    const std::string& GetTarget() const { return m_Target; }
+
+private:
+    int Fail(int error);
+
+    DurableFileOptions m_Options;
+    std::string m_Target;
+    std::string m_Folder;
+    // A named temporary (file systems without unnamed files); empty else.
+    std::string m_Temporary;
+    int m_File = -1;
+    bool m_InPlace = false;
+    bool m_Replaces = false;
+    int m_Error = 0;
+};
+
+// The whole file in one call: 0 or the errno.
+int WriteDurableFile(const std::string& path, const void* data, size_t size,
+                     const DurableFileOptions& options = DurableFileOptions());
+
+// Saves of stored data, written by WriteDurableFile on a writer thread of
+// their own so that the caller never waits for the disk. Saves are written
+// in the order they were made; a save of a file whose previous save still
+// waits (nothing else came between) takes its place, so saves that come
+// close together are written once. The bytes are the whole file.
+void SaveFileInBackground(const std::string& path, std::string bytes,
+                          const DurableFileOptions& options = DurableFileOptions());
+// Waits until every save made before has been written or has failed, then
+// reports what changed (PollBackgroundSaves). Also run at exit.
+void WaitForBackgroundSaves();
+// Whether the last save of PATH that ended failed, with no later one waiting:
+// a store then saves again at its next chance even without a change.
+bool HasFailedBackgroundSave(const std::string& path);
+
+// What the saves of a file came to since the last report: a first failure
+// (error: the errno) or the first success after failures (error 0). The
+// handler runs in the thread that polls; the default logs failures as errors.
+typedef void (*BackgroundSaveHandler)(const std::string& path, int error);
+void SetBackgroundSaveHandler(BackgroundSaveHandler handler);
+void PollBackgroundSaves();
