@@ -163,10 +163,18 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
     Output& output = m_Outputs[which];
     if (which == kScreenshotSeriesOutput)
     {
-        // The folder is made only once every check has passed: here, the
-        // nearest folder that is there must take a new file.
-        std::string existing = output.absolute;
+        // The folder (a link followed to the folder it names) is made only
+        // once every check has passed: here, the nearest folder that is
+        // there must take a new file.
+        const ResolvedFilePath resolved = ResolveFilePath(output.absolute);
+        output.target = resolved.path;
+        std::string existing = resolved.path;
         std::string rest;
+        if (resolved.kind == ResolvedFilePath::kUnusable && resolved.error != ENOENT)
+            return std::strerror(resolved.error);
+        if (resolved.kind != ResolvedFilePath::kFolder && resolved.kind != ResolvedFilePath::kNew &&
+            resolved.kind != ResolvedFilePath::kUnusable)
+            return std::strerror(ENOTDIR);
         struct stat status;
         while (stat(existing.c_str(), &status) != 0)
         {
@@ -326,7 +334,7 @@ std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
     if (Has(kScreenshotSeriesOutput))
     {
         std::error_code error;
-        std::filesystem::create_directories(m_Outputs[kScreenshotSeriesOutput].absolute, error);
+        std::filesystem::create_directories(m_Outputs[kScreenshotSeriesOutput].target, error);
         if (error)
             return refuse("vexel-player: cannot make the screenshot folder " + m_Outputs[kScreenshotSeriesOutput].absolute + ": " +
                           error.message());

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
@@ -229,6 +230,12 @@ std::string RunPluginTestControl(const std::string& command)
     {
         ResetSocialNetworks();
         ResetOverlayViews();
+    }
+    if (verb == "saves")
+    {
+        // Before the lock: a save that failed is told through a box.
+        WaitForBackgroundSaves();
+        return "ok";
     }
     MutexAutoLock lock(c.mutex);
     if (verb == "reset")

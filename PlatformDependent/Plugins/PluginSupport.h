@@ -72,6 +72,8 @@ private:
 //   "service <address>"  the service address ("service" alone clears it)
 //   "post <object> <method> <text>"  posts an answer from another thread
 //   "loopback on|off"    the multiplayer part's loopback match
+//   "saves"              waits until every save made so far (the
+//                        preferences, the game service's store) is on disk
 // Each answers "ok", or a text (the calls), or "unknown control: ...".
 std::string RunPluginTestControl(const std::string& command);
 // Logs both social networks out ("reset" does it too).

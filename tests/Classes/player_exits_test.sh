@@ -61,12 +61,12 @@ expect_error_exit "a folder without mainData" "   engine initialization failed" 
 # A port where nothing answers: the request is given up after the engine's
 # connection time-out (6 s), which ends the run, however many frames were
 # asked for (a networked run keeps to 30 frames a second).
-out=$(timeout 120 "$player" --headless --frames 600 --data "$built" --net-connect 127.0.0.1:1 2>&1); status=$?
+out=$(timeout 120 "$player" --headless --frames 600 --data "$built" --net-connect 127.0.0.1:1 --log "$scratch/refused.log" 2>&1); status=$?
 crashed <(echo "$out") && fail "nothing answers: a crash or a sanitizer report: $out"
 [ $status -eq 1 ] || fail "nothing answers: exit status $status, expected 1: $out"
 grep -qF "vexel-player: cannot connect to 127.0.0.1:1: the connection request to 127.0.0.1:1 was refused or not answered within the connection time-out" <<<"$out" ||
   fail "nothing answers: no reason in: $out"
-grep -qF -- "-> applicationWillTerminate()" <<<"$out" && fail "nothing answers: ended as a quit, not as a failure: $out"
+grep -qF -- "-> applicationWillTerminate()" "$scratch/refused.log" && fail "nothing answers: ended as a quit, not as a failure: $out"
 echo "a port where nothing answers: status 1 after the time-out"
 
 # A signal while the first level loads ends the run once loading allows,
@@ -74,11 +74,11 @@ echo "a port where nothing answers: status 1 after the time-out"
 # it says it has begun launching.
 for sig in TERM INT; do
   for run in $(seq "$runs"); do
-    rm -f "$scratch/signal.out"
-    "$player" --headless --data "$built" >"$scratch/signal.out" 2>&1 &
+    rm -f "$scratch/signal.out" "$scratch/signal.log"
+    "$player" --headless --data "$built" --log "$scratch/signal.log" >"$scratch/signal.out" 2>&1 &
     player_pid=$!
     for _ in $(seq 1000); do
-      grep -q "applicationDidFinishLaunching" "$scratch/signal.out" 2>/dev/null && break
+      grep -q "applicationDidFinishLaunching" "$scratch/signal.log" 2>/dev/null && break
       sleep 0.01
     done
     kill -s "$sig" "$player_pid"
@@ -87,7 +87,7 @@ for sig in TERM INT; do
     wait "$player_pid"; status=$?; player_pid=""
     crashed "$scratch/signal.out" && fail "SIG$sig at start-up (run $run): a crash or a sanitizer report: $(cat "$scratch/signal.out")"
     [ $status -eq 0 ] || fail "SIG$sig at start-up (run $run): exit status $status, expected 0: $(cat "$scratch/signal.out")"
-    grep -qF -- "-> applicationWillTerminate()" "$scratch/signal.out" ||
+    grep -qF -- "-> applicationWillTerminate()" "$scratch/signal.log" ||
       fail "SIG$sig at start-up (run $run): no shutdown: $(cat "$scratch/signal.out")"
   done
   echo "SIG$sig at start-up: $runs runs ended through the shutdown with status 0"
@@ -104,14 +104,14 @@ done
 start_xvfb "$scratch"
 for how in windowclose windowkill; do
   for run in 1 2; do
-    rm -f "$scratch/window.out"
-    SDL_VIDEODRIVER=x11 "$player" --data "$built" >"$scratch/window.out" 2>&1 &
+    rm -f "$scratch/window.out" "$scratch/window.log"
+    SDL_VIDEODRIVER=x11 "$player" --data "$built" --log "$scratch/window.log" >"$scratch/window.out" 2>&1 &
     player_pid=$!
     window=$(wait_for_window '^Vexel$' 60)
     [ -n "$window" ] || fail "$how (run $run): the player's window did not appear: $(cat "$scratch/window.out")"
     # Once frames run: the shutdown then has a whole engine to take down.
     for _ in $(seq 600); do
-      grep -q "applicationDidFinishLaunching" "$scratch/window.out" && [ "$(wc -l <"$scratch/window.out")" -gt 3 ] && break
+      grep -q "Creating OpenGLES1.x graphics device" "$scratch/window.log" && break
       sleep 0.1
     done
     sleep 1
@@ -123,7 +123,7 @@ for how in windowclose windowkill; do
     [ $status -eq 1 ] || fail "$how (run $run): exit status $status, expected 1: $(cat "$scratch/window.out")"
     [ "$(grep -c "vexel-player: the window is gone (" "$scratch/window.out")" -eq 1 ] ||
       fail "$how (run $run): not one line saying why: $(cat "$scratch/window.out")"
-    grep -qF -- "-> applicationWillTerminate()" "$scratch/window.out" ||
+    grep -qF -- "-> applicationWillTerminate()" "$scratch/window.log" ||
       fail "$how (run $run): no shutdown: $(cat "$scratch/window.out")"
   done
   echo "xdotool $how: the run ended through the shutdown with status 1"

@@ -58,7 +58,7 @@ for target in "no/such/folder/out:No such file or directory" "a folder:Is a dire
     [ $status -eq 2 ] || fail "$option $file: exit status $status, expected 2: $out"
     grep -qF "$file: $reason" <<<"$out" || grep -qF "there is no folder" <<<"$out" || fail "$option $file: not refused with the reason \"$reason\": $out"
     [ -s "$scratch/stdout" ] && fail "$option $file: printed on standard output: $(cat "$scratch/stdout")"
-    grep -q "applicationDidFinishLaunching" <<<"$out" && fail "$option $file: the player started first: $out"
+    grep -q "^frames:" <<<"$out" && fail "$option $file: the player ran first: $out"
   done
 done
 # Finding out that the picture can be written leaves no file behind.
@@ -69,13 +69,15 @@ size=$(od -An -tx1 -j16 -N8 "$scratch/out.png" | tr -d ' \n')
 grep -q "^frames: 120" "$scratch/player.log" || fail "the log file has no copy of the report"
 grep -q "applicationDidFinishLaunching" "$scratch/player.log" || fail "the log file has no host lines"
 # The terminal gets what a player reads; the start-up detail (the script
-# search path, the GL's extension list) and where each message was logged
-# from go to the log file only.
+# search path, the GL and its extension list, the host's lifecycle lines,
+# a silent accelerometer registered again) and where each message was
+# logged from go to the log file only.
 # (The game's start logs messages: where they come from is such detail.)
 terminal_keeps_to_the_player() { # what ran, output, log file, detail patterns...
   local what=$1 output=$2 log=$3 detail
   shift 3
-  for detail in "^Mono path\[0\] = " "GL_OES_[a-z_]+ GL_" "$@"; do
+  for detail in "^Mono path\[0\] = " "GL_OES_[a-z_]+ GL_" "^Renderer: " "^Creating OpenGLES" "^-> applicationDidFinishLaunching\(\)$" \
+                "^-> force accelerometer registration$" "$@"; do
     grep -qE "$detail" <<<"$output" && fail "$what: the terminal shows the detail /$detail/: $(grep -E "$detail" <<<"$output" | head -n 2)"
     grep -qE "$detail" "$log" || fail "$what: the log file lacks the detail /$detail/"
   done

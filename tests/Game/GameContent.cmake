@@ -23,12 +23,26 @@ set_tests_properties(game_results_labels PROPERTIES LABELS data PASS_REGULAR_EXP
 # The recorded demo from the game's own data folder on fresh preferences:
 # start-up, the menu, vehicle 1, the first start's tutorial, a race steered
 # into a wall, the results, back to the menu; pictures and preference values
-# against golden/demo, run twice.
+# against golden/demo, run twice, the second with every fsync noted and
+# slowed (tests/Support/fsync_shim.c; not under the sanitizers): no save of
+# the game waits for the disk on the main thread.
+if(NOT VEXEL_SANITIZE)
+  set(_fsync_shim $<TARGET_FILE:vexel_fsync_shim>)
+else()
+  set(_fsync_shim "")
+endif()
 add_test(NAME game_demo
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
-          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo)
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo "${_fsync_shim}")
 set_tests_properties(game_demo PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "demo: passed")
 vexel_sanitized_player_test(game_demo vexel_data vexel_png_compare)
+
+# The demo's race saved into a full data home: the stored files kept, the
+# player told once, the progress saved once space is free (root only).
+add_test(NAME game_full_data_home
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/full_data_home_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/full_data_home)
+set_tests_properties(game_full_data_home PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "full data home: passed")
 
 # Each level alone, as the first level, 120 headless frames without an error
 # or an exception.

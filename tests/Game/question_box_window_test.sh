@@ -30,7 +30,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 start_xvfb "$scratch"
 
 (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
-  --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320) >"$scratch/player.out" 2>&1 &
+  --data "$data" --fixed-step 0.016666667 --frames 300 --size 480x320 --log "$scratch/player.log") >"$scratch/player.out" 2>&1 &
 player_pid=$!
 
 # A window's absolute place and size as the X server has it: "x y w h".
@@ -82,7 +82,7 @@ while kill -0 "$player_pid" 2>/dev/null; do
       wait "$player_pid"; status=$?; player_pid=""
       out=$(cat "$scratch/player.out")
       [ $status -eq 0 ] || fail "SIGTERM with a box on show: exit status $status, expected 0: $out"
-      grep -qF -- "-> applicationWillTerminate()" <<<"$out" || fail "SIGTERM with a box on show: no shutdown: $out"
+      grep -qF -- "-> applicationWillTerminate()" "$scratch/player.log" || fail "SIGTERM with a box on show: no shutdown: $out"
       timeout 5 xwininfo -id "$window" >/dev/null 2>&1 && fail "SIGTERM with a box on show: the box stayed"
       echo "question boxes: SIGTERM with a box on show ended the box and the run through the shutdown"
       exit 0

@@ -43,6 +43,7 @@ public class MenuScreensCheck : SceneCheck
         ExpectLog(LogType.Log, GameConstants.ResetLogMessage);
         ExpectLog(LogType.Error, GameConstants.WallpaperMissingLog + GameConstants.WallpaperResourcePrefix + "1");
         ExpectLog(LogType.Error, GameConstants.WallpaperWriteFailedLog);
+        ExpectLog(LogType.Error, "SaveImageToPhotoAlbum: could not copy ");
     }
 
     SpriteText Text(string name, Transform parent)
@@ -289,6 +290,18 @@ public class MenuScreensCheck : SceneCheck
         string saveCalls = Calls();
         Check(saveCalls.Contains("_sundrySaveImageToPhotoAlbum(\"" + cache + "\")"), "the cache path goes to the plug-in");
         Check(saveCalls.Contains("Saved") && !saveCalls.Contains("Not saved"), "the saved alert");
+
+        // The album cannot take the picture (a file stands where its folder
+        // goes): the error alert, not "Saved", and no part of a picture.
+        Directory.Delete(albumFolder, true);
+        File.WriteAllText(albumFolder, "not a folder");
+        _pluginTestControl("button Save");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        yield return Frames(60);
+        string albumCalls = Calls();
+        Check(albumCalls.Contains("Not saved") && !albumCalls.Contains("\"Saved\""), "a picture the album did not take is not said saved");
+        Check(!wallpapers.busy, "and that save ends");
+        File.Delete(albumFolder);
 
         // A missing resource: an error alert, nothing for the album.
         _pluginTestControl("button Save");

@@ -127,8 +127,13 @@ public static class PrefsFile
     // or the key is missing. The file: "VXPF", version, count, then entries
     // of a kind byte, the key's length and bytes and the value (an integer
     // is 8 bytes, little-endian).
+    [System.Runtime.InteropServices.DllImport("__Internal")] static extern string _pluginTestControl(string command);
+
+    // What the file holds once every save made so far has reached it (the
+    // player writes its saves on a thread of their own).
     public static long StoredInt(string key)
     {
+        _pluginTestControl("saves");
         string home = System.Environment.GetEnvironmentVariable("XDG_DATA_HOME");
         if (string.IsNullOrEmpty(home))
             return -2;

@@ -1,0 +1,278 @@
+// Whole files: the old content or the whole new one under the name, nothing
+// else left whatever happens; and the background saves: in order, close ones
+// written once, failures reported once, none on the caller's thread.
+#include "Runtime/Utilities/DurableFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+inline namespace durable_file_tests
+{
+    class DurableFileTest : public ::testing::Test
+    {
+    protected:
+        std::string folder;
+        void SetUp() override
+        {
+            char templ[] = "/tmp/vexel-durable-XXXXXX";
+            folder = mkdtemp(templ);
+        }
+        void TearDown() override
+        {
+            WaitForBackgroundSaves();
+            SetBackgroundSaveHandler(nullptr);
+            const std::string command = "rm -rf '" + folder + "'";
+            (void)!system(command.c_str());
+        }
+        static std::string Read(const std::string& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+        std::set<std::string> Entries()
+        {
+            std::set<std::string> names;
+            DIR* dir = opendir(folder.c_str());
+            while (dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.insert(entry->d_name);
+            closedir(dir);
+            return names;
+        }
+    };
+
+    ssize_t FailHalfWay(int fd, const void* data, size_t size)
+    {
+        if (size > 4)
+            return write(fd, data, size / 2);
+        errno = ENOSPC;
+        return -1;
+    }
+}
+
+// A write that fails half-way, a commit that cannot link in: the old file
+// stays as it was and nothing else is left; a file never committed leaves
+// nothing either.
+TEST_F(DurableFileTest, AFailedWriteLeavesTheOldFileAndNothingElse)
+{
+    const std::string path = folder + "/store";
+    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+    DurableFileOptions failing;
+    failing.write = FailHalfWay;
+    const std::string bytes(10000, 'n');
+    EXPECT_EQ(ENOSPC, WriteDurableFile(path, bytes.data(), bytes.size(), failing));
+    EXPECT_EQ("old", Read(path));
+    EXPECT_EQ(std::set<std::string>{"store"}, Entries());
+    {
+        DurableFile never;
+        ASSERT_EQ(0, never.Begin(folder + "/never"));
+        never.Write("x", 1);
+    }
+    EXPECT_EQ(std::set<std::string>{"store"}, Entries());
+
+    // Not replacing: a file already there is kept and said so.
+    DurableFileOptions keep;
+    keep.replace = false;
+    EXPECT_EQ(EEXIST, WriteDurableFile(path, "new", 3, keep));
+    EXPECT_EQ("old", Read(path));
+    EXPECT_EQ(0, WriteDurableFile(folder + "/other", "new", 3, keep));
+    EXPECT_EQ("new", Read(folder + "/other"));
+
+    // Missing folders: an error, or made when asked for.
+    EXPECT_EQ(ENOENT, WriteDurableFile(folder + "/a/b/c", "x", 1));
+    DurableFileOptions make;
+    make.makeFolders = 0700;
+    EXPECT_EQ(0, WriteDurableFile(folder + "/a/b/c", "x", 1, make));
+    EXPECT_EQ("x", Read(folder + "/a/b/c"));
+}
+
+// A process killed while it writes leaves the old file and no temporary.
+TEST_F(DurableFileTest, AKillWhileWritingLeavesNothingBehind)
+{
+    const std::string path = folder + "/store";
+    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        DurableFileOptions dying;
+        dying.write = [](int fd, const void* data, size_t size) -> ssize_t {
+            (void)!write(fd, data, size / 2);
+            kill(getpid(), SIGKILL);
+            return -1;
+        };
+        const std::string bytes(10000, 'n');
+        WriteDurableFile(path, bytes.data(), bytes.size(), dying);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ("old", Read(path));
+    EXPECT_EQ(std::set<std::string>{"store"}, Entries());
+}
+
+// A replaced file keeps its mode and (where root may give it) its owner.
+TEST_F(DurableFileTest, AReplacedFileKeepsItsModeAndOwner)
+{
+    const std::string path = folder + "/store";
+    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+    chmod(path.c_str(), 0604);
+    const bool root = geteuid() == 0;
+    if (root)
+    {
+        ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, WriteDurableFile(path, "new", 3));
+    struct stat status;
+    ASSERT_EQ(0, stat(path.c_str(), &status));
+    EXPECT_EQ(0604u, status.st_mode & 07777);
+    if (root)
+    {
+        EXPECT_EQ(65534u, status.st_uid);
+    }
+    EXPECT_EQ("new", Read(path));
+}
+
+inline namespace durable_file_tests
+{
+    // Holds the writer in its first write until released, and keeps what
+    // was written, in order, and on which thread.
+    std::mutex gGate;
+    std::condition_variable gGateOpened;
+    bool gHold = false;
+    bool gHeld = false;
+    std::vector<std::string> gWritten;
+    std::vector<std::thread::id> gThreads;
+    std::string gFailing;
+
+    ssize_t Recording(int fd, const void* data, size_t size)
+    {
+        const std::string text(static_cast<const char*>(data), size);
+        std::unique_lock<std::mutex> lock(gGate);
+        gWritten.push_back(text);
+        gThreads.push_back(std::this_thread::get_id());
+        gHeld = true;
+        gGateOpened.notify_all();
+        gGateOpened.wait(lock, [] { return !gHold; });
+        if (!gFailing.empty() && text == gFailing)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        return write(fd, data, size);
+    }
+
+    std::vector<std::pair<std::string, int>> gChanges;
+    void Record(const std::string& path, int error)
+    {
+        gChanges.emplace_back(path, error);
+    }
+}
+
+// Saves are written in the order they were made, on the writer's thread; a
+// save of the file whose save waits last takes its place, one behind a save
+// of another file does not (it would be written before it).
+TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
+{
+    DurableFileOptions options;
+    options.write = Recording;
+    const std::string a = folder + "/a", b = folder + "/b";
+    {
+        std::lock_guard<std::mutex> lock(gGate);
+        gHold = true;
+        gHeld = false;
+        gWritten.clear();
+        gThreads.clear();
+        gFailing.clear();
+    }
+    SaveFileInBackground(a, "a1", options);
+    {
+        std::unique_lock<std::mutex> lock(gGate);
+        gGateOpened.wait(lock, [] { return gHeld; });
+    }
+    SaveFileInBackground(b, "b1", options);
+    SaveFileInBackground(a, "a2", options);
+    SaveFileInBackground(a, "a3", options);
+    {
+        std::lock_guard<std::mutex> lock(gGate);
+        gHold = false;
+        gGateOpened.notify_all();
+    }
+    WaitForBackgroundSaves();
+    EXPECT_EQ((std::vector<std::string>{"a1", "b1", "a3"}), gWritten);
+    for (const std::thread::id& id : gThreads)
+        EXPECT_NE(std::this_thread::get_id(), id) << "a save was written on the caller's thread";
+    EXPECT_EQ("a3", Read(a));
+    EXPECT_EQ("b1", Read(b));
+}
+
+// A file whose saves fail is reported once, kept as it was, and reported
+// again once a save goes through; meanwhile its store is told to save again.
+TEST_F(DurableFileTest, AFailingSaveIsReportedOnceAndAgainWhenItRecovers)
+{
+    DurableFileOptions options;
+    options.write = Recording;
+    const std::string a = folder + "/a";
+    {
+        std::lock_guard<std::mutex> lock(gGate);
+        gHold = false;
+        gFailing = "bad";
+    }
+    gChanges.clear();
+    SetBackgroundSaveHandler(Record);
+    SaveFileInBackground(a, "good", options);
+    WaitForBackgroundSaves();
+    EXPECT_FALSE(HasFailedBackgroundSave(a));
+    SaveFileInBackground(a, "bad", options);
+    WaitForBackgroundSaves();
+    SaveFileInBackground(a, "bad", options);
+    WaitForBackgroundSaves();
+    EXPECT_TRUE(HasFailedBackgroundSave(a));
+    EXPECT_EQ("good", Read(a));
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{a, ENOSPC}}), gChanges);
+    SaveFileInBackground(a, "better", options);
+    WaitForBackgroundSaves();
+    EXPECT_FALSE(HasFailedBackgroundSave(a));
+    EXPECT_EQ("better", Read(a));
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{a, ENOSPC}, {a, 0}}), gChanges);
+    std::lock_guard<std::mutex> lock(gGate);
+    gFailing.clear();
+}
+
+// A program that ends while a save waits writes it before it goes.
+TEST_F(DurableFileTest, ASaveWaitingAtExitIsWritten)
+{
+    const std::string path = folder + "/store";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        SaveFileInBackground(path, std::string(100000, 's'));
+        exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(std::string(100000, 's'), Read(path));
+}
