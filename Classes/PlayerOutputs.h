@@ -36,8 +36,6 @@ struct PlayerOutputRequest
     // As given on the command line (relative to the current folder); empty:
     // not asked for.
     std::string paths[kPlayerOutputCount];
-    // --screenshot-every's N: the pictures are DIR/frameNNNNN.png.
-    int seriesEvery = 0;
     // The input script the run replays: no output may be it.
     std::string inputScript;
 };

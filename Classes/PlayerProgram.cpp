@@ -544,7 +544,6 @@ namespace
         request.paths[kLogOutput] = o.logPath;
         if (!o.screenshotEvery.empty())
             request.paths[kScreenshotSeriesOutput] = o.screenshotEvery[1];
-        request.seriesEvery = gRun.screenshotEvery;
         request.inputScript = o.inputScriptPath;
         const std::string refused = s.outputs.Open(request);
         if (!refused.empty())
@@ -588,7 +587,6 @@ namespace
             return status;
         SetLogTerminalBrief(true, nullptr);
         SetLogErrorStream(stderr);
-        SetHostLineSink(nullptr);
         gRun.log = nullptr;
         const std::string lost = s.outputs.CloseLog();
         if (!lost.empty())

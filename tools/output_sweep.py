@@ -126,7 +126,9 @@ class Sweep:
             command = [self.player, "--headless", "--data", self.data, "--frames", "100"] + args
             command = ["sh", "-c", 'trap "" XFSZ; ulimit -f 1; exec "$@"', "limit"] + command
         else:
-            command = [self.player, "--headless", "--data", self.data, "--frames", "3", "--fixed-step", "0.016666667"] + args
+            # On the filling disk the frame times must not fit in its last page.
+            frames = "300" if kind == "filling file system" else "3"
+            command = [self.player, "--headless", "--data", self.data, "--frames", frames, "--fixed-step", "0.016666667"] + args
         env = dict(os.environ, XDG_DATA_HOME=folder + "/.home", XDG_CACHE_HOME=folder + "/.cache",
                    LP_NATIVE_VECTOR_WIDTH="128")
         stdout_file = folder + "/stdout"

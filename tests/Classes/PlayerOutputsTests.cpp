@@ -329,7 +329,6 @@ inline namespace player_outputs_tests
             PlayerOutputs outputs;
             PlayerOutputRequest request;
             request.paths[m_Option] = path;
-            request.seriesEvery = 1;
             if (m_Kind == kSameAsAnother)
             {
                 if (Series(m_Option))

@@ -70,7 +70,7 @@ mode=$(printf '%o' $((0666 & ~$(umask))))
 # A kill during start-up leaves the recording as it was and nothing else.
 for delay in 0.2 0.6 1.2; do
   keep
-  run --data "$built" --frames 300 --record-input "$scratch/out/rec.txt" >/dev/null 2>&1 &
+  "$player" --headless --fixed-step 0.016666667 --data "$built" --frames 300 --record-input "$scratch/out/rec.txt" >/dev/null 2>&1 &
   pid=$!
   sleep "$delay"
   kill -KILL "$pid" 2>/dev/null
