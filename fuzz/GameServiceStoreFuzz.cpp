@@ -3,6 +3,7 @@
 // skipped) is written again and must read back the same; a file that is no
 // store at all is set aside and the service starts empty.
 #include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.ReportAchievement("fuzz", 50.0, 0.0);
     if (!store.Save())
         return 0;
+    // The store is written by the background saves' writer.
+    WaitForBackgroundSaves();
     GameServiceStore again(file);
     again.Load();
     for (const auto& category : scores)
