@@ -8,10 +8,13 @@
 // would make that frame 100 ms longer.
 //
 // Reported for the race (its first frame shown to the crash) and the results
-// (the crash to MENU): the worst frame and the 99th percentile of each run,
-// and the slowed run's worst frame over the plain run's. The bound: no frame
-// of the slowed run is longer than the plain run's worst of its section by
-// more than half the slowing (50 ms); a run past it is reported as an error.
+// (the crash to MENU): of each frame the part before its present (input and
+// the loop, where the scripts save; the present's wait for the software
+// rasteriser is left out, as it varies with the machine's load), the worst
+// and the 99th percentile of each run, and the slowed run's worst over the
+// plain run's. The bound: no frame of the slowed run takes longer than the
+// plain run's worst of its section by more than half the slowing (50 ms); a
+// run past it is reported as an error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,7 +35,8 @@ namespace
         return "'" + text + "'";
     }
 
-    // The run's frame times (ms) by frame number from 1; empty when it failed.
+    // Each frame's time before its present (ms), by frame number from 1;
+    // empty when the run failed.
     std::vector<double> RunDemo(bool slowDisk)
     {
         const std::string scratch = std::string(VEXEL_SAVE_SCRATCH) + (slowDisk ? "/slow" : "/plain");
@@ -56,7 +60,7 @@ namespace
             int frame = 0;
             double ms = 0, present = 0;
             if (sscanf(line, "%d %lf %lf", &frame, &ms, &present) == 3)
-                frames.push_back(ms);
+                frames.push_back(ms - present);
         }
         fclose(file);
         return frames;
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
     {
         const char* name;
         int from, to;
-    } sections[] = {{"BM_RaceWorstFrame", kRaceFrom, kResultsFrom}, {"BM_ResultsWorstFrame", kResultsFrom, kFrames}};
+    } sections[] = {{"BM_RaceWorstFrameLoop", kRaceFrom, kResultsFrom}, {"BM_ResultsWorstFrameLoop", kResultsFrom, kFrames}};
     for (const auto& s : sections)
     {
         const std::vector<double> a = Section(plain, s.from, s.to), b = Section(slow, s.from, s.to);
