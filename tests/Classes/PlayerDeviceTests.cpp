@@ -269,6 +269,9 @@ inline namespace player_device_tests
             // Only Step moves time: a wait for the loading thread sleeps on
             // this clock, and how often it waits depends on the machine's load.
             s_Clock.frozen = true;
+            // A local movie is then on screen from its first frame, as in a
+            // fixed-step run.
+            SetMovieOpensWaitedFor(true);
             SetMainScreenRequest(32, 32, true);
             ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
             s_Controller = new AppController(nullptr);
