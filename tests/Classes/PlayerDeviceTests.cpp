@@ -1354,6 +1354,240 @@ TEST_F(PlayerMovies, AStopACancelTapOrQuittingEndsAMovieWaitingForAStalledServer
     }
 }
 
+inline namespace player_device_tests
+{
+    // A name resolver that never answers until the test lets it: the movie
+    // must not wait for it. Each release lets every lookup then waiting end.
+    struct SilentResolver
+    {
+        static bool Resolve(const std::string& host, std::string& error)
+        {
+            if (host == "127.0.0.1")
+                return true;
+            std::unique_lock<std::mutex> lock(s_Lock);
+            const int generation = s_Generation;
+            ++s_Waiting;
+            s_Changed.notify_all();
+            s_Changed.wait(lock, [generation] { return s_Generation != generation; });
+            --s_Waiting;
+            error = "no answer";
+            return false;
+        }
+        static void Release()
+        {
+            std::lock_guard<std::mutex> lock(s_Lock);
+            ++s_Generation;
+            s_Changed.notify_all();
+        }
+        static bool SomeoneWaits()
+        {
+            std::lock_guard<std::mutex> lock(s_Lock);
+            return s_Waiting > 0;
+        }
+        static std::mutex s_Lock;
+        static std::condition_variable s_Changed;
+        static int s_Generation;
+        static int s_Waiting;
+    };
+    std::mutex SilentResolver::s_Lock;
+    std::condition_variable SilentResolver::s_Changed;
+    int SilentResolver::s_Generation = 0;
+    int SilentResolver::s_Waiting = 0;
+
+    bool NameNotFound(const std::string&, std::string& error)
+    {
+        error = "Name or service not known";
+        return false;
+    }
+
+    std::string ReadWhole(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+}
+
+// Every way a movie can end, at every phase of a network movie's life, for
+// both kinds: the movie ends at the frame of its ending, and neither that
+// frame nor quitting waits for the name, the server or the network.
+TEST_F(PlayerMovies, EveryEndingAtEveryPhaseOfANetworkMovieEndsItAtOnce)
+{
+    SetMovieBackend(nullptr);
+    const std::string whole = ReadWhole(VEXEL_TEST_MOVIE);
+    ASSERT_GT(whole.size(), 60000u);
+    const size_t firstCluster = whole.find("\x1F\x43\xB6\x75");
+    ASSERT_NE(std::string::npos, firstCluster);
+    enum Phase
+    {
+        kResolving,  // the name lookup never answers
+        kConnecting, // the server takes the connection and never answers
+        kOpening,    // the server stops before the first picture
+        kPlaying     // the server stops after a second of the movie
+    };
+    enum Ending
+    {
+        kStop,
+        kTap,
+        kQuit,
+        kTimeOut
+    };
+    const char* phaseNames[] = {"resolving", "connecting", "opening", "playing"};
+    const char* endingNames[] = {"stop", "tap", "quit", "time-out"};
+    // What a time-out says at each phase, after "The movie URL ".
+    const char* timeOutSays[] = {"could not be opened: no answer within 1 s", "could not be opened: no answer within 1 s",
+                                 "could not be opened: no data came within 1 s", "stopped: no data came within 1 s"};
+    SetMovieNameResolver(&SilentResolver::Resolve);
+    for (Phase phase : {kResolving, kConnecting, kOpening, kPlaying})
+        for (Ending ending : {kStop, kTap, kQuit, kTimeOut})
+            for (bool presented : {false, true})
+            {
+                SCOPED_TRACE(std::string(phaseNames[phase]) + ", " + endingNames[ending] + (presented ? ", presented" : ", driven"));
+                SetMovieNetworkTimeout(ending == kTimeOut ? 1.0 : 0.0);
+                std::unique_ptr<SilentListener> silent;
+                std::unique_ptr<LoopbackHttpServer> server;
+                std::string url;
+                if (phase == kResolving)
+                    url = "http://movies.example.test:8080/m.mkv";
+                else if (phase == kConnecting)
+                {
+                    silent = std::make_unique<SilentListener>(20.0);
+                    url = silent->url;
+                }
+                else
+                {
+                    const int hold = phase == kOpening ? int(firstCluster) + 4 : 40000;
+                    server = std::make_unique<LoopbackHttpServer>([&whole, hold](const HttpTestRequest&) {
+                        HttpTestResponse response;
+                        response.headers = {{"Content-Type", "application/octet-stream"}};
+                        response.body = whole;
+                        response.holdAfter = hold;
+                        return response;
+                    });
+                    url = server->Url("/m.mkv");
+                }
+                std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+                movie->InitAndPlay(url, kBlack, 2, 0, ending == kTap);
+                // Into the phase, on an engine clock that moves 0.6 s (a tap
+                // cancels from 0.5 s on; a time-out comes at 1 s of silence).
+                bool shown = false;
+                auto inPhase = [&] {
+                    if (phase == kResolving)
+                        return SilentResolver::SomeoneWaits();
+                    if (phase == kConnecting)
+                        return true;
+                    return server->IsHolding() && (phase == kOpening || shown);
+                };
+                const auto began = std::chrono::steady_clock::now();
+                for (int tick = 0; tick < 60 || (!inPhase() && Seconds(began) < 10.0); ++tick)
+                {
+                    Step(tick < 60 ? 0.01 : 0.0);
+                    shown = shown || IsMovieOnScreen();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                ASSERT_TRUE(inPhase());
+                EXPECT_EQ(phase == kPlaying, shown);
+                ASSERT_TRUE(MoviePlayerContext::IsPlaying()) << "the movie ended by itself";
+                const auto before = std::chrono::steady_clock::now();
+                if (ending == kStop)
+                    movie->Stop();
+                else if (ending == kTap)
+                {
+                    Touch(41, 0);
+                    Touch(41, 3);
+                }
+                else if (ending == kQuit)
+                    movie.reset();
+                Step(ending == kTimeOut ? 1.1 : 0.02);
+                Step(0.02);
+                const double took = Seconds(before);
+                EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing two frames later";
+                EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+                EXPECT_LT(took, kLongestMovieStep) << "the ending waited for the name, the server or the network";
+                std::vector<std::string> expected = kPauseAndResume;
+                if (ending == kTimeOut)
+                    expected.insert(expected.begin() + 1, "The movie " + url + " " + timeOutSays[phase]);
+                EXPECT_EQ(expected, TakeLines());
+                movie.reset();
+                SilentResolver::Release();
+                if (server)
+                    server->Resume();
+                Step(2.0);
+            }
+    SetMovieNameResolver(nullptr);
+    SetMovieNetworkTimeout(0.0);
+}
+
+// A movie whose data is cut short, a name that is not found and redirects
+// that loop each end with their own reason, not as a movie that finished.
+TEST_F(PlayerMovies, ACutConnectionAnUnknownNameAndALoopOfRedirectsSaySo)
+{
+    SetMovieBackend(nullptr);
+    const std::string whole = ReadWhole(VEXEL_TEST_MOVIE);
+    ASSERT_GT(whole.size(), 60000u);
+    const int half = int(whole.size() / 2);
+    struct Case
+    {
+        const char* name;
+        int cutAfter;
+        bool reset;
+        bool redirect;
+        bool unknownName;
+        bool shown;
+        std::string says; // after "The movie URL "; a regular expression
+    };
+    const Case cases[] = {
+        {"closed halfway", half, false, false, false, true,
+         "stopped: the connection was lost after [0-9]+ of " + std::to_string(whole.size()) + " bytes"},
+        {"reset halfway", half, true, false, false, true,
+         "stopped: the connection was lost after [0-9]+ of " + std::to_string(whole.size()) + " bytes"},
+        {"redirects that loop", -1, false, true, false, false, "could not be opened: too many redirects"},
+        {"a name not found", -1, false, false, true, false,
+         "could not be opened: the name movies.example.test was not found \\(Name or service not known\\)"},
+    };
+    for (bool presented : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (presented ? ", presented" : ", driven"));
+            LoopbackHttpServer server([&whole, &c](const HttpTestRequest& request) {
+                HttpTestResponse response;
+                if (c.redirect)
+                {
+                    response.status = 302;
+                    response.headers = {{"Location", request.target == "/a.mkv" ? "/b.mkv" : "/a.mkv"}};
+                    return response;
+                }
+                response.headers = {{"Content-Type", "application/octet-stream"}};
+                response.body = whole;
+                response.cutAfter = c.cutAfter;
+                response.resetAtCut = c.reset;
+                return response;
+            });
+            SetMovieNameResolver(c.unknownName ? &NameNotFound : nullptr);
+            const std::string url = c.unknownName ? "http://movies.example.test:8080/m.mkv" : server.Url("/a.mkv");
+            std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+            movie->InitAndPlay(url, kBlack, 2, 0, false);
+            RealTimeTicks ticks(s_Clock, *s_Controller);
+            while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 10.0)
+                ticks.Tick();
+            EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+            EXPECT_EQ(c.shown, ticks.shown);
+            if (c.shown)
+            {
+                EXPECT_GT(ticks.engineTime, 0.4) << "what came was played";
+            }
+            const std::vector<std::string> lines = TakeLines();
+            ASSERT_EQ(3u, lines.size()) << (lines.size() > 1 ? lines[1] : std::string());
+            EXPECT_EQ(kPauseAndResume[0], lines[0]);
+            EXPECT_TRUE(std::regex_match(lines[1], std::regex("The movie " + std::regex_replace(url, std::regex("[.?]"), "\\$&") +
+                                                              " " + c.says)))
+                << lines[1];
+            EXPECT_EQ(kPauseAndResume[1], lines[2]);
+            movie.reset();
+            Step(2.0);
+        }
+    SetMovieNameResolver(nullptr);
+}
+
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)
 {
     SetMovieBackend(nullptr);

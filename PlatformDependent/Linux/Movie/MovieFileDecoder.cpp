@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -76,6 +77,17 @@ namespace
     bool StartsWith(const std::string& text, const char* prefix)
     {
         return text.compare(0, strlen(prefix), prefix) == 0;
+    }
+
+    // FFmpeg gives up a chain of redirects with a bare input/output error;
+    // the requests its HTTP side logs (at the debug level, which nothing
+    // prints) are counted on the opening thread to say what happened.
+    const int kMaxRedirects = 8;
+    thread_local int tRequests = 0;
+    void CountRequests(void*, int level, const char* format, va_list)
+    {
+        if (level == AV_LOG_DEBUG && format && strncmp(format, "request: ", 9) == 0)
+            ++tRequests;
     }
 
     AVCodecContext* OpenDecoder(AVStream* stream)
@@ -166,14 +178,14 @@ struct MovieNetworkInput
                 return std::string();
         }
         AVIOContext* pb = format ? format->pb : nullptr;
+        const int64_t size = pb ? avio_size(pb) : -1;
+        const int64_t at = pb ? avio_tell(pb) : -1;
+        if (pb && (pb->eof_reached || pb->error < 0) && size > 0 && at >= 0 && at < size)
+            return "the connection was lost after " + std::to_string(at) + " of " + std::to_string(size) + " bytes";
         if (pb && pb->error < 0 && pb->error != AVERROR_EOF && pb->error != AVERROR_EXIT)
             return "the connection failed (" + Describe(pb->error) + ")";
         if (read != AVERROR_EOF && read != AVERROR_EXIT)
             return "its data could not be read (" + Describe(read) + ")";
-        const int64_t size = pb ? avio_size(pb) : -1;
-        const int64_t at = pb ? avio_tell(pb) : -1;
-        if (pb && pb->eof_reached && size > 0 && at >= 0 && at < size)
-            return "the connection was lost after " + std::to_string(at) + " of " + std::to_string(size) + " bytes";
         return std::string();
     }
 
@@ -250,6 +262,7 @@ int64_t MovieMemorySeek(void* opaque, int64_t offset, int whence)
 MovieFileDecoder::MovieFileDecoder()
 {
     av_log_set_level(AV_LOG_QUIET);
+    av_log_set_callback(&CountRequests);
 }
 
 MovieFileDecoder::~MovieFileDecoder()
@@ -340,13 +353,15 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
         m_Format->interrupt_callback.callback = interrupt;
         m_Format->interrupt_callback.opaque = interruptData;
     }
+    tRequests = 0;
     const int opened = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (m_Input)
         m_Input->format = m_Format; // a failed open freed it
     if (opened < 0)
     {
-        error = "The movie " + location + " could not be opened: " + Describe(opened);
+        const bool looped = m_Network && opened == AVERROR(EIO) && tRequests > kMaxRedirects;
+        error = "The movie " + location + " could not be opened: " + (looped ? "too many redirects" : Describe(opened));
         return false;
     }
     return Start(location, error) && (!m_Input || StartReading(error));
