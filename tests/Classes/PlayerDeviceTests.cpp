@@ -33,6 +33,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -897,12 +899,20 @@ TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOf
         double firstWhite;           // the first white picture
         double soundFrom, soundTo;   // where the mix carries sound
         double gapAt, gapLength;     // the silence the file has (none: 0)
+        std::vector<int> heard;      // the beeps the file has sound for
     };
     const Case cases[] = {
-        {"beeps.mkv", 0.48, 0.0, 4.0, 0.0, 0.0},
-        {"beeps-late.mkv", 0.48, 0.3, 4.0, 0.0, 0.0},  // silence before its sound
-        {"beeps-hole.mkv", 0.48, 0.0, 4.0, 1.8, 0.4},  // silence in its hole
-        {"beeps-early.mkv", 0.28, 0.0, 3.8, 0.0, 0.0}, // the sound before the first picture dropped
+        {"beeps.mkv", 0.48, 0.0, 4.0, 0.0, 0.0, {0, 1, 2, 3}},
+        {"beeps-late.mkv", 0.48, 0.3, 4.0, 0.0, 0.0, {0, 1, 2, 3}},  // silence before its sound
+        {"beeps-hole.mkv", 0.48, 0.0, 4.0, 1.8, 0.4, {0, 1, 2, 3}},  // silence in its hole
+        {"beeps-early.mkv", 0.28, 0.0, 3.8, 0.0, 0.0, {0, 1, 2, 3}}, // the sound before the first picture dropped
+        // Gaps longer than the half second the decoder reads ahead.
+        {"beeps-late=0.6.mkv", 0.48, 0.6, 4.0, 0.0, 0.0, {1, 2, 3}},
+        {"beeps-late=1.0.mkv", 0.48, 1.0, 4.0, 0.0, 0.0, {1, 2, 3}},
+        {"beeps-late=2.0.mkv", 0.48, 2.0, 4.0, 0.0, 0.0, {2, 3}},
+        {"beeps-hole=1.6-2.4.mkv", 0.48, 0.0, 4.0, 1.6, 0.8, {0, 1, 2, 3}},
+        {"beeps-hole=1.6-2.9.mkv", 0.48, 0.0, 4.0, 1.6, 1.3, {0, 1, 3}},
+        {"beeps-hole=1.4-3.4.mkv", 0.48, 0.0, 4.0, 1.4, 2.0, {0, 3}},
     };
     for (const Case& c : cases)
     {
@@ -990,14 +1000,15 @@ TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOf
         for (double b : beeps)
             printf(" %.3f", b - start);
         printf(" (off by");
-        for (size_t i = 0; i < std::min(beeps.size(), pictures.size()); ++i)
-            printf(" %+.3f", beeps[i] - pictures[i]);
+        for (size_t i = 0; i < std::min(beeps.size(), c.heard.size()); ++i)
+            printf(" %+.3f", beeps[i] - pictures[size_t(c.heard[i])]);
         printf("); sound from %.3f to %.3f s; longest gap %.3f s at %.3f s\n", timeOf(first) - start, timeOf(last) - start,
                longestGap, gapAt);
 
-        ASSERT_EQ(4u, beeps.size());
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(pictures[i], beeps[i], 0.04) << "beep " << i << ": heard within one picture (40 ms) of its picture";
+        ASSERT_EQ(c.heard.size(), beeps.size());
+        for (size_t i = 0; i < c.heard.size(); ++i)
+            EXPECT_NEAR(pictures[size_t(c.heard[i])], beeps[i], 0.04)
+                << "beep " << c.heard[i] << ": heard within one picture (40 ms) of its picture";
         EXPECT_NEAR(c.soundFrom, timeOf(first) - start, 0.04) << "where the sound starts";
         EXPECT_NEAR(c.soundTo, timeOf(last) - start, 0.04) << "the sound plays to its end";
         if (c.gapLength > 0.0)
@@ -1586,6 +1597,41 @@ TEST_F(PlayerMovies, ACutConnectionAnUnknownNameAndALoopOfRedirectsSaySo)
             Step(2.0);
         }
     SetMovieNameResolver(nullptr);
+}
+
+// A local movie opens off the main thread too: a file that never opens (a
+// pipe nobody writes) holds up no frame, and a stop ends the movie at once.
+TEST_F(PlayerMovies, ALocalMovieThatNeverOpensHoldsUpNoFrame)
+{
+    SetMovieBackend(nullptr);
+    SetMovieOpensWaitedFor(false);
+    const std::string pipe = s_Home + "/never-written.mkv";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    for (bool presented : {false, true})
+    {
+        SCOPED_TRACE(presented ? "presented" : "driven");
+        std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(pipe, kBlack, 2, 0, false);
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        for (int tick = 0; tick < 20; ++tick)
+            ticks.Tick();
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+        EXPECT_FALSE(ticks.shown);
+        movie->Stop();
+        ticks.Tick();
+        ticks.Tick();
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "the stop waited for the file";
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a frame waited for the file";
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        movie.reset();
+        // The opening, left to itself, ends when the pipe does.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        Step(2.0);
+    }
+    fs::remove(pipe);
+    SetMovieOpensWaitedFor(true);
 }
 
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)

@@ -606,6 +606,11 @@ void MovieFileDecoder::ReadAhead(double time)
     // now by the time the other stream's packets have reached, not when the
     // block after the gap comes (the audio kit's stream would wait for it).
     const double missingTo = m_ReadTime - kAudioInterleave;
+    if (missingTo <= SoundLength())
+        return;
+    // What the resampler holds comes before the gap.
+    if (m_ResamplerHolds)
+        DrainResampler();
     std::lock_guard<std::mutex> lock(m_AudioLock);
     const double placed = double(m_AudioFramesDecoded) / kMovieAudioRate;
     if (missingTo <= placed)
@@ -629,6 +634,16 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         // The resampler holds some of the input before this frame: what it
         // gives now starts that much before the frame's own time.
         const int64_t stamp = m_AudioFrame->best_effort_timestamp;
+        // After a hole, what it holds belongs before the hole: given out
+        // now, it would sound again where the sound resumes.
+        if (stamp != AV_NOPTS_VALUE && m_AudioFrame->sample_rate > 0)
+        {
+            const double from = double(stamp) * m_AudioTimeBase;
+            if (m_HaveAudioInputEnd && from > m_AudioInputEnd + kAudioPlacementSlack)
+                DrainResampler();
+            m_AudioInputEnd = from + double(m_AudioFrame->nb_samples) / m_AudioFrame->sample_rate;
+            m_HaveAudioInputEnd = true;
+        }
         const double time = stamp == AV_NOPTS_VALUE ? std::numeric_limits<double>::quiet_NaN()
                                                     : double(stamp) * m_AudioTimeBase -
                                                           double(swr_get_delay(m_Resample, kMovieAudioRate)) / kMovieAudioRate;
@@ -653,22 +668,34 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         if (converted < 0)
             ++m_Damaged;
         else
+        {
+            m_ResamplerHolds = true;
             QueueConvertedAudio(time);
+        }
         av_frame_unref(m_AudioFrame);
     }
+    // The resampler's last samples, held for the input that never came.
     if (packet == nullptr)
-    {
-        // The resampler's last samples, held for the input that never came.
-        av_frame_unref(m_AudioOut);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
-        m_AudioOut->format = AV_SAMPLE_FMT_S16;
-        m_AudioOut->sample_rate = kMovieAudioRate;
-        m_AudioOut->nb_samples = 4096;
-        if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
-            QueueConvertedAudio(std::numeric_limits<double>::quiet_NaN());
-        av_frame_unref(m_AudioOut);
-    }
+        DrainResampler();
+}
+
+void MovieFileDecoder::DrainResampler()
+{
+    m_ResamplerHolds = false;
+    av_frame_unref(m_AudioOut);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
+    m_AudioOut->format = AV_SAMPLE_FMT_S16;
+    m_AudioOut->sample_rate = kMovieAudioRate;
+    m_AudioOut->nb_samples = 4096;
+    if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
+        QueueConvertedAudio(std::numeric_limits<double>::quiet_NaN());
+    av_frame_unref(m_AudioOut);
+    // Drained, it starts afresh: sound after a hole must not ring with what
+    // came before it.
+    swr_close(m_Resample);
+    if (swr_init(m_Resample) < 0)
+        ++m_Damaged;
 }
 
 void MovieFileDecoder::QueueConvertedAudio(double time)

@@ -110,6 +110,8 @@ private:
     // `time`: the stream's time of the converted block's first sample; NaN
     // when it has none (it follows the block before).
     void QueueConvertedAudio(double time);
+    // Gives out what the resampler holds, after the sound before it.
+    void DrainResampler();
     void PlaceAudio(const int16_t* samples, size_t frames, double time);
     // Makes the decoded next picture current without converting it.
     void TakeNext();
@@ -141,6 +143,11 @@ private:
     int m_Height = 0;
     double m_TimeBase = 0.0;
     double m_AudioTimeBase = 0.0;
+    // Where the sound fed to the resampler ends, in the stream's seconds.
+    double m_AudioInputEnd = 0.0;
+    bool m_HaveAudioInputEnd = false;
+    // Input went into the resampler since it was last drained.
+    bool m_ResamplerHolds = false;
     double m_FrameDuration = 0.04;
     double m_Length = 0.0;
     bool m_HaveOrigin = false;
