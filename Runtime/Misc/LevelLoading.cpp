@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstdio>
 #include <map>
@@ -391,10 +392,21 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         preloadPath = shared;
         return true;
     }
-    char text[512];
-    std::snprintf(text, sizeof(text),
-                  "Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
-                  name.c_str(), index);
+    // A level the build lists whose file is not in the data folder is the
+    // data's fault, not the build's: the file is named, once a run (a game
+    // that retries would otherwise say it at every try).
+    std::string text;
+    if (!path.empty())
+    {
+        static std::set<std::string> said;
+        if (!said.insert(path).second)
+            return false;
+        text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
+                      name.c_str(), index, path.c_str(), GetCurrentDirectory().c_str());
+    }
+    else
+        text = Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
+                      name.c_str(), index);
     LogFromUnit(text, "Runtime/Misc/Player", 238);
     return false;
 }
