@@ -26,10 +26,12 @@ which ./test.sh builds (the README says how to build it alone).
 With --every-file it makes the game-files table instead: every file of the
 data folder removed, and one byte (at a seeded offset) changed in each, one
 run each. A row passes when the run ended in order with the status the
-README gives (1 without mainData, the first level or the engine assembly;
+README gives (1 without mainData, which holds the first level, or the engine assembly;
 0 when a file the game can do without is missing), a run that logged
 errors named the file in them, and it logged no exception storm (at most
---most-exceptions exceptions). --only NAME,... limits it to those files.
+--most-exceptions exceptions). --only NAME,... limits it to those files
+(--removed-only: their removal alone), and each --change FILE:OFFSET:BYTE
+adds a row for that one change.
 The table goes to standard output and OUT/table.tsv.
 """
 import argparse
@@ -49,7 +51,8 @@ LOG_COUNT = re.compile(r"^log: (\d+) errors, (\d+) exceptions$", re.M)
 # Orderly refusals: the start-up failures exit with status 1.
 ORDERLY_STATUSES = (0, 1)
 # Without these the player cannot start: status 1, one line naming the file.
-REQUIRED_FILES = ("mainData", "level0", "Managed/VexelEngine.dll")
+# (The first level is in mainData; "level0" is the build's second level.)
+REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll")
 # Read by nothing a player run does (debug symbols): removing them is clean.
 UNREAD_SUFFIXES = (".mdb",)
 
@@ -167,20 +170,29 @@ def data_files(data, only):
     return sorted(found)
 
 
-def table_plan(data, seed, only):
+def table_plan(data, seed, only, removed_only, extra):
     """(file, -1, 0, 0) removes the file; (file, offset, old, new) changes one byte."""
     rng = random.Random(seed)
     changes = []
     for name in data_files(data, only):
         changes.append((name, -1, 0, 0))
         size = os.path.getsize(os.path.join(data, name))
-        if size == 0:
+        if size == 0 or removed_only:
             continue
         pick = rng.randrange(size)
         with open(os.path.join(data, name), "rb") as f:
             f.seek(pick)
             old = f.read(1)[0]
         changes.append((name, pick, old, (old + rng.randrange(1, 256)) % 256))
+    for spec in extra:
+        name, offset, new = spec.rsplit(":", 2)
+        offset, new = int(offset, 0), int(new, 0)
+        with open(os.path.join(data, name), "rb") as f:
+            f.seek(offset)
+            old = f.read(1)
+        if len(old) != 1:
+            sys.exit("--change %s: the file is shorter than that" % spec)
+        changes.append((name, offset, old[0], new))
     return changes
 
 
@@ -209,7 +221,7 @@ def judge_row(change, kind, status, text, most_exceptions):
 
 
 def run_table(args):
-    changes = table_plan(args.data, args.seed, args.only)
+    changes = table_plan(args.data, args.seed, args.only, args.removed_only, args.change)
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
@@ -248,6 +260,9 @@ def main():
     parser.add_argument("--every-file", action="store_true",
                         help="the game-files table: every file removed, and one byte changed in each")
     parser.add_argument("--only", default="", help="with --every-file: only these files (names or paths, comma-separated)")
+    parser.add_argument("--removed-only", action="store_true", help="with --every-file: only remove the files")
+    parser.add_argument("--change", action="append", default=[],
+                        help="with --every-file: a row for this change, FILE:OFFSET:BYTE (repeatable)")
     parser.add_argument("--most-exceptions", type=int, default=2,
                         help="with --every-file: more exceptions logged than this are a storm")
     args = parser.parse_args()
