@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -34,9 +35,9 @@ namespace
             const std::string file = AppendPathName(folder, name + ".dll");
             if (IsFileCreated(file))
             {
-                std::string bytes;
+                std::string bytes, damage;
                 MonoImageOpenStatus status = MONO_IMAGE_OK;
-                MonoImage* needed = ReadStringFromFile(&bytes, file) && !bytes.empty()
+                MonoImage* needed = ReadStringFromFile(&bytes, file) && CheckAssemblyImage(bytes, damage)
                     ? mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, file.c_str())
                     : nullptr;
                 if (needed == nullptr || status != MONO_IMAGE_OK)
@@ -77,7 +78,15 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
         return nullptr;
 
     // An empty file is readable but no image; the runtime is not handed
-    // zero bytes.
+    // zero bytes, nor an image whose metadata does not hold together (it
+    // would stop the process at the first index out of bounds).
+    std::string damage;
+    if (!bytes.empty() && !CheckAssemblyImage(bytes, damage))
+    {
+        PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+        ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
+        return nullptr;
+    }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     MonoImage* image = bytes.empty() ? nullptr
         : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
