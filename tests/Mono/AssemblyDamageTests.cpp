@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,8 +35,11 @@ namespace
 
     // In the child: load the image, and read every class, its methods'
     // signatures and bodies and its fields, as scripts' first use does.
-    [[noreturn]] void LoadEverything(const std::string& bytes)
+    [[noreturn]] void LoadEverything(const std::string& bytes, const std::string& scratch)
     {
+        // The runtime writes its crash reports where the process is.
+        if (!scratch.empty() && chdir(scratch.c_str()) != 0)
+            _exit(4);
         if (!getenv("VEXEL_ASSEMBLY_DAMAGE_WHOLE"))
         {
             freopen("/dev/null", "w", stdout);
@@ -89,8 +93,11 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
         std::string damaged = whole;
         if (const char* at = getenv("VEXEL_ASSEMBLY_DAMAGE_AT"))
             damaged[size_t(atoi(at))] = char(atoi(strchr(at, ':') + 1));
-        LoadEverything(damaged);
+        LoadEverything(damaged, std::string());
     }
+    char scratchTemplate[] = "/tmp/vexel-assembly-damage-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratchTemplate));
+    const std::string scratch = scratchTemplate;
     // Every byte with VEXEL_ASSEMBLY_DAMAGE_STEP=1 (the whole sweep, about a
     // minute); a sample of every thirteenth by default.
     const char* stepText = getenv("VEXEL_ASSEMBLY_DAMAGE_STEP");
@@ -128,7 +135,7 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0)
-                LoadEverything(damaged);
+                LoadEverything(damaged, scratch);
             running.push_back({pid, offset, uint8_t(whole[offset]) ^ change});
             if (running.size() >= 4)
             {
@@ -138,6 +145,7 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
         }
     for (const Running& r : running)
         reap(r);
+    std::filesystem::remove_all(scratch);
     printf("[ figures  ] %d changes refused by the check, %d loaded, %zu stopped the process\n", refused, loaded, stopped.size());
     for (const std::string& s : stopped)
         ADD_FAILURE() << "a change stopped the process: " << s;
