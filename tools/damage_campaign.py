@@ -135,8 +135,9 @@ def run_one(index, change, args):
             command += ["--input-script", args.input_script]
         timed_out = False
         # Its own process group: a hang is ended with every process it started.
+        # In the scratch folder: what a crashing run leaves where it runs goes with it.
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                                   start_new_session=True)
+                                   start_new_session=True, cwd=scratch)
         try:
             output, _ = process.communicate(timeout=args.timeout)
         except subprocess.TimeoutExpired:
