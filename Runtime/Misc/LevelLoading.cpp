@@ -383,8 +383,12 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     }
     BuildSettings* settings = GetBuildSettingsPtr();
     std::string path = settings && index >= 0 ? settings->GetLevelPathName(index) : std::string();
+    // The level files said to be missing, each said again only once it
+    // was found in between.
+    static std::set<std::string> saidMissing;
     if (!path.empty() && IsFileCreated(path))
     {
+        saidMissing.erase(path);
         levelPath = path;
         outIndex = index;
         char shared[64];
@@ -398,8 +402,7 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     std::string text;
     if (!path.empty())
     {
-        static std::set<std::string> said;
-        if (!said.insert(path).second)
+        if (!saidMissing.insert(path).second)
             return false;
         text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
                       name.c_str(), index, path.c_str(), GetCurrentDirectory().c_str());
