@@ -131,13 +131,12 @@ public class ChunkGridBuilder : MonoBehaviour
         vehicle.name = GameConstants.VehicleName;
         vehicle.position = new Vector3(0.5f, 0, 5) * s;
         // The race screen and the camera rig come with the race level: a
-        // track whose race level could not be loaded drives without them.
+        // track whose race level could not be loaded is not built.
         GameObject raceScreen = GameObject.Find(GameConstants.RaceScreenObject);
-        if (MissingParts.Has(raceScreen, this, "race screen"))
-        {
-            raceScreen.SendMessage(GameConstants.AttachVehicleMessage, vehicle);
-            raceScreen.SendMessage(GameConstants.SetGridBuilderMessage, this);
-        }
+        if (!MissingParts.Has(raceScreen, this, "race screen"))
+            yield break;
+        raceScreen.SendMessage(GameConstants.AttachVehicleMessage, vehicle);
+        raceScreen.SendMessage(GameConstants.SetGridBuilderMessage, this);
         GameObject rig = GameObject.Find(GameConstants.CameraRigObject);
         if (MissingParts.Has(rig, this, "camera rig"))
             rig.SendMessage(GameConstants.SetTargetMessage, vehicle);

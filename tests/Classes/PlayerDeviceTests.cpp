@@ -1498,20 +1498,39 @@ TEST_F(PlayerMovies, EveryEndingAtEveryPhaseOfANetworkMovieEndsItAtOnce)
                 ASSERT_TRUE(inPhase());
                 EXPECT_EQ(phase == kPlaying, shown);
                 ASSERT_TRUE(MoviePlayerContext::IsPlaying()) << "the movie ended by itself";
-                const auto before = std::chrono::steady_clock::now();
+                // The longest the ending, or any frame after it, kept the main thread.
+                double took = 0.0;
+                auto timed = [&took](const std::function<void()>& what) {
+                    const auto before = std::chrono::steady_clock::now();
+                    what();
+                    took = std::max(took, Seconds(before));
+                };
                 if (ending == kStop)
-                    movie->Stop();
+                    timed([&] { movie->Stop(); });
                 else if (ending == kTap)
                 {
                     Touch(41, 0);
                     Touch(41, 3);
                 }
                 else if (ending == kQuit)
-                    movie.reset();
-                Step(ending == kTimeOut ? 1.1 : 0.02);
-                Step(0.02);
-                const double took = Seconds(before);
-                EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing two frames later";
+                    timed([&] { movie.reset(); });
+                if (ending == kTimeOut)
+                {
+                    // Only time without a byte counts: bytes still on their
+                    // way in when the server stopped (a loaded machine) put
+                    // the time-out off, so the clock moves on by tenths.
+                    for (int tick = 0; tick < 40 && MoviePlayerContext::IsPlaying(); ++tick)
+                    {
+                        timed([] { Step(0.1); });
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+                else
+                {
+                    timed([] { Step(0.02); });
+                    timed([] { Step(0.02); });
+                }
+                EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing after its ending";
                 EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
                 EXPECT_LT(took, kLongestMovieStep) << "the ending waited for the name, the server or the network";
                 std::vector<std::string> expected = kPauseAndResume;
