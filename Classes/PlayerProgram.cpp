@@ -11,6 +11,7 @@
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/Linux/VideoPlayback.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "Runtime/ExportGenerated/ScriptRandom.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -618,6 +619,7 @@ namespace
             SetTimeSource(&s.clock);
             // Background loads then end on the same frame every run.
             GetPreloadManager().SetFramesWaitForLoading(true);
+            SetMovieOpensWaitedFor(true);
         }
         // The scripts' generator is seeded from the clock at start, as it is
         // from the calendar without a fixed step: the same numbers each run.

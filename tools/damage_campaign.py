@@ -22,6 +22,17 @@ which ./test.sh builds (the README says how to build it alone).
 
   tools/damage_campaign.py --player build/asan/vexel-player --data build/asan/Data \\
       --runs 300 --seed 1 --jobs 4 --out /tmp/campaign
+
+With --every-file it makes the game-files table instead: every file of the
+data folder removed, and one byte (at a seeded offset) changed in each, one
+run each. A row passes when the run ended in order with the status the
+README gives (1 without mainData, which holds the first level, or the engine assembly;
+0 when a file the game can do without is missing), a run that logged
+errors named the file in them, and it logged no exception storm (at most
+--most-exceptions exceptions). --only NAME,... limits it to those files
+(--removed-only: their removal alone), and each --change FILE:OFFSET:BYTE
+adds a row for that one change.
+The table goes to standard output and OUT/table.tsv.
 """
 import argparse
 import concurrent.futures
@@ -39,6 +50,11 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 LOG_COUNT = re.compile(r"^log: (\d+) errors, (\d+) exceptions$", re.M)
 # Orderly refusals: the start-up failures exit with status 1.
 ORDERLY_STATUSES = (0, 1)
+# Without these the player cannot start: status 1, one line naming the file.
+# (The first level is in mainData; "level0" is the build's second level.)
+REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll")
+# Read by nothing a player run does (debug symbols): removing them is clean.
+UNREAD_SUFFIXES = (".mdb",)
 
 
 def damage_targets(data):
@@ -76,7 +92,7 @@ def copy_data(data, folder, damaged):
         for name in files:
             source = os.path.join(root, name)
             dest = os.path.join(target, name)
-            if rel == "." and name == damaged:
+            if os.path.normpath(os.path.join(rel, name)) == os.path.normpath(damaged):
                 shutil.copyfile(source, dest)
             else:
                 try:
@@ -104,9 +120,12 @@ def run_one(index, change, args):
     try:
         data = os.path.join(scratch, "Data")
         copy_data(args.data, data, name)
-        with open(os.path.join(data, name), "r+b") as f:
-            f.seek(offset)
-            f.write(bytes([new]))
+        if offset < 0:
+            os.remove(os.path.join(data, name))
+        else:
+            with open(os.path.join(data, name), "r+b") as f:
+                f.seek(offset)
+                f.write(bytes([new]))
         home = os.path.join(scratch, "home")
         os.makedirs(home)
         env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache", LP_NATIVE_VECTOR_WIDTH="128")
@@ -116,8 +135,9 @@ def run_one(index, change, args):
             command += ["--input-script", args.input_script]
         timed_out = False
         # Its own process group: a hang is ended with every process it started.
+        # In the scratch folder: what a crashing run leaves where it runs goes with it.
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                                   start_new_session=True)
+                                   start_new_session=True, cwd=scratch)
         try:
             output, _ = process.communicate(timeout=args.timeout)
         except subprocess.TimeoutExpired:
@@ -129,12 +149,100 @@ def run_one(index, change, args):
         if kind != "clean" and args.keep:
             keep = os.path.join(args.keep, "%04d-%s" % (index, kind))
             os.makedirs(keep, exist_ok=True)
-            shutil.copyfile(os.path.join(data, name), os.path.join(keep, name))
+            if offset >= 0:
+                shutil.copyfile(os.path.join(data, name), os.path.join(keep, os.path.basename(name)))
             with open(os.path.join(keep, "output.txt"), "w") as f:
                 f.write(" ".join(command) + "\n" + text)
+        if args.every_file:
+            return index, change, kind, process.returncode, text
         return index, change, kind, process.returncode
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def data_files(data, only):
+    """Every file of the data folder, as paths relative to it."""
+    found = []
+    for root, _, files in os.walk(data):
+        for name in files:
+            found.append(os.path.relpath(os.path.join(root, name), data))
+    if only:
+        found = [f for f in found if f in only or os.path.basename(f) in only]
+    return sorted(found)
+
+
+def table_plan(data, seed, only, removed_only, extra):
+    """(file, -1, 0, 0) removes the file; (file, offset, old, new) changes one byte."""
+    rng = random.Random(seed)
+    changes = []
+    for name in data_files(data, only):
+        changes.append((name, -1, 0, 0))
+        size = os.path.getsize(os.path.join(data, name))
+        if size == 0 or removed_only:
+            continue
+        pick = rng.randrange(size)
+        with open(os.path.join(data, name), "rb") as f:
+            f.seek(pick)
+            old = f.read(1)[0]
+        changes.append((name, pick, old, (old + rng.randrange(1, 256)) % 256))
+    for spec in extra:
+        name, offset, new = spec.rsplit(":", 2)
+        offset, new = int(offset, 0), int(new, 0)
+        with open(os.path.join(data, name), "rb") as f:
+            f.seek(offset)
+            old = f.read(1)
+        if len(old) != 1:
+            sys.exit("--change %s: the file is shorter than that" % spec)
+        changes.append((name, offset, old[0], new))
+    return changes
+
+
+def judge_row(change, kind, status, text, most_exceptions):
+    """What is wrong with one run of the table ("" when nothing)."""
+    name, offset, _, _ = change
+    if kind in ("sanitizer", "crash", "hang"):
+        return kind
+    counts = LOG_COUNT.findall(text)
+    errors, exceptions = (int(counts[-1][0]), int(counts[-1][1])) if counts else (0, 0)
+    problems = []
+    if offset < 0:
+        wanted = 1 if name in REQUIRED_FILES else 0
+        if name.endswith(UNREAD_SUFFIXES):
+            wanted = 0
+        if status != wanted:
+            problems.append("status %s, the README's %d" % (status, wanted))
+    if exceptions > most_exceptions:
+        problems.append("%d exceptions" % exceptions)
+    complained = status != 0 or errors > 0 or exceptions > 0
+    if complained and os.path.basename(name) not in text:
+        problems.append("no line names the file")
+    if offset < 0 and "build settings" in text:
+        problems.append("speaks of build settings")
+    return "; ".join(problems)
+
+
+def run_table(args):
+    changes = table_plan(args.data, args.seed, args.only, args.removed_only, args.change)
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        for future in concurrent.futures.as_completed(futures):
+            index, change, kind, status, text = future.result()
+            counts = LOG_COUNT.findall(text)
+            errors, exceptions = counts[-1] if counts else ("-", "-")
+            rows.append((index, change, kind, status, errors, exceptions, judge_row(change, kind, status, text,
+                                                                                   args.most_exceptions)))
+    rows.sort(key=lambda r: r[0])
+    lines = ["file\tchange\tstatus\terrors\texceptions\tverdict"]
+    for index, (name, offset, old, new), kind, status, errors, exceptions, problem in rows:
+        change = "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new)
+        lines.append("%s\t%s\t%s\t%s\t%s\t%s" % (name, change, status, errors, exceptions, problem or "pass"))
+    with open(os.path.join(args.out, "table.tsv"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    failed = sum(1 for r in rows if r[6])
+    print("%d passed, %d failed" % (len(rows) - failed, failed))
+    return 1 if failed else 0
 
 
 def main():
@@ -150,7 +258,16 @@ def main():
     parser.add_argument("--nice", type=int, default=10)
     parser.add_argument("--scratch", default=None, help="where the scratch folders go (default: the system's)")
     parser.add_argument("--out", required=True, help="folder for runs.tsv and, below keep/, the runs that were not clean")
+    parser.add_argument("--every-file", action="store_true",
+                        help="the game-files table: every file removed, and one byte changed in each")
+    parser.add_argument("--only", default="", help="with --every-file: only these files (names or paths, comma-separated)")
+    parser.add_argument("--removed-only", action="store_true", help="with --every-file: only remove the files")
+    parser.add_argument("--change", action="append", default=[],
+                        help="with --every-file: a row for this change, FILE:OFFSET:BYTE (repeatable)")
+    parser.add_argument("--most-exceptions", type=int, default=2,
+                        help="with --every-file: more exceptions logged than this are a storm")
     args = parser.parse_args()
+    args.only = [n for n in args.only.split(",") if n]
     args.jobs = max(1, min(args.jobs, 4))
     args.player = os.path.abspath(args.player)
     args.data = os.path.abspath(args.data)
@@ -159,6 +276,8 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     args.keep = os.path.join(args.out, "keep")
 
+    if args.every_file:
+        return run_table(args)
     changes = plan(args.data, args.runs, args.seed)
     counts = {k: 0 for k in ("clean", "errors", "sanitizer", "crash", "hang")}
     rows = []

@@ -130,15 +130,25 @@ public class ChunkGridBuilder : MonoBehaviour
         vehicle = spawned;
         vehicle.name = GameConstants.VehicleName;
         vehicle.position = new Vector3(0.5f, 0, 5) * s;
-        GameObject.Find(GameConstants.RaceScreenObject).SendMessage(GameConstants.AttachVehicleMessage, vehicle);
-        GameObject.Find(GameConstants.RaceScreenObject).SendMessage(GameConstants.SetGridBuilderMessage, this);
-        GameObject.Find(GameConstants.CameraRigObject).SendMessage(GameConstants.SetTargetMessage, vehicle);
+        // The race screen and the camera rig come with the race level: a
+        // track whose race level could not be loaded is not built.
+        GameObject raceScreen = GameObject.Find(GameConstants.RaceScreenObject);
+        if (!MissingParts.Has(raceScreen, this, "race screen"))
+            yield break;
+        raceScreen.SendMessage(GameConstants.AttachVehicleMessage, vehicle);
+        raceScreen.SendMessage(GameConstants.SetGridBuilderMessage, this);
+        GameObject rig = GameObject.Find(GameConstants.CameraRigObject);
+        if (MissingParts.Has(rig, this, "camera rig"))
+            rig.SendMessage(GameConstants.SetTargetMessage, vehicle);
         vehicleEntity = (VehicleEntity)vehicle.GetComponent(GameConstants.VehicleClass);
 
         ChunkPalette palette = settings.palette;
         Color shadow = palette.shadowColor;
         palette.occlusionTint = new Color(1 - shadow.r, 1 - shadow.g, 1 - shadow.b, 1);
 
+        // The world is built for the race level's camera.
+        if (!MissingParts.Has(Camera.main, this, "main camera"))
+            yield break;
         RenderSettings.fog = true;
         RenderSettings.fogColor = palette.fogColor;
         farClip = Camera.main.farClipPlane;

@@ -19,6 +19,15 @@ public class FlashEffect : MonoBehaviour
     public float amplitude = 0.4f;
 
     static FlashEffect s_Instance;
+    // Its renderer, taken once: a flash whose renderer a damaged level lost
+    // is left out.
+    Renderer m_Renderer;
+
+    void Awake()
+    {
+        m_Renderer = renderer;
+        MissingParts.Check(m_Renderer, this, "renderer");
+    }
 
     public static FlashEffect Instance
     {
@@ -42,7 +51,8 @@ public class FlashEffect : MonoBehaviour
         phase = 0;
         intensity = 0;
         this.speed = speed;
-        renderer.enabled = true;
+        if (m_Renderer != null)
+            m_Renderer.enabled = true;
         IGameSounds sounds = GameServices.Sounds;
         sounds.PlayOnce(GameConstants.FlashSound, flashClip);
         if (volume != 1)
@@ -61,7 +71,7 @@ public class FlashEffect : MonoBehaviour
     {
         if (hideOnFirstUpdate)
         {
-            renderer.enabled = false;
+            m_Renderer.enabled = false;
             hideOnFirstUpdate = false;
         }
         if (!active)
@@ -73,7 +83,7 @@ public class FlashEffect : MonoBehaviour
         material.SetFloat(GameConstants.GlowProperty, intensity * amplitude + jitter);
         if (intensity < 0)
         {
-            renderer.enabled = false;
+            m_Renderer.enabled = false;
             active = false;
         }
     }
@@ -95,16 +105,22 @@ public class ScrapeSparks : MonoBehaviour
     public ParticleEmitter emitterB;
     public bool active;
     public bool held;
+    bool m_Lost;
 
     void Start()
     {
+        // Sparks whose emitters a damaged level lost are left out.
+        m_Lost = !MissingParts.Check(emitterA, this, "first spark emitter") ||
+                 !MissingParts.Check(emitterB, this, "second spark emitter");
+        if (m_Lost)
+            return;
         emitterA.emit = false;
         emitterB.emit = false;
     }
 
     public void Begin()
     {
-        if (active)
+        if (active || m_Lost)
             return;
         emitterA.emit = true;
         emitterB.emit = true;

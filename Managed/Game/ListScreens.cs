@@ -35,6 +35,12 @@ public class ListScreen : MenuScreen
         return entry;
     }
 
+    protected override bool PartsPresent()
+    {
+        bool entry = MissingParts.Has(entryPrefab, this, "list entry prefab");
+        return MissingParts.Has(spacerPrefab, this, "list spacer prefab") && entry;
+    }
+
     protected void AddSpacer()
     {
         Transform made = (Transform)Object.Instantiate(spacerPrefab);

@@ -33,7 +33,15 @@ public class MenuScreen : MonoBehaviour
     void Start()
     {
         homePosition = transform.position;
-        Build();
+        if (PartsPresent())
+            Build();
+    }
+
+    // Whether what Build copies is there (a damaged level may have lost it):
+    // a screen without it stays empty, said once.
+    protected virtual bool PartsPresent()
+    {
+        return true;
     }
 
     public virtual void SetTransition(float progress, bool reverse)

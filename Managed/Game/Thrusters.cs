@@ -17,8 +17,16 @@ public class ThrusterEffect : MonoBehaviour
     public float glowTarget = 0.5f;
     public bool glowFollowsSpeed = true;
 
+    // Its emitters and glow material are there: a thruster a damaged level
+    // lost one of them from is left out of its group.
+    public bool whole;
+
     void Awake()
     {
+        whole = MissingParts.Check(flameEmitter, this, "flame emitter") && MissingParts.Check(glowEmitter, this, "glow emitter") &&
+                MissingParts.Check(glowMaterial, this, "glow material");
+        if (!whole)
+            return;
         baseFlameSize = flameEmitter.minSize;
         baseFlameSpeed = System.Math.Abs(flameEmitter.localVelocity.z);
         baseGlowSize = glowEmitter.minSize;
@@ -132,16 +140,19 @@ public class ThrusterGroup
 
     public void Setup(Transform prefab, Transform[] mounts)
     {
-        effects = new ThrusterEffect[mounts.Length];
+        List<ThrusterEffect> made = new List<ThrusterEffect>();
         for (int i = 0; i < mounts.Length; i++)
         {
             Transform thruster = (Transform)Object.Instantiate(prefab);
             thruster.parent = mounts[i];
             thruster.localPosition = Vector3.zero;
             ThrusterEffect effect = (ThrusterEffect)thruster.GetComponent(typeof(ThrusterEffect));
+            if (effect == null || !effect.whole)
+                continue;
             effect.Extinguish();
-            effects[i] = effect;
+            made.Add(effect);
         }
+        effects = made.ToArray();
     }
 
     public void Enqueue(int command, float time)

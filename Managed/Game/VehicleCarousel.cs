@@ -49,6 +49,10 @@ public class VehicleCarousel : MonoBehaviour
     {
         displayVehicles = new List<Transform>();
         pedestalGlows = new List<PedestalGlow>();
+        // A vehicle whose prefab a damaged level lost leaves the carousel out.
+        foreach (VehicleOption option in options)
+            if (!MissingParts.Check(option.vehiclePrefab, this, "vehicle prefab for '" + option.identifier + "'"))
+                return;
         slotAngle = 360f / options.Length;
         Transform table = transform;
         for (int i = 0; i < options.Length; i++)

@@ -106,6 +106,9 @@ public class VehicleEntity : ActorEntity
         chargeGauge = (ChargeGauge)GetComponent(typeof(ChargeGauge));
         baseSteerAngle = maxSteerAngle;
         controller = (CharacterController)GetComponent(typeof(CharacterController));
+        // Moved by it every step: without it (a damaged level) the vehicle
+        // stands, said once.
+        MissingParts.Check(controller, this, "character controller");
         baseTint = Color.white;
         tint = baseTint;
         GameObject heading = new GameObject(GameConstants.HeadingPivotName);
@@ -251,7 +254,7 @@ public class VehicleEntity : ActorEntity
     public void SetSpeed(float v) { speed = v / 2; }
     public float GetSpeed() { return speed; }
     public float GetDisplaySpeed() { return speed * 10; }
-    public Vector3 GetControllerVelocity() { return controller.velocity; }
+    public Vector3 GetControllerVelocity() { return controller != null ? controller.velocity : Vector3.zero; }
     public float GetSteer() { return steer; }
     public bool IsGrounded() { return grounded; }
     public void SetInputEnabled(bool enabled) { inputEnabled = enabled; }

@@ -100,6 +100,9 @@ public class VehicleSelectScreen : MenuScreen
     public void OnPlay()
     {
         VehicleOption option = PlaySetup.Instance.selectedVehicle;
+        // None when the carousel was left out (a damaged level, said there).
+        if (option == null)
+            return;
         PlayerPrefs.SetString(GameConstants.LastVehiclePref, option.identifier);
         List<string> levels = new List<string> {
             GameConstants.RaceLevel, GameConstants.TrackLevelPrefix + option.levelNumber.ToString(CultureInfo.InvariantCulture) };

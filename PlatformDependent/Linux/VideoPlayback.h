@@ -54,14 +54,29 @@ public:
 // its sound plays through the audio kit, in step with the pictures. A
 // relative name is taken from the data folder. A movie that cannot be opened
 // or has no picture that decodes fails to preload with the reason; a
-// presented one finishes with it. An http(s) movie opens on a thread of its
-// own: a server that does not answer within the network time-out (on the
-// engine's clock), a stop or the player's end give it up. While it plays it
-// is read on a thread of its own too: when its data falls short the movie
-// waits (its clock holds) without holding up a frame, and it ends with an
-// error once it has waited the time-out without a byte coming.
+// presented one finishes with it. Every movie opens on a thread of its own,
+// which nothing on the main thread waits for: a network movie whose name or
+// server does not answer within the network time-out (on the engine's
+// clock), a stop or the player's end end the movie at once, and the opening
+// finishes alone. While a network movie plays it is read on a thread of its
+// own too: when its data falls short the movie waits (its clock holds)
+// without holding up a frame, and it ends with an error once it has waited
+// the time-out without a byte coming; a connection lost before the end
+// plays what came, then ends with an error saying so.
 MovieBackend& GetPlatformMovieBackend();
 
 const double kMovieNetworkTimeout = 10.0;
 // Seconds; 0 or less restores kMovieNetworkTimeout.
 void SetMovieNetworkTimeout(double seconds);
+
+// A run that must repeat (a fixed-step clock) waits at a local movie's first
+// frame for its opening, a second at most, so it starts on the same frame
+// every run. Network movies are never waited for.
+void SetMovieOpensWaitedFor(bool wait);
+
+// Looks up a network movie's host name before it is opened, on the opening's
+// thread: false with the reason when the name is not found. It may take as
+// long as it likes: the movie never waits for it. Null restores the
+// system's resolver.
+typedef bool (*MovieNameResolver)(const std::string& host, std::string& error);
+void SetMovieNameResolver(MovieNameResolver resolver);

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstdio>
 #include <map>
@@ -382,8 +383,12 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     }
     BuildSettings* settings = GetBuildSettingsPtr();
     std::string path = settings && index >= 0 ? settings->GetLevelPathName(index) : std::string();
+    // The level files said to be missing, each said again only once it
+    // was found in between.
+    static std::set<std::string> saidMissing;
     if (!path.empty() && IsFileCreated(path))
     {
+        saidMissing.erase(path);
         levelPath = path;
         outIndex = index;
         char shared[64];
@@ -391,10 +396,20 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         preloadPath = shared;
         return true;
     }
-    char text[512];
-    std::snprintf(text, sizeof(text),
-                  "Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
-                  name.c_str(), index);
+    // A level the build lists whose file is not in the data folder is the
+    // data's fault, not the build's: the file is named, once a run (a game
+    // that retries would otherwise say it at every try).
+    std::string text;
+    if (!path.empty())
+    {
+        if (!saidMissing.insert(path).second)
+            return false;
+        text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
+                      name.c_str(), index, path.c_str(), GetCurrentDirectory().c_str());
+    }
+    else
+        text = Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
+                      name.c_str(), index);
     LogFromUnit(text, "Runtime/Misc/Player", 238);
     return false;
 }

@@ -17,12 +17,14 @@ namespace
 
     void LogCorrupted(const CacheBase* cache, const char* unit, int line)
     {
+        // Said to a player, whose game files these are: removing one would
+        // only break the game further.
         std::string message = "The file '";
         message += cache ? cache->GetPathName() : std::string();
-        message += "' is corrupted! Remove it and launch vexel again!\n[Position out of bounds!]";
+        message += "' is damaged: a read went past the end of its data";
         if (tReadClassName != nullptr)
-            message += " (reading object " + std::to_string(tReadLocalID) + ", a " + tReadClassName + ", of the file '" +
-                       (cache ? cache->GetPathName() : std::string()) + "')";
+            message += " (reading object " + std::to_string(tReadLocalID) + ", a " + tReadClassName + ")";
+        message += ". Reinstalling the game restores it.";
         LOG_AT_UNIT(message, kError | kFatal | kReportBug, unit, line, 0);
     }
 }

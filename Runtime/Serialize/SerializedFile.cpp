@@ -418,9 +418,12 @@ void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 in
     if (bytesRead != entry.byteSize)
     {
         if (entry.classID == ClassID_MonoBehaviour)
-            ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
-                               "Did you #ifdef VEXEL_EDITOR a section of your serialized properties in any of your scripts? "
-                               "(object %lld of the file '%s')",
+            // A player can do nothing about the scripts: the cause said is
+            // the one a player meets (a damaged file, or game files of two
+            // builds mixed).
+            ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes) "
+                               "(object %lld of the file '%s'): the file is damaged or was built with other scripts than "
+                               "those in the data folder",
                                (int)bytesRead, (int)entry.byteSize, (long long)localID, GetPathName().c_str()));
         else
             ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes) "

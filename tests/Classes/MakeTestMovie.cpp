@@ -1,6 +1,6 @@
 // Makes the movies the movie tests play. Written bit-exact: the same file
 // every build.
-//   make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early]]
+//   make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early|late=FROM|hole=FROM-TO]]
 // Bars: 64 x 48 pictures at 24 a second, four upright colour bars (red,
 // green, blue, yellow) with a white square that steps right every half
 // second, and a 440 Hz tone at 22050 samples a second, so the player must
@@ -10,7 +10,8 @@
 // of 0.1 s; the pictures during which a beep sounds are white, the others
 // dark grey. Their sound and pictures keep those times in the file whatever
 // is left out: "late" has no sound before 0.3 s, "hole" none from 1.8 s to
-// 2.2 s, and "early" no pictures before 0.2 s (its sound starts first).
+// 2.2 s, and "early" no pictures before 0.2 s (its sound starts first);
+// "late=FROM" has no sound before FROM seconds, "hole=FROM-TO" none between.
 // An OUTPUT ending in ".mp4" gets pictures only, noise that hardly
 // compresses (so the file is far larger than any read buffer), with the
 // index written after them at the file's end.
@@ -136,8 +137,15 @@ int main(int argc, char** argv)
     }
     else if (variant == "early")
         gFirstPicture = 0.2;
+    else if (variant.compare(0, 5, "late=") == 0)
+        gSilentTo = atof(variant.c_str() + 5);
+    else if (variant.compare(0, 5, "hole=") == 0 && variant.find('-', 5) != std::string::npos)
+    {
+        gSilentFrom = atof(variant.c_str() + 5);
+        gSilentTo = atof(variant.c_str() + variant.find('-', 5) + 1);
+    }
     else if (!variant.empty())
-        Fail("the variant is late, hole or early");
+        Fail("the variant is late, hole, early, late=FROM or hole=FROM-TO");
     const int frames = int(std::lround(seconds * kRate));
     const std::string name = argv[1];
     const bool indexAtEnd = name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0;

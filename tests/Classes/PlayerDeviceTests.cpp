@@ -33,6 +33,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -269,6 +271,9 @@ inline namespace player_device_tests
             // Only Step moves time: a wait for the loading thread sleeps on
             // this clock, and how often it waits depends on the machine's load.
             s_Clock.frozen = true;
+            // A local movie is then on screen from its first frame, as in a
+            // fixed-step run.
+            SetMovieOpensWaitedFor(true);
             SetMainScreenRequest(32, 32, true);
             ASSERT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
             s_Controller = new AppController(nullptr);
@@ -894,12 +899,20 @@ TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOf
         double firstWhite;           // the first white picture
         double soundFrom, soundTo;   // where the mix carries sound
         double gapAt, gapLength;     // the silence the file has (none: 0)
+        std::vector<int> heard;      // the beeps the file has sound for
     };
     const Case cases[] = {
-        {"beeps.mkv", 0.48, 0.0, 4.0, 0.0, 0.0},
-        {"beeps-late.mkv", 0.48, 0.3, 4.0, 0.0, 0.0},  // silence before its sound
-        {"beeps-hole.mkv", 0.48, 0.0, 4.0, 1.8, 0.4},  // silence in its hole
-        {"beeps-early.mkv", 0.28, 0.0, 3.8, 0.0, 0.0}, // the sound before the first picture dropped
+        {"beeps.mkv", 0.48, 0.0, 4.0, 0.0, 0.0, {0, 1, 2, 3}},
+        {"beeps-late.mkv", 0.48, 0.3, 4.0, 0.0, 0.0, {0, 1, 2, 3}},  // silence before its sound
+        {"beeps-hole.mkv", 0.48, 0.0, 4.0, 1.8, 0.4, {0, 1, 2, 3}},  // silence in its hole
+        {"beeps-early.mkv", 0.28, 0.0, 3.8, 0.0, 0.0, {0, 1, 2, 3}}, // the sound before the first picture dropped
+        // Gaps longer than the half second the decoder reads ahead.
+        {"beeps-late=0.6.mkv", 0.48, 0.6, 4.0, 0.0, 0.0, {1, 2, 3}},
+        {"beeps-late=1.0.mkv", 0.48, 1.0, 4.0, 0.0, 0.0, {1, 2, 3}},
+        {"beeps-late=2.0.mkv", 0.48, 2.0, 4.0, 0.0, 0.0, {2, 3}},
+        {"beeps-hole=1.6-2.4.mkv", 0.48, 0.0, 4.0, 1.6, 0.8, {0, 1, 2, 3}},
+        {"beeps-hole=1.6-2.9.mkv", 0.48, 0.0, 4.0, 1.6, 1.3, {0, 1, 3}},
+        {"beeps-hole=1.4-3.4.mkv", 0.48, 0.0, 4.0, 1.4, 2.0, {0, 3}},
     };
     for (const Case& c : cases)
     {
@@ -987,14 +1000,15 @@ TEST_F(PlayerMovies, TheMixCarriesEachBeepWithItsPictureWithoutGapsAndToTheEndOf
         for (double b : beeps)
             printf(" %.3f", b - start);
         printf(" (off by");
-        for (size_t i = 0; i < std::min(beeps.size(), pictures.size()); ++i)
-            printf(" %+.3f", beeps[i] - pictures[i]);
+        for (size_t i = 0; i < std::min(beeps.size(), c.heard.size()); ++i)
+            printf(" %+.3f", beeps[i] - pictures[size_t(c.heard[i])]);
         printf("); sound from %.3f to %.3f s; longest gap %.3f s at %.3f s\n", timeOf(first) - start, timeOf(last) - start,
                longestGap, gapAt);
 
-        ASSERT_EQ(4u, beeps.size());
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(pictures[i], beeps[i], 0.04) << "beep " << i << ": heard within one picture (40 ms) of its picture";
+        ASSERT_EQ(c.heard.size(), beeps.size());
+        for (size_t i = 0; i < c.heard.size(); ++i)
+            EXPECT_NEAR(pictures[size_t(c.heard[i])], beeps[i], 0.04)
+                << "beep " << c.heard[i] << ": heard within one picture (40 ms) of its picture";
         EXPECT_NEAR(c.soundFrom, timeOf(first) - start, 0.04) << "where the sound starts";
         EXPECT_NEAR(c.soundTo, timeOf(last) - start, 0.04) << "the sound plays to its end";
         if (c.gapLength > 0.0)
@@ -1349,6 +1363,294 @@ TEST_F(PlayerMovies, AStopACancelTapOrQuittingEndsAMovieWaitingForAStalledServer
         server.Resume();
         Step(2.0);
     }
+}
+
+inline namespace player_device_tests
+{
+    // A name resolver that never answers until the test lets it: the movie
+    // must not wait for it. Each release lets every lookup then waiting end.
+    struct SilentResolver
+    {
+        static bool Resolve(const std::string& host, std::string& error)
+        {
+            if (host == "127.0.0.1")
+                return true;
+            std::unique_lock<std::mutex> lock(s_Lock);
+            const int generation = s_Generation;
+            ++s_Waiting;
+            s_Changed.notify_all();
+            s_Changed.wait(lock, [generation] { return s_Generation != generation; });
+            --s_Waiting;
+            error = "no answer";
+            return false;
+        }
+        static void Release()
+        {
+            std::lock_guard<std::mutex> lock(s_Lock);
+            ++s_Generation;
+            s_Changed.notify_all();
+        }
+        static bool SomeoneWaits()
+        {
+            std::lock_guard<std::mutex> lock(s_Lock);
+            return s_Waiting > 0;
+        }
+        static std::mutex s_Lock;
+        static std::condition_variable s_Changed;
+        static int s_Generation;
+        static int s_Waiting;
+    };
+    std::mutex SilentResolver::s_Lock;
+    std::condition_variable SilentResolver::s_Changed;
+    int SilentResolver::s_Generation = 0;
+    int SilentResolver::s_Waiting = 0;
+
+    bool NameNotFound(const std::string&, std::string& error)
+    {
+        error = "Name or service not known";
+        return false;
+    }
+
+    std::string ReadWhole(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+}
+
+// Every way a movie can end, at every phase of a network movie's life, for
+// both kinds: the movie ends at the frame of its ending, and neither that
+// frame nor quitting waits for the name, the server or the network.
+TEST_F(PlayerMovies, EveryEndingAtEveryPhaseOfANetworkMovieEndsItAtOnce)
+{
+    SetMovieBackend(nullptr);
+    const std::string whole = ReadWhole(VEXEL_TEST_MOVIE);
+    ASSERT_GT(whole.size(), 60000u);
+    const size_t firstCluster = whole.find("\x1F\x43\xB6\x75");
+    ASSERT_NE(std::string::npos, firstCluster);
+    enum Phase
+    {
+        kResolving,  // the name lookup never answers
+        kConnecting, // the server takes the connection and never answers
+        kOpening,    // the server stops before the first picture
+        kPlaying     // the server stops after a second of the movie
+    };
+    enum Ending
+    {
+        kStop,
+        kTap,
+        kQuit,
+        kTimeOut
+    };
+    const char* phaseNames[] = {"resolving", "connecting", "opening", "playing"};
+    const char* endingNames[] = {"stop", "tap", "quit", "time-out"};
+    // What a time-out says at each phase, after "The movie URL ".
+    const char* timeOutSays[] = {"could not be opened: no answer within 1 s", "could not be opened: no answer within 1 s",
+                                 "could not be opened: no data came within 1 s", "stopped: no data came within 1 s"};
+    SetMovieNameResolver(&SilentResolver::Resolve);
+    for (Phase phase : {kResolving, kConnecting, kOpening, kPlaying})
+        for (Ending ending : {kStop, kTap, kQuit, kTimeOut})
+            for (bool presented : {false, true})
+            {
+                SCOPED_TRACE(std::string(phaseNames[phase]) + ", " + endingNames[ending] + (presented ? ", presented" : ", driven"));
+                SetMovieNetworkTimeout(ending == kTimeOut ? 1.0 : 0.0);
+                std::unique_ptr<SilentListener> silent;
+                std::unique_ptr<LoopbackHttpServer> server;
+                std::string url;
+                if (phase == kResolving)
+                    url = "http://movies.example.test:8080/m.mkv";
+                else if (phase == kConnecting)
+                {
+                    silent = std::make_unique<SilentListener>(20.0);
+                    url = silent->url;
+                }
+                else
+                {
+                    const int hold = phase == kOpening ? int(firstCluster) + 4 : 40000;
+                    server = std::make_unique<LoopbackHttpServer>([&whole, hold](const HttpTestRequest&) {
+                        HttpTestResponse response;
+                        response.headers = {{"Content-Type", "application/octet-stream"}};
+                        response.body = whole;
+                        response.holdAfter = hold;
+                        return response;
+                    });
+                    url = server->Url("/m.mkv");
+                }
+                std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+                movie->InitAndPlay(url, kBlack, 2, 0, ending == kTap);
+                // Into the phase, on an engine clock that moves 0.6 s (a tap
+                // cancels from 0.5 s on; a time-out comes at 1 s of silence).
+                bool shown = false;
+                auto inPhase = [&] {
+                    if (phase == kResolving)
+                        return SilentResolver::SomeoneWaits();
+                    if (phase == kConnecting)
+                        return true;
+                    return server->IsHolding() && (phase == kOpening || shown);
+                };
+                const auto began = std::chrono::steady_clock::now();
+                for (int tick = 0; tick < 60 || (!inPhase() && Seconds(began) < 10.0); ++tick)
+                {
+                    Step(tick < 60 ? 0.01 : 0.0);
+                    shown = shown || IsMovieOnScreen();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                ASSERT_TRUE(inPhase());
+                EXPECT_EQ(phase == kPlaying, shown);
+                ASSERT_TRUE(MoviePlayerContext::IsPlaying()) << "the movie ended by itself";
+                // The longest the ending, or any frame after it, kept the main thread.
+                double took = 0.0;
+                auto timed = [&took](const std::function<void()>& what) {
+                    const auto before = std::chrono::steady_clock::now();
+                    what();
+                    took = std::max(took, Seconds(before));
+                };
+                if (ending == kStop)
+                    timed([&] { movie->Stop(); });
+                else if (ending == kTap)
+                {
+                    Touch(41, 0);
+                    Touch(41, 3);
+                }
+                else if (ending == kQuit)
+                    timed([&] { movie.reset(); });
+                if (ending == kTimeOut)
+                {
+                    // Only time without a byte counts: bytes still on their
+                    // way in when the server stopped (a loaded machine) put
+                    // the time-out off, so the clock moves on by tenths.
+                    for (int tick = 0; tick < 40 && MoviePlayerContext::IsPlaying(); ++tick)
+                    {
+                        timed([] { Step(0.1); });
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+                else
+                {
+                    timed([] { Step(0.02); });
+                    timed([] { Step(0.02); });
+                }
+                EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing after its ending";
+                EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+                EXPECT_LT(took, kLongestMovieStep) << "the ending waited for the name, the server or the network";
+                std::vector<std::string> expected = kPauseAndResume;
+                if (ending == kTimeOut)
+                    expected.insert(expected.begin() + 1, "The movie " + url + " " + timeOutSays[phase]);
+                EXPECT_EQ(expected, TakeLines());
+                movie.reset();
+                SilentResolver::Release();
+                if (server)
+                    server->Resume();
+                Step(2.0);
+            }
+    SetMovieNameResolver(nullptr);
+    SetMovieNetworkTimeout(0.0);
+}
+
+// A movie whose data is cut short, a name that is not found and redirects
+// that loop each end with their own reason, not as a movie that finished.
+TEST_F(PlayerMovies, ACutConnectionAnUnknownNameAndALoopOfRedirectsSaySo)
+{
+    SetMovieBackend(nullptr);
+    const std::string whole = ReadWhole(VEXEL_TEST_MOVIE);
+    ASSERT_GT(whole.size(), 60000u);
+    const int half = int(whole.size() / 2);
+    struct Case
+    {
+        const char* name;
+        int cutAfter;
+        bool reset;
+        bool redirect;
+        bool unknownName;
+        bool shown;
+        std::string says; // after "The movie URL "; a regular expression
+    };
+    const Case cases[] = {
+        {"closed halfway", half, false, false, false, true,
+         "stopped: the connection was lost after [0-9]+ of " + std::to_string(whole.size()) + " bytes"},
+        {"reset halfway", half, true, false, false, true,
+         "stopped: the connection was lost after [0-9]+ of " + std::to_string(whole.size()) + " bytes"},
+        {"redirects that loop", -1, false, true, false, false, "could not be opened: too many redirects"},
+        {"a name not found", -1, false, false, true, false,
+         "could not be opened: the name movies.example.test was not found \\(Name or service not known\\)"},
+    };
+    for (bool presented : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (presented ? ", presented" : ", driven"));
+            LoopbackHttpServer server([&whole, &c](const HttpTestRequest& request) {
+                HttpTestResponse response;
+                if (c.redirect)
+                {
+                    response.status = 302;
+                    response.headers = {{"Location", request.target == "/a.mkv" ? "/b.mkv" : "/a.mkv"}};
+                    return response;
+                }
+                response.headers = {{"Content-Type", "application/octet-stream"}};
+                response.body = whole;
+                response.cutAfter = c.cutAfter;
+                response.resetAtCut = c.reset;
+                return response;
+            });
+            SetMovieNameResolver(c.unknownName ? &NameNotFound : nullptr);
+            const std::string url = c.unknownName ? "http://movies.example.test:8080/m.mkv" : server.Url("/a.mkv");
+            std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+            movie->InitAndPlay(url, kBlack, 2, 0, false);
+            RealTimeTicks ticks(s_Clock, *s_Controller);
+            while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 10.0)
+                ticks.Tick();
+            EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+            EXPECT_EQ(c.shown, ticks.shown);
+            if (c.shown)
+            {
+                EXPECT_GT(ticks.engineTime, 0.4) << "what came was played";
+            }
+            const std::vector<std::string> lines = TakeLines();
+            ASSERT_EQ(3u, lines.size()) << (lines.size() > 1 ? lines[1] : std::string());
+            EXPECT_EQ(kPauseAndResume[0], lines[0]);
+            EXPECT_TRUE(std::regex_match(lines[1], std::regex("The movie " + std::regex_replace(url, std::regex("[.?]"), "\\$&") +
+                                                              " " + c.says)))
+                << lines[1];
+            EXPECT_EQ(kPauseAndResume[1], lines[2]);
+            movie.reset();
+            Step(2.0);
+        }
+    SetMovieNameResolver(nullptr);
+}
+
+// A local movie opens off the main thread too: a file that never opens (a
+// pipe nobody writes) holds up no frame, and a stop ends the movie at once.
+TEST_F(PlayerMovies, ALocalMovieThatNeverOpensHoldsUpNoFrame)
+{
+    SetMovieBackend(nullptr);
+    SetMovieOpensWaitedFor(false);
+    const std::string pipe = s_Home + "/never-written.mkv";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    for (bool presented : {false, true})
+    {
+        SCOPED_TRACE(presented ? "presented" : "driven");
+        std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(pipe, kBlack, 2, 0, false);
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        for (int tick = 0; tick < 20; ++tick)
+            ticks.Tick();
+        EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+        EXPECT_FALSE(ticks.shown);
+        movie->Stop();
+        ticks.Tick();
+        ticks.Tick();
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "the stop waited for the file";
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a frame waited for the file";
+        EXPECT_EQ(kPauseAndResume, TakeLines());
+        movie.reset();
+        // The opening, left to itself, ends when the pipe does.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        Step(2.0);
+    }
+    fs::remove(pipe);
+    SetMovieOpensWaitedFor(true);
 }
 
 TEST_F(PlayerMovies, AMovieThatNeedsToSeekOnAServerThatCannotSaysSo)

@@ -367,6 +367,16 @@ TEST_F(Levels, LevelFilesByNameOrIndex)
     EXPECT_EQ("sharedassets1.assets", preloadPath);
     EXPECT_EQ(1, index);
     EXPECT_EQ(1u, log.Lines().size());
+
+    // Listed, its file gone from the data folder: the file is named, once
+    // however often the game asks.
+    ASSERT_TRUE(DeleteFileOrDirectory("level0"));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(FindLevelFiles("Second", -1, levelPath, preloadPath, index));
+    ASSERT_EQ(2u, log.Lines().size());
+    EXPECT_EQ("Level 'Second' (1) couldn't be loaded because its file 'level0' is missing from the data folder " +
+                  GetCurrentDirectory(),
+              log.Lines()[1].message);
     settings.levels.clear();
     settings.WakeUp(0);
 }

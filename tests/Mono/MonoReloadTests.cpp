@@ -61,6 +61,8 @@ void StartReloadAndStopTheRuntime()
     Copy(VEXEL_ENGINE_DLL, AppendPathName(managed, "VexelEngine.dll"));
     Copy(VEXEL_TEST_SCRIPTS_DLL, AppendPathName(managed, "Assembly-TestScripts.dll"));
     Copy(VEXEL_BAD_ENGINE_DLL, AppendPathName(managed, "BadEngine.dll"));
+    // It needs an assembly of raw copies that this folder does not have.
+    Copy(VEXEL_PLUGINS_DLL, AppendPathName(managed, "Assembly-Plugins.dll"));
     const char garbage[] = "MZ this is not an assembly image";
     ASSERT_TRUE(WriteBytesToFile(garbage, sizeof(garbage), AppendPathName(managed, "Broken.dll")));
     ASSERT_TRUE(WriteBytesToFile(garbage, 0, AppendPathName(managed, "Empty.dll")));
@@ -95,6 +97,29 @@ void StartReloadAndStopTheRuntime()
     EXPECT_EQ(manager->GetScriptClass("Another", "", "Absent.dll"), nullptr);
     ASSERT_EQ(gEntries.size(), 1u);
     EXPECT_EQ(gEntries[0].message, "The script assembly \"Managed/Absent.dll\" is missing: its scripts (such as 'KeepAcrossLevels') cannot run");
+
+    // A script assembly that needs an assembly the folder lacks: the missing
+    // one is named once, however often it is looked for, and the script
+    // assembly is left out rather than fail at every method that uses it.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        gEntries.clear();
+        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-Plugins.dll"};
+        manager->WakeUp(0);
+        EXPECT_EQ(manager->GetImage(2), nullptr);
+        std::vector<std::string> said;
+        for (const Entry& entry : gEntries)
+            if (entry.message.find("VexelRaw.dll") != std::string::npos)
+                said.push_back(entry.message);
+        if (attempt == 0)
+        {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0], "The assembly \"Managed/VexelRaw.dll\" that \"Managed/Assembly-Plugins.dll\" needs is missing or damaged: "
+                               "the scripts that use it cannot run");
+        }
+        else
+            EXPECT_TRUE(said.empty());
+    }
 
     struct Case
     {

@@ -287,7 +287,7 @@ TEST(BlockCacheReader, OutOfRangeReadLogsOncePerTestZeroFillsAndPoisons)
     EXPECT_EQ(0u, v);
     EXPECT_TRUE(reader.IsOutOfBounds());
     ASSERT_EQ(1u, log.Count());
-    EXPECT_EQ("The file 'none' is corrupted! Remove it and launch vexel again!\n[Position out of bounds!]", log.Get()[0]);
+    EXPECT_EQ("The file 'none' is damaged: a read went past the end of its data. Reinstalling the game restores it.", log.Get()[0]);
     reader.Seek(100);
     uint8_t b = 0xFF;
     reader.Read(b); // poisoned: zeros even inside the range

@@ -112,11 +112,12 @@ TEST_F(ObjectReadTest, SizeMismatchIsReportedWithItsNumbersAndTheObjectStays)
     EXPECT_TRUE(static_cast<WriterTestAsset*>(read)->m_Flag);
     // The links count lies past the shortened entry: read as zero, and the
     // position still moves over it.
-    EXPECT_EQ(1u, log.CountContaining("[Position out of bounds!]"));
+    EXPECT_EQ(1u, log.CountContaining("is damaged: a read went past the end of its data"));
     EXPECT_EQ(1u, log.CountContaining("Mismatched serialization in the builtin class 'WriterTestAsset'. (Read 36 bytes but expected 32 bytes)"));
     // Both name the object and its file, where the damage is.
     const std::string file = "of the file '" + f.file.GetPathName() + "')";
-    EXPECT_EQ(1u, log.CountContaining("[Position out of bounds!] (reading object 1, a WriterTestAsset, " + file));
+    EXPECT_EQ(1u, log.CountContaining("The file '" + f.file.GetPathName() +
+                                      "' is damaged: a read went past the end of its data (reading object 1, a WriterTestAsset)"));
     EXPECT_EQ(1u, log.CountContaining("expected 32 bytes) (object 1 " + file));
 }
 

@@ -239,7 +239,7 @@ TEST(BinaryTransfer, ArrayCountsTheDataCannotHoldFailTheReader)
         c.read(c.bytes, failed, empty);
         EXPECT_TRUE(failed);
         EXPECT_TRUE(empty);
-        EXPECT_EQ(log.CountContaining("is corrupted! Remove it and launch vexel again!"), 1u);
+        EXPECT_EQ(log.CountContaining("is damaged: a read went past the end of its data"), 1u);
     }
 
     // The exact fit is accepted.

@@ -54,6 +54,10 @@ struct HttpTestResponse
     // Sends only this many body bytes, then waits for Resume() (or the
     // server's end) before the rest; -1 sends everything at once.
     int holdAfter = -1;
+    // Sends only this many body bytes (the whole length still announced),
+    // then closes the connection: with a reset when resetAtCut. -1: no cut.
+    int cutAfter = -1;
+    bool resetAtCut = false;
     // A slow server: the body in pieces of this many bytes, one every
     // pieceInterval seconds; 0 sends it as fast as the client takes it.
     size_t pieceSize = 0;
@@ -249,6 +253,16 @@ private:
         head += "\r\n";
         if (!SendAll(fd, head.data(), head.size()))
             return;
+        if (response.cutAfter >= 0 && size_t(response.cutAfter) < response.body.size())
+        {
+            SendBody(fd, response, 0, size_t(response.cutAfter));
+            if (response.resetAtCut)
+            {
+                linger reset = {1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            return;
+        }
         size_t first = response.body.size();
         if (response.holdAfter >= 0 && size_t(response.holdAfter) < first)
             first = size_t(response.holdAfter);

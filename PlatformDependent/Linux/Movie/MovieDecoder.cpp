@@ -127,3 +127,9 @@ double MovieDecoder::SoundLength() const
 {
     return m_Movie ? m_Module->soundLength(m_Movie) : 0.0;
 }
+
+std::string MovieDecoder::ReadError() const
+{
+    const char* error = m_Movie ? m_Module->readError(m_Movie) : nullptr;
+    return error ? error : "";
+}

@@ -63,6 +63,10 @@ public:
     bool SoundEnded() const;
     // Seconds of sound decoded since the start.
     double SoundLength() const;
+    // Why a network movie's input ended before its end (the connection
+    // lost, the answer cut short); empty when it ended whole. Known once all
+    // that came was decoded.
+    std::string ReadError() const;
 
 private:
     bool Opened(VexelMovie* movie, const char* reason, std::string& error);

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -40,6 +41,15 @@ namespace
     // millisecond in some containers), and moving sound by less than this
     // would only click.
     const double kAudioPlacementSlack = 0.01;
+    // Sound read this far behind the latest packet read is taken to be
+    // missing (a late start, a hole) and is placed as silence: containers
+    // interleave their streams far more tightly, and a stream that waited
+    // for the block after a long hole would fall behind the pictures by it.
+    const double kAudioInterleave = 0.25;
+    // Pictures due this far behind the clock are passed over to the last
+    // key picture due: a movie too big to decode at its own rate drops
+    // pictures rather than hold up every frame a little more than the last.
+    const double kCatchUpAfter = 0.5;
     // What a network movie's reading thread buffers ahead of the decoder.
     const size_t kMaxBufferedBytes = 16 * 1024 * 1024;
     const size_t kMaxBufferedPackets = 4096;
@@ -67,6 +77,17 @@ namespace
     bool StartsWith(const std::string& text, const char* prefix)
     {
         return text.compare(0, strlen(prefix), prefix) == 0;
+    }
+
+    // FFmpeg gives up a chain of redirects with a bare input/output error;
+    // the requests its HTTP side logs (at the debug level, which nothing
+    // prints) are counted on the opening thread to say what happened.
+    const int kMaxRedirects = 8;
+    thread_local int tRequests = 0;
+    void CountRequests(void*, int level, const char* format, va_list)
+    {
+        if (level == AV_LOG_DEBUG && format && strncmp(format, "request: ", 9) == 0)
+            ++tRequests;
     }
 
     AVCodecContext* OpenDecoder(AVStream* stream)
@@ -106,6 +127,10 @@ struct MovieNetworkInput
     size_t bytes = 0;
     bool ended = false;
     bool closing = false;
+    // Why the input ended before its end; empty when it ended whole.
+    std::string error;
+    // The caller gave the input up: its end is nobody's fault.
+    bool givenUp = false;
 
     // The caller's give-up question, never asked once the decoder closed
     // (its data may be gone by then).
@@ -137,7 +162,31 @@ struct MovieNetworkInput
             return 1;
         if (input->received)
             input->received(input->interruptData, input->bytesRead);
-        return input->interrupt ? input->interrupt(input->interruptData) : 0;
+        const int stop = input->interrupt ? input->interrupt(input->interruptData) : 0;
+        if (stop)
+            input->givenUp = true;
+        return stop;
+    }
+
+    // A read that ended: whole, or cut short (the connection lost, an error
+    // from the server's side, fewer bytes than the server announced).
+    std::string EndError(int read)
+    {
+        {
+            std::lock_guard<std::mutex> guard(callLock);
+            if (givenUp || released)
+                return std::string();
+        }
+        AVIOContext* pb = format ? format->pb : nullptr;
+        const int64_t size = pb ? avio_size(pb) : -1;
+        const int64_t at = pb ? avio_tell(pb) : -1;
+        if (pb && (pb->eof_reached || pb->error < 0) && size > 0 && at >= 0 && at < size)
+            return "the connection was lost after " + std::to_string(at) + " of " + std::to_string(size) + " bytes";
+        if (pb && pb->error < 0 && pb->error != AVERROR_EOF && pb->error != AVERROR_EXIT)
+            return "the connection failed (" + Describe(pb->error) + ")";
+        if (read != AVERROR_EOF && read != AVERROR_EXIT)
+            return "its data could not be read (" + Describe(read) + ")";
+        return std::string();
     }
 
     static void Read(std::shared_ptr<MovieNetworkInput> input)
@@ -157,9 +206,10 @@ struct MovieNetworkInput
             std::lock_guard<std::mutex> guard(input->lock);
             if (read < 0)
             {
-                // The end, or input that cannot be read further (given up,
-                // the connection lost): the decoder plays what came.
+                // The end, or input that cannot be read further: the
+                // decoder plays what came, and a cut says why.
                 av_packet_free(&packet);
+                input->error = input->EndError(read);
                 input->ended = true;
                 input->wake.notify_all();
                 return;
@@ -212,6 +262,7 @@ int64_t MovieMemorySeek(void* opaque, int64_t offset, int whence)
 MovieFileDecoder::MovieFileDecoder()
 {
     av_log_set_level(AV_LOG_QUIET);
+    av_log_set_callback(&CountRequests);
 }
 
 MovieFileDecoder::~MovieFileDecoder()
@@ -243,6 +294,7 @@ void MovieFileDecoder::Close()
         av_packet_free(&packet);
     m_VideoPackets.clear();
     av_frame_free(&m_Next);
+    av_frame_free(&m_Shown);
     av_frame_free(&m_AudioFrame);
     av_frame_free(&m_AudioOut);
     av_packet_free(&m_Packet);
@@ -301,13 +353,15 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
         m_Format->interrupt_callback.callback = interrupt;
         m_Format->interrupt_callback.opaque = interruptData;
     }
+    tRequests = 0;
     const int opened = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (m_Input)
         m_Input->format = m_Format; // a failed open freed it
     if (opened < 0)
     {
-        error = "The movie " + location + " could not be opened: " + Describe(opened);
+        const bool looped = m_Network && opened == AVERROR(EIO) && tRequests > kMaxRedirects;
+        error = "The movie " + location + " could not be opened: " + (looped ? "too many redirects" : Describe(opened));
         return false;
     }
     return Start(location, error) && (!m_Input || StartReading(error));
@@ -437,6 +491,7 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
         m_AudioStream = -1;
 
     m_Next = av_frame_alloc();
+    m_Shown = av_frame_alloc();
     m_AudioFrame = av_frame_alloc();
     m_AudioOut = av_frame_alloc();
     m_Packet = av_packet_alloc();
@@ -477,6 +532,8 @@ bool MovieFileDecoder::ReadPacket()
                 m_Input->bytes -= size_t(packet->size);
             }
             ended = m_Input->ended;
+            if (ended && packet == nullptr)
+                m_ReadError = m_Input->error;
         }
         if (packet == nullptr)
         {
@@ -542,7 +599,27 @@ void MovieFileDecoder::ReadAhead(double time)
         return;
     while (!m_InputEnded && m_ReadTime < time + kAudioLead && m_VideoPackets.size() < kMaxVideoPacketsAhead)
         if (!ReadPacket())
-            return;
+            break;
+    if (!m_HaveOrigin || m_InputEnded)
+        return;
+    // The sound the stream reached without a block of it: silence, placed
+    // now by the time the other stream's packets have reached, not when the
+    // block after the gap comes (the audio kit's stream would wait for it).
+    const double missingTo = m_ReadTime - kAudioInterleave;
+    if (missingTo <= SoundLength())
+        return;
+    // What the resampler holds comes before the gap.
+    if (m_ResamplerHolds)
+        DrainResampler();
+    std::lock_guard<std::mutex> lock(m_AudioLock);
+    const double placed = double(m_AudioFramesDecoded) / kMovieAudioRate;
+    if (missingTo <= placed)
+        return;
+    const size_t limit = kMaxQueuedAudioFrames * kMovieAudioChannels;
+    const size_t room = limit > m_AudioQueue.size() ? (limit - m_AudioQueue.size()) / kMovieAudioChannels : 0;
+    const size_t silence = std::min(room, size_t(std::llround((missingTo - placed) * kMovieAudioRate)));
+    m_AudioQueue.insert(m_AudioQueue.end(), silence * kMovieAudioChannels, int16_t(0));
+    m_AudioFramesDecoded += silence;
 }
 
 void MovieFileDecoder::DecodeAudio(AVPacket* packet)
@@ -557,6 +634,16 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         // The resampler holds some of the input before this frame: what it
         // gives now starts that much before the frame's own time.
         const int64_t stamp = m_AudioFrame->best_effort_timestamp;
+        // After a hole, what it holds belongs before the hole: given out
+        // now, it would sound again where the sound resumes.
+        if (stamp != AV_NOPTS_VALUE && m_AudioFrame->sample_rate > 0)
+        {
+            const double from = double(stamp) * m_AudioTimeBase;
+            if (m_HaveAudioInputEnd && from > m_AudioInputEnd + kAudioPlacementSlack)
+                DrainResampler();
+            m_AudioInputEnd = from + double(m_AudioFrame->nb_samples) / m_AudioFrame->sample_rate;
+            m_HaveAudioInputEnd = true;
+        }
         const double time = stamp == AV_NOPTS_VALUE ? std::numeric_limits<double>::quiet_NaN()
                                                     : double(stamp) * m_AudioTimeBase -
                                                           double(swr_get_delay(m_Resample, kMovieAudioRate)) / kMovieAudioRate;
@@ -581,22 +668,34 @@ void MovieFileDecoder::DecodeAudio(AVPacket* packet)
         if (converted < 0)
             ++m_Damaged;
         else
+        {
+            m_ResamplerHolds = true;
             QueueConvertedAudio(time);
+        }
         av_frame_unref(m_AudioFrame);
     }
+    // The resampler's last samples, held for the input that never came.
     if (packet == nullptr)
-    {
-        // The resampler's last samples, held for the input that never came.
-        av_frame_unref(m_AudioOut);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
-        m_AudioOut->format = AV_SAMPLE_FMT_S16;
-        m_AudioOut->sample_rate = kMovieAudioRate;
-        m_AudioOut->nb_samples = 4096;
-        if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
-            QueueConvertedAudio(std::numeric_limits<double>::quiet_NaN());
-        av_frame_unref(m_AudioOut);
-    }
+        DrainResampler();
+}
+
+void MovieFileDecoder::DrainResampler()
+{
+    m_ResamplerHolds = false;
+    av_frame_unref(m_AudioOut);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&m_AudioOut->ch_layout, &stereo);
+    m_AudioOut->format = AV_SAMPLE_FMT_S16;
+    m_AudioOut->sample_rate = kMovieAudioRate;
+    m_AudioOut->nb_samples = 4096;
+    if (av_frame_get_buffer(m_AudioOut, 0) == 0 && swr_convert_frame(m_Resample, m_AudioOut, nullptr) == 0)
+        QueueConvertedAudio(std::numeric_limits<double>::quiet_NaN());
+    av_frame_unref(m_AudioOut);
+    // Drained, it starts afresh: sound after a hole must not ring with what
+    // came before it.
+    swr_close(m_Resample);
+    if (swr_init(m_Resample) < 0)
+        ++m_Damaged;
 }
 
 void MovieFileDecoder::QueueConvertedAudio(double time)
@@ -736,22 +835,72 @@ bool MovieFileDecoder::DecodeNextPicture()
     return false;
 }
 
-void MovieFileDecoder::ConvertNext()
+void MovieFileDecoder::TakeNext()
 {
-    m_Scale = sws_getCachedContext(m_Scale, m_Next->width, m_Next->height, AVPixelFormat(m_Next->format), m_Width, m_Height,
-                                   AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    av_frame_unref(m_Shown);
+    av_frame_move_ref(m_Shown, m_Next);
+    m_ShownPending = true;
+    m_HaveNext = false;
+    m_PictureTime = m_NextTime;
+    ++m_PictureNumber;
+}
+
+void MovieFileDecoder::ConvertShown()
+{
+    m_ShownPending = false;
+    m_Scale = sws_getCachedContext(m_Scale, m_Shown->width, m_Shown->height, AVPixelFormat(m_Shown->format), m_Width,
+                                   m_Height, AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                                   nullptr);
     if (m_Scale)
     {
         uint8_t* planes[4] = {m_Picture.data(), nullptr, nullptr, nullptr};
         int strides[4] = {m_Width * 4, 0, 0, 0};
-        sws_scale(m_Scale, m_Next->data, m_Next->linesize, 0, m_Next->height, planes, strides);
+        sws_scale(m_Scale, m_Shown->data, m_Shown->linesize, 0, m_Shown->height, planes, strides);
+        ++m_Converted;
     }
     else
         ++m_Damaged;
+    av_frame_unref(m_Shown);
+}
+
+void MovieFileDecoder::CatchUp(double time)
+{
+    auto packetTime = [this](const AVPacket* packet) {
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        return stamp == AV_NOPTS_VALUE ? std::numeric_limits<double>::quiet_NaN() : double(stamp) * m_TimeBase - m_Origin;
+    };
+    // The packets up to the first one past the time (as far as the input
+    // has them), then the last key picture among those due.
+    while (!m_InputEnded && m_VideoPackets.size() < kMaxVideoPacketsAhead &&
+           (m_VideoPackets.empty() || !(packetTime(m_VideoPackets.back()) > time)))
+        if (!ReadPacket())
+            break;
+    size_t key = m_VideoPackets.size();
+    for (size_t i = 0; i < m_VideoPackets.size(); ++i)
+    {
+        const double at = packetTime(m_VideoPackets[i]);
+        if (at > time)
+            break;
+        if ((m_VideoPackets[i]->flags & AV_PKT_FLAG_KEY) && at > m_PictureTime)
+            key = i;
+    }
+    if (key == m_VideoPackets.size())
+        return;
+    // What the decoder holds and the packets before the key go unseen; the
+    // pictures passed over still count, so a number keeps meaning the same
+    // picture of the movie.
+    int passed = int(key) + (m_HaveNext ? 1 : 0);
+    for (size_t i = 0; i < key; ++i)
+    {
+        AVPacket* packet = m_VideoPackets.front();
+        m_VideoPackets.pop_front();
+        av_packet_free(&packet);
+    }
     av_frame_unref(m_Next);
     m_HaveNext = false;
-    m_PictureTime = m_NextTime;
-    ++m_PictureNumber;
+    avcodec_flush_buffers(m_Video);
+    m_Skipped += passed;
+    m_PictureNumber += passed;
 }
 
 bool MovieFileDecoder::DecodeUntil(double time)
@@ -759,14 +908,20 @@ bool MovieFileDecoder::DecodeUntil(double time)
     if (m_Video == nullptr)
         return true;
     m_Short = false;
+    if (m_PictureNumber > 0 && !m_VideoEnded && time - (m_HaveNext ? m_NextTime : m_PictureTime) > kCatchUpAfter)
+        CatchUp(time);
+    // Only the last picture due is shown: the ones before it are decoded
+    // (the next depends on them) but never converted.
     for (;;)
     {
         if (!m_HaveNext && !DecodeNextPicture())
             break;
         if (m_PictureNumber > 0 && m_NextTime > time)
             break;
-        ConvertNext();
+        TakeNext();
     }
+    if (m_ShownPending)
+        ConvertShown();
     ReadAhead(time);
     // Sound is decoded as its packets are read: whatever was read by now is
     // in the queue.

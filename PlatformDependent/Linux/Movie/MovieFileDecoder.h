@@ -69,6 +69,16 @@ public:
     bool Ended(double time) const;
     // Pictures and sound packets the decoder refused (damage) so far.
     int DamagedPackets() const { return m_Damaged; }
+    // Pictures turned into RGBA so far: only those shown, never the ones a
+    // late call passed over.
+    int ConvertedPictures() const { return m_Converted; }
+    // Pictures passed over without being decoded, to catch up with a clock
+    // the decoding could not keep up with.
+    int SkippedPictures() const { return m_Skipped; }
+    // Why a network movie's input ended before its end (the connection lost,
+    // the server's answer cut short); empty when it ended whole or was given
+    // up. Known once the decoder has taken all that came.
+    const std::string& ReadError() const { return m_ReadError; }
 
     // Sound decoded so far and not yet taken, in frames of two samples; any
     // thread may take it. Decoding keeps the sound kAudioLead seconds ahead
@@ -100,8 +110,15 @@ private:
     // `time`: the stream's time of the converted block's first sample; NaN
     // when it has none (it follows the block before).
     void QueueConvertedAudio(double time);
+    // Gives out what the resampler holds, after the sound before it.
+    void DrainResampler();
     void PlaceAudio(const int16_t* samples, size_t frames, double time);
-    void ConvertNext();
+    // Makes the decoded next picture current without converting it.
+    void TakeNext();
+    void ConvertShown();
+    // Far behind the clock: passes over the pictures before the last key
+    // picture due by `time`, so the work of one call stays bounded.
+    void CatchUp(double time);
     void Close();
 
     AVFormatContext* m_Format = nullptr;
@@ -113,6 +130,12 @@ private:
     SwsContext* m_Scale = nullptr;
     SwrContext* m_Resample = nullptr;
     AVFrame* m_Next = nullptr;
+    // The current picture, decoded and not yet converted.
+    AVFrame* m_Shown = nullptr;
+    bool m_ShownPending = false;
+    int m_Converted = 0;
+    int m_Skipped = 0;
+    std::string m_ReadError;
     AVFrame* m_AudioFrame = nullptr;
     AVFrame* m_AudioOut = nullptr;
     AVPacket* m_Packet = nullptr;
@@ -120,6 +143,11 @@ private:
     int m_Height = 0;
     double m_TimeBase = 0.0;
     double m_AudioTimeBase = 0.0;
+    // Where the sound fed to the resampler ends, in the stream's seconds.
+    double m_AudioInputEnd = 0.0;
+    bool m_HaveAudioInputEnd = false;
+    // Input went into the resampler since it was last drained.
+    bool m_ResamplerHolds = false;
     double m_FrameDuration = 0.04;
     double m_Length = 0.0;
     bool m_HaveOrigin = false;

@@ -66,6 +66,7 @@ namespace
         [](const VexelMovie* movie) { return movie->decoder.QueuedAudioFrames(); },
         [](const VexelMovie* movie) { return int(movie->decoder.SoundEnded()); },
         [](const VexelMovie* movie) { return movie->decoder.SoundLength(); },
+        [](const VexelMovie* movie) { return movie->decoder.ReadError().c_str(); },
     };
 }
 

@@ -12,7 +12,7 @@ const int kMovieAudioChannels = 2;
 #define VEXEL_MOVIE_MODULE_FILE "libvexel_movie.so"
 #define VEXEL_MOVIE_MODULE_ENTRY "VexelMovieModule"
 // Raised whenever the table changes: a stale module is refused by it.
-const int kMovieModuleVersion = 3;
+const int kMovieModuleVersion = 4;
 
 extern "C" {
 typedef struct VexelMovie VexelMovie;
@@ -50,6 +50,9 @@ struct VexelMovieModuleTable
     int (*soundEnded)(const VexelMovie* movie);
     // Seconds of sound decoded since the start.
     double (*soundLength)(const VexelMovie* movie);
+    // Why a network movie's input ended before its end; "" when it ended
+    // whole. Valid until the movie is closed.
+    const char* (*readError)(const VexelMovie* movie);
 };
 
 typedef const VexelMovieModuleTable* (*VexelMovieModuleEntry)(void);

@@ -5,17 +5,45 @@
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "Runtime/Utilities/File.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace
 {
     double gNetworkTimeout = kMovieNetworkTimeout;
+    bool gOpensWaitedFor = false;
+    // How long a frame waits for a local movie's opening when opens are
+    // waited for: a file that never opens (a pipe without a writer, a
+    // stalled mount) still cannot hold the game.
+    const double kLongestOpenWait = 1.0;
+
+    bool SystemNameResolver(const std::string& host, std::string& error)
+    {
+        addrinfo hints = {};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (result != 0)
+        {
+            error = result == EAI_SYSTEM ? strerror(errno) : gai_strerror(result);
+            return false;
+        }
+        freeaddrinfo(found);
+        return true;
+    }
+    std::atomic<MovieNameResolver> gNameResolver{&SystemNameResolver};
 
     bool StartsWith(const std::string& text, const char* prefix)
     {
@@ -25,6 +53,22 @@ namespace
     bool IsNetworkLocation(const std::string& location)
     {
         return StartsWith(location, "http://") || StartsWith(location, "https://");
+    }
+
+    // The host of an http(s) URL: "http://user@host:port/path" gives
+    // "host", "http://[::1]:80/" gives "::1".
+    std::string HostOf(const std::string& url)
+    {
+        const size_t start = url.find("://");
+        if (start == std::string::npos)
+            return std::string();
+        std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
+        const size_t at = authority.rfind('@');
+        if (at != std::string::npos)
+            authority.erase(0, at + 1);
+        if (!authority.empty() && authority[0] == '[')
+            return authority.substr(1, authority.find(']') - 1);
+        return authority.substr(0, authority.find(':'));
     }
 
     std::string TimeoutText()
@@ -41,7 +85,6 @@ namespace
     struct NetworkWait
     {
         std::atomic<bool> abort{false};
-        std::atomic<bool> timedOut{false};
         std::atomic<int64_t> received{0};
 
         static int Interrupt(void* data)
@@ -53,6 +96,48 @@ namespace
             static_cast<NetworkWait*>(data)->received = bytes;
         }
     };
+    // A movie's opening, on a thread of its own: the name looked up, the
+    // connection, the answer, the file read as far as its first picture.
+    // Any of them may never end (a resolver that never answers, a pipe
+    // without a writer): the movie gives the opening up without waiting for
+    // it, and the thread finishes alone with its own reference to this.
+    struct MovieOpening
+    {
+        NetworkWait wait;
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        std::string error;
+        // After the wait it asks: closed first.
+        std::unique_ptr<MovieDecoder> decoder;
+
+        bool Done()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return done;
+        }
+
+        static void Run(std::shared_ptr<MovieOpening> opening, std::string location, bool network, MovieNameResolver resolve)
+        {
+            auto decoder = std::make_unique<MovieDecoder>();
+            std::string error;
+            bool opened = false;
+            const std::string host = network ? HostOf(location) : std::string();
+            std::string reason;
+            if (!host.empty() && !resolve(host, reason))
+                error = "The movie " + location + " could not be opened: the name " + host + " was not found (" + reason + ")";
+            else if (!opening->wait.abort.load())
+                opened = decoder->Open(location, error, &NetworkWait::Interrupt, network ? &NetworkWait::Received : nullptr,
+                                       &opening->wait);
+            std::lock_guard<std::mutex> guard(opening->lock);
+            if (opened)
+                opening->decoder = std::move(decoder);
+            opening->error = error;
+            opening->done = true;
+            opening->finished.notify_all();
+        }
+    };
+
     // A movie decoded here and shown over the game. Its clock is the time the
     // host's run loop hands Update (the engine's clock), moved on only while
     // playing, so a fixed-step run shows the same pictures every time. The
@@ -62,6 +147,9 @@ namespace
     // sound have run out. A network movie's data comes on a thread of its
     // own: while what the clock needs has not come, the clock holds (the
     // last picture stays, the sound pauses with it) and the frame goes on.
+    // Every movie opens on a thread of its own (MovieOpening): nothing on
+    // the main thread ever waits for it, beyond the bounded wait of a run
+    // whose opens are waited for.
     class DecodedMovie : public MoviePlayer
     {
     public:
@@ -77,16 +165,16 @@ namespace
         }
         ~DecodedMovie() override
         {
-            // Quitting (or a context gone) ends a wait for the network at once.
-            m_Wait.abort = true;
-            if (m_Opener.joinable())
-                m_Opener.join();
+            // Quitting (or a context gone) gives an opening up at once; its
+            // thread finishes alone.
+            GiveUpOpening();
             StopSound();
             if (m_OnScreen)
                 SetMovieScreenContent(nullptr);
-            // Before m_Wait goes: the module's reading thread asks it until
-            // the decoder is closed.
+            // Before the opening goes: the module's reading thread asks its
+            // wait until the decoder is closed.
             m_Decoder.reset();
+            m_Opening.reset();
         }
 
         void Play() override
@@ -111,7 +199,8 @@ namespace
         {
             m_StopRequested = true;
             m_Playing = false;
-            m_Wait.abort = true;
+            if (m_Opening)
+                m_Opening->wait.abort = true;
         }
 
         void Update(double now) override
@@ -121,42 +210,19 @@ namespace
             {
                 m_Preloaded = true;
                 Preload(now);
-                return;
-            }
-            if (m_Opener.joinable())
-            {
-                if (!m_OpenDone.load())
-                {
-                    // Only time without a byte counts, as while it plays.
-                    if (DataCame())
-                        m_OpenStart = now;
-                    if (m_StopRequested)
-                        m_Wait.abort = true;
-                    else if (now - m_OpenStart >= gNetworkTimeout)
-                    {
-                        m_Wait.timedOut = true;
-                        m_Wait.abort = true;
-                    }
-                    return;
-                }
-                m_Opener.join();
-                if (m_StopRequested)
-                {
-                    Finish(std::string());
-                    return;
-                }
-                if (m_Wait.timedOut)
-                {
-                    // Given up, even if the answer came as the time ran out.
-                    m_OpenedDecoder.reset();
-                    m_OpenError = "The movie " + m_Options.url + " could not be opened: " +
-                                  (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s";
-                }
-                Opened(std::move(m_OpenedDecoder), m_OpenError);
+                // A local movie whose opening is waited for is ready at once.
+                if (!m_Network && gOpensWaitedFor)
+                    WaitForOpening();
+                PollOpening(now);
                 return;
             }
             if (m_Finished)
                 return;
+            if (m_Opening && !m_OpenDelivered)
+            {
+                PollOpening(now);
+                return;
+            }
             if (m_StopRequested || m_Failed)
             {
                 Finish(std::string());
@@ -222,12 +288,70 @@ namespace
                     m_SoundHeld = waiting;
                     system->Update();
                 }
+                // A movie whose data was cut short plays what came, then
+                // says so.
                 if (m_Decoder->Ended(m_MovieTime) && SoundPlayed())
-                    Finish(std::string());
+                {
+                    const std::string cut = m_Network ? m_Decoder->ReadError() : std::string();
+                    Finish(cut.empty() ? std::string() : "The movie " + m_Options.url + " stopped: " + cut);
+                }
             }
         }
 
     private:
+        // Delivers the opening's end, or ends the movie when it was stopped
+        // or timed out while opening: at once, the opening left to finish.
+        void PollOpening(double now)
+        {
+            if (!m_Opening->Done())
+            {
+                // Only time without a byte counts, as while it plays.
+                if (DataCame())
+                    m_OpenStart = now;
+                if (m_StopRequested)
+                {
+                    GiveUpOpening();
+                    Finish(std::string());
+                }
+                else if (m_Network && now - m_OpenStart >= gNetworkTimeout)
+                {
+                    GiveUpOpening();
+                    Opened(nullptr, "The movie " + m_Options.url + " could not be opened: " +
+                                        (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s");
+                }
+                return;
+            }
+            m_OpenDelivered = true;
+            std::unique_ptr<MovieDecoder> decoder;
+            std::string error;
+            {
+                std::lock_guard<std::mutex> guard(m_Opening->lock);
+                decoder = std::move(m_Opening->decoder);
+                error = m_Opening->error;
+            }
+            if (m_StopRequested)
+            {
+                Finish(std::string());
+                return;
+            }
+            Opened(std::move(decoder), error);
+        }
+
+        void WaitForOpening()
+        {
+            std::unique_lock<std::mutex> guard(m_Opening->lock);
+            m_Opening->finished.wait_for(guard, std::chrono::duration<double>(kLongestOpenWait),
+                                         [this] { return m_Opening->done; });
+        }
+
+        void GiveUpOpening()
+        {
+            if (!m_Opening || m_OpenDelivered)
+                return;
+            m_Opening->wait.abort = true;
+            m_Opening.reset();
+        }
+
         static std::string ResolveMovieLocation(const std::string& url)
         {
             // Names relative to the data folder, which the player keeps as
@@ -240,7 +364,9 @@ namespace
         // Network bytes came since the last call.
         bool DataCame()
         {
-            const int64_t received = m_Wait.received.load();
+            if (!m_Opening)
+                return false;
+            const int64_t received = m_Opening->wait.received.load();
             if (received == m_Received)
                 return false;
             m_Received = received;
@@ -254,28 +380,23 @@ namespace
 
         void Preload(double now)
         {
-            auto decoder = std::make_unique<MovieDecoder>();
+            // A name may never resolve, a server may accept and never
+            // answer, a file may never open: the wait goes to a thread of
+            // its own, which the time-out, a stop or quitting give up; the
+            // game's frames go on meanwhile.
             m_Network = IsNetworkLocation(m_Location);
-            if (m_Network)
+            m_OpenStart = now;
+            m_Opening = std::make_shared<MovieOpening>();
+            try
             {
-                // A server may accept and never answer: the wait goes to a
-                // thread of its own, which the time-out, a stop or quitting
-                // end; the game's frames go on meanwhile.
-                m_OpenStart = now;
-                m_Opener = std::thread([this, decoder = decoder.release()]() mutable {
-                    std::unique_ptr<MovieDecoder> opening(decoder);
-                    std::string error;
-                    if (opening->Open(m_Location, error, &NetworkWait::Interrupt, &NetworkWait::Received, &m_Wait))
-                        m_OpenedDecoder = std::move(opening);
-                    m_OpenError = error;
-                    m_OpenDone = true;
-                });
-                return;
+                std::thread(&MovieOpening::Run, m_Opening, m_Location, m_Network, gNameResolver.load()).detach();
             }
-            std::string error;
-            if (!decoder->Open(m_Location, error))
-                decoder.reset();
-            Opened(std::move(decoder), error);
+            catch (const std::system_error&)
+            {
+                std::lock_guard<std::mutex> guard(m_Opening->lock);
+                m_Opening->error = "The movie " + m_Location + " cannot be played: no thread to open it on";
+                m_Opening->done = true;
+            }
         }
 
         void Opened(std::unique_ptr<MovieDecoder> decoder, const std::string& error)
@@ -414,18 +535,16 @@ namespace
         // The sound is paused because the clock holds.
         bool m_SoundHeld = false;
 
-        // A network movie opening on its own thread.
+        // The opening on its own thread, kept while the decoder lives (its
+        // wait is asked by the module's reading thread); dropped when given up.
         bool m_Network = false;
-        NetworkWait m_Wait;
-        std::thread m_Opener;
-        std::atomic<bool> m_OpenDone{false};
+        std::shared_ptr<MovieOpening> m_Opening;
+        bool m_OpenDelivered = false;
         double m_OpenStart = 0.0;
         // Network bytes at the last look, and the engine time the movie has
         // waited since a look found more.
         int64_t m_Received = 0;
         double m_Silence = 0.0;
-        std::unique_ptr<MovieDecoder> m_OpenedDecoder;
-        std::string m_OpenError;
     };
 
     class DecodedMovieBackend : public MovieBackend
@@ -441,6 +560,16 @@ namespace
 void SetMovieNetworkTimeout(double seconds)
 {
     gNetworkTimeout = seconds > 0.0 ? seconds : kMovieNetworkTimeout;
+}
+
+void SetMovieOpensWaitedFor(bool wait)
+{
+    gOpensWaitedFor = wait;
+}
+
+void SetMovieNameResolver(MovieNameResolver resolver)
+{
+    gNameResolver = resolver ? resolver : &SystemNameResolver;
 }
 
 MovieBackend& GetPlatformMovieBackend()

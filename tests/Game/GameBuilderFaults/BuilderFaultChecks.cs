@@ -12,8 +12,8 @@ public class MessageSink : MonoBehaviour
 }
 
 // A chunk grid builder's start-up stops at its first fault with one logged
-// exception, and the frames go on: first without a race screen object, then
-// without a pattern source.
+// line, and the frames go on: first without a race screen object (said by
+// name), then without a pattern source (an exception).
 public class BuilderFaultChecks : SceneCheck
 {
     public GameObject lonely;
@@ -27,14 +27,14 @@ public class BuilderFaultChecks : SceneCheck
         PlaySetup.Instance.selectedVehicle = option;
         GameRandom.Script(0.5f);
 
-        ExpectLog(LogType.Exception, "NullReferenceException");
+        ExpectLog(LogType.Error, "'Lonely builder' has no race screen");
         lonely.SetActiveRecursively(true);
         yield return Frames(3);
         ChunkGridBuilder first = (ChunkGridBuilder)lonely.GetComponent(typeof(ChunkGridBuilder));
         Check(first.vehicle != null, "the vehicle was spawned");
         Check(first.pools == null, "no race screen: the start-up stops before the pools");
-        // Only that one exception: the frame step waits for a finished
-        // start-up (the log count at the end says so).
+        // Only that one line: the frame step waits for a finished start-up
+        // (the log count at the end says so).
 
         GameObject race = new GameObject(GameConstants.RaceScreenObject);
         MessageSink raceSink = (MessageSink)race.AddComponent(typeof(MessageSink));
