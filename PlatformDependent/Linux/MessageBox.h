@@ -1,6 +1,8 @@
 #pragma once
 // A modal message box over the player's window: the native plug-ins' alerts
 // and the local game service's screens.
+#include "PlatformDependent/Linux/MessageBoxPlacement.h"
+
 #include <string>
 #include <vector>
 
@@ -17,12 +19,3 @@ bool CanShowMessageBox();
 // which only take note while the game waits for a box. Safe in a signal
 // handler.
 void EndMessageBoxForSignal();
-
-struct MessageBoxRect
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-// Where a box of that size goes: centred over the window, then moved as
-// little as it takes to lie inside the screen (a box larger than the screen
-// keeps its top left corner on it, where its title and text begin).
-MessageBoxRect PlaceMessageBox(const MessageBoxRect& window, int boxWidth, int boxHeight, const MessageBoxRect& screen);

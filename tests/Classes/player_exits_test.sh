@@ -70,9 +70,10 @@ grep -qF -- "-> applicationWillTerminate()" <<<"$out" && fail "nothing answers: 
 echo "a port where nothing answers: status 1 after the time-out"
 
 # A signal while the first level loads ends the run once loading allows,
-# through the shutdown, with status 0. The player is signalled as soon as
-# it says it has begun launching.
-for sig in TERM INT; do
+# through the shutdown, with status 0: an interrupt, a termination request,
+# or a hang-up (the terminal the game was started from closed). The player
+# is signalled as soon as it says it has begun launching.
+for sig in TERM INT HUP; do
   for run in $(seq "$runs"); do
     rm -f "$scratch/signal.out"
     "$player" --headless --data "$built" >"$scratch/signal.out" 2>&1 &
