@@ -870,7 +870,7 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sContext.window, &info) && info.subsystem == SDL_SYSWM_X11)
-        SetGameXWindow(info.info.x11.window);
+        SetGameXWindow(info.info.x11.window, info.info.x11.display, sContext.presenter.display);
     return true;
 }
 

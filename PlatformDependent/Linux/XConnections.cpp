@@ -35,13 +35,15 @@ namespace
     // ---- The connections ---------------------------------------------------
 
     // Every connection opened and not yet closed, with its socket: a cut
-    // shuts the sockets down. The game's own are judged by the resource an
-    // error names even when another library's handler is in place.
+    // shuts the sockets down. The game's own (its window's and its
+    // frames') are judged here even when another library's handler is in
+    // place.
     struct OpenConnection
     {
         Display* display = nullptr;
         int socket = -1;
     };
+    std::atomic<Display*> gGameConnections[2] = {};
     std::mutex gConnectionsLock;
     OpenConnection gConnections[32];
     // The name of the display the program opened last: what a wait with no
@@ -70,13 +72,9 @@ namespace
                 c = OpenConnection();
     }
 
-    bool IsRegistered(Display* display)
+    bool IsGameConnection(Display* display)
     {
-        std::lock_guard<std::mutex> lock(gConnectionsLock);
-        for (const OpenConnection& c : gConnections)
-            if (c.display == display)
-                return true;
-        return false;
+        return display != nullptr && (gGameConnections[0].load() == display || gGameConnections[1].load() == display);
     }
 
     // A socket whose other end is an X server's: a local display's socket
@@ -231,7 +229,7 @@ namespace
         return 0;
     }
 
-    XErrorHandler gForeignErrorHandler = nullptr;
+    std::atomic<XErrorHandler> gForeignErrorHandler{nullptr};
     thread_local bool tInErrorHandler = false;
     std::mutex gSaidLock;
     std::set<unsigned long> gSaid;
@@ -284,10 +282,11 @@ namespace
         // A library that replaced the handler keeps the errors on its own
         // connections (its traps count on them). Its handler may hand them
         // back to this one: that comes back here and is said below.
-        if (gForeignErrorHandler != nullptr && !tInErrorHandler && !IsRegistered(display))
+        const XErrorHandler foreign = gForeignErrorHandler.load();
+        if (foreign != nullptr && !tInErrorHandler && !IsGameConnection(display))
         {
             tInErrorHandler = true;
-            gForeignErrorHandler(display, event);
+            foreign(display, event);
             tInErrorHandler = false;
             return 0;
         }
@@ -356,9 +355,11 @@ extern "C" int XCloseDisplay(Display* display)
     return real != nullptr ? real(display) : 0;
 }
 
-void SetGameXWindow(unsigned long window)
+void SetGameXWindow(unsigned long window, Display* windowConnection, Display* frameConnection)
 {
     gGameWindow = window;
+    gGameConnections[0] = windowConnection;
+    gGameConnections[1] = frameConnection;
 }
 
 bool XWindowWasLost(std::string& why)

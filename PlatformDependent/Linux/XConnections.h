@@ -23,9 +23,11 @@ typedef struct _XDisplay Display;
 // How long a server may take to answer before it counts as gone.
 constexpr double kXServerAnswerSeconds = 5.0;
 
-// The game's window (0: none): a BadWindow or BadDrawable naming it is the
-// window lost.
-void SetGameXWindow(unsigned long window);
+// The game's window (0: none) and the connections that draw it: a
+// BadWindow or BadDrawable naming the window is the window lost, and the
+// errors on those connections are always judged here, whatever handler
+// another library put in front.
+void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, Display* frameConnection = nullptr);
 // Whether the window or its display went away, with what happened in `why`
 // (the first loss only: every later request fails too).
 bool XWindowWasLost(std::string& why);

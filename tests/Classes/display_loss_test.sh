@@ -94,7 +94,9 @@ run_case() {
   for _ in $(seq 1200); do
     kill -0 "$pid" 2>/dev/null || verdict "ended before the state was reached: $(cat "$dir/player.out")"
     if [ "$kind" = box ]; then
-      box=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -v '"Vexel' | awk '{print $1}' | head -n 1)
+      # A named top window other than the game's.
+      box=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -Ev '^ +0x[0-9a-f]+ "Vexel' |
+        awk '{print $1}' | head -n 1)
       [ -n "$box" ] && reached=yes
     else
       [ -e "$dir/shots/$(printf 'frame%05d.png' "$frame")" ] && reached=yes
