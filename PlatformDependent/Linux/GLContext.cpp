@@ -365,7 +365,9 @@ void NoteCompletion(SharedImagePresenter& presenter, const XEvent& event)
 void WaitForPut(SharedImagePresenter& presenter, SharedImage& shared)
 {
     // A put into a window that is gone is answered by an error, not by its
-    // completion: waiting in XNextEvent would wait for ever.
+    // completion: waiting in XNextEvent would wait for ever. A server that
+    // stopped sends neither.
+    XServerWait wait;
     while (shared.putsPending > 0 && !WindowLost())
     {
         if (XPending(presenter.display) == 0)
@@ -482,16 +484,20 @@ SwapResult PresentSharedImage()
     // Nothing to show the frame in any more.
     if (WindowLost())
         return kSwapNoWindow;
-    while (XPending(presenter.display) > 0)
     {
-        XEvent event;
-        XNextEvent(presenter.display, &event);
-        NoteCompletion(presenter, event);
+        XServerWait wait;
+        while (XPending(presenter.display) > 0)
+        {
+            XEvent event;
+            XNextEvent(presenter.display, &event);
+            NoteCompletion(presenter, event);
+        }
     }
     SharedImage& shared = presenter.images[presenter.next];
     WaitForPut(presenter, shared);
     if (shared.image == nullptr || shared.image->width != width || shared.image->height != height)
     {
+        XServerWait wait;
         ReleaseSharedImage(presenter, shared);
         std::string why;
         if (!MakeSharedImage(presenter, shared, width, height, why))
@@ -533,6 +539,7 @@ SwapResult PresentSharedImage()
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
     // One request, no reply: the completion is read when this image is next
     // written, two frames on.
+    XServerWait wait;
     XShmPutImage(presenter.display, presenter.window, presenter.gc, &image, 0, 0, 0, 0, unsigned(width), unsigned(height), True);
     XFlush(presenter.display);
     ++shared.putsPending;
@@ -652,10 +659,14 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return false;
-    if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
-        return false;
-    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = nullptr;
+    {
+        XServerWait wait;
+        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
+            return false;
+        window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
     if (!window)
     {
         why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
@@ -665,7 +676,12 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     sPbufferAlpha = !rgb565;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
-    if (!AttachSharedImagePresenter(sContext.presenter, window, why) || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
+    bool attached = false;
+    {
+        XServerWait wait;
+        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
+    }
+    if (!attached || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
     {
         if (why.empty())
             why = "no surfaceless GL ES 1.1 context";
@@ -764,8 +780,11 @@ namespace
     bool InitVideoTryingTwice(std::string* cut = nullptr)
     {
         const int before = XServerWaitsCut();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+        {
+            XServerWait wait;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+        }
         if (const std::string reason = WaitCutSince(before); !reason.empty())
         {
             if (cut != nullptr)
@@ -773,6 +792,7 @@ namespace
             return false;
         }
         SDL_Delay(250);
+        XServerWait wait;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
 }
@@ -846,7 +866,6 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
         DestroyGLContext();
     // A new window: what became of an earlier one is forgotten.
     ForgetXWindowLoss();
-    XServerWait wait;
     // The display answered the player's search, but this is a connection
     // of its own.
     std::string cut;
@@ -908,7 +927,6 @@ void TellSDLTheWindowIsUnmapped(SDL_Window* window)
 
 void DestroyGLContext()
 {
-    XServerWait wait;
     if (sContext.kind == kGLContextWindow && sContext.offscreen)
     {
         eglMakeCurrent(sContext.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -935,6 +953,7 @@ void DestroyGLContext()
     }
     if (sContext.kind == kGLContextWindow)
     {
+        XServerWait wait;
         if (sContext.offscreen)
             StopSharedImagePresenter(sContext.presenter);
         else
@@ -993,8 +1012,10 @@ void SetWindowSizeInPoints(int width, int height)
 {
     if (sContext.kind != kGLContextWindow)
         return;
-    XServerWait wait;
-    SDL_SetWindowSize(sContext.window, width, height);
+    {
+        XServerWait wait;
+        SDL_SetWindowSize(sContext.window, width, height);
+    }
     // A window drawn offscreen gets a buffer of its new size (the old one is
     // kept when none can be made).
     if (sContext.offscreen && (width != sContext.width || height != sContext.height) && width > 0 && height > 0 &&
@@ -1006,7 +1027,6 @@ SwapResult SwapWindowBuffers()
 {
     if (sContext.kind != kGLContextWindow)
         return kSwapNoWindow;
-    XServerWait wait;
     if (sContext.offscreen)
         return PresentSharedImage();
     // The swap itself answers nothing; a refusal (a window whose context is

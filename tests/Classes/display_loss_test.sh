@@ -114,7 +114,7 @@ run_case() {
   for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && verdict "still running 60 s after: $(tail -n 5 "$dir/player.out")"
   wait "$pid"
-  local status=$? out
+  local status=$? out player_pid=$pid
   pid=""
   out=$(cat "$dir/player.out")
   grep -Eq "ERROR: [A-Za-z]+Sanitizer|runtime error:|corrupted|Segmentation fault|Got a SIG|Native stacktrace|X Error|XIO:" <<<"$out" &&
@@ -128,7 +128,7 @@ run_case() {
   for child in $children; do
     kill -0 "$child" 2>/dev/null && verdict "its process $child ($(tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null)) was left behind"
   done
-  pgrep -f -- "--parent $pid " >/dev/null && verdict "a box's process was left behind"
+  pgrep -f -- "^vexel-message-box --parent $player_pid " >/dev/null && verdict "a box's process was left behind"
   verdict passed
 }
 
