@@ -60,17 +60,34 @@ way_cause() {
   esac
 }
 
+# Whether PID is still a running child of this shell: on a busy machine a
+# process number freed is soon another process's, so a number is only
+# signalled while it is known to be ours.
+ours() {
+  local parent state
+  read -r parent state <<<"$(ps -o ppid=,stat= -p "$1" 2>/dev/null)"
+  [ "$parent" = "$BASHPID" ] && [ "${state:0:1}" != Z ]
+}
+# The box processes of the player PID (by their command line, which names
+# it).
+boxes_of() { pgrep -f -- "^vexel-message-box --parent $1 " | tr '\n' ' '; }
+
 # One case, in a folder of its own; its verdict in result ("passed" or why
 # not).
 run_case() {
   local state=$1 way=$2 dir=$scratch/$1-$2
   mkdir -p "$dir/shots" "$dir/home"
-  local pid="" children=""
+  local pid=""
   # The verdict ends the case; whatever of it still runs is ended too.
+  local began=$SECONDS
   verdict() {
     echo "$*" >"$dir/result"
-    for left in $pid $children; do kill -9 "$left" 2>/dev/null; done
-    [ -n "${xvfb_pid:-}" ] && { kill -CONT "$xvfb_pid"; kill -9 "$xvfb_pid"; } 2>/dev/null
+    echo "$((SECONDS - began))" >"$dir/seconds"
+    if [ -n "$pid" ]; then
+      for box in $(boxes_of "$pid"); do kill -9 "$box" 2>/dev/null; done
+      ours "$pid" && kill -9 "$pid"
+    fi
+    [ -n "${xvfb_pid:-}" ] && ours "$xvfb_pid" && { kill -CONT "$xvfb_pid"; kill -9 "$xvfb_pid"; } 2>/dev/null
     exit 0
   }
   fail() { verdict "Xvfb: $*"; }
@@ -92,7 +109,7 @@ run_case() {
   [ -n "$window" ] || verdict "the window did not appear: $(cat "$dir/player.out")"
   read -r kind frame <<<"$(state_reached "$state")"
   for _ in $(seq 1200); do
-    kill -0 "$pid" 2>/dev/null || verdict "ended before the state was reached: $(cat "$dir/player.out")"
+    ours "$pid" || verdict "ended before the state was reached: $(cat "$dir/player.out")"
     if [ "$kind" = box ]; then
       # A named top window other than the game's.
       box=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -Ev '^ +0x[0-9a-f]+ "Vexel' |
@@ -105,14 +122,13 @@ run_case() {
     sleep 0.1
   done
   [ -n "$reached" ] || verdict "the state was not reached in 120 s: $(cat "$dir/player.out")"
-  children=$(pgrep -P "$pid" | tr '\n' ' ')
   case $way in
-    killed) kill -9 "$xvfb_pid" ;;
+    killed) kill -9 "$xvfb_pid" && xvfb_pid="" ;;
     stopped) kill -STOP "$xvfb_pid" ;;
     destroyed) timeout 20 xdotool windowclose "$window" >/dev/null 2>&1 ;;
   esac
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && verdict "still running 60 s after: $(tail -n 5 "$dir/player.out")"
+  for _ in $(seq 600); do ours "$pid" || break; sleep 0.1; done
+  ours "$pid" && verdict "still running 60 s after: $(tail -n 5 "$dir/player.out")"
   wait "$pid"
   local status=$? out player_pid=$pid
   pid=""
@@ -125,10 +141,9 @@ run_case() {
     verdict "the line does not say \"$(way_cause "$way")\": $out"
   grep -qF -- "-> applicationWillTerminate()" <<<"$out" || verdict "no shutdown: $out"
   sleep 0.5
-  for child in $children; do
-    kill -0 "$child" 2>/dev/null && verdict "its process $child ($(tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null)) was left behind"
-  done
-  pgrep -f -- "^vexel-message-box --parent $player_pid " >/dev/null && verdict "a box's process was left behind"
+  local left
+  left=$(boxes_of "$player_pid")
+  [ -z "$left" ] || { pid=$player_pid; verdict "a box's process was left behind: $left"; }
   verdict passed
 }
 
@@ -152,7 +167,7 @@ failed=0
 for c in "${cases[@]}"; do
   result=$(cat "$scratch/${c%%:*}-${c##*:}/result" 2>/dev/null || echo "no result")
   if [ "$result" = passed ]; then
-    echo "${c%%:*}, $(way_name "${c##*:}"): the run ended through the shutdown with status 1"
+    echo "${c%%:*}, $(way_name "${c##*:}"): the run ended through the shutdown with status 1 ($(cat "$scratch/${c%%:*}-${c##*:}/seconds") s)"
   else
     echo "FAILED: ${c%%:*}, $(way_name "${c##*:}"): $result"
     failed=1
