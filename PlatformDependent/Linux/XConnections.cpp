@@ -382,9 +382,13 @@ void NoteXWindowLoss(const std::string& what)
 
 void ForgetXWindowLoss()
 {
-    std::lock_guard<std::mutex> lock(gLossLock);
-    gLost = false;
-    gLoss.clear();
+    {
+        std::lock_guard<std::mutex> lock(gLossLock);
+        gLost = false;
+        gLoss.clear();
+    }
+    std::lock_guard<std::mutex> lock(gSaidLock);
+    gSaid.clear();
 }
 
 XErrorTrap::XErrorTrap(Display* display) : m_Display(display), m_Outer(XErrorTrapAccess::Innermost())

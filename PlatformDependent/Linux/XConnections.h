@@ -33,7 +33,7 @@ void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, D
 bool XWindowWasLost(std::string& why);
 // Notes a loss (thread-safe; the first one is kept).
 void NoteXWindowLoss(const std::string& what);
-// Forgets a loss: a new window starts afresh.
+// Forgets a loss, and the errors already said: a new window starts afresh.
 void ForgetXWindowLoss();
 
 // The errors the calls made while it lives raise on `display`, on this

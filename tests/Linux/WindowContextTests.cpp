@@ -384,7 +384,9 @@ private:
                     open = got > 0;
                     for (ssize_t sent = 0; open && sent < got;)
                     {
-                        const ssize_t n = write(ends[1 - i].fd, buffer + sent, size_t(got - sent));
+                        // An end already closed is the relay's end, not a
+                        // SIGPIPE that ends the test program.
+                        const ssize_t n = send(ends[1 - i].fd, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
                         open = n > 0;
                         sent += n > 0 ? n : 0;
                     }
@@ -654,11 +656,13 @@ SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<boo
             unsigned count = 0;
             if (XQueryTree(display, root, &rootReturn, &parent, &children, &count))
             {
+                // Only a window made while this watch lasts: the box of an
+                // earlier question may not be gone from the server yet.
                 for (unsigned i = 0; i < count && box == 0; ++i)
                 {
                     Window transientFor = 0;
                     XWindowAttributes attributes;
-                    if (XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
+                    if (places.count(children[i]) && XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
                         XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
                         box = children[i];
                 }
