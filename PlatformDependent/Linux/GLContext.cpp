@@ -809,6 +809,7 @@ bool FindWindowDisplay(std::string& why)
             why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + (cut.empty() ? SDL_GetError() : cut);
             return false;
         }
+        XServerWait wait;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return true;
     }
@@ -829,10 +830,13 @@ bool FindWindowDisplay(std::string& why)
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             const int before = XServerWaitsCut();
-            if (SDL_VideoInit(server.driver) == 0)
             {
-                SDL_VideoQuit();
-                return true;
+                XServerWait wait;
+                if (SDL_VideoInit(server.driver) == 0)
+                {
+                    SDL_VideoQuit();
+                    return true;
+                }
             }
             reason = SDL_GetError();
             // A server that accepts the connection and never answers (a

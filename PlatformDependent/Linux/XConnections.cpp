@@ -160,6 +160,7 @@ namespace
     };
     WaitSlot gWaits[16];
     thread_local int tWaitDepth = 0;
+    thread_local int tWaitSlot = -1;
     std::atomic<bool> gSignalled{false};
     std::mutex gCutLock;
     int gCuts = 0;
@@ -422,7 +423,13 @@ int XErrorTrap::Sync()
 XServerWait::XServerWait(const char* display)
 {
     if (tWaitDepth++ > 0)
+    {
+        // A wait within a wait that names its display (a connection being
+        // opened) says which display the whole is waiting on.
+        if (display != nullptr && tWaitSlot >= 0)
+            std::snprintf(gWaits[tWaitSlot].display, sizeof gWaits[tWaitSlot].display, "%s", display);
         return;
+    }
     for (int i = 0; i < int(sizeof gWaits / sizeof gWaits[0]); ++i)
     {
         WaitSlot& slot = gWaits[i];
@@ -437,6 +444,7 @@ XServerWait::XServerWait(const char* display)
         slot.since = SteadyNow();
         slot.state = kSlotWaiting;
         m_Slot = i;
+        tWaitSlot = i;
         return;
     }
 }
@@ -447,6 +455,7 @@ XServerWait::~XServerWait()
         return;
     if (m_Slot >= 0)
         gWaits[m_Slot].state = kSlotFree;
+    tWaitSlot = -1;
 }
 
 int XServerWaitsCut(std::string* lastReason)
