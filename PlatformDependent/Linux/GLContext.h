@@ -28,7 +28,8 @@ bool CreateSurfacelessGLContext(int width, int height);
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
 // Whether a window can be shown: a display server answers (SDL would
 // otherwise fall back on a driver that draws into no window at all, unless
-// SDL_VIDEODRIVER asks for it). False with what is missing in `why`.
+// SDL_VIDEODRIVER asks for it), within the X servers' time-out. False with
+// what is missing in `why`.
 bool FindWindowDisplay(std::string& why);
 // Whether the window or its display went away under the game (another X
 // program destroyed the window or killed its connection, the server ended

@@ -335,7 +335,8 @@ extern "C" Display* XOpenDisplay(const char* name)
     InstallHandlers();
     // Only a program that talks to a display has its waits watched.
     StartWatchingWaits();
-    const char* shown = name != nullptr ? name : std::getenv("DISPLAY");
+    // No name, or an empty one, is the environment's.
+    const char* shown = name != nullptr && *name != '\0' ? name : std::getenv("DISPLAY");
     Display* display = nullptr;
     {
         XServerWait wait(shown != nullptr ? shown : "");

@@ -420,7 +420,7 @@ namespace
             XSetWMProtocols(m_Display, m_Window, &close, 1);
 
             XSelectInput(m_Display, m_Window,
-                         ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask);
+                         ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
             m_GC = XCreateGC(m_Display, m_Window, 0, nullptr);
             XMapRaised(m_Display, m_Window);
             XFlush(m_Display);
