@@ -1007,12 +1007,15 @@ TEST(WindowContextTest, ABoxTakesTheKeyboardAndGivesItBack)
     std::thread watcher([&] {
         seen = WatchAndCloseBox(
             watching, game,
-            [&](const MessageBoxRect&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                keyed = std::system("xdotool key Return") == 0;
-                return true;
-            },
-            false);
+            [&](const MessageBoxRect&) { return true; }, false);
+        // The key once the box has the keyboard (it takes it as it is
+        // mapped; without it the key goes nowhere).
+        Window focus = 0;
+        int revert = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (seen.found && SecondsSince(start) < 5.0 && XGetInputFocus(watching, &focus, &revert) && focus != seen.window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        keyed = seen.found && std::system("xdotool key Return") == 0;
         answeredByKey = seen.found && !StaysATopWindow(watching, seen.window, 5.0);
         if (seen.found && !answeredByKey)
             CloseBox(watching, seen.window);
