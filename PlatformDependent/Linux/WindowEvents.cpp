@@ -39,9 +39,6 @@ void PumpWindowEvents(const WindowEventSink& sink)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
-    // A library that put in X handlers of its own (GTK's end the process)
-    // gives them back before the frame.
-    ReclaimXErrorHandlers();
     PingNowAndThen();
     SDL_Event event;
     while (PollEvent(event))
