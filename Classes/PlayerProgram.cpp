@@ -13,6 +13,7 @@
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/VideoPlayback.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
+#include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/ExportGenerated/ScriptRandom.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Image.h"
@@ -339,14 +340,17 @@ namespace
         return "the name " + host + " does not resolve (" + gai_strerror(error) + ")";
     }
 
-    // An interrupt or a termination request ends the run as closing the
-    // window does, at the next frame (start-up's loading finishes first).
+    // An interrupt, a termination request or a hang-up (the terminal the
+    // game was started from closed) ends the run as closing the window
+    // does, at the next frame (start-up's loading finishes first).
     volatile sig_atomic_t gInterrupted = 0;
     void OnInterrupt(int)
     {
         gInterrupted = 1;
         // A box on show holds the loop until it ends.
         EndMessageBoxForSignal();
+        // So does a display server that does not answer.
+        EndXServerWaitsForSignal();
     }
 
     // What the command line asked for, read and checked.
@@ -455,8 +459,8 @@ namespace
 
         // Before anything is started, so that a signal during loading still
         // ends the run through the shutdown (SDL keeps the handlers it finds).
-        signal(SIGINT, OnInterrupt);
-        signal(SIGTERM, OnInterrupt);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, OnInterrupt);
 
         if (!o.netConnect.empty())
         {
@@ -515,6 +519,13 @@ namespace
         std::string noDisplay;
         if (!FindWindowDisplay(noDisplay))
         {
+            // A signal while the server kept silent ends the wait and the
+            // run, as a signal during start-up does.
+            if (gInterrupted)
+            {
+                fprintf(stderr, "vexel-player: stopped by a signal while waiting for the display server (%s).\n", noDisplay.c_str());
+                return 0;
+            }
             fprintf(stderr, "vexel-player: %s.\n%s", noDisplay.c_str(), kRunHeadless);
             return 1;
         }

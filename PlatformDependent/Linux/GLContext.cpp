@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -33,7 +34,8 @@ struct SharedImage
 {
     XImage* image = nullptr;
     XShmSegmentInfo segment = {};
-    bool putPending = false;
+    // Puts not yet completed (a repaint puts the last frame again).
+    int putsPending = 0;
 };
 
 // The window's presenter when the GL draws offscreen: a connection of its
@@ -49,6 +51,8 @@ struct SharedImagePresenter
     int completionEvent = 0;
     SharedImage images[2];
     int next = 0;
+    // The image put last, for a repaint (-1: none yet).
+    int shown = -1;
     std::vector<unsigned char> rows;
     // The GL reads blue, green, red, alpha, the order of the window's
     // pixels in memory: rows are copied as they stand.
@@ -247,71 +251,14 @@ bool CreateHeadlessGLContext(int width, int height)
 
 namespace
 {
-int sTrappedXError = 0;
-int TrapXError(Display*, XErrorEvent* event)
-{
-    sTrappedXError = event->error_code;
-    return 0;
-}
-
 // The window is ours, but another X program can destroy it or kill its
-// connection, and the server can go away. Xlib's own handlers then call
-// exit() from inside whatever call noticed, and the process ends in its
-// exit handlers with the engine still running. Ours only note what
-// happened; the player ends the run through its shutdown.
-bool sWindowLost = false;
-char sWindowLoss[256] = {};
-
-void NoteWindowLoss(const char* what)
+// connection, the server can go away or stop answering: the connections'
+// policy notes it (XConnections), and the player ends the run through its
+// shutdown.
+bool WindowLost()
 {
-    if (sWindowLost)
-        return;
-    sWindowLost = true;
-    std::snprintf(sWindowLoss, sizeof sWindowLoss, "%s", what);
-}
-
-int OnXError(Display* display, XErrorEvent* event)
-{
-    // Only the first is said: every later request on a lost window fails too.
-    if (sWindowLost)
-        return 0;
-    char error[96] = {}, request[64] = {}, number[16];
-    // Local look-ups only: no request may be made from here.
-    XGetErrorText(display, event->error_code, error, sizeof error);
-    std::snprintf(number, sizeof number, "%d", int(event->request_code));
-    XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
-    char what[256];
-    std::snprintf(what, sizeof what, "the X server refused %s on the window's resource 0x%lx: %s", request, event->resourceid, error);
-    NoteWindowLoss(what);
-    return 0;
-}
-
-// Xlib calls this after the I/O error handler instead of exit(); the
-// connection is marked dead and its later calls do nothing.
-void OnXConnectionExit(Display*, void*)
-{
-}
-
-int OnXIOError(Display* display)
-{
-    XSetIOErrorExitHandler(display, OnXConnectionExit, nullptr);
-    char what[256];
-    const char* name = DisplayString(display);
-    std::snprintf(what, sizeof what, "the connection to the X display %s was lost", name != nullptr ? name : "");
-    NoteWindowLoss(what);
-    return 0;
-}
-
-// Before SDL opens the display: SDL keeps the handler it finds and calls it
-// from its own.
-void InstallDisplayLossHandlers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    XSetErrorHandler(OnXError);
-    XSetIOErrorHandler(OnXIOError);
+    std::string ignored;
+    return XWindowWasLost(ignored);
 }
 
 int LowestBit(unsigned long mask)
@@ -384,14 +331,15 @@ bool MakeSharedImage(SharedImagePresenter& presenter, SharedImage& shared, int w
     shared.segment.readOnly = False;
     // A server that cannot reach this memory (another machine, another
     // namespace) refuses the attach: that is only known once it answered.
-    sTrappedXError = 0;
-    XErrorHandler previous = XSetErrorHandler(TrapXError);
-    XShmAttach(presenter.display, &shared.segment);
-    XSync(presenter.display, False);
-    XSetErrorHandler(previous);
+    int refused = 0;
+    {
+        XErrorTrap trap(presenter.display);
+        XShmAttach(presenter.display, &shared.segment);
+        refused = trap.Sync();
+    }
     // The segment goes away once both sides have let go of it.
     shmctl(shared.segment.shmid, IPC_RMID, nullptr);
-    if (sTrappedXError != 0)
+    if (refused != 0)
     {
         XDestroyImage(shared.image);
         shmdt(shared.segment.shmaddr);
@@ -408,8 +356,8 @@ void NoteCompletion(SharedImagePresenter& presenter, const XEvent& event)
         return;
     const XShmCompletionEvent& done = reinterpret_cast<const XShmCompletionEvent&>(event);
     for (SharedImage& shared : presenter.images)
-        if (shared.image != nullptr && shared.segment.shmseg == done.shmseg)
-            shared.putPending = false;
+        if (shared.image != nullptr && shared.segment.shmseg == done.shmseg && shared.putsPending > 0)
+            --shared.putsPending;
 }
 
 // The server may still be reading the image's memory until its completion
@@ -417,8 +365,10 @@ void NoteCompletion(SharedImagePresenter& presenter, const XEvent& event)
 void WaitForPut(SharedImagePresenter& presenter, SharedImage& shared)
 {
     // A put into a window that is gone is answered by an error, not by its
-    // completion: waiting in XNextEvent would wait for ever.
-    while (shared.putPending && !sWindowLost)
+    // completion: waiting in XNextEvent would wait for ever. A server that
+    // stopped sends neither.
+    XServerWait wait;
+    while (shared.putsPending > 0 && !WindowLost())
     {
         if (XPending(presenter.display) == 0)
         {
@@ -430,7 +380,7 @@ void WaitForPut(SharedImagePresenter& presenter, SharedImage& shared)
         XNextEvent(presenter.display, &event);
         NoteCompletion(presenter, event);
     }
-    shared.putPending = false;
+    shared.putsPending = 0;
 }
 
 void StopSharedImagePresenter(SharedImagePresenter& presenter)
@@ -460,7 +410,6 @@ bool StartSharedImagePresenter(SharedImagePresenter& presenter, int width, int h
         why = "cannot open the display";
         return false;
     }
-    XSetIOErrorExitHandler(presenter.display, OnXConnectionExit, nullptr);
     // Asked by name first: the extension library's own query prints a line
     // of its own when the display lacks it.
     int opcode = 0, firstEvent = 0, firstError = 0, major = 0, minor = 0;
@@ -497,11 +446,14 @@ bool AttachSharedImagePresenter(SharedImagePresenter& presenter, SDL_Window* win
     }
     presenter.window = info.info.x11.window;
     XWindowAttributes attributes = {};
-    sTrappedXError = 0;
-    XErrorHandler previous = XSetErrorHandler(TrapXError);
-    const Status known = XGetWindowAttributes(presenter.display, presenter.window, &attributes);
-    XSetErrorHandler(previous);
-    if (!known || sTrappedXError != 0 || attributes.visual == nullptr)
+    Status known = 0;
+    int refused = 0;
+    {
+        XErrorTrap trap(presenter.display);
+        known = XGetWindowAttributes(presenter.display, presenter.window, &attributes);
+        refused = trap.Sync();
+    }
+    if (!known || refused != 0 || attributes.visual == nullptr)
     {
         why = "the window cannot be found on the display";
         return false;
@@ -530,18 +482,22 @@ SwapResult PresentSharedImage()
     if (width <= 0 || height <= 0)
         return kSwapRefused;
     // Nothing to show the frame in any more.
-    if (sWindowLost)
+    if (WindowLost())
         return kSwapNoWindow;
-    while (XPending(presenter.display) > 0)
     {
-        XEvent event;
-        XNextEvent(presenter.display, &event);
-        NoteCompletion(presenter, event);
+        XServerWait wait;
+        while (XPending(presenter.display) > 0)
+        {
+            XEvent event;
+            XNextEvent(presenter.display, &event);
+            NoteCompletion(presenter, event);
+        }
     }
     SharedImage& shared = presenter.images[presenter.next];
     WaitForPut(presenter, shared);
     if (shared.image == nullptr || shared.image->width != width || shared.image->height != height)
     {
+        XServerWait wait;
         ReleaseSharedImage(presenter, shared);
         std::string why;
         if (!MakeSharedImage(presenter, shared, width, height, why))
@@ -583,11 +539,30 @@ SwapResult PresentSharedImage()
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
     // One request, no reply: the completion is read when this image is next
     // written, two frames on.
+    XServerWait wait;
     XShmPutImage(presenter.display, presenter.window, presenter.gc, &image, 0, 0, 0, 0, unsigned(width), unsigned(height), True);
     XFlush(presenter.display);
-    shared.putPending = true;
+    ++shared.putsPending;
+    presenter.shown = presenter.next;
     presenter.next ^= 1;
     return kSwapPresented;
+}
+
+// The frame shown last, put into the window again: the server keeps no copy
+// of a window's pixels, so a window uncovered or mapped again shows nothing
+// until the next frame, and none comes while the game is paused.
+void RepaintSharedImage()
+{
+    SharedImagePresenter& presenter = sContext.presenter;
+    if (presenter.display == nullptr || presenter.shown < 0 || WindowLost())
+        return;
+    SharedImage& shared = presenter.images[presenter.shown];
+    if (shared.image == nullptr)
+        return;
+    XShmPutImage(presenter.display, presenter.window, presenter.gc, shared.image, 0, 0, 0, 0, unsigned(shared.image->width),
+                 unsigned(shared.image->height), True);
+    XFlush(presenter.display);
+    ++shared.putsPending;
 }
 
 bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
@@ -684,10 +659,14 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return false;
-    if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
-        return false;
-    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = nullptr;
+    {
+        XServerWait wait;
+        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
+            return false;
+        window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
     if (!window)
     {
         why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
@@ -697,7 +676,12 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     sPbufferAlpha = !rgb565;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
-    if (!AttachSharedImagePresenter(sContext.presenter, window, why) || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
+    bool attached = false;
+    {
+        XServerWait wait;
+        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
+    }
+    if (!attached || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
     {
         if (why.empty())
             why = "no surfaceless GL ES 1.1 context";
@@ -750,6 +734,10 @@ int LocalXServerSocketError(const char* display)
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     const std::string path = "/tmp/.X11-unix/X" + number;
+    // The name comes from the environment: one too long for a socket's
+    // address names no local server this can ask.
+    if (path.size() + 1 >= sizeof(sockaddr_un::sun_path))
+        return 0;
     int error = 0;
     // The abstract name first, as the X library itself tries it.
     for (const bool abstract : {true, false})
@@ -773,37 +761,55 @@ int LocalXServerSocketError(const char* display)
 
 bool WindowWasLost(std::string& why)
 {
-    if (!sWindowLost)
-        return false;
-    why = sWindowLoss;
-    return true;
+    return XWindowWasLost(why);
 }
 
 namespace
 {
-    // A server that is there may fail one start (busy, a full queue of
-    // connections on a loaded machine): one more try after a pause.
-    bool InitVideoTryingTwice()
+    // Why the waits on the server cut since `before` were cut (empty: none
+    // was): a server that never answered is not tried again.
+    std::string WaitCutSince(int before)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+        std::string reason;
+        return XServerWaitsCut(&reason) != before ? reason : std::string();
+    }
+
+    // A server that is there may fail one start (busy, a full queue of
+    // connections on a loaded machine): one more try after a pause. One
+    // that did not answer at all is not asked again; `cut` says why.
+    bool InitVideoTryingTwice(std::string* cut = nullptr)
+    {
+        const int before = XServerWaitsCut();
+        {
+            XServerWait wait;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+        }
+        if (const std::string reason = WaitCutSince(before); !reason.empty())
+        {
+            if (cut != nullptr)
+                *cut = reason;
+            return false;
+        }
         SDL_Delay(250);
+        XServerWait wait;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
 }
 
 bool FindWindowDisplay(std::string& why)
 {
-    InstallDisplayLossHandlers();
     // A driver asked for by name is the user's choice, whatever it shows.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != 0)
     {
-        if (!InitVideoTryingTwice())
+        std::string cut;
+        if (!InitVideoTryingTwice(&cut))
         {
-            why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+            why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + (cut.empty() ? SDL_GetError() : cut);
             return false;
         }
+        XServerWait wait;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return true;
     }
@@ -823,12 +829,24 @@ bool FindWindowDisplay(std::string& why)
         std::string reason;
         for (int attempt = 0; attempt < 2; ++attempt)
         {
-            if (SDL_VideoInit(server.driver) == 0)
+            const int before = XServerWaitsCut();
             {
-                SDL_VideoQuit();
-                return true;
+                XServerWait wait;
+                if (SDL_VideoInit(server.driver) == 0)
+                {
+                    SDL_VideoQuit();
+                    return true;
+                }
             }
             reason = SDL_GetError();
+            // A server that accepts the connection and never answers (a
+            // stopped one, a socket nobody serves) is given up after the
+            // time-out, once.
+            if (const std::string cut = WaitCutSince(before); !cut.empty())
+            {
+                reason = cut;
+                break;
+            }
             // A server that is there may still fail one start (busy, a full
             // queue of connections): one more try after a pause. With no
             // server at all, the first answer stands.
@@ -850,12 +868,14 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
 {
     if (sContext.kind != kGLContextNone)
         DestroyGLContext();
-    InstallDisplayLossHandlers();
+    // A new window: what became of an earlier one is forgotten.
+    ForgetXWindowLoss();
     // The display answered the player's search, but this is a connection
     // of its own.
-    if (!InitVideoTryingTwice())
+    std::string cut;
+    if (!InitVideoTryingTwice(&cut))
     {
-        ErrorString(std::string("Window: cannot start SDL video: ") + SDL_GetError());
+        ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
         return false;
     }
     std::string why;
@@ -869,11 +889,11 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
             return false;
         }
     }
-    // SDL's connection, killed by another program, ends the run like ours.
+    // An error that says this window is gone is the window lost.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sContext.window, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSetIOErrorExitHandler(info.info.x11.display, OnXConnectionExit, nullptr);
+        SetGameXWindow(info.info.x11.window, info.info.x11.display, sContext.presenter.display);
     return true;
 }
 
@@ -885,6 +905,28 @@ bool IsWindowDrawnOffscreen()
 SDL_Window* GetContextWindow()
 {
     return sContext.kind == kGLContextWindow ? sContext.window : nullptr;
+}
+
+namespace
+{
+// SDL hides a window before it destroys it, and then waits for the server's
+// word that it is unmapped: a window that is gone never gets one, and on a
+// dead connection the wait turns for ever. Told what the server would have
+// said (queued as if it had come), SDL skips the hide.
+void TellSDLTheWindowIsUnmapped(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent unmapped = {};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+    SDL_PumpEvents();
+}
 }
 
 void DestroyGLContext()
@@ -915,12 +957,16 @@ void DestroyGLContext()
     }
     if (sContext.kind == kGLContextWindow)
     {
+        XServerWait wait;
         if (sContext.offscreen)
             StopSharedImagePresenter(sContext.presenter);
         else
             SDL_GL_DeleteContext(sContext.sdlContext);
+        if (WindowLost())
+            TellSDLTheWindowIsUnmapped(sContext.window);
         SDL_DestroyWindow(sContext.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SetGameXWindow(0);
     }
     sContext = ContextState();
 }
@@ -970,7 +1016,10 @@ void SetWindowSizeInPoints(int width, int height)
 {
     if (sContext.kind != kGLContextWindow)
         return;
-    SDL_SetWindowSize(sContext.window, width, height);
+    {
+        XServerWait wait;
+        SDL_SetWindowSize(sContext.window, width, height);
+    }
     // A window drawn offscreen gets a buffer of its new size (the old one is
     // kept when none can be made).
     if (sContext.offscreen && (width != sContext.width || height != sContext.height) && width > 0 && height > 0 &&
@@ -990,6 +1039,28 @@ SwapResult SwapWindowBuffers()
     SDL_GL_SwapWindow(sContext.window);
     const char* error = SDL_GetError();
     return error != nullptr && error[0] != '\0' ? kSwapRefused : kSwapPresented;
+}
+
+void RepaintWindow()
+{
+    if (sContext.kind != kGLContextWindow || !sContext.offscreen)
+        return;
+    XServerWait wait;
+    RepaintSharedImage();
+}
+
+void PingWindowDisplay()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sContext.kind != kGLContextWindow || WindowLost() || !SDL_GetWindowWMInfo(sContext.window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
+    XServerWait wait;
+    // A question about the window itself: the answer is an error when
+    // another program destroyed it.
+    XWindowAttributes attributes;
+    XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
 }
 
 void SetGraphicsHostFunctions(GfxDevice* (*createGraphicsWindow)(), void (*presentFrame)())

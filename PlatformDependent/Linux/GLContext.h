@@ -28,13 +28,23 @@ bool CreateSurfacelessGLContext(int width, int height);
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
 // Whether a window can be shown: a display server answers (SDL would
 // otherwise fall back on a driver that draws into no window at all, unless
-// SDL_VIDEODRIVER asks for it). False with what is missing in `why`.
+// SDL_VIDEODRIVER asks for it), within the X servers' time-out. False with
+// what is missing in `why`.
 bool FindWindowDisplay(std::string& why);
 // Whether the window or its display went away under the game (another X
-// program destroyed the window or killed its connection, or the server
-// ended), with what happened in `why`. The X errors that say so no longer
-// end the process: the player asks here and ends the run itself.
+// program destroyed the window or killed its connection, the server ended
+// or stopped answering), with what happened in `why`. The X errors that say
+// so no longer end the process: the player asks here and ends the run
+// itself.
 bool WindowWasLost(std::string& why);
+// Shows the last frame shown again (a window uncovered or mapped again has
+// lost its pixels; a paused game draws no new frame). Windows drawn
+// offscreen only: a GL window's back buffer holds no frame after its swap.
+void RepaintWindow();
+// A question to the display about the window, between frames and while a
+// box shows: a server that stopped, or a window another program destroyed,
+// is found out by it even when nothing else is drawn.
+void PingWindowDisplay();
 // A window whose frames are drawn offscreen and put into it.
 bool IsWindowDrawnOffscreen();
 // The window, for dialogs to stand over (null headless).

@@ -24,17 +24,17 @@ namespace
         const size_t slash = program.rfind('/');
         return slash == std::string::npos ? std::string() : program.substr(0, slash);
     }
+}
 
-    std::string ModulePath(const char* fileName)
-    {
-        const char* chosen = getenv("VEXEL_PLAYER_MODULES");
-        if (chosen && *chosen)
-            return std::string(chosen) + "/" + fileName;
-        const std::string beside = ProgramFolder() + "/" + fileName;
-        if (access(beside.c_str(), F_OK) == 0 || *VEXEL_MODULE_DIR == '\0')
-            return beside;
-        return std::string(VEXEL_MODULE_DIR) + "/" + fileName;
-    }
+std::string PlatformFilePath(const char* fileName)
+{
+    const char* chosen = getenv("VEXEL_PLAYER_MODULES");
+    if (chosen && *chosen)
+        return std::string(chosen) + "/" + fileName;
+    const std::string beside = ProgramFolder() + "/" + fileName;
+    if (access(beside.c_str(), F_OK) == 0 || *VEXEL_MODULE_DIR == '\0')
+        return beside;
+    return std::string(VEXEL_MODULE_DIR) + "/" + fileName;
 }
 
 void* LoadPlatformModule(const char* fileName, const char* entryName, std::string& error)
@@ -42,7 +42,7 @@ void* LoadPlatformModule(const char* fileName, const char* entryName, std::strin
     static std::mutex lock;
     static std::map<std::string, void*> loaded; // by path: a module is never loaded twice
     std::lock_guard<std::mutex> guard(lock);
-    const std::string path = ModulePath(fileName);
+    const std::string path = PlatformFilePath(fileName);
     void*& handle = loaded[path];
     if (handle == nullptr)
     {

@@ -5,10 +5,15 @@
 // maps them: they more than double what the player loads and slow every
 // start-up.
 //
-// A module is looked for in the folder named by VEXEL_PLAYER_MODULES when it
-// is set, else beside the running program, else in the build folder the
-// modules were built into. A module is loaded once and never unloaded.
+// A module (and any program of ours the player starts) is looked for in the
+// folder named by VEXEL_PLAYER_MODULES when it is set, else beside the
+// running program, else in the build folder the modules were built into. A
+// module is loaded once and never unloaded.
 #include <string>
+
+// Where a file of ours that goes beside the player is (a module, the
+// message box program), by the same search.
+std::string PlatformFilePath(const char* fileName);
 
 // The entry point `entryName` of the module `fileName` (e.g.
 // "libvexel_movie.so"), or null with the reason: the module's name and what

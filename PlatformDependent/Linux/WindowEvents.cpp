@@ -1,7 +1,11 @@
 #include "PlatformDependent/Linux/WindowEvents.h"
+#include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/InputEvents.h"
+#include "PlatformDependent/Linux/XConnections.h"
 
 #include <SDL2/SDL.h>
+
+#include <chrono>
 
 namespace
 {
@@ -10,14 +14,34 @@ namespace
         if (f)
             f(user);
     }
+
+    bool PollEvent(SDL_Event& event)
+    {
+        XServerWait wait;
+        return SDL_PollEvent(&event) != 0;
+    }
+
+    // Once a second the display is asked about the window: a paused game
+    // draws nothing, and a server that stopped or a window destroyed would
+    // otherwise go unnoticed until the next frame is shown.
+    void PingNowAndThen()
+    {
+        static auto last = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::seconds(1))
+            return;
+        last = now;
+        PingWindowDisplay();
+    }
 }
 
 void PumpWindowEvents(const WindowEventSink& sink)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    PingNowAndThen();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (PollEvent(event))
     {
         if (event.type == SDL_QUIT)
             Call(sink.WillTerminate, sink.user);
@@ -30,6 +54,8 @@ void PumpWindowEvents(const WindowEventSink& sink)
             case SDL_WINDOWEVENT_MINIMIZED: Call(sink.DidEnterBackground, sink.user); break;
             case SDL_WINDOWEVENT_RESTORED: Call(sink.WillEnterForeground, sink.user); break;
             case SDL_WINDOWEVENT_CLOSE: Call(sink.WillTerminate, sink.user); break;
+            // Uncovered or mapped again: the server kept none of its pixels.
+            case SDL_WINDOWEVENT_EXPOSED: RepaintWindow(); break;
             default: break;
             }
         }

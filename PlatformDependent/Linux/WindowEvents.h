@@ -12,7 +12,9 @@ struct WindowEventSink
 };
 
 // Delivers every pending event before the frame; does nothing without a
-// window.
+// window. A window exposed again shows its last frame again, and the display
+// is asked about the window once a second (a paused game draws nothing that
+// would find out that the server stopped or the window went away).
 void PumpWindowEvents(const WindowEventSink& sink);
 
 // The display timer's pacing: a frame every interval seconds; a late frame

@@ -12,7 +12,7 @@ xvfb_pid="" player_pid="" holder=""
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  [ -n "$holder" ] && kill $holder 2>/dev/null
 }
 trap cleanup EXIT
 
@@ -70,9 +70,10 @@ grep -qF -- "-> applicationWillTerminate()" "$scratch/refused.log" && fail "noth
 echo "a port where nothing answers: status 1 after the time-out"
 
 # A signal while the first level loads ends the run once loading allows,
-# through the shutdown, with status 0. The player is signalled as soon as
-# it says it has begun launching.
-for sig in TERM INT; do
+# through the shutdown, with status 0: an interrupt, a termination request,
+# or a hang-up (the terminal the game was started from closed). The player
+# is signalled as soon as it says it has begun launching.
+for sig in TERM INT HUP; do
   for run in $(seq "$runs"); do
     rm -f "$scratch/signal.out" "$scratch/signal.log"
     "$player" --headless --data "$built" --log "$scratch/signal.log" >"$scratch/signal.out" 2>&1 &
@@ -128,4 +129,47 @@ for how in windowclose windowkill; do
   done
   echo "xdotool $how: the run ended through the shutdown with status 1"
 done
+
+# A display that takes the connection and never answers (a socket nobody
+# serves, as a stopped server's): the player used to wait for ever, deaf to
+# Ctrl-C. The wait has a time-out, and a signal ends it at once.
+python3 -c '
+import os, socket, sys, time
+for number in range(900, 1000):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.bind("\0/tmp/.X11-unix/X%d" % number)
+    except OSError:
+        continue
+    s.listen(8)
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(str(number))
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    time.sleep(900)
+' "$scratch/silent" &
+holder="$holder $!"
+for _ in $(seq 100); do [ -s "$scratch/silent" ] && break; sleep 0.1; done
+[ -s "$scratch/silent" ] || fail "no silent display could be made"
+silent=:$(cat "$scratch/silent")
+start=$SECONDS
+out=$(DISPLAY=$silent env -u SDL_VIDEODRIVER timeout 60 "$player" --data "$built" 2>&1); status=$?
+crashed <(echo "$out") && fail "a silent display: a crash or a sanitizer report: $out"
+[ $status -eq 1 ] || fail "a silent display: exit status $status, expected 1: $out"
+grep -qF "vexel-player: no display server answers at DISPLAY=$silent (the X display $silent did not answer within 5 s)." <<<"$out" ||
+  fail "a silent display: not the time-out's line: $out"
+[ $((SECONDS - start)) -lt 20 ] || fail "a silent display: given up after $((SECONDS - start)) s"
+echo "a display that never answers: given up after the time-out with status 1"
+DISPLAY=$silent env -u SDL_VIDEODRIVER "$player" --data "$built" >"$scratch/silent.out" 2>&1 &
+player_pid=$!
+sleep 1
+start=$SECONDS
+kill -INT "$player_pid"
+for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$player_pid" 2>/dev/null && fail "SIGINT while the display is silent: still running 10 s after: $(cat "$scratch/silent.out")"
+wait "$player_pid"; status=$?; player_pid=""
+crashed "$scratch/silent.out" && fail "SIGINT while the display is silent: a crash or a sanitizer report: $(cat "$scratch/silent.out")"
+[ $status -eq 0 ] || fail "SIGINT while the display is silent: exit status $status, expected 0: $(cat "$scratch/silent.out")"
+grep -qF "vexel-player: stopped by a signal while waiting for the display server" "$scratch/silent.out" ||
+  fail "SIGINT while the display is silent: no line: $(cat "$scratch/silent.out")"
+echo "SIGINT while the display is silent: the run ended at once with status 0"
 echo "player exits: all cases passed"

@@ -1,6 +1,8 @@
 #include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/MessageBox.h"
+#include "PlatformDependent/Linux/WindowEvents.h"
+#include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -10,11 +12,13 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +155,7 @@ public:
         unsetenv("SDL_VIDEODRIVER");
     }
     const std::string& Name() const { return m_Name; }
+    pid_t Pid() const { return m_Pid; }
 
 private:
     pid_t m_Pid = -1;
@@ -379,7 +384,9 @@ private:
                     open = got > 0;
                     for (ssize_t sent = 0; open && sent < got;)
                     {
-                        const ssize_t n = write(ends[1 - i].fd, buffer + sent, size_t(got - sent));
+                        // An end already closed is the relay's end, not a
+                        // SIGPIPE that ends the test program.
+                        const ssize_t n = send(ends[1 - i].fd, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
                         open = n > 0;
                         sent += n > 0 ? n : 0;
                     }
@@ -452,6 +459,121 @@ TEST(WindowContextTest, ADisplayNobodyServesIsRefusedWithTheReasons)
     unsetenv("DISPLAY");
 }
 
+// A DISPLAY from the environment is measured before it is copied: a name
+// too long for a socket's address ended the search on a stack overflow.
+TEST(WindowContextTest, DisplayNamesOfAnyLengthAreRefusedWithAReason)
+{
+    const std::string digits(200, '7');
+    for (const std::string& name : {":" + digits, "unix:" + digits + digits, ":" + std::string(120, '1') + ".0",
+                                    ":" + std::string(101, '9')})
+    {
+        setenv("DISPLAY", name.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::string why;
+        EXPECT_FALSE(FindWindowDisplay(why)) << name;
+        EXPECT_EQ(why.rfind("no display server answers at DISPLAY=" + name + " (", 0), 0u) << why;
+    }
+    unsetenv("DISPLAY");
+}
+
+namespace
+{
+// A display whose socket accepts connections and never says a word.
+class SilentDisplay
+{
+public:
+    SilentDisplay()
+    {
+        for (int number = 900; number < 1000 && m_Name.empty(); ++number)
+        {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0 &&
+                listen(fd, 8) == 0)
+            {
+                m_Listen = fd;
+                m_Name = ":" + std::to_string(number);
+            }
+            else
+                close(fd);
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (m_Listen >= 0)
+            close(m_Listen);
+    }
+    const std::string& Name() const { return m_Name; }
+
+private:
+    int m_Listen = -1;
+    std::string m_Name;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+}
+
+// A display server that takes the connection and never answers (a stopped
+// one, a socket nobody serves) is given up after the time-out, once, with
+// the reason; a signal meanwhile ends the wait at once. The search used to
+// wait for ever, deaf to Ctrl-C.
+TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
+{
+    SilentDisplay silent;
+    ASSERT_FALSE(silent.Name().empty());
+    OwnDisplay stopped(true);
+    ASSERT_FALSE(stopped.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
+    struct Case
+    {
+        const char* what;
+        std::string display;
+        bool signal;
+    } cases[] = {{"a socket that never answers", silent.Name(), false},
+                 {"a stopped server", stopped.Name(), false},
+                 {"a signal while a stopped server is waited on", stopped.Name(), true}};
+    for (const Case& c : cases)
+    {
+        setenv("DISPLAY", c.display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::thread signaller;
+        if (c.signal)
+            signaller = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EndXServerWaitsForSignal();
+            });
+        const auto start = std::chrono::steady_clock::now();
+        std::string why;
+        EXPECT_FALSE(FindWindowDisplay(why)) << c.what;
+        const double took = SecondsSince(start);
+        if (signaller.joinable())
+            signaller.join();
+        ClearXServerWaitSignal();
+        if (c.signal)
+        {
+            EXPECT_LT(took, 3.0) << c.what;
+            EXPECT_NE(why.find("a signal came while the X display " + c.display + " was not answering"), std::string::npos) << why;
+        }
+        else
+        {
+            EXPECT_GE(took, kXServerAnswerSeconds) << c.what;
+            EXPECT_LT(took, kXServerAnswerSeconds + 3.0) << c.what << ": given up once, not tried again";
+            EXPECT_EQ(why, "no display server answers at DISPLAY=" + c.display + " (the X display " + c.display + " did not answer within 5 s)")
+                << c.what;
+        }
+    }
+    kill(stopped.Pid(), SIGCONT);
+    unsetenv("DISPLAY");
+}
+
 namespace
 {
 int IgnoreXErrors(Display*, XErrorEvent*)
@@ -462,18 +584,47 @@ int IgnoreXErrors(Display*, XErrorEvent*)
 // A message box as another client sees it: the first mapped top window
 // that belongs to `owner`, read on a connection of the test's own until
 // `settled` accepts its place (5 s at most after it shows; 15 s for it to
-// show), then closed as a window manager closes a window.
+// show), then closed as a window manager closes a window (unless `close`
+// says not to). Where it stood as it was mapped is kept too: the place a
+// player first sees it.
 struct SeenBox
 {
     bool found = false;
     std::string title;
     MessageBoxRect rect;
+    MessageBoxRect mappedAt;
+    Window window = 0;
+    bool closed = false;
 };
 
-// The connection is opened by the caller before the box is asked for: SDL
-// forks to show it, and a fork while this thread connects would leave the
-// X library's lock held in the child.
-SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<bool(const MessageBoxRect&)>& settled)
+// The connection the watcher reads, opened by the caller before the box is
+// asked for: every top window's creation, moves and mapping are told to it
+// from then on.
+Display* OpenWatchingDisplay()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr)
+    {
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    return display;
+}
+
+void CloseBox(Display* display, Window box)
+{
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = box;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, box, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
+SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<bool(const MessageBoxRect&)>& settled, bool close = true)
 {
     SeenBox seen;
     if (display == nullptr)
@@ -482,19 +633,36 @@ SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<boo
     const auto start = std::chrono::steady_clock::now();
     auto foundAt = start;
     Window box = 0;
+    // Each top window's place as the server told it, and its place when
+    // mapped.
+    std::map<Window, MessageBoxRect> places, mapped;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
     {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root)
+                places[event.xcreatewindow.window] = {event.xcreatewindow.x, event.xcreatewindow.y, event.xcreatewindow.width,
+                                                      event.xcreatewindow.height};
+            else if (event.type == ConfigureNotify && event.xconfigure.event == root)
+                places[event.xconfigure.window] = {event.xconfigure.x, event.xconfigure.y, event.xconfigure.width, event.xconfigure.height};
+            else if (event.type == MapNotify && event.xmap.event == root && !mapped.count(event.xmap.window))
+                mapped[event.xmap.window] = places[event.xmap.window];
+        }
         if (box == 0)
         {
             Window rootReturn = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
             if (XQueryTree(display, root, &rootReturn, &parent, &children, &count))
             {
+                // Only a window made while this watch lasts: the box of an
+                // earlier question may not be gone from the server yet.
                 for (unsigned i = 0; i < count && box == 0; ++i)
                 {
                     Window transientFor = 0;
                     XWindowAttributes attributes;
-                    if (XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
+                    if (places.count(children[i]) && XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner &&
                         XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
                         box = children[i];
                 }
@@ -532,17 +700,21 @@ SeenBox WatchAndCloseBox(Display* display, Window owner, const std::function<boo
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (box != 0)
+    // The mapping may have been read in the last pass only.
+    while (XPending(display) > 0)
     {
-        XEvent close = {};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = box;
-        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, box, False, NoEventMask, &close);
-        XSync(display, False);
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && event.xmap.event == root && !mapped.count(event.xmap.window))
+            mapped[event.xmap.window] = places[event.xmap.window];
+    }
+    seen.window = box;
+    if (box != 0 && mapped.count(box))
+        seen.mappedAt = mapped[box];
+    if (box != 0 && close)
+    {
+        CloseBox(display, box);
+        seen.closed = true;
     }
     return seen;
 }
@@ -552,6 +724,53 @@ Window X11WindowOf(SDL_Window* window)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+
+// Whether `window` is still among the root's children, waiting up to
+// `seconds` for it to go.
+bool StaysATopWindow(Display* display, Window window, double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool there = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count))
+        {
+            for (unsigned i = 0; i < count; ++i)
+                there = there || children[i] == window;
+            if (children)
+                XFree(children);
+        }
+        if (!there)
+            return false;
+        if (SecondsSince(start) > seconds)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The game between frames: its window's events taken, no frame drawn.
+void PumpFor(int milliseconds)
+{
+    const WindowEventSink sink;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        PumpWindowEvents(sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string ConsoleText(FILE* console)
+{
+    std::string text;
+    rewind(console);
+    char line[512];
+    while (fgets(line, sizeof line, console) != nullptr)
+        text += line;
+    return text;
 }
 }
 
@@ -613,7 +832,7 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
             return placed.x == box.x && placed.y == box.y;
         };
         SeenBox seen;
-        Display* watching = XOpenDisplay(nullptr);
+        Display* watching = OpenWatchingDisplay();
         std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, expected); });
         const int pressed = ShowMessageBox("Reset progress?", c.message, {"Keep", "Reset"}, 0);
         watcher.join();
@@ -625,6 +844,11 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
         const MessageBoxRect& box = seen.rect;
         EXPECT_TRUE(expected(box)) << "window at " << c.x << "," << c.y << ": box " << box.width << "x" << box.height
                                    << " at " << box.x << "," << box.y;
+        // Where it was first shown: a box moved after it was mapped showed at
+        // the wrong place first, and left a copy painted on the game.
+        EXPECT_EQ(seen.mappedAt.x, box.x) << "window at " << c.x << "," << c.y << ": the box was mapped at " << seen.mappedAt.x << ","
+                                          << seen.mappedAt.y;
+        EXPECT_EQ(seen.mappedAt.y, box.y) << "window at " << c.x << "," << c.y;
         EXPECT_GE(box.x, 0);
         EXPECT_GE(box.y, 0);
         EXPECT_LE(box.x + box.width, 640);
@@ -685,7 +909,7 @@ TEST(WindowContextTest, APressThatOpensABoxEndsAndTheNextClickArrivesWhole)
     ASSERT_EQ(0, press.up);
 
     XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
-    Display* watching = XOpenDisplay(nullptr);
+    Display* watching = OpenWatchingDisplay();
     bool released = false;
     SeenBox seen;
     std::thread watcher([&] {
@@ -735,7 +959,7 @@ TEST(WindowContextTest, OpeningAnAddressWithoutADesktopOpenerSaysSo)
     SetLogConsoleStreams(console, console);
     XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
     SeenBox seen;
-    Display* watching = XOpenDisplay(nullptr);
+    Display* watching = OpenWatchingDisplay();
     std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, [](const MessageBoxRect&) { return true; }); });
     OpenURLWithSystem("https://vexel.invalid/help");
     watcher.join();
@@ -759,4 +983,179 @@ TEST(WindowContextTest, OpeningAnAddressWithoutADesktopOpenerSaysSo)
                         "https://vexel.invalid/help was not opened"),
               std::string::npos)
         << text;
+}
+
+// On a display without a window manager nobody gives a new window the
+// keyboard: the box takes it, so a key answers it, and gives it back to the
+// game's window as it closes (which otherwise took no key until clicked).
+TEST(WindowContextTest, ABoxTakesTheKeyboardAndGivesItBack)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    SDL_SetWindowPosition(window, 220, 180);
+    PumpFor(100);
+    // The pointer away from both windows: a key goes where the focus is.
+    ASSERT_EQ(0, std::system("xdotool mousemove 5 5")) << "xdotool (tools/setup.sh installs it)";
+    Display* watching = OpenWatchingDisplay();
+    ASSERT_NE(watching, nullptr);
+    bool keyed = false, answeredByKey = false;
+    SeenBox seen;
+    std::thread watcher([&] {
+        seen = WatchAndCloseBox(
+            watching, game,
+            [&](const MessageBoxRect&) { return true; }, false);
+        // The key once the box has the keyboard (it takes it as it is
+        // mapped; without it the key goes nowhere).
+        Window focus = 0;
+        int revert = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (seen.found && SecondsSince(start) < 5.0 && XGetInputFocus(watching, &focus, &revert) && focus != seen.window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        keyed = seen.found && std::system("xdotool key Return") == 0;
+        answeredByKey = seen.found && !StaysATopWindow(watching, seen.window, 5.0);
+        if (seen.found && !answeredByKey)
+            CloseBox(watching, seen.window);
+    });
+    const int pressed = ShowMessageBox("Reset progress?", "Your records will be deleted.", {"Keep", "Reset"}, 0);
+    watcher.join();
+    ASSERT_TRUE(seen.found);
+    ASSERT_TRUE(keyed);
+    EXPECT_TRUE(answeredByKey) << "Return did not reach the box";
+    EXPECT_EQ(0, pressed) << "Return keeps everything";
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(watching, &focus, &revert);
+    EXPECT_EQ(game, focus) << "the game's window has the keyboard back";
+    XCloseDisplay(watching);
+    DestroyGLContext();
+}
+
+// The server keeps no copy of a window's pixels: a window mapped again, or
+// uncovered by another that closed, shows its last frame again as soon as
+// the game takes its events, with no new frame drawn (a paused game draws
+// none: it stayed black, or kept the other window's white square).
+TEST(WindowContextTest, AWindowExposedAgainShowsItsLastFrame)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    const int width = 40, height = 30;
+    ASSERT_TRUE(CreateWindowGLContext(width, height, "test"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    SDL_SetWindowPosition(window, 100, 100);
+    PumpFor(100);
+    DrawQuarters(width, height);
+    ASSERT_EQ(SwapWindowBuffers(), kSwapPresented);
+    ASSERT_EQ(WindowPixels(game, width, height, 0xff0000).at(0), 0xff0000ul);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const char* how : {"mapped again", "uncovered"})
+    {
+        if (std::string(how) == "mapped again")
+        {
+            XUnmapWindow(other, game);
+            XSync(other, False);
+            PumpFor(100);
+            XMapWindow(other, game);
+            XSync(other, False);
+        }
+        else
+        {
+            // A white window over it, then closed.
+            XSetWindowAttributes white = {};
+            white.background_pixel = WhitePixel(other, DefaultScreen(other));
+            white.override_redirect = True;
+            const Window cover = XCreateWindow(other, DefaultRootWindow(other), 90, 90, 60, 50, 0, CopyFromParent, InputOutput,
+                                               CopyFromParent, CWBackPixel | CWOverrideRedirect, &white);
+            XMapRaised(other, cover);
+            XSync(other, False);
+            PumpFor(100);
+            XDestroyWindow(other, cover);
+            XSync(other, False);
+        }
+        PumpFor(300);
+        const std::vector<unsigned long> pixels = WindowPixels(game, width, height, 0xff0000);
+        ASSERT_EQ(pixels.size(), size_t(width * height)) << how;
+        EXPECT_EQ(pixels[0], 0xff0000ul) << how << ": top left";
+        EXPECT_EQ(pixels[size_t((height - 1) * width)], 0x00ff00ul) << how << ": bottom left";
+    }
+    XCloseDisplay(other);
+    DestroyGLContext();
+}
+
+// A protocol error is judged by the resource it names. A drag that enters
+// the window naming a source window that has gone (its source closed
+// mid-drag) raises one on that window: said once, and play goes on (it used
+// to end the game as a lost window). The game's own window destroyed by
+// another program is the window lost, its request named.
+TEST(WindowContextTest, XErrorsAreJudgedByTheResourceTheyName)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    const int width = 40, height = 30;
+    ASSERT_TRUE(CreateWindowGLContext(width, height, "test"));
+    const Window game = X11WindowOf(GetContextWindow());
+    ASSERT_NE(game, 0u);
+    FILE* console = tmpfile();
+    ASSERT_NE(console, nullptr);
+    SetLogConsoleStreams(console, console);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    XSync(other, False);
+    for (int drag = 0; drag < 3; ++drag)
+    {
+        XEvent enter = {};
+        enter.xclient.type = ClientMessage;
+        enter.xclient.window = game;
+        enter.xclient.message_type = XInternAtom(other, "XdndEnter", False);
+        enter.xclient.format = 32;
+        enter.xclient.data.l[0] = long(gone);
+        enter.xclient.data.l[1] = (5l << 24) | 1; // more types than the message holds: read from the source
+        XSendEvent(other, game, False, NoEventMask, &enter);
+        XSync(other, False);
+        PumpFor(150);
+    }
+    std::string why;
+    EXPECT_FALSE(WindowWasLost(why)) << why;
+    DrawQuarters(width, height);
+    EXPECT_EQ(SwapWindowBuffers(), kSwapPresented);
+
+    XDestroyWindow(other, game);
+    XSync(other, False);
+    bool lost = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!lost && SecondsSince(start) < 5.0)
+    {
+        DrawQuarters(width, height);
+        SwapWindowBuffers();
+        PumpFor(50);
+        lost = WindowWasLost(why);
+    }
+    SetLogConsoleStreams(nullptr, nullptr);
+    EXPECT_TRUE(lost);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", game);
+    // The request by its name, not its number.
+    EXPECT_EQ(why.rfind("the X server refused ", 0), 0u) << why;
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(why[std::strlen("the X server refused ")]))) << why;
+    EXPECT_NE(why.find(std::string(" on the window ") + id + ": Bad"), std::string::npos) << why;
+    // Taken down with the window gone: SDL is not left waiting for it.
+    DestroyGLContext();
+    XCloseDisplay(other);
+
+    const std::string text = ConsoleText(console);
+    fclose(console);
+    std::snprintf(id, sizeof id, "0x%lx", gone);
+    const std::string said = std::string("The X server refused X_GetProperty on ") + id + " (BadWindow";
+    size_t count = 0;
+    for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << text;
 }

@@ -2,6 +2,7 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/PlatformModule.h"
 #include "PlatformDependent/Linux/WebView/WebViewModule.h"
+#include "PlatformDependent/Linux/XConnections.h"
 
 #include <EGL/egl.h>
 #include <SDL2/SDL.h>
@@ -34,7 +35,9 @@ namespace
 
     // GTK and the web view may make a GL context of their own current while
     // they set up or draw; the game's context must be the current one again
-    // before the game draws, or its frames go nowhere.
+    // before the game draws, or its frames go nowhere. GTK also puts in X
+    // handlers of its own as it starts (its I/O handler ends the process):
+    // the connections' policy takes them back.
     class KeepGameGLCurrent
     {
     public:
@@ -47,6 +50,7 @@ namespace
         }
         ~KeepGameGLCurrent()
         {
+            ReclaimXErrorHandlers();
             if (m_Window && m_SDLContext)
                 SDL_GL_MakeCurrent(m_Window, m_SDLContext);
             else if (m_Context != EGL_NO_CONTEXT)

@@ -1,0 +1,86 @@
+#pragma once
+// One policy for every X connection the program opens: the window's, its
+// frame presenter's, and any a library opens on our behalf (SDL's, GTK's).
+//
+// - Every connection gets, as it opens, an I/O exit handler that returns:
+//   Xlib would otherwise call exit() from inside whichever call noticed a
+//   lost server, and the process would end in its exit handlers with the
+//   engine still running. A lost connection is noted instead (below) and
+//   the player ends the run through its shutdown.
+// - A protocol error is judged by the resource it names: one saying that the
+//   game's own window (or drawable) does not exist is the window lost; any
+//   other is said once in the log and play goes on. A call that may raise
+//   errors of its own catches them with an XErrorTrap around it.
+// - A call that waits on the server (opening a connection included) is made
+//   inside an XServerWait: a server that does not answer in time (stopped,
+//   or a socket that accepts and never speaks), or one waited on when a
+//   signal came, has every connection of ours cut, so that the call returns
+//   as after a lost connection.
+#include <string>
+
+typedef struct _XDisplay Display;
+
+// How long a server may take to answer before it counts as gone.
+constexpr double kXServerAnswerSeconds = 5.0;
+
+// The game's window (0: none) and the connections that draw it: a
+// BadWindow or BadDrawable naming the window is the window lost, and the
+// errors on those connections are always judged here, whatever handler
+// another library put in front.
+void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, Display* frameConnection = nullptr);
+// Whether the window or its display went away, with what happened in `why`
+// (the first loss only: every later request fails too).
+bool XWindowWasLost(std::string& why);
+// Notes a loss (thread-safe; the first one is kept).
+void NoteXWindowLoss(const std::string& what);
+// Forgets a loss, and the errors already said: a new window starts afresh.
+void ForgetXWindowLoss();
+
+// The errors the calls made while it lives raise on `display`, on this
+// thread, are caught here and not judged.
+class XErrorTrap
+{
+public:
+    explicit XErrorTrap(Display* display);
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+    // Waits until the server has answered every request made so far; the
+    // first error code caught (0: none).
+    int Sync();
+    int Error() const { return m_Error; }
+
+private:
+    friend struct XErrorTrapAccess;
+    Display* m_Display;
+    int m_Error = 0;
+    XErrorTrap* m_Outer;
+};
+
+// Calls that wait on the X server, made on this thread while it lives.
+class XServerWait
+{
+public:
+    // `display`: the display waited on, for what the cut says (null: the one
+    // the program uses).
+    explicit XServerWait(const char* display = nullptr);
+    ~XServerWait();
+    XServerWait(const XServerWait&) = delete;
+    XServerWait& operator=(const XServerWait&) = delete;
+
+private:
+    int m_Slot = -1;
+};
+// How many waits were cut so far, and why the last one was ("the X display
+// :1 did not answer within 5 s").
+int XServerWaitsCut(std::string* lastReason = nullptr);
+// A signal came: a wait that has lasted a second already is cut at once (a
+// server that answers does so in milliseconds). Safe in a signal handler.
+void EndXServerWaitsForSignal();
+// Back to waiting the whole time (for tests that send the signal).
+void ClearXServerWaitSignal();
+
+// Puts the policy's handlers back where a library replaced them with its
+// own (GTK installs handlers that exit); a replaced error handler still gets
+// the errors on connections the policy does not judge.
+void ReclaimXErrorHandlers();
