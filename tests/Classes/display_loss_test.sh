@@ -102,7 +102,7 @@ run_case() {
   cd "$dir" || verdict "no folder"
   LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$dir/home" XDG_CACHE_HOME="$dir/cache" SDL_VIDEODRIVER=x11 \
     "$player" --data "$data" --size 320x480 --fixed-step 0.1 --input-script "$dir/case.input" --screenshot-every 5 "$dir/shots" \
-    >"$dir/player.out" 2>&1 &
+    --log "$dir/player.log" >"$dir/player.out" 2>&1 &
   pid=$!
   local window="" reached="" box=""
   window=$(wait_for_window '^Vexel' 90)
@@ -139,7 +139,8 @@ run_case() {
   [ "$(grep -c "^vexel-player: the window is gone (" <<<"$out")" -eq 1 ] || verdict "not one line saying why: $out"
   grep "^vexel-player: the window is gone (" <<<"$out" | grep -qF "$(way_cause "$way")" ||
     verdict "the line does not say \"$(way_cause "$way")\": $out"
-  grep -qF -- "-> applicationWillTerminate()" <<<"$out" || verdict "no shutdown: $out"
+  # The lifecycle lines are --log detail.
+  grep -qF -- "-> applicationWillTerminate()" "$dir/player.log" || verdict "no shutdown: $out"
   sleep 0.5
   local left
   left=$(boxes_of "$player_pid")
