@@ -9,6 +9,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Input/TimeManagerTestSupport.h"
@@ -283,7 +284,9 @@ TEST_F(StartupFixture, CleanupSavesThePreferencesAndDeletesThePersistentManager)
     EXPECT_EQ(1, scriptingCleanups);
     EXPECT_EQ(nullptr, GetPersistentManager());
     EXPECT_EQ(0u, GetInstanceIDMapSize());
-    // The store on disk holds the value.
+    // The store on disk holds the value once the save handed to the writer
+    // thread is through (the player's shutdown waits for it the same way).
+    WaitForBackgroundSaves();
     bool saved = false;
     for (auto& entry : std::filesystem::recursive_directory_iterator(prefs.Path()))
         saved |= entry.is_regular_file() && entry.path().string().find("/Data/") == std::string::npos;
