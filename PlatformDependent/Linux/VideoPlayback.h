@@ -54,15 +54,18 @@ public:
 // its sound plays through the audio kit, in step with the pictures. A
 // relative name is taken from the data folder. A movie that cannot be opened
 // or has no picture that decodes fails to preload with the reason; a
-// presented one finishes with it. Every movie opens on a thread of its own,
-// which nothing on the main thread waits for: a network movie whose name or
-// server does not answer within the network time-out (on the engine's
-// clock), a stop or the player's end end the movie at once, and the opening
-// finishes alone. While a network movie plays it is read on a thread of its
-// own too: when its data falls short the movie waits (its clock holds)
-// without holding up a frame, and it ends with an error once it has waited
-// the time-out without a byte coming; a connection lost before the end
-// plays what came, then ends with an error saying so.
+// presented one finishes with it. Every movie is opened and decoded on a
+// thread of its own, which nothing on the main thread waits for: each frame
+// shows the newest picture decoded for the engine's clock, so a movie too
+// big to decode at its rate drops pictures, never the game's frames; a
+// network movie whose name or server does not answer within the network
+// time-out (on the engine's clock), a stop or the player's end end the
+// movie at once, and its thread finishes alone. While a network movie plays
+// it is read on a thread of its own too: when its data falls short the
+// movie waits (its clock holds) without holding up a frame, and it ends
+// with an error once it has waited the time-out without a byte coming; a
+// connection lost before the end plays what came, then ends with an error
+// saying so.
 MovieBackend& GetPlatformMovieBackend();
 
 const double kMovieNetworkTimeout = 10.0;
@@ -70,8 +73,9 @@ const double kMovieNetworkTimeout = 10.0;
 void SetMovieNetworkTimeout(double seconds);
 
 // A run that must repeat (a fixed-step clock) waits at a local movie's first
-// frame for its opening, a second at most, so it starts on the same frame
-// every run. Network movies are never waited for.
+// frame for its opening, and at each of its frames for the decoding of the
+// frame's time, a second at most each, so it starts on the same frame and
+// shows the same pictures every run. Network movies are never waited for.
 void SetMovieOpensWaitedFor(bool wait);
 
 // Looks up a network movie's host name before it is opened, on the opening's

@@ -1,10 +1,11 @@
 // Makes the movies the movie tests play. Written bit-exact: the same file
 // every build.
-//   make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early|late=FROM|hole=FROM-TO]]
-// Bars: 64 x 48 pictures at 24 a second, four upright colour bars (red,
-// green, blue, yellow) with a white square that steps right every half
-// second, and a 440 Hz tone at 22050 samples a second, so the player must
-// resample it.
+//   make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early|late=FROM|hole=FROM-TO] | bars WIDTHxHEIGHT]
+// Bars: 64 x 48 pictures (or the size given) at 24 a second, four upright
+// colour bars (red, green, blue, yellow) with a white square a quarter of
+// the width wide that steps right every half second over the middle third
+// of the height, and a 440 Hz tone at 22050 samples a second, so the player
+// must resample it.
 // Beeps: 25 pictures a second and sound at 48000 samples a second: a quiet
 // 200 Hz hum throughout, and from 0.5 s on, every second, a loud 1 kHz beep
 // of 0.1 s; the pictures during which a beep sounds are white, the others
@@ -31,7 +32,7 @@ extern "C" {
 
 namespace
 {
-    const int kWidth = 64, kHeight = 48;
+    int kWidth = 64, kHeight = 48;
     int kRate = 24, kToneRate = 22050;
     bool gBeeps = false;
     bool gNoise = false;
@@ -89,14 +90,15 @@ namespace
             return;
         }
         static const uint8_t kBars[4][3] = {{220, 30, 30}, {30, 200, 40}, {30, 50, 220}, {230, 220, 30}};
-        const int squareX = 16 * ((frame / (kRate / 2)) % 4);
+        const int bar = kWidth / 4;
+        const int squareX = bar * ((frame / (kRate / 2)) % 4);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
             {
-                uint8_t* p = &rgb[size_t(y * kWidth + x) * 3];
-                const bool square = x >= squareX && x < squareX + 16 && y >= 16 && y < 32;
+                uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
+                const bool square = x >= squareX && x < squareX + bar && y >= kHeight / 3 && y < 2 * kHeight / 3;
                 for (int c = 0; c < 3; ++c)
-                    p[c] = square ? 255 : kBars[x / 16][c];
+                    p[c] = square ? 255 : kBars[std::min(3, x / bar)][c];
             }
     }
 
@@ -127,6 +129,9 @@ int main(int argc, char** argv)
         kRate = 25;
         kToneRate = 48000;
     }
+    if (argc > 4 && std::string(argv[3]) == "bars" && (sscanf(argv[4], "%dx%d", &kWidth, &kHeight) != 2 || kWidth < 8 ||
+                                                        kHeight < 8 || kWidth % 2 || kHeight % 2))
+        Fail("the size is WIDTHxHEIGHT, even and at least 8 x 8");
     const std::string variant = gBeeps && argc > 4 ? argv[4] : "";
     if (variant == "late")
         gSilentTo = 0.3;

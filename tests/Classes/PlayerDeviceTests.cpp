@@ -19,6 +19,7 @@
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Classes/HeldMovieModule.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Support/LoopbackHttpServer.h"
@@ -1650,6 +1651,104 @@ TEST_F(PlayerMovies, ALocalMovieThatNeverOpensHoldsUpNoFrame)
         Step(2.0);
     }
     fs::remove(pipe);
+    SetMovieOpensWaitedFor(true);
+}
+
+inline namespace player_device_tests
+{
+    // The number of the held decoder's picture on screen, from its green
+    // (the surface keeps six bits of it).
+    int ScreenNumber()
+    {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> shown = ReadSurface(width, height);
+        return int(std::lround(shown[(size_t(height / 2) * width + width / 2) * 4 + 1] / 7.0));
+    }
+}
+
+// A movie is decoded on a thread of its own: a frame takes the newest
+// picture that is ready, so decoding that cannot keep up (here: held up by
+// the test) drops pictures and never a frame; and a stop, a tap or quitting
+// ends the movie at the next frame, its decoding left to finish alone.
+TEST_F(PlayerMovies, AMoviesDecodingRunsOnAThreadOfItsOwnThatNoFrameOrEndingWaitsFor)
+{
+    SetMovieBackend(nullptr);
+    SetMovieOpensWaitedFor(false);
+    // Its decoding does not even hear the movie given up.
+    HeldMovieModule::InPlace held(false);
+    enum Ending
+    {
+        kStop,
+        kTap,
+        kQuit
+    };
+    const char* endingNames[] = {"stop", "tap", "quit"};
+    for (Ending ending : {kStop, kTap, kQuit})
+        for (bool presented : {false, true})
+        {
+            SCOPED_TRACE(std::string(endingNames[ending]) + (presented ? ", presented" : ", driven"));
+            const int opened = HeldMovieModule::Get(HeldMovieModule::s_Opened);
+            std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+            movie->InitAndPlay(s_Home + "/held.mkv", kBlack, 2, kMovieScalingFill, ending == kTap);
+            for (int tick = 0; tick < 100 && !IsMovieOnScreen(); ++tick)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Step(0.0);
+            }
+            ASSERT_TRUE(IsMovieOnScreen());
+            Step(0.0); // drawn by the frame after the one that put it up
+            EXPECT_EQ(1, ScreenNumber()) << "the first picture";
+
+            // Held up, the decoding lets ten frames by: each ends, and none decodes.
+            HeldMovieModule::Hold(true);
+            for (int tick = 0; tick < 10; ++tick)
+                Step(0.06);
+            EXPECT_EQ(0, HeldMovieModule::Get(HeldMovieModule::s_MainThreadCalls)) << "the main thread decoded";
+            EXPECT_TRUE(HeldMovieModule::Await([] { return HeldMovieModule::s_Inside > 0; })) << "no decoding is under way";
+            const int calls = HeldMovieModule::Get(HeldMovieModule::s_Calls);
+            // Let go, it goes on to the newest time asked, passing over the
+            // pictures of the frames it missed: the picture due 0.6 s on is
+            // the next one shown.
+            HeldMovieModule::Hold(false);
+            for (int tick = 0; tick < 100 && ScreenNumber() < HeldMovieModule::NumberAt(0.6); ++tick)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Step(0.0);
+            }
+            EXPECT_EQ(HeldMovieModule::NumberAt(0.6), ScreenNumber());
+            const std::vector<double> asked = HeldMovieModule::Get(HeldMovieModule::s_Asked);
+            ASSERT_GE(calls, 1);
+            for (size_t i = size_t(calls); i < asked.size(); ++i)
+                EXPECT_FALSE(asked[i] > asked[size_t(calls) - 1] + 1e-6 && asked[i] < 0.6 - 1e-6)
+                    << "the picture of a missed frame, at " << asked[i] << " s, was decoded";
+
+            // The ending, while a decoding is held up: the movie ends at the
+            // next frame, and its thread closes it once let go.
+            HeldMovieModule::Hold(true);
+            Step(0.02);
+            ASSERT_TRUE(HeldMovieModule::Await([] { return HeldMovieModule::s_Inside > 0; }));
+            if (ending == kStop)
+                movie->Stop();
+            else if (ending == kTap)
+            {
+                Touch(51, 0);
+                Touch(51, 3);
+            }
+            else
+                movie.reset();
+            Step(0.02);
+            Step(0.02);
+            EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+            EXPECT_FALSE(IsMovieOnScreen());
+            EXPECT_EQ(kPauseAndResume, TakeLines());
+            EXPECT_EQ(opened, HeldMovieModule::Get(HeldMovieModule::s_Closed)) << "the movie was closed while its decoding was held";
+            HeldMovieModule::Hold(false);
+            EXPECT_TRUE(HeldMovieModule::Await([opened] { return HeldMovieModule::s_Closed == opened + 1; }));
+            EXPECT_EQ(0, HeldMovieModule::Get(HeldMovieModule::s_MainThreadCalls)) << "the main thread decoded";
+            EXPECT_EQ(0, HeldMovieModule::Get(HeldMovieModule::s_ClosedOnMain)) << "the main thread closed the movie";
+            movie.reset();
+            Step(2.0);
+        }
     SetMovieOpensWaitedFor(true);
 }
 

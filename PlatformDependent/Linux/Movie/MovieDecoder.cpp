@@ -1,10 +1,16 @@
 #include "PlatformDependent/Linux/Movie/MovieDecoder.h"
 #include "PlatformDependent/Linux/PlatformModule.h"
 
+#include <atomic>
+
 namespace
 {
+    std::atomic<const VexelMovieModuleTable*> gModuleInPlace{nullptr};
+
     const VexelMovieModuleTable* LoadMovieModule(std::string& error)
     {
+        if (const VexelMovieModuleTable* module = gModuleInPlace.load())
+            return module;
         void* entry = LoadPlatformModule(VEXEL_MOVIE_MODULE_FILE, VEXEL_MOVIE_MODULE_ENTRY, error);
         if (entry == nullptr)
             return nullptr;
@@ -132,4 +138,9 @@ std::string MovieDecoder::ReadError() const
 {
     const char* error = m_Movie ? m_Module->readError(m_Movie) : nullptr;
     return error ? error : "";
+}
+
+void SetMovieModule(const VexelMovieModuleTable* module)
+{
+    gModuleInPlace = module;
 }

@@ -24,11 +24,12 @@ public:
     // URL or an http(s) URL. Opening reads as far as the first picture:
     // false, with the reason, when there is none to show or the movie module
     // cannot be loaded. Every wait while opening and reading asks
-    // `interrupt` (when given) whether to give up: non-zero ends it; a
-    // network movie first tells `received` (when given) the bytes received
-    // so far. Both are called on the thread that waits, never once the
+    // `interrupt` (when given) whether to give up: non-zero ends it (and
+    // the rest of a DecodeUntil, which asks it between pictures); a network
+    // movie first tells `received` (when given) the bytes received so far.
+    // Both are called on the thread that waits or decodes, never once the
     // decoder is gone. Any thread may open; the decoder is then used by one
-    // thread at a time.
+    // thread at a time, but for its sound.
     bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
               void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
@@ -74,3 +75,7 @@ private:
     const VexelMovieModuleTable* m_Module = nullptr;
     VexelMovie* m_Movie = nullptr;
 };
+
+// The module the decoders opened from now on use in place of
+// libvexel_movie.so: a double that tests drive. Null restores the module.
+void SetMovieModule(const VexelMovieModuleTable* module);

@@ -316,6 +316,8 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
 {
     std::string url = location;
     AVDictionary* options = nullptr;
+    m_GiveUp = interrupt;
+    m_GiveUpData = interruptData;
     m_Network = StartsWith(location, "http://") || StartsWith(location, "https://");
     if (m_Network)
     {
@@ -911,9 +913,12 @@ bool MovieFileDecoder::DecodeUntil(double time)
     if (m_PictureNumber > 0 && !m_VideoEnded && time - (m_HaveNext ? m_NextTime : m_PictureTime) > kCatchUpAfter)
         CatchUp(time);
     // Only the last picture due is shown: the ones before it are decoded
-    // (the next depends on them) but never converted.
+    // (the next depends on them) but never converted. A movie given up
+    // stops between pictures: the rest of a long step is nobody's.
     for (;;)
     {
+        if (m_GiveUp && m_GiveUp(m_GiveUpData))
+            return false;
         if (!m_HaveNext && !DecodeNextPicture())
             break;
         if (m_PictureNumber > 0 && m_NextTime > time)

@@ -41,9 +41,10 @@ public:
     // http(s) URL. Opening reads as far as the first picture: false, with the
     // reason, when there is none to show. While opening and reading, FFmpeg
     // asks `interrupt` (when given) whether to give up a wait: non-zero ends
-    // it, and the read fails. A network movie tells `received` (when given)
-    // the bytes received so far before it asks. Neither is called once the
-    // decoder is closed.
+    // it, and the read fails; DecodeUntil asks it too, between pictures, and
+    // gives up the rest of its step. A network movie tells `received` (when
+    // given) the bytes received so far before it asks. Neither is called
+    // once the decoder is closed.
     bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
               void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
@@ -173,6 +174,9 @@ private:
     bool m_Reading = false;
     // The last DecodeUntil ran out of network data.
     bool m_Short = false;
+    // The caller's give-up question.
+    int (*m_GiveUp)(void*) = nullptr;
+    void* m_GiveUpData = nullptr;
 
     // Sound converted before the first picture fixed the clock's origin.
     struct EarlySound

@@ -23,9 +23,10 @@ struct VexelMovieModuleTable
     // Null, with the reason written to error (at most errorSize bytes,
     // terminated), when the movie has no picture to show. Every wait while
     // opening and reading asks interrupt (when not null) with interruptData
-    // whether to give up: non-zero ends the wait and fails the read. Before
-    // it asks, a network movie tells received (when not null) the bytes
-    // received so far. Neither is called once the movie is closed.
+    // whether to give up: non-zero ends the wait and fails the read (and
+    // decodeUntil, which asks it between pictures, gives up its step).
+    // Before it asks, a network movie tells received (when not null) the
+    // bytes received so far. Neither is called once the movie is closed.
     VexelMovie* (*open)(const char* location, int (*interrupt)(void*), void (*received)(void*, int64_t), void* interruptData,
                         char* error, size_t errorSize);
     // The bytes must outlive the movie.

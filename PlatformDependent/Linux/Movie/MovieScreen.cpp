@@ -146,6 +146,11 @@ bool IsMovieOnScreen()
     return gContent != nullptr;
 }
 
+const MovieScreenContent* ShownMovieScreenContent()
+{
+    return gContent;
+}
+
 bool DrawMovieScreen(unsigned framebuffer, int width, int height)
 {
     const MovieScreenContent* content = gContent;

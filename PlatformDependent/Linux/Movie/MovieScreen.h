@@ -53,6 +53,8 @@ struct MovieScreenContent
 // must live until replaced.
 void SetMovieScreenContent(const MovieScreenContent* content);
 bool IsMovieOnScreen();
+// The movie on screen (what the next draw shows), or null.
+const MovieScreenContent* ShownMovieScreenContent();
 // Draws into the framebuffer of width x height pixels; false (nothing drawn)
 // when no movie is up. The device's cached state is invalidated afterwards.
 bool DrawMovieScreen(unsigned framebuffer, int width, int height);

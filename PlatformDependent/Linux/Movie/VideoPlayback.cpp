@@ -1,5 +1,5 @@
 #include "PlatformDependent/Linux/VideoPlayback.h"
-#include "PlatformDependent/Linux/Movie/MovieDecoder.h"
+#include "PlatformDependent/Linux/Movie/MovieThread.h"
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKit.h"
@@ -11,23 +11,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 namespace
 {
     double gNetworkTimeout = kMovieNetworkTimeout;
     bool gOpensWaitedFor = false;
-    // How long a frame waits for a local movie's opening when opens are
-    // waited for: a file that never opens (a pipe without a writer, a
-    // stalled mount) still cannot hold the game.
-    const double kLongestOpenWait = 1.0;
+    // How long a frame waits, when waits are on, for a local movie's
+    // opening or for a step of decoding: a file that never opens (a pipe
+    // without a writer, a stalled mount) or a movie too big to decode at its
+    // rate still cannot hold the game.
+    const double kLongestWait = 1.0;
 
     bool SystemNameResolver(const std::string& host, std::string& error)
     {
@@ -55,22 +52,6 @@ namespace
         return StartsWith(location, "http://") || StartsWith(location, "https://");
     }
 
-    // The host of an http(s) URL: "http://user@host:port/path" gives
-    // "host", "http://[::1]:80/" gives "::1".
-    std::string HostOf(const std::string& url)
-    {
-        const size_t start = url.find("://");
-        if (start == std::string::npos)
-            return std::string();
-        std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
-        const size_t at = authority.rfind('@');
-        if (at != std::string::npos)
-            authority.erase(0, at + 1);
-        if (!authority.empty() && authority[0] == '[')
-            return authority.substr(1, authority.find(']') - 1);
-        return authority.substr(0, authority.find(':'));
-    }
-
     std::string TimeoutText()
     {
         char text[32];
@@ -78,78 +59,22 @@ namespace
         return text;
     }
 
-    // What FFmpeg asks at every wait of a network movie, on the thread that
-    // waits: a give-up flag the main thread sets (stop, quit, a time-out on
-    // the engine's clock); and the bytes received so far, which the main
-    // thread watches for time without data.
-    struct NetworkWait
-    {
-        std::atomic<bool> abort{false};
-        std::atomic<int64_t> received{0};
-
-        static int Interrupt(void* data)
-        {
-            return static_cast<NetworkWait*>(data)->abort.load() ? 1 : 0;
-        }
-        static void Received(void* data, int64_t bytes)
-        {
-            static_cast<NetworkWait*>(data)->received = bytes;
-        }
-    };
-    // A movie's opening, on a thread of its own: the name looked up, the
-    // connection, the answer, the file read as far as its first picture.
-    // Any of them may never end (a resolver that never answers, a pipe
-    // without a writer): the movie gives the opening up without waiting for
-    // it, and the thread finishes alone with its own reference to this.
-    struct MovieOpening
-    {
-        NetworkWait wait;
-        std::mutex lock;
-        std::condition_variable finished;
-        bool done = false;
-        std::string error;
-        // After the wait it asks: closed first.
-        std::unique_ptr<MovieDecoder> decoder;
-
-        bool Done()
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            return done;
-        }
-
-        static void Run(std::shared_ptr<MovieOpening> opening, std::string location, bool network, MovieNameResolver resolve)
-        {
-            auto decoder = std::make_unique<MovieDecoder>();
-            std::string error;
-            bool opened = false;
-            const std::string host = network ? HostOf(location) : std::string();
-            std::string reason;
-            if (!host.empty() && !resolve(host, reason))
-                error = "The movie " + location + " could not be opened: the name " + host + " was not found (" + reason + ")";
-            else if (!opening->wait.abort.load())
-                opened = decoder->Open(location, error, &NetworkWait::Interrupt, network ? &NetworkWait::Received : nullptr,
-                                       &opening->wait);
-            std::lock_guard<std::mutex> guard(opening->lock);
-            if (opened)
-                opening->decoder = std::move(decoder);
-            opening->error = error;
-            opening->done = true;
-            opening->finished.notify_all();
-        }
-    };
-
-    // A movie decoded here and shown over the game. Its clock is the time the
-    // host's run loop hands Update (the engine's clock), moved on only while
-    // playing, so a fixed-step run shows the same pictures every time. The
-    // sound follows the same clock: its stream starts at the update that
-    // starts the clock, holds the decoded sound only (it waits rather than
-    // fill with silence), and the movie ends when both its pictures and its
-    // sound have run out. A network movie's data comes on a thread of its
-    // own: while what the clock needs has not come, the clock holds (the
-    // last picture stays, the sound pauses with it) and the frame goes on.
-    // Every movie opens on a thread of its own (MovieOpening): nothing on
-    // the main thread ever waits for it, beyond the bounded wait of a run
-    // whose opens are waited for.
+    // A movie shown over the game. Its clock is the time the host's run
+    // loop hands Update (the engine's clock), moved on only while playing,
+    // so a fixed-step run shows the same pictures every time. The movie is
+    // opened and decoded on a thread of its own (MovieThread): each update
+    // asks it for the clock's time and shows the newest picture it has
+    // made, so a movie too big to decode at its rate passes over pictures
+    // and never holds up a frame; only a run whose waits are on waits (a
+    // bounded time) for the opening and for each answer, and shows the
+    // same pictures every run. The sound follows the same clock: its stream
+    // starts at the update that starts the clock, holds the decoded sound
+    // only (it waits rather than fill with silence), and the movie ends
+    // when both its pictures and its sound have run out. A network movie's
+    // data comes on a thread of its own too: while what the clock needs
+    // has not come, the clock holds (the last picture stays, the sound
+    // pauses with it) and the frame goes on. Every ending gives the thread
+    // up at once: it finishes alone.
     class DecodedMovie : public MoviePlayer
     {
     public:
@@ -165,22 +90,18 @@ namespace
         }
         ~DecodedMovie() override
         {
-            // Quitting (or a context gone) gives an opening up at once; its
-            // thread finishes alone.
-            GiveUpOpening();
+            // The sound's stream takes from the movie's thread: stopped first.
             StopSound();
             if (m_OnScreen)
                 SetMovieScreenContent(nullptr);
-            // Before the opening goes: the module's reading thread asks its
-            // wait until the decoder is closed.
-            m_Decoder.reset();
-            m_Opening.reset();
+            // Quitting (or a context gone) gives the thread up at once.
+            m_Thread.reset();
         }
 
         void Play() override
         {
             m_WantPlay = true;
-            if (!m_Decoder || m_Finished)
+            if (!m_Opened || m_Finished)
                 return;
             m_Playing = true;
             m_HasLastTime = false;
@@ -199,8 +120,8 @@ namespace
         {
             m_StopRequested = true;
             m_Playing = false;
-            if (m_Opening)
-                m_Opening->wait.abort = true;
+            if (m_Thread)
+                m_Thread->GiveUp();
         }
 
         void Update(double now) override
@@ -212,13 +133,13 @@ namespace
                 Preload(now);
                 // A local movie whose opening is waited for is ready at once.
                 if (!m_Network && gOpensWaitedFor)
-                    WaitForOpening();
+                    m_Thread->WaitForOpening(kLongestWait);
                 PollOpening(now);
                 return;
             }
             if (m_Finished)
                 return;
-            if (m_Opening && !m_OpenDelivered)
+            if (m_Thread && !m_OpenDelivered)
             {
                 PollOpening(now);
                 return;
@@ -249,11 +170,23 @@ namespace
                 m_LastTime = now;
                 m_HasLastTime = true;
                 const double wanted = m_MovieTime + elapsed;
+                // A run that must repeat shows what this very time needs;
+                // otherwise the newest answer, to an earlier ask, says
+                // whether the data holds out.
+                const bool waits = WaitsForDecoding();
+                if (waits)
+                {
+                    m_Thread->Ask(wanted);
+                    m_Thread->WaitForAnswer(kLongestWait);
+                }
+                const MovieThread::Answer answer = m_Thread->LatestAnswer();
                 // Short of data, the clock holds where it was: the sound,
                 // paused for exactly the held steps, stays in step with it.
-                const bool waiting = !m_Decoder->DecodeUntil(wanted);
+                const bool waiting = !answer.reached;
                 if (!waiting)
                     m_MovieTime = wanted;
+                if (!waits)
+                    m_Thread->Ask(m_MovieTime);
                 if (m_Network)
                 {
                     // Only time without a byte counts: a slow server that
@@ -269,8 +202,7 @@ namespace
                         return;
                     }
                 }
-                m_Screen.picture = m_Decoder->Picture();
-                m_Screen.pictureNumber = m_Decoder->PictureNumber();
+                TakePicture();
                 if (m_Length > 0.0)
                     m_Screen.progress = float(std::min(1.0, m_MovieTime / m_Length));
                 if (system)
@@ -290,9 +222,9 @@ namespace
                 }
                 // A movie whose data was cut short plays what came, then
                 // says so.
-                if (m_Decoder->Ended(m_MovieTime) && SoundPlayed())
+                if (answer.ended && SoundPlayed(answer))
                 {
-                    const std::string cut = m_Network ? m_Decoder->ReadError() : std::string();
+                    const std::string cut = m_Network ? answer.readError : std::string();
                     Finish(cut.empty() ? std::string() : "The movie " + m_Options.url + " stopped: " + cut);
                 }
             }
@@ -303,53 +235,51 @@ namespace
         // or timed out while opening: at once, the opening left to finish.
         void PollOpening(double now)
         {
-            if (!m_Opening->Done())
+            if (!m_Thread->OpeningDone())
             {
                 // Only time without a byte counts, as while it plays.
                 if (DataCame())
                     m_OpenStart = now;
                 if (m_StopRequested)
                 {
-                    GiveUpOpening();
+                    m_Thread.reset();
                     Finish(std::string());
                 }
                 else if (m_Network && now - m_OpenStart >= gNetworkTimeout)
                 {
-                    GiveUpOpening();
-                    Opened(nullptr, "The movie " + m_Options.url + " could not be opened: " +
-                                        (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s");
+                    m_Thread.reset();
+                    Failed("The movie " + m_Options.url + " could not be opened: " +
+                           (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s");
                 }
                 return;
             }
             m_OpenDelivered = true;
-            std::unique_ptr<MovieDecoder> decoder;
-            std::string error;
-            {
-                std::lock_guard<std::mutex> guard(m_Opening->lock);
-                decoder = std::move(m_Opening->decoder);
-                error = m_Opening->error;
-            }
             if (m_StopRequested)
             {
                 Finish(std::string());
                 return;
             }
-            Opened(std::move(decoder), error);
-        }
-
-        void WaitForOpening()
-        {
-            std::unique_lock<std::mutex> guard(m_Opening->lock);
-            m_Opening->finished.wait_for(guard, std::chrono::duration<double>(kLongestOpenWait),
-                                         [this] { return m_Opening->done; });
-        }
-
-        void GiveUpOpening()
-        {
-            if (!m_Opening || m_OpenDelivered)
+            std::string error;
+            if (!m_Thread->Opened(error))
+            {
+                m_Thread.reset();
+                Failed(error);
                 return;
-            m_Opening->wait.abort = true;
-            m_Opening.reset();
+            }
+            m_Opened = true;
+            m_Length = m_Thread->Length();
+            m_Screen.width = m_Thread->Width();
+            m_Screen.height = m_Thread->Height();
+            // The first picture was handed over before the opening ended:
+            // nothing contends for it.
+            TakePicture(true);
+            // The presented player plays once loaded; the driven one waits
+            // for its context to hear the preload (a play asked for while
+            // the network was still answering counts).
+            if (m_Options.presented || m_WantPlay)
+                Play();
+            else
+                m_Events.MoviePreloadDidFinish(std::string());
         }
 
         static std::string ResolveMovieLocation(const std::string& url)
@@ -364,9 +294,9 @@ namespace
         // Network bytes came since the last call.
         bool DataCame()
         {
-            if (!m_Opening)
+            if (!m_Thread)
                 return false;
-            const int64_t received = m_Opening->wait.received.load();
+            const int64_t received = m_Thread->Received();
             if (received == m_Received)
                 return false;
             m_Received = received;
@@ -381,49 +311,41 @@ namespace
         void Preload(double now)
         {
             // A name may never resolve, a server may accept and never
-            // answer, a file may never open: the wait goes to a thread of
-            // its own, which the time-out, a stop or quitting give up; the
+            // answer, a file may never open: the wait goes to the movie's
+            // thread, which the time-out, a stop or quitting give up; the
             // game's frames go on meanwhile.
             m_Network = IsNetworkLocation(m_Location);
             m_OpenStart = now;
-            m_Opening = std::make_shared<MovieOpening>();
-            try
-            {
-                std::thread(&MovieOpening::Run, m_Opening, m_Location, m_Network, gNameResolver.load()).detach();
-            }
-            catch (const std::system_error&)
-            {
-                std::lock_guard<std::mutex> guard(m_Opening->lock);
-                m_Opening->error = "The movie " + m_Location + " cannot be played: no thread to open it on";
-                m_Opening->done = true;
-            }
+            m_Thread = std::make_unique<MovieThread>(m_Location, m_Network, gNameResolver.load());
         }
 
-        void Opened(std::unique_ptr<MovieDecoder> decoder, const std::string& error)
+        // A run that must repeat waits for a local movie's decoding; a
+        // network movie, whose data comes when it comes, is never waited for.
+        bool WaitsForDecoding() const
         {
-            if (!decoder)
-            {
-                m_Failed = true;
-                // The presented player has no preload event: its finish says why.
-                if (m_Options.presented)
-                    Finish(error);
-                else
-                    m_Events.MoviePreloadDidFinish(error);
+            return gOpensWaitedFor && !m_Network;
+        }
+
+        // The newest picture the thread made, if there is one newer than
+        // the one shown and (unless `mayWait`) the thread is not handing it
+        // over this instant; a run that must repeat always takes it.
+        void TakePicture(bool mayWait = false)
+        {
+            int number = 0;
+            if (!m_Thread->TakePicture(m_Shown, number, mayWait || WaitsForDecoding()))
                 return;
-            }
-            m_Decoder = std::move(decoder);
-            m_Length = m_Decoder->Length();
-            m_Screen.width = m_Decoder->Width();
-            m_Screen.height = m_Decoder->Height();
-            m_Screen.picture = m_Decoder->Picture();
-            m_Screen.pictureNumber = m_Decoder->PictureNumber();
-            // The presented player plays once loaded; the driven one waits
-            // for its context to hear the preload (a play asked for while
-            // the network was still answering counts).
-            if (m_Options.presented || m_WantPlay)
-                Play();
+            m_Screen.picture = m_Shown.data();
+            m_Screen.pictureNumber = number;
+        }
+
+        void Failed(const std::string& error)
+        {
+            m_Failed = true;
+            // The presented player has no preload event: its finish says why.
+            if (m_Options.presented)
+                Finish(error);
             else
-                m_Events.MoviePreloadDidFinish(std::string());
+                m_Events.MoviePreloadDidFinish(error);
         }
 
         void Finish(const std::string& error)
@@ -436,16 +358,20 @@ namespace
                 m_OnScreen = false;
                 SetMovieScreenContent(nullptr);
             }
+            // The thread closes the movie alone; its pictures go now.
+            m_Thread.reset();
+            m_Screen.picture = nullptr;
+            std::vector<uint8_t>().swap(m_Shown);
             m_Events.MoviePlayBackDidFinish(error);
         }
 
         // The sound on the movie's clock has reached the end of what the
         // file holds (at once for a movie without sound or audio).
-        bool SoundPlayed() const
+        bool SoundPlayed(const MovieThread::Answer& answer) const
         {
             if (m_Sound == nullptr)
                 return true;
-            return m_Decoder->SoundEnded() && m_MovieTime >= m_Decoder->SoundLength();
+            return answer.soundEnded && m_MovieTime >= answer.soundLength;
         }
 
         // The sound goes through the audio kit as a stream the decoder feeds,
@@ -458,9 +384,9 @@ namespace
             DecodedMovie* movie = static_cast<DecodedMovie*>(user);
             int16_t* out = static_cast<int16_t*>(data);
             const size_t frames = bytes / (sizeof(int16_t) * kMovieAudioChannels);
-            if (movie == nullptr || !movie->m_Decoder)
+            if (movie == nullptr || !movie->m_Thread || !movie->m_Opened)
                 return kAudioErrNotReady;
-            MovieDecoder& decoder = *movie->m_Decoder;
+            MovieThread& decoder = *movie->m_Thread;
             const bool ended = decoder.SoundEnded();
             if (decoder.QueuedAudioFrames() < frames && !ended)
                 return kAudioErrNotReady;
@@ -479,7 +405,7 @@ namespace
                         system->ChannelSetPaused(m_Channel, false);
                 return;
             }
-            if (!m_Decoder->HasAudio())
+            if (!m_Thread->HasAudio())
                 return;
             AudioKitSystem* system = GetAudioSystem();
             if (system == nullptr)
@@ -516,8 +442,9 @@ namespace
         MovieOptions m_Options;
         MoviePlayerEvents& m_Events;
         std::string m_Location;
-        std::unique_ptr<MovieDecoder> m_Decoder;
         MovieScreenContent m_Screen;
+        // The picture on screen, swapped in from the thread's.
+        std::vector<uint8_t> m_Shown;
         AudioKitSound* m_Sound = nullptr;
         AudioChannel m_Channel = 0;
         double m_Length = 0.0;
@@ -525,6 +452,7 @@ namespace
         double m_LastTime = 0.0;
         bool m_HasLastTime = false;
         bool m_Preloaded = false;
+        bool m_Opened = false;
         bool m_Playing = false;
         bool m_WantPlay = false;
         bool m_StopRequested = false;
@@ -535,10 +463,9 @@ namespace
         // The sound is paused because the clock holds.
         bool m_SoundHeld = false;
 
-        // The opening on its own thread, kept while the decoder lives (its
-        // wait is asked by the module's reading thread); dropped when given up.
+        // The movie's thread, from the first update until the movie ends.
+        std::unique_ptr<MovieThread> m_Thread;
         bool m_Network = false;
-        std::shared_ptr<MovieOpening> m_Opening;
         bool m_OpenDelivered = false;
         double m_OpenStart = 0.0;
         // Network bytes at the last look, and the engine time the movie has
