@@ -450,6 +450,11 @@ public partial class TweenEngine : MonoBehaviour
         else
             elapsed += Time.deltaTime;
         progress = elapsed / duration;
+        // Past the end, 0 / 0, or below 0 (a duration of -0 makes any time
+        // -infinity) is the end: the next frame finishes the pass, and no
+        // step sees a progress no curve or shake is defined at.
+        if (!(progress >= 0f && progress <= 1f))
+            progress = 1f;
         if (backwards)
             progress = 1f - progress;
         lastRealtime = now;

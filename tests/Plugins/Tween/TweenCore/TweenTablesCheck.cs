@@ -67,7 +67,7 @@ public class TweenTablesCheck : SceneCheck
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f, "onupdate", "OnValue", "delay", 100));
         Check(TweenEngine.runningTweens[0] != first && TweenEngine.runningTweens[1] == first, "the newer table sits at index 0");
 
-        ExpectLog(LogType.Error, "value tween runs only from");
+        ExpectLog(LogType.Error, "\"from\" = \"one\" must be a float, Vector2, Vector3, Color or Rect");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", "one", "to", 2f, "onupdate", "OnValue"));
         ExpectLog(LogType.Error, "value tween needs");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f));
