@@ -57,8 +57,25 @@ public class SliderKnob : StateButton
     }
 
     public void SetSlider(Slider s) { slider = s; }
-    public void SetTravel(float t) { travel = t; }
-    public void SetColliderScale(float x, float y) { colliderScale = new Vector2(x, y); }
+    public void SetTravel(float t)
+    {
+        if (!KitValues.Finite(t))
+        {
+            KitValues.Refuse("Slider knob", name, "travel", KitValues.Text(t));
+            return;
+        }
+        travel = t;
+    }
+
+    public void SetColliderScale(float x, float y)
+    {
+        if (!KitValues.Finite(x) || !KitValues.Finite(y))
+        {
+            KitValues.Refuse("Slider knob", name, "collider scale", KitValues.Text(x, y));
+            return;
+        }
+        colliderScale = new Vector2(x, y);
+    }
 
     // A knob without travel sits at 0 (the quotient would not be a number).
     public float GetValue()
@@ -70,7 +87,7 @@ public class SliderKnob : StateButton
 
     public void SetValue(float v)
     {
-        Own.localPosition = startPosition + Vector3.right * (travel * v);
+        KitValues.Place(Own, startPosition + Vector3.right * (travel * v), true, "Slider knob", name, "position for the value " + KitValues.Text(v));
     }
 
     // The slider sets the knob up at once; the engine's own start then

@@ -44,9 +44,21 @@ public abstract class TransformEffectAnim : LumoAnimation
 
     protected void Setup(GameObject sub, Vector3 mag, float dur, float del, AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         subject = sub;
         subjectTransform = sub.transform;
         start = Read();
+        // A magnitude that is not finite, or that overflows added to where
+        // the subject stands, would put it at infinity or NaN: refused as
+        // the interpolating animations refuse theirs.
+        if (!KitValues.Finite(mag) || !KitValues.Finite(start + mag) || !KitValues.Finite(start - mag))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + " of \"" + sub.name + "\": the magnitude " + KitValues.Text(mag) +
+                           " is refused (not finite, or the way it shakes overflows a float); nothing moves.");
+            AnimationDriver.RegisterAnimation(this);
+            return;
+        }
         Write(start);
         magnitude = Randomised(mag);
         Configure(VALUE_MODE.By, interpolator, dur, del, startDel, completedDel);
@@ -139,7 +151,7 @@ public class PositionPunchAnim : PositionEffectAnim
     public static PositionPunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         PositionPunchAnim anim = (PositionPunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionPunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -157,7 +169,7 @@ public class ScalePunchAnim : ScaleEffectAnim
     public static ScalePunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         ScalePunchAnim anim = (ScalePunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.ScalePunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -175,7 +187,7 @@ public class RotationPunchAnim : RotationEffectAnim
     public static RotationPunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         RotationPunchAnim anim = (RotationPunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.RotationPunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -199,7 +211,7 @@ public class PositionShakeAnim : PositionEffectAnim
     public static PositionShakeAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         PositionShakeAnim anim = (PositionShakeAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionShake);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -236,7 +248,7 @@ public class PositionWobbleAnim : PositionEffectAnim
                                         AnimCallback del)
     {
         PositionWobbleAnim anim = (PositionWobbleAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionWobble);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -271,7 +283,7 @@ public class RotationWobbleAnim : RotationEffectAnim
                                         AnimCallback del)
     {
         RotationWobbleAnim anim = (RotationWobbleAnim)AnimationDriver.GetAnimation(ANIM_TYPE.RotationWobble);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -308,7 +320,7 @@ public class PositionSwayAnim : PositionEffectAnim
                                       AnimCallback del)
     {
         PositionSwayAnim anim = (PositionSwayAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionSway);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -344,6 +356,15 @@ public class RotationSwayAnim : RotationEffectAnim
 
     void SetupRaw(GameObject sub, float dur, float del, AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
+        if (!KitValues.Finite(magnitude) || !KitValues.Finite(oscillations))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + " of \"" + sub.name + "\": the magnitude " + KitValues.Text(magnitude) + " or "
+                           + KitValues.Text(oscillations) + " oscillations are refused (not finite); nothing moves.");
+            AnimationDriver.RegisterAnimation(this);
+            return;
+        }
         subject = sub;
         subjectTransform = sub.transform;
         start = Read();
@@ -399,6 +420,11 @@ public class ClipAnim : LumoAnimation
     public static ClipAnim Do(GameObject sub, string clip, float weight, float fade, float delay, AnimCallback startDel, AnimCallback del)
     {
         ClipAnim anim = (ClipAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PlayClip);
+        if (!sub)
+        {
+            anim.Admit(sub);
+            return anim;
+        }
         if (sub.animation == null)
             return anim;
         anim.Setup(sub, clip, weight, fade, delay, startDel, del);

@@ -41,7 +41,8 @@ public abstract class FrameAnimatedSprite : SpriteBase
         lastAnimIndex = anim.listIndex;
         anim.Rewind();
         anim.JumpToFrame(frame - 1);
-        secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
+        // A rate of exactly 0 shows one frame and is not stepped.
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((anim.FrameCount > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -105,9 +106,9 @@ public abstract class FrameAnimatedSprite : SpriteBase
         anim.RewindToEnd();
         if (frame >= 0)
             anim.JumpToFrame(frame + 1);
-        if (anim.frameRate < 0.0001f)
-            anim.frameRate = 0.0001f;
-        secondsPerFrame = 1f / anim.frameRate;
+        if (anim.frameRate == 0f)
+            anim.frameRate = KitValues.LowestFrameRate;
+        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (anim.FrameCount > 1)
         {

@@ -32,6 +32,8 @@ public abstract class Vector3ValueAnim : LumoAnimation
     protected void Setup(GameObject sub, VALUE_MODE valueMode, Vector3 begin, Vector3 dest, EaseFunction curve, float dur, float del,
                          AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         subjectTransform = sub.transform;
         SetupOn(sub, valueMode, begin, dest, curve, dur, del, startDel, completedDel);
     }
@@ -173,7 +175,7 @@ public class PositionAnim : Vector3ValueAnim
     public static PositionAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localPosition, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localPosition : Vector3.zero, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -204,7 +206,7 @@ public class ScaleAnim : Vector3ValueAnim
     public static ScaleAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localScale, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localScale : Vector3.one, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -231,7 +233,7 @@ public class RotationAnim : Vector3ValueAnim
     public static RotationAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localEulerAngles, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localEulerAngles : Vector3.zero, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -257,6 +259,11 @@ public abstract class ColorValueAnim : LumoAnimation
         start = begin;
         change = valueMode == VALUE_MODE.By ? dest : dest - begin;
         end = start + change;
+        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        {
+            Refused(begin.ToString(), dest.ToString(), valueMode);
+            return;
+        }
         Configure(valueMode, curve, dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(GetSubject(), type, valueMode == VALUE_MODE.By);
@@ -350,7 +357,7 @@ public class SpriteColorAnim : ColorValueAnim
     public static SpriteColorAnim Do(SpriteRoot sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                      AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
     public override bool Start(GameObject target, TransitionElementSettings settings)
@@ -395,7 +402,7 @@ public class MaterialColorAnim : ColorValueAnim
     public static MaterialColorAnim Do(Material sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                        AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
     public override bool Start(GameObject target, TransitionElementSettings settings)
@@ -442,7 +449,7 @@ public class TextColorAnim : ColorValueAnim
     public static TextColorAnim Do(SpriteText sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                    AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
     public override bool Start(GameObject target, TransitionElementSettings settings)
@@ -479,10 +486,17 @@ public abstract class AudioValueAnim : LumoAnimation
     protected void Setup(AudioSource sub, VALUE_MODE valueMode, float begin, float dest, EaseFunction curve, float dur, float del,
                          AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         source = sub;
         start = begin;
         change = valueMode == VALUE_MODE.By ? dest : dest - begin;
         end = start + change;
+        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        {
+            Refused(KitValues.Text(begin), KitValues.Text(dest), valueMode);
+            return;
+        }
         Configure(valueMode, curve, dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(source, type, valueMode == VALUE_MODE.By);
@@ -560,7 +574,7 @@ public class VolumeAnim : AudioValueAnim
     public static VolumeAnim Do(AudioSource sub, VALUE_MODE mode, float dest, EaseFunction interp, float dur, float delay,
                                 AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.volume, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.volume : 0f, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -585,6 +599,6 @@ public class PitchAnim : AudioValueAnim
     public static PitchAnim Do(AudioSource sub, VALUE_MODE mode, float dest, EaseFunction interp, float dur, float delay,
                                AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.pitch, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.pitch : 1f, dest, interp, dur, delay, startDel, del);
     }
 }

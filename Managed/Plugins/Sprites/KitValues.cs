@@ -24,6 +24,11 @@ public static class KitValues
         return Finite(v.x) && Finite(v.y) && Finite(v.z);
     }
 
+    public static bool Finite(Color c)
+    {
+        return Finite(c.r) && Finite(c.g) && Finite(c.b) && Finite(c.a);
+    }
+
     public static bool Finite(Rect r)
     {
         return Finite(r.x) && Finite(r.y) && Finite(r.width) && Finite(r.height) && Finite(r.x + r.width) && Finite(r.y + r.height);
@@ -47,6 +52,49 @@ public static class KitValues
     public static string Text(Rect r)
     {
         return "(x " + Text(r.x) + ", y " + Text(r.y) + ", width " + Text(r.width) + ", height " + Text(r.height) + ")";
+    }
+
+    // The fastest an animation steps: beyond it a frame of the game would
+    // step one cell per due frame by the million (a frame rate of 3e9 took
+    // seconds a frame, and more each frame). The slowest: below it a frame
+    // would never come (the animation freezes).
+    public const float HighestFrameRate = 1000f;
+    public const float LowestFrameRate = 0.0001f;
+
+    // The one way a frame rate becomes seconds per frame: a rate that is not
+    // a finite number or is below the slowest is refused (one error, kept
+    // stays); one above the fastest is bounded to it with one error.
+    public static float FrameSeconds(float framesPerSecond, string objectName, float kept)
+    {
+        if (!Finite(framesPerSecond) || framesPerSecond < LowestFrameRate)
+        {
+            Refuse("Sprite", objectName, "frame rate", Text(framesPerSecond));
+            return kept;
+        }
+        if (framesPerSecond > HighestFrameRate)
+        {
+            Debug.LogError("Sprite \"" + objectName + "\": the frame rate " + Text(framesPerSecond) + " is above the fastest, " +
+                           Text(HighestFrameRate) + " frames a second, which is used instead.");
+            framesPerSecond = HighestFrameRate;
+        }
+        return 1f / framesPerSecond;
+    }
+
+    // The one writer of a kit object's place: a position that is not finite
+    // (passed in, or reached by a sum or a camera's projection that
+    // overflowed) is one error naming the object, and the object stays.
+    public static bool Place(Transform t, Vector3 position, bool local, string kind, string objectName, string what)
+    {
+        if (!Finite(position))
+        {
+            Refuse(kind, objectName, what, Text(position));
+            return false;
+        }
+        if (local)
+            t.localPosition = position;
+        else
+            t.position = position;
+        return true;
     }
 
     // kind: what the object is ("Sprite", "Text", "List"); what: the value's

@@ -218,6 +218,29 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
         startDelegate = null;
     }
 
+    // The longest delay an animation waits, in seconds (a day).
+    public const float LongestDelay = 86400f;
+
+    // Whether the subject exists: an animation of a destroyed (or no)
+    // subject is one error, and the animation goes back to its pool.
+    protected bool Admit(Object sub)
+    {
+        if (sub)
+            return true;
+        Debug.LogError("Kit animation " + GetType().Name + ": its subject is missing or was destroyed; nothing is animated.");
+        AnimationDriver.RegisterAnimation(this);
+        return false;
+    }
+
+    // Values that are not finite, or whose way between overflows, would
+    // write NaN or infinity into the subject: refused, back to the pool.
+    protected void Refused(string begin, string dest, VALUE_MODE valueMode)
+    {
+        Debug.LogError("Kit animation " + GetType().Name + ": from " + begin + " to " + dest + " (" + valueMode +
+                       ") is refused (not finite, or the way between overflows a float); nothing changes.");
+        AnimationDriver.RegisterAnimation(this);
+    }
+
     // The common tail of a kind's configuration: timing, curve, callbacks.
     protected void Configure(VALUE_MODE mode, EaseFunction curve, float duration, float delay, AnimCallback startDel,
                              AnimCallback completedDel)
@@ -232,6 +255,16 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
             Debug.LogError("Kit animation " + GetType().Name + ": the duration " + duration.ToString(System.Globalization.CultureInfo.InvariantCulture)
                            + " is not a finite number; it is taken as 0 and the animation ends at its end value.");
             duration = 0f;
+        }
+        // A delay that never runs out would keep the animation waiting for
+        // ever, unseen: NaN is no delay, anything past a day is a day, each
+        // with one error (as the tween engine bounds its own).
+        if (float.IsNaN(delay) || delay > LongestDelay)
+        {
+            float bounded = float.IsNaN(delay) ? 0f : LongestDelay;
+            Debug.LogError("Kit animation " + GetType().Name + ": the delay " + KitValues.Text(delay) + " is not a number or longer than a day; "
+                           + KitValues.Text(bounded) + " is used.");
+            delay = bounded;
         }
         this.duration = duration;
         this.delay = delay;

@@ -304,7 +304,8 @@ public class AnimatedPixelRectSprite : SpriteBase
         curSequence = anim;
         lastAnimIndex = anim.listIndex;
         anim.Rewind();
-        secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
+        // A rate of exactly 0 shows one frame and is not stepped.
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((FrameCount(anim) > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -350,9 +351,9 @@ public class AnimatedPixelRectSprite : SpriteBase
         curSequence = anim;
         anim.Rewind();
         anim.RewindToEnd();
-        if (anim.frameRate < 0.0001f)
-            anim.frameRate = 0.0001f;
-        secondsPerFrame = 1f / anim.frameRate;
+        if (anim.frameRate == 0f)
+            anim.frameRate = KitValues.LowestFrameRate;
+        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (FrameCount(anim) > 1)
         {

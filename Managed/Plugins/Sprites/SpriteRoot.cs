@@ -252,8 +252,11 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
             Debug.LogError("Sprite \"" + name + "\" has no camera to place it on screen by.");
             return;
         }
-        screenPositionSet = true;
-        screenPosition = position;
+        if (!KitValues.Finite(position))
+        {
+            KitValues.Refuse("Sprite", name, "screen position", KitValues.Text(position));
+            return;
+        }
         Vector3 current = viewCamera.WorldToScreenPoint(transform.position);
         float x, y;
         switch (screenPlacement.horizontal)
@@ -270,7 +273,11 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
             case VERTICAL_REF.FROM_CENTER: y = screenSize.y * 0.5f + position.y; break;
             default: y = current.y; break;
         }
-        transform.position = viewCamera.ScreenToWorldPoint(new Vector3(x, y, position.z));
+        if (!KitValues.Place(transform, viewCamera.ScreenToWorldPoint(new Vector3(x, y, position.z)), false, "Sprite", name,
+                             "place on screen of " + KitValues.Text(position) + ", in the world"))
+            return;
+        screenPositionSet = true;
+        screenPosition = position;
     }
 
     public void SetScreenPosition(int x, int y, float z)

@@ -302,15 +302,11 @@ public partial class SpriteText
             case VerticalEdge.Center: y = 0.5f * screenSize.y + p.y; break;
             default: y = current.y; break;
         }
-        Vector3 world = renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z));
-        if (!KitValues.Finite(world))
-        {
-            Debug.LogError("Text \"" + name + "\": the screen position " + p + " lies at no finite place in the world; the text stays where it is.");
+        if (!KitValues.Place(transform, renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z)), false, "Text", name,
+                             "place on screen of " + KitValues.Text(p) + ", in the world"))
             return;
-        }
         screenPlaced = true;
         screenPos = p;
-        transform.position = world;
     }
 
     public void SetScreenPosition(int x, int y, float z)

@@ -40,6 +40,8 @@ public abstract class SurfaceSweep : SceneCheck
     int m_FrameExceptions;
     string m_FirstFrameLog;
     int m_Cases;
+    // Errors and exceptions the sweep has seen, for checks that count them.
+    protected int errorsSeen;
 
     protected int caseCount
     {
@@ -262,6 +264,7 @@ public abstract class SurfaceSweep : SceneCheck
         bool bad = type == LogType.Error || type == LogType.Exception || type == LogType.Assert;
         if (bad && condition != null && !condition.StartsWith("check failed: "))
         {
+            errorsSeen++;
             if (m_Current != null)
             {
                 if (type == LogType.Exception)
