@@ -47,16 +47,13 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public static TextInputField Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (TextInputField)go.AddComponent(typeof(TextInputField));
     }
 
     public static TextInputField Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (TextInputField)go.AddComponent(typeof(TextInputField));
     }
 

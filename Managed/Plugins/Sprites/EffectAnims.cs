@@ -72,7 +72,7 @@ public abstract class TransformEffectAnim : LumoAnimation
         subjectTransform = target.transform;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         Setup(target, settings.vector1, settings.duration, settings.delay, null, TransitionHandler(settings));
@@ -122,21 +122,27 @@ public abstract class TransformEffectAnim : LumoAnimation
 public abstract class PositionEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localPosition; }
-    protected override void Write(Vector3 value) { subjectTransform.localPosition = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalPosition, value, "Kit animation", null, "position"); }
 }
 
 public abstract class ScaleEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localScale; }
-    protected override void Write(Vector3 value) { subjectTransform.localScale = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalScale, value, "Kit animation", null, "scale"); }
 }
 
 // The rest value and the end are written as angles, each step as a rotation.
 public abstract class RotationEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localEulerAngles; }
-    protected override void Write(Vector3 value) { subjectTransform.localEulerAngles = value; }
-    protected override void Apply(Vector3 value) { subjectTransform.localRotation = Quaternion.Euler(value); }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalEulerAngles, value, "Kit animation", null, "rotation"); }
+    protected override void Apply(Vector3 value)
+    {
+        if (KitValues.Finite(value))
+            subjectTransform.localRotation = Quaternion.Euler(value);
+        else
+            KitValues.Refuse("Kit animation", subjectTransform ? subjectTransform.name : "", "rotation", KitValues.Text(value));
+    }
 }
 
 public class PositionPunchAnim : PositionEffectAnim
@@ -236,7 +242,7 @@ public class PositionWobbleAnim : PositionEffectAnim
         return Vector3.Scale(w, magnitude) * (1f - progress);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.vector2);
@@ -271,7 +277,7 @@ public class RotationWobbleAnim : RotationEffectAnim
         return Vector3.Scale(w, magnitude) * (1f - progress);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.vector2);
@@ -308,7 +314,7 @@ public class PositionSwayAnim : PositionEffectAnim
         return Vector3.Scale(Wave(new Vector3(oscillations, oscillations, oscillations)), magnitude);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.value1);
@@ -345,7 +351,7 @@ public class RotationSwayAnim : RotationEffectAnim
         return Vector3.Scale(Wave(new Vector3(oscillations, oscillations, oscillations)), magnitude);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = settings.value1;
@@ -431,7 +437,7 @@ public class ClipAnim : LumoAnimation
         return anim;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         if (target.animation == null)
             return false;

@@ -401,6 +401,11 @@ public abstract class FrameAnimatedSprite : SpriteBase
     // matching order, for the atlas builder.
     public virtual void GatherSourceTextures(Func<string, string> guidToPath, Func<string, Type, object> load, Func<string, string> pathToGuid)
     {
+        if (guidToPath == null || load == null || pathToGuid == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\": gathering the source textures needs its three look-ups; nothing is gathered.");
+            return;
+        }
         List<Texture2D> textures = new List<Texture2D>();
         List<SpriteFrameData> frames = new List<SpriteFrameData>();
         GatherClipTextures(guidToPath, load, pathToGuid, textures, frames);
@@ -500,16 +505,13 @@ public class StaticFrameSprite : FrameAnimatedSprite
 
     public static StaticFrameSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (StaticFrameSprite)go.AddComponent(typeof(StaticFrameSprite));
     }
 
     public static StaticFrameSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        StaticFrameSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (StaticFrameSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(StaticFrameSprite));
     }
 
     public void AddAnimation(SpriteRuntimeAnimation anim)
@@ -583,6 +585,11 @@ public class StaticFrameSprite : FrameAnimatedSprite
 
     public override void GatherSourceTextures(Func<string, string> guidToPath, Func<string, Type, object> load, Func<string, string> pathToGuid)
     {
+        if (guidToPath == null || load == null || pathToGuid == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\": gathering the source textures needs its three look-ups; nothing is gathered.");
+            return;
+        }
         List<Texture2D> textures = new List<Texture2D>();
         List<SpriteFrameData> frames = new List<SpriteFrameData>();
         GatherClipTextures(guidToPath, load, pathToGuid, textures, frames);

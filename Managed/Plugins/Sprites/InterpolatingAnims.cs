@@ -57,7 +57,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
             AnimationDriver.RegisterAnimation(this);
             return;
         }
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         // Before Play: the first pass of the program runs inside Play and
         // may already finish a zero-length animation at its end value.
@@ -77,7 +77,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
         return true;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         return StartFrom(target, settings);
     }
@@ -132,7 +132,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
     float Eased(float b, float c)
     {
         float v = interpolator(timeElapsed, b, c, interval);
-        if (v - v == 0f)
+        if (KitValues.Finite(v))
             return v;
         double r = b + (double)c * interpolator(timeElapsed, 0f, 1f, interval);
         if (double.IsNaN(r))
@@ -162,7 +162,7 @@ public class PositionAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localPosition; }
-    protected override void Write(Vector3 value) { subjectTransform.localPosition = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalPosition, value, "Kit animation", null, "position"); }
 
     public static PositionAnim Do(GameObject sub, VALUE_MODE mode, Vector3 begin, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
@@ -187,7 +187,7 @@ public class ScaleAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localScale; }
-    protected override void Write(Vector3 value) { subjectTransform.localScale = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalScale, value, "Kit animation", null, "scale"); }
 
     // By scales: the destination is a factor per axis.
     protected override Vector3 ChangeBy(Vector3 begin, Vector3 factor)
@@ -220,7 +220,7 @@ public class RotationAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localEulerAngles; }
-    protected override void Write(Vector3 value) { subjectTransform.localEulerAngles = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalEulerAngles, value, "Kit animation", null, "rotation"); }
 
     public static RotationAnim Do(GameObject sub, VALUE_MODE mode, Vector3 begin, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
@@ -264,7 +264,7 @@ public abstract class ColorValueAnim : LumoAnimation
             Refused(begin.ToString(), dest.ToString(), valueMode);
             return;
         }
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(GetSubject(), type, valueMode == VALUE_MODE.By);
         if (valueMode == VALUE_MODE.FromTo && del == 0f)
@@ -360,7 +360,7 @@ public class SpriteColorAnim : ColorValueAnim
         return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         sprite = (SpriteRoot)target.GetComponent(typeof(SpriteRoot));
         if (sprite == null)
@@ -405,7 +405,7 @@ public class MaterialColorAnim : ColorValueAnim
         return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         Renderer renderer = target.renderer;
         if (renderer == null)
@@ -452,7 +452,7 @@ public class TextColorAnim : ColorValueAnim
         return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         text = (SpriteText)target.GetComponent(typeof(SpriteText));
         if (text == null)
@@ -497,7 +497,7 @@ public abstract class AudioValueAnim : LumoAnimation
             Refused(KitValues.Text(begin), KitValues.Text(dest), valueMode);
             return;
         }
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(source, type, valueMode == VALUE_MODE.By);
         if (valueMode == VALUE_MODE.FromTo && del == 0f)
@@ -505,7 +505,7 @@ public abstract class AudioValueAnim : LumoAnimation
         AnimationDriver.Play(this);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         source = target.audio;
         if (source == null)

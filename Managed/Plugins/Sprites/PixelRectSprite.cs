@@ -10,16 +10,13 @@ public class PixelRectSprite : SpriteRoot
 
     public static PixelRectSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (PixelRectSprite)go.AddComponent(typeof(PixelRectSprite));
     }
 
     public static PixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        PixelRectSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (PixelRectSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(PixelRectSprite));
     }
 
     // Set up here, not only in Start: the engine wakes a component that the
@@ -153,16 +150,13 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public static AnimatedPixelRectSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (AnimatedPixelRectSprite)go.AddComponent(typeof(AnimatedPixelRectSprite));
     }
 
     public static AnimatedPixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        AnimatedPixelRectSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (AnimatedPixelRectSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(AnimatedPixelRectSprite));
     }
 
     public override void Awake()
@@ -256,6 +250,10 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void AddAnimation(CellGridSequence sequence)
     {
+        if (KitValues.Missing(sequence, "Sprite", name, "sequence to add"))
+            return;
+        if (sequences == null)
+            sequences = new CellGridSequence[0];
         CellGridSequence[] grown = new CellGridSequence[sequences.Length + 1];
         sequences.CopyTo(grown, 0);
         grown[sequences.Length] = sequence;

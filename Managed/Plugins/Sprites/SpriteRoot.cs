@@ -214,8 +214,10 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
         BatchedQuad batched = spriteQuad as BatchedQuad;
         if (batched != null)
             batched.drawLayer = order;
+        // Sorted once before the manager's order is next read or drawn: a
+        // control setting the order of each of its layers sorts once.
         if (manager != null)
-            manager.SortByDrawLayer();
+            manager.MarkDrawOrderDirty();
     }
 
     // ---- camera and screen ----
@@ -295,6 +297,13 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     public virtual unsafe void SetColor(Color c)
     {
+        // The sprite's one colour entry: a colour that is not finite is
+        // refused, the last good one kept.
+        if (!KitValues.Finite(c))
+        {
+            KitValues.Refuse("Sprite", name, "colour", KitValues.Text(c));
+            return;
+        }
         // The colour moves as its two 8-byte halves, the same bits: the
         // runtime copies a Color as four 4-byte pieces, and recolouring many
         // sprites is mostly such copies. The kit's own quads are written
@@ -347,6 +356,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     public void SetTextureSize(Texture texture)
     {
+        if (KitValues.Missing(texture, "Sprite", name, "texture to measure"))
+            return;
         textureSize = new Vector2((float)texture.width, (float)texture.height);
     }
 
@@ -486,6 +497,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     // SetSize or UV change.
     public virtual void Copy(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite", name, "sprite to copy"))
+            return;
         OwnMeshQuad own = spriteQuad as OwnMeshQuad;
         if (!managed)
         {

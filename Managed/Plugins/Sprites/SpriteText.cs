@@ -81,6 +81,11 @@ public partial class SpriteText : MonoBehaviour
 
     public void SetColor(Color c)
     {
+        if (!KitValues.Finite(c))
+        {
+            KitValues.Refuse("Text", name, "colour", KitValues.Text(c));
+            return;
+        }
         color = c;
         layoutDirty = true;
         Text = text;
@@ -90,6 +95,11 @@ public partial class SpriteText : MonoBehaviour
 
     public void ProcessString(string value)
     {
+        // The derived lists are public: a script may have taken them away.
+        if (newlineInserts == null)
+            newlineInserts = new List<NewlineInsertInfo>();
+        if (colors == null)
+            colors = new Color[0];
         colorChangeIndices.Clear();
         tagPositions.Clear();
         changeColors.Clear();
@@ -403,13 +413,16 @@ public partial class SpriteText : MonoBehaviour
     // count or a part that is no number, is the text's own colour.
     public Color ParseColor(string content)
     {
+        if (content == null)
+            return color;
         string[] parts = content.Split(',');
         if (parts.Length != 4)
             return color;
         float[] v = new float[4];
         for (int i = 0; i < 4; ++i)
         {
-            if (!float.TryParse(parts[i].Trim(), NumberStyles.Float, CultureInfo.InvariantCulture, out v[i]))
+            // "NaN" and "Infinity" parse as numbers, but are none a colour takes.
+            if (!float.TryParse(parts[i].Trim(), NumberStyles.Float, CultureInfo.InvariantCulture, out v[i]) || !KitValues.Finite(v[i]))
                 return color;
         }
         return new Color(v[0], v[1], v[2], v[3]);
@@ -417,7 +430,7 @@ public partial class SpriteText : MonoBehaviour
 
     public Color ParseHexColor(string content)
     {
-        if (content.Length < 6)
+        if (content == null || content.Length < 6)
             return color;
         int r, g, b, a = 255;
         if (!HexPair(content, 0, out r) || !HexPair(content, 2, out g) || !HexPair(content, 4, out b))

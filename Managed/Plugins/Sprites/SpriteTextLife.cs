@@ -99,7 +99,7 @@ public partial class SpriteText
             SetPersistent(true);
         if (texture != null)
             SetPixelToUV(texture);
-        tabSpaces = new string(' ', Math.Max(0, tabSize));
+        tabSpaces = new string(' ', TabWidth());
         ProcessString(text);
     }
 
@@ -192,6 +192,20 @@ public partial class SpriteText
             lineSpacingWorld = lineSpacing * spriteFont.LineHeight * fontPixelToWorld;
     }
 
+    // The widest a tab is drawn: a text holds no more characters than one
+    // mesh draws, and a tab of billions of spaces was a string the runtime
+    // could not make.
+    public const int LargestTabSize = 64;
+
+    int TabWidth()
+    {
+        if (tabSize >= 0 && tabSize <= LargestTabSize)
+            return tabSize;
+        int used = tabSize < 0 ? 0 : LargestTabSize;
+        KitValues.Bounded("Text", name, "tab size", tabSize.ToString(CultureInfo.InvariantCulture), used.ToString(CultureInfo.InvariantCulture));
+        return used;
+    }
+
     // Sizes and spacings beyond this (and NaN or infinities) are refused:
     // a glyph's corners are pixel sizes times them summed along the text,
     // and near the float's limit those sums overflow to infinity.
@@ -199,10 +213,9 @@ public partial class SpriteText
 
     bool TextScaleIsSound(float value, string what)
     {
-        if (!float.IsNaN(value) && Math.Abs(value) <= LargestTextScale)
+        if (KitValues.Finite(value) && Math.Abs(value) <= LargestTextScale)
             return true;
-        Debug.LogError("Text \"" + name + "\": the " + what + " " + value.ToString("R", CultureInfo.InvariantCulture) + " is refused (it must be a number of at most "
-                       + LargestTextScale.ToString("R", CultureInfo.InvariantCulture) + " either way); it stays as it was.");
+        KitValues.Refuse("Text", name, what, KitValues.Text(value), "not a finite number of at most " + KitValues.Text(LargestTextScale) + " either way");
         return false;
     }
 
@@ -283,7 +296,7 @@ public partial class SpriteText
         }
         if (!KitValues.Finite(p))
         {
-            Debug.LogError("Text \"" + name + "\": the screen position " + p + " is refused (not finite); the text stays where it is.");
+            KitValues.Refuse("Text", name, "screen position", KitValues.Text(p));
             return;
         }
         Vector3 current = renderCamera.WorldToScreenPoint(transform.position);
@@ -381,6 +394,8 @@ public partial class SpriteText
 
     public virtual void Copy(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text", name, "text to copy"))
+            return;
         offsetZ = s.offsetZ;
         characterSize = s.characterSize;
         lineSpacing = s.lineSpacing;
@@ -474,6 +489,8 @@ public class SpriteTextMirror
 
     public virtual void Mirror(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text mirror", "", "text to mirror"))
+            return;
         text = s.text;
         font = s.font;
         offsetZ = s.offsetZ;
@@ -500,6 +517,8 @@ public class SpriteTextMirror
 
     public virtual bool DidChange(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text mirror", "", "text to compare"))
+            return false;
         if (s.text != text || s.font != font || s.offsetZ != offsetZ || s.characterSize != characterSize || s.characterSpacing != characterSpacing
             || s.lineSpacing != lineSpacing || s.anchor != anchor || s.alignment != alignment || s.tabSize != tabSize || !s.color.Equals(color)
             || s.maxWidth != maxWidth || s.pixelPerfect != pixelPerfect || s.renderCamera != renderCamera)

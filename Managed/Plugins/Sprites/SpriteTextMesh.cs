@@ -84,6 +84,12 @@ public partial class SpriteText
         }
         textChanged = false;
         meshString = displayString;
+        // The text's one mesh writer takes only finite numbers: a size,
+        // spacing, offset or colour that is not finite (set on the field
+        // directly, or reached by a sum that overflowed) leaves the mesh as
+        // it was, said once until an upload is taken again.
+        if ((object)mesh != null && vertices != null && !Finite(vertices.Length))
+            return;
         if ((object)mesh != null)
         {
             if (!replaced && KeepsUploadedTriangles())
@@ -109,6 +115,23 @@ public partial class SpriteText
             }
         }
         NotifyParent();
+    }
+
+    [NonSerialized] bool meshRefusalSaid;
+
+    bool Finite(int count)
+    {
+        if (KitValues.Finite(vertices, 0, count) && KitValues.Finite(uvs, 0, count) && KitValues.Finite(meshColors, 0, count))
+        {
+            meshRefusalSaid = false;
+            return true;
+        }
+        if (!meshRefusalSaid)
+        {
+            meshRefusalSaid = true;
+            KitValues.MeshArrays(vertices, uvs, meshColors, 0, count, "Text", name);
+        }
+        return false;
     }
 
     // What the last full upload gave the mesh: a text that keeps its

@@ -86,12 +86,12 @@ public partial class TweenEngine
 
     static bool FiniteVector(Vector3 v)
     {
-        return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+        return KitValues.Finite(v);
     }
 
     static bool FiniteColor(Color c)
     {
-        return IsFinite(c.r) && IsFinite(c.g) && IsFinite(c.b) && IsFinite(c.a);
+        return KitValues.Finite(c);
     }
 
     // Why the value does not fit the option's declared type; null when it
@@ -143,15 +143,14 @@ public partial class TweenEngine
                 if (value is float)
                     return IsFinite((float)value) ? null : "must be finite";
                 if (value is Vector2)
-                    return IsFinite(((Vector2)value).x) && IsFinite(((Vector2)value).y) ? null : "must be finite";
+                    return KitValues.Finite((Vector2)value) ? null : "must be finite";
                 if (value is Vector3)
                     return FiniteVector((Vector3)value) ? null : "must be finite";
                 if (value is Color)
                     return FiniteColor((Color)value) ? null : "must be finite";
                 if (value is Rect)
                 {
-                    Rect r = (Rect)value;
-                    return IsFinite(r.x) && IsFinite(r.y) && IsFinite(r.width) && IsFinite(r.height) ? null : "must be finite";
+                    return KitValues.Finite((Rect)value) ? null : "must be finite";
                 }
                 return "must be a float, Vector2, Vector3, Color or Rect";
         }

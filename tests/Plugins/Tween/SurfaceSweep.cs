@@ -26,6 +26,21 @@ public abstract class SurfaceSweep : SceneCheck
         // A case that changes what every object does (pause all, stop all)
         // runs alone.
         public bool global;
+        // Makes the case's object instead of MakeTarget (a kit object of a
+        // given class, a field set before it wakes).
+        public Func<GameObject> make;
+        // The object outlives the case (a singleton the level keeps).
+        public bool keepTarget;
+        // Objects the call made (a kit object's Create), judged with the
+        // case's own and destroyed with it.
+        public List<GameObject> made = new List<GameObject>();
+    }
+
+    // Whether the batch's objects live one frame before their calls (they
+    // have started, as a script's objects have when it calls them).
+    protected virtual bool SettleBeforeCalls
+    {
+        get { return false; }
     }
 
     protected const float LongestCall = 1f;
@@ -39,9 +54,13 @@ public abstract class SurfaceSweep : SceneCheck
     int m_FrameErrors;
     int m_FrameExceptions;
     string m_FirstFrameLog;
+    string m_FirstFrameStack;
+    // The distinct exceptions (text and where) logged outside the calls.
+    readonly List<string> m_FrameExceptionTexts = new List<string>();
     int m_Cases;
     // Errors and exceptions the sweep has seen, for checks that count them.
     protected int errorsSeen;
+    protected int exceptionsSeen;
 
     protected int caseCount
     {
@@ -244,6 +263,34 @@ public abstract class SurfaceSweep : SceneCheck
     {
     }
 
+    GameObject MakeCaseTarget(SweepCase c)
+    {
+        if (s_Trace)
+            Debug.Log("sweep making: " + c.label);
+        if (c.make == null)
+            return MakeTarget(c.label);
+        m_Current = c;
+        m_CaseExceptions = 0;
+        m_FirstCaseLog = null;
+        try
+        {
+            GameObject made = c.make();
+            if (m_CaseExceptions > 0)
+                SweepFail(c.label + ": a raw exception was logged while its object was made: " + Clip(m_FirstCaseLog));
+            return made;
+        }
+        catch (Exception e)
+        {
+            Exception inner = e is TargetInvocationException && e.InnerException != null ? e.InnerException : e;
+            SweepFail(c.label + ": making its object let " + inner.GetType().Name + " out: " + Clip(inner.Message) + " at " + Clip(inner.StackTrace));
+            return null;
+        }
+        finally
+        {
+            m_Current = null;
+        }
+    }
+
     protected virtual GameObject MakeTarget(string label)
     {
         GameObject go = new GameObject("sweep target");
@@ -265,6 +312,8 @@ public abstract class SurfaceSweep : SceneCheck
         if (bad && condition != null && !condition.StartsWith("check failed: "))
         {
             errorsSeen++;
+            if (type == LogType.Exception)
+                exceptionsSeen++;
             if (m_Current != null)
             {
                 if (type == LogType.Exception)
@@ -277,16 +326,47 @@ public abstract class SurfaceSweep : SceneCheck
             else
             {
                 if (type == LogType.Exception)
+                {
                     m_FrameExceptions++;
+                    string where = Clip(condition) + " at " + Clip(stackTrace);
+                    if (m_FrameExceptionTexts.Count < 20 && !m_FrameExceptionTexts.Contains(where))
+                        m_FrameExceptionTexts.Add(where);
+                }
                 else
                     m_FrameErrors++;
                 if (m_FirstFrameLog == null || (type == LogType.Exception && !m_FirstFrameLog.StartsWith("exception")))
+                {
                     m_FirstFrameLog = (type == LogType.Exception ? "exception " : "") + condition;
+                    m_FirstFrameStack = stackTrace;
+                }
             }
             ExpectLog(type, condition);
         }
         if (m_ForwardLog != null)
             m_ForwardLog.Invoke(null, new object[] { condition, stackTrace, type });
+    }
+
+    // An exception the surface throws on purpose, as its contract says (an
+    // index out of range, an argument it refuses), in the surface's own
+    // code and with its own message; not one the runtime raised (a null
+    // dereference, a cast, an array index), which is a fault.
+    protected virtual bool Deliberate(Exception e)
+    {
+        if (e is NullReferenceException || e is InvalidCastException || e is OutOfMemoryException || e is ArithmeticException)
+            return false;
+        if (!(e is ArgumentException || e is IndexOutOfRangeException || e is InvalidOperationException || e is NotSupportedException))
+            return false;
+        MethodBase thrower = e.TargetSite;
+        if (thrower == null || thrower.DeclaringType == null || thrower.DeclaringType.Assembly != SurfaceAssembly)
+            return false;
+        Exception plain = (Exception)Activator.CreateInstance(e.GetType());
+        return e.Message != plain.Message;
+    }
+
+    // The assembly whose members the sweep calls.
+    protected virtual Assembly SurfaceAssembly
+    {
+        get { return null; }
     }
 
     protected void CaptureLogs()
@@ -347,17 +427,42 @@ public abstract class SurfaceSweep : SceneCheck
     {
     }
 
+    // Set in the environment, every case's label is logged before its call
+    // (to find the case a crash follows).
+    static readonly bool s_Trace = !string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEXEL_SWEEP_TRACE"));
+
     IEnumerator RunBatch(List<SweepCase> batch, int frames)
     {
+        if (SettleBeforeCalls)
+        {
+            foreach (SweepCase c in batch)
+                c.target = MakeCaseTarget(c);
+            if (s_Trace)
+                Debug.Log("sweep settles");
+            float settleStart = Time.realtimeSinceStartup;
+            m_FrameExceptions = 0;
+            m_FrameExceptionTexts.Clear();
+            m_FirstFrameLog = null;
+            yield return null;
+            float settled = Time.realtimeSinceStartup - settleStart;
+            if (settled > LongestCall)
+                SweepFail("the frame the batch starting with " + batch[0].label + " woke in took " + settled.ToString("F2", CultureInfo.InvariantCulture) + " s");
+            if (m_FrameExceptions > 0)
+                foreach (string text in m_FrameExceptionTexts)
+                    SweepFail("a raw exception was logged in the frame the batch starting with " + batch[0].label + " woke in: " + text);
+        }
         foreach (SweepCase c in batch)
         {
             m_Cases++;
-            c.target = MakeTarget(c.label);
+            if (!SettleBeforeCalls)
+                c.target = MakeCaseTarget(c);
             m_Current = c;
             m_CaseErrors = 0;
             m_CaseExceptions = 0;
             m_FirstCaseLog = null;
             float start = Time.realtimeSinceStartup;
+            if (s_Trace)
+                Debug.Log("sweep case: " + c.label);
             try
             {
                 c.call(c.target);
@@ -365,8 +470,11 @@ public abstract class SurfaceSweep : SceneCheck
             catch (TargetInvocationException e)
             {
                 Exception inner = e.InnerException ?? e;
-                SweepFail(c.label + ": " + inner.GetType().Name + " escaped into the caller: " + Clip(inner.Message) + " at " +
-                          Clip(inner.StackTrace));
+                if (!Deliberate(inner))
+                    SweepFail(c.label + ": " + inner.GetType().Name + " escaped into the caller: " + Clip(inner.Message) + " at " +
+                              Clip(inner.StackTrace));
+                else
+                    Check(true, c.label + ": refused with " + inner.GetType().Name);
             }
             catch (Exception e)
             {
@@ -384,6 +492,7 @@ public abstract class SurfaceSweep : SceneCheck
         {
             m_FrameErrors = 0;
             m_FrameExceptions = 0;
+            m_FrameExceptionTexts.Clear();
             m_FirstFrameLog = null;
             float start = Time.realtimeSinceStartup;
             yield return null;
@@ -391,7 +500,8 @@ public abstract class SurfaceSweep : SceneCheck
             if (took > LongestCall)
                 SweepFail("a frame after " + batch[0].label + " (batch of " + batch.Count + ") took " + took.ToString("F2", CultureInfo.InvariantCulture) + " s");
             if (m_FrameExceptions > 0)
-                SweepFail("a raw exception was logged in a frame after the batch starting with " + batch[0].label + ": " + Clip(m_FirstFrameLog));
+                foreach (string text in m_FrameExceptionTexts)
+                    SweepFail("a raw exception was logged in a frame after the batch starting with " + batch[0].label + ": " + text);
             // Refusals come at the call or when the tween begins; an error in
             // each of the last frames is one that repeats.
             if (f >= frames - 2 && m_FrameErrors > 0)
@@ -404,6 +514,9 @@ public abstract class SurfaceSweep : SceneCheck
         foreach (SweepCase c in batch)
         {
             string unsound = Unsound(c.target);
+            foreach (GameObject m in c.made)
+                if (unsound == null)
+                    unsound = Unsound(m);
             if (unsound != null)
                 SweepFail(c.label + ": " + unsound);
             else if (c.tweensEnd && c.target && CountTweens(c.target) > 0)
@@ -412,8 +525,13 @@ public abstract class SurfaceSweep : SceneCheck
                 Check(true, c.label);
         }
         foreach (SweepCase c in batch)
-            if (c.target)
+        {
+            if (c.target && !c.keepTarget)
                 Destroy(c.target);
+            foreach (GameObject m in c.made)
+                if (m)
+                    Destroy(m);
+        }
         AfterBatch();
         yield return null;
     }
