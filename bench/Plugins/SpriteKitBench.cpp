@@ -15,7 +15,8 @@
 // in words and one a line.
 // And N sprites added to one sprite manager, then its upload, in rows that
 // double N (1k to 16k), the cost per sprite checked to stay flat
-// (PerElement.h).
+// (PerElement.h); and a frame in which a list of 50 items with texts of 1k
+// to 8k characters moves (its window clips the texts again).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -270,6 +271,37 @@ namespace
         PerElement::Report(state, "add sprites", seconds, count);
     }
 
+    // A list of 50 items whose texts are N characters long, carried along
+    // (a sliding panel): a frame in which it moved, timed; made, laid out
+    // and removed untimed. Its window shows a few items: the frame's cost
+    // is theirs, not every item's.
+    void BM_MovingLongTextList50(benchmark::State& state)
+    {
+        int items = 50, chars = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[2] = {&items, &chars};
+            ScaleCall("LongTextList", arguments, 2);
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                gClock.now += 1.0 / 60.0;
+                RunPlayerFrame();
+            }
+            ScaleCall("MoveLongList");
+            gClock.now += 1.0 / 60.0;
+            const auto t0 = std::chrono::steady_clock::now();
+            RunPlayerFrame();
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds += t;
+            state.SetIterationTime(t);
+            ScaleCall("RemoveLongList");
+            gClock.now += 1.0 / 60.0;
+            RunPlayerFrame();
+        }
+        PerElement::Report(state, "moving long text list", seconds, double(items) * chars);
+    }
+
     bool StartPlayer()
     {
         static TestPrefsFolder prefs;
@@ -338,6 +370,7 @@ BENCHMARK(BM_ListCoast200)->UseManualTime();
 BENCHMARK(BM_Wrap10000Unbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wrap10000Spaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wrap10000Narrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingLongTextList50)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 BENCHMARK(BM_AddSprites)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 16000); });
 
 int main(int argc, char** argv)

@@ -127,6 +127,11 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public void SetTextInset(Vector2 inset)
     {
+        if (!KitValues.Finite(inset))
+        {
+            KitValues.Refuse("Text input field", name, "text inset", KitValues.Text(inset.x, inset.y));
+            return;
+        }
         textInset = inset;
         Vector3 c = GetCenterPoint();
         boxTopLeft = new Vector2(c.x + inset.x - width * 0.5f, c.y - inset.y + height * 0.5f);

@@ -231,6 +231,17 @@ public static class KitValues
         return true;
     }
 
+    // An enumeration value that names none of its members is one error,
+    // and the caller keeps (or takes) a member instead. True when known.
+    public static bool Known<T>(T value, string kind, string objectName, string what) where T : struct
+    {
+        if (System.Enum.IsDefined(typeof(T), value))
+            return true;
+        Refuse(kind, objectName, what, System.Convert.ToInt64(value, CultureInfo.InvariantCulture).ToString(CultureInfo.InvariantCulture),
+               "not one of its " + typeof(T).Name + " values");
+        return false;
+    }
+
     // kind: what the object is ("Sprite", "Text", "List"); what: the value's
     // name ("size", "offset"); value: the value as text.
     public static void Refuse(string kind, string objectName, string what, string value)

@@ -55,6 +55,11 @@ public class PixelRectSprite : SpriteRoot
 
     public void SetPixelCorner(Vector2 corner)
     {
+        if (!KitValues.Finite(corner))
+        {
+            KitValues.Refuse("Sprite", name, "texel corner", KitValues.Text(corner.x, corner.y));
+            return;
+        }
         pixelCorner = corner;
         Vector2 c = PixelPointToUV(corner);
         Vector2 extent = PixelSizeToUV(pixelSize);
@@ -71,6 +76,11 @@ public class PixelRectSprite : SpriteRoot
 
     public void SetPixelSize(Vector2 size)
     {
+        if (!KitValues.Finite(size))
+        {
+            KitValues.Refuse("Sprite", name, "texel size", KitValues.Text(size.x, size.y));
+            return;
+        }
         pixelSize = size;
         Vector2 extent = PixelSizeToUV(size);
         drawnUVs.width = extent.x;
@@ -214,6 +224,11 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void SetPixelCorner(Vector2 corner)
     {
+        if (!KitValues.Finite(corner))
+        {
+            KitValues.Refuse("Sprite", name, "texel corner", KitValues.Text(corner.x, corner.y));
+            return;
+        }
         pixelCorner = corner;
         Vector2 c = PixelPointToUV(corner);
         Vector2 extent = PixelSizeToUV(pixelSize);
@@ -230,6 +245,11 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void SetPixelSize(Vector2 size)
     {
+        if (!KitValues.Finite(size))
+        {
+            KitValues.Refuse("Sprite", name, "texel size", KitValues.Text(size.x, size.y));
+            return;
+        }
         pixelSize = size;
         Vector2 extent = PixelSizeToUV(size);
         drawnUVs.width = extent.x - 2f * uvInset.x;

@@ -398,6 +398,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public virtual void Start()
     {
         started = true;
+        CheckGeometryOptions();
         if (!managed && Application.isPlaying)
         {
             if (!keepInheritedMesh && inheritedMesh != null)

@@ -111,6 +111,7 @@ public partial class SpriteText : MonoBehaviour
             displayString = "";
             return;
         }
+        value = FitGivenText(value);
         if (value.IndexOf('\t') >= 0)
             value = value.Replace("\t", tabSpaces);
         if (parseColorTags && colorTags != null && colorTags.Length >= 2)
@@ -120,6 +121,13 @@ public partial class SpriteText : MonoBehaviour
         }
         if (string.IsNullOrEmpty(maskingCharacter))
             maskingCharacter = KitTexts.MaskingCharacter;
+        // A width to wrap at that is not a finite number, or below 0, wraps
+        // nothing: said once, and the option set to 0 (no wrapping).
+        if (!(maxWidth >= 0f) || !KitValues.Finite(maxWidth))
+        {
+            KitValues.Bounded("Text", name, "maximum width", KitValues.Text(maxWidth), "0 (no wrapping)", "not a finite number from 0 on");
+            maxWidth = 0f;
+        }
 
         WrapState wrap = new WrapState(maxWidth);
         if (tagPositions.Count == 0)
@@ -421,9 +429,15 @@ public partial class SpriteText : MonoBehaviour
         float[] v = new float[4];
         for (int i = 0; i < 4; ++i)
         {
-            // "NaN" and "Infinity" parse as numbers, but are none a colour takes.
-            if (!float.TryParse(parts[i].Trim(), NumberStyles.Float, CultureInfo.InvariantCulture, out v[i]) || !KitValues.Finite(v[i]))
+            if (!float.TryParse(parts[i].Trim(), NumberStyles.Float, CultureInfo.InvariantCulture, out v[i]))
                 return color;
+            // "NaN" and "Infinity" parse as numbers, but are none a colour
+            // takes: said, and the text's own colour is used.
+            if (!KitValues.Finite(v[i]))
+            {
+                KitValues.Bounded("Text", name, "colour tag", "\"" + content + "\"", "its own colour", "not finite numbers");
+                return color;
+            }
         }
         return new Color(v[0], v[1], v[2], v[3]);
     }

@@ -106,6 +106,11 @@ public partial class SpriteText
     public virtual void Start()
     {
         started = true;
+        // Options a level sets: one that names no member is one error.
+        if (!KitValues.Known(anchor, "Text", name, "anchor"))
+            anchor = Anchor.UpperLeft;
+        if (!KitValues.Known(alignment, "Text", name, "alignment"))
+            alignment = Alignment.Left;
         if (!isClone && Application.isPlaying)
         {
             if (inheritedMesh != null)
@@ -243,12 +248,16 @@ public partial class SpriteText
 
     public void SetAnchor(Anchor a)
     {
+        if (!KitValues.Known(a, "Text", name, "anchor"))
+            return;
         anchor = a;
         Refresh();
     }
 
     public void SetAlignment(Alignment a)
     {
+        if (!KitValues.Known(a, "Text", name, "alignment"))
+            return;
         alignment = a;
         Refresh();
     }
@@ -338,6 +347,8 @@ public partial class SpriteText
         hidden = hide;
         if (meshRenderer != null)
             meshRenderer.enabled = !hide;
+        if (!hide && clipPending && gameObject.active)
+            UpdateMesh();
     }
 
     public bool IsHidden { get { return hidden; } }

@@ -725,5 +725,44 @@ public class KitSweepCheck : SurfaceSweep
         yield return null;
         Destroy(go);
         Destroy(camGo);
+        yield return StartCoroutine(SaidOnce());
+    }
+
+    // What was clamped or ignored without a word says so now: each of these
+    // is one error, and what it reached stays sound.
+    IEnumerator SaidOnce()
+    {
+        SpriteText text = (SpriteText)MakeHost(typeof(SpriteText), null, null, "said once text");
+        PixelRectSprite sprite = (PixelRectSprite)MakeHost(typeof(PixelRectSprite), null, null, "said once sprite");
+        TextInputField field = (TextInputField)MakeHost(typeof(TextInputField), null, null, "said once field");
+        yield return null;
+        object[][] cases = {
+            new object[] { "a maximum width of NaN", (Action)delegate { text.maxWidth = float.NaN; text.Text = "wrapped words here"; } },
+            new object[] { "a colour tag of NaN", (Action)delegate { text.Text = "RGBA(NaN,0,0,1)tagged"; } },
+            new object[] { "a tab size past the widest", (Action)delegate { text.tabSize = int.MaxValue; text.text = "plain"; text.Init(); } },
+            new object[] { "a text anchor that is none", (Action)delegate { text.SetAnchor((SpriteText.Anchor)99); } },
+            new object[] { "a text alignment that is none", (Action)delegate { text.SetAlignment((SpriteText.Alignment)(-1)); } },
+            new object[] { "a sprite anchor that is none", (Action)delegate { sprite.SetAnchor((SpriteRoot.ANCHOR)99); } },
+            new object[] { "a sprite plane that is none", (Action)delegate { sprite.SetPlane((SpriteRoot.PLANE)7); } },
+            new object[] { "a truncation fraction of NaN", (Action)delegate { sprite.TruncateFractionA(float.NaN); } },
+            new object[] { "a truncation fraction of 2", (Action)delegate { sprite.TruncateFractionB(2f); } },
+            new object[] { "a texel size of NaN", (Action)delegate { sprite.SetPixelSize(new Vector2(float.NaN, 4f)); } },
+            new object[] { "a texel corner of infinity", (Action)delegate { sprite.SetPixelCorner(new Vector2(0f, float.PositiveInfinity)); } },
+            new object[] { "a text inset of NaN", (Action)delegate { field.SetTextInset(new Vector2(float.NaN, 0f)); } },
+            new object[] { "a sprite colour of NaN", (Action)delegate { sprite.SetColor(new Color(float.NaN, 0f, 0f, 1f)); } },
+            new object[] { "a text colour of infinity", (Action)delegate { text.SetColor(new Color(0f, float.PositiveInfinity, 0f, 1f)); } },
+        };
+        foreach (object[] c in cases)
+        {
+            int errors = errorsSeen;
+            ((Action)c[1])();
+            CheckEqual((long)errors + 1, (long)errorsSeen, (string)c[0] + ": one error");
+        }
+        yield return null;
+        foreach (Component c in new Component[] { text, sprite, field })
+            Check(Unsound(c.gameObject) == null, c.name + " stays sound: " + Unsound(c.gameObject));
+        Destroy(text.gameObject);
+        Destroy(sprite.gameObject);
+        Destroy(field.gameObject);
     }
 }
