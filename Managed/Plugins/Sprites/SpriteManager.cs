@@ -129,7 +129,7 @@ public class SpriteManager : MonoBehaviour
     // One mesh holds 65,000 vertices, four per slot: past that the engine
     // refuses the whole mesh and the manager would draw nothing (with an
     // error at every frame).
-    public const int LargestSlotCount = 65000 / 4;
+    public const int LargestSlotCount = KitValues.LargestMeshVertices / 4;
 
     // The slots an empty free list grows by: half as many again as there are
     // (growBy at least), so that adding n sprites copies the arrays a number
