@@ -1,7 +1,7 @@
 # vexel_scene_check(<Name> FRAMES <n> [INPUT <file>] [GOLDEN <frame> <png>...]
 #                   [REFERENCES <dll...>] [SOURCES <.cs...>] [REPEAT] [RESTART]
 #                   [STEP <seconds>] [SIZE <w>x<h>] [LOCK <file>]
-#                   [EXPECT_FAILURE <reason>])
+#                   [EXPECT_FAILURE <reason>] [CONTENT <dir> CONTENT_DEPENDS <file...>])
 # A test level that checks itself in the real player. The folder <Name>/
 # beside the calling CMakeLists.txt holds the level's content (mainData.json
 # and further .json files, as vexel-data reads them) and its C# scripts,
@@ -24,8 +24,10 @@
 # other checkouts' test runs share. EXPECT_FAILURE turns the
 # test round (the runner's own tests): it passes only when the runner fails
 # with a reason containing <reason>.
+# CONTENT takes the level's .json files from another folder than <Name>/
+# (one the build writes: CONTENT_DEPENDS are the files it writes there).
 function(vexel_scene_check name)
-  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP;SIZE;LOCK" "GOLDEN;REFERENCES;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "REPEAT;RESTART" "FRAMES;INPUT;EXPECT_FAILURE;STEP;SIZE;LOCK;CONTENT" "GOLDEN;REFERENCES;SOURCES;CONTENT_DEPENDS" ${ARGN})
   if(NOT A_FRAMES)
     message(FATAL_ERROR "vexel_scene_check(${name}): FRAMES is required")
   endif()
@@ -53,10 +55,16 @@ function(vexel_scene_check name)
     get_filename_component(_s "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND _sources "${_s}")
   endforeach()
-  vexel_player_test_data(scene_${name}_data OUT "${_data}" CONTENT "${_source}" SCRIPTS "${_source}"
+  # A level written by the build (CONTENT: its folder, CONTENT_DEPENDS: the
+  # files written) instead of the scene folder's own.
+  set(_content_dir "${_source}")
+  if(A_CONTENT)
+    set(_content_dir "${A_CONTENT}")
+  endif()
+  vexel_player_test_data(scene_${name}_data OUT "${_data}" CONTENT "${_content_dir}" SCRIPTS "${_source}"
     ASSEMBLY Assembly-Scene.dll CONTENT_GLOB "*.json"
     EXTRA_SOURCES "${PROJECT_SOURCE_DIR}/tests/Support/SceneCheck.cs" ${_sources}
-    REFERENCES ${_refs} DEPENDS ${_ref_targets}
+    REFERENCES ${_refs} DEPENDS ${_ref_targets} CONTENT_DEPENDS ${A_CONTENT_DEPENDS}
     COMMENT "Building scene ${name}")
   set(_builtin "${_data}/vexel default resources")
   add_custom_command(

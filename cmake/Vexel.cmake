@@ -217,7 +217,7 @@ endfunction()
 # copied into the Managed folder too (DEPENDS names the targets making them).
 # <target> builds it; the assembly's target is <target>_scripts.
 function(vexel_player_test_data name)
-  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "EXTRA_SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "EXTRA_SOURCES;REFERENCES;DEPENDS;CONTENT_DEPENDS" ${ARGN})
   if(NOT A_CONTENT_GLOB)
     set(A_CONTENT_GLOB "*")
   endif()
@@ -239,7 +239,7 @@ function(vexel_player_test_data name)
     ${_copies}
     COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
             --import-root "${PROJECT_SOURCE_DIR}"
-    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content}
+    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content} ${A_CONTENT_DEPENDS}
     COMMENT "${A_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")

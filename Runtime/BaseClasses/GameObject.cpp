@@ -131,6 +131,10 @@ GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode)
     , m_Component(engine_allocator<ComponentPair>(GetAllocator()))
     , m_ClassIDCheck(kClassIDsChecked)
+    , m_ClassSummaryKnown(false)
+    , m_SupportedMessagesExact(false)
+    , m_ClassSummary(0)
+    , m_StoredClassSummary(0)
     , m_Layer(0)
     , m_Tag(0)
     , m_IsActive(false)
@@ -182,6 +186,7 @@ void GameObject::RepairStoredClassIDs()
                       c->GetClassName(), m_Name.c_str(), ClassNameForRepair(m_Component[i].first).c_str());
         ErrorStringObject(buf + RepairPlace(*this), this);
         m_Component[i].first = c->GetClassID();
+        ForgetListSummaries();
         NoteScriptReceiversChanged();
     }
     // A hand-out or a read during the walk may have written entries that
@@ -205,6 +210,7 @@ void GameObject::ClearLinks()
 {
     Object::ClearLinks();
     m_Component.clear();
+    ForgetListSummaries();
     NoteScriptReceiversChanged();
 }
 
@@ -221,13 +227,18 @@ void GameObject::AddComponentInternal(Component* component)
     if (component == nullptr)
         return;
     m_Component.push_back(ComponentPair(component->GetClassID(), CachedPPtr<Component>(component)));
+    if (m_ClassSummaryKnown)
+    {
+        m_ClassSummary |= ClassSummaryBits(component->GetClassID());
+        m_StoredClassSummary |= uint64_t(1) << (UInt32(component->GetClassID()) & 63u);
+    }
     NoteScriptReceiversChanged();
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
     component->WakeUp(IsActiveInWorld() ? kWakeUpActivated : kWakeUpInactive);
     MessageData data = MessageData::Pointer(ClassID_Component, component);
     SendMessageAny(kOnDidAddComponent, data);
-    UpdateSupportedMessages();
+    AddSupportedMessagesOf(*component);
 }
 
 void GameObject::RemoveComponentAtIndex(int index)
@@ -236,6 +247,7 @@ void GameObject::RemoveComponentAtIndex(int index)
         return;
     Component* c = m_Component[index].second.Resolve();
     m_Component.erase(m_Component.begin() + index);
+    ForgetListSummaries();
     NoteScriptReceiversChanged();
     if (c)
         c->m_GameObject = nullptr;
@@ -252,8 +264,39 @@ int GameObject::GetComponentIndex(Component* component)
     return -1;
 }
 
+uint64_t GameObject::ClassSummaryBits(int classID)
+{
+    // The class itself (an entry naming a class nobody registered still
+    // matches a query for that very class), then its bases: the classes the
+    // derivation table lists it under.
+    uint64_t bits = uint64_t(1) << (UInt32(classID) & 63u);
+    if (classID >= 0)
+        for (const ClassRTTI* p = Object::ClassIDToRTTI(classID); p != nullptr; p = p->base)
+            bits |= uint64_t(1) << (UInt32(p->classID) & 63u);
+    return bits;
+}
+
+uint64_t GameObject::ClassSummary()
+{
+    if (!m_ClassSummaryKnown)
+    {
+        uint64_t summary = 0, stored = 0;
+        for (size_t i = 0; i < m_Component.size(); ++i)
+        {
+            summary |= ClassSummaryBits(m_Component[i].first);
+            stored |= uint64_t(1) << (UInt32(m_Component[i].first) & 63u);
+        }
+        m_ClassSummary = summary;
+        m_StoredClassSummary = stored;
+        m_ClassSummaryKnown = true;
+    }
+    return m_ClassSummary;
+}
+
 Component* GameObject::QueryComponentByClassID(int classID)
 {
+    if ((ClassSummary() & (uint64_t(1) << (UInt32(classID) & 63u))) == 0)
+        return nullptr;
     // The stored class ID decides; only a match is resolved. An exact match
     // needs no look at the class table. What a match names is checked too
     // unless the entries are known correct: a damaged entry can claim a
@@ -284,11 +327,23 @@ Component* GameObject::QueryComponentByClassID(int classID)
 
 int GameObject::CountDerivedComponents(int classID) const
 {
+    if (classID < 0 || (const_cast<GameObject*>(this)->ClassSummary() & (uint64_t(1) << (UInt32(classID) & 63u))) == 0)
+        return 0;
     int n = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (Object::IsDerivedFromClassID(m_Component[i].first, classID))
             ++n;
     return n;
+}
+
+bool GameObject::HasDerivedComponent(int classID) const
+{
+    if (classID < 0 || (const_cast<GameObject*>(this)->ClassSummary() & (uint64_t(1) << (UInt32(classID) & 63u))) == 0)
+        return false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Object::IsDerivedFromClassID(m_Component[i].first, classID))
+            return true;
+    return false;
 }
 
 // Visits the entries in list order while a visit may add or remove
@@ -400,6 +455,10 @@ void GameObject::SetTag(UInt16 tag)
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     MessageHandler& mh = GetMessageHandler();
+    // No class of the object handles it: nothing to walk (a message sent at
+    // every add walked every component the object holds).
+    if ((StoredClassSummary() & mh.GetHandlerClassBits(message.messageID)) == 0)
+        return;
     // A handler may add or remove components.
     WalkComponents([this, &mh, &message, &data](size_t i) {
         int classID = m_Component[i].first;
@@ -421,6 +480,8 @@ size_t GameObject::FindComponentEntry(SInt32 instanceID) const
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)
 {
     MessageHandler& mh = GetMessageHandler();
+    if ((StoredClassSummary() & mh.GetHandlerClassBits(message.messageID)) == 0)
+        return false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         int classID = m_Component[i].first;
@@ -440,6 +501,7 @@ UInt32 GameObject::ComputeSupportedMessages()
         if (Component* c = m_Component[i].second.Resolve())
             mask |= c->GetSupportedMessages();
     m_SupportedMessages = mask;
+    m_SupportedMessagesExact = true;
     return mask;
 }
 
@@ -454,6 +516,34 @@ void GameObject::UpdateSupportedMessages()
         for (size_t i = 0; i < m_Component.size(); ++i)
             if (Component* c = m_Component[i].second.Resolve())
                 c->SupportedMessagesDidChange(int(mask));
+}
+
+// Added or woken, a component's messages only join the object's: the mask
+// known before (the object active and the mask computed) is all the others
+// support, so it and the component's make the new mask without asking every
+// component again (each add asked them all, twice at a wake-up too: adding
+// n components to one object asked n² of them). The transform is asked
+// again too: it passes transform changes on when another component takes
+// them, so its messages grow with the components added. A removal, an
+// activation or a mask not computed yet takes the full walk.
+void GameObject::AddSupportedMessagesOf(Component& component)
+{
+    UInt32 old = m_SupportedMessages;
+    if (!m_SupportedMessagesExact || old == 0xffffffffu || m_IsDestroying || !IsActiveInWorld())
+    {
+        UpdateSupportedMessages();
+        return;
+    }
+    UInt32 mask = old | component.GetSupportedMessages();
+    if (Component* transform = QueryComponentByClassID(ClassID_Transform))
+        if (transform != &component)
+            mask |= transform->GetSupportedMessages();
+    if (mask == old)
+        return;
+    m_SupportedMessages = mask;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* c = m_Component[i].second.Resolve())
+            c->SupportedMessagesDidChange(int(mask));
 }
 
 void GameObject::RelinkInActiveList()
@@ -481,6 +571,7 @@ void GameObject::CheckConsistency()
                           ClassNameForRepair(m_Component[i].first).c_str());
             ErrorStringObject(buf + RepairPlace(*this), this);
             m_Component.erase(m_Component.begin() + i);
+            ForgetListSummaries();
             NoteScriptReceiversChanged();
         }
         else
@@ -503,6 +594,7 @@ void GameObject::CheckConsistency()
                       Object::ClassIDToString(stored), m_Name.c_str(), ClassNameForRepair(m_Component[i].first).c_str());
         ErrorStringObject(buf + RepairPlace(*this), this);
         m_Component[i].first = stored;
+        ForgetListSummaries();
         NoteScriptReceiversChanged();
     }
 
@@ -527,6 +619,7 @@ void GameObject::CheckConsistency()
                            (c ? std::string(c->GetClassName()) : ClassNameForRepair(m_Component[i].first)) + ")! Removing it!";
         ErrorStringObject(text + RepairPlace(*this), this);
         m_Component.erase(m_Component.begin() + i);
+        ForgetListSummaries();
         NoteScriptReceiversChanged();
         // One that no other game object takes either is cut loose now (its
         // own check may have run already): kept apart with hide flags, it
@@ -578,6 +671,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     if (!leavesListAsItIs)
         m_ClassIDCheck = kClassIDsUnchecked;
     transfer.Transfer(m_Component, "m_Component", kComponentReferenceMetaFlags);
+    ForgetListSummaries();
     NoteScriptReceiversChanged();
     transfer.TransferWithTypeString(m_Layer, "m_Layer", "UInt32");
     transfer.Transfer(m_Name, "m_Name");

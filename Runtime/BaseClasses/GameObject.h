@@ -143,10 +143,14 @@ public:
     Container& GetComponentContainerInternal()
     {
         m_ClassIDCheck = kClassIDsUnchecked;
+        ForgetListSummaries();
         return m_Component;
     }
     Component* QueryComponentByClassID(int classID);
     int CountDerivedComponents(int classID) const;
+    // Whether one at least is of the class or derives from it (the first
+    // found ends the look).
+    bool HasDerivedComponent(int classID) const;
     // Whether an entry names the instance ID (nothing is resolved).
     bool ListsComponent(SInt32 instanceID) const { return FindComponentEntry(instanceID) != size_t(-1); }
     template<class T>
@@ -179,6 +183,9 @@ public:
     UInt32 GetSupportedMessages() { return m_SupportedMessages == 0xffffffffu ? ComputeSupportedMessages() : m_SupportedMessages; }
     UInt32 ComputeSupportedMessages();
     void UpdateSupportedMessages();
+    // The component was added or woke up: its messages join the object's
+    // (see the definition).
+    void AddSupportedMessagesOf(Component& component);
 
     void RelinkInActiveList();
     IntrusiveListNode& GetActiveListNode() { return m_ActiveGONode; }
@@ -203,6 +210,30 @@ private:
     template<class Visit>
     void WalkComponents(Visit visit);
 
+    // A summary of the classes the entries name: for each entry a bit for
+    // its class and each class it derives from (bit = class ID modulo 64).
+    // A query or count for a class whose bit is clear finds nothing without
+    // walking the list: adding n components to one object asks such
+    // questions at each add, and walked the list n times. An add keeps the
+    // summary; anything else that changes the entries drops it, and the
+    // next question builds it again. The stored classes alone (without the
+    // classes they derive from) are summarised too, for the message
+    // handlers, which are looked up by the stored class.
+    uint64_t ClassSummary();
+    uint64_t StoredClassSummary()
+    {
+        ClassSummary();
+        return m_StoredClassSummary;
+    }
+    static uint64_t ClassSummaryBits(int classID);
+    // The entries changed other than by an add: the class summary and the
+    // supported messages are computed again when next asked.
+    void ForgetListSummaries()
+    {
+        m_ClassSummaryKnown = false;
+        m_SupportedMessagesExact = false;
+    }
+
     // Whether every entry of m_Component is resolved and names its
     // component's own class, so that a query can trust the stored class.
     // Only RepairStoredClassIDs sets it, and only when nothing handed the
@@ -218,6 +249,12 @@ private:
 
     Container m_Component;
     ClassIDCheck m_ClassIDCheck;
+    bool m_ClassSummaryKnown;
+    // m_SupportedMessages is the union of the components' own, as computed
+    // last and kept by adds since.
+    bool m_SupportedMessagesExact;
+    uint64_t m_ClassSummary;
+    uint64_t m_StoredClassSummary;
     UInt32 m_Layer;
     UInt16 m_Tag;
     bool m_IsActive;

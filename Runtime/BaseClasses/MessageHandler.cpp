@@ -203,6 +203,8 @@ void MessageHandler::SetMessageHandled(int classID, int messageID, bool handled)
     if (handled && !m_Forwarder[classID].CanHandle(m_Messages[messageID]))
         return;
     m_SupportedMessages.set(size_t(classID) + size_t(messageID) * size_t(m_ClassCount), handled);
+    if (handled && size_t(messageID) < m_HandlerClassBits.size())
+        m_HandlerClassBits[messageID] |= uint64_t(1) << (UInt32(classID) & 63u);
 }
 
 void MessageHandler::Initialize(std::vector<MessageForwarder>& forwarders)
@@ -212,6 +214,7 @@ void MessageHandler::Initialize(std::vector<MessageForwarder>& forwarders)
     m_MessageCount = int(m_MessageNameToIndex.size());
     m_SupportedMessages.resize(0);
     m_SupportedMessages.resize(size_t(m_ClassCount) * size_t(m_MessageCount), false);
+    m_HandlerClassBits.assign(size_t(m_MessageCount), 0);
     for (int c = 0; c < m_ClassCount; ++c)
     {
         for (int m = 0; m < m_MessageCount; ++m)
@@ -228,6 +231,8 @@ void MessageHandler::Initialize(std::vector<MessageForwarder>& forwarders)
                 can = false;
             }
             m_SupportedMessages.set(size_t(c) + size_t(m) * size_t(m_ClassCount), can);
+            if (can)
+                m_HandlerClassBits[size_t(m)] |= uint64_t(1) << (UInt32(c) & 63u);
         }
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ public:
         return HasMessageCallback(classID, messageID) && m_Forwarder[classID].WillHandleMessage(receiver, messageID);
     }
 
+    // The classes that handle the message, summarised as game objects
+    // summarise their components' classes (a bit per class ID modulo 64; a
+    // class switched off keeps its bit): an object none of whose classes has
+    // a bit in common with it has no component to hand the message to.
+    uint64_t GetHandlerClassBits(int messageID) const
+    {
+        return messageID >= 0 && size_t(messageID) < m_HandlerClassBits.size() ? m_HandlerClassBits[messageID] : ~uint64_t(0);
+    }
+
     // Switches one class's handling of one message off, or back on when the
     // class has a handler for it (physics mutes transform messages to
     // colliders while it writes poses back).
@@ -88,6 +98,7 @@ public:
 
 private:
     DynamicBitset m_SupportedMessages;
+    std::vector<uint64_t> m_HandlerClassBits;
     std::vector<MessageForwarder> m_Forwarder;
     int m_ClassCount = 0;
     int m_MessageCount = 0;

@@ -375,7 +375,9 @@ Vexel::Component* AddComponent(Vexel::GameObject& gameObject, int classID, Objec
         Assign(error, Format("Can't add component because '%s' is not derived from Component.", ClassName(classID)));
         return nullptr;
     }
-    if (gameObject.CountDerivedComponents(classID) > 0 && !AllowsMultipleComponentsOfClass(classID))
+    // The class's rule first: a class that may come many times (a script)
+    // needs no look at what the object holds.
+    if (!AllowsMultipleComponentsOfClass(classID) && gameObject.HasDerivedComponent(classID))
     {
         Assign(error, Format("Can't add component '%s' to %s because such a component is already added to the game object!",
                              ClassName(classID), gameObject.GetName()));
@@ -387,7 +389,7 @@ Vexel::Component* AddComponent(Vexel::GameObject& gameObject, int classID, Objec
     const std::vector<SInt32> required = GetRequiredComponentClasses(classID);
     for (SInt32 requiredClassID : required)
     {
-        if (gameObject.CountDerivedComponents(requiredClassID) > 0)
+        if (gameObject.HasDerivedComponent(requiredClassID))
             continue;
         std::string text;
         if (!CheckComponentClassNotAbstract(gameObject, requiredClassID, text)

@@ -833,8 +833,9 @@ void MonoBehaviour::ResetFromContext()
 
 void MonoBehaviour::WakeUp(int mode)
 {
+    // Its script's messages join the object's (the others' are known).
     if (Vexel::GameObject* go = GetGameObjectPtr())
-        go->UpdateSupportedMessages();
+        go->AddSupportedMessagesOf(*this);
     const int id = GetInstanceID();
     Super::WakeUp(mode);
     if (!StillAlive(this, id))

@@ -13,6 +13,10 @@
 // and one coasting frame of a 200-item scrolling list against a loop setting
 // 200 positions (2x), and a mesh text wrapping 10,000 characters, unbroken,
 // in words and one a line.
+// And N sprites added to one sprite manager, then its upload, in rows that
+// double N (1k to 16k), the cost per sprite checked to stay flat
+// (PerElement.h); and a frame in which a list of 50 items with texts of 1k
+// to 8k characters moves (its window clips the texts again).
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -20,12 +24,14 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "bench/Support/PerElement.h"
 #include "bench/Support/SideBySide.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +42,7 @@ namespace
     MonoClass* gAnim = nullptr;
     MonoClass* gControl = nullptr;
     MonoClass* gList = nullptr;
+    MonoClass* gScale = nullptr;
     ManualClock gClock;
 
     MonoObject* Call(const char* name, void** arguments = nullptr, int count = 0)
@@ -222,6 +229,79 @@ namespace
     // The worst case: a width narrower than any glyph, one character a line.
     void BM_Wrap10000Narrow(benchmark::State& state) { Wrap(state, "WrapNarrow", "NarrowLines"); }
 
+    MonoObject* ScaleCall(const char* name, void** arguments = nullptr, int count = 0)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(mono_class_get_method_from_name(gScale, name, count), nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            fprintf(stderr, "bench_SpriteKit: ScaleBench.%s threw\n", name);
+            abort();
+        }
+        return result;
+    }
+
+    // N sprites made and added to a new manager, then its upload (where a
+    // draw order left to sort is sorted), timed together; removed untimed.
+    void BM_AddSprites(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[1] = {&count};
+            const auto t0 = std::chrono::steady_clock::now();
+            ScaleCall("AddSprites", arguments, 1);
+            ScaleCall("Upload");
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds += t;
+            state.SetIterationTime(t);
+            if (*static_cast<int*>(mono_object_unbox(ScaleCall("Added"))) != count)
+            {
+                state.SkipWithError("not every sprite was added");
+                break;
+            }
+            ScaleCall("RemoveSprites");
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                gClock.now += 1.0 / 60.0;
+                RunPlayerFrame();
+            }
+        }
+        PerElement::Report(state, "add sprites", seconds, count);
+    }
+
+    // A list of 50 items whose texts are N characters long, carried along
+    // (a sliding panel): a frame in which it moved, timed; made, laid out
+    // and removed untimed. Its window shows a few items: the frame's cost
+    // is theirs, not every item's.
+    void BM_MovingLongTextList50(benchmark::State& state)
+    {
+        int items = 50, chars = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[2] = {&items, &chars};
+            ScaleCall("LongTextList", arguments, 2);
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                gClock.now += 1.0 / 60.0;
+                RunPlayerFrame();
+            }
+            ScaleCall("MoveLongList");
+            gClock.now += 1.0 / 60.0;
+            const auto t0 = std::chrono::steady_clock::now();
+            RunPlayerFrame();
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds += t;
+            state.SetIterationTime(t);
+            ScaleCall("RemoveLongList");
+            gClock.now += 1.0 / 60.0;
+            RunPlayerFrame();
+        }
+        PerElement::Report(state, "moving long text list", seconds, double(items) * chars);
+    }
+
     bool StartPlayer()
     {
         static TestPrefsFolder prefs;
@@ -261,6 +341,9 @@ namespace
         mono_runtime_invoke(mono_class_get_method_from_name(gList, "Prepare", 0), nullptr, nullptr, &exception);
         if (exception != nullptr)
             return false;
+        gScale = FindClassInLoadedAssemblies("KitBench", "ScaleBench");
+        if (gScale == nullptr)
+            return false;
         // The sprites and texts start in the next frames.
         for (int frame = 0; frame < 2; ++frame)
         {
@@ -287,6 +370,8 @@ BENCHMARK(BM_ListCoast200)->UseManualTime();
 BENCHMARK(BM_Wrap10000Unbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wrap10000Spaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wrap10000Narrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingLongTextList50)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
+BENCHMARK(BM_AddSprites)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 16000); });
 
 int main(int argc, char** argv)
 {
@@ -300,5 +385,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     ShutdownPlayer();
     SetTimeSource(nullptr);
-    return 0;
+    return PerElement::Grew() ? 1 : 0;
 }

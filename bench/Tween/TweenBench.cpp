@@ -13,13 +13,18 @@
 // per frame are reported. Last, the first frame of 1,000 to 4,000 value
 // tweens launched on one object against as many on as many objects: the
 // per-object conflict check must keep the two alike (linear), not make the
-// one object's frame grow with the square of its tweens.
+// one object's frame grow with the square of its tweens. And rows that
+// double N, each cost per element checked to stay flat (PerElement.h): N
+// value tweens launched on one object (each launch reads the object's
+// components and lists its table), and N move tweens over N objects ending
+// in one frame (each end takes its table out of the running list).
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "bench/Support/PerElement.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
@@ -140,6 +145,90 @@ namespace
         state.counters["tweens"] = double(count);
     }
 
+    double Seconds(std::chrono::steady_clock::time_point since)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+
+    // N launches on one object, timed together; stopped untimed.
+    void BM_LaunchOnOneObject(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[1] = {&count};
+            const auto t0 = std::chrono::steady_clock::now();
+            Call("LaunchOnOne", arguments, 1);
+            const double t = Seconds(t0);
+            seconds += t;
+            state.SetIterationTime(t);
+            Call("EndOne");
+            TimedFrame();
+            TimedFrame();
+            // The count takes the destroyed object's tables out of the list.
+            Call("Running");
+        }
+        PerElement::Report(state, "launch on one object", seconds, count);
+    }
+
+    // N plain behaviours added to one object: the engine's part of each
+    // launch (its add and wake-up), which must be flat as well.
+    void BM_AddComponentsOnOneObject(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[1] = {&count};
+            const auto t0 = std::chrono::steady_clock::now();
+            Call("AddPlain", arguments, 1);
+            const double t = Seconds(t0);
+            seconds += t;
+            state.SetIterationTime(t);
+            Call("EndPlain");
+            TimedFrame();
+        }
+        PerElement::Report(state, "add components on one object", seconds, count);
+    }
+
+    // N tweens of one duration over N objects: the frame they all end in
+    // is timed (the frame at whose end N fewer are running).
+    void BM_EndTogether(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        float duration = 3.0f / 60.0f;
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[2] = {&count, &duration};
+            Call("LaunchEnding", arguments, 2);
+            double ending = 0.0;
+            for (int frame = 0; frame < 20; ++frame)
+            {
+                const int before = *static_cast<int*>(mono_object_unbox(Call("Running")));
+                const double t = TimedFrame();
+                const int after = *static_cast<int*>(mono_object_unbox(Call("Running")));
+                // The bench's other groups (paused) stay counted.
+                if (before - after == count)
+                {
+                    ending = t;
+                    break;
+                }
+            }
+            if (ending == 0.0)
+            {
+                state.SkipWithError("the tweens did not end in one frame");
+                break;
+            }
+            seconds += ending;
+            state.SetIterationTime(ending);
+            Call("EndEnding");
+            TimedFrame();
+        }
+        PerElement::Report(state, "end together", seconds, count);
+    }
+
     void BM_ValueTweens500(benchmark::State& state) { SideBySideFrames(state, 0); }
     void BM_MoveTweens500(benchmark::State& state) { SideBySideFrames(state, 1); }
     void BM_ColorTweens200x3(benchmark::State& state) { SideBySideFrames(state, 2); }
@@ -166,6 +255,9 @@ BENCHMARK(BM_ValueTweens500)->UseManualTime();
 BENCHMARK(BM_MoveTweens500)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_ColorTweens200x3)->UseManualTime();
 BENCHMARK(BM_FirstFrameManyTweens)->UseManualTime()->Iterations(3)->ArgsProduct({{1000, 2000, 4000}, {1, 0}});
+BENCHMARK(BM_AddComponentsOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
+BENCHMARK(BM_LaunchOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
+BENCHMARK(BM_EndTogether)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
 
 int main(int argc, char** argv)
 {
@@ -179,5 +271,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     ShutdownPlayer();
     SetTimeSource(nullptr);
-    return 0;
+    return PerElement::Grew() ? 1 : 0;
 }

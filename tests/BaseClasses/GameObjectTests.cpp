@@ -220,6 +220,47 @@ TEST_F(GameObjectTest, QueriesUseStoredClassIDsAndDerivedClasses)
     EXPECT_STREQ("ByComponent", go->GetName());
 }
 
+// A game object answers queries, counts and sends for a class without
+// walking its list when none of its components is of it: the answers stay
+// those of the list as components come and go, among many, and when the
+// list is changed through its hand-out.
+TEST_F(GameObjectTest, QueriesCountsAndSupportedMessagesFollowTheListAmongManyComponents)
+{
+    GameObject* go = MakeGameObject("Go", true);
+    Component* t = static_cast<Component*>(Object::CreateObjectFromClassID(ClassID_Transform, 0, nullptr, kCreateLocked));
+    go->AddComponentInternal(t);
+    for (int i = 0; i < 200; ++i)
+        AddTestComponent<TestComponent>(go, "many");
+    EXPECT_EQ(nullptr, go->QueryComponentByClassID(ClassID_Renderer));
+    EXPECT_EQ(0, go->CountDerivedComponents(ClassID_Renderer));
+    EXPECT_FALSE(go->HasDerivedComponent(ClassID_Renderer));
+    EXPECT_TRUE(go->HasDerivedComponent(ClassID_TestComponent));
+    EXPECT_EQ(200, go->CountDerivedComponents(ClassID_TestComponent));
+
+    Component* r = static_cast<Component*>(Object::CreateObjectFromClassID(ClassID_MeshRenderer, 0, nullptr, kCreateLocked));
+    go->AddComponentInternal(r);
+    EXPECT_EQ(r, go->QueryComponentByClassID(ClassID_Renderer));
+    EXPECT_EQ(1, go->CountDerivedComponents(ClassID_Renderer));
+
+    // A component added late brings its messages without a walk.
+    TestComponent* late = static_cast<TestComponent*>(Object::CreateObjectFromClassID(ClassID_TestComponent, 0, nullptr, kCreateLocked));
+    late->supported = 16;
+    go->AddComponentInternal(late);
+    EXPECT_EQ(16u, go->GetSupportedMessages() & 16u);
+
+    go->RemoveComponentAtIndex(go->GetComponentIndex(r));
+    EXPECT_EQ(nullptr, go->QueryComponentByClassID(ClassID_Renderer));
+    EXPECT_EQ(0, go->CountDerivedComponents(ClassID_Renderer));
+    go->RemoveComponentAtIndex(go->GetComponentIndex(late));
+    EXPECT_EQ(0u, go->GetSupportedMessages() & 16u);
+
+    // Written through the hand-out, the list is read again.
+    go->AddComponentInternal(r);
+    Vexel::GameObject::Container& list = go->GetComponentContainerInternal();
+    list.erase(list.begin() + go->GetComponentIndex(r));
+    EXPECT_EQ(nullptr, go->QueryComponentByClassID(ClassID_Renderer));
+}
+
 TEST_F(GameObjectTest, SupportedMessagesFollowComponentsAndActivation)
 {
     GameObject* go = MakeGameObject("Go", false);

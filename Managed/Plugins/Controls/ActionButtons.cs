@@ -7,16 +7,13 @@ public class RayTriggerButton : StateButton
 {
     public static new RayTriggerButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (RayTriggerButton)go.AddComponent(typeof(RayTriggerButton));
     }
 
     public static new RayTriggerButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (RayTriggerButton)go.AddComponent(typeof(RayTriggerButton));
     }
 
@@ -60,16 +57,13 @@ public class PanelButton : StateButton
 
     public static new PanelButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (PanelButton)go.AddComponent(typeof(PanelButton));
     }
 
     public static new PanelButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (PanelButton)go.AddComponent(typeof(PanelButton));
     }
 
@@ -145,16 +139,13 @@ public class LevelLoadButton : StateButton
 
     public static new LevelLoadButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (LevelLoadButton)go.AddComponent(typeof(LevelLoadButton));
     }
 
     public static new LevelLoadButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (LevelLoadButton)go.AddComponent(typeof(LevelLoadButton));
     }
 
@@ -194,7 +185,12 @@ public class LevelLoadButton : StateButton
     IEnumerator LoadLevelNextFrame()
     {
         yield return null;
-        Application.LoadLevel(levelName);
+        // No name names no level (the engine would take the first level
+        // whose name is empty): one error, and the button stays.
+        if (string.IsNullOrEmpty(levelName))
+            Debug.LogError("Level load button \"" + name + "\" names no level to load; nothing is loaded.");
+        else
+            Application.LoadLevel(levelName);
     }
 
     public override void CopyFrom(SpriteRoot s, int parts)
@@ -215,16 +211,13 @@ public class LinkButton : StateButton
 
     public static new LinkButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (LinkButton)go.AddComponent(typeof(LinkButton));
     }
 
     public static new LinkButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (LinkButton)go.AddComponent(typeof(LinkButton));
     }
 

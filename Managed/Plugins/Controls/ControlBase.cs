@@ -339,6 +339,8 @@ public class ControlMirror
 
     public virtual bool DidChange(ControlBase c)
     {
+        if (KitValues.Missing(c, "Control mirror", "", "control to mirror"))
+            return false;
         if (text != c.text)
         {
             c.Text = c.text;
@@ -355,6 +357,8 @@ public class ControlMirror
 
     public virtual void Mirror(ControlBase c)
     {
+        if (KitValues.Missing(c, "Control mirror", "", "control to mirror"))
+            return;
         text = c.text;
         textDepthOffset = c.textDepthOffset;
     }
@@ -390,16 +394,13 @@ public class TransitionButton : ControlBase
 
     public static TransitionButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (TransitionButton)go.AddComponent(typeof(TransitionButton));
     }
 
     public static TransitionButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (TransitionButton)go.AddComponent(typeof(TransitionButton));
     }
 

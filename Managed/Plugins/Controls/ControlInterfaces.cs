@@ -95,6 +95,8 @@ public static class UIObjects
     // in between owns it first.
     public static bool IsNearestContainer(Transform t, IControlContainer c)
     {
+        if (!t)
+            return false;
         Component cc = c as Component;
         if (cc == null)
             return false;

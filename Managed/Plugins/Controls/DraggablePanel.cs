@@ -28,16 +28,13 @@ public class DraggablePanel : UIPanelBase
 
     public static DraggablePanel Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (DraggablePanel)go.AddComponent(typeof(DraggablePanel));
     }
 
     public static DraggablePanel Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (DraggablePanel)go.AddComponent(typeof(DraggablePanel));
     }
 

@@ -18,16 +18,13 @@ public class ListItem : StateButton, IScrollingListItem
 
     public static new ListItem Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ListItem)go.AddComponent(typeof(ListItem));
     }
 
     public static new ListItem Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ListItem)go.AddComponent(typeof(ListItem));
     }
 
@@ -344,16 +341,13 @@ public class ListButton : ListItem
 {
     public static new ListButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ListButton)go.AddComponent(typeof(ListButton));
     }
 
     public static new ListButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ListButton)go.AddComponent(typeof(ListButton));
     }
 

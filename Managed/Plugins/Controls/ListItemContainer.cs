@@ -166,6 +166,8 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void AttachChild(GameObject g)
     {
+        if (KitValues.Missing(g, "Item container", name, "object to attach"))
+            return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
         if (s != null)
         {
@@ -191,6 +193,8 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void DetachChild(GameObject g)
     {
+        if (KitValues.Missing(g, "Item container", name, "object to detach"))
+            return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
         if (s != null)
         {
@@ -221,6 +225,8 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void MakeChild(GameObject g)
     {
+        if (KitValues.Missing(g, "Item container", name, "object to make a child"))
+            return;
         AttachChild(g);
         g.transform.parent = transform;
     }

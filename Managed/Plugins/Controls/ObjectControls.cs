@@ -22,16 +22,13 @@ public class ObjectToggleButton : ControlBase
 
     public static ObjectToggleButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ObjectToggleButton)go.AddComponent(typeof(ObjectToggleButton));
     }
 
     public static ObjectToggleButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ObjectToggleButton)go.AddComponent(typeof(ObjectToggleButton));
     }
 
@@ -221,16 +218,13 @@ public class ObjectRadioButton : ControlBase, IGroupedToggle
 
     public static ObjectRadioButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ObjectRadioButton)go.AddComponent(typeof(ObjectRadioButton));
     }
 
     public static ObjectRadioButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ObjectRadioButton)go.AddComponent(typeof(ObjectRadioButton));
     }
 
@@ -256,6 +250,8 @@ public class ObjectRadioButton : ControlBase, IGroupedToggle
 
     public void JoinGroup(GameObject g)
     {
+        if (KitValues.Missing(g, "Radio button", name, "parent of the group to join"))
+            return;
         JoinGroup(g.transform.GetHashCode());
     }
 

@@ -34,8 +34,7 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public static PanelManager Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (PanelManager)go.AddComponent(typeof(PanelManager));
     }
 
@@ -90,6 +89,13 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public static void SetLayerRecursively(GameObject obj, int layer)
     {
+        if (KitValues.Missing(obj, "Panel manager", "", "object to put on a layer"))
+            return;
+        if (layer < 0 || layer > 31)
+        {
+            KitValues.Refuse("Panel manager", obj.name, "layer", layer.ToString(), "not a layer from 0 to 31");
+            return;
+        }
         obj.layer = layer;
         Transform t = obj.transform;
         for (int i = 0; i < t.childCount; ++i)
@@ -342,6 +348,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChildAndParent(GameObject child)
     {
+        if (KitValues.Missing(child, "Panel manager", name, "panel to attach"))
+            return;
         AttachChild(child);
         child.transform.parent = transform;
     }
@@ -350,6 +358,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChild(GameObject child)
     {
+        if (KitValues.Missing(child, "Panel manager", name, "panel to attach"))
+            return;
         UIPanelBase p = (UIPanelBase)child.GetComponent(typeof(UIPanelBase));
         if (p == null || panels.Contains(p))
             return;
@@ -360,6 +370,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void DetachChild(GameObject child)
     {
+        if (KitValues.Missing(child, "Panel manager", name, "panel to detach"))
+            return;
         UIPanelBase p = (UIPanelBase)child.GetComponent(typeof(UIPanelBase));
         if (p == null)
             return;

@@ -13,16 +13,13 @@ public class PanelRadioButton : RadioButton
 
     public static new PanelRadioButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (PanelRadioButton)go.AddComponent(typeof(PanelRadioButton));
     }
 
     public static new PanelRadioButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (PanelRadioButton)go.AddComponent(typeof(PanelRadioButton));
     }
 

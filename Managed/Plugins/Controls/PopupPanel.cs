@@ -39,16 +39,13 @@ namespace VexelKit
 
         public static PopupPanel Create(string name, Vector3 pos)
         {
-            GameObject go = new GameObject(name);
-            go.transform.position = pos;
+            GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
             return (PopupPanel)go.AddComponent(typeof(PopupPanel));
         }
 
         public static PopupPanel Create(string name, Vector3 pos, Quaternion rotation)
         {
-            GameObject go = new GameObject(name);
-            go.transform.position = pos;
-            go.transform.rotation = rotation;
+            GameObject go = KitValues.NewObject(name, pos, rotation);
             return (PopupPanel)go.AddComponent(typeof(PopupPanel));
         }
 

@@ -19,16 +19,13 @@ public class ProgressBar : SpriteControlBase
 
     public static ProgressBar Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ProgressBar)go.AddComponent(typeof(ProgressBar));
     }
 
     public static ProgressBar Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ProgressBar)go.AddComponent(typeof(ProgressBar));
     }
 
@@ -47,9 +44,9 @@ public class ProgressBar : SpriteControlBase
         set
         {
             // Clamping lets NaN through, and the fill would take it.
-            if (float.IsNaN(value))
+            if (!KitValues.Finite(value))
             {
-                Debug.LogError("Progress bar \"" + name + "\": the fraction NaN is refused; it stays " + fraction + ".");
+                KitValues.Refuse("Progress bar", name, "fraction", KitValues.Text(value), "not a finite number");
                 return;
             }
             fraction = Mathf.Clamp01(value);
@@ -89,6 +86,8 @@ public class ProgressBar : SpriteControlBase
 
     int[] LayerLooks(SpriteRoot[] layers, string look)
     {
+        if (layers == null)
+            return new int[0];
         int[] anims = new int[layers.Length];
         for (int i = 0; i < layers.Length; ++i)
         {
@@ -107,6 +106,11 @@ public class ProgressBar : SpriteControlBase
 
     public override void Start()
     {
+        // No layer list is a list of none.
+        if (filledLayers == null)
+            filledLayers = new SpriteRoot[0];
+        if (emptyLayers == null)
+            emptyLayers = new SpriteRoot[0];
         base.Start();
         // Null layers stay out of the groups the control base cuts.
         layerGroups = new SpriteRoot[][] { Present(filledLayers), Present(emptyLayers) };

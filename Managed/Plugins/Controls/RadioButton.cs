@@ -59,6 +59,8 @@ public class ChoiceGroup
 
     public static IGroupedToggle FindChosen(GameObject parent)
     {
+        if (KitValues.Missing(parent, "Choice group", "", "parent of the group"))
+            return null;
         return FindChosen(parent.transform.GetHashCode());
     }
 }
@@ -100,16 +102,13 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
 
     public static RadioButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (RadioButton)go.AddComponent(typeof(RadioButton));
     }
 
     public static RadioButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (RadioButton)go.AddComponent(typeof(RadioButton));
     }
 
@@ -162,11 +161,15 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
 
     public void JoinGroup(GameObject g)
     {
+        if (KitValues.Missing(g, "Radio button", name, "parent of the group to join"))
+            return;
         JoinGroup(g.transform.GetHashCode());
     }
 
     public void JoinGroup(object o)
     {
+        if (KitValues.Missing(o, "Radio button", name, "key of the group to join"))
+            return;
         JoinGroup(o.GetHashCode());
     }
 
@@ -214,7 +217,7 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
         SetState(lookState);
         ApplyStateCaption(lookState);
         UpdateCollider();
-        if (layerStateAnims != null)
+        if (layerStateAnims != null && layerSprites != null)
         {
             for (int i = 0; i < layerSprites.Length && i < layerStateAnims.GetLength(0); ++i)
             {

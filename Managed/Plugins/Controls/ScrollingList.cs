@@ -118,16 +118,13 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     public static ScrollingList Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ScrollingList)go.AddComponent(typeof(ScrollingList));
     }
 
     public static ScrollingList Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ScrollingList)go.AddComponent(typeof(ScrollingList));
     }
 
@@ -237,6 +234,8 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     public void InsertAt(IScrollingListItem item, int position, string text)
     {
+        if (KitValues.Missing(item, "List", name, "item to insert"))
+            return;
         if (!started)
             Start();
         GameObject go = item.gameObject;
@@ -460,6 +459,8 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     public void EntryClicked(IScrollingListItem item)
     {
+        if (KitValues.Missing(item, "List", name, "item clicked"))
+            return;
         if (currentSelection != null && !UIObjects.IsGone(currentSelection))
             currentSelection.Selected = false;
         currentSelection = item;
@@ -568,7 +569,8 @@ public class ScrollingList : MonoBehaviour, IUIObject
         float along = Math.Max(Overhang, 0f) * position;
         if (KitValues.Finite(position) && KitValues.Finite(along))
             return true;
-        Debug.LogError("Scrolling list \"" + name + "\": the scroll position " + position + " is refused; it stays " + scrollFraction + ".");
+        KitValues.Refuse("Scrolling list", name, "scroll position", position.ToString(System.Globalization.CultureInfo.InvariantCulture),
+                         "not a finite number, or what it makes overflows");
         return false;
     }
 

@@ -37,16 +37,13 @@ public class SliderKnob : StateButton
 
     public static new SliderKnob Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (SliderKnob)go.AddComponent(typeof(SliderKnob));
     }
 
     public static new SliderKnob Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (SliderKnob)go.AddComponent(typeof(SliderKnob));
     }
 
@@ -57,8 +54,25 @@ public class SliderKnob : StateButton
     }
 
     public void SetSlider(Slider s) { slider = s; }
-    public void SetTravel(float t) { travel = t; }
-    public void SetColliderScale(float x, float y) { colliderScale = new Vector2(x, y); }
+    public void SetTravel(float t)
+    {
+        if (!KitValues.Finite(t))
+        {
+            KitValues.Refuse("Slider knob", name, "travel", KitValues.Text(t));
+            return;
+        }
+        travel = t;
+    }
+
+    public void SetColliderScale(float x, float y)
+    {
+        if (!KitValues.Finite(x) || !KitValues.Finite(y))
+        {
+            KitValues.Refuse("Slider knob", name, "collider scale", KitValues.Text(x, y));
+            return;
+        }
+        colliderScale = new Vector2(x, y);
+    }
 
     // A knob without travel sits at 0 (the quotient would not be a number).
     public float GetValue()
@@ -70,7 +84,7 @@ public class SliderKnob : StateButton
 
     public void SetValue(float v)
     {
-        Own.localPosition = startPosition + Vector3.right * (travel * v);
+        KitValues.Place(Own, startPosition + Vector3.right * (travel * v), true, "Slider knob", name, "position for the value " + KitValues.Text(v));
     }
 
     // The slider sets the knob up at once; the engine's own start then
@@ -120,7 +134,8 @@ public class SliderKnob : StateButton
                 else if (x > end)
                     x = end;
                 newPosition.x = (float)x;
-                own.localPosition = newPosition;
+                if (!KitValues.Place(own, newPosition, true, "Slider knob", name, "dragged position"))
+                    return;
                 double anchor = lastDragPoint.x;
                 double low = (float)(start - halfWidth), high = (float)(start + halfWidth + range);
                 if (anchor < low)
@@ -315,16 +330,13 @@ public class Slider : SpriteControlBase
 
     public static Slider Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (Slider)go.AddComponent(typeof(Slider));
     }
 
     public static Slider Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (Slider)go.AddComponent(typeof(Slider));
     }
 
@@ -345,9 +357,9 @@ public class Slider : SpriteControlBase
         set
         {
             // Clamping lets NaN through, and the knob would be placed by it.
-            if (float.IsNaN(value))
+            if (!KitValues.Finite(value))
             {
-                Debug.LogError("Slider \"" + name + "\": the value NaN is refused; it stays " + this.value + ".");
+                KitValues.Refuse("Slider", name, "value", KitValues.Text(value), "not a finite number");
                 return;
             }
             this.value = Mathf.Clamp01(value);
@@ -408,6 +420,8 @@ public class Slider : SpriteControlBase
 
     int[] LayerLooks(SpriteRoot[] layers, string look)
     {
+        if (layers == null)
+            return new int[0];
         int[] anims = new int[layers.Length];
         for (int i = 0; i < layers.Length; ++i)
         {
@@ -426,6 +440,13 @@ public class Slider : SpriteControlBase
 
     public override void Start()
     {
+        // No layer list is a list of none.
+        if (filledLayers == null)
+            filledLayers = new SpriteRoot[0];
+        if (emptyLayers == null)
+            emptyLayers = new SpriteRoot[0];
+        if (knobLayers == null)
+            knobLayers = new SpriteRoot[0];
         base.Start();
         layerGroups = new SpriteRoot[][] { Present(filledLayers), Present(emptyLayers) };
         if (Application.isPlaying)

@@ -302,7 +302,8 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     {
         GameObject go = new GameObject(name + suffix);
         go.transform.parent = transform;
-        go.transform.localPosition = local;
+        go.transform.localPosition = Vector3.zero;
+        KitValues.Place(go.transform, local, true, "Control", name, "place of its part \"" + suffix.Trim() + "\"");
         go.transform.localRotation = Quaternion.identity;
         go.transform.localScale = Vector3.one;
         go.layer = gameObject.layer;
@@ -615,6 +616,8 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     public virtual void CopyFrom(SpriteRoot s, int parts)
     {
+        if (KitValues.Missing(s, "Control", name, "sprite to copy"))
+            return;
         bool playing = Application.isPlaying;
         if ((parts & COPY_PART.SPRITE) != 0)
         {

@@ -53,16 +53,13 @@ public class StateButton : SpriteControlBase
 
     public static StateButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (StateButton)go.AddComponent(typeof(StateButton));
     }
 
     public static StateButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (StateButton)go.AddComponent(typeof(StateButton));
     }
 
@@ -169,6 +166,12 @@ public class StateButton : SpriteControlBase
 
     public virtual void SetControlState(ControlState s)
     {
+        // A state outside the four has no look, layers or caption.
+        if ((int)s < (int)ControlState.Normal || (int)s > (int)ControlState.Disabled)
+        {
+            KitValues.Refuse("State button", name, "state", ((int)s).ToString(), "not one of its four states");
+            return;
+        }
         if (s == controlState)
             return;
         ControlState previous = controlState;
@@ -180,7 +183,7 @@ public class StateButton : SpriteControlBase
         inputEnabled = s != ControlState.Disabled;
         UpdateCollider();
         // Before Start there is no layer table: the layers follow at Start.
-        if (layerStateAnims != null)
+        if (layerStateAnims != null && layerSprites != null)
         {
             int rows = layerStateAnims.GetLength(0);
             for (int i = 0; i < rows && i < layerSprites.Length; ++i)

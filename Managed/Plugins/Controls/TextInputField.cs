@@ -47,16 +47,13 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public static TextInputField Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (TextInputField)go.AddComponent(typeof(TextInputField));
     }
 
     public static TextInputField Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (TextInputField)go.AddComponent(typeof(TextInputField));
     }
 
@@ -130,6 +127,11 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public void SetTextInset(Vector2 inset)
     {
+        if (!KitValues.Finite(inset))
+        {
+            KitValues.Refuse("Text input field", name, "text inset", KitValues.Text(inset.x, inset.y));
+            return;
+        }
         textInset = inset;
         Vector3 c = GetCenterPoint();
         boxTopLeft = new Vector2(c.x + inset.x - width * 0.5f, c.y - inset.y + height * 0.5f);

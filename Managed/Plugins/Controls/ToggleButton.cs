@@ -29,16 +29,13 @@ public class ToggleButton : SpriteControlBase
 
     public static ToggleButton Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (ToggleButton)go.AddComponent(typeof(ToggleButton));
     }
 
     public static ToggleButton Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (ToggleButton)go.AddComponent(typeof(ToggleButton));
     }
 
@@ -151,7 +148,7 @@ public class ToggleButton : SpriteControlBase
         SetState(toggleState);
         ApplyStateCaption(toggleState);
         UpdateCollider();
-        if (layerStateAnims != null)
+        if (layerStateAnims != null && layerSprites != null)
         {
             for (int i = 0; i < layerSprites.Length && i < layerStateAnims.GetLength(0); ++i)
             {
@@ -339,6 +336,12 @@ public class ToggleButton : SpriteControlBase
 
     public override int EditorDrawBeforeStates(int selectedState, bool inInspector)
     {
+        // Drawn only inside a GUI pass (layout calls need one).
+        if (Event.current == null)
+        {
+            Debug.LogError("Toggle button \"" + name + "\": its editor controls are drawn only inside a GUI pass; nothing is drawn.");
+            return selectedState;
+        }
         GUILayout.BeginHorizontal(GUILayout.MaxWidth(50f));
         if (GUILayout.Button(new GUIContent("+", "Add a state before the disabled one")))
             AddState();
@@ -353,6 +356,12 @@ public class ToggleButton : SpriteControlBase
 
     public override int EditorDrawAfterStates(int selectedState)
     {
+        // Drawn only inside a GUI pass (layout calls need one).
+        if (Event.current == null)
+        {
+            Debug.LogError("Toggle button \"" + name + "\": its editor controls are drawn only inside a GUI pass; nothing is drawn.");
+            return selectedState;
+        }
         GUILayout.BeginHorizontal(GUILayout.MaxWidth(50f));
         GUILayout.Space(20f);
         GUILayout.Label("State name:");

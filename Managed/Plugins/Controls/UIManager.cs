@@ -227,6 +227,14 @@ public class UIManager : MonoBehaviour, ITextUIManager
     {
         if (pollRoutine == null)
             return;
+        // The camera entries are an option a script may set directly: a
+        // table made for other entries is made again before it is read.
+        if (cameraEntries == null || pointerTable == null || pointerTable.GetLength(0) != cameraEntries.Length)
+            BuildPointerTable();
+        // Without a camera entry (the last one removed) nothing is aimed;
+        // the table made again may have found no valid input source.
+        if (pollRoutine == null || pointerTable == null || pointerTable.GetLength(0) == 0)
+            return;
         pollRoutine();
         if (!UIObjects.IsGone(keyFocus))
             PollOnScreenKeyboard();
@@ -318,6 +326,11 @@ public class UIManager : MonoBehaviour, ITextUIManager
     {
         if (pointerCapacity == 0)
             return; // before Awake: Start builds it
+        if (cameraEntries == null)
+            cameraEntries = new UICameraSettings[0];
+        for (int i = 0; i < cameraEntries.Length; ++i)
+            if (cameraEntries[i] == null)
+                cameraEntries[i] = new UICameraSettings();
         int cameras = cameraEntries.Length;
         pointerTable = new POINTER_INFO[cameras, pointerCapacity];
         raySourceTransform = raySourceCamera != null ? raySourceCamera.transform : null;
@@ -396,6 +409,9 @@ public class UIManager : MonoBehaviour, ITextUIManager
     // takes the main camera.
     Camera CameraOf(int c)
     {
+        // No entry (the last one removed, or one left empty) aims nowhere.
+        if (cameraEntries == null || (uint)c >= (uint)cameraEntries.Length || cameraEntries[c] == null)
+            return null;
         Camera camera = cameraEntries[c].camera;
         if (camera == null && c == 0)
         {
@@ -858,6 +874,8 @@ public class UIManager : MonoBehaviour, ITextUIManager
 
     public void LogNonUIHit(GameObject go)
     {
+        if (!go)
+            return;
         Debug.LogWarning("The pointer is over \"" + go.name + "\", which has no control (UIManager).");
     }
     // ---- keyboard focus ----

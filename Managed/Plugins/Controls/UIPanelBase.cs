@@ -265,12 +265,17 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChildAndParent(GameObject child)
     {
+        if (KitValues.Missing(child, "Panel", name, "object to attach"))
+            return;
         AttachChild(child);
         child.transform.parent = transform;
     }
 
     public static int ComparePanels(UIPanelBase a, UIPanelBase b)
     {
+        // No panel sorts first.
+        if (a == null || b == null)
+            return a == null ? (b == null ? 0 : -1) : 1;
         return a.index - b.index;
     }
 
@@ -278,6 +283,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChild(GameObject g)
     {
+        if (KitValues.Missing(g, "Panel", name, "object to attach"))
+            return;
         IUIObject o = UIObjects.ControlOf(g);
         if (o != null)
         {
@@ -299,6 +306,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void DetachChild(GameObject g)
     {
+        if (KitValues.Missing(g, "Panel", name, "object to detach"))
+            return;
         IUIObject o = UIObjects.ControlOf(g);
         if (o != null)
         {
@@ -318,6 +327,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AddTransitionSubject(GameObject g)
     {
+        if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
+            return;
         int id = g.GetInstanceID();
         if (transitionSubjects.ContainsKey(id))
             return;
@@ -327,6 +338,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void RemoveTransitionSubject(GameObject g)
     {
+        if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
+            return;
         int id = g.GetInstanceID();
         if (!transitionSubjects.ContainsKey(id))
             return;
@@ -415,16 +428,13 @@ public class BasicPanel : UIPanelBase
 
     public static BasicPanel Create(string name, Vector3 pos)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
+        GameObject go = KitValues.NewObject(name, pos, Quaternion.identity);
         return (BasicPanel)go.AddComponent(typeof(BasicPanel));
     }
 
     public static BasicPanel Create(string name, Vector3 pos, Quaternion rotation)
     {
-        GameObject go = new GameObject(name);
-        go.transform.position = pos;
-        go.transform.rotation = rotation;
+        GameObject go = KitValues.NewObject(name, pos, rotation);
         return (BasicPanel)go.AddComponent(typeof(BasicPanel));
     }
 }

@@ -117,6 +117,8 @@ public class AnimationDriver : MonoBehaviour
 
     public static void RegisterAnimation(LumoAnimation anim)
     {
+        if (KitValues.Missing(anim, "Animation driver", "", "animation to take back"))
+            return;
         anim.ClearDelegates();
         // Pooled twice it would be handed out twice.
         if (anim.pooled)
@@ -130,6 +132,8 @@ public class AnimationDriver : MonoBehaviour
 
     public static void Play(LumoAnimation anim)
     {
+        if (KitValues.Missing(anim, "Animation driver", "", "animation to play"))
+            return;
         // A finished animation went back to the pool: playing it again would
         // list it as running while the pool still holds it (the two lists
         // share its links), and the pool would hand it to someone else.
@@ -378,6 +382,8 @@ public class AnimationDriver : MonoBehaviour
 
     public static void StartTransition(LumoTransition transition)
     {
+        if (KitValues.Missing(transition, "Animation driver", "", "transition to start"))
+            return;
         transition.StartAnimations();
     }
 }

@@ -253,7 +253,7 @@ public class BitmapFontDef
             if (value == null)
                 return fallback;
             float result;
-            if (!float.TryParse(value, NumberStyles.Float, CultureInfo.InvariantCulture, out result) || float.IsNaN(result) || float.IsInfinity(result))
+            if (!float.TryParse(value, NumberStyles.Float, CultureInfo.InvariantCulture, out result) || !KitValues.Finite(result))
             {
                 if (ok)
                     font.Error(line, "the key \"" + key + "\" has no number: " + value);
@@ -838,6 +838,12 @@ public static class BitmapFontCache
 
     public static void AddFont(BitmapFontDef font)
     {
+        // A missing font would stand in the list for every text's look-up.
+        if (font == null)
+        {
+            Debug.LogError("The font cache was given no font; nothing is added.");
+            return;
+        }
         BitmapFontDef[] grown = new BitmapFontDef[fonts.Length + 1];
         fonts.CopyTo(grown, 0);
         grown[fonts.Length] = font;

@@ -17,6 +17,9 @@ public class CellGridAnimation : SpriteRuntimeAnimation
 
     public CellGridAnimation(CellGridAnimation source) : base(source)
     {
+        // The base said so already.
+        if (source == null)
+            return;
         gridOrigin = source.gridOrigin;
         cellSize = source.cellSize;
         columns = source.columns;
@@ -63,6 +66,8 @@ public class CellGridSequence
 
     public CellGridSequence(CellGridSequence source)
     {
+        if (KitValues.Missing(source, "Cell grid sequence", "", "sequence to copy"))
+            return;
         seqName = source.seqName;
         extraLoops = source.extraLoops;
         pingPong = source.pingPong;
@@ -72,9 +77,13 @@ public class CellGridSequence
         direction = source.direction;
         loopsDone = source.loopsDone;
         totalSeconds = source.totalSeconds;
-        parts = new CellGridAnimation[source.parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            parts[i] = source.parts[i].Clone();
+        // Missing parts (a script may have left holes) are left out.
+        System.Collections.Generic.List<CellGridAnimation> copies = new System.Collections.Generic.List<CellGridAnimation>();
+        if (source.parts != null)
+            foreach (CellGridAnimation part in source.parts)
+                if (part != null)
+                    copies.Add(part.Clone());
+        parts = copies.ToArray();
         UpdateTotalSeconds();
     }
 
@@ -93,6 +102,10 @@ public class CellGridSequence
 
     public void AddPart(CellGridAnimation part)
     {
+        if (KitValues.Missing(part, "Cell grid sequence", seqName ?? "", "part to add"))
+            return;
+        if (parts == null)
+            parts = new CellGridAnimation[0];
         CellGridAnimation[] grown = new CellGridAnimation[parts.Length + 1];
         parts.CopyTo(grown, 0);
         grown[parts.Length] = part;
@@ -241,8 +254,10 @@ public class CellGridSequence
             return;
         }
         float sum = 0f;
-        for (int i = 0; i < parts.Length; ++i)
-            sum += parts[i].GetTotalSeconds();
+        if (parts != null)
+            for (int i = 0; i < parts.Length; ++i)
+                if (parts[i] != null)
+                    sum += parts[i].GetTotalSeconds();
         if (pingPong)
             sum *= 2f;
         totalSeconds = sum + extraLoops * sum;

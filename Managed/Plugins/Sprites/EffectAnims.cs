@@ -44,9 +44,21 @@ public abstract class TransformEffectAnim : LumoAnimation
 
     protected void Setup(GameObject sub, Vector3 mag, float dur, float del, AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         subject = sub;
         subjectTransform = sub.transform;
         start = Read();
+        // A magnitude that is not finite, or that overflows added to where
+        // the subject stands, would put it at infinity or NaN: refused as
+        // the interpolating animations refuse theirs.
+        if (!KitValues.Finite(mag) || !KitValues.Finite(start + mag) || !KitValues.Finite(start - mag))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + " of \"" + sub.name + "\": the magnitude " + KitValues.Text(mag) +
+                           " is refused (not finite, or the way it shakes overflows a float); nothing moves.");
+            AnimationDriver.RegisterAnimation(this);
+            return;
+        }
         Write(start);
         magnitude = Randomised(mag);
         Configure(VALUE_MODE.By, interpolator, dur, del, startDel, completedDel);
@@ -60,7 +72,7 @@ public abstract class TransformEffectAnim : LumoAnimation
         subjectTransform = target.transform;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         Setup(target, settings.vector1, settings.duration, settings.delay, null, TransitionHandler(settings));
@@ -110,21 +122,27 @@ public abstract class TransformEffectAnim : LumoAnimation
 public abstract class PositionEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localPosition; }
-    protected override void Write(Vector3 value) { subjectTransform.localPosition = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalPosition, value, "Kit animation", null, "position"); }
 }
 
 public abstract class ScaleEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localScale; }
-    protected override void Write(Vector3 value) { subjectTransform.localScale = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalScale, value, "Kit animation", null, "scale"); }
 }
 
 // The rest value and the end are written as angles, each step as a rotation.
 public abstract class RotationEffectAnim : TransformEffectAnim
 {
     protected override Vector3 Read() { return subjectTransform.localEulerAngles; }
-    protected override void Write(Vector3 value) { subjectTransform.localEulerAngles = value; }
-    protected override void Apply(Vector3 value) { subjectTransform.localRotation = Quaternion.Euler(value); }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalEulerAngles, value, "Kit animation", null, "rotation"); }
+    protected override void Apply(Vector3 value)
+    {
+        if (KitValues.Finite(value))
+            subjectTransform.localRotation = Quaternion.Euler(value);
+        else
+            KitValues.Refuse("Kit animation", subjectTransform ? subjectTransform.name : "", "rotation", KitValues.Text(value));
+    }
 }
 
 public class PositionPunchAnim : PositionEffectAnim
@@ -139,7 +157,7 @@ public class PositionPunchAnim : PositionEffectAnim
     public static PositionPunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         PositionPunchAnim anim = (PositionPunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionPunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -157,7 +175,7 @@ public class ScalePunchAnim : ScaleEffectAnim
     public static ScalePunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         ScalePunchAnim anim = (ScalePunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.ScalePunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -175,7 +193,7 @@ public class RotationPunchAnim : RotationEffectAnim
     public static RotationPunchAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         RotationPunchAnim anim = (RotationPunchAnim)AnimationDriver.GetAnimation(ANIM_TYPE.RotationPunch);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -199,7 +217,7 @@ public class PositionShakeAnim : PositionEffectAnim
     public static PositionShakeAnim Do(GameObject sub, Vector3 mag, float dur, float delay, AnimCallback startDel, AnimCallback del)
     {
         PositionShakeAnim anim = (PositionShakeAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionShake);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
     }
@@ -224,7 +242,7 @@ public class PositionWobbleAnim : PositionEffectAnim
         return Vector3.Scale(w, magnitude) * (1f - progress);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.vector2);
@@ -236,7 +254,7 @@ public class PositionWobbleAnim : PositionEffectAnim
                                         AnimCallback del)
     {
         PositionWobbleAnim anim = (PositionWobbleAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionWobble);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -259,7 +277,7 @@ public class RotationWobbleAnim : RotationEffectAnim
         return Vector3.Scale(w, magnitude) * (1f - progress);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.vector2);
@@ -271,7 +289,7 @@ public class RotationWobbleAnim : RotationEffectAnim
                                         AnimCallback del)
     {
         RotationWobbleAnim anim = (RotationWobbleAnim)AnimationDriver.GetAnimation(ANIM_TYPE.RotationWobble);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -296,7 +314,7 @@ public class PositionSwayAnim : PositionEffectAnim
         return Vector3.Scale(Wave(new Vector3(oscillations, oscillations, oscillations)), magnitude);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = Randomised(settings.value1);
@@ -308,7 +326,7 @@ public class PositionSwayAnim : PositionEffectAnim
                                       AnimCallback del)
     {
         PositionSwayAnim anim = (PositionSwayAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PositionSway);
-        anim.subjectTransform = sub.transform;
+        anim.subjectTransform = sub ? sub.transform : null;
         anim.oscillations = Randomised(oscillations);
         anim.Setup(sub, mag, dur, delay, startDel, del);
         return anim;
@@ -333,7 +351,7 @@ public class RotationSwayAnim : RotationEffectAnim
         return Vector3.Scale(Wave(new Vector3(oscillations, oscillations, oscillations)), magnitude);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         TakeSettings(target, settings);
         oscillations = settings.value1;
@@ -344,6 +362,15 @@ public class RotationSwayAnim : RotationEffectAnim
 
     void SetupRaw(GameObject sub, float dur, float del, AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
+        if (!KitValues.Finite(magnitude) || !KitValues.Finite(oscillations))
+        {
+            Debug.LogError("Kit animation " + GetType().Name + " of \"" + sub.name + "\": the magnitude " + KitValues.Text(magnitude) + " or "
+                           + KitValues.Text(oscillations) + " oscillations are refused (not finite); nothing moves.");
+            AnimationDriver.RegisterAnimation(this);
+            return;
+        }
         subject = sub;
         subjectTransform = sub.transform;
         start = Read();
@@ -399,13 +426,18 @@ public class ClipAnim : LumoAnimation
     public static ClipAnim Do(GameObject sub, string clip, float weight, float fade, float delay, AnimCallback startDel, AnimCallback del)
     {
         ClipAnim anim = (ClipAnim)AnimationDriver.GetAnimation(ANIM_TYPE.PlayClip);
+        if (!sub)
+        {
+            anim.Admit(sub);
+            return anim;
+        }
         if (sub.animation == null)
             return anim;
         anim.Setup(sub, clip, weight, fade, delay, startDel, del);
         return anim;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         if (target.animation == null)
             return false;

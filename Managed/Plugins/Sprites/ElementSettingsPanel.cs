@@ -49,6 +49,8 @@ public partial class TransitionElementSettings
 
     public virtual void DrawGUI(ANIM_TYPE kind, GameObject go, IGUIHelper gui, bool compact)
     {
+        if (KitValues.Missing(gui, "Transition element", clipName ?? "", "editor helper to draw with"))
+            return;
         bool wasChanged = GUI.changed;
         GUI.changed = false;
 

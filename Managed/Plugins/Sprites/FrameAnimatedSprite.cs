@@ -41,7 +41,8 @@ public abstract class FrameAnimatedSprite : SpriteBase
         lastAnimIndex = anim.listIndex;
         anim.Rewind();
         anim.JumpToFrame(frame - 1);
-        secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
+        // A rate of exactly 0 shows one frame and is not stepped.
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((anim.FrameCount > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -105,9 +106,9 @@ public abstract class FrameAnimatedSprite : SpriteBase
         anim.RewindToEnd();
         if (frame >= 0)
             anim.JumpToFrame(frame + 1);
-        if (anim.frameRate < 0.0001f)
-            anim.frameRate = 0.0001f;
-        secondsPerFrame = 1f / anim.frameRate;
+        if (anim.frameRate == 0f)
+            anim.frameRate = KitValues.LowestFrameRate;
+        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (anim.FrameCount > 1)
         {
@@ -400,6 +401,11 @@ public abstract class FrameAnimatedSprite : SpriteBase
     // matching order, for the atlas builder.
     public virtual void GatherSourceTextures(Func<string, string> guidToPath, Func<string, Type, object> load, Func<string, string> pathToGuid)
     {
+        if (guidToPath == null || load == null || pathToGuid == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\": gathering the source textures needs its three look-ups; nothing is gathered.");
+            return;
+        }
         List<Texture2D> textures = new List<Texture2D>();
         List<SpriteFrameData> frames = new List<SpriteFrameData>();
         GatherClipTextures(guidToPath, load, pathToGuid, textures, frames);
@@ -499,16 +505,13 @@ public class StaticFrameSprite : FrameAnimatedSprite
 
     public static StaticFrameSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (StaticFrameSprite)go.AddComponent(typeof(StaticFrameSprite));
     }
 
     public static StaticFrameSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        StaticFrameSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (StaticFrameSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(StaticFrameSprite));
     }
 
     public void AddAnimation(SpriteRuntimeAnimation anim)
@@ -582,6 +585,11 @@ public class StaticFrameSprite : FrameAnimatedSprite
 
     public override void GatherSourceTextures(Func<string, string> guidToPath, Func<string, Type, object> load, Func<string, string> pathToGuid)
     {
+        if (guidToPath == null || load == null || pathToGuid == null)
+        {
+            Debug.LogError("Sprite \"" + name + "\": gathering the source textures needs its three look-ups; nothing is gathered.");
+            return;
+        }
         List<Texture2D> textures = new List<Texture2D>();
         List<SpriteFrameData> frames = new List<SpriteFrameData>();
         GatherClipTextures(guidToPath, load, pathToGuid, textures, frames);

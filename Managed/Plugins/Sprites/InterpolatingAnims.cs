@@ -32,6 +32,8 @@ public abstract class Vector3ValueAnim : LumoAnimation
     protected void Setup(GameObject sub, VALUE_MODE valueMode, Vector3 begin, Vector3 dest, EaseFunction curve, float dur, float del,
                          AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         subjectTransform = sub.transform;
         SetupOn(sub, valueMode, begin, dest, curve, dur, del, startDel, completedDel);
     }
@@ -55,7 +57,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
             AnimationDriver.RegisterAnimation(this);
             return;
         }
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         // Before Play: the first pass of the program runs inside Play and
         // may already finish a zero-length animation at its end value.
@@ -75,7 +77,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
         return true;
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         return StartFrom(target, settings);
     }
@@ -130,7 +132,7 @@ public abstract class Vector3ValueAnim : LumoAnimation
     float Eased(float b, float c)
     {
         float v = interpolator(timeElapsed, b, c, interval);
-        if (v - v == 0f)
+        if (KitValues.Finite(v))
             return v;
         double r = b + (double)c * interpolator(timeElapsed, 0f, 1f, interval);
         if (double.IsNaN(r))
@@ -160,7 +162,7 @@ public class PositionAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localPosition; }
-    protected override void Write(Vector3 value) { subjectTransform.localPosition = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalPosition, value, "Kit animation", null, "position"); }
 
     public static PositionAnim Do(GameObject sub, VALUE_MODE mode, Vector3 begin, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
@@ -173,7 +175,7 @@ public class PositionAnim : Vector3ValueAnim
     public static PositionAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localPosition, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localPosition : Vector3.zero, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -185,7 +187,7 @@ public class ScaleAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localScale; }
-    protected override void Write(Vector3 value) { subjectTransform.localScale = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalScale, value, "Kit animation", null, "scale"); }
 
     // By scales: the destination is a factor per axis.
     protected override Vector3 ChangeBy(Vector3 begin, Vector3 factor)
@@ -204,7 +206,7 @@ public class ScaleAnim : Vector3ValueAnim
     public static ScaleAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localScale, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localScale : Vector3.one, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -218,7 +220,7 @@ public class RotationAnim : Vector3ValueAnim
     }
 
     protected override Vector3 Read() { return subjectTransform.localEulerAngles; }
-    protected override void Write(Vector3 value) { subjectTransform.localEulerAngles = value; }
+    protected override void Write(Vector3 value) { KitValues.PoseStep(subjectTransform, KitValues.PoseChannel.LocalEulerAngles, value, "Kit animation", null, "rotation"); }
 
     public static RotationAnim Do(GameObject sub, VALUE_MODE mode, Vector3 begin, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
@@ -231,7 +233,7 @@ public class RotationAnim : Vector3ValueAnim
     public static RotationAnim Do(GameObject sub, VALUE_MODE mode, Vector3 dest, EaseFunction interp, float dur, float delay,
                                   AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.transform.localEulerAngles, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.transform.localEulerAngles : Vector3.zero, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -257,7 +259,12 @@ public abstract class ColorValueAnim : LumoAnimation
         start = begin;
         change = valueMode == VALUE_MODE.By ? dest : dest - begin;
         end = start + change;
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        {
+            Refused(begin.ToString(), dest.ToString(), valueMode);
+            return;
+        }
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(GetSubject(), type, valueMode == VALUE_MODE.By);
         if (valueMode == VALUE_MODE.FromTo && del == 0f)
@@ -350,10 +357,10 @@ public class SpriteColorAnim : ColorValueAnim
     public static SpriteColorAnim Do(SpriteRoot sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                      AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         sprite = (SpriteRoot)target.GetComponent(typeof(SpriteRoot));
         if (sprite == null)
@@ -395,10 +402,10 @@ public class MaterialColorAnim : ColorValueAnim
     public static MaterialColorAnim Do(Material sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                        AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         Renderer renderer = target.renderer;
         if (renderer == null)
@@ -442,10 +449,10 @@ public class TextColorAnim : ColorValueAnim
     public static TextColorAnim Do(SpriteText sub, VALUE_MODE mode, Color dest, EaseFunction interp, float dur, float delay,
                                    AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.color, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.color : new Color(1f, 1f, 1f, 1f), dest, interp, dur, delay, startDel, del);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         text = (SpriteText)target.GetComponent(typeof(SpriteText));
         if (text == null)
@@ -479,11 +486,18 @@ public abstract class AudioValueAnim : LumoAnimation
     protected void Setup(AudioSource sub, VALUE_MODE valueMode, float begin, float dest, EaseFunction curve, float dur, float del,
                          AnimCallback startDel, AnimCallback completedDel)
     {
+        if (!Admit(sub))
+            return;
         source = sub;
         start = begin;
         change = valueMode == VALUE_MODE.By ? dest : dest - begin;
         end = start + change;
-        Configure(valueMode, curve, dur, del, startDel, completedDel);
+        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        {
+            Refused(KitValues.Text(begin), KitValues.Text(dest), valueMode);
+            return;
+        }
+        Configure(valueMode, CurveOrLinear(curve), dur, del, startDel, completedDel);
         Begin();
         AnimationDriver.StopAnimationOf(source, type, valueMode == VALUE_MODE.By);
         if (valueMode == VALUE_MODE.FromTo && del == 0f)
@@ -491,7 +505,7 @@ public abstract class AudioValueAnim : LumoAnimation
         AnimationDriver.Play(this);
     }
 
-    public override bool Start(GameObject target, TransitionElementSettings settings)
+    protected override bool StartOn(GameObject target, TransitionElementSettings settings)
     {
         source = target.audio;
         if (source == null)
@@ -560,7 +574,7 @@ public class VolumeAnim : AudioValueAnim
     public static VolumeAnim Do(AudioSource sub, VALUE_MODE mode, float dest, EaseFunction interp, float dur, float delay,
                                 AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.volume, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.volume : 0f, dest, interp, dur, delay, startDel, del);
     }
 }
 
@@ -585,6 +599,6 @@ public class PitchAnim : AudioValueAnim
     public static PitchAnim Do(AudioSource sub, VALUE_MODE mode, float dest, EaseFunction interp, float dur, float delay,
                                AnimCallback startDel, AnimCallback del)
     {
-        return Do(sub, mode, sub.pitch, dest, interp, dur, delay, startDel, del);
+        return Do(sub, mode, sub ? sub.pitch : 1f, dest, interp, dur, delay, startDel, del);
     }
 }

@@ -124,8 +124,21 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
     protected abstract bool DoAnim();
 
     // Configures the animation from a transition element and plays it;
-    // false when the target lacks what the kind animates.
-    public abstract bool Start(GameObject target, TransitionElementSettings settings);
+    // false when the target lacks what the kind animates. A missing (or
+    // destroyed) object or settings is one error and nothing starts.
+    public virtual bool Start(GameObject target, TransitionElementSettings settings)
+    {
+        if (KitValues.Missing(target, "Kit animation", type.ToString(), "object to animate") ||
+            KitValues.Missing(settings, "Kit animation", type.ToString(), "transition element's settings"))
+            return false;
+        return StartOn(target, settings);
+    }
+
+    // What the kind does once its object and settings are known to be there.
+    protected virtual bool StartOn(GameObject target, TransitionElementSettings settings)
+    {
+        return false;
+    }
 
     protected void Begin()
     {
@@ -218,7 +231,40 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
         startDelegate = null;
     }
 
+    // The longest delay an animation waits, in seconds (a day).
+    public const float LongestDelay = 86400f;
+
+    // Whether the subject exists: an animation of a destroyed (or no)
+    // subject is one error, and the animation goes back to its pool.
+    protected bool Admit(Object sub)
+    {
+        if (sub)
+            return true;
+        Debug.LogError("Kit animation " + GetType().Name + ": its subject is missing or was destroyed; nothing is animated.");
+        AnimationDriver.RegisterAnimation(this);
+        return false;
+    }
+
+    // Values that are not finite, or whose way between overflows, would
+    // write NaN or infinity into the subject: refused, back to the pool.
+    protected void Refused(string begin, string dest, VALUE_MODE valueMode)
+    {
+        Debug.LogError("Kit animation " + GetType().Name + ": from " + begin + " to " + dest + " (" + valueMode +
+                       ") is refused (not finite, or the way between overflows a float); nothing changes.");
+        AnimationDriver.RegisterAnimation(this);
+    }
+
     // The common tail of a kind's configuration: timing, curve, callbacks.
+    // An interpolating animation eases by its curve at every step: none
+    // given is one error and the straight line is used.
+    protected EaseFunction CurveOrLinear(EaseFunction curve)
+    {
+        if (curve != null)
+            return curve;
+        KitValues.Bounded("Kit animation", GetType().Name, "easing curve", "(none)", "the linear curve");
+        return EaseCurves.Linear;
+    }
+
     protected void Configure(VALUE_MODE mode, EaseFunction curve, float duration, float delay, AnimCallback startDel,
                              AnimCallback completedDel)
     {
@@ -227,11 +273,20 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
         // A negative duration repeats for ever by design; NaN or an infinite
         // one would never reach its end (NaN puts the subject at NaN): such
         // an animation ends at once at its end value instead.
-        if (float.IsNaN(duration) || float.IsInfinity(duration))
+        if (!KitValues.Finite(duration))
         {
-            Debug.LogError("Kit animation " + GetType().Name + ": the duration " + duration.ToString(System.Globalization.CultureInfo.InvariantCulture)
-                           + " is not a finite number; it is taken as 0 and the animation ends at its end value.");
+            KitValues.Bounded("Kit animation", GetType().Name, "duration", KitValues.Text(duration), "0 (the animation ends at its end value)");
             duration = 0f;
+        }
+        // A delay that never runs out would keep the animation waiting for
+        // ever, unseen: NaN is no delay, anything past a day is a day, each
+        // with one error (as the tween engine bounds its own).
+        if (!(delay <= LongestDelay))
+        {
+            // NaN is no delay; anything longer than a day is a day.
+            float bounded = delay > 0f ? LongestDelay : 0f;
+            KitValues.Bounded("Kit animation", GetType().Name, "delay", KitValues.Text(delay), KitValues.Text(bounded) + " seconds");
+            delay = bounded;
         }
         this.duration = duration;
         this.delay = delay;

@@ -250,6 +250,8 @@ public class LumoTransition
 
     public void OnAnimationCompleted(LumoAnimation anim)
     {
+        if (anim == null)
+            return;
         TransitionNode node = anim.Data as TransitionNode;
         if (node == null || runningNodes == null)
             return;
@@ -426,6 +428,8 @@ public class LumoTransition
 
     public void CopyFrom(LumoTransition source)
     {
+        if (KitValues.Missing(source, "Transition", name, "transition to copy"))
+            return;
         dirty = false;
         if (source.elementTypes == null)
             return;
@@ -478,6 +482,8 @@ public partial class TransitionElementSettings
 
     public void CopyFrom(TransitionElementSettings source)
     {
+        if (KitValues.Missing(source, "Transition element", clipName ?? "", "settings to copy"))
+            return;
         clipName = source.clipName;
         mode = source.mode;
         delay = source.delay;

@@ -10,16 +10,13 @@ public class PixelRectSprite : SpriteRoot
 
     public static PixelRectSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (PixelRectSprite)go.AddComponent(typeof(PixelRectSprite));
     }
 
     public static PixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        PixelRectSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (PixelRectSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(PixelRectSprite));
     }
 
     // Set up here, not only in Start: the engine wakes a component that the
@@ -58,6 +55,11 @@ public class PixelRectSprite : SpriteRoot
 
     public void SetPixelCorner(Vector2 corner)
     {
+        if (!KitValues.Finite(corner))
+        {
+            KitValues.Refuse("Sprite", name, "texel corner", KitValues.Text(corner.x, corner.y));
+            return;
+        }
         pixelCorner = corner;
         Vector2 c = PixelPointToUV(corner);
         Vector2 extent = PixelSizeToUV(pixelSize);
@@ -74,6 +76,11 @@ public class PixelRectSprite : SpriteRoot
 
     public void SetPixelSize(Vector2 size)
     {
+        if (!KitValues.Finite(size))
+        {
+            KitValues.Refuse("Sprite", name, "texel size", KitValues.Text(size.x, size.y));
+            return;
+        }
         pixelSize = size;
         Vector2 extent = PixelSizeToUV(size);
         drawnUVs.width = extent.x;
@@ -153,16 +160,13 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public static AnimatedPixelRectSprite Create(string objectName, Vector3 position)
     {
-        GameObject go = new GameObject(objectName);
-        go.transform.position = position;
+        GameObject go = KitValues.NewObject(objectName, position, Quaternion.identity);
         return (AnimatedPixelRectSprite)go.AddComponent(typeof(AnimatedPixelRectSprite));
     }
 
     public static AnimatedPixelRectSprite Create(string objectName, Vector3 position, Quaternion rotation)
     {
-        AnimatedPixelRectSprite s = Create(objectName, position);
-        s.transform.rotation = rotation;
-        return s;
+        return (AnimatedPixelRectSprite)KitValues.NewObject(objectName, position, rotation).AddComponent(typeof(AnimatedPixelRectSprite));
     }
 
     public override void Awake()
@@ -220,6 +224,11 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void SetPixelCorner(Vector2 corner)
     {
+        if (!KitValues.Finite(corner))
+        {
+            KitValues.Refuse("Sprite", name, "texel corner", KitValues.Text(corner.x, corner.y));
+            return;
+        }
         pixelCorner = corner;
         Vector2 c = PixelPointToUV(corner);
         Vector2 extent = PixelSizeToUV(pixelSize);
@@ -236,6 +245,11 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void SetPixelSize(Vector2 size)
     {
+        if (!KitValues.Finite(size))
+        {
+            KitValues.Refuse("Sprite", name, "texel size", KitValues.Text(size.x, size.y));
+            return;
+        }
         pixelSize = size;
         Vector2 extent = PixelSizeToUV(size);
         drawnUVs.width = extent.x - 2f * uvInset.x;
@@ -256,6 +270,10 @@ public class AnimatedPixelRectSprite : SpriteBase
 
     public void AddAnimation(CellGridSequence sequence)
     {
+        if (KitValues.Missing(sequence, "Sprite", name, "sequence to add"))
+            return;
+        if (sequences == null)
+            sequences = new CellGridSequence[0];
         CellGridSequence[] grown = new CellGridSequence[sequences.Length + 1];
         sequences.CopyTo(grown, 0);
         grown[sequences.Length] = sequence;
@@ -304,7 +322,8 @@ public class AnimatedPixelRectSprite : SpriteBase
         curSequence = anim;
         lastAnimIndex = anim.listIndex;
         anim.Rewind();
-        secondsPerFrame = anim.frameRate != 0f ? 1f / anim.frameRate : 1f;
+        // A rate of exactly 0 shows one frame and is not stepped.
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((FrameCount(anim) > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -350,9 +369,9 @@ public class AnimatedPixelRectSprite : SpriteBase
         curSequence = anim;
         anim.Rewind();
         anim.RewindToEnd();
-        if (anim.frameRate < 0.0001f)
-            anim.frameRate = 0.0001f;
-        secondsPerFrame = 1f / anim.frameRate;
+        if (anim.frameRate == 0f)
+            anim.frameRate = KitValues.LowestFrameRate;
+        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (FrameCount(anim) > 1)
         {

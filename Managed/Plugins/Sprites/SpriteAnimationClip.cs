@@ -42,6 +42,8 @@ public class SpriteAnimationClip
 
     public void Copy(SpriteAnimationClip source)
     {
+        if (KitValues.Missing(source, "Animation clip", name, "clip to copy"))
+            return;
         name = source.name;
         loopCycles = source.loopCycles;
         loopReverse = source.loopReverse;

@@ -42,6 +42,8 @@ public class SpriteAnimationStepper : MonoBehaviour
 
     public static void Add(SpriteBase sprite)
     {
+        if (KitValues.Missing(sprite, "Animation stepper", "", "sprite to step"))
+            return;
         if ((object)head != null)
         {
             sprite.next = head;
@@ -61,6 +63,11 @@ public class SpriteAnimationStepper : MonoBehaviour
 
     public static void Remove(SpriteBase sprite)
     {
+        if ((object)sprite == null)
+        {
+            KitValues.Missing(sprite, "Animation stepper", "", "sprite to stop stepping");
+            return;
+        }
         SpriteBase after = (SpriteBase)sprite.next;
         SpriteBase before = (SpriteBase)sprite.prev;
         if (ReferenceEquals(passNext, sprite))

@@ -127,7 +127,7 @@ public abstract class SpriteBase : SpriteRoot
 
     public void SetFrameRate(float framesPerSecond)
     {
-        secondsPerFrame = 1f / framesPerSecond;
+        secondsPerFrame = KitValues.FrameSeconds(framesPerSecond, name, secondsPerFrame);
     }
 
     public void SetAnimFinishedDelegate(AnimFinishedDelegate del)

@@ -27,6 +27,9 @@ public struct SPRITE_FRAME
 
     public SPRITE_FRAME(SpriteFrameData data)
     {
+        this = new SPRITE_FRAME(0f);
+        if (KitValues.Missing(data, "Sprite frame", "", "frame to copy"))
+            return;
         uvs = data.uvs;
         sizeScale = data.sizeScale;
         topLeftShift = data.topLeftShift;
@@ -67,6 +70,8 @@ public class SpriteFrameData
 
     public void Copy(SpriteFrameData other)
     {
+        if (KitValues.Missing(other, "Sprite frame", "", "frame to copy"))
+            return;
         uvs = other.uvs;
         sizeScale = other.sizeScale;
         topLeftShift = other.topLeftShift;

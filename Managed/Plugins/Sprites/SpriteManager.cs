@@ -2,16 +2,22 @@ using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using VexelEngine;
 
-// Orders slots by draw layer, back to front.
+// Orders slots by draw layer, back to front; slots of one layer keep the
+// order they stand in (a quad brought to the front of its layer stays
+// there), so that sorting a sorted list moves nothing.
 public class DrawLayerComparer : IComparer<BatchedQuad>
 {
     public int Compare(BatchedQuad a, BatchedQuad b)
     {
+        // No record sorts first (no order of slots holds one; a caller's
+        // list may).
+        if (a == null || b == null)
+            return a == null ? (b == null ? 0 : -1) : 1;
         if (a.drawLayer > b.drawLayer)
             return 1;
         if (a.drawLayer < b.drawLayer)
             return -1;
-        return 0;
+        return a.drawPosition.CompareTo(b.drawPosition);
     }
 }
 
@@ -36,6 +42,8 @@ public class SpriteManager : MonoBehaviour
     protected List<BatchedQuad> sortedSlots = new List<BatchedQuad>();
     protected DrawLayerComparer layerComparer = new DrawLayerComparer();
     protected List<SpriteRoot> pendingSprites;
+    // The waiting sprites again, to find one among thousands at once.
+    readonly HashSet<SpriteRoot> pendingSet = new HashSet<SpriteRoot>();
     protected SkinnedMeshRenderer skinnedRenderer;
     protected Mesh mesh;
     protected Texture texture;
@@ -48,6 +56,11 @@ public class SpriteManager : MonoBehaviour
     protected Color[] colors;
     protected bool initialized;
     protected bool positionsDirty, uvsDirty, colorsDirty, topologyDirty, boundsDirty;
+    // A slot's draw layer changed (a sprite added, or its order set) since
+    // the slots were last sorted: they are sorted once, before anything
+    // reads the order or the triangles (the upload at the latest), not at
+    // every add, which made adding n sprites cost n sorts of all slots.
+    protected bool drawOrderDirty;
     protected float boundsInterval;
 
     public const string BoundsRequest = "MarkBoundsDirty";
@@ -58,7 +71,14 @@ public class SpriteManager : MonoBehaviour
     public Vector3[] Vertices { get { return vertices; } }
     public Color[] Colors { get { return colors; } }
     public Vector2[] UVs { get { return uvs; } }
-    public int[] Triangles { get { return triangles; } }
+    public int[] Triangles
+    {
+        get
+        {
+            SortIfDirty();
+            return triangles;
+        }
+    }
     public Transform[] Bones { get { return bones; } }
     public bool TopologyDirty { get { return topologyDirty; } }
     public bool PositionsDirty { get { return positionsDirty; } }
@@ -109,7 +129,7 @@ public class SpriteManager : MonoBehaviour
     // One mesh holds 65,000 vertices, four per slot: past that the engine
     // refuses the whole mesh and the manager would draw nothing (with an
     // error at every frame).
-    public const int LargestSlotCount = 65000 / 4;
+    public const int LargestSlotCount = KitValues.LargestMeshVertices / 4;
 
     // The slots an empty free list grows by: half as many again as there are
     // (growBy at least), so that adding n sprites copies the arrays a number
@@ -173,6 +193,7 @@ public class SpriteManager : MonoBehaviour
             BatchedQuad q = NewRecord(i, 0);
             availableSlots.Add(q);
             WriteTriangles(q, 6 * i, WindingOrder.Clockwise);
+            q.drawPosition = sortedSlots.Count;
             sortedSlots.Add(q);
             slots[i] = q;
             bones[i] = transform;
@@ -230,13 +251,15 @@ public class SpriteManager : MonoBehaviour
 
     public virtual BatchedQuad AddSprite(SpriteRoot sprite)
     {
+        if (KitValues.Missing(sprite, "Sprite manager", name, "sprite to add"))
+            return null;
         if (sprite.manager == this && sprite.addedToManager)
             return sprite.MeshRecord as BatchedQuad;
         if (!initialized)
         {
             if (pendingSprites == null)
                 pendingSprites = new List<SpriteRoot>();
-            if (!pendingSprites.Contains(sprite))
+            if (pendingSet.Add(sprite))
                 pendingSprites.Add(sprite);
             return null;
         }
@@ -253,19 +276,28 @@ public class SpriteManager : MonoBehaviour
         activeSlots.Add(q);
         q.inUse = true;
         q.Setup();
-        SortByDrawLayer();
+        drawOrderDirty = true;
         topologyDirty = positionsDirty = uvsDirty = true;
         return q;
     }
 
     public BatchedQuad AddSprite(GameObject go)
     {
+        if (KitValues.Missing(go, "Sprite manager", name, "game object to add"))
+            return null;
         SpriteRoot sprite = (SpriteRoot)go.GetComponent(typeof(SpriteRoot));
         return sprite != null ? AddSprite(sprite) : null;
     }
 
     public SpriteRoot CreateSprite(GameObject prefab, Vector3 position, Quaternion rotation)
     {
+        if (KitValues.Missing(prefab, "Sprite manager", name, "prefab to copy"))
+            return null;
+        if (!KitValues.Finite(position) || !KitValues.Finite(rotation))
+        {
+            KitValues.Refuse("Sprite manager", name, "place of a new sprite", KitValues.Text(position) + " " + rotation);
+            return null;
+        }
         GameObject copy = (GameObject)Instantiate(prefab, position, rotation);
         SpriteRoot sprite = (SpriteRoot)copy.GetComponent(typeof(SpriteRoot));
         if (sprite == null)
@@ -281,6 +313,8 @@ public class SpriteManager : MonoBehaviour
 
     public virtual void RemoveSprite(SpriteRoot sprite)
     {
+        if (KitValues.Missing(sprite, "Sprite manager", name, "sprite to remove"))
+            return;
         BatchedQuad q = sprite.MeshRecord as BatchedQuad;
         if (q == null)
             return;
@@ -327,9 +361,12 @@ public class SpriteManager : MonoBehaviour
         BatchedQuad next = NewRecord(q.slotIndex, q.generation + 1);
         next.drawLayer = q.drawLayer;
         slots[q.slotIndex] = next;
-        int sorted = sortedSlots.IndexOf(q);
-        if (sorted >= 0)
+        int sorted = q.drawPosition;
+        if (sorted >= 0 && sorted < sortedSlots.Count && ReferenceEquals(sortedSlots[sorted], q))
+        {
             sortedSlots[sorted] = next;
+            next.drawPosition = sorted;
+        }
         availableSlots.Add(next);
         fullLogged = false;
         positionsDirty = true;
@@ -352,10 +389,28 @@ public class SpriteManager : MonoBehaviour
 
     public virtual void SortByDrawLayer()
     {
+        drawOrderDirty = false;
         sortedSlots.Sort(layerComparer);
         for (int k = 0; k < sortedSlots.Count; ++k)
+        {
+            sortedSlots[k].drawPosition = k;
             WriteTriangles(sortedSlots[k], 6 * k, winding);
+        }
         topologyDirty = true;
+    }
+
+    // A slot's layer changed: the slots are sorted before their order or
+    // triangles are next read.
+    public void MarkDrawOrderDirty()
+    {
+        drawOrderDirty = true;
+        topologyDirty = true;
+    }
+
+    void SortIfDirty()
+    {
+        if (drawOrderDirty)
+            SortByDrawLayer();
     }
 
     // ---- draw-order moves ----
@@ -369,48 +424,73 @@ public class SpriteManager : MonoBehaviour
         {
             System.Array.Copy(triangles, 6 * (from + 1), triangles, 6 * from, 6 * (to - from));
             for (int k = from; k < to; ++k)
+            {
                 sortedSlots[k] = sortedSlots[k + 1];
+                sortedSlots[k].drawPosition = k;
+            }
         }
         else if (from > to)
         {
             System.Array.Copy(triangles, 6 * to, triangles, 6 * (to + 1), 6 * (from - to));
             for (int k = from; k > to; --k)
+            {
                 sortedSlots[k] = sortedSlots[k - 1];
+                sortedSlots[k].drawPosition = k;
+            }
         }
         System.Array.Copy(saved, 0, triangles, 6 * to, 6);
         sortedSlots[to] = moved;
+        moved.drawPosition = to;
         topologyDirty = true;
+    }
+
+    // Where the slot stands in the draw order (the order sorted first if
+    // due), or -1 for a record that is not this manager's.
+    int DrawPositionOf(BatchedQuad s)
+    {
+        SortIfDirty();
+        if (s == null)
+            return -1;
+        int p = s.drawPosition;
+        return p >= 0 && p < sortedSlots.Count && ReferenceEquals(sortedSlots[p], s) ? p : -1;
     }
 
     public void BringToFront(BatchedQuad s)
     {
-        int p = sortedSlots.IndexOf(s);
+        int p = DrawPositionOf(s);
         if (p >= 0)
             MoveGroup(p, sortedSlots.Count - 1);
     }
 
     public void SendToBack(BatchedQuad s)
     {
-        int p = sortedSlots.IndexOf(s);
+        int p = DrawPositionOf(s);
         if (p >= 0)
             MoveGroup(p, 0);
     }
 
     public void PlaceInFrontOf(BatchedQuad s, BatchedQuad r)
     {
-        int p = sortedSlots.IndexOf(s), q = sortedSlots.IndexOf(r);
+        int p = DrawPositionOf(s), q = DrawPositionOf(r);
         if (p >= 0 && q >= 0 && p <= q)
             MoveGroup(p, q);
     }
 
     public void PlaceBehind(BatchedQuad s, BatchedQuad r)
     {
-        int p = sortedSlots.IndexOf(s), q = sortedSlots.IndexOf(r);
+        int p = DrawPositionOf(s), q = DrawPositionOf(r);
         if (p >= 0 && q >= 0 && p >= q)
             MoveGroup(p, q);
     }
 
-    public List<BatchedQuad> DrawOrder { get { return sortedSlots; } }
+    public List<BatchedQuad> DrawOrder
+    {
+        get
+        {
+            SortIfDirty();
+            return sortedSlots;
+        }
+    }
 
     // ---- dirty channels ----
 
@@ -419,8 +499,18 @@ public class SpriteManager : MonoBehaviour
     public void MarkColorsDirty() { colorsDirty = true; }
     public void MarkBoundsDirty() { boundsDirty = true; }
 
+    public const float ShortestBoundsInterval = 0.00001f;
+
     public void ScheduleBoundsUpdate(float seconds)
     {
+        // A repeat that never comes, or comes at every instant (the engine
+        // repeats only at intervals above ShortestBoundsInterval).
+        if (!KitValues.Finite(seconds) || seconds <= ShortestBoundsInterval)
+        {
+            KitValues.Refuse("Sprite manager", name, "bounds update interval", KitValues.Text(seconds),
+                             "not a finite number of seconds above " + KitValues.Text(ShortestBoundsInterval));
+            return;
+        }
         boundsInterval = seconds;
         InvokeRepeating(BoundsRequest, seconds, seconds);
     }
@@ -463,6 +553,7 @@ public class SpriteManager : MonoBehaviour
     {
         if (!initialized || mesh == null)
             return;
+        SortIfDirty();
         if (topologyDirty)
         {
             topologyDirty = positionsDirty = uvsDirty = colorsDirty = boundsDirty = false;
@@ -507,6 +598,7 @@ public class SpriteManager : MonoBehaviour
     {
         if (Application.isPlaying || mesh == null)
             return;
+        SortIfDirty();
         if (topologyDirty)
         {
             topologyDirty = positionsDirty = uvsDirty = colorsDirty = boundsDirty = false;
@@ -592,6 +684,9 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     // it: a record whose slot has moved on to a newer one is stale.
     public int generation;
     public int drawLayer;
+    // Where the slot stands in its manager's draw order (kept by the
+    // manager): freeing or moving a slot finds it without a search.
+    internal int drawPosition = -1;
     // Handed to a sprite (in the manager's active list) rather than free.
     internal bool inUse;
     public int[] cornerIndex = new int[4];
@@ -642,6 +737,13 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 
     public virtual bool IsHidden { get { return hidden; } }
 
+    // Made by a manager for one of its slots; one made otherwise has no
+    // slot to write into and writes nothing.
+    bool HasSlot
+    {
+        get { return manager != null && sharedCorners != null && sharedTexCoords != null && sharedColors != null; }
+    }
+
     public virtual void SetHidden(bool hide)
     {
         if (hide)
@@ -662,6 +764,13 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 
     public virtual void PushColor(Color color)
     {
+        if (!HasSlot)
+            return;
+        if (!KitValues.Finite(color))
+        {
+            KitValues.Refuse("Sprite", sprite ? sprite.name : "", "colour", KitValues.Text(color));
+            return;
+        }
         // Unrolled: a recolour of many sprites is four stores each.
         Color[] shared = sharedColors;
         int[] at = colorIndex;
@@ -680,6 +789,8 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     internal void WriteSlotColor(long low, long high)
     {
+        if (!HasSlot)
+            return;
         QuadColors.FillFour(sharedColors, slotIndex * 4, low, high);
         manager.MarkColorsDirty();
     }
@@ -687,6 +798,8 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
     public virtual void PushTexCoords()
     {
         Vector2[] uv = TexCoords;
+        if (!HasSlot || !KitValues.MeshArrays(null, uv, null, 0, 4, "Sprite", sprite ? sprite.name : ""))
+            return;
         for (int i = 0; i < 4; ++i)
             sharedTexCoords[texCoordIndex[i]] = uv[i];
         manager.MarkUVsDirty();
@@ -694,7 +807,7 @@ public class BatchedQuad : ISpriteQuad, ILinkedListItem<BatchedQuad>
 
     public virtual void PushCorners()
     {
-        if (hidden)
+        if (hidden || !HasSlot || !KitValues.MeshArrays(corners, null, null, 0, 4, "Sprite", sprite ? sprite.name : ""))
             return;
         for (int i = 0; i < 4; ++i)
             sharedCorners[cornerIndex[i]] = corners[i];

@@ -39,6 +39,9 @@ public class OwnMeshQuad : ISpriteQuad
     Vector2[] pushedTexCoords;
     bool cornersPushed;
     bool texCoordsPushed;
+    // A push was refused (its numbers not all finite) and said so: said
+    // once until a push is taken again.
+    bool refusalSaid;
 
     // Set when the quad is of this class itself: its sprite's SetColor then
     // writes the colour as PushColor would, without calling it.
@@ -132,6 +135,13 @@ public class OwnMeshQuad : ISpriteQuad
     public virtual void Setup()
     {
         ForgetPushes();
+        // A quad no sprite took, or one whose sprite has no mesh filter
+        // (removed since), has nothing to set up.
+        if (sprite == null || !meshFilter)
+        {
+            Debug.LogError("A sprite's own quad was set up without its sprite and mesh; nothing is drawn.");
+            return;
+        }
         if (mesh == null)
         {
             meshFilter.sharedMesh = new Mesh();
@@ -177,6 +187,8 @@ public class OwnMeshQuad : ISpriteQuad
         if (cornersPushed && SameCorner(ref four[0], ref pushedCorner0) && SameCorner(ref four[1], ref pushedCorner1)
             && SameCorner(ref four[2], ref pushedCorner2) && SameCorner(ref four[3], ref pushedCorner3))
             return;
+        if (!Sound(four, null, 0))
+            return;
         mesh.vertices = four;
         mesh.RecalculateBounds();
         pushedCorner0 = four[0];
@@ -192,6 +204,8 @@ public class OwnMeshQuad : ISpriteQuad
             return;
         if (texCoordsPushed && SameTexCoords(texCoords, pushedTexCoords))
             return;
+        if (!Sound(null, texCoords, 0))
+            return;
         mesh.uv = texCoords;
         pushedTexCoords[0] = texCoords[0];
         pushedTexCoords[1] = texCoords[1];
@@ -202,8 +216,31 @@ public class OwnMeshQuad : ISpriteQuad
 
     public virtual unsafe void PushColor(Color color)
     {
+        if (!KitValues.Finite(color))
+        {
+            KitValues.Refuse("Sprite", sprite ? sprite.name : "", "colour", KitValues.Text(color));
+            return;
+        }
         long* bits = (long*)&color;
         WriteColor(bits[0], bits[1]);
+    }
+
+    // The mesh takes the quad's corners or coordinates only when all are
+    // finite (a script may have written into the arrays it hands out);
+    // a refusal is said once until a push is taken again.
+    bool Sound(Vector3[] four, Vector2[] coords, int unused)
+    {
+        if (KitValues.Finite(four, 0, 4) && KitValues.Finite(coords, 0, 4))
+        {
+            refusalSaid = false;
+            return true;
+        }
+        if (!refusalSaid)
+        {
+            refusalSaid = true;
+            KitValues.MeshArrays(four, coords, null, 0, 4, "Sprite", sprite ? sprite.name : "");
+        }
+        return false;
     }
 
     // The colour's two 8-byte halves into the four corner colours, then

@@ -214,8 +214,10 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
         BatchedQuad batched = spriteQuad as BatchedQuad;
         if (batched != null)
             batched.drawLayer = order;
+        // Sorted once before the manager's order is next read or drawn: a
+        // control setting the order of each of its layers sorts once.
         if (manager != null)
-            manager.SortByDrawLayer();
+            manager.MarkDrawOrderDirty();
     }
 
     // ---- camera and screen ----
@@ -252,8 +254,11 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
             Debug.LogError("Sprite \"" + name + "\" has no camera to place it on screen by.");
             return;
         }
-        screenPositionSet = true;
-        screenPosition = position;
+        if (!KitValues.Finite(position))
+        {
+            KitValues.Refuse("Sprite", name, "screen position", KitValues.Text(position));
+            return;
+        }
         Vector3 current = viewCamera.WorldToScreenPoint(transform.position);
         float x, y;
         switch (screenPlacement.horizontal)
@@ -270,7 +275,11 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
             case VERTICAL_REF.FROM_CENTER: y = screenSize.y * 0.5f + position.y; break;
             default: y = current.y; break;
         }
-        transform.position = viewCamera.ScreenToWorldPoint(new Vector3(x, y, position.z));
+        if (!KitValues.Place(transform, viewCamera.ScreenToWorldPoint(new Vector3(x, y, position.z)), false, "Sprite", name,
+                             "place on screen of " + KitValues.Text(position) + ", in the world"))
+            return;
+        screenPositionSet = true;
+        screenPosition = position;
     }
 
     public void SetScreenPosition(int x, int y, float z)
@@ -288,6 +297,13 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     public virtual unsafe void SetColor(Color c)
     {
+        // The sprite's one colour entry: a colour that is not finite is
+        // refused, the last good one kept.
+        if (!KitValues.Finite(c))
+        {
+            KitValues.Refuse("Sprite", name, "colour", KitValues.Text(c));
+            return;
+        }
         // The colour moves as its two 8-byte halves, the same bits: the
         // runtime copies a Color as four 4-byte pieces, and recolouring many
         // sprites is mostly such copies. The kit's own quads are written
@@ -340,6 +356,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
 
     public void SetTextureSize(Texture texture)
     {
+        if (KitValues.Missing(texture, "Sprite", name, "texture to measure"))
+            return;
         textureSize = new Vector2((float)texture.width, (float)texture.height);
     }
 
@@ -380,6 +398,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     public virtual void Start()
     {
         started = true;
+        CheckGeometryOptions();
         if (!managed && Application.isPlaying)
         {
             if (!keepInheritedMesh && inheritedMesh != null)
@@ -479,6 +498,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ILinkedListItem<Sprite
     // SetSize or UV change.
     public virtual void Copy(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite", name, "sprite to copy"))
+            return;
         OwnMeshQuad own = spriteQuad as OwnMeshQuad;
         if (!managed)
         {

@@ -182,14 +182,31 @@ public abstract partial class SpriteRoot
 
     public void SetAnchor(ANCHOR a)
     {
+        if (!KitValues.Known(a, "Sprite", name, "anchor"))
+            return;
         anchor = a;
         SetSize(width, height);
     }
 
     public void SetPlane(PLANE p)
     {
+        if (!KitValues.Known(p, "Sprite", name, "plane"))
+            return;
         plane = p;
         SetSize(width, height);
+    }
+
+    // The geometry options a level sets: one that names no member is one
+    // error, and the first member is used (a plane that is none built no
+    // corners, an anchor that is none kept the last edges).
+    protected void CheckGeometryOptions()
+    {
+        if (!KitValues.Known(anchor, "Sprite", name, "anchor"))
+            anchor = ANCHOR.FRAME_OFFSETS;
+        if (!KitValues.Known(plane, "Sprite", name, "plane"))
+            plane = PLANE.XY;
+        if (!KitValues.Known(winding, "Sprite", name, "winding"))
+            winding = WINDING.CW;
     }
 
     public void SetOffset(Vector3 o)
@@ -215,6 +232,8 @@ public abstract partial class SpriteRoot
 
     public void SetWindingOrder(WINDING w)
     {
+        if (!KitValues.Known(w, "Sprite", name, "winding"))
+            return;
         winding = w;
         if (!managed && spriteQuad != null)
         {
@@ -510,15 +529,27 @@ public abstract partial class SpriteRoot
 
     // ---- truncation ----
 
-    // A slider cuts its bar at every drag step: the fraction is clamped to
-    // 0 ... 1 in place, as Mathf.Clamp01 does it (a NaN passes), rather than
-    // through a call.
+    // A slider cuts its bar at every drag step: a fraction in 0 ... 1 passes
+    // at once. One that is not a finite number is refused, one outside 0
+    // ... 1 bounded to it, each with one error.
+    bool TruncationFraction(ref float f)
+    {
+        if (f >= 0f && f <= 1f)
+            return true;
+        if (!KitValues.Finite(f))
+        {
+            KitValues.Refuse("Sprite", name, "truncation fraction", KitValues.Text(f), "not a finite number");
+            return false;
+        }
+        float used = f < 0f ? 0f : 1f;
+        KitValues.Bounded("Sprite", name, "truncation fraction", KitValues.Text(f), KitValues.Text(used), "outside 0 to 1");
+        f = used;
+        return true;
+    }
     public virtual void TruncateFractionA(float f)
     {
-        if (f < 0f)
-            f = 0f;
-        else if (f > 1f)
-            f = 1f;
+        if (!TruncationFraction(ref f))
+            return;
         truncRightBottom.x = f;
         truncLeftTop.x = 1f;
         ApplyTruncation();
@@ -526,10 +557,8 @@ public abstract partial class SpriteRoot
 
     public virtual void TruncateFractionB(float f)
     {
-        if (f < 0f)
-            f = 0f;
-        else if (f > 1f)
-            f = 1f;
+        if (!TruncationFraction(ref f))
+            return;
         truncLeftTop.x = f;
         truncRightBottom.x = 1f;
         ApplyTruncation();
@@ -537,10 +566,8 @@ public abstract partial class SpriteRoot
 
     public virtual void TruncateFractionC(float f)
     {
-        if (f < 0f)
-            f = 0f;
-        else if (f > 1f)
-            f = 1f;
+        if (!TruncationFraction(ref f))
+            return;
         truncLeftTop.y = f;
         truncRightBottom.y = 1f;
         ApplyTruncation();
@@ -548,10 +575,8 @@ public abstract partial class SpriteRoot
 
     public virtual void TruncateFractionD(float f)
     {
-        if (f < 0f)
-            f = 0f;
-        else if (f > 1f)
-            f = 1f;
+        if (!TruncationFraction(ref f))
+            return;
         truncRightBottom.y = f;
         truncLeftTop.y = 1f;
         ApplyTruncation();

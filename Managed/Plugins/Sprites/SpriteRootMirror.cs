@@ -22,6 +22,8 @@ public class SpriteRootMirror
 
     public virtual void Mirror(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return;
         manager = s.manager;
         viewCamera = s.viewCamera;
         screenPlacement.CopyFrom(s.screenPlacement);
@@ -45,6 +47,8 @@ public class SpriteRootMirror
     // Pixel-perfect implies following the frame's size.
     public virtual bool Validate(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return false;
         if (s.sizeFromTexels)
             s.sizeFromFrame = true;
         return true;
@@ -52,6 +56,8 @@ public class SpriteRootMirror
 
     public virtual bool DidChange(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return false;
         if (s.managed != managed)
         {
             ApplyManaged(s);
@@ -107,12 +113,16 @@ public class SpriteRootMirror
     // The setter does the switch: put the old value back and flip it.
     public virtual void ApplyManaged(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return;
         s.managed = managed;
         s.Managed = !managed;
     }
 
     public virtual void ApplyManager(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return;
         if (!s.managed)
         {
             s.manager = null;
@@ -126,6 +136,8 @@ public class SpriteRootMirror
 
     public virtual void ApplyDrawOrder(SpriteRoot s)
     {
+        if (KitValues.Missing(s, "Sprite mirror", "", "sprite to mirror"))
+            return;
         if (!s.managed)
             s.drawOrder = 0;
         else

@@ -36,6 +36,8 @@ public class SpriteRuntimeAnimation
 
     public SpriteRuntimeAnimation(SpriteRuntimeAnimation source)
     {
+        if (KitValues.Missing(source, "Sprite animation", "", "animation to copy"))
+            return;
         frameList = new SPRITE_FRAME[source.frameList.Length];
         source.frameList.CopyTo(frameList, 0);
         animName = source.animName;
@@ -107,9 +109,25 @@ public class SpriteRuntimeAnimation
         return frame;
     }
 
+    // The most frames one animation is cut into: a cell grid of a large
+    // atlas cut to single texels has fewer; a count of billions was an array
+    // the runtime could not make.
+    public const int LargestFrameCount = 16384;
+
+    // A count past the largest is bounded to it, with one error.
+    int BoundFrameCount(int total)
+    {
+        if (total <= LargestFrameCount)
+            return total;
+        KitValues.Bounded("Sprite animation", animName ?? "", "frame count", total.ToString(System.Globalization.CultureInfo.InvariantCulture),
+                          LargestFrameCount.ToString(System.Globalization.CultureInfo.InvariantCulture));
+        return LargestFrameCount;
+    }
+
     // A total below one makes an empty list: there is no frame 0 to set.
     public SPRITE_FRAME[] BuildGridFrames(Vector2 start, Vector2 cell, int columns, int rows, int total)
     {
+        total = BoundFrameCount(total);
         if (total < 1)
         {
             frameList = new SPRITE_FRAME[0];
@@ -133,6 +151,7 @@ public class SpriteRuntimeAnimation
 
     public SPRITE_FRAME[] BuildFlowFrames(Vector2 start, Vector2 cell, int total)
     {
+        total = BoundFrameCount(total);
         if (total < 1)
         {
             frameList = new SPRITE_FRAME[0];
@@ -302,9 +321,17 @@ public class SpriteRuntimeAnimation
         return frameList[position < n ? position : n - 1];
     }
 
+    // A frame outside the list is the nearest end's (an empty list's, a
+    // frame of nothing), with one error.
     public SPRITE_FRAME GetFrameAt(int index)
     {
-        return frameList[index];
+        if ((uint)index < (uint)frameList.Length)
+            return frameList[index];
+        KitValues.Bounded("Sprite animation", animName ?? "", "frame index", index.ToString(System.Globalization.CultureInfo.InvariantCulture),
+                          frameList.Length == 0 ? "no frame" : "the frame at " + (index < 0 ? 0 : frameList.Length - 1));
+        if (frameList.Length == 0)
+            return new SPRITE_FRAME(0f);
+        return frameList[index < 0 ? 0 : frameList.Length - 1];
     }
 
     public int FrameCount { get { return frameList.Length; } }

@@ -81,6 +81,11 @@ public partial class SpriteText : MonoBehaviour
 
     public void SetColor(Color c)
     {
+        if (!KitValues.Finite(c))
+        {
+            KitValues.Refuse("Text", name, "colour", KitValues.Text(c));
+            return;
+        }
         color = c;
         layoutDirty = true;
         Text = text;
@@ -90,6 +95,11 @@ public partial class SpriteText : MonoBehaviour
 
     public void ProcessString(string value)
     {
+        // The derived lists are public: a script may have taken them away.
+        if (newlineInserts == null)
+            newlineInserts = new List<NewlineInsertInfo>();
+        if (colors == null)
+            colors = new Color[0];
         colorChangeIndices.Clear();
         tagPositions.Clear();
         changeColors.Clear();
@@ -101,6 +111,7 @@ public partial class SpriteText : MonoBehaviour
             displayString = "";
             return;
         }
+        value = FitGivenText(value);
         if (value.IndexOf('\t') >= 0)
             value = value.Replace("\t", tabSpaces);
         if (parseColorTags && colorTags != null && colorTags.Length >= 2)
@@ -110,6 +121,13 @@ public partial class SpriteText : MonoBehaviour
         }
         if (string.IsNullOrEmpty(maskingCharacter))
             maskingCharacter = KitTexts.MaskingCharacter;
+        // A width to wrap at that is not a finite number, or below 0, wraps
+        // nothing: said once, and the option set to 0 (no wrapping).
+        if (!(maxWidth >= 0f) || !KitValues.Finite(maxWidth))
+        {
+            KitValues.Bounded("Text", name, "maximum width", KitValues.Text(maxWidth), "0 (no wrapping)", "not a finite number from 0 on");
+            maxWidth = 0f;
+        }
 
         WrapState wrap = new WrapState(maxWidth);
         if (tagPositions.Count == 0)
@@ -403,6 +421,8 @@ public partial class SpriteText : MonoBehaviour
     // count or a part that is no number, is the text's own colour.
     public Color ParseColor(string content)
     {
+        if (content == null)
+            return color;
         string[] parts = content.Split(',');
         if (parts.Length != 4)
             return color;
@@ -411,13 +431,20 @@ public partial class SpriteText : MonoBehaviour
         {
             if (!float.TryParse(parts[i].Trim(), NumberStyles.Float, CultureInfo.InvariantCulture, out v[i]))
                 return color;
+            // "NaN" and "Infinity" parse as numbers, but are none a colour
+            // takes: said, and the text's own colour is used.
+            if (!KitValues.Finite(v[i]))
+            {
+                KitValues.Bounded("Text", name, "colour tag", "\"" + content + "\"", "its own colour", "not finite numbers");
+                return color;
+            }
         }
         return new Color(v[0], v[1], v[2], v[3]);
     }
 
     public Color ParseHexColor(string content)
     {
-        if (content.Length < 6)
+        if (content == null || content.Length < 6)
             return color;
         int r, g, b, a = 255;
         if (!HexPair(content, 0, out r) || !HexPair(content, 2, out g) || !HexPair(content, 4, out b))

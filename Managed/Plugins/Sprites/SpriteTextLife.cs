@@ -99,13 +99,18 @@ public partial class SpriteText
             SetPersistent(true);
         if (texture != null)
             SetPixelToUV(texture);
-        tabSpaces = new string(' ', Math.Max(0, tabSize));
+        tabSpaces = new string(' ', TabWidth());
         ProcessString(text);
     }
 
     public virtual void Start()
     {
         started = true;
+        // Options a level sets: one that names no member is one error.
+        if (!KitValues.Known(anchor, "Text", name, "anchor"))
+            anchor = Anchor.UpperLeft;
+        if (!KitValues.Known(alignment, "Text", name, "alignment"))
+            alignment = Alignment.Left;
         if (!isClone && Application.isPlaying)
         {
             if (inheritedMesh != null)
@@ -192,6 +197,20 @@ public partial class SpriteText
             lineSpacingWorld = lineSpacing * spriteFont.LineHeight * fontPixelToWorld;
     }
 
+    // The widest a tab is drawn: a text holds no more characters than one
+    // mesh draws, and a tab of billions of spaces was a string the runtime
+    // could not make.
+    public const int LargestTabSize = 64;
+
+    int TabWidth()
+    {
+        if (tabSize >= 0 && tabSize <= LargestTabSize)
+            return tabSize;
+        int used = tabSize < 0 ? 0 : LargestTabSize;
+        KitValues.Bounded("Text", name, "tab size", tabSize.ToString(CultureInfo.InvariantCulture), used.ToString(CultureInfo.InvariantCulture));
+        return used;
+    }
+
     // Sizes and spacings beyond this (and NaN or infinities) are refused:
     // a glyph's corners are pixel sizes times them summed along the text,
     // and near the float's limit those sums overflow to infinity.
@@ -199,10 +218,9 @@ public partial class SpriteText
 
     bool TextScaleIsSound(float value, string what)
     {
-        if (!float.IsNaN(value) && Math.Abs(value) <= LargestTextScale)
+        if (KitValues.Finite(value) && Math.Abs(value) <= LargestTextScale)
             return true;
-        Debug.LogError("Text \"" + name + "\": the " + what + " " + value.ToString("R", CultureInfo.InvariantCulture) + " is refused (it must be a number of at most "
-                       + LargestTextScale.ToString("R", CultureInfo.InvariantCulture) + " either way); it stays as it was.");
+        KitValues.Refuse("Text", name, what, KitValues.Text(value), "not a finite number of at most " + KitValues.Text(LargestTextScale) + " either way");
         return false;
     }
 
@@ -230,12 +248,16 @@ public partial class SpriteText
 
     public void SetAnchor(Anchor a)
     {
+        if (!KitValues.Known(a, "Text", name, "anchor"))
+            return;
         anchor = a;
         Refresh();
     }
 
     public void SetAlignment(Alignment a)
     {
+        if (!KitValues.Known(a, "Text", name, "alignment"))
+            return;
         alignment = a;
         Refresh();
     }
@@ -283,7 +305,7 @@ public partial class SpriteText
         }
         if (!KitValues.Finite(p))
         {
-            Debug.LogError("Text \"" + name + "\": the screen position " + p + " is refused (not finite); the text stays where it is.");
+            KitValues.Refuse("Text", name, "screen position", KitValues.Text(p));
             return;
         }
         Vector3 current = renderCamera.WorldToScreenPoint(transform.position);
@@ -302,15 +324,11 @@ public partial class SpriteText
             case VerticalEdge.Center: y = 0.5f * screenSize.y + p.y; break;
             default: y = current.y; break;
         }
-        Vector3 world = renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z));
-        if (!KitValues.Finite(world))
-        {
-            Debug.LogError("Text \"" + name + "\": the screen position " + p + " lies at no finite place in the world; the text stays where it is.");
+        if (!KitValues.Place(transform, renderCamera.ScreenToWorldPoint(new Vector3(x, y, p.z)), false, "Text", name,
+                             "place on screen of " + KitValues.Text(p) + ", in the world"))
             return;
-        }
         screenPlaced = true;
         screenPos = p;
-        transform.position = world;
     }
 
     public void SetScreenPosition(int x, int y, float z)
@@ -329,6 +347,8 @@ public partial class SpriteText
         hidden = hide;
         if (meshRenderer != null)
             meshRenderer.enabled = !hide;
+        if (!hide && clipPending && gameObject.active)
+            UpdateMesh();
     }
 
     public bool IsHidden { get { return hidden; } }
@@ -385,6 +405,8 @@ public partial class SpriteText
 
     public virtual void Copy(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text", name, "text to copy"))
+            return;
         offsetZ = s.offsetZ;
         characterSize = s.characterSize;
         lineSpacing = s.lineSpacing;
@@ -478,6 +500,8 @@ public class SpriteTextMirror
 
     public virtual void Mirror(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text mirror", "", "text to mirror"))
+            return;
         text = s.text;
         font = s.font;
         offsetZ = s.offsetZ;
@@ -504,6 +528,8 @@ public class SpriteTextMirror
 
     public virtual bool DidChange(SpriteText s)
     {
+        if (KitValues.Missing(s, "Text mirror", "", "text to compare"))
+            return false;
         if (s.text != text || s.font != font || s.offsetZ != offsetZ || s.characterSize != characterSize || s.characterSpacing != characterSpacing
             || s.lineSpacing != lineSpacing || s.anchor != anchor || s.alignment != alignment || s.tabSize != tabSize || !s.color.Equals(color)
             || s.maxWidth != maxWidth || s.pixelPerfect != pixelPerfect || s.renderCamera != renderCamera)

@@ -27,8 +27,18 @@ public partial class SpriteText
     // component (whose object's active state the text follows).
     [NonSerialized] public MonoBehaviour parentControl;
 
+    // A clip came while the text was out of sight; it is laid out when shown.
+    [NonSerialized] bool clipPending;
+
+    void OnEnable()
+    {
+        if (clipPending && !hidden)
+            UpdateMesh();
+    }
+
     public void UpdateMesh()
     {
+        clipPending = false;
         if (spriteFont == null)
             return;
         if (meshString.Length < 15 && !clipDirty && !layoutDirty && textChanged && meshString == displayString)
@@ -84,6 +94,12 @@ public partial class SpriteText
         }
         textChanged = false;
         meshString = displayString;
+        // The text's one mesh writer takes only finite numbers: a size,
+        // spacing, offset or colour that is not finite (set on the field
+        // directly, or reached by a sum that overflowed) leaves the mesh as
+        // it was, said once until an upload is taken again.
+        if ((object)mesh != null && vertices != null && !Finite(vertices.Length))
+            return;
         if ((object)mesh != null)
         {
             if (!replaced && KeepsUploadedTriangles())
@@ -109,6 +125,23 @@ public partial class SpriteText
             }
         }
         NotifyParent();
+    }
+
+    [NonSerialized] bool meshRefusalSaid;
+
+    bool Finite(int count)
+    {
+        if (KitValues.Finite(vertices, 0, count) && KitValues.Finite(uvs, 0, count) && KitValues.Finite(meshColors, 0, count))
+        {
+            meshRefusalSaid = false;
+            return true;
+        }
+        if (!meshRefusalSaid)
+        {
+            meshRefusalSaid = true;
+            KitValues.MeshArrays(vertices, uvs, meshColors, 0, count, "Text", name);
+        }
+        return false;
     }
 
     // What the last full upload gave the mesh: a text that keeps its
@@ -153,35 +186,53 @@ public partial class SpriteText
             spriteParent.ComputeOuterEdges();
     }
 
-    // One mesh holds 65,000 vertices, four per character: a longer text
-    // would have the engine refuse the whole mesh (and draw nothing). The
-    // characters that fit are drawn, and the text says so once, until it
-    // fits again.
-    public const int LargestMeshCharacters = 65000 / 4;
-    [NonSerialized] bool overlongLogged;
+    // One mesh holds 65,000 vertices (KitValues.LargestMeshVertices), four
+    // per character: a longer text would have the engine refuse the whole
+    // mesh (and draw nothing). The characters that fit are drawn, and the
+    // text says so once for each text that is too long, naming its own
+    // length (not the length its tabs and line breaks make).
+    public const int LargestMeshCharacters = KitValues.LargestMeshVertices / 4;
+    // The overlong text said last (said again only for another text).
+    [NonSerialized] string overlongSaid;
 
+    // The first count characters of a text, a pair of UTF-16 halves kept
+    // whole.
+    static string CutAt(string s, int count)
+    {
+        if (char.IsHighSurrogate(s[count - 1]))
+            --count;
+        return s.Substring(0, count);
+    }
+
+    void SayOverlong(string given, int made)
+    {
+        if (string.Equals(given, overlongSaid, StringComparison.Ordinal))
+            return;
+        overlongSaid = given;
+        Debug.LogError("Text \"" + name + "\" is " + given.Length + " characters long" +
+                       (made > given.Length ? " (" + made + " with its tabs and line breaks)" : "") + "; one mesh draws " +
+                       LargestMeshCharacters + " of them, and the rest is not drawn.");
+    }
+
+    // A given text longer than one mesh draws is cut to what it draws before
+    // any work on it: wrapping 100,000 characters only to drop most of them
+    // cost a frame.
+    string FitGivenText(string value)
+    {
+        if (value.Length <= LargestMeshCharacters)
+            return value;
+        SayOverlong(value, value.Length);
+        return CutAt(value, LargestMeshCharacters);
+    }
+
+    // What the tabs and wrapping made of a text that fits may not: cut too.
     private void FitOneMesh()
     {
         int length = displayString.Length;
         if (length <= LargestMeshCharacters)
-        {
-            // A text cut before is as long as the cut, or a character
-            // shorter: only a text shorter than that fits of its own.
-            if (length < LargestMeshCharacters - 1)
-                overlongLogged = false;
             return;
-        }
-        if (!overlongLogged)
-        {
-            overlongLogged = true;
-            Debug.LogError("Text \"" + name + "\" is " + length + " characters long; one mesh draws " + LargestMeshCharacters +
-                           " of them, and the rest is not drawn.");
-        }
-        int cut = LargestMeshCharacters;
-        // A pair of UTF-16 halves stays whole.
-        if (char.IsHighSurrogate(displayString[cut - 1]))
-            --cut;
-        displayString = displayString.Substring(0, cut);
+        SayOverlong(text ?? "", length);
+        displayString = CutAt(displayString, LargestMeshCharacters);
     }
 
     private void EnlargeMesh()
@@ -473,6 +524,16 @@ public partial class SpriteText
             clippingRect = value;
             clipped = true;
             clipDirty = true;
+            // A text out of sight (its object inactive, or the text hidden:
+            // a list's items beyond its window) is clipped again when it is
+            // shown: a list that moves clips every item's text at every
+            // frame, and laying out what is not shown made that frame cost
+            // every character of every item.
+            if (hidden || !gameObject.active)
+            {
+                clipPending = true;
+                return;
+            }
             UpdateMesh();
         }
     }

@@ -17,7 +17,7 @@ public partial class SpriteText
         if (fontGridTexels <= 0 || worldUnitsPerPixel <= 0f || fontPixelToWorld <= 0f)
             return;
         float scale = Math.Abs(transform.lossyScale.y);
-        if (!(scale > 0f) || float.IsInfinity(scale))
+        if (!(scale > 0f) || !KitValues.Finite(scale))
             return;
         float screenPixels = fontPixelToWorld * fontGridTexels * scale / worldUnitsPerPixel;
         if (!(screenPixels < 1f))

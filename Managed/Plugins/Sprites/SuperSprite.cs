@@ -27,11 +27,15 @@ public class SuperSpriteAnimElement
 
     public void Play()
     {
+        if (KitValues.Missing(sprite, "Super sprite step", animName, "sprite to play"))
+            return;
         sprite.PlayAnim(anim);
     }
 
     public void PlayReversed()
     {
+        if (KitValues.Missing(sprite, "Super sprite step", animName, "sprite to play"))
+            return;
         sprite.PlayAnimBackward(anim);
     }
 }
@@ -79,6 +83,8 @@ public class SuperSpriteAnim
 
     public void HideSprite(FrameAnimatedSprite s, bool hide)
     {
+        if (KitValues.Missing(s, "Super sprite sequence", name, "sprite to hide or show"))
+            return;
         if (deactivateNonPlaying)
         {
             if (deactivateRecursively)
@@ -177,6 +183,8 @@ public class SuperSpriteAnim
 
     public void OnSpriteAnimEnded(SpriteBase finishedBase)
     {
+        if (KitValues.Missing(finishedBase as FrameAnimatedSprite, "Super sprite sequence", name, "frame-animated sprite whose animation ended"))
+            return;
         FrameAnimatedSprite finished = finishedBase as FrameAnimatedSprite;
         int n = spriteAnims.Length;
         int following = curElement + stepDir;
@@ -245,6 +253,8 @@ public class SuperSprite : MonoBehaviour
         if (initialized)
             return;
         initialized = true;
+        if (animations == null)
+            animations = new SuperSpriteAnim[0];
         for (int i = 0; i < animations.Length; ++i)
             if (animations[i] != null)
                 animations[i].Init(i, AnimFinished);

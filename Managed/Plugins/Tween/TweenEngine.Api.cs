@@ -29,6 +29,8 @@ public partial class TweenEngine
     // its keys but has its integers and doubles turned into floats.
     public static Hashtable NormalizeArgumentTypes(Hashtable args)
     {
+        if (args == null)
+            return new TweenArgumentTable(0);
         Hashtable copy = new Hashtable(args);
         foreach (DictionaryEntry entry in copy)
         {
@@ -47,27 +49,13 @@ public partial class TweenEngine
         return result;
     }
 
-    // Where every entry point takes its target and table: a destroyed (or
-    // missing) object or a missing table is one clear error and nothing
-    // runs, rather than an exception thrown into the caller. Returns the
-    // normalised table, or null when the launch is refused.
-    static Hashtable AdmitLaunch(GameObject target, Hashtable args)
-    {
-        if (!target)
-        {
-            Debug.LogError(TweenTexts.ErrorDestroyedTarget);
-            return null;
-        }
-        if (args == null)
-        {
-            Debug.LogError(TweenTexts.ErrorNoArgumentTable + target.name);
-            return null;
-        }
-        return NormalizeArgumentTypes(args);
-    }
-
     public static void Launch(GameObject target, Hashtable args)
     {
+        if (!target || args == null)
+        {
+            Debug.LogError(!target ? TweenTexts.ErrorDestroyedTarget : TweenTexts.ErrorNoArgumentTable + target.name);
+            return;
+        }
         if (!args.Contains(TweenKeys.Id))
             args[TweenKeys.Id] = GenerateTweenId();
         if (!args.Contains(TweenKeys.Target))
@@ -119,7 +107,7 @@ public partial class TweenEngine
 
     public static void StartValueTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Value);
         if (args == null)
             return;
         if (!args.Contains(TweenKeys.From) || !args.Contains(TweenKeys.To) || !args.Contains(TweenKeys.OnUpdate))
@@ -159,7 +147,7 @@ public partial class TweenEngine
 
     public static void StartColorTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Color);
         if (args == null)
             return;
         LaunchChildCopies(target, args, false);
@@ -175,7 +163,7 @@ public partial class TweenEngine
 
     public static void StartColorFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Color);
         if (args == null)
             return;
         LaunchChildCopies(target, args, true);
@@ -300,7 +288,7 @@ public partial class TweenEngine
 
     public static void StartAudioTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Audio);
         if (args == null)
             return;
         DefaultEase(args, EaseCurve.Linear);
@@ -315,7 +303,7 @@ public partial class TweenEngine
 
     public static void StartAudioFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Audio);
         if (args == null)
             return;
         AudioSource source = null;
@@ -346,7 +334,7 @@ public partial class TweenEngine
 
     public static void StartClipShot(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.ClipShot);
         if (args == null)
             return;
         args[TweenKeys.Kind] = TweenKinds.ClipShot;
@@ -362,7 +350,7 @@ public partial class TweenEngine
 
     public static void StartLookTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Look);
         if (args == null)
             return;
         Transform looked = args[TweenKeys.LookTarget] as Transform;
@@ -382,12 +370,15 @@ public partial class TweenEngine
 
     public static void StartLookFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Look);
         if (args == null)
             return;
         object looked = args[TweenKeys.LookTarget];
         if (looked == null)
-            throw new NullReferenceException("A look-from tween needs a look target.");
+        {
+            Debug.LogError(TweenTexts.ErrorNoLookTarget);
+            return;
+        }
         Transform transform = target.transform;
         Vector3 before = transform.eulerAngles;
         Vector3 up = args.Contains(TweenKeys.LookUp) ? (Vector3)args[TweenKeys.LookUp] : TweenDefaults.up;
@@ -395,6 +386,12 @@ public partial class TweenEngine
             transform.LookAt((Transform)looked, up);
         else if (looked is Vector3)
             transform.LookAt((Vector3)looked, up);
+        if (!FiniteVector(transform.eulerAngles))
+        {
+            transform.eulerAngles = before;
+            Debug.LogError(TweenTexts.ErrorUnsoundValue + "a look at " + looked + " from " + transform.position + " (look from \"" + target.name + "\")");
+            return;
+        }
         string axis = args[TweenKeys.Axis] as string;
         if (axis != null)
         {
@@ -442,7 +439,7 @@ public partial class TweenEngine
 
     public static void StartMoveTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Move);
         if (args == null)
             return;
         ExpandTransform(args, TweenKeys.Position);
@@ -457,7 +454,7 @@ public partial class TweenEngine
 
     public static void StartMoveFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, KindMoveFrom);
         if (args == null)
             return;
         bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
@@ -536,7 +533,7 @@ public partial class TweenEngine
 
     public static void StartMoveAddTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Move);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Move, TweenMethods.Add);
@@ -550,7 +547,7 @@ public partial class TweenEngine
 
     public static void StartMoveByTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Move);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Move, TweenMethods.By);
@@ -566,7 +563,7 @@ public partial class TweenEngine
 
     public static void StartScaleTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Scale);
         if (args == null)
             return;
         ExpandTransform(args, TweenKeys.Scale);
@@ -581,7 +578,7 @@ public partial class TweenEngine
 
     public static void StartScaleFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Scale);
         if (args == null)
             return;
         Transform transform = target.transform;
@@ -610,7 +607,7 @@ public partial class TweenEngine
 
     public static void StartScaleAddTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Scale);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Scale, TweenMethods.Add);
@@ -624,7 +621,7 @@ public partial class TweenEngine
 
     public static void StartScaleByTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Scale);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Scale, TweenMethods.By);
@@ -640,7 +637,7 @@ public partial class TweenEngine
 
     public static void StartRotateTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Rotate);
         if (args == null)
             return;
         ExpandTransform(args, TweenKeys.Rotation);
@@ -655,7 +652,7 @@ public partial class TweenEngine
 
     public static void StartRotateFromTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Rotate);
         if (args == null)
             return;
         bool local = args.Contains(TweenKeys.IsLocal) ? (bool)args[TweenKeys.IsLocal] : TweenDefaults.isLocal;
@@ -688,7 +685,7 @@ public partial class TweenEngine
 
     public static void StartRotateAddTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Rotate);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.Add);
@@ -702,7 +699,7 @@ public partial class TweenEngine
 
     public static void StartRotateByTween(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Rotate);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.By);
@@ -718,7 +715,7 @@ public partial class TweenEngine
 
     public static void StartPositionShake(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Shake);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Position);
@@ -732,7 +729,7 @@ public partial class TweenEngine
 
     public static void StartScaleShake(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Shake);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Scale);
@@ -746,7 +743,7 @@ public partial class TweenEngine
 
     public static void StartRotationShake(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Shake);
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Rotation);
@@ -760,7 +757,7 @@ public partial class TweenEngine
 
     public static void StartPositionPunch(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
@@ -775,7 +772,7 @@ public partial class TweenEngine
 
     public static void StartRotationPunch(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
@@ -790,7 +787,7 @@ public partial class TweenEngine
 
     public static void StartScalePunch(GameObject target, Hashtable args)
     {
-        args = AdmitLaunch(target, args);
+        args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;

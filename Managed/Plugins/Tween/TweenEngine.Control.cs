@@ -27,19 +27,17 @@ public partial class TweenEngine
     // Tables whose game object was destroyed: their tweens are gone with it.
     static void PurgeDeadTargets()
     {
-        for (int i = runningTweens.Count - 1; i >= 0; i--)
-        {
-            if (IsDead(runningTweens[i][TweenKeys.Target]))
-                runningTweens.RemoveAt(i);
-        }
+        runningTweens.RemoveAll(s_TargetIsDead);
     }
+
+    static readonly Predicate<Hashtable> s_TargetIsDead = delegate(Hashtable table) { return IsDead(table[TweenKeys.Target]); };
 
     static List<GameObject> CollectTargets()
     {
         PurgeDeadTargets();
         List<GameObject> targets = new List<GameObject>(runningTweens.Count);
-        for (int i = 0; i < runningTweens.Count; i++)
-            targets.Add(runningTweens[i][TweenKeys.Target] as GameObject);
+        foreach (Hashtable table in runningTweens)
+            targets.Add(table[TweenKeys.Target] as GameObject);
         return targets;
     }
 
@@ -172,9 +170,8 @@ public partial class TweenEngine
     {
         PurgeDeadTargets();
         int n = 0;
-        for (int i = 0; i < runningTweens.Count; i++)
+        foreach (Hashtable table in runningTweens)
         {
-            Hashtable table = runningTweens[i];
             if (MatchesKindText(table[TweenKeys.Kind] as string, table[TweenKeys.Method] as string, kindText))
                 n++;
         }

@@ -12,7 +12,20 @@ public partial class TweenEngine
 
     static float SmoothingTime(Hashtable args)
     {
-        return args.Contains(TweenKeys.Duration) ? (float)args[TweenKeys.Duration] * TweenDefaults.followTime : TweenDefaults.followTime;
+        float time = args.Contains(TweenKeys.Duration) ? (float)args[TweenKeys.Duration] * TweenDefaults.followTime : TweenDefaults.followTime;
+        // A smoothing time that is not a number smooths as the default does.
+        return IsFinite(time) ? time : TweenDefaults.followTime;
+    }
+
+    // A step that would leave the object at NaN or infinity (a goal so far
+    // that the smoothing overflows) is not taken: one error, and the object
+    // stays.
+    static bool FollowReached(Vector3 result, string what, GameObject target)
+    {
+        if (FiniteVector(result))
+            return true;
+        Debug.LogError(TweenTexts.ErrorUnsoundFollow + what + " " + result + " (\"" + target.name + "\").");
+        return false;
     }
 
     static Vector3 SmoothVector(Vector3 current, Vector3 target, float time, bool angles)
@@ -45,7 +58,9 @@ public partial class TweenEngine
 
     public static void FollowColor(GameObject target, Hashtable args)
     {
-        FollowColorNormalized(target, NormalizeArgumentTypes(args));
+        args = AdmitLaunch(target, args, TweenKinds.Color);
+        if (args != null)
+            FollowColorNormalized(target, args);
     }
 
     public static void FollowAlpha(GameObject target, float alpha, float duration)
@@ -55,8 +70,11 @@ public partial class TweenEngine
 
     public static void FollowAlpha(GameObject target, Hashtable args)
     {
-        Hashtable normal = NormalizeArgumentTypes(args);
-        normal[TweenKeys.A] = normal[TweenKeys.Alpha];
+        Hashtable normal = AdmitLaunch(target, args, TweenKinds.Color);
+        if (normal == null)
+            return;
+        if (normal.Contains(TweenKeys.Alpha))
+            normal[TweenKeys.A] = normal[TweenKeys.Alpha];
         FollowColorNormalized(target, normal);
     }
 
@@ -87,6 +105,11 @@ public partial class TweenEngine
         float vr = 0f, vg = 0f, vb = 0f, va = 0f;
         Color result = new Color(Mathf.SmoothDamp(current.r, goal.r, ref vr, time), Mathf.SmoothDamp(current.g, goal.g, ref vg, time),
                                  Mathf.SmoothDamp(current.b, goal.b, ref vb, time), Mathf.SmoothDamp(current.a, goal.a, ref va, time));
+        if (!FiniteColor(result))
+        {
+            Debug.LogError(TweenTexts.ErrorUnsoundFollow + "colour " + result + " (\"" + target.name + "\").");
+            return;
+        }
         WriteColorSource(target, source, result);
     }
 
@@ -99,7 +122,9 @@ public partial class TweenEngine
 
     public static void FollowAudio(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args, TweenKinds.Audio);
+        if (args == null)
+            return;
         float time = SmoothingTime(args);
         AudioSource source;
         if (args.Contains(TweenKeys.AudioSource))
@@ -117,8 +142,12 @@ public partial class TweenEngine
         float goalVolume = args.Contains(TweenKeys.Volume) ? (float)args[TweenKeys.Volume] : volume;
         float goalPitch = args.Contains(TweenKeys.Pitch) ? (float)args[TweenKeys.Pitch] : pitch;
         float vv = 0f, vp = 0f;
-        source.volume = Mathf.SmoothDampAngle(volume, goalVolume, ref vv, time);
-        source.pitch = Mathf.SmoothDampAngle(pitch, goalPitch, ref vp, time);
+        float newVolume = Mathf.SmoothDampAngle(volume, goalVolume, ref vv, time);
+        float newPitch = Mathf.SmoothDampAngle(pitch, goalPitch, ref vp, time);
+        if (!FollowReached(new Vector3(newVolume, newPitch, 0f), "volume and pitch", target))
+            return;
+        source.volume = newVolume;
+        source.pitch = newPitch;
     }
 
     // ---- rotation, scale, position ----
@@ -130,7 +159,9 @@ public partial class TweenEngine
 
     public static void FollowRotation(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args, TweenKinds.Rotate);
+        if (args == null)
+            return;
         float time = SmoothingTime(args);
         Transform t = target.transform;
         Vector3 remembered = t.eulerAngles;
@@ -148,6 +179,8 @@ public partial class TweenEngine
                 goal = (Vector3)given;
         }
         Vector3 result = SmoothVector(current, goal, time, true);
+        if (!FollowReached(result, "rotation", target))
+            return;
         if (local)
             t.localEulerAngles = result;
         else
@@ -168,7 +201,9 @@ public partial class TweenEngine
 
     public static void FollowScale(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args, TweenKinds.Scale);
+        if (args == null)
+            return;
         float time = SmoothingTime(args);
         Transform t = target.transform;
         Vector3 current = t.localScale;
@@ -183,7 +218,9 @@ public partial class TweenEngine
         }
         else
             goal = AxesOver(args, goal);
-        t.localScale = SmoothVector(current, goal, time, false);
+        Vector3 scaled = SmoothVector(current, goal, time, false);
+        if (FollowReached(scaled, "scale", target))
+            t.localScale = scaled;
     }
 
     public static void FollowPosition(GameObject target, Vector3 position, float duration)
@@ -193,7 +230,9 @@ public partial class TweenEngine
 
     public static void FollowPosition(GameObject target, Hashtable args)
     {
-        args = NormalizeArgumentTypes(args);
+        args = AdmitLaunch(target, args, TweenKinds.Move);
+        if (args == null)
+            return;
         float time = SmoothingTime(args);
         Transform t = target.transform;
         Vector3 remembered = t.position;
@@ -211,6 +250,8 @@ public partial class TweenEngine
         else
             goal = AxesOver(args, goal);
         Vector3 result = SmoothVector(current, goal, time, false);
+        if (!FollowReached(result, "position", target))
+            return;
         if (args.Contains(TweenKeys.FaceTravelDirection) && (bool)args[TweenKeys.FaceTravelDirection])
             args[TweenKeys.LookTarget] = result;
         if (args.Contains(TweenKeys.LookTarget))
@@ -253,7 +294,9 @@ public partial class TweenEngine
 
     public static void FollowLook(GameObject target, Hashtable args)
     {
-        FollowLookNormalized(target, NormalizeArgumentTypes(args));
+        args = AdmitLaunch(target, args, TweenKinds.Look);
+        if (args != null)
+            FollowLookNormalized(target, args);
     }
 
     static void FollowLookNormalized(GameObject target, Hashtable args)
@@ -280,10 +323,14 @@ public partial class TweenEngine
             transform.LookAt((Vector3)looked, up);
         Vector3 goal = transform.eulerAngles;
         transform.eulerAngles = current;
+        if (!IsFinite(smoothing))
+            smoothing = TweenDefaults.followLookTime;
         float vx = 0f, vy = 0f, vz = 0f;
         Vector3 result = new Vector3(Mathf.SmoothDampAngle(current.x, goal.x, ref vx, smoothing),
                                      Mathf.SmoothDampAngle(current.y, goal.y, ref vy, smoothing),
                                      Mathf.SmoothDampAngle(current.z, goal.z, ref vz, smoothing));
+        if (!FollowReached(result, "look rotation", target))
+            return;
         transform.eulerAngles = result;
         string axis = args[TweenKeys.Axis] as string;
         if (axis == null)

@@ -12,7 +12,7 @@ using VexelEngine;
 public partial class TweenEngine : MonoBehaviour
 {
     // The tables of launched tweens that have not been disposed, newest first.
-    public static List<Hashtable> runningTweens = new List<Hashtable>();
+    public static TweenTableList runningTweens = new TweenTableList();
 
     // The table Launch is adding a component for: the component's wake-up
     // takes it, whatever target the caller put into it.
@@ -117,12 +117,12 @@ public partial class TweenEngine : MonoBehaviour
         if (table == null)
         {
             GameObject self = gameObject;
-            for (int i = 0; i < runningTweens.Count; i++)
+            foreach (Hashtable listed in runningTweens)
             {
-                object target = runningTweens[i][TweenKeys.Target];
+                object target = listed[TweenKeys.Target];
                 if (target is GameObject && (GameObject)target == self)
                 {
-                    table = runningTweens[i];
+                    table = listed;
                     break;
                 }
             }
@@ -346,9 +346,11 @@ public partial class TweenEngine : MonoBehaviour
         running = true;
     }
 
+    // The plug-ins' one finite test (the kit's, which the tween engine
+    // shares).
     static bool IsFinite(float v)
     {
-        return !float.IsNaN(v) && !float.IsInfinity(v);
+        return KitValues.Finite(v);
     }
 
     // The first value the preparation computed that is not a finite number,
@@ -450,6 +452,11 @@ public partial class TweenEngine : MonoBehaviour
         else
             elapsed += Time.deltaTime;
         progress = elapsed / duration;
+        // Past the end, 0 / 0, or below 0 (a duration of -0 makes any time
+        // -infinity) is the end: the next frame finishes the pass, and no
+        // step sees a progress no curve or shake is defined at.
+        if (!(progress >= 0f && progress <= 1f))
+            progress = 1f;
         if (backwards)
             progress = 1f - progress;
         lastRealtime = now;
@@ -625,15 +632,9 @@ public partial class TweenEngine : MonoBehaviour
     {
         m_Disposed = true;
         // The component's own table, not merely one with an equal id: callers
-        // may give two tweens one id.
-        for (int i = 0; i < runningTweens.Count; i++)
-        {
-            if (runningTweens[i] == argumentTable)
-            {
-                runningTweens.RemoveAt(i);
-                break;
-            }
-        }
+        // may give two tweens one id. The list finds it without a search.
+        if (argumentTable != null)
+            runningTweens.Remove(argumentTable);
         Destroy(this);
     }
 }

@@ -19,7 +19,7 @@ public class TweenPath : MonoBehaviour
 
     static string Key(string name)
     {
-        return name.ToLowerInvariant();
+        return (name ?? "").ToLowerInvariant();
     }
 
     void OnEnable()

@@ -112,6 +112,9 @@ public static class TweenTexts
     public const string ErrorUnsoundValue = "The tween's values are not all finite numbers; it is refused and nothing moves. Value: ";
     public const string ErrorDestroyedTarget = "A tween cannot start on an object that was destroyed, or on no object; nothing runs.";
     public const string ErrorNoArgumentTable = "A tween was started without an argument table; nothing runs. Object: ";
+    public const string ErrorBadOption = "A tween option does not fit its type, so nothing runs: ";
+    public const string ErrorUnsoundFollow = "A follow step would leave the object's values not finite; the step is not taken: ";
+    public const string ErrorBadFraction = "A point on a path needs a finite fraction and two points at least; the object stays where it is. Fraction: ";
     public const string ErrorOptionNotNumber = "A tween option that must be a number is not one: ";
     public const string ErrorOptionNotFlag = "A tween option that must be true or false is not: ";
     public const string WarningLongDuration = "The tween's duration (its own or from its speed) is NaN or longer than a day, so it would never end; it is bounded ";

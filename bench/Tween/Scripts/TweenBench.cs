@@ -209,6 +209,65 @@ namespace TweenBench
                                                                                                   "onupdate", "OnBenchValue"));
         }
 
+        // N value tweens launched on one object, one after another: each
+        // launch must cost the same whatever the object already holds.
+        static GameObject s_One;
+
+        public static void LaunchOnOne(int count)
+        {
+            s_One = new GameObject("one");
+            s_One.AddComponent(typeof(ValueReceiver));
+            for (int i = 0; i < count; i++)
+                TweenEngine.StartValueTween(s_One, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f,
+                                                                              "onupdate", "OnBenchValue"));
+        }
+
+        // The object goes with its tweens (stopping each first would take
+        // each out of the object's component list, one walk of it per tween).
+        public static void EndOne()
+        {
+            VexelEngine.Object.Destroy(s_One);
+            s_One = null;
+        }
+
+        // N plain behaviours added to one object: the engine's own cost of
+        // adding a component, the floor of a tween launch.
+        public static void AddPlain(int count)
+        {
+            s_One = new GameObject("plain");
+            for (int i = 0; i < count; i++)
+                s_One.AddComponent(typeof(EmptySteps));
+        }
+
+        public static void EndPlain()
+        {
+            VexelEngine.Object.Destroy(s_One);
+            s_One = null;
+        }
+
+        // N move tweens on N objects of the same duration: they begin in
+        // one frame and end in one frame, each end taking its table out of
+        // the running list.
+        static GameObject[] s_Ending;
+
+        public static void LaunchEnding(int count, float duration)
+        {
+            s_Ending = new GameObject[count];
+            for (int i = 0; i < count; i++)
+            {
+                s_Ending[i] = new GameObject("ending");
+                TweenEngine.StartMoveTween(s_Ending[i], TweenEngine.MakeArgumentTable("position", new Vector3(i, 1f, 0f), "duration", duration,
+                                                                                    "easetype", "linear"));
+            }
+        }
+
+        public static void EndEnding()
+        {
+            foreach (GameObject go in s_Ending)
+                VexelEngine.Object.Destroy(go);
+            s_Ending = null;
+        }
+
         public static void EndMany()
         {
             foreach (GameObject go in s_Many)

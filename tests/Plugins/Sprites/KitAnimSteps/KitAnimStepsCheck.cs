@@ -377,7 +377,7 @@ public class KitAnimStepsCheck : SceneCheck
         for (int i = 0; i < durations.Length; ++i)
         {
             timed[i] = new GameObject("duration " + durations[i]);
-            ExpectLog(LogType.Error, "the duration " + durations[i].ToString(System.Globalization.CultureInfo.InvariantCulture) + " is not a finite number");
+            ExpectLog(LogType.Error, "the duration " + durations[i].ToString(System.Globalization.CultureInfo.InvariantCulture) + " is refused");
             PositionAnim.Do(timed[i], VALUE_MODE.By, new Vector3(2, 0, 0), EaseCurves.Linear, durations[i], 0f, null, OnDone);
         }
         yield return Frames(2);

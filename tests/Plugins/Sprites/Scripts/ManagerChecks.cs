@@ -195,9 +195,10 @@ namespace SpriteChecks
             Expect(table.Vertices[q.cornerIndex[2]] != Vector3.zero && !q.IsHidden, "showing rebuilds the corners");
 
             // A colour reaches the slot's shared colours bit for bit (a
-            // negative zero, a NaN with a payload); PushColor writes at
-            // whatever indices the quad holds.
-            Color odd = new Color(-0f, System.BitConverter.ToSingle(System.BitConverter.GetBytes(0x7fc12345), 0), 0.1f, 1f);
+            // negative zero, a denormal); PushColor writes at whatever
+            // indices the quad holds. (A colour that is not finite never
+            // reaches them: the kit sweep holds every colour entry to that.)
+            Color odd = new Color(-0f, System.BitConverter.ToSingle(System.BitConverter.GetBytes(0x00012345), 0), 0.1f, 1f);
             s.SetColor(odd);
             bool exact = SameBits(s.color, odd);
             for (int c = 0; c < 4; ++c)

@@ -160,8 +160,11 @@ namespace SpriteChecks
             Corners(trunc, "truncated B 0.5", new Vector3(2, 0, 0), new Vector3(2, -1, 0), new Vector3(4, -1, 0), new Vector3(4, 0, 0));
             Near(trunc.drawnUVs, new Rect(0.5f, 0, 0.5f, 1), "B 0.5 drawn UVs");
             Near(trunc.truncRightBottom.x, 1f, "B resets the right fraction");
+            // Outside 0 ... 1 a fraction is bounded, and says so.
+            ExpectErrors(1);
+            int beforeBound = errorsLogged;
             trunc.TruncateFractionA(1.5f);
-            Expect(trunc.truncRightBottom.x == 1f, "A 1.5 clamps to 1");
+            Expect(trunc.truncRightBottom.x == 1f && errorsLogged == beforeBound + 1, "A 1.5 is bounded to 1, with one error");
             Expect(trunc.truncLeftTop.x == 1f && !trunc.truncated, "A 1.5 with nothing else truncated untruncates");
             Corners(trunc, "untruncated", new Vector3(0, 0, 0), new Vector3(0, -1, 0), new Vector3(4, -1, 0), new Vector3(4, 0, 0));
 

@@ -259,6 +259,20 @@ namespace SpriteChecks
             t.Clipped = false;
             Expect(!t.clipped && t.mesh.vertices[0].x == 0f, "unclipping restores the quad");
 
+            // Out of sight (a list's item beyond its window) a clip waits:
+            // the text is laid out again when it is shown, not at every clip.
+            t.gameObject.active = false;
+            t.ClippingRect = new Rect3D(new Vector3(0.5f, 5f, -40f), new Vector3(10f, 5f, -40f), new Vector3(0.5f, -5f, -40f));
+            Expect(t.mesh.vertices[0].x == 0f, "a clip of an inactive text waits");
+            t.gameObject.active = true;
+            Near(t.mesh.vertices[0].x, 0.5f, "and is made when the text is active again");
+            t.Hide(true);
+            t.ClippingRect = new Rect3D(new Vector3(1.5f, 5f, -40f), new Vector3(10f, 5f, -40f), new Vector3(1.5f, -5f, -40f));
+            Near(t.mesh.vertices[0].x, 0.5f, "a clip of a hidden text waits");
+            t.Hide(false);
+            Expect(t.mesh.vertices[0].x == t.mesh.vertices[2].x, "and is made when it is shown");
+            t.Clipped = false;
+
             t.Text = "ab\ncd";
             Vector3 end = t.GetInsertionPointPos(1);
             Vector3 startPos = t.GetInsertionPointPos(0);
@@ -433,9 +447,9 @@ namespace SpriteChecks
             // width, with one inserted newline per line.
             SpriteText word = Make("Long word", new Vector3(0f, 0f, -40f));
             word.maxWidth = 10.5f;
-            word.ProcessString(new string('x', 20000));
-            Expect(word.GetLineCount() == 2000 && word.newlineInserts.Count == 1999 && word.DisplayString.IndexOf("\nxxxxxxxxxx\n", StringComparison.Ordinal) == 10,
-                   "20000 characters at 10 a line: 2000 lines (" + word.GetLineCount() + ", " + word.newlineInserts.Count + " inserts)");
+            word.ProcessString(new string('x', 16000));
+            Expect(word.GetLineCount() == 1600 && word.newlineInserts.Count == 1599 && word.DisplayString.IndexOf("\nxxxxxxxxxx\n", StringComparison.Ordinal) == 10,
+                   "16000 characters at 10 a line: 1600 lines (" + word.GetLineCount() + ", " + word.newlineInserts.Count + " inserts)");
             // More quads than a mesh takes: not drawn.
             Destroy(word.gameObject);
         }
@@ -486,30 +500,39 @@ namespace SpriteChecks
 
         // A text longer than one mesh holds (four vertices a character,
         // 65,000 vertices a mesh) draws the characters that fit and says so
-        // once, naming the text and its length, until it fits again.
+        // once for each such text, naming the text and its own length (not
+        // the one its wrapping makes); the same text again says nothing.
         void Overlong()
         {
             int most = SpriteText.LargestMeshCharacters;
             SpriteText t = Make("Overlong", new Vector3(0f, 0f, -40f));
             t.Hide(true);
+            string repeated = new string('b', 70001);
+            StringBuilder words = new StringBuilder();
+            while (words.Length < 100000)
+                words.Append("word ");
             object[][] cases = {
-                // text, errors, characters drawn
-                new object[] { new string('a', 70000), 1, most },
-                new object[] { new string('b', 70001), 0, most },
-                new object[] { "fits", 0, 4 },
-                new object[] { new string('c', most), 0, most },
-                new object[] { new string('d', most + 1), 1, most },
-                new object[] { "ab\n" + new string('e', 70000), 0, most },
+                // text, errors, characters drawn, maximum width
+                new object[] { new string('a', 70000), 1, most, 0f },
+                new object[] { repeated, 1, most, 0f },
+                new object[] { repeated, 0, most, 0f },
+                new object[] { "fits", 0, 4, 0f },
+                new object[] { new string('c', most), 0, most, 0f },
+                new object[] { new string('d', most + 1), 1, most, 0f },
+                new object[] { "ab\n" + new string('e', 70000), 1, most, 0f },
+                // Wrapped, it is still the text's own 100,000 characters.
+                new object[] { words.ToString(), 1, most, 1f },
             };
             foreach (object[] c in cases)
             {
                 string text = (string)c[0];
                 int errors = (int)c[1], drawn = (int)c[2];
+                t.maxWidth = (float)c[3];
                 string what = "a text of " + text.Length + " characters";
                 ExpectErrors(errors);
                 int before = errorsLogged;
                 t.Text = text;
-                Expect(errorsLogged == before + errors && (errors == 0 || (lastError.IndexOf("Overlong") >= 0 && lastError.IndexOf(text.Length.ToString()) >= 0)),
+                Expect(errorsLogged == before + errors && (errors == 0 || (lastError.IndexOf("Overlong") >= 0 && lastError.IndexOf(" is " + text.Length + " characters long") >= 0)),
                        what + ": " + errors + " error(s) naming the text and its length (" + (errorsLogged - before) + "): " + lastError);
                 Expect(t.DisplayString.Length == drawn && t.mesh.vertexCount == 4 * t.capacity && t.capacity * 4 <= 65000 && AllFinite(t),
                        what + ": " + drawn + " characters in the mesh (" + t.DisplayString.Length + ", " + t.mesh.vertexCount + " vertices)");

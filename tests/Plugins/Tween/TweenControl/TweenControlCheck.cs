@@ -139,7 +139,7 @@ public class TweenControlCheck : SceneCheck
             "onupdate", "OnValue", "onComplete", "OnCompletedWith", "onCompleteTarget", receiver.gameObject, "OnCompleteParams", 42));
         TweenEngine.StartValueTween(silent.gameObject, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "duration", 0.05f,
             "onupdate", "OnValue", "onstart", "OnStarted", "childcopy", true));
-        ExpectLog(LogType.Error, "must name a method as a string");
+        ExpectLog(LogType.Error, "\"onstart\" = 5 (Single) must be a text");
         TweenEngine.StartValueTween(broken.gameObject, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f, "onupdate", "OnValue",
                                                                                    "onstart", 5));
         ExpectLog(LogType.Error, "name nothing it can run");
@@ -150,7 +150,7 @@ public class TweenControlCheck : SceneCheck
         if (Check(receiver.completes.Count == 1, "the receiver completes once"))
             CheckEqual((object)42f, receiver.completeArgs[0], "with the parameters");
         CheckEqual(0L, (long)silent.starts.Count + silent.values.Count, "a child copy runs no callback");
-        CheckEqual(0L, (long)broken.values.Count, "a non-string callback ends the tween");
+        CheckEqual(0L, (long)broken.values.Count, "a non-string callback starts no tween");
         CheckEqual(0L, (long)TweenEngine.Count(broken.gameObject) + TweenEngine.Count(handMade), "both are disposed");
         CheckEqual(0L, (long)TweenEngine.runningTweens.Count, "and unlisted");
 

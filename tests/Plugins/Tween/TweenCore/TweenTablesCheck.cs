@@ -9,6 +9,7 @@ public class TweenTablesCheck : SceneCheck
     protected override IEnumerator Run()
     {
         CheckTables();
+        CheckRunningList();
         CheckLaunch();
         CheckCurves();
         CheckValuePreparation();
@@ -47,6 +48,92 @@ public class TweenTablesCheck : SceneCheck
         Check(!caller.Contains("added"), "the copy is a table of its own");
     }
 
+    // The running tweens' list against a plain list doing the same: a
+    // fixed run of inserts at the front and at random places, appends,
+    // removals of a table (the newest of two copies too), removals by
+    // place, by a test, and reads by place in every order. Both must hold
+    // the same tables in the same order after every step.
+    void CheckRunningList()
+    {
+        TweenTableList list = new TweenTableList();
+        System.Collections.Generic.List<Hashtable> model = new System.Collections.Generic.List<Hashtable>();
+        Hashtable[] tables = new Hashtable[12];
+        for (int i = 0; i < tables.Length; i++)
+            tables[i] = TweenEngine.MakeArgumentTable("n", (float)i);
+        System.Random random = new System.Random(122);
+        int mismatches = 0;
+        string first = null;
+        for (int step = 0; step < 3000; step++)
+        {
+            int op = random.Next(8);
+            Hashtable t = tables[random.Next(tables.Length)];
+            string what;
+            if (op <= 2)
+            {
+                list.Insert(0, t);
+                model.Insert(0, t);
+                what = "insert at the front";
+            }
+            else if (op == 3)
+            {
+                int at = random.Next(model.Count + 1);
+                list.Insert(at, t);
+                model.Insert(at, t);
+                what = "insert at " + at;
+            }
+            else if (op == 4)
+            {
+                list.Add(t);
+                model.Add(t);
+                what = "append";
+            }
+            else if (op == 5)
+            {
+                bool a = list.Remove(t), b = model.Remove(t);
+                what = "remove a table";
+                if (a != b)
+                    mismatches++;
+            }
+            else if (op == 6 && model.Count > 0)
+            {
+                int at = random.Next(model.Count);
+                list.RemoveAt(at);
+                model.RemoveAt(at);
+                what = "remove at " + at;
+            }
+            else
+            {
+                int every = 3 + random.Next(4);
+                Predicate<Hashtable> drop = delegate(Hashtable h) { return (int)(float)h["n"] % every == 0; };
+                if (list.RemoveAll(drop) != model.RemoveAll(drop))
+                    mismatches++;
+                what = "remove every " + every + "th";
+            }
+            bool same = list.Count == model.Count;
+            // Read by place forwards, backwards and jumping, and walked.
+            for (int i = 0; same && i < model.Count; i++)
+                same = list[i] == model[i];
+            for (int i = model.Count - 1; same && i >= 0; i--)
+                same = list[i] == model[i];
+            for (int i = 0; same && i < model.Count; i += 3)
+                same = list[model.Count - 1 - i] == model[model.Count - 1 - i];
+            int k = 0;
+            foreach (Hashtable h in list)
+                same &= k < model.Count && h == model[k++];
+            for (int i = 0; same && i < tables.Length; i++)
+                same = list.Contains(tables[i]) == model.Contains(tables[i]) && list.IndexOf(tables[i]) == model.IndexOf(tables[i]);
+            if (!same)
+            {
+                mismatches++;
+                if (first == null)
+                    first = "step " + step + " (" + what + ")";
+            }
+        }
+        CheckEqual(0L, (long)mismatches, "the running list matches a plain list at every step" + (first != null ? "; the first differs at " + first : ""));
+        list.Clear();
+        CheckEqual(0L, (long)list.Count, "and empties");
+    }
+
     void CheckLaunch()
     {
         GameObject a = new GameObject("launch a");
@@ -67,7 +154,7 @@ public class TweenTablesCheck : SceneCheck
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f, "onupdate", "OnValue", "delay", 100));
         Check(TweenEngine.runningTweens[0] != first && TweenEngine.runningTweens[1] == first, "the newer table sits at index 0");
 
-        ExpectLog(LogType.Error, "value tween runs only from");
+        ExpectLog(LogType.Error, "\"from\" = \"one\" must be a float, Vector2, Vector3, Color or Rect");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", "one", "to", 2f, "onupdate", "OnValue"));
         ExpectLog(LogType.Error, "value tween needs");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f));

@@ -58,16 +58,23 @@ public class TweenPosesCheck : SceneCheck
         CheckEqual(10f, TweenEngine.PathLength(line), 1e-3f, "length 10");
         CheckEqual(line[0], TweenEngine.PointOnPath(line, 0f), "0 gives the first point");
         CheckEqual(line[1], TweenEngine.PointOnPath(line, 1f), 1e-5f, "1 gives the last point");
-        bool raised = false;
-        try
+        CheckEqual(new Vector3(-5, 0, 0), TweenEngine.PointOnPath(line, -0.5f), 1e-5f, "a negative fraction continues the first section backwards");
+        CheckEqual(new Vector3(15, 0, 0), TweenEngine.PointOnPath(line, 1.5f), 1e-5f, "one past 1 continues the last");
+        // Fractions and paths that make no point are one error each, and
+        // the object stays where it is.
+        GameObject kept = new GameObject("kept off the path");
+        kept.transform.position = new Vector3(1, 2, 3);
+        object[][] unplaceable = {
+            new object[] { float.NaN, line }, new object[] { float.PositiveInfinity, line }, new object[] { float.NegativeInfinity, line },
+            new object[] { 3e38f, line }, new object[] { 0.5f, new Vector3[] { Vector3.one } }, new object[] { 0.5f, null },
+            new object[] { 0.5f, new Vector3[0] },
+        };
+        foreach (object[] u in unplaceable)
         {
-            TweenEngine.PointOnPath(line, -0.5f);
+            ExpectLog(LogType.Error, "A point on a path needs");
+            TweenEngine.PutOnPath(kept, (Vector3[])u[1], (float)u[0]);
+            CheckEqual(new Vector3(1, 2, 3), kept.transform.position, "PutOnPath at " + u[0] + " stays");
         }
-        catch (IndexOutOfRangeException)
-        {
-            raised = true;
-        }
-        Check(raised, "a negative fraction raises");
 
         // A closed path joins without a corner: the curve leaves the start in
         // the direction it arrives in.
@@ -101,9 +108,10 @@ public class TweenPosesCheck : SceneCheck
         CheckEqual(new Vector3(1, 5, 3), a.transform.position, "y alone from (1, 2, 3)");
 
         GameObject b = Make("move vector2", new Vector3(1, 2, 3));
-        TweenEngine v2 = Prepared(b, TweenEngine.StartMoveTween, "position", new Vector2(7, 7));
-        At(v2, 1f);
-        CheckEqual(new Vector3(1, 2, 3), b.transform.position, "a Vector2 position moves nothing");
+        ExpectLog(LogType.Error, "\"position\" = (7.0, 7.0) (Vector2) must be a Vector3 or a Transform");
+        TweenEngine.StartMoveTween(b, TweenEngine.MakeArgumentTable("position", new Vector2(7, 7)));
+        CheckEqual(0L, (long)TweenEngine.Count(b), "a Vector2 position starts no tween");
+        CheckEqual(new Vector3(1, 2, 3), b.transform.position, "and moves nothing");
 
         // A Transform target with isLocal: the end local position is the
         // target's world position.
@@ -166,10 +174,10 @@ public class TweenPosesCheck : SceneCheck
         TweenEngine byTransforms = Prepared(Make("by transforms", Vector3.zero), TweenEngine.StartMoveTween, "path", marks, "speed", 4f);
         CheckEqual(TweenEngine.PathLength(byTransforms.vector3Values) / 4f, byTransforms.duration, "speed over the path length of the control array");
 
-        ExpectLog(LogType.Error, "A path needs two points");
+        ExpectLog(LogType.Error, "needs 2 points at least, it has 1");
         GameObject single = Make("single", Vector3.zero);
-        Prepared(single, TweenEngine.StartMoveTween, "path", new Vector3[] { Vector3.one });
-        CheckEqual(0L, (long)Listed(single), "a one-point path is disposed");
+        TweenEngine.StartMoveTween(single, TweenEngine.MakeArgumentTable("path", new Vector3[] { Vector3.one }));
+        CheckEqual(0L, (long)Listed(single), "a one-point path starts no tween");
 
         GameObject from = Make("move from", Vector3.zero);
         TweenEngine.StartMoveFromTween(from, TweenEngine.MakeArgumentTable("path", new Vector3[] { new Vector3(1, 0, 0), new Vector3(2, 0, 0) }, "delay", 1000f));

@@ -160,9 +160,9 @@ public class TweenRunsCheck : SceneCheck
             new object[] { "negative duration", "move to", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", -0.5f), new Vector3(5, 0, 0), "is negative" },
             new object[] { "negative speed", "move to", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "speed", -2f), new Vector3(5, 0, 0), "is negative" },
             new object[] { "negative by duration", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(0, 2, 0), "duration", -1f, "easetype", "linear"), new Vector3(0, 3, 0), "is negative" },
-            new object[] { "NaN move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(float.NaN, 0, 0), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
-            new object[] { "infinite move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(0, float.PositiveInfinity, 0), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
-            new object[] { "NaN shake", "shake", TweenEngine.MakeArgumentTable("amount", new Vector3(1, float.NaN, 1), "duration", 0.2f), new Vector3(0, 1, 0), "not all finite" },
+            new object[] { "NaN move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(float.NaN, 0, 0), "duration", 0.2f), new Vector3(0, 1, 0), "must be a finite Vector3" },
+            new object[] { "infinite move by", "move by", TweenEngine.MakeArgumentTable("amount", new Vector3(0, float.PositiveInfinity, 0), "duration", 0.2f), new Vector3(0, 1, 0), "must be a finite Vector3" },
+            new object[] { "NaN shake", "shake", TweenEngine.MakeArgumentTable("amount", new Vector3(1, float.NaN, 1), "duration", 0.2f), new Vector3(0, 1, 0), "must be a finite Vector3" },
         };
         GameObject[] hostileObjects = new GameObject[hostile.Length];
         for (int i = 0; i < hostile.Length; i++)
@@ -203,12 +203,30 @@ public class TweenRunsCheck : SceneCheck
             new object[] { "loop kind -1", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", -1), LogType.Warning, "loop kind is not a known name", 0.1f, 0f, TweenLoopKind.None },
             new object[] { "loop kind as enum 7", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", (TweenLoopKind)7), LogType.Warning, "loop kind is not a known name", 0.1f, 0f, TweenLoopKind.None },
             new object[] { "loop kind 2", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "loopkind", 2), null, null, 0.1f, 0f, TweenLoopKind.PingPong },
-            new object[] { "duration as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", "2"), LogType.Error, "must be a number is not one: duration = \"2\"", 1f, 0f, TweenLoopKind.None },
-            new object[] { "duration null", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", null), LogType.Error, "must be a number is not one: duration = null", 1f, 0f, TweenLoopKind.None },
-            new object[] { "delay as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "delay", "2"), LogType.Error, "must be a number is not one: delay = \"2\"", 0.1f, 0f, TweenLoopKind.None },
-            new object[] { "speed as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "speed", "fast"), LogType.Error, "must be a number is not one: speed = \"fast\"", 0.1f, 0f, TweenLoopKind.None },
-            new object[] { "islocal as number", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "islocal", 1), LogType.Error, "must be true or false is not: islocal = 1", 0.1f, 0f, TweenLoopKind.None },
         };
+        // Options of the wrong type are refused where the table enters: one
+        // error naming the option, and no tween starts.
+        object[][] misfits = {
+            new object[] { "duration as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", "2"), "\"duration\" = \"2\" must be a number" },
+            new object[] { "duration null", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", null), "\"duration\" = null must be a number" },
+            new object[] { "delay as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "delay", "2"), "\"delay\" = \"2\" must be a number" },
+            new object[] { "speed as text", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "speed", "fast"), "\"speed\" = \"fast\" must be a number" },
+            new object[] { "islocal as number", TweenEngine.MakeArgumentTable("position", new Vector3(5, 0, 0), "duration", 0.1f, "islocal", 1), "\"islocal\" = 1 (Single) must be true or false" },
+            new object[] { "x as text", TweenEngine.MakeArgumentTable("x", "5"), "\"x\" = \"5\" must be a number" },
+            new object[] { "x null", TweenEngine.MakeArgumentTable("x", null), "\"x\" = null must be a number" },
+            new object[] { "empty path", TweenEngine.MakeArgumentTable("path", new Vector3[0]), "\"path\" = " },
+            new object[] { "path of one point", TweenEngine.MakeArgumentTable("path", new Vector3[] { Vector3.one }), "needs 2 points at least, it has 1" },
+            new object[] { "path null", TweenEngine.MakeArgumentTable("path", null), "\"path\" = null must be an array" },
+            new object[] { "path as text", TweenEngine.MakeArgumentTable("path", "road"), "\"path\" = \"road\" must be an array" },
+        };
+        for (int i = 0; i < misfits.Length; i++)
+        {
+            GameObject go = new GameObject((string)misfits[i][0]);
+            ExpectLog(LogType.Error, (string)misfits[i][2]);
+            TweenEngine.StartMoveTween(go, (Hashtable)misfits[i][1]);
+            CheckEqual(0L, (long)TweenEngine.Count(go), (string)misfits[i][0] + ": no tween starts");
+            Destroy(go);
+        }
         TweenEngine[] endlessTweens = new TweenEngine[endless.Length];
         for (int i = 0; i < endless.Length; i++)
         {
