@@ -26,19 +26,6 @@ namespace player_outputs
         return error ? path : absolute.lexically_normal().string();
     }
 
-    std::string FolderPart(const std::string& path)
-    {
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos)
-            return ".";
-        return slash == 0 ? "/" : path.substr(0, slash);
-    }
-
-    std::string NamePart(const std::string& path)
-    {
-        const size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
 
     std::string RealFolder(const std::string& folder)
     {
@@ -180,8 +167,8 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
         {
             if (errno != ENOENT || existing == "/")
                 return std::strerror(errno);
-            rest = "/" + NamePart(existing) + rest;
-            existing = FolderPart(existing);
+            rest = "/" + NameOfPath(existing) + rest;
+            existing = FolderOfPath(existing);
         }
         if (!S_ISDIR(status.st_mode))
             return std::strerror(ENOTDIR);
@@ -198,7 +185,7 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
     {
     case ResolvedFilePath::kUnusable:
         if (resolved.error == ENOENT)
-            return "there is no folder " + FolderPart(resolved.path);
+            return "there is no folder " + FolderOfPath(resolved.path);
         return std::strerror(resolved.error);
     case ResolvedFilePath::kFolder: return std::strerror(EISDIR);
     case ResolvedFilePath::kBlockDevice: return "it is a disk (a block device), which is never written";
@@ -236,15 +223,15 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
         if (file < 0)
             return std::strerror(errno);
         close(file);
-        if (const int error = ProbeNewFileIn(FolderPart(resolved.path)))
+        if (const int error = ProbeNewFileIn(FolderOfPath(resolved.path)))
             return std::string("no file can be made beside it (") + std::strerror(error) + ")";
         identity = InodeIdentity(resolved.status);
         return std::string();
     }
     case ResolvedFilePath::kNew:
-        if (const int error = ProbeNewFileIn(FolderPart(resolved.path)))
+        if (const int error = ProbeNewFileIn(FolderOfPath(resolved.path)))
             return std::strerror(error);
-        identity = "path " + RealFolder(FolderPart(resolved.path)) + "/" + NamePart(resolved.path);
+        identity = "path " + RealFolder(FolderOfPath(resolved.path)) + "/" + NameOfPath(resolved.path);
         return std::string();
     }
     return std::string();
@@ -287,7 +274,7 @@ std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
                 continue;
             bool same = identities[i] == identities[j];
             if (j == kScreenshotSeriesOutput && i != kScreenshotSeriesOutput)
-                same = RealFolder(FolderPart(m_Outputs[i].target)) == identities[j] && IsSeriesPictureName(NamePart(m_Outputs[i].target));
+                same = RealFolder(FolderOfPath(m_Outputs[i].target)) == identities[j] && IsSeriesPictureName(NameOfPath(m_Outputs[i].target));
             if (same)
                 return refuse(std::string("vexel-player: ") + kOptionNames[i] + " " + m_Outputs[i].given + " and " +
                               kOptionNames[j] + " " + m_Outputs[j].given + " are the same file: each output needs one of its own");

@@ -30,19 +30,6 @@ namespace durable_file
         return std::string(buffer) + "/" + path;
     }
 
-    std::string FolderOfPath(const std::string& path)
-    {
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos)
-            return ".";
-        return slash == 0 ? "/" : path.substr(0, slash);
-    }
-
-    std::string NameOfPath(const std::string& path)
-    {
-        const size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
 
     bool ReadNumber(const std::string& text, int& number)
     {
@@ -607,4 +594,18 @@ void PollBackgroundSaves()
     BackgroundSaveHandler handler = gSaveHandler.load();
     for (const auto& change : changes)
         (handler ? handler : LogSaveChange)(change.first, change.second);
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

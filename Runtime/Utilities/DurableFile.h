@@ -43,6 +43,11 @@ struct ResolvedFilePath
 };
 ResolvedFilePath ResolveFilePath(const std::string& path);
 
+// The folder a path's last name stands in ("." for a bare name, "/" at the
+// root) and that last name: how the writer splits the file it replaces.
+std::string FolderOfPath(const std::string& path);
+std::string NameOfPath(const std::string& path);
+
 // 0 when a new file can be made (and written) in FOLDER, else the errno.
 // Nothing is left there, whatever happens.
 int ProbeNewFileIn(const std::string& folder);
