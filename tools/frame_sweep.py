@@ -26,9 +26,17 @@ keep of it: the score per second of game time within a small tolerance, the
 same orbs, jumps and chain.
 
   frame_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
-                 [--scenario menu,tutorial,clock,race] [--kinds long,random]
+                 [--scenario menu,tutorial,clock,race,demo] [--kinds long,random,window]
                  [--lengths 0.15,0.25,0.4,0.7] [--window 45] [--stride 1] [--offsets N,...]
-                 [--seeds 1,2,3] [--only PRESS,...] [--jobs 2] [--out DIR] [--keep] [--list]
+                 [--seeds 1,2,3] [--only PRESS,...] [--sessions 3] [--load 4]
+                 [--jobs 2] [--out DIR] [--keep] [--list] [--sample]
+
+A third kind, window, plays the menu tour in real time in a window of its
+own display (Xvfb) with a cold shader cache (a fresh cache home), the
+machine kept busy by LOAD spinning processes, and records the session; the
+recording (each frame's real step) is then replayed headless and judged like
+the other variants at the same frames: the presses come at the same frames,
+the time between them is the window's.
 
 It prints one line per variant that ends elsewhere, with the first
 difference (its folder under OUT keeps the input script, the player's output
@@ -55,8 +63,10 @@ LONGEST = struct.unpack("<f", struct.pack("<f", 1.0 / 3.0))[0]
 # Pictures are taken every SHOT_EVERY frames; checkpoints fall on them.
 SHOT_EVERY = 10
 RANDOM_LOW, RANDOM_HIGH = 0.005, 0.120
-# How far around a pixel that moves on its own a difference is its motion's.
-MOTION_MARGIN = 2
+# What moves on its own is found in cells of this many pixels square; a
+# difference in such a cell or next to it is its motion's (a turning
+# vehicle is elsewhere in its turn at another time).
+MOTION_CELL = 16
 
 # The way to the race shared by the scenarios below: RACE on the title
 # screen, vehicle 1 clicked on the turntable, PLAY (the first start: the
@@ -71,13 +81,20 @@ TAPS = ["660 mouse-down 160 240 0", "663 mouse-up 160 240 0",
         "1000 mouse-down 160 240 0", "1003 mouse-up 160 240 0",
         "1260 mouse-down 160 240 0", "1263 mouse-up 160 240 0"]
 
+# The title screen's tip line (x0, y0, x1, y1 at 320 x 480): a tip drawn at
+# random as the title opens, after a race from where the game's random
+# numbers stand, which a crash's camera search and shakes leave as far as
+# their frames and the crash's hair-breadth place take them.
+TITLE_TIP = (0, 430, 320, 462)
+
 # The scenarios: the input's events (frame and event, as in an input script;
 # "file" names one in tests/Game), how many frames the plain run goes, the
 # checkpoints (frames where the plain run's pictures stand still but for
 # what moves on its own; "loose" ones show a race under way and are judged
 # only by what the race stores at its end), the frames whose windows get the
 # long frame (every press when not given), the stretches that get random
-# steps and whether a race ends in it.
+# steps, whether a race ends in it, what its window sessions leave out and
+# where its pictures may differ anyway.
 SCENARIOS = {
     # The menu tour of menu_tour.input (SETTINGS, EXTRAS with STATISTICS,
     # ABOUT and WALLPAPERS, RACE, the turntable dragged), then BACK from the
@@ -88,6 +105,10 @@ SCENARIOS = {
         "frames": 1530,
         "checkpoints": [210, 310, 410, 510, 610, 710, 810, 910, 1010, 1110, 1210, 1290, 1420, 1530],
         "random": [(3, 1530)],
+        # In a window the drag's moves come at its own frame times, and the
+        # turntable turns by how fast it was dragged: the sessions leave the
+        # drag out (and its checkpoint).
+        "windowed": [1300, 1304, 1308, 1312, 1316, 1320, 1340, 1420],
     },
     # The tutorial tapped through, into the race's countdown.
     "tutorial": {
@@ -114,6 +135,7 @@ SCENARIOS = {
         "windows": [1530, 4340],
         "random": [(1600, 4550)],
         "race": True,
+        "ignore": [TITLE_TIP],
     },
     # The recorded demo (tests/Game/demo.input): its race turns into a wall
     # at once. Long frames after its turn only.
@@ -125,6 +147,7 @@ SCENARIOS = {
         "windows": [1304],
         "random": [],
         "race": True,
+        "ignore": [TITLE_TIP],
     },
 }
 
@@ -215,13 +238,17 @@ def random_variant(frames, marks, stretches, seed):
 
 
 def write_script(path, events, steps, frames, seed=1):
-    lines = ["seed %d" % seed, "1 step %.17g" % steps[1]]
-    last = steps[1]
+    """The input script; without steps (None) it runs in real time."""
+    lines = ["seed %d" % seed]
+    last = None
+    if steps is not None:
+        lines.append("1 step %.17g" % steps[1])
+        last = steps[1]
     by_frame = {}
     for frame, text in events:
         by_frame.setdefault(frame, []).append(text)
     for f in range(2, frames + 1):
-        if steps[f] != last:
+        if steps is not None and steps[f] != last:
             lines.append("%d step %.17g" % (f, steps[f]))
             last = steps[f]
         for text in by_frame.get(f, []):
@@ -298,9 +325,69 @@ def log_line(folder):
     return last[0] if last else "nothing"
 
 
+class Display:
+    """An Xvfb display of our own, and spinning processes that keep the
+    machine busy; both ended by their own ids."""
+
+    def __init__(self, folder, load):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        number = os.path.join(folder, "display")
+        self.xvfb = subprocess.Popen("exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>'%s'" % number, shell=True,
+                                     stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xvfb.log"), "w"))
+        self.name = None
+        for _ in range(150):
+            text = open(number).read().strip() if os.path.exists(number) else ""
+            if text:
+                self.name = ":" + text
+                break
+            if self.xvfb.poll() is not None:
+                break
+            subprocess.call(["sleep", "0.1"])
+        self.spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(load)]
+
+    def close(self):
+        for p in self.spinners + [self.xvfb]:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+
 class Runner:
     def __init__(self, args):
         self.args = args
+
+    def window_session(self, name, events, frames, display):
+        """The events played in a window in real time, recorded; the
+        recording's steps as a list by frame (None when it failed)."""
+        folder = os.path.join(self.args.out, name + "-live")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "home"))
+        write_script(os.path.join(folder, "input.txt"), events, None, frames)
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                   LP_NATIVE_VECTOR_WIDTH="128", DISPLAY=display.name, SDL_VIDEODRIVER="x11")
+        env.pop("WAYLAND_DISPLAY", None)
+        recording = os.path.join(folder, "recorded.txt")
+        with open(os.path.join(folder, "player.out"), "w") as out:
+            status = subprocess.call([self.args.player, "--data", self.args.data, "--frames", str(frames),
+                                      "--input-script", os.path.join(folder, "input.txt"), "--record-input", recording],
+                                     env=env, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
+        if status != 0 or not os.path.exists(recording):
+            return None, "the window session exited with %d (%s)" % (status, os.path.join(folder, "player.out"))
+        steps = [None] * (frames + 1)
+        step = None
+        marks = []
+        for line in open(recording).read().splitlines():
+            words = line.split()
+            if len(words) == 3 and words[1] == "step":
+                marks.append((int(words[0]), float(words[2])))
+        for f in range(1, frames + 1):
+            while marks and marks[0][0] <= f:
+                step = marks.pop(0)[1]
+            steps[f] = step if step is not None else PLAIN
+        if not self.args.keep:
+            shutil.rmtree(os.path.join(folder, "cache"), ignore_errors=True)
+        return steps, None
 
     def run(self, name, events, steps, frames):
         folder = os.path.join(self.args.out, name)
@@ -316,12 +403,12 @@ class Runner:
                                      env=env, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
         return folder, status
 
-    def same_picture(self, mine, plain, c):
+    def same_picture(self, mine, plain, c, ignore=()):
         """None when the picture at checkpoint c equals the plain run's,
         apart from what moves on its own in the plain run there (a turning
-        vehicle, a blinking light: the pixels that differ between the plain
-        run's pictures of the two shots before c, widened a little), which
-        the time cut may leave elsewhere."""
+        vehicle, a blinking light: where the plain run's pictures of the two
+        shots before c differ from it, and around), which another time cut
+        leaves elsewhere."""
         shot = "frame%05d.png" % c
         a, b = os.path.join(mine, "shots", shot), os.path.join(plain, "shots", shot)
         if not os.path.exists(a):
@@ -335,13 +422,11 @@ class Runner:
         for earlier in (c - SHOT_EVERY, c - 2 * SHOT_EVERY):
             path = os.path.join(plain, "shots", "frame%05d.png" % earlier)
             if earlier > 0 and os.path.exists(path):
-                moving |= differing_pixels(pb, rgb_rows(path))
-        grown = set()
-        for x, y in moving:
-            for dx in range(-MOTION_MARGIN, MOTION_MARGIN + 1):
-                for dy in range(-MOTION_MARGIN, MOTION_MARGIN + 1):
-                    grown.add((x + dx, y + dy))
-        still = differing_pixels(pa, pb) - grown
+                moving |= set((x // MOTION_CELL, y // MOTION_CELL) for x, y in differing_pixels(pb, rgb_rows(path)))
+        grown = set((cx + dx, cy + dy) for cx, cy in moving for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        ignored = lambda x, y: any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in ignore)
+        still = [(x, y) for x, y in differing_pixels(pa, pb)
+                 if (x // MOTION_CELL, y // MOTION_CELL) not in grown and not ignored(x, y)]
         if len(still) <= self.args.pixels:
             return None
         xs, ys = [x for x, _ in still], [y for _, y in still]
@@ -358,7 +443,7 @@ class Runner:
             if c > frames:
                 break
             if not loose:
-                why = self.same_picture(folder, plain, c)
+                why = self.same_picture(folder, plain, c, scenario.get("ignore", ()))
                 if why:
                     return "frame %d: %s" % (c, why)
         if scenario.get("race") and frames == scenario["frames"]:
@@ -377,12 +462,35 @@ class Runner:
         return None
 
 
-def variants_of(name, scenario, kinds, lengths, offsets, seeds, only):
+# The sample the suite runs (--sample): a few variants of each kind that
+# failed before the mends: a long frame late in the flight to ABOUT and
+# early in the one to the vehicle selection, in the race's turn into the
+# wall as it meets it, after a tutorial tap; random steps over the menu tour
+# and the tapped tutorial.
+SAMPLE = {
+    "menu": [("long", 720, 22, 0.4), ("long", 1220, 8, 0.25), ("random", 1)],
+    "tutorial": [("long", 1000, 15, 0.4), ("random", 1)],
+    "demo": [("long", 1304, 40, 0.5)],
+}
+
+
+def variants_of(name, scenario, kinds, lengths, offsets, seeds, only, sample=None):
     events = scenario_events(scenario)
     frames = scenario["frames"]
     cps = checkpoints(scenario)
     marks = sorted(set([f for f, _ in events] + [c for c, _ in cps] + [frames]))
     out = []
+    if sample is not None:
+        for entry in sample:
+            if entry[0] == "random":
+                out.append(("%s-random%d" % (name, entry[1]), random_variant(frames, marks, scenario["random"], entry[1]),
+                            frames))
+            else:
+                at = entry[1] + entry[2]
+                later = [c for c, _ in cps if c > at]
+                out.append(("%s-long%g-at%d" % (name, entry[3], at), long_variant(frames, marks, at, entry[3]),
+                            later[1] if len(later) > 1 else frames))
+        return events, cps, out
     if "long" in kinds:
         for press in scenario.get("windows", presses(events)):
             if only and press not in only:
@@ -421,10 +529,13 @@ def main():
     parser.add_argument("--pixels", type=int, default=16,
                         help="pixels that may differ where the plain run stands still (a settling turntable)")
     parser.add_argument("--score-tolerance", type=float, default=0.03)
+    parser.add_argument("--sessions", type=int, default=3, help="window sessions of each scenario")
+    parser.add_argument("--load", type=int, default=4, help="processes that keep the machine busy during a window session")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--out", default="/tmp/frame_sweep")
     parser.add_argument("--keep", action="store_true", help="keep the folders of passing runs too")
     parser.add_argument("--list", action="store_true", help="print the variants without running them")
+    parser.add_argument("--sample", action="store_true", help="only the suite's sample of each scenario that has one")
     args = parser.parse_args()
     try:
         names = args.scenario.split(",")
@@ -433,7 +544,7 @@ def main():
         seeds = [int(x) for x in args.seeds.split(",") if x]
         only = [int(x) for x in args.only.split(",") if x]
         offsets = [int(x) for x in args.offsets.split(",") if x] or list(range(0, args.window, max(1, args.stride)))
-        unknown = [n for n in names if n not in SCENARIOS] + [k for k in kinds if k not in ("long", "random")]
+        unknown = [n for n in names if n not in SCENARIOS] + [k for k in kinds if k not in ("long", "random", "window")]
         if unknown:
             raise ValueError("unknown: " + ", ".join(unknown))
     except ValueError as e:
@@ -449,7 +560,10 @@ def main():
     failures, count = [], 0
     for name in names:
         scenario = SCENARIOS[name]
-        events, cps, variants = variants_of(name, scenario, kinds, lengths, offsets, seeds, only)
+        if args.sample and name not in SAMPLE:
+            continue
+        events, cps, variants = variants_of(name, scenario, kinds, lengths, offsets, seeds, only,
+                                            SAMPLE[name] if args.sample else None)
         if args.list:
             for vname, _, end in variants:
                 print("%s (%d frames)" % (vname, end))
@@ -476,6 +590,28 @@ def main():
 
         with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             for vname, why in pool.map(one, variants):
+                count += 1
+                if why:
+                    failures.append(vname)
+                    print("frame sweep: %s: %s" % (vname, why), flush=True)
+        if "window" in kinds and scenario.get("windowed"):
+            left = scenario["windowed"]
+            events = [(f, t) for f, t in events if f not in left]
+            cps = [(c, loose) for c, loose in cps if c not in left]
+            # One session at a time: each has the display and the load to
+            # itself, and the load is what it is about.
+            for session in range(1, args.sessions + 1):
+                vname = "%s-window%d" % (name, session)
+                display = Display(os.path.join(args.out, vname + "-display"), args.load)
+                try:
+                    if display.name is None:
+                        steps, why = None, "Xvfb could not start (%s)" % os.path.join(display.folder, "xvfb.log")
+                    else:
+                        steps, why = runner.window_session(vname, events, scenario["frames"], display)
+                finally:
+                    display.close()
+                if steps is not None:
+                    vname, why = one((vname, steps, scenario["frames"]))
                 count += 1
                 if why:
                     failures.append(vname)
