@@ -118,10 +118,13 @@ SCENARIOS = {
         "random": [(3, 360), (430, 1250)],
     },
     # The tutorial left to its pages' clocks, into the race's countdown.
+    # Long frames after the menu's presses and as each page's clock runs
+    # out.
     "clock": {
         "events": TO_TUTORIAL,
         "frames": 1700,
         "checkpoints": [360, 660, 1080, 1440, (1700, "loose")],
+        "windows": [223, 302, 363, 720, 1140, 1510],
         "random": [(430, 1440)],
     },
     # A race after the tapped tutorial, straight on until it meets a block
@@ -462,14 +465,15 @@ class Runner:
         return None
 
 
-# The sample the suite runs (--sample): a few variants of each kind that
-# failed before the mends: a long frame late in the flight to ABOUT and
-# early in the one to the vehicle selection, in the race's turn into the
-# wall as it meets it, after a tutorial tap; random steps over the menu tour
-# and the tapped tutorial.
+# The sample the suite runs (--sample): variants that each ended elsewhere
+# before the mends: a long frame late in the flight to ABOUT (an empty
+# screen) and in the race's turn into the wall as it meets it (the run went
+# on past the wall); random steps over the menu tour (the settings screen
+# off its stop) and over the way to the tutorial (the vehicle selection's
+# buttons out of place).
 SAMPLE = {
-    "menu": [("long", 720, 22, 0.4), ("long", 1220, 8, 0.25), ("random", 1)],
-    "tutorial": [("long", 1000, 15, 0.4), ("random", 1)],
+    "menu": [("long", 720, 22, 0.4), ("random", 1)],
+    "tutorial": [("random", 1)],
     "demo": [("long", 1304, 40, 0.5)],
 }
 
