@@ -50,16 +50,19 @@ public class JitterCameraFollower : MonoBehaviour
     }
 
     // Runs the jitter clock; the new jitter shows from the next move on.
+    // A draw is due every interval of game time, not every interval and
+    // the rest of a frame: the game's random numbers, which also lay out
+    // the track, are drawn as often however the frames fall.
     public void Advance(float dt)
     {
         jitterTimer += dt;
-        if (jitterTimer > JitterInterval)
+        while (jitterTimer > JitterInterval)
         {
             Vector3 q = target.position;
             float r1 = GameRandom.value;
             float r2 = GameRandom.value;
             jitter = new Vector3(q.x + (-30 + 60 * r1), -4 + 8 * r2, 0);
-            jitterTimer = 0;
+            jitterTimer -= JitterInterval;
         }
     }
 }

@@ -56,7 +56,14 @@ public class GameScreenManager : MonoBehaviour
             EnterScreen(current);
             return;
         }
-        ExitScreen(current);
+        // While the old screen is still leaving, a request only changes
+        // where the switch ends: the screen the switch was going to was
+        // never entered, and leaving it too ended in two entries of the
+        // last screen asked for (two requests in one switch, as a pause
+        // pressed twice or a long frame brings them), or of the same screen
+        // asked for twice.
+        if (!exiting)
+            ExitScreen(current);
         current = next;
     }
 
@@ -123,7 +130,9 @@ public class GameScreenManager : MonoBehaviour
         if (!levelLoadPending)
         {
             pendingLevels = levels;
-            ExitScreen(current);
+            // A screen still leaving ends in the load when it has left.
+            if (!exiting)
+                ExitScreen(current);
         }
         BroadcastMessage(GameConstants.LeaveMessage, SendMessageOptions.DontRequireReceiver);
         levelLoadPending = true;

@@ -215,11 +215,14 @@ public class SpriteSheetBurst : MonoBehaviour
         timer += Time.deltaTime;
         if (timer > frameTime)
         {
-            frame += 1;
+            // As many sheet frames as the time that passed holds: the burst
+            // lasts as long at any frame rate.
+            int passed = frameTime > 0 ? (int)(timer / frameTime) : 1;
+            frame += passed;
             ShowFrame(frame);
             if (frame >= frameCount)
                 Destroy(gameObject);
-            timer = 0;
+            timer -= passed * frameTime;
         }
     }
 

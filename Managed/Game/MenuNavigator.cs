@@ -176,14 +176,11 @@ public class MenuNavigator : MonoBehaviour
     }
 
     // A stop without a flight (none asked, no path, or a path nobody
-    // registered) is reached at once: the rig stands at its anchor.
+    // registered) is reached at once.
     void JumpTo(MenuStop target)
     {
         currentStop = target;
-        follower.transform.position = target.anchor.position;
-        rig.transform.position = target.anchor.position;
-        rig.transform.rotation = target.anchor.rotation;
-        FinishTransition();
+        EndSwitch();
     }
 
     void Fly(Vector3[] points, string pathName, string moveEase, string fadeEase)
@@ -199,8 +196,26 @@ public class MenuNavigator : MonoBehaviour
             TweenKeys.OnUpdate, GameConstants.UpdateTransitionMethod));
     }
 
+    // The flight's end (its completion callback), whatever frames it took:
+    // the screens show the cross-fade's end, as the fade's own last step
+    // leaves them, and the switch ends.
     public void FinishTransition()
     {
+        UpdateTransition(1f);
+        EndSwitch();
+    }
+
+    // The end of every switch, a jump or a flight: the rig (and the follower
+    // with it) stands at the stop's anchor, turned as the anchor is. A
+    // flight only comes near it along the way: its last frame can fall
+    // anywhere, and a long one left the rig mid-turn and the screen half in
+    // view, its buttons out of reach.
+    void EndSwitch()
+    {
+        Transform anchor = currentStop.anchor;
+        rig.transform.position = anchor.position;
+        rig.transform.rotation = anchor.rotation;
+        follower.transform.position = anchor.position;
         currentStop.screen.Activate();
         switching = false;
         if (previousStop != null && previousStop.screen != null)

@@ -119,6 +119,12 @@ public partial class RaceScreen : GameScreen
 
     static readonly STATS_ID[] kBestScores = { STATS_ID.BEST_SCORE_VEHICLE_1, STATS_ID.BEST_SCORE_VEHICLE_2, STATS_ID.BEST_SCORE_VEHICLE_3 };
 
+    // Speed points come by the second of game time, not by the frame (at
+    // one frame's worth per frame the leaderboard compared frame rates):
+    // a second brings the points that thirty frames brought, so a window's
+    // race at thirty frames a second scores as it always did.
+    public const float SpeedPointFrames = 30;
+
     public override void OnScreenStart()
     {
         WireButton(pauseButton, GameConstants.PauseMethod);
@@ -253,7 +259,11 @@ public partial class RaceScreen : GameScreen
                 }
                 lightsOff += 1;
                 count -= 1;
-                countdownTimer = firstDelay;
+                // The next tick is an interval after this one was due, not
+                // after the frame that found it: starting over from the
+                // first delay dropped what the frame ran past it, and a long
+                // frame put the start late by as much.
+                countdownTimer -= interval;
             }
         }
 
@@ -279,7 +289,7 @@ public partial class RaceScreen : GameScreen
             float total = baseSpeed + jumpBonusSpeed + chain * 5;
             vehicle.targetSpeed = Mathf.Clamp(total, 0, vehicle.maxTargetSpeed);
             if (baseSpeed > 15)
-                AddPoints(total / 1000, false);
+                AddPoints(total / 1000 * SpeedPointFrames * dt, false);
 
             runTime += dt;
             topSpeed = Mathf.Max(topSpeed, ShownSpeed(vehicle.speed * 10));

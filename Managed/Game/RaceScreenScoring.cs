@@ -150,6 +150,13 @@ public partial class RaceScreen
         if (!alive)
             return;
         AchievementTracker.Instance.AddProgress(GameConstants.CrashesAchievement, 1);
+        // The speed the crash came at counts too, and the race shows it
+        // last: the frame update takes the speed once a frame, and a long
+        // last frame would leave out all that the vehicle gained in it.
+        int crashSpeed = ShownSpeed(vehicle.speed * 10);
+        topSpeed = Mathf.Max(topSpeed, crashSpeed);
+        if (Usable(speedText, "speed text"))
+            speedText.Text = crashSpeed.ToString();
 
         Vector3 viewPoint = vehicle.GetVisualPosition() - velocity * Time.deltaTime;
         if (PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1)

@@ -173,7 +173,10 @@ public class ResultsScreen : GameScreen
             blinkState = !blinkState;
             if (newBest)
                 newBestLabel.Hide(!blinkState);
-            blinkTimer = 0;
+            // Half a second after the last change was due, not after the
+            // frame that found it: the blink keeps its beat at any frame
+            // rate.
+            blinkTimer -= 0.5f;
         }
         if (dragArea != null)
             dragArea.localScale = dragScroller != null && dragScroller.IsDragging() ? new Vector3(5, 5, 1) : new Vector3(1, 1, 1);

@@ -55,7 +55,10 @@ public class StatRowView : MonoBehaviour
         {
             markerState = !markerState;
             marker.gameObject.SetActiveRecursively(markerState);
-            blinkTimer = 0;
+            // Half a second after the last change was due, not after the
+            // frame that found it: the blink keeps its beat at any frame
+            // rate.
+            blinkTimer -= 0.5f;
         }
     }
 }

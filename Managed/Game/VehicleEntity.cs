@@ -76,8 +76,10 @@ public class VehicleEntity : ActorEntity
     // short one too much damping) that could lay the vehicle on its side.
     const double kRollStep = 1.0 / 120;
     // The longest step the eased quantities (speed, heading, side push, air
-    // pitch, the body's turn and tint) take at once: a frame of 1/20 s.
-    const double kEaseStep = 0.05;
+    // pitch, the body's turn and tint) and the move take at once: a frame of
+    // 1/60 s. Steps of 1/20 s still let a long frame carry the vehicle past
+    // a wall block that the same time at 60 frames a second runs into.
+    const double kEaseStep = 1.0 / 60;
     const double kRollPush = 550;
     // The damping of one 1/30 s frame (0.79), spread over the steps in it.
     static readonly double kRollDamping = Math.Pow(0.79, kRollStep * 30);
@@ -97,6 +99,8 @@ public class VehicleEntity : ActorEntity
     // Frame time the roll spring has not yet stepped through (less than one
     // of its steps).
     double m_RollClock;
+    // Crashed: the vehicle is destroyed at the end of the frame.
+    bool m_Wrecked;
 
     void Awake()
     {
@@ -350,9 +354,9 @@ public class VehicleEntity : ActorEntity
             return;
         // Not frozen: the frame time is the frame's delta. What eases by a
         // share of the frame time eases through steps of at most kEaseStep
-        // (one step at the game's frame rates): a long frame then moves the
-        // vehicle as the short frames of the same time would, rather than
-        // by one big share taken at once.
+        // (one step at 60 frames a second, two at 30): a long frame then
+        // moves the vehicle as the short frames of the same time would,
+        // rather than by one big share taken at once.
         int steps = dt > kEaseStep ? (int)Math.Ceiling(dt / kEaseStep - 1e-4) : 1;
         double h = dt / steps;
 
@@ -368,33 +372,6 @@ public class VehicleEntity : ActorEntity
         steer = ShapeSteer(steerInput, grounded);
         maxSteerAngle = SteerAngle(baseSteerAngle, speed);
         double turn = (float)(steer * maxSteerAngle * kDegreesToRadians);
-        for (int i = 0; i < steps; i++)
-        {
-            headingYaw = (float)GameMath.LerpUnrounded(headingYaw, turn, (float)(h * headingResponse));
-            modelYaw = (float)GameMath.LerpUnrounded(modelYaw, turn, (float)(h * modelResponse));
-        }
-
-        headingPivot.rotation = orientation;
-        headingPivot.RotateAround(headingPivot.up, headingYaw);
-        Vector3 forward = headingPivot.forward;
-        // forward * speed * ft, the speed eased step by step
-        double mx = 0, my = 0, mz = 0;
-        for (int i = 0; i < steps; i++)
-        {
-            speed = (float)GameMath.LerpUnrounded(speed, targetSpeed, (float)(h * 2));
-            mx += (float)((float)(forward.x * speed) * h);
-            my += (float)((float)(forward.y * speed) * h);
-            mz += (float)((float)(forward.z * speed) * h);
-        }
-        Vector3 move;
-        move.x = (float)mx;
-        move.y = (float)my;
-        move.z = (float)mz;
-        displacement = move;
-
-        Transform model = m_Model;
-        model.localRotation = kIdentity;
-        model.RotateAroundLocal(kUp, modelYaw * 0.3f);
 
         rollInput = ShapeRoll(steerInput, grounded);
         for (int i = 0; i < steps; i++)
@@ -406,41 +383,65 @@ public class VehicleEntity : ActorEntity
             rollInput = sidePush;
         RollSpring(dt);
 
-        // displacement + fallVelocity * ft, gravity added step by step
-        double fx = 0, fy = 0, fz = 0;
-        if (grounded)
+        // The move goes in the same steps as the easing: each step turns the
+        // heading, eases the speed and gravity, moves the controller by that
+        // step alone and probes the ground under where it got to. One move
+        // along the whole frame's straight line would carry a long frame
+        // through the corner between a wall and a crate, where the short
+        // frames of the same time scrape along the wall or crash into it.
+        double shownModelYaw = modelYaw;
+        double tx = 0, ty = 0, tz = 0;
+        for (int i = 0; i < steps && !m_Wrecked; i++)
         {
-            fallVelocity.x = 0f;
-            fallVelocity.y = 0f;
-            fallVelocity.z = 0f;
-        }
-        else
-        {
-            Vector3 gravity = Physics.gravity;
-            for (int i = 0; i < steps; i++)
+            headingYaw = (float)GameMath.LerpUnrounded(headingYaw, turn, (float)(h * headingResponse));
+            modelYaw = (float)GameMath.LerpUnrounded(modelYaw, turn, (float)(h * modelResponse));
+            shownModelYaw = modelYaw;
+            headingPivot.rotation = orientation;
+            headingPivot.RotateAround(headingPivot.up, headingYaw);
+            Vector3 forward = headingPivot.forward;
+            speed = (float)GameMath.LerpUnrounded(speed, targetSpeed, (float)(h * 2));
+            // forward * speed * h, and the frame's displacement so far
+            Vector3 move;
+            move.x = (float)((float)(forward.x * speed) * h);
+            move.y = (float)((float)(forward.y * speed) * h);
+            move.z = (float)((float)(forward.z * speed) * h);
+            Vector3 stepMove = move;
+            tx += move.x;
+            ty += move.y;
+            tz += move.z;
+            displacement.x = (float)tx;
+            displacement.y = (float)ty;
+            displacement.z = (float)tz;
+            // + fallVelocity * h, gravity added first
+            if (grounded)
             {
-                fallVelocity += gravity * (float)h;
-                fx += (float)(fallVelocity.x * h);
-                fy += (float)(fallVelocity.y * h);
-                fz += (float)(fallVelocity.z * h);
+                fallVelocity.x = 0f;
+                fallVelocity.y = 0f;
+                fallVelocity.z = 0f;
             }
-        }
-        move.x = (float)(move.x + (float)fx);
-        move.y = (float)(move.y + (float)fy);
-        move.z = (float)(move.z + (float)fz);
-        controller.Move(move);
-        // A crash inside the move destroys the vehicle at the end of the
-        // frame; the rest of the step still runs on it.
-
-        ProbeGround();
-        if (!grounded)
-        {
-            for (int i = 0; i < steps; i++)
+            else
+            {
+                fallVelocity += Physics.gravity * (float)h;
+                move.x = (float)(move.x + (float)(fallVelocity.x * h));
+                move.y = (float)(move.y + (float)(fallVelocity.y * h));
+                move.z = (float)(move.z + (float)(fallVelocity.z * h));
+            }
+            controller.Move(move);
+            // A crash inside the move destroys the vehicle at the end of the
+            // frame: the rest of the frame does not move it on.
+            if (m_Wrecked)
+                break;
+            ProbeGround(stepMove);
+            if (!grounded)
             {
                 airPitch += Mathf.Max(20, 200 - speed) * (float)h * 0.005f;
                 orientation = Quaternion.Slerp(orientation, airPitchTarget, airPitch * airPitch * (float)h);
             }
         }
+
+        Transform model = m_Model;
+        model.localRotation = kIdentity;
+        model.RotateAroundLocal(kUp, (float)shownModelYaw * 0.3f);
         Quaternion visual = visualRoot.rotation;
         // Quaternion.Angle(visual, orientation) < 50
         Quaternion o = orientation;
@@ -551,15 +552,17 @@ public class VehicleEntity : ActorEntity
             roll.localRotation = Quaternion.Euler(0, 0, (float)z);
     }
 
-    void ProbeGround()
+    // The probe looks down from above where the next move of this size
+    // would take the vehicle.
+    void ProbeGround(Vector3 ahead)
     {
         Transform body = m_Body;
         Vector3 position = body.position;
-        // position + Vector3.up * 20 + displacement
+        // position + Vector3.up * 20 + ahead
         Vector3 origin;
-        origin.x = (float)((float)(position.x + 0f) + displacement.x);
-        origin.y = (float)((float)(position.y + 20f) + displacement.y);
-        origin.z = (float)((float)(position.z + 0f) + displacement.z);
+        origin.x = (float)((float)(position.x + 0f) + ahead.x);
+        origin.y = (float)((float)(position.y + 20f) + ahead.y);
+        origin.z = (float)((float)(position.z + 0f) + ahead.z);
         groundPoint.x = 0f;
         groundPoint.y = 0f;
         groundPoint.z = 0f;
@@ -641,6 +644,7 @@ public class VehicleEntity : ActorEntity
 
     public void Crash(Vector3 point, Vector3 normal)
     {
+        m_Wrecked = true;
         float ft = FrameTime;
         Vector3 spawn = point - displacement * (ft * 5);
         Transform debris = (Transform)Instantiate(debrisPrefab, spawn, visualRoot.rotation);

@@ -64,6 +64,15 @@ add_test(NAME game_menu_tour_640x960
           ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/menu_tour_640x960 640x960)
 set_tests_properties(game_menu_tour_640x960 PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "menu tour: passed")
 
+# Frame time never decides the game: a sample of tools/frame_sweep.py (the
+# menu tour, the tapped tutorial and the demo's race, each with one long
+# frame or random steps, against the same flow at a plain step).
+add_test(NAME game_frame_sweep_sample
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/frame_sweep.py --sample --jobs 2
+          --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --out ${CMAKE_CURRENT_BINARY_DIR}/frame_sweep)
+set_tests_properties(game_frame_sweep_sample PROPERTIES LABELS "gl;mono" TIMEOUT 900
+  PASS_REGULAR_EXPRESSION "frame sweep: 4 variants, 0 ended elsewhere")
+
 # The menu tour scene is made from the game's menu level: after the level
 # changes, its mainData.json must be made again (GameMenuTour/make_level.py).
 add_test(NAME game_menu_tour_level_current

@@ -22,9 +22,9 @@ tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
 grep -e "SendMessage: object .* not found" -e "The text table has no text for the key" "$scratch/player.out" |
   sed "s/^/play tour: /" | grep . && fail=1
 prefs=$(python3 "$src/demo_prefs.py" "$scratch/home/vexel/Vexel Racer/prefs" | tr '\n' ' ')
-[ "$prefs" = "vehicle1 2 RUNS_PLAYED 1 " ] || { echo "play tour: preferences $prefs"; fail=1; }
-grep -A1 -x "game service: Best scores: all time:" "$scratch/player.out" | grep -q -x "1\. .* 2 \[Done\] -> Done" ||
-  { echo "play tour: no leaderboard box titled \"Best scores\" with the best score 2"; fail=1; }
+[ "$prefs" = "vehicle1 1 RUNS_PLAYED 1 " ] || { echo "play tour: preferences $prefs"; fail=1; }
+grep -A1 -x "game service: Best scores: all time:" "$scratch/player.out" | grep -q -x "1\. .* 1 \[Done\] -> Done" ||
+  { echo "play tour: no leaderboard box titled \"Best scores\" with the best score 1"; fail=1; }
 achievements=$(sed -n '/^game service: Achievements: /,/\[Done\] -> Done$/p' "$scratch/player.out")
 echo "$achievements" | grep -q "^game service: Achievements: Back for more 50%: " ||
   { echo "play tour: the achievements box does not start with the registered title: $achievements"; fail=1; }

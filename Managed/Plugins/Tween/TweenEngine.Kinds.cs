@@ -292,6 +292,73 @@ public partial class TweenEngine
         HandOverPosition();
     }
 
+    // A move, shake or punch that turns towards a look target is turned by
+    // the late step only while it runs, each time by what the last step
+    // left, so how far it had turned when the pass ended depended on where
+    // the frames fell (a long last frame left it turned as it was mid-way).
+    // The pass's end turns it there itself, fully: towards the look target
+    // the end left, or, where the object stands on that target (the end of
+    // a path or of a move that faces its travel), along the way it arrived.
+    void FaceLookTargetAtEnd()
+    {
+        if ((kind != TweenKinds.Move && kind != TweenKinds.Shake && kind != TweenKinds.Punch) || !Has(TweenKeys.LookTarget))
+            return;
+        Transform t = m_Transform;
+        Vector3 here = t.position;
+        object looked = argumentTable[TweenKeys.LookTarget];
+        if (looked is Vector3 && (Vector3)looked == here && kind == TweenKinds.Move && FacesTravel())
+        {
+            Vector3 along = ArrivalDirection();
+            if (along == Vector3.zero)
+                return;
+            looked = here + along;
+        }
+        Vector3 up = Has(TweenKeys.LookUp) ? (Vector3)argumentTable[TweenKeys.LookUp] : TweenDefaults.up;
+        Vector3 before = t.eulerAngles;
+        if (looked is Transform)
+            t.LookAt((Transform)looked, up);
+        else if (looked is Vector3)
+            t.LookAt((Vector3)looked, up);
+        else
+            return;
+        string axis = argumentTable[TweenKeys.Axis] as string;
+        if (axis != "x" && axis != "y" && axis != "z")
+            return;
+        Vector3 turned = t.eulerAngles;
+        Vector3 kept = before;
+        if (axis == "x")
+            kept.x = turned.x;
+        else if (axis == "y")
+            kept.y = turned.y;
+        else
+            kept.z = turned.z;
+        t.eulerAngles = kept;
+    }
+
+    // The world direction in which a move that faces its travel reaches
+    // the end of its pass: the path's tangent there (the curve's last
+    // section ends along its outer control points), or the straight move's
+    // own direction; reversed for a pass run backwards.
+    Vector3 ArrivalDirection()
+    {
+        Vector3[] v = vector3Values;
+        Vector3 along;
+        if (pathCurve != null)
+        {
+            Vector3[] c = pathCurve.points;
+            int n = c.Length;
+            along = backwards ? c[0] - c[2] : c[n - 1] - c[n - 3];
+        }
+        else
+        {
+            along = backwards ? v[0] - v[1] : v[1] - v[0];
+            Transform parent = m_Transform.parent;
+            if (useLocal && kind == TweenKinds.Move && methodName == TweenMethods.To && parent != null)
+                along = parent.TransformDirection(along);
+        }
+        return along;
+    }
+
     void PrepareMoveBy()
     {
         vector3Values = new Vector3[5];

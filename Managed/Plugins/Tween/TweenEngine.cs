@@ -472,6 +472,7 @@ public partial class TweenEngine : MonoBehaviour
         else
             progress = progress > 0.5f ? 1f : 0f;
         applyStep();
+        FaceLookTargetAtEnd();
         if (kind == TweenKinds.Value)
             RunNamedCallback(TweenKeys.OnUpdate);
         if (loopKind != TweenLoopKind.None)

@@ -7,7 +7,9 @@ using VexelEngine;
 // of its screens and back. Every flight, out and back, must end with the rig
 // on the stop's anchor, turned as the anchor is (looking at the screen,
 // upright), the screen in the middle of the view and the screen left behind
-// hidden.
+// hidden. Every other flight has one long frame (10 frames' time, 0.5 s)
+// in it, at its second, third, fourth or fifth frame in turn: the flight
+// ends the same.
 public class TourChecks : SceneCheck
 {
     static readonly string[] Tour = {
@@ -38,12 +40,22 @@ public class TourChecks : SceneCheck
         seen.Add(m_Nav.currentStop.name);
         Arrived(null);
         bool flying = false;
+        int flights = 0, flown = 0;
         MenuStop from = m_Nav.currentStop;
         while (frame < 295)
         {
+            Time.timeScale = 1;
             if (m_Nav.switching)
             {
+                if (!flying)
+                {
+                    flights++;
+                    flown = 0;
+                }
                 flying = true;
+                flown++;
+                if (flights % 2 == 0 && flown == 2 + flights / 2 % 4)
+                    Time.timeScale = 10;
                 Check(m_Nav.previousStop == from, "a flight leaves from " + from.name);
             }
             else if (flying)
@@ -55,6 +67,7 @@ public class TourChecks : SceneCheck
             }
             yield return null;
         }
+        Time.timeScale = 1;
         CheckEqual(string.Join(" ", Tour), string.Join(" ", seen.ToArray()), "the tour");
         CheckEqual((long)(Tour.Length - 1), (long)((TourClicks)GetComponent(typeof(TourClicks))).presses,
                    "every press was taken");

@@ -190,7 +190,14 @@ public class PartsChecks : SceneCheck
         CheckEqual(0.2f, jitter.jitterTimer, "");
         jitter.Advance(0.01f);
         CheckEqual(new Vector3(-20, 4, 0), jitter.jitter, "past 0.2 s: x = 10 - 30, y = 4");
-        CheckEqual(0f, jitter.jitterTimer, "the clock restarts");
+        CheckEqual(0.01f, jitter.jitterTimer, 1e-6f, "the clock keeps what it ran past the interval");
+        // A frame of 0.45 s holds two draws' time: both are drawn, so the
+        // game's random numbers go as far as at any frame rate.
+        GameRandom.Script(0.5f, 1f, 0f, 0.5f, 0.5f, 0.25f);
+        jitter.Advance(0.45f);
+        CheckEqual(1, GameRandom.scriptedLeft, "a long frame draws for each interval in it");
+        CheckEqual(new Vector3(10, 0, 0), jitter.jitter, "the last of them shows");
+        GameRandom.Script(0.5f);
         Destroy(jitter.gameObject);
     }
 

@@ -222,6 +222,22 @@ public class RaceScoringChecks : SceneCheck
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 5));
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track plays");
 
+        // Speed points come by the second of game time: total speed / 1000
+        // x 30 a second, times the vehicle's factor, whether the frames come
+        // 60 a second or 20 (the time scale makes each frame three times as
+        // long).
+        float expected = (m_Race.baseSpeed + m_Race.jumpBonusSpeed + m_Race.chain * 5) / 1000f * 30 * m_Race.scoreFactor;
+        foreach (float scale in new float[] { 1, 3 })
+        {
+            Time.timeScale = scale;
+            yield return null;
+            float scoreBefore = m_Race.score, timeBefore = Time.time;
+            yield return Frames(12);
+            CheckEqual(expected, (m_Race.score - scoreBefore) / (Time.time - timeBefore), 0.001f * expected,
+                       "speed points a second at time scale " + scale);
+        }
+        Time.timeScale = 1;
+
         // Parts a damaged level lost (their references read as null): the
         // race goes on without them, said once each, no exception a frame.
         ExpectLog(LogType.Error, "no speed text");
@@ -387,6 +403,9 @@ public class RaceScoringChecks : SceneCheck
         Vector3 point = vehicle.transform.position + new Vector3(0, 0, 2);
         GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
         float crashTime = Time.time;
+        // The speed it crashed at is the race's last shown speed.
+        CheckEqual(RaceScreen.ShownSpeed(vehicle.speed * 10).ToString(), m_Race.speedText.Text, "the crash's speed is shown last");
+        m_TopShown = Mathf.Max(m_TopShown, int.Parse(m_Race.speedText.Text));
         Check(!m_Race.alive && m_Race.ended, "the crash ends the run");
         CheckEqual(0f, m_Race.baseSpeed, "the base speed drops to 0");
         CheckEqual(1f, Progress(GameConstants.CrashesAchievement), "one crash");

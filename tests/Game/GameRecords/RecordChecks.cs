@@ -8,6 +8,7 @@ using VexelEngine;
 public class TestScreen : GameScreen
 {
     public int enters;
+    public int exits;
 
     public override IEnumerator EnterRoutine()
     {
@@ -18,6 +19,7 @@ public class TestScreen : GameScreen
 
     public override IEnumerator ExitRoutine()
     {
+        exits++;
         yield return null;
         ExitDone();
     }
@@ -179,7 +181,23 @@ public class RecordChecks : SceneCheck
             yield return null;
         Check(manager.GetCurrent() == credits && credits.gameObject.active, "a switch during an exit ends at the last requested");
         CheckEqual(0, options.enters, "the screen asked for in between is never entered");
+        CheckEqual(0, options.exits, "nor left");
+        CheckEqual(1, credits.enters, "the last requested is entered once");
         Check(!title.gameObject.active, "the old screen is put away");
+
+        // The same switch asked for twice while the old screen leaves (a
+        // pause pressed twice, two requests a long frame brings together):
+        // the new screen enters once, the old one leaves once.
+        manager.GoTo("title");
+        manager.GoTo("title");
+        for (int i = 0; i < 5 && manager.IsBusy(); i++)
+            yield return null;
+        CheckEqual(2, title.enters, "a switch asked for twice enters once");
+        CheckEqual(1, credits.exits, "and leaves the old screen once");
+        manager.GoTo("credits");
+        for (int i = 0; i < 5 && manager.IsBusy(); i++)
+            yield return null;
+        CheckEqual(2, credits.enters, "back to the credits");
 
         ExpectLog(LogType.Error, "\"elsewhere\"");
         manager.GoTo("elsewhere");
