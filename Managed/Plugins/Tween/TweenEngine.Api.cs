@@ -382,13 +382,8 @@ public partial class TweenEngine
         Transform transform = target.transform;
         Vector3 before = transform.eulerAngles;
         Vector3 up = args.Contains(TweenKeys.LookUp) ? (Vector3)args[TweenKeys.LookUp] : TweenDefaults.up;
-        if (looked is Transform)
-            transform.LookAt((Transform)looked, up);
-        else if (looked is Vector3)
-            transform.LookAt((Vector3)looked, up);
-        if (!FiniteVector(transform.eulerAngles))
+        if ((looked is Transform || looked is Vector3) && !LookAtSoundly(transform, looked, up))
         {
-            transform.eulerAngles = before;
             Debug.LogError(TweenTexts.ErrorUnsoundValue + "a look at " + looked + " from " + transform.position + " (look from \"" + target.name + "\")");
             return;
         }

@@ -315,12 +315,13 @@ public partial class TweenEngine
         }
         Vector3 up = Has(TweenKeys.LookUp) ? (Vector3)argumentTable[TweenKeys.LookUp] : TweenDefaults.up;
         Vector3 before = t.eulerAngles;
-        if (looked is Transform)
-            t.LookAt((Transform)looked, up);
-        else if (looked is Vector3)
-            t.LookAt((Vector3)looked, up);
-        else
+        if (!(looked is Transform) && !(looked is Vector3))
             return;
+        if (!LookAtSoundly(t, looked, up))
+        {
+            Debug.LogError(TweenTexts.ErrorUnsoundEndLook + looked + " from " + here + " (\"" + t.name + "\").");
+            return;
+        }
         string axis = argumentTable[TweenKeys.Axis] as string;
         if (axis != "x" && axis != "y" && axis != "z")
             return;

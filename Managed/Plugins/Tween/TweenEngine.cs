@@ -353,6 +353,26 @@ public partial class TweenEngine : MonoBehaviour
         return KitValues.Finite(v);
     }
 
+    // Turns an object to look at a transform or a point; where the look
+    // leaves angles that are not finite numbers (a point out at the edge of
+    // the float range, seen from afar) the object keeps the turn it had and
+    // the answer is false, for the caller to say so.
+    static bool LookAtSoundly(Transform t, object looked, Vector3 up)
+    {
+        Quaternion before = t.rotation;
+        if (looked is Transform)
+            t.LookAt((Transform)looked, up);
+        else if (looked is Vector3)
+            t.LookAt((Vector3)looked, up);
+        else
+            return false;
+        Vector3 turned = t.eulerAngles;
+        if (IsFinite(turned.x) && IsFinite(turned.y) && IsFinite(turned.z))
+            return true;
+        t.rotation = before;
+        return false;
+    }
+
     // The first value the preparation computed that is not a finite number,
     // as text; null when all are.
     string UnsoundValue()

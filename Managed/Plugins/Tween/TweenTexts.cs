@@ -114,6 +114,7 @@ public static class TweenTexts
     public const string ErrorNoArgumentTable = "A tween was started without an argument table; nothing runs. Object: ";
     public const string ErrorBadOption = "A tween option does not fit its type, so nothing runs: ";
     public const string ErrorUnsoundFollow = "A follow step would leave the object's values not finite; the step is not taken: ";
+    public const string ErrorUnsoundEndLook = "A tween's end would turn the object to angles that are not finite; it keeps the turn it had. Looking at ";
     public const string ErrorBadFraction = "A point on a path needs a finite fraction and two points at least; the object stays where it is. Fraction: ";
     public const string ErrorOptionNotNumber = "A tween option that must be a number is not one: ";
     public const string ErrorOptionNotFlag = "A tween option that must be true or false is not: ";
