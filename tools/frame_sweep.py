@@ -55,6 +55,7 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
 import png_rows  # noqa: E402
+from demo_prefs import read as read_prefs  # noqa: E402
 
 PLAIN = 0.016666667
 # The engine's longest frame step (its time manager drops the rest of a
@@ -276,38 +277,6 @@ def differing_pixels(a, b):
             if ra[x:x + 3] != rb[x:x + 3]:
                 out.add((x // 3, y))
     return out
-
-
-def read_prefs(path):
-    """The player's preferences file: "VXPF", version, count, then kind, key
-    and value per entry (little-endian)."""
-    data = open(path, "rb").read()
-    if data[:4] != b"VXPF":
-        raise ValueError("not a preferences file")
-    count, = struct.unpack_from("<I", data, 8)
-    pos, values = 12, {}
-    for _ in range(count):
-        kind, length = struct.unpack_from("<BI", data, pos)
-        pos += 5
-        key = data[pos:pos + length].decode("utf-8")
-        pos += length
-        if kind == 1:
-            value, = struct.unpack_from("<q", data, pos)
-            pos += 8
-        elif kind == 2:
-            value = data[pos]
-            pos += 1
-        elif kind == 3:
-            value, = struct.unpack_from("<f", data, pos)
-            pos += 4
-        elif kind == 4:
-            n, = struct.unpack_from("<I", data, pos)
-            value = data[pos + 4:pos + 4 + n].decode("utf-8")
-            pos += 4 + n
-        else:
-            raise ValueError("entry %r of unknown kind %d" % (key, kind))
-        values[key] = value
-    return values
 
 
 # What a race leaves in the preferences (the game's statistic numbers): the

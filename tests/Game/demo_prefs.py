@@ -12,6 +12,7 @@ WANTED = [("vehicle1", "vehicle1"), ("stat.total.5", "RUNS_PLAYED")]
 
 
 def read(path):
+    """Every entry of the preferences file, by key (numbers as numbers)."""
     data = open(path, "rb").read()
     if data[:4] != b"VXPF":
         raise ValueError("not a preferences file")
@@ -30,7 +31,6 @@ def read(path):
             pos += 1
         elif kind == 3:
             value, = struct.unpack_from("<f", data, pos)
-            value = "%g" % value
             pos += 4
         elif kind == 4:
             n, = struct.unpack_from("<I", data, pos)
@@ -42,6 +42,8 @@ def read(path):
     return values
 
 
-values = read(sys.argv[1])
-for key, name in WANTED:
-    print("%s %s" % (name, values.get(key, "missing")))
+if __name__ == "__main__":
+    values = read(sys.argv[1])
+    for key, name in WANTED:
+        value = values.get(key, "missing")
+        print("%s %s" % (name, "%g" % value if isinstance(value, float) else value))
