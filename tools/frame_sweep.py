@@ -47,6 +47,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -488,6 +489,8 @@ def variants_of(name, scenario, kinds, lengths, offsets, seeds, only, sample=Non
 
 
 def main():
+    # A listing piped into head ends quietly when head has read enough.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--player", default=os.path.join(ROOT, "build/default/vexel-player"))
     parser.add_argument("--data", default=os.path.join(ROOT, "build/default/Data"))
