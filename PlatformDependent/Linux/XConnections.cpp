@@ -107,6 +107,46 @@ namespace
         return port >= 6000 && port < 6100;
     }
 
+    // The TCP sockets of the process still connecting to an X server's
+    // port (6000 + the display number), by inode. Such a socket has no peer
+    // to ask yet: a host that drops the connection's first packets (a
+    // firewall, a machine that is off, a server whose queue is full) keeps
+    // connect() waiting two minutes, and only the kernel's table of the
+    // TCP sockets (matched to ours by inode) says where it goes. Shutting
+    // one down ends the connect at once.
+    std::set<unsigned long> XServerConnectsInProgress()
+    {
+        std::set<unsigned long> inodes;
+        for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"})
+        {
+            FILE* file = std::fopen(table, "r");
+            if (file == nullptr)
+                continue;
+            char line[512];
+            // The first line names the columns.
+            if (std::fgets(line, sizeof line, file) == nullptr)
+            {
+                std::fclose(file);
+                continue;
+            }
+            while (std::fgets(line, sizeof line, file) != nullptr)
+            {
+                char remote[64] = {};
+                unsigned state = 0;
+                unsigned long inode = 0;
+                if (std::sscanf(line, " %*s %*s %63s %x %*s %*s %*s %*s %*s %lu", remote, &state, &inode) != 3)
+                    continue;
+                const char* colon = std::strrchr(remote, ':');
+                const unsigned long port = colon != nullptr ? std::strtoul(colon + 1, nullptr, 16) : 0;
+                // 2: a SYN sent, no answer yet.
+                if (state == 2 && port >= 6000 && port < 6100 && inode != 0)
+                    inodes.insert(inode);
+            }
+            std::fclose(file);
+        }
+        return inodes;
+    }
+
     // Every connection of ours to an X server is shut down: each call
     // waiting on one returns as after a lost connection (an I/O error),
     // Xlib marks the connection dead, and later calls on it do nothing. The
@@ -120,6 +160,7 @@ namespace
                 if (c.display != nullptr && c.socket >= 0)
                     shutdown(c.socket, SHUT_RDWR);
         }
+        const std::set<unsigned long> connecting = XServerConnectsInProgress();
         DIR* fds = opendir("/proc/self/fd");
         if (fds == nullptr)
             return;
@@ -130,7 +171,8 @@ namespace
             if (end == entry->d_name || *end != '\0' || fd == dirfd(fds))
                 continue;
             struct stat info;
-            if (fstat(int(fd), &info) == 0 && S_ISSOCK(info.st_mode) && IsXServerSocket(int(fd)))
+            if (fstat(int(fd), &info) == 0 && S_ISSOCK(info.st_mode) &&
+                (IsXServerSocket(int(fd)) || connecting.count((unsigned long)info.st_ino) != 0))
                 shutdown(int(fd), SHUT_RDWR);
         }
         closedir(fds);
@@ -177,8 +219,14 @@ namespace
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const double now = SteadyNow();
+            bool cutStillWaited = false;
             for (WaitSlot& slot : gWaits)
             {
+                // A wait that was cut and goes on is still in the X
+                // library's hands, which tries the display's next address
+                // (a host name may have several): that connect is cut too.
+                if (slot.state.load() == kSlotCut)
+                    cutStillWaited = true;
                 if (slot.state.load() != kSlotWaiting)
                     continue;
                 const double waited = now - slot.since.load();
@@ -204,6 +252,8 @@ namespace
                 NoteXWindowLoss(reason);
                 CutXConnections();
             }
+            if (cutStillWaited)
+                CutXConnections();
         }
     }
 

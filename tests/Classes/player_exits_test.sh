@@ -130,11 +130,18 @@ for how in windowclose windowkill; do
   echo "xdotool $how: the run ended through the shutdown with status 1"
 done
 
-# A display that takes the connection and never answers (a socket nobody
-# serves, as a stopped server's): the player used to wait for ever, deaf to
-# Ctrl-C. The wait has a time-out, and a signal ends it at once.
+# A display that never answers: one that takes the connection and says
+# nothing (a socket nobody serves, as a stopped server's), and one whose
+# connection is never taken (a TCP display whose host drops the first
+# packets, as a firewall does: here a listener whose queue is full). The
+# player used to wait for ever, or two minutes, deaf to Ctrl-C. The wait has
+# a time-out, and a signal ends it at once.
 python3 -c '
 import os, socket, sys, time
+def ready(name, display):
+    with open(name + ".tmp", "w") as f:
+        f.write(display)
+    os.rename(name + ".tmp", name)
 for number in range(900, 1000):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
@@ -142,34 +149,56 @@ for number in range(900, 1000):
     except OSError:
         continue
     s.listen(8)
-    with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write(str(number))
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-    time.sleep(900)
-' "$scratch/silent" &
+    ready(sys.argv[1], ":%d" % number)
+    break
+for number in range(99, 50, -1):
+    t = socket.socket()
+    try:
+        t.bind(("127.0.0.1", 6000 + number))
+    except OSError:
+        continue
+    t.listen(0)
+    fillers = []
+    for _ in range(4):
+        f = socket.socket()
+        f.setblocking(False)
+        try:
+            f.connect(("127.0.0.1", 6000 + number))
+        except BlockingIOError:
+            pass
+        fillers.append(f)
+    ready(sys.argv[2], "127.0.0.1:%d" % number)
+    break
+time.sleep(900)
+' "$scratch/silent" "$scratch/unreached" &
 holder="$holder $!"
-for _ in $(seq 100); do [ -s "$scratch/silent" ] && break; sleep 0.1; done
-[ -s "$scratch/silent" ] || fail "no silent display could be made"
-silent=:$(cat "$scratch/silent")
-start=$SECONDS
-out=$(DISPLAY=$silent env -u SDL_VIDEODRIVER timeout 60 "$player" --data "$built" 2>&1); status=$?
-crashed <(echo "$out") && fail "a silent display: a crash or a sanitizer report: $out"
-[ $status -eq 1 ] || fail "a silent display: exit status $status, expected 1: $out"
-grep -qF "vexel-player: no display server answers at DISPLAY=$silent (the X display $silent did not answer within 5 s)." <<<"$out" ||
-  fail "a silent display: not the time-out's line: $out"
-[ $((SECONDS - start)) -lt 20 ] || fail "a silent display: given up after $((SECONDS - start)) s"
-echo "a display that never answers: given up after the time-out with status 1"
-DISPLAY=$silent env -u SDL_VIDEODRIVER "$player" --data "$built" >"$scratch/silent.out" 2>&1 &
-player_pid=$!
-sleep 1
-start=$SECONDS
-kill -INT "$player_pid"
-for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player_pid" 2>/dev/null && fail "SIGINT while the display is silent: still running 10 s after: $(cat "$scratch/silent.out")"
-wait "$player_pid"; status=$?; player_pid=""
-crashed "$scratch/silent.out" && fail "SIGINT while the display is silent: a crash or a sanitizer report: $(cat "$scratch/silent.out")"
-[ $status -eq 0 ] || fail "SIGINT while the display is silent: exit status $status, expected 0: $(cat "$scratch/silent.out")"
-grep -qF "vexel-player: stopped by a signal while waiting for the display server" "$scratch/silent.out" ||
-  fail "SIGINT while the display is silent: no line: $(cat "$scratch/silent.out")"
-echo "SIGINT while the display is silent: the run ended at once with status 0"
+for _ in $(seq 100); do [ -s "$scratch/silent" ] && [ -s "$scratch/unreached" ] && break; sleep 0.1; done
+[ -s "$scratch/silent" ] && [ -s "$scratch/unreached" ] || fail "no silent display could be made"
+for kind in silent unreached; do
+  display=$(cat "$scratch/$kind")
+  case $kind in
+    silent) what="a display that takes the connection and stays silent" ;;
+    *) what="a display that never takes the connection" ;;
+  esac
+  start=$SECONDS
+  out=$(DISPLAY=$display env -u SDL_VIDEODRIVER timeout 60 "$player" --data "$built" 2>&1); status=$?
+  crashed <(echo "$out") && fail "$what: a crash or a sanitizer report: $out"
+  [ $status -eq 1 ] || fail "$what: exit status $status, expected 1: $out"
+  grep -qF "vexel-player: no display server answers at DISPLAY=$display (the X display $display did not answer within 5 s)." <<<"$out" ||
+    fail "$what: not the time-out's line: $out"
+  [ $((SECONDS - start)) -lt 20 ] || fail "$what: given up after $((SECONDS - start)) s"
+  echo "$what: given up after the time-out with status 1"
+  DISPLAY=$display env -u SDL_VIDEODRIVER "$player" --data "$built" >"$scratch/$kind.out" 2>&1 &
+  player_pid=$!
+  sleep 1
+  kill -INT "$player_pid"
+  for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$player_pid" 2>/dev/null && fail "SIGINT while waiting on $what: still running 10 s after: $(cat "$scratch/$kind.out")"
+  wait "$player_pid"; status=$?; player_pid=""
+  crashed "$scratch/$kind.out" && fail "SIGINT while waiting on $what: a crash or a sanitizer report: $(cat "$scratch/$kind.out")"
+  [ $status -eq 0 ] || fail "SIGINT while waiting on $what: exit status $status, expected 0: $(cat "$scratch/$kind.out")"
+  grep -qF "vexel-player: stopped by a signal while waiting for the display server" "$scratch/$kind.out" ||
+    fail "SIGINT while waiting on $what: no line: $(cat "$scratch/$kind.out")"
+  echo "SIGINT while waiting on $what: the run ended at once with status 0"
+done
 echo "player exits: all cases passed"
