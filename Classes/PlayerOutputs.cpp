@@ -340,14 +340,25 @@ void PlayerOutputs::CommitRecording()
     s.holding = false;
     if (s.error != 0)
         return;
+    // Not truncated first: a kill between the truncation and the write left
+    // an empty file, neither the old recording nor the new. Written over from
+    // its start and then cut to its length, the file begins with the old
+    // recording or the new one at every moment (for the instant between the
+    // write and the cut, the old one's tail still follows).
+    bool overwrites = false;
     if (s.file < 0)
-        s.file = OpenInPlace(output.target);
+    {
+        s.file = open(output.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        overwrites = true;
+    }
     if (s.file < 0)
     {
         s.error = errno;
         return;
     }
     s.error = WriteAllTo(s.file, s.held.data(), s.held.size());
+    if (overwrites && s.error == 0 && ftruncate(s.file, off_t(s.held.size())) != 0)
+        s.error = errno;
     s.held.clear();
     s.held.shrink_to_fit();
 }

@@ -58,6 +58,9 @@ inline namespace player_outputs_tests
 
     const uid_t kNobody = 65534;
     const char* const kHeader = "# recorded\n";
+    // What an existing file holds: longer than what a run writes, so an
+    // output written over it in place must also be cut to its new length.
+    const std::string kLongOld(20000, 'o');
 
     struct Expected
     {
@@ -219,7 +222,7 @@ inline namespace player_outputs_tests
                     mkdir((f + "/old").c_str(), 0755);
                     return f + "/old";
                 }
-                Write(f + "/old", "old", 0640);
+                Write(f + "/old", kLongOld, 0640);
                 return f + "/old";
             case kSymlink:
                 if (series)
@@ -232,7 +235,7 @@ inline namespace player_outputs_tests
                 (void)!symlink("named", (f + "/link").c_str());
                 return f + "/link";
             case kHardLinked:
-                Write(f + "/one", "old");
+                Write(f + "/one", kLongOld);
                 (void)!link((f + "/one").c_str(), (f + "/two").c_str());
                 return f + "/one";
             case kFolder:
@@ -448,7 +451,7 @@ inline namespace player_outputs_tests
                 ExpectContent(f + "/one", content, "the file");
                 // In place, every name sees it; written whole, the other
                 // name keeps the old file.
-                ExpectContent(f + "/two", InPlace(m_Option) ? content : "old", "the file's other name");
+                ExpectContent(f + "/two", InPlace(m_Option) ? content : kLongOld, "the file's other name");
                 ExpectEntries(f, {"one", "two"});
                 break;
             case kMissingFolder:
