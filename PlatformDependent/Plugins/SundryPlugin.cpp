@@ -189,8 +189,11 @@ bool UnzipArchive(const std::string& zipPath, const std::string& destinationFold
             ErrorString("UnzipFile: cannot read the entry " + name + " of " + zipPath);
             return false;
         }
-        FILE* out = fopen(target.c_str(), "wb");
-        bool ok = out != nullptr;
+        // Each file is put in place whole, once all of it was read and
+        // checked: a damaged entry or a full disk leaves the file that was
+        // there and no part of the new one.
+        DurableFile out;
+        bool ok = out.Begin(target.string()) == 0;
         char buffer[16384];
         for (;;)
         {
@@ -199,12 +202,13 @@ bool UnzipArchive(const std::string& zipPath, const std::string& destinationFold
                 ok = false;
             if (read <= 0)
                 break;
-            if (out && fwrite(buffer, 1, size_t(read), out) != size_t(read))
+            if (ok && out.Write(buffer, size_t(read)) != 0)
                 ok = false;
         }
+        // The entry's checksum is compared here.
         if (unzCloseCurrentFile(zip) != UNZ_OK)
             ok = false;
-        if (out && fclose(out) != 0)
+        if (ok && out.Commit() != 0)
             ok = false;
         if (!ok)
         {

@@ -217,6 +217,38 @@ TEST_F(NativePlugins, UnzipExtractsAndRefusesEntriesLeavingTheFolder)
     EXPECT_FALSE(_sundryUnzipFile(nullptr, (m_Folder + "/out2").c_str()));
 }
 
+TEST_F(NativePlugins, AnEntryThatCannotBeExtractedLeavesTheFileThatWasThere)
+{
+    // An entry whose compressed bytes are damaged past its start: the
+    // reading fails part-way, after a first part could be written.
+    std::string text;
+    for (unsigned i = 0, x = 12345; text.size() < 200000; ++i)
+    {
+        x = x * 1103515245u + 12345u;
+        text += char('a' + (x >> 16) % 26);
+    }
+    const std::string zip = m_Folder + "/damaged.zip";
+    WriteZip(zip, {{"a.txt", text}});
+    std::string bytes = ReadFile(zip);
+    ASSERT_GT(bytes.size(), 60000u);
+    for (size_t i = 50000; i < 50400; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5a);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+
+    fs::create_directories(m_Folder + "/kept");
+    std::ofstream(m_Folder + "/kept/a.txt") << "what was there";
+    LogCapture log;
+    EXPECT_FALSE(_sundryUnzipFile(zip.c_str(), (m_Folder + "/kept").c_str()));
+    EXPECT_EQ(1u, log.CountContaining("could not extract a.txt"));
+    const std::string kept = ReadFile(m_Folder + "/kept/a.txt");
+    EXPECT_TRUE(kept == "what was there") << "the file holds " << kept.size() << " bytes";
+    // Nothing of the failed entry is left under another name either.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(m_Folder + "/kept"), fs::directory_iterator()));
+    // Into an empty folder: no part of the file.
+    EXPECT_FALSE(_sundryUnzipFile(zip.c_str(), (m_Folder + "/fresh").c_str()));
+    EXPECT_FALSE(fs::exists(m_Folder + "/fresh/a.txt"));
+}
+
 TEST_F(NativePlugins, GameServiceScoresSurviveInTheStore)
 {
     _gameServiceReportScore(5, "runs");
