@@ -185,14 +185,14 @@ def table_plan(data, seed, only, removed_only, extra):
             f.seek(pick)
             old = f.read(1)[0]
         changes.append((name, pick, old, (old + rng.randrange(1, 256)) % 256))
-    for spec in extra:
-        name, offset, new = spec.rsplit(":", 2)
+    for given in extra:
+        name, offset, new = given.rsplit(":", 2)
         offset, new = int(offset, 0), int(new, 0)
         with open(os.path.join(data, name), "rb") as f:
             f.seek(offset)
             old = f.read(1)
         if len(old) != 1:
-            sys.exit("--change %s: the file is shorter than that" % spec)
+            sys.exit("--change %s: the file is shorter than that" % given)
         changes.append((name, offset, old[0], new))
     return changes
 

@@ -377,10 +377,16 @@ public abstract class SurfaceSweep : SceneCheck
 
     protected void SweepFail(string text)
     {
-        if (s_Failures.Count < 400)
-            Check(false, text);
+        SweepCheck(false, text);
+    }
+
+    // One check of the sweep; past 400 failures the rest are only counted.
+    protected void SweepCheck(bool ok, string failure)
+    {
+        if (ok || s_Failures.Count < 400)
+            Check(ok, failure);
         else
-            s_Failures.Add(text);
+            s_Failures.Add(failure);
     }
 
     static string Clip(string s)
@@ -470,11 +476,8 @@ public abstract class SurfaceSweep : SceneCheck
             catch (TargetInvocationException e)
             {
                 Exception inner = e.InnerException ?? e;
-                if (!Deliberate(inner))
-                    SweepFail(c.label + ": " + inner.GetType().Name + " escaped into the caller: " + Clip(inner.Message) + " at " +
-                              Clip(inner.StackTrace));
-                else
-                    Check(true, c.label + ": refused with " + inner.GetType().Name);
+                SweepCheck(Deliberate(inner), c.label + ": " + inner.GetType().Name + " escaped into the caller: " +
+                                              Clip(inner.Message) + " at " + Clip(inner.StackTrace));
             }
             catch (Exception e)
             {
@@ -517,12 +520,9 @@ public abstract class SurfaceSweep : SceneCheck
             foreach (GameObject m in c.made)
                 if (unsound == null)
                     unsound = Unsound(m);
-            if (unsound != null)
-                SweepFail(c.label + ": " + unsound);
-            else if (c.tweensEnd && c.target && CountTweens(c.target) > 0)
-                SweepFail(c.label + ": its tween is still counted after " + frames + " frames");
-            else
-                Check(true, c.label);
+            bool stillCounted = unsound == null && c.tweensEnd && c.target && CountTweens(c.target) > 0;
+            SweepCheck(unsound == null && !stillCounted,
+                       c.label + ": " + (unsound ?? "its tween is still counted after " + frames + " frames"));
         }
         foreach (SweepCase c in batch)
         {
