@@ -1,7 +1,9 @@
 #include "Classes/InputScript.h"
+#include "Classes/PlayerSources.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -303,6 +305,17 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
     std::vector<std::pair<int, double>> steps;
     int seedLine = 0;
     uint32_t seed = 0;
+    // A NUL byte would end a word where the line goes on (a frame number
+    // followed by a NUL and anything read as that frame): an input script
+    // is text, and one with a NUL is refused.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+    {
+        const size_t lineStart = nul == 0 ? 0 : text.rfind('\n', nul - 1);
+        const size_t column = lineStart == std::string::npos || nul == 0 ? nul + 1 : nul - lineStart;
+        errorLine = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n')) + 1;
+        error = "a NUL byte (column " + std::to_string(column) + "): an input script is text";
+        return false;
+    }
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -369,26 +382,24 @@ double InputScript::StepAfterFrame(int frame) const
     return step;
 }
 
-bool InputScript::Load(const std::string& path, std::string& error)
+bool InputScript::Load(const std::string& path, std::string& error, const volatile sig_atomic_t* stop, bool* interrupted)
 {
-    std::error_code folderError;
-    if (std::filesystem::is_directory(path, folderError))
+    if (interrupted)
+        *interrupted = false;
+    std::string content;
+    switch (ReadPlayerSource(path, "an input script", PlayerSourceLimits(), stop, content, error))
     {
-        error = path + ": is a folder, not an input script";
+    case kPlayerSourceRead: break;
+    case kPlayerSourceInterrupted:
+        if (interrupted)
+            *interrupted = true;
+        error = path + ": stopped by a signal while waiting for it";
         return false;
+    case kPlayerSourceRefused: return false;
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        error = path + ": cannot be read" + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
-        return false;
-    }
-    std::stringstream content;
-    content << in.rdbuf();
     int line = 0;
     std::string reason;
-    if (!Parse(content.str(), reason, line))
+    if (!Parse(content, reason, line))
     {
         error = path + ":" + std::to_string(line) + ": " + reason;
         return false;

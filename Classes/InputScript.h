@@ -25,6 +25,7 @@
 #include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -85,7 +86,11 @@ public:
     // False with the reason (and its line) when a line does not parse; no
     // event is kept then.
     bool Parse(const std::string& text, std::string& error, int& errorLine);
-    bool Load(const std::string& path, std::string& error);
+    // Through the player's one reader of its sources (PlayerSources.h): a
+    // pipe or a device is read with a bound on size and time, and `stop`
+    // (set by a signal) ends the wait, `interrupted` then true.
+    bool Load(const std::string& path, std::string& error, const volatile sig_atomic_t* stop = nullptr,
+              bool* interrupted = nullptr);
 
     // Feeds every event of this frame in file order; true when one of them
     // asks to quit.

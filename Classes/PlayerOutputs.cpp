@@ -69,6 +69,26 @@ namespace player_outputs
         return 0;
     }
 
+    // Where a descriptor of this process leads, as the system names it.
+    std::string DescriptorPath(int descriptor)
+    {
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        return n > 0 && target[0] == '/' ? std::string(target, size_t(n)) : std::string();
+    }
+
+    // Whether PATH is FOLDER or inside it (both made real where they exist).
+    bool IsInside(const std::string& path, const std::string& folder)
+    {
+        if (path.empty() || folder.empty())
+            return false;
+        std::string real = RealFolder(AbsoluteOutputPath(folder));
+        while (real.size() > 1 && real.back() == '/')
+            real.pop_back();
+        return path == real || path.compare(0, real.size() + 1, real + "/") == 0;
+    }
+
     int OpenInPlace(const std::string& path)
     {
         return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -145,7 +165,7 @@ void PlayerOutputs::CloseHeld()
     }
 }
 
-std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
+std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity, std::string& location)
 {
     Output& output = m_Outputs[which];
     if (which == kScreenshotSeriesOutput)
@@ -175,6 +195,7 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
         if (const int error = ProbeNewFileIn(existing))
             return std::strerror(error);
         identity = RealFolder(existing) + rest;
+        location = identity;
         return std::string();
     }
 
@@ -198,7 +219,16 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
         output.held = fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 3);
         if (output.held < 0)
             return std::strerror(errno);
-        // Shared, as the terminal is: no identity of its own.
+        // A descriptor that leads to a file or a pipe is that file or pipe:
+        // another output there (by its path or another descriptor) would be
+        // lost to this one. A terminal or another device is shared.
+        struct stat status;
+        if (fstat(output.held, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+        {
+            identity = InodeIdentity(status);
+            if (S_ISREG(status.st_mode))
+                location = DescriptorPath(resolved.descriptor);
+        }
         return std::string();
     }
     case ResolvedFilePath::kDevice:
@@ -226,12 +256,14 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
         if (const int error = ProbeNewFileIn(FolderOfPath(resolved.path)))
             return std::string("no file can be made beside it (") + std::strerror(error) + ")";
         identity = InodeIdentity(resolved.status);
+        location = RealFolder(FolderOfPath(resolved.path)) + "/" + NameOfPath(resolved.path);
         return std::string();
     }
     case ResolvedFilePath::kNew:
         if (const int error = ProbeNewFileIn(FolderOfPath(resolved.path)))
             return std::strerror(error);
-        identity = "path " + RealFolder(FolderOfPath(resolved.path)) + "/" + NameOfPath(resolved.path);
+        location = RealFolder(FolderOfPath(resolved.path)) + "/" + NameOfPath(resolved.path);
+        identity = "path " + location;
         return std::string();
     }
     return std::string();
@@ -240,6 +272,7 @@ std::string PlayerOutputs::Check(PlayerOutput which, std::string& identity)
 std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
 {
     std::string identities[kPlayerOutputCount];
+    std::string locations[kPlayerOutputCount];
     for (int i = 0; i < kPlayerOutputCount; ++i)
     {
         m_Outputs[i].given = request.paths[i];
@@ -258,9 +291,15 @@ std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
     {
         if (!Has(PlayerOutput(i)))
             continue;
-        const std::string reason = Check(PlayerOutput(i), identities[i]);
+        const std::string reason = Check(PlayerOutput(i), identities[i], locations[i]);
         if (!reason.empty())
             return refuse(std::string("vexel-player: cannot write ") + kWhat[i] + m_Outputs[i].given + ": " + reason);
+        // The game's preferences, its game-service store, its album...: an
+        // output there would replace what the game keeps, or be taken for it.
+        for (const std::string& stored : request.storedFolders)
+            if (IsInside(locations[i], stored))
+                return refuse(std::string("vexel-player: cannot write ") + kWhat[i] + m_Outputs[i].given +
+                              ": it is inside the game's stored data (" + stored + "), which no output replaces");
         if (hasScript && identities[i] == InodeIdentity(script))
             return refuse(std::string("vexel-player: ") + kOptionNames[i] + " " + m_Outputs[i].given +
                           " would overwrite the input script " + request.inputScript + " (they are the same file)");
@@ -340,25 +379,22 @@ void PlayerOutputs::CommitRecording()
     s.holding = false;
     if (s.error != 0)
         return;
-    // Not truncated first: a kill between the truncation and the write left
-    // an empty file, neither the old recording nor the new. Written over from
-    // its start and then cut to its length, the file begins with the old
-    // recording or the new one at every moment (for the instant between the
-    // write and the cut, the old one's tail still follows).
-    bool overwrites = false;
+    // A device or a pipe held from the start is written in place. A file
+    // is replaced whole by a new one holding what start-up recorded: a kill
+    // at any moment leaves the old recording or the new, never a new head
+    // on the old one's tail; the rest of the run then grows the new file.
     if (s.file < 0)
     {
-        s.file = open(output.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-        overwrites = true;
+        s.error = WriteDurableFile(output.target, s.held.data(), s.held.size());
+        if (s.error == 0)
+        {
+            s.file = open(output.target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+            if (s.file < 0)
+                s.error = errno;
+        }
     }
-    if (s.file < 0)
-    {
-        s.error = errno;
-        return;
-    }
-    s.error = WriteAllTo(s.file, s.held.data(), s.held.size());
-    if (overwrites && s.error == 0 && ftruncate(s.file, off_t(s.held.size())) != 0)
-        s.error = errno;
+    else
+        s.error = WriteAllTo(s.file, s.held.data(), s.held.size());
     s.held.clear();
     s.held.shrink_to_fit();
 }

@@ -7,19 +7,24 @@
 // - a device, a pipe or a descriptor of the player (/dev/null, a FIFO,
 //   /dev/stdout, /proc/self/fd/1) is opened at the start, without waiting
 //   for a pipe's reader (a pipe no one reads is refused), held for the whole
-//   run and written in place;
+//   run and written in place; a descriptor that leads to a file or a pipe is
+//   that file or pipe when outputs are compared (only a terminal or another
+//   device is shared by outputs);
 // - a link is followed to the file it names, which is written (the link
 //   stays);
 // - a file (or a new one) must be in a folder where a new file can be made:
-//   the log is written in place from the start, the recording in place once
-//   start-up has gone through (until then it is kept in memory), and the
-//   frame times and the pictures are written whole (DurableFile.h), so that
-//   a failed write leaves the old file and nothing else.
+//   the log is written in place from the start; the recording is kept in
+//   memory until start-up has gone through, then written whole as a new
+//   file in place of the old (DurableFile.h), which it goes on growing; the
+//   frame times and the pictures are written whole, so that a failed write
+//   leaves the old file and nothing else.
+// No output is made or replaced inside the game's stored data.
 // Every write and every close is checked: a lost output is said, with its
 // file and the system's reason, and never passes for a written one.
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum PlayerOutput
 {
@@ -38,6 +43,9 @@ struct PlayerOutputRequest
     std::string paths[kPlayerOutputCount];
     // The input script the run replays: no output may be it.
     std::string inputScript;
+    // The folders the game keeps its own files in (its data and cache
+    // homes): no output may be made or replaced inside them.
+    std::vector<std::string> storedFolders;
 };
 
 class PlayerOutputs
@@ -90,7 +98,7 @@ private:
         FILE* stream = nullptr;
         Stream* cookie = nullptr;
     };
-    std::string Check(PlayerOutput output, std::string& identity);
+    std::string Check(PlayerOutput output, std::string& identity, std::string& location);
     void CloseHeld();
 
     Output m_Outputs[kPlayerOutputCount];

@@ -7,9 +7,11 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Classes/PlayerInput.h"
 #include "Classes/PlayerOutputs.h"
+#include "Classes/PlayerSources.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
 #include "PlatformDependent/Linux/MessageBox.h"
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/VideoPlayback.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/LogTerminal.h"
 
@@ -353,6 +356,9 @@ namespace
         EndXServerWaitsForSignal();
     }
 
+    // The engine's file offsets are ints.
+    const size_t kLargestDataFile = 0x7fffffff;
+
     // What the command line asked for, read and checked.
     struct PlayerOptions
     {
@@ -542,12 +548,31 @@ namespace
         if (!o.inputScriptPath.empty())
         {
             std::string error;
-            if (!s.script.Load(o.inputScriptPath, error))
+            bool interrupted = false;
+            if (!s.script.Load(o.inputScriptPath, error, &gInterrupted, &interrupted))
             {
+                // A signal while a pipe kept silent ends the run as one
+                // during start-up does.
+                if (interrupted)
+                {
+                    fprintf(stderr, "vexel-player: stopped by a signal while reading the input script %s\n", o.inputScriptPath.c_str());
+                    return 0;
+                }
                 fprintf(stderr, "vexel-player: input script %s\n", error.c_str());
                 return 1;
             }
             gRun.script = &s.script;
+        }
+        // Start-up makes the data folder the current directory: paths given
+        // relative to where the program was started are fixed first.
+        o.dataFolder = Absolute(o.dataFolder.empty() ? ExecutableFolder() + "/Data" : o.dataFolder);
+        // The engine reads the data folder's files whole and blocking: one
+        // that is a pipe, a device or too large would hold or exhaust it.
+        // Refused before any output is touched.
+        if (const std::string refused = CheckDataFolderSources(o.dataFolder, kLargestDataFile); !refused.empty())
+        {
+            fprintf(stderr, "%s\n", refused.c_str());
+            return 1;
         }
         PlayerOutputRequest request;
         request.paths[kRecordingOutput] = o.recordPath;
@@ -557,6 +582,9 @@ namespace
         if (!o.screenshotEvery.empty())
             request.paths[kScreenshotSeriesOutput] = o.screenshotEvery[1];
         request.inputScript = o.inputScriptPath;
+        // Every product's stored data: the data's product name is known only
+        // once it is loaded.
+        request.storedFolders = {FolderOfPath(GetUserDefaultsFolder("player")), FolderOfPath(GetUserCachesFolder("player"))};
         const std::string refused = s.outputs.Open(request);
         if (!refused.empty())
         {
@@ -565,9 +593,6 @@ namespace
         }
         gRun.outputs = &s.outputs;
         SetScreenshotFileWriter(WritePlayerPicture);
-        // Start-up makes the data folder the current directory: paths given
-        // relative to where the program was started are fixed first.
-        o.dataFolder = Absolute(o.dataFolder.empty() ? ExecutableFolder() + "/Data" : o.dataFolder);
         gRun.screenshotPath = s.outputs.GetPath(kScreenshotOutput);
         gRun.screenshotFolder = s.outputs.GetPath(kScreenshotSeriesOutput);
         gRun.frameTimesPath = s.outputs.GetPath(kFrameTimesOutput);

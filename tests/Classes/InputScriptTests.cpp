@@ -155,6 +155,34 @@ TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
     EXPECT_EQ(path + ".missing: cannot be read: No such file or directory", error);
 }
 
+TEST(InputScriptParser, ANulByteIsRefusedWithItsLineAndColumn)
+{
+    struct Row
+    {
+        std::string text;
+        int line;
+        const char* error;
+    };
+    using namespace std::string_literals;
+    const Row rows[] = {
+        {"1 quit\0 and more\n"s, 1, "a NUL byte (column 7): an input script is text"},
+        // Read as frame 2 by a parser that stops at the NUL.
+        {"1 step 0.02\n2\0junk quit\n"s, 2, "a NUL byte (column 2): an input script is text"},
+        {"\0"s, 1, "a NUL byte (column 1): an input script is text"},
+        {"# c\n\n3 text \"a\0b\"\n"s, 3, "a NUL byte (column 10): an input script is text"},
+    };
+    for (const Row& row : rows)
+    {
+        InputScript script;
+        std::string error;
+        int line = 0;
+        EXPECT_FALSE(script.Parse(row.text, error, line)) << row.error;
+        EXPECT_EQ(row.line, line) << row.error;
+        EXPECT_EQ(row.error, error);
+        EXPECT_EQ(0u, script.RemainingCount());
+    }
+}
+
 TEST(InputScriptFeed, EventsOfAFrameGoInFileOrderAndLaterOnesWait)
 {
     InputScript script;

@@ -47,12 +47,17 @@ inline namespace player_outputs_tests
         kProcFile,
         kFillingDisk,
         kSameAsAnother,
+        kDescriptorSameAsAnother,
+        kPipeSameAsAnother,
+        kStoredFile,
         kKindCount
     };
     const char* const kKindNames[kKindCount] = {
         "new file", "existing file", "symlink", "dangling symlink", "hard-linked file", "folder", "missing folder",
         "read-only file", "read-only folder", "/dev/null", "/dev/full", "/dev/stdout", "/proc/self/fd/N",
-        "FIFO with a reader", "FIFO without a reader", "/proc file", "filling file system", "same file as another output"};
+        "FIFO with a reader", "FIFO without a reader", "/proc file", "filling file system", "same file as another output",
+        "descriptor of a file another output names", "descriptor of a pipe another output's descriptor leads to",
+        "stored file of the game"};
     const char* const kOptionNames[kPlayerOutputCount] = {"--record-input", "--screenshot", "--frame-times", "--log",
                                                            "--screenshot-every"};
 
@@ -70,9 +75,11 @@ inline namespace player_outputs_tests
     };
 
     bool Series(PlayerOutput option) { return option == kScreenshotSeriesOutput; }
-    // Written in place from the start (the log) or from the commit (the
-    // recording); the others are written whole.
-    bool InPlace(PlayerOutput option) { return option == kLogOutput || option == kRecordingOutput; }
+    // Written in place: the log from the start; the recording is replaced
+    // whole at the commit, then grows; the others are written whole.
+    bool InPlace(PlayerOutput option) { return option == kLogOutput; }
+    // Written past the commit (and so over the old file on a full disk).
+    bool GrowsAfterCommit(PlayerOutput option) { return option == kLogOutput || option == kRecordingOutput; }
 
     Expected Expect(Kind kind, PlayerOutput option, bool root)
     {
@@ -92,6 +99,9 @@ inline namespace player_outputs_tests
             case kReadOnlyFile: return Expected{false, 0, ""};
             case kFillingDisk: return Expected{true, 1, "No space left on device"};
             case kSameAsAnother: return Expected{true, 2, "are the same file"};
+            case kDescriptorSameAsAnother:
+            case kPipeSameAsAnother: return Expected{false, 0, ""};
+            case kStoredFile: return Expected{true, 2, "inside the game's stored data"};
             default: return Expected{true, 2, "Not a directory"};
             }
         }
@@ -105,7 +115,10 @@ inline namespace player_outputs_tests
         case kFillingDisk: return Expected{true, 1, "No space left on device"};
         case kFifoWithoutReader: return Expected{true, 2, "no process reads the pipe"};
         case kProcFile: return Expected{true, 2, "no file can be made beside it ("};
-        case kSameAsAnother: return Expected{true, 2, "are the same file"};
+        case kSameAsAnother:
+        case kDescriptorSameAsAnother:
+        case kPipeSameAsAnother: return Expected{true, 2, "are the same file"};
+        case kStoredFile: return Expected{true, 2, "inside the game's stored data"};
         default: return written;
         }
     }
@@ -186,7 +199,7 @@ inline namespace player_outputs_tests
             if (status != expected.status || message.find(expected.message) == std::string::npos)
                 Fail("status " + std::to_string(status) + " \"" + message + "\", expected " + std::to_string(expected.status) +
                      " \"" + expected.message + "\"");
-            if (m_Kind == kSameAsAnother && status == 2 &&
+            if ((m_Kind == kSameAsAnother || m_Kind == kDescriptorSameAsAnother || m_Kind == kPipeSameAsAnother) && status == 2 &&
                 (message.find(kOptionNames[m_Option]) == std::string::npos || message.find(kOptionNames[Partner()]) == std::string::npos))
                 Fail("the message names not both options: " + message);
             if (status == expected.status)
@@ -322,6 +335,44 @@ inline namespace player_outputs_tests
                     return f + "/shots";
                 }
                 return f + "/both";
+            case kDescriptorSameAsAnother:
+            {
+                // The option names a descriptor of the file the other names
+                // by its path (--log /dev/stdout --frame-times f > f).
+                Write(f + "/both", kLongOld);
+                const int file = open((f + "/both").c_str(), O_WRONLY | O_APPEND);
+                dup2(file, 7);
+                close(file);
+                return "/proc/self/fd/7";
+            }
+            case kPipeSameAsAnother:
+            {
+                // Two descriptors of one pipe: its reader would get the two
+                // outputs mixed.
+                int ends[2];
+                if (pipe(ends) != 0)
+                    return std::string();
+                dup2(ends[1], 7);
+                dup2(ends[1], 8);
+                close(ends[1]);
+                m_PipeReader = ends[0];
+                return "/proc/self/fd/7";
+            }
+            case kStoredFile:
+            {
+                // The game's own preferences, under the stored data's folder.
+                const std::string product = f + "/home/vexel/Game";
+                mkdir((f + "/home").c_str(), 0755);
+                mkdir((f + "/home/vexel").c_str(), 0755);
+                mkdir(product.c_str(), 0755);
+                if (series)
+                {
+                    mkdir((product + "/Album").c_str(), 0755);
+                    return product + "/Album";
+                }
+                Write(product + "/prefs", kLongOld);
+                return product + "/prefs";
+            }
             case kKindCount: break;
             }
             return std::string();
@@ -339,6 +390,11 @@ inline namespace player_outputs_tests
                 else
                     request.paths[Partner()] = path;
             }
+            if (m_Kind == kDescriptorSameAsAnother)
+                request.paths[Partner()] = m_Folder + "/both";
+            if (m_Kind == kPipeSameAsAnother)
+                request.paths[Partner()] = "/dev/fd/8";
+            request.storedFolders = {m_Folder + "/home/vexel", m_Folder + "/cache/vexel"};
             message = outputs.Open(request);
             if (m_ReaderProbe >= 0)
                 close(m_ReaderProbe);
@@ -497,7 +553,7 @@ inline namespace player_outputs_tests
                 {
                     ExpectEntries(f + "/disk", {"filler", "old"});
                     // Written whole: the old file stays as it was.
-                    if (!InPlace(m_Option))
+                    if (!GrowsAfterCommit(m_Option))
                         ExpectContent(f + "/disk/old", "old", "the file");
                 }
                 break;
@@ -505,6 +561,17 @@ inline namespace player_outputs_tests
                 ExpectEntries(f, series ? std::set<std::string>{"shots"} : std::set<std::string>{});
                 if (series)
                     ExpectEntries(f + "/shots", {});
+                break;
+            case kDescriptorSameAsAnother:
+                ExpectContent(f + "/both", kLongOld, "the file both name");
+                ExpectEntries(f, {"both"});
+                break;
+            case kStoredFile:
+                if (series)
+                    ExpectEntries(f + "/home/vexel/Game/Album", {});
+                else
+                    ExpectContent(f + "/home/vexel/Game/prefs", kLongOld, "the game's preferences");
+                ExpectEntries(f + "/home/vexel/Game", {series ? "Album" : "prefs"});
                 break;
             default: break;
             }
@@ -517,6 +584,9 @@ inline namespace player_outputs_tests
         FILE* m_Report = nullptr;
         pid_t m_Reader = -1;
         int m_ReaderProbe = -1;
+        // The read end of kPipeSameAsAnother's pipe, kept open so that its
+        // writes would not fail.
+        int m_PipeReader = -1;
     };
 
     // The process's own /proc files stay its own (a process that changes
