@@ -186,8 +186,15 @@ def table_plan(data, seed, only, removed_only, extra):
             old = f.read(1)[0]
         changes.append((name, pick, old, (old + rng.randrange(1, 256)) % 256))
     for given in extra:
-        name, offset, new = given.rsplit(":", 2)
-        offset, new = int(offset, 0), int(new, 0)
+        try:
+            name, offset, new = given.rsplit(":", 2)
+            offset, new = int(offset, 0), int(new, 0)
+        except ValueError:
+            sys.exit("--change %s: it takes FILE:OFFSET:BYTE, for example level2:5192:0x4a" % given)
+        if offset < 0 or not 0 <= new <= 255:
+            sys.exit("--change %s: the offset is 0 or more and the byte 0 to 255" % given)
+        if not os.path.isfile(os.path.join(data, name)):
+            sys.exit("--change %s: the data folder has no file %s" % (given, name))
         with open(os.path.join(data, name), "rb") as f:
             f.seek(offset)
             old = f.read(1)
@@ -233,6 +240,9 @@ def run_table(args):
             rows.append((index, change, kind, status, errors, exceptions, judge_row(change, kind, status, text,
                                                                                    args.most_exceptions)))
     rows.sort(key=lambda r: r[0])
+    if not rows:
+        print("the table has no row: nothing was checked", file=sys.stderr)
+        return 2
     lines = ["file\tchange\tstatus\terrors\texceptions\tverdict"]
     for index, (name, offset, old, new), kind, status, errors, exceptions, problem in rows:
         change = "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new)
@@ -268,6 +278,28 @@ def main():
                         help="with --every-file: more exceptions logged than this are a storm")
     args = parser.parse_args()
     args.only = [n for n in args.only.split(",") if n]
+    # What cannot be used is refused here, before any run: a missing player
+    # would be counted as a crash of every run, a missing data folder as a
+    # table of no rows.
+    if not (os.path.isfile(args.player) and os.access(args.player, os.X_OK)):
+        parser.error("--player %s is not a program that can be run" % args.player)
+    if not os.path.isfile(os.path.join(args.data, "mainData")):
+        parser.error("--data %s is not a data folder (it has no mainData)" % args.data)
+    if args.input_script and not os.path.isfile(args.input_script):
+        parser.error("--input-script %s is not a file" % args.input_script)
+    if args.runs < 1:
+        parser.error("--runs takes a number of runs above 0 (got %d)" % args.runs)
+    if args.frames < 1:
+        parser.error("--frames takes a number of frames above 0 (got %d)" % args.frames)
+    if args.timeout <= 0:
+        parser.error("--timeout takes a number of seconds above 0")
+    if not args.every_file and (args.only or args.removed_only or args.change):
+        parser.error("--only, --removed-only and --change belong to --every-file")
+    if args.only:
+        known = data_files(os.path.abspath(args.data), [])
+        unknown = [n for n in args.only if n not in known and n not in [os.path.basename(k) for k in known]]
+        if unknown:
+            parser.error("--only: the data folder has no %s" % ", ".join(unknown))
     args.jobs = max(1, min(args.jobs, 4))
     args.player = os.path.abspath(args.player)
     args.data = os.path.abspath(args.data)

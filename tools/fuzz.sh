@@ -7,14 +7,27 @@
 # seed corpus in fuzz/corpus/TARGET is read, never written. An input slower
 # than 1 s or an allocation above 256 MB counts as a failure.
 set -eu
-if [ $# -lt 1 ]; then
-    echo "usage: $0 TARGET [SECONDS]" >&2
+usage="usage: $0 TARGET [SECONDS]  (SECONDS: a whole number above 0, default 60)"
+case "${1:-}" in
+    -h|--help) echo "$usage"; exit 0 ;;
+esac
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "$usage" >&2
     exit 2
 fi
 target=$1
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# libFuzzer takes "abc" as no limit at all and "1m" as 1: only a plain count.
+case "$seconds" in
+    ''|*[!0-9]*|0|0*) echo "$0: SECONDS takes a whole number of seconds above 0 (got \"$seconds\")" >&2; exit 2 ;;
+esac
+if ! grep -q "^vexel_fuzz_target($target " fuzz/CMakeLists.txt; then
+    targets=$(sed -n 's/^vexel_fuzz_target(\([a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt | tr '\n' ' ')
+    echo "$0: no fuzz target \"$target\" (the targets: $targets)" >&2
+    exit 2
+fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target" -j"${JOBS:-4}"
 # Seeds the build makes from recipes are read with the seed corpus.

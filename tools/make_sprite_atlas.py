@@ -3,6 +3,8 @@
 cells, each a colour of its own with a light border and a dark mark in its
 top-left quarter, so that a wrongly mirrored or flipped quad shows.
 usage: make_sprite_atlas.py OUT.png"""
+import argparse
+import os
 import struct
 import sys
 import zlib
@@ -28,6 +30,16 @@ def pixel(x, y):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0] + "..",
+                                     usage="make_sprite_atlas.py OUT.png")
+    parser.add_argument("out", metavar="OUT.png", help="the picture to write")
+    out = parser.parse_args().out
+    # A name that looks like an option was a mistyped one, not a file name.
+    if out.startswith("-"):
+        parser.error("%s is not a file name (names beginning with - are taken for options)" % out)
+    folder = os.path.dirname(os.path.abspath(out))
+    if not os.path.isdir(folder):
+        parser.error("there is no folder %s to write %s in" % (folder, out))
     rows = bytearray()
     for y in range(SIZE):
         rows.append(0)
@@ -42,9 +54,10 @@ def main():
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
-    with open(sys.argv[1], "wb") as out:
-        out.write(png)
+    with open(out, "wb") as f:
+        f.write(png)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

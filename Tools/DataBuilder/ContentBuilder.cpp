@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -726,6 +727,84 @@ namespace
     }
 }
 
+// What a build made that holds nothing yet (its temporary copy of the
+// assemblies, a data folder it made): removed if a signal ends the build,
+// from the handler, with calls that are safe there (unlink, rmdir), newest
+// first, so that an interrupted build leaves no trace. A folder is removed
+// only while empty.
+namespace build_traces
+{
+    constexpr int kMost = 256;
+    char gPaths[kMost][4096];
+    volatile sig_atomic_t gCount = 0;
+    bool gHandled = false;
+
+    // Files replaced in a commit that a signal cut short: each backup is
+    // renamed back over the new file, so the data folder is as it was.
+    char gBackups[kMost][4096];
+    char gFinals[kMost][4096];
+    volatile sig_atomic_t gRestoreCount = 0;
+
+    void RemoveAndEnd(int sig)
+    {
+        for (int i = int(gRestoreCount) - 1; i >= 0; --i)
+            if (gBackups[i][0] != '\0')
+                rename(gBackups[i], gFinals[i]);
+            else
+                unlink(gFinals[i]);
+        for (int i = int(gCount) - 1; i >= 0; --i)
+            if (unlink(gPaths[i]) != 0)
+                rmdir(gPaths[i]);
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+
+    void Handle()
+    {
+        if (gHandled)
+            return;
+        gHandled = true;
+        // A signal the build was started to ignore (nohup, a background
+        // job) stays ignored.
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        {
+            struct sigaction old = {};
+            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+                signal(sig, RemoveAndEnd);
+        }
+    }
+
+    void Add(const std::string& path)
+    {
+        if (gCount >= kMost || path.size() >= sizeof gPaths[0])
+            return;
+        Handle();
+        std::memcpy(gPaths[gCount], path.c_str(), path.size() + 1);
+        gCount = gCount + 1;
+    }
+
+    // A file about to be put in place: BACKUP ("" for a new file) is what
+    // puts it back. Cleared once the commit is whole or undone.
+    void AddRestore(const std::string& backup, const std::string& final)
+    {
+        if (gRestoreCount >= kMost || backup.size() >= sizeof gBackups[0] || final.size() >= sizeof gFinals[0])
+            return;
+        Handle();
+        std::memcpy(gBackups[gRestoreCount], backup.c_str(), backup.size() + 1);
+        std::memcpy(gFinals[gRestoreCount], final.c_str(), final.size() + 1);
+        gRestoreCount = gRestoreCount + 1;
+    }
+    void ClearRestores() { gRestoreCount = 0; }
+
+    // Back to the count of a moment before: what was added since is gone
+    // or kept for good.
+    void DropTo(sig_atomic_t count)
+    {
+        if (count < gCount)
+            gCount = count;
+    }
+}
+
 namespace
 {
 // The outputs of one run, each first written whole under no name of its
@@ -810,9 +889,13 @@ struct PendingOutputs
         {
             Output& o = outputs[done];
             std::error_code ec;
-            if (fs::exists(o.final, ec))
+            const bool replaces = fs::exists(o.final, ec);
+            const std::string backup = o.final + ".old" + std::to_string(getpid());
+            // Before the backup is made: a signal from here on puts the old
+            // file back (or removes the new one).
+            build_traces::AddRestore(replaces ? backup : std::string(), o.final);
+            if (replaces)
             {
-                const std::string backup = o.final + ".old" + std::to_string(getpid());
                 fs::remove(backup, ec);
                 fs::create_hard_link(o.final, backup, ec);
                 if (ec)
@@ -841,6 +924,7 @@ struct PendingOutputs
         }
         if (failed)
         {
+            build_traces::ClearRestores();
             // Undo, newest first; what cannot be undone is named as written.
             for (size_t i = done; i-- > 0;)
             {
@@ -858,6 +942,12 @@ struct PendingOutputs
             Discard();
             return false;
         }
+        // Whole: the backups go, and a signal now leaves none of them.
+        const sig_atomic_t traces = build_traces::gCount;
+        for (const std::string& backup : backups)
+            if (!backup.empty())
+                build_traces::Add(backup);
+        build_traces::ClearRestores();
         for (size_t i = 0; i < outputs.size(); ++i)
         {
             std::error_code ec;
@@ -867,6 +957,7 @@ struct PendingOutputs
             if (!outputs[i].note.empty())
                 printf("vexel-data: wrote %s\n", outputs[i].note.c_str());
         }
+        build_traces::DropTo(traces);
         if (assemblies > 0 || !assembliesFrom.empty())
             printf("vexel-data: copied %d script assemblies from %s into %s\n", assemblies, assembliesFrom.c_str(), assembliesInto.c_str());
         outputs.clear();
@@ -884,11 +975,14 @@ struct ScriptAssemblySource
     std::string borrowedFrom; // the folder copied from; empty when the data folder's own are used
     std::string copyDir;     // the temporary copy's data folder
     bool overwrite = false;  // given with --managed: these replace the data folder's own
+    sig_atomic_t tracesBefore = 0;
     ~ScriptAssemblySource()
     {
         std::error_code ec;
         if (!copyDir.empty())
             fs::remove_all(copyDir, ec);
+        if (!copyDir.empty())
+            build_traces::DropTo(tracesBefore);
     }
     void RenameDependencies(std::vector<std::string>& dependencies) const
     {
@@ -983,11 +1077,14 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
             errors.push_back(std::string("/tmp: a temporary folder cannot be made for the script assemblies"));
             return false;
         }
+        source.tracesBefore = build_traces::gCount;
+        build_traces::Add(pattern);
         source.copyDir = pattern;
         source.dataDir = pattern;
         source.borrowedFrom = folder;
         source.overwrite = !options.managedDir.empty();
         const fs::path copy = fs::path(pattern) / "Managed";
+        build_traces::Add(copy.string());
         fs::create_directories(copy, ec);
         // The kit's assembly calls into the engine's IL helpers, which no
         // MonoManager names: they travel with the engine's assembly.
@@ -1002,6 +1099,7 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
             for (const fs::path& from : { fs::path(folder) / name, fs::path(outDir) / "Managed" / name })
             {
                 std::error_code copyError;
+                build_traces::Add((copy / name).string());
                 if (fs::is_regular_file(from, copyError) && fs::copy_file(from, copy / name, copyError))
                     break;
             }
@@ -1165,7 +1263,41 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         assemblies.RenameDependencies(builder.GetDependencies());
     }
 
-    fs::create_directories(options.outDir, ec);
+    // The folders made for the outputs go again when nothing was written
+    // into them (a failed build, or a signal): only while they are empty.
+    struct MadeFolders
+    {
+        std::vector<fs::path> made; // outermost first
+        sig_atomic_t tracesBefore = build_traces::gCount;
+        bool keep = false;
+        void Make(const fs::path& folder)
+        {
+            std::error_code ec;
+            std::vector<fs::path> missing;
+            for (fs::path p = fs::absolute(folder, ec).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path())
+            {
+                missing.insert(missing.begin(), p);
+                if (p == p.parent_path())
+                    break;
+            }
+            for (const fs::path& p : missing)
+                build_traces::Add(p.string());
+            made.insert(made.end(), missing.begin(), missing.end());
+            fs::create_directories(folder, ec);
+        }
+        ~MadeFolders()
+        {
+            if (!keep)
+                for (size_t i = made.size(); i-- > 0;)
+                {
+                    std::error_code ec;
+                    if (fs::is_empty(made[i], ec))
+                        fs::remove(made[i], ec);
+                }
+            build_traces::DropTo(tracesBefore);
+        }
+    } madeFolders;
+    madeFolders.Make(options.outDir);
     PendingOutputs pending;
     for (const std::string& name : names)
     {
@@ -1192,6 +1324,12 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
             return false;
         pending.outputs.back().note = builtinTarget + " (copied from " + options.builtinResources + ")";
     }
+    const fs::path managedFolder = fs::absolute(fs::path(options.outDir) / "Managed", ec).lexically_normal();
+    if (!fs::exists(managedFolder, ec))
+    {
+        build_traces::Add(managedFolder.string());
+        madeFolders.made.push_back(managedFolder);
+    }
     if (!assemblies.PrepareCopies(options.outDir, pending, errors))
         return false;
     std::vector<std::string> finals;
@@ -1199,6 +1337,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         finals.push_back(o.final);
     std::vector<std::string> committed;
     const bool committedAll = pending.Commit(committed, errors);
+    madeFolders.keep = committedAll || !committed.empty();
     if (written != nullptr)
         *written = committed;
     if (!committedAll)

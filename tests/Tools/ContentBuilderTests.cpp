@@ -232,6 +232,32 @@ TEST(ContentBuilder, OutputsAreReplacedOnlyWhenEveryOneIsReady)
     EXPECT_EQ((std::vector<std::string>{"level0", "mainData"}), left) << "a temporary file was left behind";
 }
 
+// A build that fails leaves no folder of its own making: a new data folder
+// (and the folders made on the way to it) goes again when nothing was
+// written into it; one that was there stays.
+TEST(ContentBuilder, AFailedBuildLeavesNoFolderItMade)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("mainData.json", "[]");
+    folder.Write("level0.json", "[{\"class\": \"Transform\", \"id\": 7,\n \"m_LocalPosition\": {\"x\": 1e39}}]");
+    for (const bool existed : {false, true})
+    {
+        SCOPED_TRACE(existed ? "the folder was there" : "a new folder");
+        DataBuildOptions options = folder.Options();
+        options.outDir = (folder.root / "new" / "Data").string();
+        if (existed)
+            fs::create_directories(options.outDir);
+        std::vector<std::string> errors;
+        std::vector<std::string> written;
+        EXPECT_FALSE(RunDataBuild(options, errors, &written));
+        EXPECT_NE(std::string::npos, Joined(errors).find("1e+39")) << Joined(errors);
+        EXPECT_TRUE(written.empty());
+        EXPECT_EQ(existed, fs::exists(options.outDir));
+        EXPECT_EQ(existed, fs::exists(folder.root / "new"));
+    }
+}
+
 // A data folder whose content makes no built-in resources gets the given
 // file copied in, once; content that makes its own, or a folder that has
 // them, is left alone.
