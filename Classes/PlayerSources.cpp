@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,6 +29,30 @@ namespace
     double Seconds()
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    bool Digits(const std::string& text, size_t from, size_t to)
+    {
+        if (from >= to)
+            return false;
+        for (size_t i = from; i < to; ++i)
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+        return true;
+    }
+
+    // Names the engine reads as files: mainData, levelN, sharedassetsN.assets,
+    // the built-in resources and any name with an extension.
+    bool IsDataFileName(const std::string& name)
+    {
+        static const std::string kShared = "sharedassets", kAssets = ".assets";
+        if (name == "mainData" || name == "vexel default resources" || name.find('.') != std::string::npos)
+            return true;
+        if (name.compare(0, 5, "level") == 0 && Digits(name, 5, name.size()))
+            return true;
+        return name.size() > kShared.size() + kAssets.size() && name.compare(0, kShared.size(), kShared) == 0 &&
+               name.compare(name.size() - kAssets.size(), kAssets.size(), kAssets) == 0 &&
+               Digits(name, kShared.size(), name.size() - kAssets.size());
     }
 
     const char* KindOf(mode_t mode)
@@ -161,8 +184,6 @@ PlayerSourceResult ReadPlayerSource(const std::string& path, const char* what, c
 
 std::string CheckDataFolderSources(const std::string& folder, size_t maxBytes)
 {
-    // Names the engine reads as files: a folder in their place is refused.
-    static const std::regex kDataFileName(R"(mainData|level\d+|sharedassets\d+\.assets|.*\..*|vexel default resources)");
     for (const char* sub : {"", "/Managed"})
     {
         const std::string where = folder + sub;
@@ -182,7 +203,8 @@ std::string CheckDataFolderSources(const std::string& folder, size_t maxBytes)
                 // A dangling link is a missing file: start-up says so.
                 continue;
             }
-            const bool dataName = *sub != '\0' || std::regex_match(name, kDataFileName);
+            // A folder in the place of a data file is refused.
+            const bool dataName = *sub != '\0' || IsDataFileName(name);
             if (S_ISDIR(status.st_mode) && !dataName)
                 continue;
             if (!S_ISREG(status.st_mode))

@@ -61,7 +61,8 @@ def expect(source, kind):
     if kind == "NUL in the text" and not script:
         return None
     if kind == "signal while waiting":
-        return 0, "stopped by a signal"
+        # A data file that is a pipe is refused before any wait.
+        return (0, "stopped by a signal") if script else (1, "a pipe, not a file")
     if kind == "FIFO written slowly":
         return (0, "") if script else (1, "a pipe, not a file")
     if kind == "file cut while read":
@@ -226,7 +227,7 @@ class Sweep:
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=folder,
                                    start_new_session=True)
         signalled = False
-        if kind == "signal while waiting":
+        if kind == "signal while waiting" and script:
             # Sent once the player holds the pipe: it waits on it from then on.
             while process.poll() is None and time.monotonic() - started < RUN_LIMIT:
                 if holds_open(process.pid, target):
@@ -262,7 +263,7 @@ class Sweep:
             found.append("no %r in what it said" % want_text)
         if status == 1 and name not in text:
             found.append("no line names %s" % name)
-        if kind == "signal while waiting" and not signalled:
+        if kind == "signal while waiting" and script and not signalled:
             found.append("the player never held the pipe")
         if kind in ("FIFO nobody writes",) and script and took > PLAYER_WAIT + 30:
             found.append("took %.0f s" % took)

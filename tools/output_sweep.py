@@ -13,10 +13,14 @@ one) and, for the filling file system, a small tmpfs. Without root the root
 half and the filling file system are left out.
 
     tools/output_sweep.py PLAYER DATA [--only OPTION] [--keep]
+
+--only takes one option, with or without its dashes (--only log). A run
+that checked no case exits with status 2.
 """
 import argparse
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -26,9 +30,15 @@ OPTIONS = ["--record-input", "--screenshot", "--frame-times", "--log", "--screen
 KINDS = ["new file", "existing file", "symlink", "dangling symlink", "hard-linked file", "folder",
          "missing folder", "read-only file", "read-only folder", "/dev/null", "/dev/full", "/dev/stdout",
          "/proc/self/fd/1", "FIFO with a reader", "FIFO without a reader", "/proc file",
-         "filling file system", "same file as another output"]
+         "filling file system", "same file as another output", "/dev/stdout, a file another output names",
+         "stored file of the game"]
 NOBODY = 65534
+# Written past the start (the recording from its commit on): a small file
+# size limit is what fills for them.
 IN_PLACE = {"--log", "--record-input"}
+# Written over its file in place (its other names see it); the recording is
+# replaced whole at its commit.
+OVER_IN_PLACE = {"--log"}
 
 
 def expect(kind, option, root):
@@ -45,6 +55,10 @@ def expect(kind, option, root):
             return True, 1, "No space left on device"
         if kind == "same file as another output":
             return True, 2, "are the same file"
+        if kind == "/dev/stdout, a file another output names":
+            return False, 0, ""
+        if kind == "stored file of the game":
+            return True, 2, "inside the game's stored data"
         return True, 2, "Not a directory"
     table = {"folder": (True, 2, "Is a directory"), "missing folder": (True, 2, "there is no folder"),
              "read-only file": denied, "read-only folder": denied,
@@ -53,7 +67,9 @@ def expect(kind, option, root):
                                      else (True, 1, "No space left on device")),
              "FIFO without a reader": (True, 2, "no process reads the pipe"),
              "/proc file": (True, 2, "no file can be made beside it ("),
-             "same file as another output": (True, 2, "are the same file")}
+             "same file as another output": (True, 2, "are the same file"),
+             "/dev/stdout, a file another output names": (True, 2, "are the same file"),
+             "stored file of the game": (True, 2, "inside the game's stored data")}
     return table.get(kind, (True, 0, ""))
 
 
@@ -117,9 +133,15 @@ class Sweep:
         if kind == "same file as another output":
             partner = "--screenshot" if series else ("--record-input" if option == "--log" else "--log")
             args += [partner, path + "/frame00001.png" if series else path]
+        if kind == "/dev/stdout, a file another output names":
+            # --log /dev/stdout --frame-times same.txt > same.txt
+            args += ["--frame-times" if option != "--frame-times" else "--log", folder + "/stdout"]
         reader = None
         if kind == "FIFO with a reader":
-            reader = subprocess.Popen(["sh", "-c", 'cat "$0" > "$1"', path, folder + "/capture"])
+            # A process group of its own: a reader the run never opened the
+            # pipe for is ended with everything it started.
+            reader = subprocess.Popen(["sh", "-c", 'exec cat "$0" > "$1"', path, folder + "/capture"],
+                                      start_new_session=True)
         grows = kind == "filling file system" and option in IN_PLACE
         if grows:
             # A recording in real time keeps each frame's step: it grows.
@@ -147,6 +169,9 @@ class Sweep:
         with open(stdout_file, "w") as out:
             out.write("before\n")
             out.flush()
+            # The run's own user may name it as an output too.
+            if owner is not None:
+                os.chown(stdout_file, owner, owner)
             try:
                 done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, env=env, timeout=90, cwd=folder)
                 status, errors = done.returncode, done.stderr.decode(errors="replace")
@@ -154,9 +179,10 @@ class Sweep:
                 status, errors = "hung", ""
         if reader is not None:
             try:
-                reader.wait(timeout=10)
+                reader.wait(timeout=10 if status == 0 else 1)
             except subprocess.TimeoutExpired:
-                reader.kill()
+                os.killpg(reader.pid, signal.SIGKILL)
+                reader.wait()
         printed = open(stdout_file, errors="replace").read() + errors
         what = "%s to a %s as %s" % (option, kind, "root" if self.root else "a user")
         found = []
@@ -224,6 +250,18 @@ class Sweep:
                 os.mkdir(f + "/shots"); own(f + "/shots")
                 return f + "/shots"
             return f + "/both"
+        if kind == "/dev/stdout, a file another output names":
+            return "/dev/stdout"
+        if kind == "stored file of the game":
+            product = f + "/.home/vexel/Game"
+            os.makedirs(product)
+            for p in (f + "/.home", f + "/.home/vexel", product):
+                own(p)
+            if series:
+                os.mkdir(product + "/Photo Album"); own(product + "/Photo Album")
+                return product + "/Photo Album"
+            write(product + "/prefs", "old", 0o644, owner)
+            return product + "/prefs"
         raise ValueError(kind)
 
     def check_disk(self, kind, option, f, path, series, status):
@@ -280,7 +318,7 @@ class Sweep:
             left(f, ["link", target[len(f) + 1:]])
         elif kind == "hard-linked file":
             holds_new(f + "/one")
-            (holds_new if option in IN_PLACE else holds_old)(f + "/two")
+            (holds_new if option in OVER_IN_PLACE else holds_old)(f + "/two")
             left(f, ["one", "two"])
         elif kind == "read-only file":
             (holds_new if written else holds_old)(f + "/old")
@@ -294,7 +332,13 @@ class Sweep:
                 left(f, [])
             elif kind == "same file as another output":
                 left(f, ["shots"] if series else [])
-        elif kind == "/dev/stdout" and not series:
+        elif kind == "stored file of the game":
+            product = f + "/.home/vexel/Game"
+            if series:
+                left(product + "/Photo Album", [])
+            else:
+                holds_old(product + "/prefs")
+        elif kind in ("/dev/stdout", "/dev/stdout, a file another output names") and not series:
             text = open(f + "/stdout", errors="replace").read()
             if not text.startswith("before\n"):
                 found.append("what was printed before is gone from standard output")
@@ -312,10 +356,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("player")
     parser.add_argument("data")
-    parser.add_argument("--only", help="one option, for example --log")
+    parser.add_argument("--only", metavar="OPTION",
+                        help="one option, with or without its dashes (--only=--log or --only log); one of " + ", ".join(OPTIONS))
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     a = parser.parse_args()
+    if a.only is not None:
+        only = "--" + a.only.lstrip("-")
+        if only not in OPTIONS:
+            parser.error("--only takes one of %s (got %r)" % (", ".join(OPTIONS), a.only))
+        a.only = only
     player, data = os.path.abspath(a.player), os.path.abspath(a.data)
+    if not (os.path.isfile(player) and os.access(player, os.X_OK)):
+        parser.error("%s is not a program that can be run" % a.player)
+    if not os.path.isfile(os.path.join(data, "mainData")):
+        parser.error("%s is not a data folder (it has no mainData)" % a.data)
     scratch = tempfile.mkdtemp(prefix="vexel-output-sweep-")
     os.chmod(scratch, 0o777)
     halves = [True, False] if os.geteuid() == 0 else [False]
@@ -338,6 +392,9 @@ def main():
     else:
         print("kept: " + scratch)
     print("output sweep: %d cases, %d failed" % (cases, len(failures)))
+    if cases == 0:
+        print("output sweep: no case ran, so nothing was checked", file=sys.stderr)
+        return 2
     return 1 if failures else 0
 
 

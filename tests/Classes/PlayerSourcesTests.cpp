@@ -90,8 +90,10 @@ TEST(PlayerSources, EveryKindOfSourceEndsReadOrRefused)
             ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
             if (kind == "FIFO held by a silent writer")
             {
-                // Opened for writing once the reader has it: never written.
-                writer = std::thread([&] { silent = open(path.c_str(), O_WRONLY); });
+                // Both ends held here (Linux opens a FIFO for reading and
+                // writing without a partner): a writer that never writes.
+                silent = open(path.c_str(), O_RDWR);
+                ASSERT_GE(silent, 0);
             }
             else if (kind == "FIFO written and closed")
             {
@@ -113,7 +115,12 @@ TEST(PlayerSources, EveryKindOfSourceEndsReadOrRefused)
                 stop = 1;
         }
         std::string content, error;
-        const PlayerSourceResult result = ReadPlayerSource(path, "an input script", limits, &stop, content, error);
+        // The writer that ends is given all the time it may need: only its
+        // end, never the bound, decides that case.
+        PlayerSourceLimits rowLimits = limits;
+        if (kind == "FIFO written and closed")
+            rowLimits.maxSeconds = 300.0;
+        const PlayerSourceResult result = ReadPlayerSource(path, "an input script", rowLimits, &stop, content, error);
         if (writer.joinable())
             writer.join();
         if (silent >= 0)
