@@ -806,6 +806,8 @@ bool FindWindowDisplay(std::string& why)
         std::string cut;
         if (!InitVideoTryingTwice(&cut))
         {
+            if (const std::string refused = TakeXDisplayRefusal(); !refused.empty())
+                cut = refused;
             why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + (cut.empty() ? SDL_GetError() : cut);
             return false;
         }
@@ -839,6 +841,13 @@ bool FindWindowDisplay(std::string& why)
                 }
             }
             reason = SDL_GetError();
+            // A name the display refused as it stands (a screen the server
+            // does not have) is said as it is, and not tried again.
+            if (const std::string refused = TakeXDisplayRefusal(); !refused.empty())
+            {
+                why = refused;
+                return false;
+            }
             // A server that accepts the connection and never answers (a
             // stopped one, a socket nobody serves) is given up after the
             // time-out, once.
