@@ -32,8 +32,7 @@ import time
 KINDS = {"notice": ["OK"], "question": ["Cancel", "Reset"], "wallpaper": ["Cancel", "Save"]}
 OPENS = ["click", "held50", "held150", "held500", "key", "released-outside"]
 KEYS = ["Return", "Escape", "space"]
-SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1",
-          "none/notice/key/held-click-0", "evilwm/question/released-outside/space"]
+SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1", "none/notice/key/space"]
 WINDOW_AT = (100, 100)
 WINDOW_SIZE = (320, 240)
 
@@ -74,6 +73,7 @@ class Probe:
 
     def __init__(self, build, kind, env):
         self.lines = []
+        self.window = 0
         self.lock = threading.Lock()
         self.process = subprocess.Popen([os.path.join(build, "vexel-box-probe"), "--kind", kind, "--seconds", "900"],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
@@ -184,7 +184,9 @@ def run_case(probe, name, title, labels):
     """None when the case passed, else what went wrong."""
     wm, kind, how, answer = name.split("/")
     start = probe.count()
-    wx, wy = WINDOW_AT
+    # Where the game's window is (a window manager may have placed it).
+    g = geometry(hex(probe.window)) if probe.window else None
+    wx, wy = (g["x"], g["y"]) if g else WINDOW_AT
     # The press lands on the game's "button": the left half of its window.
     press_at = (wx + 60, wy + 120)
     xdo("mousemove", *press_at)
@@ -237,7 +239,9 @@ def run_case(probe, name, title, labels):
     check, at2 = probe.wait_for(r"check (\d+) (\d+)", 5, after)
     up, _ = probe.wait_for(r"up 0 ", 5, at2)
     if not check or not up:
-        return "the next click on the game did not arrive whole"
+        with probe.lock:
+            seen = probe.lines[start:]
+        return "the next click on the game did not arrive whole: %s" % seen
     if check.group(1) != "0" or check.group(2) != "0":
         with probe.lock:
             seen = probe.lines[start:at2]
@@ -315,7 +319,9 @@ def main():
                         if probe:
                             probe.stop()
                         probe = Probe(args.build, kind, env)
-                        if not probe.wait_for(r"window \d+", 20)[0]:
+                        shown = probe.wait_for(r"window (\d+)", 20)[0]
+                        probe.window = int(shown.group(1)) if shown else 0
+                        if not shown:
                             failures.append((name, "the probe's window did not open: %s" % probe.lines[-5:]))
                             probe.stop()
                             probe = None

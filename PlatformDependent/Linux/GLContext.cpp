@@ -967,14 +967,23 @@ void DestroyGLContext()
     if (sContext.kind == kGLContextWindow)
     {
         XServerWait wait;
+        // A GL window whose connection died: SDL's and the GL driver's
+        // teardown of it go through the X input extension's library, which
+        // writes into the requests a dead connection no longer hands out
+        // (the run ended in a crash). Nothing of it is on any server any
+        // more: it is left to the process's end.
+        const bool deadGLWindow = !sContext.offscreen && WindowLost();
         if (sContext.offscreen)
             StopSharedImagePresenter(sContext.presenter);
-        else
+        else if (!deadGLWindow)
             SDL_GL_DeleteContext(sContext.sdlContext);
-        if (WindowLost())
-            TellSDLTheWindowIsUnmapped(sContext.window);
-        SDL_DestroyWindow(sContext.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!deadGLWindow)
+        {
+            if (WindowLost())
+                TellSDLTheWindowIsUnmapped(sContext.window);
+            SDL_DestroyWindow(sContext.window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
         SetGameXWindow(0);
     }
     sContext = ContextState();
