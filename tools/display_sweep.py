@@ -125,14 +125,22 @@ def run_case(player, data, name, number, scratch):
     if path == "noshm":
         xvfb_args += ["-extension", "MIT-SHM"]
     log = open(os.path.join(folder, "xvfb.log"), "w")
-    xvfb = subprocess.Popen(xvfb_args, stdout=log, stderr=log)
+    # The server writes its number once it is ready to answer.
+    ready, write = os.pipe()
+    xvfb = subprocess.Popen(xvfb_args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
+    os.close(write)
     proxy = None
     player_process = None
     try:
-        for _ in range(150):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+        said = b""
+        while not said.endswith(b"\n"):
+            chunk = os.read(ready, 16)
+            if not chunk:
                 break
-            time.sleep(0.1)
+            said += chunk
+        os.close(ready)
+        if not said.strip():
+            return "Xvfb did not start: %s" % open(os.path.join(folder, "xvfb.log")).read()[-300:]
         shown = number
         if way == "silent":
             # The player talks to the proxy's display, 20 numbers on.
