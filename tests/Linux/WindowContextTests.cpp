@@ -749,7 +749,7 @@ TEST(WindowContextTest, ADisplayIsGivenUpWithoutProc)
 // Opening a display starts no thread: a process that may make no more (a
 // limit on its threads) used to end in std::terminate on its first display.
 // Run in a fresh copy of this program, where nothing opened one before.
-TEST(WindowContextTest, DISABLED_OpeningADisplayStartsNoThread)
+TEST(WindowContextTest, DISABLED_ChildOpeningADisplay)
 {
     auto threads = [] {
         int count = 0;
@@ -775,7 +775,7 @@ TEST(WindowContextTest, OpeningADisplayStartsNoThread)
     const std::string self = "/proc/self/exe";
     const int status = InChild(20.0, [&] {
         execl(self.c_str(), "test_LinuxWindowContext", "--gtest_also_run_disabled_tests",
-              "--gtest_filter=WindowContextTest.DISABLED_OpeningADisplayStartsNoThread", static_cast<char*>(nullptr));
+              "--gtest_filter=WindowContextTest.DISABLED_ChildOpeningADisplay", static_cast<char*>(nullptr));
         return 127;
     });
     EXPECT_EQ(0, status);
