@@ -1045,12 +1045,40 @@ void SetWindowSizeInPoints(int width, int height)
         ErrorString("Window: no buffer of the window's new size");
 }
 
+namespace
+{
+// Whether the GL window's connection has ended: its socket has reached its
+// end or was reset (looked at without taking anything from it). Noted as the
+// window lost.
+bool GLWindowConnectionGone()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sContext.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    char byte = 0;
+    const ssize_t got = recv(ConnectionNumber(info.info.x11.display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
+        return false;
+    const char* name = XDisplayString(info.info.x11.display);
+    NoteXWindowLoss(std::string("the connection to the X display ") + (name != nullptr ? name : "") + " was lost");
+    return true;
+}
+}
+
 SwapResult SwapWindowBuffers()
 {
     if (sContext.kind != kGLContextWindow)
         return kSwapNoWindow;
     if (sContext.offscreen)
         return PresentSharedImage();
+    // Nothing to show the frame in any more. The GL driver's swap on a
+    // connection that is gone splits the frame into requests of the largest
+    // size the connection allows, which a dead one gives as none: it never
+    // returned. Its socket says whether the server went away (ended, or cut
+    // for its silence), even before the X library has noticed.
+    if (WindowLost() || GLWindowConnectionGone())
+        return kSwapNoWindow;
     // The swap itself answers nothing; a refusal (a window whose context is
     // not current, a lost surface) leaves its reason as the error.
     SDL_ClearError();
