@@ -21,6 +21,8 @@ PACKAGES=(
   xdotool
   # the message boxes found among the top windows (xwininfo)
   x11-utils
+  # a small window manager: the boxes clicked as a person clicks them under one (tools/box_sweep.py)
+  evilwm
   # the message boxes of the windowed player (X core fonts: without them an
   # alert cannot be drawn and is answered unseen)
   xfonts-base

@@ -806,6 +806,8 @@ bool FindWindowDisplay(std::string& why)
         std::string cut;
         if (!InitVideoTryingTwice(&cut))
         {
+            if (const std::string refused = TakeXDisplayRefusal(); !refused.empty())
+                cut = refused;
             why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + (cut.empty() ? SDL_GetError() : cut);
             return false;
         }
@@ -839,6 +841,13 @@ bool FindWindowDisplay(std::string& why)
                 }
             }
             reason = SDL_GetError();
+            // A name the display refused as it stands (a screen the server
+            // does not have) is said as it is, and not tried again.
+            if (const std::string refused = TakeXDisplayRefusal(); !refused.empty())
+            {
+                why = refused;
+                return false;
+            }
             // A server that accepts the connection and never answers (a
             // stopped one, a socket nobody serves) is given up after the
             // time-out, once.
@@ -958,14 +967,23 @@ void DestroyGLContext()
     if (sContext.kind == kGLContextWindow)
     {
         XServerWait wait;
+        // A GL window whose connection died: SDL's and the GL driver's
+        // teardown of it go through the X input extension's library, which
+        // writes into the requests a dead connection no longer hands out
+        // (the run ended in a crash). Nothing of it is on any server any
+        // more: it is left to the process's end.
+        const bool deadGLWindow = !sContext.offscreen && WindowLost();
         if (sContext.offscreen)
             StopSharedImagePresenter(sContext.presenter);
-        else
+        else if (!deadGLWindow)
             SDL_GL_DeleteContext(sContext.sdlContext);
-        if (WindowLost())
-            TellSDLTheWindowIsUnmapped(sContext.window);
-        SDL_DestroyWindow(sContext.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!deadGLWindow)
+        {
+            if (WindowLost())
+                TellSDLTheWindowIsUnmapped(sContext.window);
+            SDL_DestroyWindow(sContext.window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
         SetGameXWindow(0);
     }
     sContext = ContextState();
@@ -1027,12 +1045,40 @@ void SetWindowSizeInPoints(int width, int height)
         ErrorString("Window: no buffer of the window's new size");
 }
 
+namespace
+{
+// Whether the GL window's connection has ended: its socket has reached its
+// end or was reset (looked at without taking anything from it). Noted as the
+// window lost.
+bool GLWindowConnectionGone()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sContext.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    char byte = 0;
+    const ssize_t got = recv(ConnectionNumber(info.info.x11.display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
+        return false;
+    const char* name = XDisplayString(info.info.x11.display);
+    NoteXWindowLoss(std::string("the connection to the X display ") + (name != nullptr ? name : "") + " was lost");
+    return true;
+}
+}
+
 SwapResult SwapWindowBuffers()
 {
     if (sContext.kind != kGLContextWindow)
         return kSwapNoWindow;
     if (sContext.offscreen)
         return PresentSharedImage();
+    // Nothing to show the frame in any more. The GL driver's swap on a
+    // connection that is gone splits the frame into requests of the largest
+    // size the connection allows, which a dead one gives as none: it never
+    // returned. Its socket says whether the server went away (ended, or cut
+    // for its silence), even before the X library has noticed.
+    if (WindowLost() || GLWindowConnectionGone())
+        return kSwapNoWindow;
     // The swap itself answers nothing; a refusal (a window whose context is
     // not current, a lost surface) leaves its reason as the error.
     SDL_ClearError();

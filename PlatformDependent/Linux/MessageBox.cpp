@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <set>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -61,7 +63,7 @@ namespace
     // server that stopped or went away, or a window another program
     // destroyed, ends the box (the run then ends through its shutdown).
     BoxOutcome RunBoxProgram(const SDL_SysWMinfo& info, SDL_Window* window, const std::string& title, const std::string& message,
-                             const std::vector<std::string>& buttons, int defaultIndex)
+                             const std::vector<std::string>& buttons, int defaultIndex, const std::function<void()>& whileWaiting)
     {
         BoxOutcome outcome;
         SDL_Rect bounds = {0, 0, 0, 0};
@@ -129,7 +131,7 @@ namespace
         for (;;)
         {
             pollfd ready = {answer[0], POLLIN, 0};
-            const int polled = poll(&ready, 1, 100);
+            const int polled = poll(&ready, 1, 50);
             if (polled > 0)
             {
                 char buffer[256];
@@ -140,6 +142,8 @@ namespace
                     break;
             }
             std::string lost;
+            if (!ended && !gGameEnding && !XWindowWasLost(lost))
+                whileWaiting();
             if (!ended && (gGameEnding || XWindowWasLost(lost)))
             {
                 kill(pid, gGameEnding ? SIGTERM : SIGKILL);
@@ -283,6 +287,121 @@ namespace
     }
 }
 
+namespace
+{
+    // Input never crosses a box: whatever the pointer and the keys were
+    // doing when it opened, the box takes the next click and key, and the
+    // game meanwhile goes on answering its window (a window manager's
+    // ping, a repaint where a box was dragged over it). Every box opens
+    // through here.
+    //
+    // The game's buttons act on press, so a box opens under a held button,
+    // and SDL holds the pointer grabbed while one is down (its
+    // auto-capture): until SDL saw the release, which the game, waiting
+    // for the box, never let it see, no click could reach the box or the
+    // window manager. The grab is dropped as the box opens, SDL's capture
+    // is off while it shows, and the game's events are pumped meanwhile:
+    // the releases of what was held then are kept for the game (its
+    // touches and keys end), every other input on its window is dropped
+    // (the box is modal).
+    class GameWhileBoxShows
+    {
+    public:
+        explicit GameWhileBoxShows(const SDL_SysWMinfo& info) : m_Display(info.info.x11.display)
+        {
+            {
+                XServerWait wait;
+                SDL_PumpEvents();
+            }
+            m_HeldButtons = SDL_GetMouseState(nullptr, nullptr);
+            int count = 0;
+            const Uint8* keys = SDL_GetKeyboardState(&count);
+            for (int key = 0; keys != nullptr && key < count; ++key)
+                if (keys[key])
+                    m_HeldKeys.insert(key);
+            const char* capture = SDL_GetHint(SDL_HINT_MOUSE_AUTO_CAPTURE);
+            m_HadCaptureHint = capture != nullptr;
+            m_CaptureHint = capture != nullptr ? capture : "";
+            SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+            // The server's own grab of a held button goes too: the box
+            // takes the next press even while this one is still held.
+            XServerWait wait;
+            XUngrabPointer(m_Display, CurrentTime);
+            XUngrabKeyboard(m_Display, CurrentTime);
+            XFlush(m_Display);
+        }
+
+        // While the box shows, now and then.
+        void Pump()
+        {
+            {
+                XServerWait wait;
+                SDL_PumpEvents();
+            }
+            SDL_Event events[64];
+            int count = 0;
+            while ((count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+                for (int i = 0; i < count; ++i)
+                    Take(events[i]);
+        }
+
+        // The box is over: the events kept go back to the game, in order.
+        void Finish()
+        {
+            if (!m_Kept.empty())
+                SDL_PeepEvents(m_Kept.data(), int(m_Kept.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            m_Kept.clear();
+        }
+
+        // SDL's capture back as it was, once SDL counts held only what is.
+        void RestoreCapture()
+        {
+            if (m_HadCaptureHint)
+                SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, m_CaptureHint.c_str());
+            else
+                SDL_ResetHint(SDL_HINT_MOUSE_AUTO_CAPTURE);
+        }
+
+    private:
+        Display* m_Display;
+        Uint32 m_HeldButtons = 0;
+        std::set<int> m_HeldKeys;
+        bool m_HadCaptureHint = false;
+        std::string m_CaptureHint;
+        std::vector<SDL_Event> m_Kept;
+
+        static bool IsInput(Uint32 type)
+        {
+            return (type >= SDL_KEYDOWN && type < SDL_JOYAXISMOTION) || (type >= SDL_FINGERDOWN && type < SDL_CLIPBOARDUPDATE);
+        }
+
+        void Take(const SDL_Event& event)
+        {
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            {
+                // Uncovered (a box dragged over it): its last frame again.
+                RepaintWindow();
+                return;
+            }
+            if (!IsInput(event.type))
+            {
+                m_Kept.push_back(event);
+                return;
+            }
+            if (event.type == SDL_MOUSEBUTTONUP && event.button.button >= 1 && event.button.button <= 32 &&
+                (m_HeldButtons & SDL_BUTTON(event.button.button)) != 0)
+            {
+                m_HeldButtons &= ~Uint32(SDL_BUTTON(event.button.button));
+                m_Kept.push_back(event);
+            }
+            else if (event.type == SDL_KEYUP && m_HeldKeys.erase(int(event.key.keysym.scancode)) != 0)
+                m_Kept.push_back(event);
+            else if (event.type == SDL_FINGERUP)
+                m_Kept.push_back(event);
+        }
+    };
+}
+
 int ShowMessageBox(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                    int cancelIndex)
 {
@@ -315,7 +434,9 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     if (XWindowWasLost(lost))
         return defaultIndex;
 
-    const BoxOutcome outcome = RunBoxProgram(info, window, title, message, buttons, defaultIndex);
+    GameWhileBoxShows game(info);
+    const BoxOutcome outcome = RunBoxProgram(info, window, title, message, buttons, defaultIndex, [&game] { game.Pump(); });
+    game.Finish();
     std::string gone;
     if (!XWindowWasLost(gone))
     {
@@ -329,6 +450,7 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
             TakeBackTheKeyboard(window);
         }
     }
+    game.RestoreCapture();
     switch (outcome.kind)
     {
     case BoxOutcome::kAnswered:

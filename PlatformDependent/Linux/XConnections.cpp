@@ -4,13 +4,11 @@
 
 #include <X11/Xlib.h>
 
-#include <arpa/inet.h>
-#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <cerrno>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -32,35 +30,91 @@ namespace
     std::string gLoss;
     std::atomic<unsigned long> gGameWindow{0};
 
+    double SteadyNow()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
     // ---- The connections ---------------------------------------------------
 
-    // Every connection opened and not yet closed, with its socket: a cut
-    // shuts the sockets down. The game's own (its window's and its
-    // frames') are judged here even when another library's handler is in
-    // place.
+    // Every socket the program opened to an X server and has not closed:
+    // the connections, and the sockets of connections still being opened
+    // (known from the connect made inside the open). Only these are ever
+    // cut, and only a wait on one of them is bounded: a socket the program
+    // inherited or opened for anything else is none of the policy's
+    // business, whatever port its peer has. Read without a lock (every
+    // system call on a socket asks whether it is one of these).
+    constexpr int kMaxXSockets = 32;
+    std::atomic<int> gXSockets[kMaxXSockets];
+    std::atomic<bool> gXSocketsInitialised{false};
     struct OpenConnection
     {
         Display* display = nullptr;
         int socket = -1;
+        char name[128] = {};
     };
     std::atomic<Display*> gGameConnections[2] = {};
     std::mutex gConnectionsLock;
-    OpenConnection gConnections[32];
+    OpenConnection gConnections[kMaxXSockets];
     // The name of the display the program opened last: what a wait with no
     // display of its own waits on.
     char gLastDisplayName[128] = {};
 
+    void InitialiseXSockets()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            for (std::atomic<int>& s : gXSockets)
+                s = -1;
+            gXSocketsInitialised = true;
+        });
+    }
+
+    void AddXSocket(int fd)
+    {
+        InitialiseXSockets();
+        for (std::atomic<int>& s : gXSockets)
+        {
+            int free = -1;
+            if (s.load() == fd || s.compare_exchange_strong(free, fd))
+                return;
+        }
+    }
+
+    void RemoveXSocket(int fd)
+    {
+        if (!gXSocketsInitialised.load())
+            return;
+        for (std::atomic<int>& s : gXSockets)
+        {
+            int was = fd;
+            s.compare_exchange_strong(was, -1);
+        }
+    }
+
+    bool IsXSocket(int fd)
+    {
+        if (fd < 0 || !gXSocketsInitialised.load(std::memory_order_acquire))
+            return false;
+        for (const std::atomic<int>& s : gXSockets)
+            if (s.load(std::memory_order_relaxed) == fd)
+                return true;
+        return false;
+    }
+
     void Register(Display* display)
     {
         std::lock_guard<std::mutex> lock(gConnectionsLock);
+        const char* name = DisplayString(display);
         for (OpenConnection& c : gConnections)
             if (c.display == nullptr)
             {
                 c.display = display;
                 c.socket = ConnectionNumber(display);
+                std::snprintf(c.name, sizeof c.name, "%s", name != nullptr ? name : "");
+                AddXSocket(c.socket);
                 break;
             }
-        const char* name = DisplayString(display);
         std::snprintf(gLastDisplayName, sizeof gLastDisplayName, "%s", name != nullptr ? name : "");
     }
 
@@ -69,7 +123,10 @@ namespace
         std::lock_guard<std::mutex> lock(gConnectionsLock);
         for (OpenConnection& c : gConnections)
             if (c.display == display)
+            {
+                RemoveXSocket(c.socket);
                 c = OpenConnection();
+            }
     }
 
     bool IsGameConnection(Display* display)
@@ -77,192 +134,282 @@ namespace
         return display != nullptr && (gGameConnections[0].load() == display || gGameConnections[1].load() == display);
     }
 
-    // A socket whose other end is an X server's: a local display's socket
-    // (named or abstract) or a display's TCP port.
-    bool IsXServerSocket(int fd)
-    {
-        sockaddr_storage peer = {};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-            return false;
-        if (peer.ss_family == AF_UNIX)
-        {
-            const sockaddr_un& local = reinterpret_cast<const sockaddr_un&>(peer);
-            const size_t pathLength = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
-            const char* path = local.sun_path;
-            size_t size = std::min(pathLength, sizeof local.sun_path);
-            if (size > 0 && path[0] == '\0')
-            {
-                ++path;
-                --size;
-            }
-            static const char kPrefix[] = "/tmp/.X11-unix/X";
-            return size >= sizeof kPrefix - 1 && std::memcmp(path, kPrefix, sizeof kPrefix - 1) == 0;
-        }
-        int port = 0;
-        if (peer.ss_family == AF_INET)
-            port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-        else if (peer.ss_family == AF_INET6)
-            port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-        return port >= 6000 && port < 6100;
-    }
-
-    // The TCP sockets of the process still connecting to an X server's
-    // port (6000 + the display number), by inode. Such a socket has no peer
-    // to ask yet: a host that drops the connection's first packets (a
-    // firewall, a machine that is off, a server whose queue is full) keeps
-    // connect() waiting two minutes, and only the kernel's table of the
-    // TCP sockets (matched to ours by inode) says where it goes. Shutting
-    // one down ends the connect at once.
-    std::set<unsigned long> XServerConnectsInProgress()
-    {
-        std::set<unsigned long> inodes;
-        for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"})
-        {
-            FILE* file = std::fopen(table, "r");
-            if (file == nullptr)
-                continue;
-            char line[512];
-            // The first line names the columns.
-            if (std::fgets(line, sizeof line, file) == nullptr)
-            {
-                std::fclose(file);
-                continue;
-            }
-            while (std::fgets(line, sizeof line, file) != nullptr)
-            {
-                char remote[64] = {};
-                unsigned state = 0;
-                unsigned long inode = 0;
-                if (std::sscanf(line, " %*s %*s %63s %x %*s %*s %*s %*s %*s %lu", remote, &state, &inode) != 3)
-                    continue;
-                const char* colon = std::strrchr(remote, ':');
-                const unsigned long port = colon != nullptr ? std::strtoul(colon + 1, nullptr, 16) : 0;
-                // 2: a SYN sent, no answer yet.
-                if (state == 2 && port >= 6000 && port < 6100 && inode != 0)
-                    inodes.insert(inode);
-            }
-            std::fclose(file);
-        }
-        return inodes;
-    }
-
-    // Every connection of ours to an X server is shut down: each call
-    // waiting on one returns as after a lost connection (an I/O error),
-    // Xlib marks the connection dead, and later calls on it do nothing. The
-    // sockets of connections still being opened are known only to the
-    // system: those are found among the process's sockets by their peer.
+    // Every socket of ours to an X server is shut down: each call waiting
+    // on one returns as after a lost connection (an I/O error), Xlib marks
+    // the connection dead, and later calls on it do nothing. No look-up in
+    // /proc: the sockets are those recorded as they were opened.
     void CutXConnections()
     {
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsLock);
-            for (const OpenConnection& c : gConnections)
-                if (c.display != nullptr && c.socket >= 0)
-                    shutdown(c.socket, SHUT_RDWR);
-        }
-        const std::set<unsigned long> connecting = XServerConnectsInProgress();
-        DIR* fds = opendir("/proc/self/fd");
-        if (fds == nullptr)
+        if (!gXSocketsInitialised.load())
             return;
-        while (const dirent* entry = readdir(fds))
+        for (const std::atomic<int>& s : gXSockets)
         {
-            char* end = nullptr;
-            const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end == entry->d_name || *end != '\0' || fd == dirfd(fds))
-                continue;
-            struct stat info;
-            if (fstat(int(fd), &info) == 0 && S_ISSOCK(info.st_mode) &&
-                (IsXServerSocket(int(fd)) || connecting.count((unsigned long)info.st_ino) != 0))
-                shutdown(int(fd), SHUT_RDWR);
+            const int fd = s.load();
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
         }
-        closedir(fds);
     }
 
     // ---- Waits on the server -------------------------------------------------
 
-    double SteadyNow()
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    // One slot per wait in progress (a thread's outermost): when it began,
-    // and whether it was cut already.
-    enum WaitState
-    {
-        kSlotFree,
-        kSlotClaimed,
-        kSlotWaiting,
-        kSlotCut
-    };
-    struct WaitSlot
-    {
-        std::atomic<int> state{kSlotFree};
-        std::atomic<double> since{0.0};
-        char display[128] = {};
-    };
-    WaitSlot gWaits[16];
-    thread_local int tWaitDepth = 0;
-    thread_local int tWaitSlot = -1;
+    // Every wait on an X server's socket passes through poll (the X
+    // library's, SDL's and the GL driver's, which all talk through the
+    // same connections), or through the connect of a connection being
+    // opened: both are bounded here, on the waiting thread itself, with no
+    // thread of their own to start. What counts is silence: the time since
+    // the wait began or the server last sent anything, whichever came
+    // later, so a busy server answering a long series of round trips is
+    // never cut, and one that says nothing for the time-out always is.
+    std::atomic<double> gLastHeard{0.0};
     std::atomic<bool> gSignalled{false};
+    static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
     std::mutex gCutLock;
     int gCuts = 0;
     std::string gLastCut;
-    static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
+    // A wait within XServerWait scopes: when the outermost began and the
+    // display it names.
+    thread_local int tWaitDepth = 0;
+    thread_local double tWaitSince = 0.0;
+    thread_local char tWaitDisplay[128] = {};
+    // Inside an open of a connection: the sockets it connects are the
+    // connection's, and once it was cut it connects nothing more (the X
+    // library would try the display's next address).
+    thread_local int tOpening = 0;
+    thread_local bool tOpenCut = false;
+    thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
 
-    // A signal is acted on once a wait has lasted this long: a server that
-    // answers does so well within it, so a signal never cuts a live one.
+    // A signal is acted on once the server has been silent this long: a
+    // server that answers does so well within it, so a signal never cuts a
+    // live one.
     constexpr double kWaitAfterSignalSeconds = 1.0;
+    // How often a wait looks at the clock and the signal.
+    constexpr int kWaitSliceMilliseconds = 50;
 
-    void WatchWaits()
+    void NoteHeard()
     {
-        for (;;)
+        gLastHeard.store(SteadyNow(), std::memory_order_relaxed);
+    }
+
+    // The display a wait on `fd` is on, for what the cut says.
+    void DisplayOfWait(int fd, char* name, size_t size)
+    {
+        if (tWaitDepth > 0 && tWaitDisplay[0] != '\0')
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const double now = SteadyNow();
-            bool cutStillWaited = false;
-            for (WaitSlot& slot : gWaits)
-            {
-                // A wait that was cut and goes on is still in the X
-                // library's hands, which tries the display's next address
-                // (a host name may have several): that connect is cut too.
-                if (slot.state.load() == kSlotCut)
-                    cutStillWaited = true;
-                if (slot.state.load() != kSlotWaiting)
-                    continue;
-                const double waited = now - slot.since.load();
-                const bool signalled = gSignalled.load();
-                if (waited < kXServerAnswerSeconds && !(signalled && waited >= kWaitAfterSignalSeconds))
-                    continue;
-                char name[sizeof slot.display];
-                std::memcpy(name, slot.display, sizeof name);
-                name[sizeof name - 1] = '\0';
-                int waiting = kSlotWaiting;
-                if (!slot.state.compare_exchange_strong(waiting, kSlotCut))
-                    continue;
-                char reason[256];
-                if (waited >= kXServerAnswerSeconds)
-                    std::snprintf(reason, sizeof reason, "the X display %s did not answer within %g s", name, kXServerAnswerSeconds);
-                else
-                    std::snprintf(reason, sizeof reason, "a signal came while the X display %s was not answering", name);
-                {
-                    std::lock_guard<std::mutex> lock(gCutLock);
-                    ++gCuts;
-                    gLastCut = reason;
-                }
-                NoteXWindowLoss(reason);
-                CutXConnections();
-            }
-            if (cutStillWaited)
-                CutXConnections();
+            std::snprintf(name, size, "%s", tWaitDisplay);
+            return;
         }
+        std::lock_guard<std::mutex> lock(gConnectionsLock);
+        for (const OpenConnection& c : gConnections)
+            if (c.display != nullptr && c.socket == fd)
+            {
+                std::snprintf(name, size, "%s", c.name);
+                return;
+            }
+        std::snprintf(name, size, "%s", gLastDisplayName);
     }
 
-    void StartWatchingWaits()
+    // Whether a wait that began at `since` has gone on long enough without a
+    // word from the server: if so the connections are cut, with the reason.
+    bool CutIfSilent(double since, int fd)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { std::thread(WatchWaits).detach(); });
+        const double silence = SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed));
+        const bool timedOut = silence >= kXServerAnswerSeconds;
+        if (!timedOut && !(gSignalled.load() && silence >= kWaitAfterSignalSeconds))
+            return false;
+        char name[128];
+        DisplayOfWait(fd, name, sizeof name);
+        char reason[256];
+        if (timedOut)
+            std::snprintf(reason, sizeof reason, "the X display %s did not answer within %g s", name, kXServerAnswerSeconds);
+        else
+            std::snprintf(reason, sizeof reason, "a signal came while the X display %s was not answering", name);
+        {
+            std::lock_guard<std::mutex> lock(gCutLock);
+            ++gCuts;
+            gLastCut = reason;
+        }
+        NoteXWindowLoss(reason);
+        if (tOpening > 0)
+            tOpenCut = true;
+        CutXConnections();
+        return true;
     }
 
+    template<class F>
+    F RealFunction(const char* name)
+    {
+        return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    }
+    using PollFunction = int (*)(pollfd*, nfds_t, int);
+    using ConnectFunction = int (*)(int, const sockaddr*, socklen_t);
+    using RecvFunction = ssize_t (*)(int, void*, size_t, int);
+    using RecvMsgFunction = ssize_t (*)(int, msghdr*, int);
+
+    PollFunction RealPoll()
+    {
+        static const PollFunction real = RealFunction<PollFunction>("poll");
+        return real;
+    }
+
+    // The first X socket among those polled (-1: none).
+    int XSocketPolled(const pollfd* fds, nfds_t count)
+    {
+        for (nfds_t i = 0; i < count; ++i)
+            if (IsXSocket(fds[i].fd))
+                return fds[i].fd;
+        return -1;
+    }
+
+    void NoteHeardIfReadable(const pollfd* fds, nfds_t count)
+    {
+        for (nfds_t i = 0; i < count; ++i)
+            if ((fds[i].revents & (POLLIN | POLLPRI)) != 0 && IsXSocket(fds[i].fd))
+            {
+                NoteHeard();
+                return;
+            }
+    }
+
+    // The connect of a TCP socket to a display that never takes it (its
+    // first packets dropped: a firewall, a machine that is off, a server
+    // whose queue is full) would wait two minutes: it is made without
+    // blocking and waited for here, bounded like any other wait.
+    int BoundedConnect(ConnectFunction real, int fd, const sockaddr* address, socklen_t length)
+    {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_NONBLOCK) != 0)
+            return real(fd, address, length);
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        int result = real(fd, address, length);
+        int error = result == 0 ? 0 : errno;
+        if (result != 0 && error == EINPROGRESS)
+        {
+            const double since = SteadyNow();
+            for (;;)
+            {
+                pollfd writable = {fd, POLLOUT, 0};
+                const int ready = RealPoll()(&writable, 1, kWaitSliceMilliseconds);
+                if (ready > 0)
+                {
+                    socklen_t size = sizeof error;
+                    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                        error = errno;
+                    result = error == 0 ? 0 : -1;
+                    break;
+                }
+                if (ready < 0 && errno != EINTR)
+                {
+                    error = errno;
+                    result = -1;
+                    break;
+                }
+                if (CutIfSilent(since, fd))
+                {
+                    error = ETIMEDOUT;
+                    result = -1;
+                    break;
+                }
+            }
+        }
+        fcntl(fd, F_SETFL, flags);
+        errno = error;
+        return result;
+    }
+}
+
+// A wait on an X server's socket (any poll that names one and may block),
+// in slices: between them the silence is measured and a signal looked for.
+// A cut makes the next slice return at once, with the socket shut down.
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
+{
+    const PollFunction real = RealPoll();
+    if (real == nullptr)
+    {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int socket = timeout == 0 ? -1 : XSocketPolled(fds, count);
+    if (socket < 0)
+    {
+        const int ready = real(fds, count, timeout);
+        if (ready > 0 && timeout == 0)
+            NoteHeardIfReadable(fds, count);
+        return ready;
+    }
+    const double began = SteadyNow();
+    const double since = tWaitDepth > 0 ? std::min(tWaitSince, began) : began;
+    for (;;)
+    {
+        int slice = kWaitSliceMilliseconds;
+        if (timeout > 0)
+        {
+            const int left = timeout - int((SteadyNow() - began) * 1000.0);
+            if (left <= 0)
+                return 0;
+            slice = std::min(slice, left);
+        }
+        const int ready = real(fds, count, slice);
+        if (ready > 0)
+        {
+            NoteHeardIfReadable(fds, count);
+            return ready;
+        }
+        // A signal ends no wait by itself (the X library polls again): its
+        // note does, below, once the server has been silent a moment.
+        if (ready < 0 && errno != EINTR)
+            return ready;
+        CutIfSilent(since, socket);
+    }
+}
+
+// The sockets of a connection being opened are recorded as they connect.
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
+{
+    static const ConnectFunction real = RealFunction<ConnectFunction>("connect");
+    if (real == nullptr)
+    {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (tOpening == 0)
+        return real(fd, address, length);
+    if (tOpenCut)
+    {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    AddXSocket(fd);
+    for (int& s : tOpenSockets)
+        if (s < 0 || s == fd)
+        {
+            s = fd;
+            break;
+        }
+    const bool network = address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6);
+    return network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
+}
+
+// What the server sends is what keeps a wait on it from counting as silence.
+extern "C" ssize_t recv(int fd, void* buffer, size_t size, int flags)
+{
+    static const RecvFunction real = RealFunction<RecvFunction>("recv");
+    const ssize_t got = real(fd, buffer, size, flags);
+    if (got > 0 && IsXSocket(fd))
+        NoteHeard();
+    return got;
+}
+
+extern "C" ssize_t recvmsg(int fd, msghdr* message, int flags)
+{
+    static const RecvMsgFunction real = RealFunction<RecvMsgFunction>("recvmsg");
+    const ssize_t got = real(fd, message, flags);
+    if (got > 0 && IsXSocket(fd))
+        NoteHeard();
+    return got;
+}
+
+namespace
+{
     // ---- The handlers --------------------------------------------------------
 
     // Xlib calls this after the I/O error handler instead of exit(); the
@@ -365,43 +512,129 @@ namespace
 
     using OpenDisplayFunction = Display* (*)(const char*);
     using CloseDisplayFunction = int (*)(Display*);
-    template<class F>
-    F RealXFunction(const char* name)
+}
+
+namespace
+{
+    std::mutex gRefusalLock;
+    std::string gRefusal;
+
+    void Refuse(const std::string& why)
     {
-        return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        std::lock_guard<std::mutex> lock(gRefusalLock);
+        gRefusal = why;
+    }
+
+    // The screen a display name asks for: "" when it names none (":0"),
+    // else its text after the display number's dot. The host part may hold
+    // colons of its own (an IPv6 address): the number follows the last.
+    std::string ScreenPart(const char* name)
+    {
+        const char* colon = std::strrchr(name, ':');
+        if (colon == nullptr)
+            return std::string();
+        const char* dot = std::strchr(colon, '.');
+        return dot != nullptr ? std::string(dot + 1) : std::string();
+    }
+
+    // The name without its screen, to ask the server how many it has.
+    std::string WithoutScreen(const char* name)
+    {
+        const char* colon = std::strrchr(name, ':');
+        const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+        return dot != nullptr ? std::string(name, size_t(dot - name)) : std::string(name);
     }
 }
 
 // Every connection of the process is opened here, whoever asks (SDL, GTK
 // and our own code call the X library's, which this one stands in front
 // of): the policy's handlers are in place before the first, each connection
-// gets its exit handler before any request is made on it, and the open
-// itself is a wait on the server.
+// gets its exit handler before any request is made on it, the sockets it
+// connects are recorded as the program's own, and the open itself is a
+// wait on the server. A screen the server does not have is refused here:
+// the X library would read the screens' table at that index (a negative
+// one, or one past the end, ends the process).
 extern "C" Display* XOpenDisplay(const char* name)
 {
-    static const OpenDisplayFunction real = RealXFunction<OpenDisplayFunction>("XOpenDisplay");
+    static const OpenDisplayFunction real = RealFunction<OpenDisplayFunction>("XOpenDisplay");
     if (real == nullptr)
         return nullptr;
     InstallHandlers();
-    // Only a program that talks to a display has its waits watched.
-    StartWatchingWaits();
+    InitialiseXSockets();
     // No name, or an empty one, is the environment's.
     const char* shown = name != nullptr && *name != '\0' ? name : std::getenv("DISPLAY");
-    Display* display = nullptr;
+    const std::string screen = shown != nullptr ? ScreenPart(shown) : std::string();
+    if (!screen.empty() && (screen.size() > 5 || screen.find_first_not_of("0123456789") != std::string::npos))
     {
-        XServerWait wait(shown != nullptr ? shown : "");
-        display = real(name);
-    }
-    if (display == nullptr)
+        Refuse(std::string("the display name ") + shown + " asks for screen \"" + screen + "\", which is not a screen number");
         return nullptr;
+    }
+    auto open = [&](const char* which) {
+        XServerWait wait(shown != nullptr ? shown : "");
+        ++tOpening;
+        tOpenCut = false;
+        Display* opened = real(which);
+        --tOpening;
+        // The sockets it connected are either the connection's (recorded
+        // again below) or closed by now.
+        for (int& s : tOpenSockets)
+        {
+            RemoveXSocket(s);
+            s = -1;
+        }
+        return opened;
+    };
+    Display* display = open(name);
+    const long asked = screen.empty() ? 0 : std::atol(screen.c_str());
+    if (display == nullptr)
+    {
+        // A screen past the server's last: the server, asked without it,
+        // says how many it has. (A server whose only client just left may
+        // be starting afresh: asked again after a moment.)
+        Display* bare = nullptr;
+        for (int attempt = 0; asked > 0 && bare == nullptr && attempt < 2; ++attempt)
+        {
+            if (attempt > 0)
+                usleep(250 * 1000);
+            bare = open(WithoutScreen(shown).c_str());
+        }
+        if (bare != nullptr)
+        {
+            XSetIOErrorExitHandler(bare, OnXConnectionExit, nullptr);
+            const int screens = ScreenCount(bare);
+            static const CloseDisplayFunction close = RealFunction<CloseDisplayFunction>("XCloseDisplay");
+            close(bare);
+            Refuse(std::string("the display name ") + shown + " asks for screen " + screen + ", and the X server has " +
+                   std::to_string(screens) + (screens == 1 ? " screen" : " screens"));
+        }
+        return nullptr;
+    }
     XSetIOErrorExitHandler(display, OnXConnectionExit, nullptr);
+    // The X library does not always refuse a screen past its table itself.
+    if (DefaultScreen(display) < 0 || DefaultScreen(display) >= ScreenCount(display))
+    {
+        const int screens = ScreenCount(display);
+        static const CloseDisplayFunction close = RealFunction<CloseDisplayFunction>("XCloseDisplay");
+        close(display);
+        Refuse(std::string("the display name ") + shown + " asks for screen " + screen + ", and the X server has " +
+               std::to_string(screens) + (screens == 1 ? " screen" : " screens"));
+        return nullptr;
+    }
     Register(display);
     return display;
 }
 
+std::string TakeXDisplayRefusal()
+{
+    std::lock_guard<std::mutex> lock(gRefusalLock);
+    std::string why;
+    why.swap(gRefusal);
+    return why;
+}
+
 extern "C" int XCloseDisplay(Display* display)
 {
-    static const CloseDisplayFunction real = RealXFunction<CloseDisplayFunction>("XCloseDisplay");
+    static const CloseDisplayFunction real = RealFunction<CloseDisplayFunction>("XCloseDisplay");
     // Forgotten first: a socket number freed by the close may be reused.
     Unregister(display);
     return real != nullptr ? real(display) : 0;
@@ -473,40 +706,20 @@ int XErrorTrap::Sync()
 
 XServerWait::XServerWait(const char* display)
 {
-    if (tWaitDepth++ > 0)
+    if (tWaitDepth++ == 0)
     {
-        // A wait within a wait that names its display (a connection being
-        // opened) says which display the whole is waiting on.
-        if (display != nullptr && tWaitSlot >= 0)
-            std::snprintf(gWaits[tWaitSlot].display, sizeof gWaits[tWaitSlot].display, "%s", display);
-        return;
+        tWaitSince = SteadyNow();
+        tWaitDisplay[0] = '\0';
     }
-    for (int i = 0; i < int(sizeof gWaits / sizeof gWaits[0]); ++i)
-    {
-        WaitSlot& slot = gWaits[i];
-        // Claimed, then filled in, then watched.
-        int free = kSlotFree;
-        if (!slot.state.compare_exchange_strong(free, kSlotClaimed))
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsLock);
-            std::snprintf(slot.display, sizeof slot.display, "%s", display != nullptr ? display : gLastDisplayName);
-        }
-        slot.since = SteadyNow();
-        slot.state = kSlotWaiting;
-        m_Slot = i;
-        tWaitSlot = i;
-        return;
-    }
+    // A wait within a wait that names its display (a connection being
+    // opened) says which display the whole is waiting on.
+    if (display != nullptr)
+        std::snprintf(tWaitDisplay, sizeof tWaitDisplay, "%s", display);
 }
 
 XServerWait::~XServerWait()
 {
-    if (--tWaitDepth > 0)
-        return;
-    if (m_Slot >= 0)
-        gWaits[m_Slot].state = kSlotFree;
-    tWaitSlot = -1;
+    --tWaitDepth;
 }
 
 int XServerWaitsCut(std::string* lastReason)

@@ -11,11 +11,15 @@
 //   game's own window (or drawable) does not exist is the window lost; any
 //   other is said once in the log and play goes on. A call that may raise
 //   errors of its own catches them with an XErrorTrap around it.
-// - A call that waits on the server (opening a connection included) is made
-//   inside an XServerWait: a server that does not answer in time (stopped,
-//   or a socket that accepts and never speaks), or one waited on when a
-//   signal came, has every connection of ours cut, so that the call returns
-//   as after a lost connection.
+// - Every wait on the server, whoever makes it (our code, SDL, the GL
+//   driver: all of them poll a connection's socket, or connect one), is
+//   bounded: a server silent for the time-out (stopped, or a socket that
+//   accepts and never speaks), or one silent for a second once a signal
+//   came, has every connection of ours cut, so that the call returns as
+//   after a lost connection. Only the sockets the program itself opened to
+//   an X server are ever cut, known as they are opened.
+// - A display name that asks for a screen the server does not have is
+//   refused when opened (TakeXDisplayRefusal says why).
 #include <string>
 
 typedef struct _XDisplay Display;
@@ -57,7 +61,9 @@ private:
     XErrorTrap* m_Outer;
 };
 
-// Calls that wait on the X server, made on this thread while it lives.
+// Calls that wait on the X server, made on this thread while it lives: the
+// silence is counted from its start (or from the server's last word), over
+// the short polls it may make, and a cut names its display.
 class XServerWait
 {
 public:
@@ -67,9 +73,6 @@ public:
     ~XServerWait();
     XServerWait(const XServerWait&) = delete;
     XServerWait& operator=(const XServerWait&) = delete;
-
-private:
-    int m_Slot = -1;
 };
 // How many waits were cut so far, and why the last one was ("the X display
 // :1 did not answer within 5 s").
@@ -79,6 +82,10 @@ int XServerWaitsCut(std::string* lastReason = nullptr);
 void EndXServerWaitsForSignal();
 // Back to waiting the whole time (for tests that send the signal).
 void ClearXServerWaitSignal();
+
+// Why the last display refused was refused (a screen it does not have),
+// once; empty when none was.
+std::string TakeXDisplayRefusal();
 
 // Puts the policy's handlers back where a library replaced them with its
 // own (GTK installs handlers that exit); a replaced error handler still gets

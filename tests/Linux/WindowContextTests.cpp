@@ -24,6 +24,11 @@
 #include <cstring>
 #include <string>
 #include <poll.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -574,6 +579,208 @@ TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
     unsetenv("DISPLAY");
 }
 
+// A screen the server does not have, however it is written, is refused with
+// the reason: the X library read its table of screens at that index (a
+// negative one, or one past the end, crashed the player).
+TEST(WindowContextTest, AScreenTheServerDoesNotHaveIsRefused)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    const std::string server = display.Name();
+    struct Case
+    {
+        std::string screen;
+        bool opens;
+        const char* says;
+    } cases[] = {{".0", true, ""},
+                 {"", true, ""},
+                 {".-1", false, "asks for screen \"-1\", which is not a screen number"},
+                 {".4294967295", false, "asks for screen \"4294967295\", which is not a screen number"},
+                 {".2147483648", false, "asks for screen \"2147483648\", which is not a screen number"},
+                 {".x", false, "asks for screen \"x\", which is not a screen number"},
+                 {".1", false, "asks for screen 1, and the X server has 1 screen"},
+                 {".65535", false, "asks for screen 65535, and the X server has 1 screen"}};
+    for (const Case& c : cases)
+    {
+        const std::string name = server + c.screen;
+        setenv("DISPLAY", name.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        std::string why;
+        EXPECT_EQ(c.opens, FindWindowDisplay(why)) << name << ": " << why;
+        if (!c.opens)
+        {
+            EXPECT_EQ(why, std::string("the display name ") + name + " " + c.says) << name;
+        }
+    }
+    unsetenv("DISPLAY");
+}
+
+namespace
+{
+// Runs `body` in a child process of its own and says how it ended: its
+// status, or -1 when it had to be killed after `seconds`.
+int InChild(double seconds, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (SecondsSince(start) > seconds)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Gives up a display that never answers by a signal: how long it took
+// (-1: not given up).
+double SecondsToGiveUpOnSignal(const std::string& display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EndXServerWaitsForSignal();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string why;
+    const bool found = FindWindowDisplay(why);
+    const double took = SecondsSince(start);
+    signaller.join();
+    ClearXServerWaitSignal();
+    return found ? -1.0 : took;
+}
+
+// Whether `fd` still sends: a socket that was shut down refuses.
+bool StillSends(int fd)
+{
+    return send(fd, "x", 1, MSG_NOSIGNAL) == 1;
+}
+}
+
+// The cut shuts down only the connections the program opened to an X
+// server: not a connection to the same server it inherited (its parent's),
+// nor one to a peer whose port is an X server's (a movie streamed from
+// port 60xx). It used to shut every socket whose peer looked like a
+// display's.
+TEST(WindowContextTest, ACutLeavesEverySocketButItsOwnAlone)
+{
+    OwnDisplay real(true);
+    ASSERT_FALSE(real.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    SilentDisplay silent;
+    ASSERT_FALSE(silent.Name().empty());
+    // A connection to the real server made as a parent makes one.
+    const int inherited = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + real.Name().substr(1);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(0, connect(inherited, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << path;
+    // A stream from a port in the displays' range.
+    int listener = -1, port = 0;
+    for (port = 6099; port >= 6000 && listener < 0; --port)
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(uint16_t(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(listener, 1) != 0)
+        {
+            close(listener);
+            listener = -1;
+        }
+        else
+        {
+            const int stream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(0, connect(stream, reinterpret_cast<const sockaddr*>(&at), sizeof at));
+            const int served = accept(listener, nullptr, nullptr);
+            ASSERT_GE(served, 0);
+            ASSERT_GT(SecondsToGiveUpOnSignal(silent.Name()), 0.0) << "the silent display was not given up";
+            EXPECT_TRUE(StillSends(inherited)) << "the inherited connection to " << real.Name() << " was cut";
+            EXPECT_TRUE(StillSends(stream)) << "the stream from port " << port << " was cut";
+            EXPECT_TRUE(StillSends(served)) << "the stream served on port " << port << " was cut";
+            close(stream);
+            close(served);
+        }
+    }
+    EXPECT_GE(listener, 0) << "no free port in 6000-6099";
+    if (listener >= 0)
+        close(listener);
+    close(inherited);
+    unsetenv("DISPLAY");
+}
+
+// Where /proc cannot be read (a container, a chroot) a display that never
+// answers is still given up on a signal: the cut knows the program's
+// sockets from their opening. It used to find them only in /proc, and
+// waited for ever.
+TEST(WindowContextTest, ADisplayIsGivenUpWithoutProc)
+{
+    SilentDisplay silent;
+    ASSERT_FALSE(silent.Name().empty());
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc takes a mount namespace (root)";
+    const int status = InChild(20.0, [&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return 2;
+        if (access("/proc/self/fd", F_OK) == 0)
+            return 3;
+        const double took = SecondsToGiveUpOnSignal(silent.Name());
+        return took > 0.0 && took < 4.0 ? 0 : 1;
+    });
+    ASSERT_NE(2, status) << "no mount namespace";
+    EXPECT_EQ(0, status) << (status == -1 ? "the wait was never given up (killed after 20 s)" : "given up late or not at all");
+}
+
+// Opening a display starts no thread: a process that may make no more (a
+// limit on its threads) used to end in std::terminate on its first display.
+// Run in a fresh copy of this program, where nothing opened one before.
+TEST(WindowContextTest, DISABLED_ChildOpeningADisplay)
+{
+    auto threads = [] {
+        int count = 0;
+        if (DIR* tasks = opendir("/proc/self/task"))
+        {
+            while (const dirent* entry = readdir(tasks))
+                count += entry->d_name[0] != '.';
+            closedir(tasks);
+        }
+        return count;
+    };
+    const int before = threads();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << std::getenv("DISPLAY");
+    EXPECT_EQ(before, threads());
+    XCloseDisplay(display);
+}
+
+TEST(WindowContextTest, OpeningADisplayStartsNoThread)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    const std::string self = "/proc/self/exe";
+    const int status = InChild(20.0, [&] {
+        execl(self.c_str(), "test_LinuxWindowContext", "--gtest_also_run_disabled_tests",
+              "--gtest_filter=WindowContextTest.DISABLED_ChildOpeningADisplay", static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(0, status);
+}
+
 namespace
 {
 int IgnoreXErrors(Display*, XErrorEvent*)
@@ -816,12 +1023,24 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
     ASSERT_NE(game, 0u);
     XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
     const std::string longLine = "Your best scores, statistics and achievements will be deleted for good.";
+    // Texts past what a screen holds: one unbroken word of 20,000
+    // characters (its wrap measured every prefix: half a minute), 10,000
+    // lines (a box 19,016 pixels tall, wrapped round past 65,535), a title
+    // of 20,000 characters (the buttons off the screen).
+    const std::string word(20000, 'W');
+    std::string lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const std::string title = "Reset progress?";
+    const std::string longTitle(20000, 'T');
     struct Case
     {
         int x, y;
         const char* message;
-    } cases[] = {
-        {220, 180, "A short notice."}, {220, 180, longLine.c_str()}, {440, 360, longLine.c_str()}, {0, 0, longLine.c_str()}};
+        const std::string* title;
+    } cases[] = {{220, 180, "A short notice.", &title},   {220, 180, longLine.c_str(), &title}, {440, 360, longLine.c_str(), &title},
+                 {0, 0, longLine.c_str(), &title},      {220, 180, word.c_str(), &title},     {220, 180, lines.c_str(), &title},
+                 {220, 180, "A short notice.", &longTitle}};
     for (const Case& c : cases)
     {
         SDL_SetWindowPosition(window, c.x, c.y);
@@ -834,12 +1053,13 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
         SeenBox seen;
         Display* watching = OpenWatchingDisplay();
         std::thread watcher([&] { seen = WatchAndCloseBox(watching, game, expected); });
-        const int pressed = ShowMessageBox("Reset progress?", c.message, {"Keep", "Reset"}, 0);
+        const int pressed = ShowMessageBox(*c.title, c.message, {"Keep", "Reset"}, 0);
         watcher.join();
         if (watching)
             XCloseDisplay(watching);
-        ASSERT_TRUE(seen.found) << "no box was seen for the window at " << c.x << "," << c.y;
-        EXPECT_EQ("Reset progress?", seen.title);
+        ASSERT_TRUE(seen.found) << "no box was seen for the window at " << c.x << "," << c.y << " (message of "
+                                << std::strlen(c.message) << " bytes, title of " << c.title->size() << ")";
+        EXPECT_EQ(*c.title, seen.title);
         EXPECT_EQ(0, pressed) << "closing the box keeps everything";
         const MessageBoxRect& box = seen.rect;
         EXPECT_TRUE(expected(box)) << "window at " << c.x << "," << c.y << ": box " << box.width << "x" << box.height

@@ -9,7 +9,8 @@
 //            --default N -- BUTTON...
 // The box opens centred over the window WINDOW and inside the screen
 // rectangle, takes the keyboard focus, and ends when a button is clicked
-// (Return, Escape and a window manager's close press button N). One line on
+// (Return, Space, Escape and a window manager's close press button N). It is
+// never larger than the screen rectangle: what does not fit is cut, marked. One line on
 // standard output says how it ended:
 //   "answer I"      button I was pressed (status 0)
 //   "error REASON"  the box could not be shown (status 1)
@@ -29,7 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -105,6 +108,7 @@ namespace
     {
         XFontStruct* font = nullptr;
         bool wide = false;
+        mutable std::unordered_map<char32_t, int> widths;
 
         bool Load(Display* display, const char* const* names)
         {
@@ -133,15 +137,48 @@ namespace
                 out.push_back(c > 0xff ? '?' : static_cast<char>(c));
             return out;
         }
-        int Width(const std::u32string& text) const
+        // A core font has no kerning: a text's width is its characters'
+        // widths added up, each measured once.
+        int Width(char32_t c) const
         {
+            const auto known = widths.find(c);
+            if (known != widths.end())
+                return known->second;
+            int width = 0;
             if (wide)
             {
-                const std::vector<XChar2b> cells = Wide(text);
-                return XTextWidth16(font, cells.data(), int(cells.size()));
+                const std::vector<XChar2b> cell = Wide(std::u32string(1, c));
+                width = XTextWidth16(font, cell.data(), 1);
             }
-            const std::string bytes = Narrow(text);
-            return XTextWidth(font, bytes.data(), int(bytes.size()));
+            else
+            {
+                const std::string byte = Narrow(std::u32string(1, c));
+                width = XTextWidth(font, byte.data(), 1);
+            }
+            widths.emplace(c, width);
+            return width;
+        }
+        int Width(const std::u32string& text) const
+        {
+            long total = 0;
+            for (char32_t c : text)
+                total += Width(c);
+            return int(std::min<long>(total, 1L << 30));
+        }
+        // The mark of a text cut short.
+        std::u32string Ellipsis() const { return wide ? U"\u2026" : U"..."; }
+        // The longest start of `text` no wider than `width`, marked as cut
+        // when it is not the whole.
+        std::u32string Fit(const std::u32string& text, int width) const
+        {
+            if (Width(text) <= width)
+                return text;
+            const std::u32string mark = Ellipsis();
+            const int room = width - Width(mark);
+            size_t length = 0;
+            for (int used = 0; length < text.size() && used + Width(text[length]) <= room; ++length)
+                used += Width(text[length]);
+            return text.substr(0, length) + mark;
         }
         void Draw(Display* display, Window window, GC gc, int x, int y, const std::u32string& text) const
         {
@@ -162,41 +199,59 @@ namespace
 
     // The message in lines no wider than `width`: its own line breaks kept,
     // words moved down whole, a word wider than a line broken where it must.
+    // Each character is measured once: the time grows with the text's
+    // length alone.
     std::vector<std::u32string> Wrap(const std::u32string& text, const Font& font, int width)
     {
         std::vector<std::u32string> lines;
+        const int space = font.Width(U' ');
         size_t start = 0;
         while (start <= text.size())
         {
             size_t end = text.find(U'\n', start);
             if (end == std::u32string::npos)
                 end = text.size();
-            const std::u32string paragraph = text.substr(start, end - start);
             std::u32string line;
-            size_t i = 0;
-            while (i < paragraph.size())
+            int lineWidth = 0;
+            size_t i = start;
+            while (i < end)
             {
-                size_t wordEnd = paragraph.find(U' ', i);
-                if (wordEnd == std::u32string::npos)
-                    wordEnd = paragraph.size();
-                const std::u32string word = paragraph.substr(i, wordEnd - i);
-                const std::u32string joined = line.empty() ? word : line + U' ' + word;
-                if (font.Width(joined) <= width || line.empty())
-                    line = joined;
+                size_t wordEnd = text.find(U' ', i);
+                if (wordEnd == std::u32string::npos || wordEnd > end)
+                    wordEnd = end;
+                int wordWidth = 0;
+                for (size_t k = i; k < wordEnd; ++k)
+                    wordWidth += font.Width(text[k]);
+                if (line.empty() || lineWidth + space + wordWidth <= width)
+                {
+                    if (!line.empty())
+                    {
+                        line += U' ';
+                        lineWidth += space;
+                    }
+                    line.append(text, i, wordEnd - i);
+                    lineWidth += wordWidth;
+                }
                 else
                 {
                     lines.push_back(line);
-                    line = word;
+                    line.assign(text, i, wordEnd - i);
+                    lineWidth = wordWidth;
                 }
-                // A word wider than a line on its own.
-                while (font.Width(line) > width && line.size() > 1)
+                // A word wider than a line on its own: cut where it fills one.
+                size_t from = 0;
+                while (lineWidth > width && line.size() - from > 1)
                 {
-                    size_t fit = line.size() - 1;
-                    while (fit > 1 && font.Width(line.substr(0, fit)) > width)
-                        --fit;
-                    lines.push_back(line.substr(0, fit));
-                    line = line.substr(fit);
+                    size_t fit = from;
+                    int used = 0;
+                    while (fit < line.size() - 1 && (fit == from || used + font.Width(line[fit]) <= width))
+                        used += font.Width(line[fit++]);
+                    lines.push_back(line.substr(from, fit - from));
+                    lineWidth -= used;
+                    from = fit;
                 }
+                if (from > 0)
+                    line.erase(0, from);
                 i = wordEnd + 1;
             }
             lines.push_back(line);
@@ -316,34 +371,71 @@ namespace
         static constexpr int kPad = 14;
         static constexpr int kGap = 10;
 
+        // Never larger than the screen: a title or a label too wide is cut
+        // with a mark, and so is a message too long for the screen's height
+        // (its last line shown marked), so that the buttons are always on
+        // the screen.
         void Layout()
         {
             const Screen* screen = DefaultScreenOfDisplay(m_Display);
             const int screenWidth = m_Options.screen.width > 0 ? m_Options.screen.width : WidthOfScreen(screen);
+            const int screenHeight = m_Options.screen.height > 0 ? m_Options.screen.height : HeightOfScreen(screen);
             const int textWidth = std::max(120, std::min(460, screenWidth - 2 * kPad));
-            m_Title = Decode(m_Options.title);
+            // The widest the box's contents may be.
+            const int room = std::max(120, screenWidth - 2 * kPad);
+            m_Title = m_Bold.Fit(Decode(m_Options.title), room);
             m_Lines = Wrap(Decode(m_Options.message), m_Text, textWidth);
+            const int lineHeight = m_Text.Height() + 2;
+            const int buttonHeight = m_Text.Height() + 12;
+            const int fixed = kPad + (m_Title.empty() ? 0 : m_Bold.Height() + 8) + 14 + buttonHeight + kPad;
+            const size_t fits = size_t(std::max(1, (screenHeight - fixed) / lineHeight));
+            if (m_Lines.size() > fits)
+            {
+                m_Lines.resize(fits);
+                // The last line shown ends with the mark.
+                std::u32string& last = m_Lines.back();
+                const std::u32string mark = m_Text.Ellipsis();
+                int lastWidth = m_Text.Width(last);
+                while (!last.empty() && lastWidth + m_Text.Width(mark) > textWidth)
+                {
+                    lastWidth -= m_Text.Width(last.back());
+                    last.pop_back();
+                }
+                last += mark;
+            }
             int width = m_Bold.Width(m_Title);
             for (const std::u32string& line : m_Lines)
                 width = std::max(width, m_Text.Width(line));
-            const int buttonHeight = m_Text.Height() + 12;
+            const int count = int(m_Options.buttons.size());
+            // Each button its label's width, unless the row would not fit:
+            // then each an equal share of it.
+            const int share = std::max(24, (room - kGap * (count - 1)) / std::max(count, 1));
             int row = 0;
             for (const std::string& label : m_Options.buttons)
             {
                 Button button;
                 button.text = Decode(label);
-                button.width = std::max(72, m_Text.Width(button.text) + 28);
+                row += std::max(72, m_Text.Width(button.text) + 28);
+            }
+            row += kGap * (count - 1);
+            const bool shared = row > room;
+            row = 0;
+            for (const std::string& label : m_Options.buttons)
+            {
+                Button button;
+                button.text = Decode(label);
+                button.width = shared ? share : std::max(72, m_Text.Width(button.text) + 28);
+                button.text = m_Text.Fit(button.text, button.width - 8);
                 button.height = buttonHeight;
                 row += (m_Buttons.empty() ? 0 : kGap) + button.width;
                 m_Buttons.push_back(button);
             }
-            m_Width = std::max({220, width, row}) + 2 * kPad;
-            const int lineHeight = m_Text.Height() + 2;
+            m_Width = std::min(std::max({220, width, row}) + 2 * kPad, std::max(screenWidth, 220));
             int y = kPad;
             if (!m_Title.empty())
                 y += m_Bold.Height() + 8;
             y += int(m_Lines.size()) * lineHeight + 14;
-            int x = (m_Width - row) / 2;
+            int x = std::max(0, (m_Width - row) / 2);
             for (Button& button : m_Buttons)
             {
                 button.x = x;
@@ -502,7 +594,7 @@ namespace
                     const KeySym key = XLookupKeysym(&event.xkey, 0);
                     // No key answers with another button than the default:
                     // a question's other button may delete or overwrite.
-                    if (key == XK_Escape || key == XK_Return || key == XK_KP_Enter)
+                    if (key == XK_Escape || key == XK_Return || key == XK_KP_Enter || key == XK_space)
                         return m_Options.defaultIndex;
                     break;
                 }

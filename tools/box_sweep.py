@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""The message boxes as a person answers them: each kind of box x how it was
+opened (an instant click, a click held 50, 150 and 500 ms, a key, a press
+released outside the button) x how it is answered (a click and a held click
+on each of its buttons, Return, Escape, Space, the window manager's close),
+on a bare X server and under a small window manager (evilwm). The window and
+its boxes are the player's own (vexel-box-probe); input is driven by xdotool
+with buttons held as a hand holds them (mousedown, a pause, mouseup).
+
+Each case passes when the box takes the answer (a click gives its button, a
+key or the close gives the cancelling one), goes away, the game counts no
+button or key held afterwards, and its next click arrives whole.
+
+    tools/box_sweep.py BUILD [--wm none|evilwm|both] [--kind K] [--sample]
+                             [--case NAME]... [--display N] [--list]
+
+BUILD holds vexel-box-probe and vexel-message-box. --case replays one case
+by its name as printed (e.g. "evilwm/question/held150/held-click-1").
+--sample runs the few cases the suite runs. Status 0 when every case
+passed.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+KINDS = {"notice": ["OK"], "question": ["Cancel", "Reset"], "wallpaper": ["Cancel", "Save"]}
+OPENS = ["click", "held50", "held150", "held500", "key", "released-outside"]
+KEYS = ["Return", "Escape", "space"]
+SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1", "none/notice/key/space"]
+WINDOW_AT = (100, 100)
+WINDOW_SIZE = (320, 240)
+
+
+def answers(kind):
+    out = []
+    for i in range(len(KINDS[kind])):
+        out += ["click-%d" % i, "held-click-%d" % i]
+    return out + KEYS + ["close"]
+
+
+def expected(answer):
+    m = re.match(r"(held-)?click-(\d+)$", answer)
+    return int(m.group(2)) if m else 0
+
+
+def cases(wms, kinds):
+    for wm in wms:
+        for kind in kinds:
+            for how in OPENS:
+                for answer in answers(kind):
+                    yield "%s/%s/%s/%s" % (wm, kind, how, answer)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=15, text=True).stdout
+
+
+def hold(button_ms):
+    xdo("mousedown", 1)
+    time.sleep(button_ms / 1000.0)
+    xdo("mouseup", 1)
+
+
+class Probe:
+    """The probe's process and the lines it printed, read as they come."""
+
+    def __init__(self, build, kind, env):
+        self.lines = []
+        self.window = 0
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen([os.path.join(build, "vexel-box-probe"), "--kind", kind, "--seconds", "900"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def wait_for(self, pattern, seconds, start=0):
+        """The first line from `start` on matching pattern, and its index."""
+        end = time.time() + seconds
+        while time.time() < end:
+            with self.lock:
+                for i in range(start, len(self.lines)):
+                    m = re.match(pattern, self.lines[i])
+                    if m:
+                        return m, i
+            if self.process.poll() is not None:
+                time.sleep(0.2)
+                with self.lock:
+                    for i in range(start, len(self.lines)):
+                        m = re.match(pattern, self.lines[i])
+                        if m:
+                            return m, i
+                return None, len(self.lines)
+            time.sleep(0.02)
+        return None, len(self.lines)
+
+    def count(self):
+        with self.lock:
+            return len(self.lines)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def top_windows():
+    out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         timeout=15, text=True).stdout
+    return re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M)
+
+
+def geometry(window):
+    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
+                         text=True).stdout
+    values = {}
+    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
+        m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)
+        if not m:
+            return None
+        values[key] = int(m.group(1))
+    return values
+
+
+def find_box(title, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        for window, name in top_windows():
+            if name == title:
+                g = geometry(window)
+                if g:
+                    return window, g
+        # Under a window manager the box is a child of its frame.
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=15, text=True).stdout.split()
+        if out:
+            window = hex(int(out[0]))
+            g = geometry(window)
+            if g:
+                return window, g
+        time.sleep(0.05)
+    return None, None
+
+
+def box_gone(window, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        g = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           timeout=15, text=True)
+        if g.returncode != 0 or "IsViewable" not in g.stdout:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def button_centre(g, labels, index):
+    """Where the box program lays its buttons out: a row of buttons at least
+    72 px wide (6 px a character and 28 of margin), 10 apart, centred, 14 px
+    above the bottom edge, 25 px tall."""
+    widths = [max(72, 6 * len(label) + 28) for label in labels]
+    row = sum(widths) + 10 * (len(widths) - 1)
+    x = g["x"] + (g["w"] - row) // 2 + sum(widths[:index]) + 10 * index + widths[index] // 2
+    y = g["y"] + g["h"] - 14 - 25 // 2
+    return x, y
+
+
+def close_box(window):
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([sys.executable, os.path.join(here, "..", "tests", "Game", "close_window.py"), window],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+
+def run_case(probe, name, title, labels):
+    """None when the case passed, else what went wrong."""
+    wm, kind, how, answer = name.split("/")
+    start = probe.count()
+    # Where the game's window is (a window manager may have placed it).
+    g = geometry(hex(probe.window)) if probe.window else None
+    wx, wy = (g["x"], g["y"]) if g else WINDOW_AT
+    # The press lands on the game's "button": the left half of its window.
+    press_at = (wx + 60, wy + 120)
+    xdo("mousemove", *press_at)
+    time.sleep(0.05)
+    if how == "click":
+        xdo("click", 1)
+    elif how.startswith("held"):
+        hold(int(how[4:]))
+    elif how == "key":
+        xdo("key", "b")
+    elif how == "released-outside":
+        xdo("mousedown", 1)
+        time.sleep(0.15)
+        xdo("mousemove", 600, 460)
+        time.sleep(0.05)
+        xdo("mouseup", 1)
+    m, at = probe.wait_for(r"box ", 10, start)
+    if not m:
+        return "no box was asked for (the press did not reach the game)"
+    window, g = find_box(title, 10)
+    if window is None:
+        return "the box did not show"
+    time.sleep(0.2)
+    if answer.startswith("click-") or answer.startswith("held-click-"):
+        x, y = button_centre(g, labels, expected(answer))
+        xdo("mousemove", x, y)
+        time.sleep(0.05)
+        if answer.startswith("held-"):
+            hold(150)
+        else:
+            xdo("click", 1)
+    elif answer in KEYS:
+        xdo("key", answer)
+    elif answer == "close":
+        close_box(window)
+    m, at = probe.wait_for(r"answer (-?\d+) held (\d+) (\d+)", 10, at)
+    if not m:
+        return "the box took no answer within 10 s"
+    if int(m.group(1)) != expected(answer):
+        return "answered %s, expected %d" % (m.group(1), expected(answer))
+    if not box_gone(window, 5):
+        return "the box stayed on the screen"
+    # Whatever was held when the box opened has ended for the game by its
+    # next frames; the next click on the game arrives whole.
+    time.sleep(0.3)
+    xdo("mousemove", wx + 260, wy + 120)
+    time.sleep(0.05)
+    after = probe.count()
+    xdo("click", 1)
+    check, at2 = probe.wait_for(r"check (\d+) (\d+)", 5, after)
+    up, _ = probe.wait_for(r"up 0 ", 5, at2)
+    if not check or not up:
+        with probe.lock:
+            seen = probe.lines[start:]
+        return "the next click on the game did not arrive whole: %s" % seen
+    if check.group(1) != "0" or check.group(2) != "0":
+        with probe.lock:
+            seen = probe.lines[start:at2]
+        return "the game still counted %s buttons and %s keys held after the box: %s" % (check.group(1), check.group(2), seen)
+    return None
+
+
+def start_display(number, wm, scratch):
+    """An Xvfb (on `number`, or on a free number it picks when None) and the
+    window manager asked for: the processes and the display's name."""
+    log = open(os.path.join(scratch, "xvfb.log"), "a")
+    read, write = os.pipe()
+    args = ["Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-displayfd", str(write)]
+    if number is not None:
+        args.insert(1, ":%d" % number)
+    xvfb = subprocess.Popen(args, stdout=log, stderr=log, pass_fds=(write,))
+    os.close(write)
+    got = b""
+    end = time.time() + 15
+    while time.time() < end and not got.endswith(b"\n"):
+        chunk = os.read(read, 32)
+        if not chunk:
+            break
+        got += chunk
+    os.close(read)
+    name = ":" + got.decode().strip()
+    procs = [xvfb]
+    if wm == "evilwm":
+        procs.append(subprocess.Popen(["evilwm", "-display", name], stdout=log, stderr=log))
+        time.sleep(0.5)
+    return procs, name
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build")
+    parser.add_argument("--wm", choices=["none", "evilwm", "both"], default="both")
+    parser.add_argument("--kind", choices=sorted(KINDS))
+    parser.add_argument("--sample", action="store_true")
+    parser.add_argument("--case", action="append")
+    parser.add_argument("--display", type=int, help="the display number to use (default: a free one)")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    wms = ["none", "evilwm"] if args.wm == "both" else [args.wm]
+    chosen = args.case or (SAMPLE if args.sample else list(cases(wms, [args.kind] if args.kind else sorted(KINDS))))
+    if args.list:
+        print("\n".join(chosen))
+        return 0
+    for tool in ("Xvfb", "xdotool", "xwininfo") + (("evilwm",) if any(c.startswith("evilwm/") for c in chosen) else ()):
+        if shutil.which(tool) is None:
+            print("%s is not installed (tools/setup.sh installs it)" % tool)
+            return 1
+    scratch = tempfile.mkdtemp(prefix="box-sweep-")
+    failures = []
+    passed = 0
+    try:
+        by_group = {}
+        for name in chosen:
+            wm, kind = name.split("/")[:2]
+            by_group.setdefault((wm, kind), []).append(name)
+        for (wm, kind), names in sorted(by_group.items()):
+            procs, display = start_display(args.display, wm, scratch)
+            if display == ":":
+                failures += [(name, "Xvfb did not start") for name in names]
+                continue
+            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11",
+                       XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CACHE_HOME=os.path.join(scratch, "cache"),
+                       VEXEL_PLAYER_MODULES=os.path.abspath(args.build))
+            env.pop("WAYLAND_DISPLAY", None)
+            os.environ["DISPLAY"] = env["DISPLAY"]
+            probe = None
+            try:
+                for name in names:
+                    if probe is None or probe.process.poll() is not None:
+                        if probe:
+                            probe.stop()
+                        probe = Probe(args.build, kind, env)
+                        shown = probe.wait_for(r"window (\d+)", 20)[0]
+                        probe.window = int(shown.group(1)) if shown else 0
+                        if not shown:
+                            failures.append((name, "the probe's window did not open: %s" % probe.lines[-5:]))
+                            probe.stop()
+                            probe = None
+                            continue
+                        time.sleep(0.5)
+                    title = "Probe " + kind
+                    try:
+                        why = run_case(probe, name, title, KINDS[kind])
+                    except subprocess.TimeoutExpired as e:
+                        why = "a tool did not answer: %s" % e
+                    if why:
+                        failures.append((name, why))
+                        print("FAIL %s: %s" % (name, why), flush=True)
+                        # A box left showing: the next case starts afresh.
+                        probe.stop()
+                        probe = None
+                    else:
+                        passed += 1
+                        print("ok   %s" % name, flush=True)
+            finally:
+                if probe:
+                    probe.stop()
+                for p in reversed(procs):
+                    p.kill()
+                    p.wait()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("box sweep: %d passed, %d failed" % (passed, len(failures)))
+    for name, why in failures:
+        print("  %s: %s" % (name, why))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""The player's display going away on every presentation path: each path
+(frames put through shared memory; the GL window's swap on a local server
+without MIT-SHM; the swap over TCP) x each way the server goes (stopped,
+killed, silent: its connections kept open and nothing more said) x each
+moment (in the menus, in a race, while a level loads, while a box shows) x
+a SIGTERM a moment after or none.
+
+Without the signal the run must end with status 1 and the one line
+"vexel-player: the window is gone (...)" naming the cause; with it, status
+0 through the shutdown (or status 1 with the line, when the loss was seen
+before the signal came). Either way within the time-out and a margin, with
+no crash report and no box's process left behind.
+
+    tools/display_sweep.py PLAYER DATA [--case NAME]... [--sample] [--list]
+                           [--jobs N] [--display N]
+
+DATA is the game's data folder (build/default/Data). A case's name is
+PATH:WAY:MOMENT:SIGNAL, e.g. "tcp:stopped:race:term"; --case replays one.
+Status 0 when every case passed.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+PATHS = ["shm", "noshm", "tcp"]
+WAYS = ["stopped", "killed", "silent"]
+MOMENTS = ["menus", "race", "load", "box"]
+SIGNALS = ["none", "term"]
+SAMPLE = ["tcp:stopped:menus:none", "noshm:silent:menus:term"]
+# The presses that lead to each moment (frame, x, y on the 320 x 480 window)
+# and the frame (or the box) that says it was reached.
+PRESSES = {
+    "menus": [(40, 160, 218)],
+    "load": [(40, 160, 218), (52, 232, 212), (62, 160, 398)],
+    "race": [(40, 160, 218), (52, 232, 212), (62, 160, 398), (110, 160, 240), (150, 160, 240), (178, 160, 240)],
+    "box": [(40, 160, 275), (52, 160, 244)],
+}
+REACHED = {"menus": 55, "load": 65, "race": 215, "box": None}
+CAUSE = {"killed": "the connection to the X display", "stopped": "did not answer within 5 s",
+         "silent": "did not answer within 5 s"}
+
+
+class SilentProxy:
+    """A display of its own in front of a real one, forwarding both ways until
+    told to fall silent: then every connection stays open and nothing more is
+    passed on."""
+
+    def __init__(self, listen, connect):
+        self.listen, self.connect = listen, connect
+        self.silent = threading.Event()
+        self.sockets = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listen.accept()
+            except OSError:
+                return
+            server = self.connect()
+            self.sockets += [client, server]
+            for a, b in ((client, server), (server, client)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    def _pump(self, source, target):
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                return
+            if not data:
+                return
+            while self.silent.is_set():
+                time.sleep(3600)
+            try:
+                target.sendall(data)
+            except OSError:
+                return
+
+    def close(self):
+        for s in self.sockets + [self.listen]:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+def cases():
+    for p in PATHS:
+        for w in WAYS:
+            for m in MOMENTS:
+                for s in SIGNALS:
+                    yield "%s:%s:%s:%s" % (p, w, m, s)
+
+
+def box_processes(pid):
+    out = subprocess.run(["pgrep", "-f", "^vexel-message-box --parent %d " % pid], stdout=subprocess.PIPE,
+                         text=True).stdout.split()
+    return [int(x) for x in out]
+
+
+def top_windows(env):
+    out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                         timeout=15, text=True).stdout
+    return re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M)
+
+
+def run_case(player, data, name, number, scratch):
+    path, way, moment, sig = name.split(":")
+    folder = os.path.join(scratch, name.replace(":", "-"))
+    os.makedirs(os.path.join(folder, "shots"))
+    os.makedirs(os.path.join(folder, "home"))
+    xvfb_args = ["Xvfb", ":%d" % number, "-screen", "0", "640x480x24"]
+    xvfb_args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
+    if path == "noshm":
+        xvfb_args += ["-extension", "MIT-SHM"]
+    log = open(os.path.join(folder, "xvfb.log"), "w")
+    # The server writes its number once it is ready to answer.
+    ready, write = os.pipe()
+    xvfb = subprocess.Popen(xvfb_args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
+    os.close(write)
+    proxy = None
+    player_process = None
+    try:
+        said = b""
+        while not said.endswith(b"\n"):
+            chunk = os.read(ready, 16)
+            if not chunk:
+                break
+            said += chunk
+        os.close(ready)
+        if not said.strip():
+            return "Xvfb did not start: %s" % open(os.path.join(folder, "xvfb.log")).read()[-300:]
+        shown = number
+        if way == "silent":
+            # The player talks to the proxy's display, 20 numbers on.
+            shown = number + 20
+            if path == "tcp":
+                listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                listen.bind(("127.0.0.1", 6000 + shown))
+                connect = lambda: socket.create_connection(("127.0.0.1", 6000 + number))
+            else:
+                listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                target = "/tmp/.X11-unix/X%d" % number
+                try:
+                    os.unlink("/tmp/.X11-unix/X%d" % shown)
+                except FileNotFoundError:
+                    pass
+                listen.bind("/tmp/.X11-unix/X%d" % shown)
+
+                def connect(target=target):
+                    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    s.connect(target)
+                    return s
+            listen.listen(16)
+            proxy = SilentProxy(listen, connect)
+        display = ("localhost:%d" % shown) if path == "tcp" else (":%d" % shown)
+        script = os.path.join(folder, "case.input")
+        with open(script, "w") as f:
+            f.write("1 tilt 0 0 -1\n")
+            for frame, x, y in PRESSES[moment]:
+                f.write("%d mouse-down %d %d 0\n%d mouse-up %d %d 0\n" % (frame, x, y, frame + 2, x, y))
+        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
+                   XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"))
+        env.pop("WAYLAND_DISPLAY", None)
+        out = open(os.path.join(folder, "player.out"), "w")
+        player_process = subprocess.Popen([player, "--data", data, "--size", "320x480", "--fixed-step", "0.1",
+                                           "--input-script", script, "--screenshot-every", "5",
+                                           os.path.join(folder, "shots"), "--log", os.path.join(folder, "player.log")],
+                                          cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        pid = player_process.pid
+        reached = False
+        end = time.time() + 120
+        while time.time() < end and player_process.poll() is None:
+            if REACHED[moment] is None:
+                reached = any(not title.startswith("Vexel") for _, title in top_windows(env))
+            else:
+                reached = os.path.exists(os.path.join(folder, "shots", "frame%05d.png" % REACHED[moment]))
+            if reached:
+                break
+            time.sleep(0.1)
+        if not reached:
+            return "the moment was not reached: %s" % open(os.path.join(folder, "player.out")).read()[-400:]
+        if way == "stopped":
+            xvfb.send_signal(signal.SIGSTOP)
+        elif way == "killed":
+            xvfb.kill()
+        else:
+            proxy.silent.set()
+        went = time.time()
+        if sig == "term":
+            time.sleep(1.5)
+            if player_process.poll() is None:
+                player_process.send_signal(signal.SIGTERM)
+        try:
+            status = player_process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            return "still running 60 s after the server went"
+        took = time.time() - went
+        text = open(os.path.join(folder, "player.out")).read()
+        if re.search(r"ERROR: [A-Za-z]+Sanitizer|runtime error:|Segmentation fault|Got a SIG|Native stacktrace|X Error|XIO:",
+                     text):
+            return "a crash or an X library exit: %s" % text[-600:]
+        lines = [l for l in text.splitlines() if l.startswith("vexel-player: the window is gone (")]
+        if sig == "term" and status == 0:
+            if took > 15:
+                return "the signal took %.0f s to end the run" % took
+        elif status != 1:
+            return "exit status %d, expected %s: %s" % (status, "0 or 1" if sig == "term" else "1", text[-600:])
+        elif len(lines) != 1 or CAUSE[way] not in lines[0]:
+            return "not the one line naming \"%s\": %s" % (CAUSE[way], text[-600:])
+        elif took > 25:
+            return "took %.0f s to end" % took
+        time.sleep(0.3)
+        left = box_processes(pid)
+        if left:
+            for p in left:
+                os.kill(p, signal.SIGKILL)
+            return "a box's process was left behind"
+        return None
+    finally:
+        if player_process is not None and player_process.poll() is None:
+            for p in box_processes(player_process.pid):
+                os.kill(p, signal.SIGKILL)
+            player_process.kill()
+            player_process.wait()
+        if xvfb.poll() is None:
+            xvfb.send_signal(signal.SIGCONT)
+            xvfb.kill()
+        xvfb.wait()
+        if proxy:
+            proxy.close()
+            if path != "tcp":
+                try:
+                    os.unlink("/tmp/.X11-unix/X%d" % (number + 20))
+                except FileNotFoundError:
+                    pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("player")
+    parser.add_argument("data")
+    parser.add_argument("--case", action="append")
+    parser.add_argument("--sample", action="store_true")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--display", type=int, default=140, help="the first display number to try (each case takes a free one, and the one 20 on)")
+    args = parser.parse_args()
+    chosen = args.case or (SAMPLE if args.sample else list(cases()))
+    if args.list:
+        print("\n".join(chosen))
+        return 0
+    for tool in ("Xvfb", "xwininfo"):
+        if shutil.which(tool) is None:
+            print("%s is not installed (tools/setup.sh installs it)" % tool)
+            return 1
+    scratch = tempfile.mkdtemp(prefix="display-sweep-")
+    lock = threading.Lock()
+    taken = set()
+
+    def free_number():
+        """A display number free here, with the proxy's 20 on free too."""
+        for n in range(args.display, args.display + 200):
+            if n in taken or any(os.path.exists(p % m) for m in (n, n + 20) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
+                continue
+            taken.add(n)
+            return n
+        raise RuntimeError("no free display number from %d on" % args.display)
+
+    def one(name):
+        with lock:
+            number = free_number()
+        try:
+            began = time.time()
+            why = run_case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, scratch)
+        except Exception as e:  # a fault of the tool's own is the case's failure, said
+            why = "the sweep itself failed: %r" % e
+        finally:
+            with lock:
+                taken.discard(number)
+        print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),
+              flush=True)
+        return name, why
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(one, chosen))
+    failures = [(n, w) for n, w in results if w]
+    print("display sweep: %d passed, %d failed" % (len(results) - len(failures), len(failures)))
+    for n, w in failures:
+        print("  %s: %s" % (n, w))
+    if not failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    else:
+        print("case folders kept in %s" % scratch)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
