@@ -194,14 +194,13 @@ public class SelfDestroyCheck : SceneCheck
         CheckEqual(1L, (long)GoneInRenderImage.calls, "OnRenderImage ran once, then its component was gone");
         CheckEqual(1L, (long)GoneInUpdate.calls, "Update ran once, then its component was gone");
 
-        // Switched off, then destroyed later: OnDisable takes the object with
-        // it either way (when destroyed, the second destruction is refused).
+        // Switched off, or destroyed later: OnDisable takes the object with
+        // it at once.
         GameObject switchedOff = MeshObjectGoneOnDisable("SwitchedOff");
         GameObject destroyedLater = MeshObjectGoneOnDisable("DestroyedLater");
         yield return Frames(1);
         switchedOff.active = false;
         Check(switchedOff == null, "the object switched off is gone with its OnDisable");
-        ExpectLog(LogType.Error, "Destroying object multiple times");
         Destroy(destroyedLater);
         yield return Frames(2);
         Check(destroyedLater == null, "the object destroyed later is gone");
