@@ -517,13 +517,66 @@ void Object::DeleteWithAllocator(Object* object)
     a->Deallocate(object);
 }
 
+namespace
+{
+// The walks under way on this thread, and what was destroyed during them.
+thread_local int tWalkDepth = 0;
+thread_local std::vector<Object*>* tPendingDestruction = nullptr;
+} // namespace
+
+ObjectWalkScope::ObjectWalkScope()
+{
+    ++tWalkDepth;
+}
+
+ObjectWalkScope::~ObjectWalkScope()
+{
+    if (--tWalkDepth > 0 || tPendingDestruction == nullptr)
+        return;
+    // Destructors run with no walk open: what they destroy goes at once.
+    while (!tPendingDestruction->empty())
+    {
+        std::vector<Object*> batch;
+        batch.swap(*tPendingDestruction);
+        ObjectRegistry& r = Registry();
+        for (Object* object : batch)
+        {
+            MutexAutoLock lock(r.objectLock);
+            Object::DeleteWithAllocator(object);
+        }
+    }
+}
+
 void DestroySingleObject(Object* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || object->IsDestroyPending())
         return;
     ObjectRegistry& r = Registry();
     if (object->IsPersistent() && r.forgetPersistent)
         r.forgetPersistent(object->GetInstanceID(), 1);
+    if (tWalkDepth > 0)
+    {
+        // Out of the world now, freed when the walks end (in the order of
+        // destruction: a hierarchy's leaves first, as it would have been).
+        object->m_Flags = UInt16(object->m_Flags | Object::kDestroyPendingFlag);
+        {
+            MutexAutoLock lock(r.objectLock);
+            InstanceIDMap::iterator it = r.instanceIDs.find(object->m_InstanceID);
+            if (it != r.instanceIDs.end() && it->second == object)
+            {
+                r.instanceIDs.erase(it);
+                gInstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+                NoteScriptReceiversChanged();
+            }
+        }
+        // A script holding the object sees it destroyed, as it would be.
+        if (object->m_ScriptingObject != nullptr && r.scripting != nullptr && r.scripting->ClearCachedNativeObject != nullptr)
+            r.scripting->ClearCachedNativeObject(object->m_ScriptingObject);
+        if (tPendingDestruction == nullptr)
+            tPendingDestruction = new std::vector<Object*>();
+        tPendingDestruction->push_back(object);
+        return;
+    }
     MutexAutoLock lock(r.objectLock);
     Object::DeleteWithAllocator(object);
 }

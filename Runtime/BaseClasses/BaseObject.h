@@ -132,6 +132,10 @@ public:
     int GetCollectorMarks() const { return (m_Flags >> 5) & 0xff; }
     void SetCollectorMarks(int marks) { m_Flags = UInt16((m_Flags & ~(0xff << 5)) | ((marks & 0xff) << 5)); }
 
+    // Destroyed while a walk was under way (see ObjectWalkScope): out of the
+    // world already, its memory not yet freed.
+    bool IsDestroyPending() const { return (m_Flags & kDestroyPendingFlag) != 0; }
+
     const char* GetClassName() const;
     static bool IsDerivedFrom(const Object* object, int classID);
     // The same probe on two class IDs: is derivedClassID classID or derived from it.
@@ -200,6 +204,11 @@ protected:
     void SetHideFlagsBits(int flags) { m_Flags = UInt16((m_Flags & ~(15 << 1)) | ((flags & 15) << 1)); }
 
 private:
+    friend void DestroySingleObject(Object* object);
+    enum : UInt16
+    {
+        kDestroyPendingFlag = 1 << 13,
+    };
     BaseAllocator* m_Allocator;
     SInt32 m_InstanceID;
     UInt16 m_Flags;
@@ -229,6 +238,24 @@ void UnlockObjectCreation();
 Object* FindObjectByInstanceID(SInt32 instanceID);
 Object* FindObjectByInstanceIDLocked(SInt32 instanceID);
 void DestroySingleObject(Object* object);
+
+// Held by every walk of the engine over objects and components that calls
+// out (activation, deactivation, destruction, message sends, behaviour
+// updates, delayed calls and coroutines). A callback may destroy anything,
+// the walked object included, while the walk and the frames below it still
+// hold its address: an object destroyed while a scope is held on this thread
+// leaves the world at once (no lookup by instance ID finds it, scripts see it
+// as destroyed, IsDestroyPending() is set) and its memory is freed when the
+// outermost scope ends. A walk checks IsDestroyPending() on what it holds
+// before each call. Scopes nest; each thread has its own.
+class ObjectWalkScope
+{
+public:
+    ObjectWalkScope();
+    ~ObjectWalkScope();
+    ObjectWalkScope(const ObjectWalkScope&) = delete;
+    ObjectWalkScope& operator=(const ObjectWalkScope&) = delete;
+};
 
 // Robert Jenkins' 32-bit integer hash over the instance ID.
 struct InstanceIDHash

@@ -83,6 +83,10 @@ void BaseBehaviourManager::UpdateAll(Call call)
     for (std::map<int, Lists*>::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
         it->second->active.Append(it->second->pending);
 
+    // A behaviour's call may destroy it, or others still to come in this
+    // pass: they are freed when the pass ends, and one destroyed is not
+    // called.
+    ObjectWalkScope scope;
     for (std::map<int, Lists*>::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
         IntrusiveList& active = it->second->active;
@@ -94,8 +98,14 @@ void BaseBehaviourManager::UpdateAll(Call call)
         while (!pass.empty())
         {
             IntrusiveListNode& node = *pass.front();
+            Behaviour& behaviour = *node.GetData<Behaviour>();
+            if (behaviour.IsDestroyPending())
+            {
+                node.RemoveFromList();
+                continue;
+            }
             active.PushBack(node);
-            call(*node.GetData<Behaviour>());
+            call(behaviour);
         }
         pass.Clear();
     }

@@ -350,16 +350,25 @@ bool GameObject::HasDerivedComponent(int classID) const
 // components: after each visit the walk goes on with the entry that followed
 // the visited one, wherever it is now, so removing entries (the visited one,
 // earlier ones, or both) neither skips nor repeats one; entries added during
-// the walk come after it and are visited too.
-template<class Visit>
-void GameObject::WalkComponents(Visit visit)
+// the walk come after it and are visited too. A visit may also destroy this
+// object, or undo what the walk is doing (a component's OnDisable that
+// activates its object again): the walk stops when this object was
+// destroyed, or keepGoing() says its purpose is gone. The caller holds an
+// ObjectWalkScope, so neither this object nor a component it held is freed
+// under it.
+template<class Visit, class KeepGoing>
+bool GameObject::WalkComponents(Visit visit, KeepGoing keepGoing)
 {
     size_t i = 0;
     while (i < m_Component.size())
     {
+        if (!keepGoing())
+            return true;
         SInt32 visitedID = m_Component[i].second.GetInstanceID();
         SInt32 nextID = i + 1 < m_Component.size() ? m_Component[i + 1].second.GetInstanceID() : 0;
         visit(i);
+        if (IsDestroyPending())
+            return false;
 
         // Still in place (an entry that resolved to nothing reads 0 and is
         // passed over: a null entry has nothing to visit).
@@ -382,54 +391,78 @@ void GameObject::WalkComponents(Visit visit)
         if (j != size_t(-1))
             i = j + 1;
     }
+    return true;
+}
+
+Component* GameObject::WalkedComponentAt(size_t index)
+{
+    Component* c = m_Component[index].second.Resolve();
+    return c != nullptr && !c->IsDestroyPending() ? c : nullptr;
 }
 
 void GameObject::Activate()
 {
-    if (m_IsActive)
+    // An object on its way out does not come back.
+    if (m_IsActive || m_IsDestroying || IsDestroyPending())
         return;
+    ObjectWalkScope scope;
     m_IsActive = true;
     NoteScriptReceiversChanged();
     // A template switched on by a script stays out of the world; its copies
     // take the flag.
     if (m_HeldAsTemplate)
         return;
-    // A woken component may add or remove others.
-    WalkComponents([this](size_t i) {
-        Component* c = m_Component[i].second.Resolve();
-        if (c == nullptr)
-            return;
-        c->m_GameObject = this;
-        c->WakeUp(kWakeUpActivated);
-    });
-    RelinkInActiveList();
+    // A woken component may add or remove others, deactivate this object or
+    // destroy it.
+    const bool alive = WalkComponents(
+        [this](size_t i) {
+            Component* c = WalkedComponentAt(i);
+            if (c == nullptr)
+                return;
+            c->m_GameObject = this;
+            c->WakeUp(kWakeUpActivated);
+        },
+        [this] { return m_IsActive && !m_IsDestroying; });
+    if (alive)
+        RelinkInActiveList();
 }
 
 void GameObject::Deactivate(int mode)
 {
     if (!m_IsActive)
         return;
+    ObjectWalkScope scope;
     m_IsActive = false;
     NoteScriptReceiversChanged();
     // A template's components never joined the world; switching it off
     // only decides what its copies get.
     if (m_HeldAsTemplate)
         return;
-    WalkComponents([this, mode](size_t i) {
-        if (Component* c = m_Component[i].second.Resolve())
-            c->Deactivate(mode);
-    });
-    m_ActiveGONode.RemoveFromList();
+    // A component's OnDisable may activate this object again: the rest then
+    // stay as that activation left them.
+    const bool alive = WalkComponents(
+        [this, mode](size_t i) {
+            if (Component* c = WalkedComponentAt(i))
+                c->Deactivate(mode);
+        },
+        [this] { return !m_IsActive; });
+    if (alive && !m_IsActive)
+        m_ActiveGONode.RemoveFromList();
 }
 
 void GameObject::WillDestroyGameObject()
 {
+    ObjectWalkScope scope;
     m_IsDestroying = true;
     Deactivate(kDeactivateDestroying);
-    WalkComponents([this](size_t i) {
-        if (Component* c = m_Component[i].second.Resolve())
-            c->WillDestroyComponent();
-    });
+    if (IsDestroyPending())
+        return;
+    WalkComponents(
+        [this](size_t i) {
+            if (Component* c = WalkedComponentAt(i))
+                c->WillDestroyComponent();
+        },
+        [] { return true; });
 }
 
 void GameObject::SetLayer(UInt32 layer)
@@ -459,14 +492,17 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     // every add walked every component the object holds).
     if ((StoredClassSummary() & mh.GetHandlerClassBits(message.messageID)) == 0)
         return;
-    // A handler may add or remove components.
-    WalkComponents([this, &mh, &message, &data](size_t i) {
-        int classID = m_Component[i].first;
-        if (!mh.HasMessageCallback(classID, message.messageID))
-            return;
-        if (Component* c = m_Component[i].second.Resolve())
-            mh.HandleMessage(c, classID, message.messageID, data);
-    });
+    // A handler may add or remove components, or destroy this object.
+    ObjectWalkScope scope;
+    WalkComponents(
+        [this, &mh, &message, &data](size_t i) {
+            int classID = m_Component[i].first;
+            if (!mh.HasMessageCallback(classID, message.messageID))
+                return;
+            if (Component* c = WalkedComponentAt(i))
+                mh.HandleMessage(c, classID, message.messageID, data);
+        },
+        [] { return true; });
 }
 
 size_t GameObject::FindComponentEntry(SInt32 instanceID) const

@@ -207,8 +207,12 @@ private:
     void RepairStoredClassIDs();
     // Index of the entry naming the instance ID, or size_t(-1).
     size_t FindComponentEntry(SInt32 instanceID) const;
-    template<class Visit>
-    void WalkComponents(Visit visit);
+    // False when the walk stopped because this object was destroyed.
+    template<class Visit, class KeepGoing>
+    bool WalkComponents(Visit visit, KeepGoing keepGoing);
+    // The entry's component, or null when it resolves to nothing or was
+    // destroyed during the walk.
+    Component* WalkedComponentAt(size_t index);
 
     // A summary of the classes the entries name: for each entry a bit for
     // its class and each class it derives from (bit = class ID modulo 64).

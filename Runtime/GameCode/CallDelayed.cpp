@@ -68,6 +68,9 @@ void DelayedCallManager::Update(int mask)
     int frame = time.GetFrameCount();
     ++m_TimeStamp;
 
+    // A call (a coroutine's step, a Start) may destroy its target or others
+    // whose calls are still queued: they are freed when the pass ends.
+    ObjectWalkScope scope;
     Container::iterator it = m_CallObjects.begin();
     while (it != m_CallObjects.end() && it->first.time <= now)
     {

@@ -249,17 +249,31 @@ bool IsAlive(Object* object, SInt32 instanceID)
 const char* const kDestroyingMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
-void PrepareHierarchyForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited)
+void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned);
+
+// Warns each object of the hierarchy once: visited holds this pass's, warned
+// every pass's.
+void PrepareHierarchyForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned)
 {
     if (!visited.insert(gameObject.GetInstanceID()).second)
         return;
     SInt32 id = gameObject.GetInstanceID();
+    if (!warned.insert(id).second)
+    {
+        PrepareChildrenForDestruction(gameObject, visited, warned);
+        return;
+    }
     CallDestroyGameObjectHook(gameObject);
     if (!IsAlive(&gameObject, id))
         return;
     gameObject.WillDestroyGameObject();
     if (!IsAlive(&gameObject, id))
         return;
+    PrepareChildrenForDestruction(gameObject, visited, warned);
+}
+
+void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned)
+{
     Transform* transform = gameObject.QueryComponent<Transform>();
     if (transform == nullptr)
         return;
@@ -270,7 +284,7 @@ void PrepareHierarchyForDestruction(Vexel::GameObject& gameObject, std::set<SInt
             children.push_back(child->GetInstanceID());
     for (SInt32 childID : children)
         if (Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID)))
-            PrepareHierarchyForDestruction(*child, visited);
+            PrepareHierarchyForDestruction(*child, visited, warned);
 }
 
 void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>& visited)
@@ -690,13 +704,35 @@ void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject)
 {
     const SInt32 instanceID = gameObject.GetInstanceID();
     std::set<SInt32> prepared;
-    PrepareHierarchyForDestruction(gameObject, prepared);
-    if (!IsAlive(&gameObject, instanceID))
-        return;
-    if (Transform* transform = gameObject.QueryComponent<Transform>())
-        transform->RemoveFromParent();
+    // A warning may move objects into the hierarchy: they are warned in
+    // turn, until the hierarchy holds no object that was not.
+    for (size_t warned = size_t(-1); warned != prepared.size() && IsAlive(&gameObject, instanceID);)
+    {
+        warned = prepared.size();
+        std::set<SInt32> visited;
+        PrepareHierarchyForDestruction(gameObject, visited, prepared);
+    }
     std::set<SInt32> destroyed;
-    DestroyHierarchyLeavesFirst(gameObject, destroyed);
+    if (IsAlive(&gameObject, instanceID))
+    {
+        if (Transform* transform = gameObject.QueryComponent<Transform>())
+            transform->RemoveFromParent();
+        DestroyHierarchyLeavesFirst(gameObject, destroyed);
+    }
+    // A warning may also move a warned object out of the hierarchy, or a
+    // warned object may have taken its own away: it was told it is being
+    // destroyed, and nothing would ever destroy it.
+    for (SInt32 id : prepared)
+    {
+        if (destroyed.count(id))
+            continue;
+        Vexel::GameObject* moved = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
+        if (moved == nullptr)
+            continue;
+        if (Transform* transform = moved->QueryComponent<Transform>())
+            transform->RemoveFromParent();
+        DestroyHierarchyLeavesFirst(*moved, destroyed);
+    }
 }
 
 void UnloadGameObjectAndComponents(Vexel::GameObject& gameObject)

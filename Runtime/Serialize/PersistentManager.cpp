@@ -517,7 +517,8 @@ void PersistentManager::ReserveLowInstanceIDs()
 
 void PersistentManager::ForgetPersistentObject(int32_t instanceID, int mode)
 {
-    Object* object = FindObjectByInstanceID(instanceID);
+    // Like the look-ups below: the caller may be the loading thread.
+    Object* object = Thread::CurrentThreadIsMainThread() ? FindObjectByInstanceID(instanceID) : FindObjectByInstanceIDLocked(instanceID);
     if (object != nullptr && !object->IsPersistent())
         return;
     {
@@ -1072,6 +1073,17 @@ void InstanceIDToFileAndPathID(int instanceID, int& fileID, int& pathID)
     }
 }
 
+namespace
+{
+// The main thread adds to the instance-ID map under the object lock; the
+// loading thread asks what an ID names while it reads (a script component
+// checks its script reference), so its look-ups take the lock too.
+Object* FindObjectInMemoryAnyThread(int instanceID)
+{
+    return Thread::CurrentThreadIsMainThread() ? FindObjectByInstanceID(instanceID) : FindObjectByInstanceIDLocked(instanceID);
+}
+} // namespace
+
 Object* ResolveInstanceIDAnyThread(int instanceID)
 {
     if (Thread::CurrentThreadIsMainThread())
@@ -1084,7 +1096,7 @@ Object* ResolveInstanceIDAnyThread(int instanceID)
 
 bool IsObjectAvailable(int instanceID)
 {
-    if (FindObjectByInstanceID(instanceID) != nullptr)
+    if (FindObjectInMemoryAnyThread(instanceID) != nullptr)
         return true;
     return gPersistentManager != nullptr && gPersistentManager->CanLoadObject(instanceID);
 }
@@ -1098,7 +1110,7 @@ std::string PathOfFileHoldingObject(int instanceID)
 
 int ClassIDOfAvailableObject(int instanceID)
 {
-    if (Object* object = FindObjectByInstanceID(instanceID))
+    if (Object* object = FindObjectInMemoryAnyThread(instanceID))
         return object->GetClassID();
     if (instanceID <= 0 || gPersistentManager == nullptr)
         return -1;

@@ -82,7 +82,7 @@ void TraceBehaviour::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_SERIALIZE(TraceBehaviour)
 IMPLEMENT_CLASS_HAS_INIT(TraceBehaviour)
 
-void StartEngineForComponentTests()
+void StartEngineForComponentTests(void (*registerMore)())
 {
     static bool started = false;
     if (started)
@@ -93,6 +93,8 @@ void StartEngineForComponentTests()
     RegisterAllClasses();
     RegisterClass_TraceComponent();
     RegisterClass_TraceBehaviour();
+    if (registerMore)
+        registerMore();
     Object::InitializeAllClasses();
     GetManagerContext().InitializeClassIDs();
     MessageHandler::InitializeMessageIDs();

@@ -64,8 +64,9 @@ private:
     IntrusiveListNode m_Node;
 };
 
-// Classes, message numbering, handlers, the notification manager. Once.
-void StartEngineForComponentTests();
+// Classes, message numbering, handlers, the notification manager. Once;
+// registerMore adds a program's own classes to the trace classes.
+void StartEngineForComponentTests(void (*registerMore)() = nullptr);
 
 // One logged message with where it was logged from.
 // The log capture, read with each message's place.

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadRepair.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/RemapFunctors.h"
@@ -742,4 +743,42 @@ TEST_F(PersistentManagerTest, EveryWrittenLayoutLoads)
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->m_Value, 0);
     EXPECT_EQ(log.CountContaining("Mismatched serialization in the builtin class 'TestAsset'. (Read 0 bytes but expected 12 bytes)"), 1u);
+}
+
+// The loading thread asks what an instance ID names (a script component's
+// read checks its script reference so) while the main thread makes objects,
+// which enter the instance-ID map under the object lock: the loading
+// thread's lookups take that lock too. The answers are checked here; the
+// race itself shows under ThreadSanitizer.
+TEST_F(PersistentManagerTest, LoadingThreadLookupsTakeTheObjectLock)
+{
+    Object* known = Object::CreateObjectFromClassID(kTestAssetClassID, 0, nullptr, kCreateLocked);
+    const SInt32 knownID = known->GetInstanceID();
+    const int kMade = 20000;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread loader([&] {
+        started = true;
+        while (!stop)
+        {
+            if (ClassIDOfAvailableObject(knownID) != kTestAssetClassID || !IsObjectAvailable(knownID))
+                ++wrong;
+            // The IDs the main thread is handing out right now.
+            for (SInt32 k = 1; k <= 64; ++k)
+                if (int classID = ClassIDOfAvailableObject(knownID - 2 * k); classID != -1 && classID != kTestAssetClassID)
+                    ++wrong;
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::vector<Object*> made;
+    for (int i = 0; i < kMade; ++i)
+        made.push_back(Object::CreateObjectFromClassID(kTestAssetClassID, 0, nullptr, kCreateLocked));
+    stop = true;
+    loader.join();
+    EXPECT_EQ(0, wrong.load());
+    for (Object* object : made)
+        DestroySingleObject(object);
+    DestroySingleObject(known);
 }

@@ -139,8 +139,30 @@ public class GoneInUpdate : MonoBehaviour
     }
 }
 
+// Destroys its whole object, at once, when it is disabled: the engine's
+// walk over the object's components (a mesh filter and a renderer after it)
+// must not go on through what was freed.
+public class GoneWithObjectOnDisable : MonoBehaviour
+{
+    public static int disables;
+    void OnDisable()
+    {
+        ++disables;
+        DestroyImmediate(gameObject);
+    }
+}
+
 public class SelfDestroyCheck : SceneCheck
 {
+    static GameObject MeshObjectGoneOnDisable(string name)
+    {
+        GameObject go = new GameObject(name);
+        go.AddComponent(typeof(GoneWithObjectOnDisable));
+        go.AddComponent(typeof(MeshFilter));
+        go.AddComponent(typeof(MeshRenderer));
+        return go;
+    }
+
     protected override IEnumerator Run()
     {
         GameObject camera = GameObject.Find("Camera");
@@ -171,6 +193,18 @@ public class SelfDestroyCheck : SceneCheck
         CheckEqual(1L, (long)GoneInRenderObject.calls, "OnRenderObject ran once, then its component was gone");
         CheckEqual(1L, (long)GoneInRenderImage.calls, "OnRenderImage ran once, then its component was gone");
         CheckEqual(1L, (long)GoneInUpdate.calls, "Update ran once, then its component was gone");
+
+        // Switched off, or destroyed later: OnDisable takes the object with
+        // it at once.
+        GameObject switchedOff = MeshObjectGoneOnDisable("SwitchedOff");
+        GameObject destroyedLater = MeshObjectGoneOnDisable("DestroyedLater");
+        yield return Frames(1);
+        switchedOff.active = false;
+        Check(switchedOff == null, "the object switched off is gone with its OnDisable");
+        Destroy(destroyedLater);
+        yield return Frames(2);
+        Check(destroyedLater == null, "the object destroyed later is gone");
+        CheckEqual(2L, (long)GoneWithObjectOnDisable.disables, "each OnDisable ran once");
 
         GameObject doomed = GameObject.Find("Doomed");
         Check(doomed != null, "the object outlives its components");
