@@ -24,6 +24,7 @@
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/LoopbackTlsServer.h"
+#include "tests/Support/FreshProcess.h"
 #include "tests/Support/PngCompare.h"
 
 #include <gtest/gtest.h>
@@ -2227,4 +2228,53 @@ TEST(PlayerDevice, ThePlayerStartsWithoutTheMovieAndWebLibrariesThatOnlyItsModul
         EXPECT_EQ(std::string::npos, player.find(library)) << library;
         EXPECT_NE(std::string::npos, web.find(library)) << library;
     }
+}
+
+// A movie whose sound still plays when the player shuts down, its context
+// deleted afterwards (as native code that owns it does at exit): the audio
+// system's close drops the movie's sound while it still holds it, and the
+// context's end neither releases a freed sound nor waits. In a fresh
+// process: the player shuts down once per process.
+TEST(PlayerMovieShutdown, AMovieWhoseSoundStillPlaysAtShutdownEndsCleanlyWhenItsContextGoes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ManualClock clock;
+        SetTimeSource(&clock);
+        TestPrefsFolder prefs;
+        const std::string home = MakeTempFolder();
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        clock.now = 10.0;
+        clock.frozen = true;
+        SetMovieOpensWaitedFor(true);
+        SetMainScreenRequest(32, 32, true);
+        EXPECT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
+        AppController* controller = new AppController(nullptr);
+        for (bool presented : {false, true})
+        {
+            std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+            movie->InitAndPlay(VEXEL_BEEPS_MOVIE, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0, 0, false);
+            for (int tick = 0; tick < 20; ++tick)
+            {
+                clock.now += 0.05;
+                controller->Repaint();
+            }
+            EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+            if (!presented)
+            {
+                // The first is ended while the player runs: its sound was heard.
+                EXPECT_NE(nullptr, GetAudioSystem());
+                movie.reset();
+                clock.now += 2.0;
+                controller->Repaint();
+                continue;
+            }
+            ShutdownPlayer();
+            movie.reset();
+        }
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        delete controller;
+        SetTimeSource(nullptr);
+        fs::remove_all(home);
+    });
 }

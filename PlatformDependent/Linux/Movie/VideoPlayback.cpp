@@ -437,7 +437,13 @@ namespace
             if (system->PlaySound(m_Sound, false, &m_Channel) != kAudioOK)
                 m_Channel = 0;
         }
-        void StopSound() { ReleaseSound(GetAudioSystem()); }
+        void StopSound()
+        {
+            // Nothing to release after the audio system closed: the player
+            // may be gone by then.
+            if (m_Sound || m_Channel)
+                ReleaseSound(GetAudioSystem());
+        }
         void ReleaseSound(AudioKitSystem* system)
         {
             if (m_Sound)
