@@ -214,3 +214,15 @@ TEST(MovieFileDecoding, ARedirectToAFileOrAnotherProtocolIsRefusedAndSaidSo)
                   error);
     }
 }
+
+// Pictures larger than a movie may have are refused as too large, not as
+// damage: the file is whole.
+TEST(MovieFileDecoding, PicturesLargerThanAMovieMayHaveAreRefusedAsTooLarge)
+{
+    MovieFileDecoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(VEXEL_WIDE_MOVIE, error));
+    EXPECT_EQ(std::string("The movie ") + VEXEL_WIDE_MOVIE +
+                  " cannot be played: its pictures are 4112 x 16, larger than the 4096 x 4096 a movie may have",
+              error);
+}

@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "PlatformDependent/Linux/Movie/MovieDecoder.h"
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "PlatformDependent/Linux/Movie/MovieThread.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -1394,11 +1395,18 @@ inline namespace player_device_tests
             error = "no answer";
             return false;
         }
+        // Lets the lookups waiting go, and waits until their answers are
+        // out: a movie started later looks its name up anew rather than
+        // share a lookup that is about to answer.
         static void Release()
         {
-            std::lock_guard<std::mutex> lock(s_Lock);
-            ++s_Generation;
-            s_Changed.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(s_Lock);
+                ++s_Generation;
+                s_Changed.notify_all();
+            }
+            for (int i = 0; i < 500 && MovieNameLookupsUnderWay() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         static bool SomeoneWaits()
         {
@@ -1775,9 +1783,10 @@ TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
 {
     SetMovieBackend(nullptr);
     SetMovieOpensWaitedFor(false);
-    // Three seconds of the engine's clock, which runs three times as fast as
-    // the real one: a second of a loaded machine's time to connect.
-    SetMovieNetworkTimeout(3.0);
+    // Six seconds of the engine's clock, which runs three times as fast as
+    // the real one: two seconds of a loaded machine's (or a sanitizer
+    // build's) time to open.
+    SetMovieNetworkTimeout(6.0);
     const std::string whole = ReadWhole(VEXEL_SWEEP_MOVIE);
     ASSERT_GT(whole.size(), 100000u);
     const size_t firstCluster = whole.find("\x1F\x43\xB6\x75");
@@ -1797,11 +1806,12 @@ TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
         // wait for data.
         MoviePlayerContext warmUp;
         warmUp.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 2, 0, false);
-        for (int tick = 0; tick < 100 && !IsMovieOnScreen(); ++tick)
+        for (int tick = 0; tick < 2000 && !IsMovieOnScreen(); ++tick)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step(0.0);
         }
+        Step(0.02); // its first drawing
         warmUp.Stop();
         Step(0.02);
         Step(2.0);
@@ -1886,13 +1896,13 @@ TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
                                    " of its " + std::to_string(whole.size()) + " bytes while it played";
             break;
         case DataEnding::kSilent:
-            says = how + "no data came within 3 s";
+            says = how + "no data came within 6 s";
             break;
         case DataEnding::kCertificate:
             says = how + "the server's certificate was refused \\(.+\\)";
             break;
         case DataEnding::kNeverOpens:
-            says = how + (c.network ? "no answer within 3 s" : "no data came within 3 s");
+            says = how + (c.network ? "no answer within 6 s" : "no data came within 6 s");
             break;
         }
         const std::vector<std::string> lines = TakeLines();

@@ -239,6 +239,12 @@ void MovieThread::State::Decode()
     }
 }
 
+size_t MovieNameLookupsUnderWay()
+{
+    std::lock_guard<std::mutex> guard(gLookupsLock);
+    return gLookups.size();
+}
+
 MovieThread::MovieThread(const std::string& location, bool network, MovieNameResolver resolve)
     : m_State(std::make_shared<State>())
 {

@@ -83,3 +83,7 @@ private:
     struct State;
     std::shared_ptr<State> m_State;
 };
+
+// Name lookups under way, each shared by the movies that wait for it; a
+// lookup is under way from its start until its answer has been handed out.
+size_t MovieNameLookupsUnderWay();
