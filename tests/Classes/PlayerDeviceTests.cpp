@@ -1715,6 +1715,20 @@ inline namespace player_device_tests
         return all;
     }
 
+    // Threads of this process that carry the program's own name, as the
+    // movie's threads do (the managed runtime's and the audio library's,
+    // started when they like, are named otherwise).
+    size_t CountUnnamedThreads()
+    {
+        const std::string own = ReadFile("/proc/self/comm");
+        size_t count = 0;
+        std::error_code error;
+        for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator(); it.increment(error))
+            if (ReadFile(it->path().string() + "/comm") == own)
+                ++count;
+        return count;
+    }
+
     size_t CountEntries(const char* folder)
     {
         size_t count = 0;
@@ -1862,7 +1876,7 @@ TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
             else
                 std::ofstream(path, std::ios::binary | std::ios::trunc) << (c.ending == DataEnding::kShort ? whole.substr(0, offset) : whole);
         }
-        const size_t threads = CountEntries("/proc/self/task"), files = CountEntries("/proc/self/fd");
+        const size_t threads = CountUnnamedThreads(), files = CountEntries("/proc/self/fd");
 
         std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
         movie->InitAndPlay(url, kBlack, 2, 0, false);
@@ -1921,12 +1935,12 @@ TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
 
         // The movie's threads end and close what they opened.
         const auto ended = std::chrono::steady_clock::now();
-        while ((CountEntries("/proc/self/task") > threads || CountEntries("/proc/self/fd") > files) && Seconds(ended) < 5.0)
+        while ((CountUnnamedThreads() > threads || CountEntries("/proc/self/fd") > files) && Seconds(ended) < 5.0)
         {
             Step(0.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_LE(CountEntries("/proc/self/task"), threads) << "a thread was left behind";
+        EXPECT_LE(CountUnnamedThreads(), threads) << "a thread was left behind";
         EXPECT_LE(CountEntries("/proc/self/fd"), files) << "a file was left open";
     };
     int failed = 0;
