@@ -58,18 +58,20 @@ public:
 // thread of its own, which nothing on the main thread waits for: each frame
 // shows the newest picture decoded for the engine's clock, so a movie too
 // big to decode at its rate drops pictures, never the game's frames; a
-// network movie whose name or server does not answer within the network
-// time-out (on the engine's clock), a stop or the player's end end the
-// movie at once, and its thread finishes alone. While a network movie plays
-// it is read on a thread of its own too: when its data falls short the
-// movie waits (its clock holds) without holding up a frame, and it ends
-// with an error once it has waited the time-out without a byte coming; a
-// connection lost before the end plays what came, then ends with an error
-// saying so.
+// movie whose name, server or file gives nothing within the time-out (on
+// the engine's clock: a pipe nobody writes never opens), a stop or the
+// player's end end the movie at once, and its thread finishes alone. While
+// a network movie plays it is read on a thread of its own too: when its
+// data falls short the movie waits (its clock holds) without holding up a
+// frame; any movie ends with an error once it has waited the time-out
+// without a byte coming. A movie whose data ends early (a connection lost,
+// a file cut while it plays, data short of the length its container
+// declares) plays what came, then ends with an error saying so.
 MovieBackend& GetPlatformMovieBackend();
 
 const double kMovieNetworkTimeout = 10.0;
-// Seconds; 0 or less restores kMovieNetworkTimeout.
+// Seconds, for every movie (the name is older than local movies' waits);
+// 0 or less restores kMovieNetworkTimeout.
 void SetMovieNetworkTimeout(double seconds);
 
 // A run that must repeat (a fixed-step clock) waits at a local movie's first

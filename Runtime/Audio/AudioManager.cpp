@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -78,6 +80,23 @@ namespace
         for (Object* o : objects)
             f(*static_cast<T*>(o));
     }
+}
+
+namespace
+{
+    std::vector<std::pair<SoundSystemClosingListener, void*>> gClosingListeners;
+}
+
+void AddSoundSystemClosingListener(SoundSystemClosingListener listener, void* data)
+{
+    RemoveSoundSystemClosingListener(listener, data);
+    gClosingListeners.emplace_back(listener, data);
+}
+
+void RemoveSoundSystemClosingListener(SoundSystemClosingListener listener, void* data)
+{
+    gClosingListeners.erase(std::remove(gClosingListeners.begin(), gClosingListeners.end(), std::make_pair(listener, data)),
+                            gClosingListeners.end());
 }
 
 IMPLEMENT_CLASS_HAS_INIT(AudioManager)
@@ -296,6 +315,11 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_SoundSystem == nullptr)
         return;
+    // A listener removes itself as it drops its sound.
+    const auto listeners = gClosingListeners;
+    for (const auto& listener : listeners)
+        if (std::find(gClosingListeners.begin(), gClosingListeners.end(), listener) != gClosingListeners.end())
+            listener.first(m_SoundSystem, listener.second);
     ForEachObject<AudioSource>(ClassID_AudioSource, [](AudioSource& source) { source.ReleaseChannels(); });
     // Every unit's DSP goes with the system: the listeners' units, and any
     // whose source or listener has gone, which would keep a dead DSP.

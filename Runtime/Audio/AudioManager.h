@@ -133,3 +133,11 @@ AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
 // The kit system of the manager in the context, or null.
 AudioKitSystem* GetAudioSystem();
+
+// Sounds made outside the engine's objects (a movie's) are freed with every
+// other sound when the system closes (at shutdown, or when a new speaker
+// mode reloads it): their owner is told first, while the system still holds
+// them, so that it drops its handles instead of releasing them later.
+typedef void (*SoundSystemClosingListener)(AudioKitSystem* system, void* data);
+void AddSoundSystemClosingListener(SoundSystemClosingListener listener, void* data);
+void RemoveSoundSystemClosingListener(SoundSystemClosingListener listener, void* data);

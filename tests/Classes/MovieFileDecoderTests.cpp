@@ -2,10 +2,18 @@
 // the sanitizer runs take it too: what a late call converts and passes
 // over, and where sound a file leaves out is placed.
 #include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
+#include "tests/Support/LoopbackHttpServer.h"
+#include "tests/Support/LoopbackTlsServer.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,4 +78,151 @@ TEST(MovieFileDecoding, SoundALateStartOrAHoleLeavesOutIsSilenceAheadOfTheClock)
         }
         EXPECT_GE(worst, 0.2) << "the clock came within " << worst << " s of the end of the sound placed";
     }
+}
+
+namespace
+{
+    std::string ReadWholeFile(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::string TempFolder()
+    {
+        char folder[] = "/tmp/vexel-movie-decoder-XXXXXX";
+        return mkdtemp(folder) ? folder : "/tmp";
+    }
+}
+
+// A local movie whose data stops short of the length its container
+// declares (a file written short, or cut while it plays) says so at its
+// end, as a lost connection does; a whole one ends with nothing to say.
+TEST(MovieFileDecoding, AFileShortOfItsDeclaredLengthOrCutWhileItPlaysSaysSoAtItsEnd)
+{
+    const std::string whole = ReadWholeFile(VEXEL_SWEEP_MOVIE);
+    ASSERT_GT(whole.size(), 100000u);
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/m.mkv";
+    struct Case
+    {
+        const char* name;
+        size_t written; // bytes in the file when it opens
+        long cutTo;     // the file cut to this many bytes after its first picture; -1: never
+        const char* says; // a regular expression; empty: whole
+    };
+    const Case cases[] = {
+        {"whole", whole.size(), -1, ""},
+        {"written to half", whole.size() / 2, -1, "its data ends at 2\\.[0-9] s of the 6\\.0 s it declares"},
+        {"written to nine tenths", whole.size() * 9 / 10, -1, "its data ends at 5\\.[0-9] s of the 6\\.0 s it declares"},
+        {"cut to half", whole.size(), long(whole.size() / 2), "the file was cut to [0-9]+ of its [0-9]+ bytes while it played"},
+        {"cut to nothing", whole.size(), 0, "the file was cut to 0 of its [0-9]+ bytes while it played"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, c.written);
+        MovieFileDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Open(path, error)) << error;
+        if (c.cutTo >= 0)
+        {
+            ASSERT_EQ(0, truncate(path.c_str(), off_t(c.cutTo)));
+        }
+        for (double t = 0.0; t < 8.0 && !decoder.Ended(t); t += 0.1)
+            decoder.DecodeUntil(t);
+        EXPECT_TRUE(std::regex_match(decoder.ReadError(), std::regex(c.says))) << decoder.ReadError();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A pipe nobody writes opens at once and its first read waits, asking the
+// give-up question, so that the movie's thread ends when it is given up.
+TEST(MovieFileDecoding, APipeNobodyWritesWaitsAskingWhetherToGiveUp)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/pipe.mkv";
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    struct Asked
+    {
+        int times = 0;
+        int64_t received = -1;
+    } asked;
+    MovieFileDecoder decoder;
+    std::string error;
+    auto giveUpOnTheFifth = [](void* data) { return ++static_cast<Asked*>(data)->times >= 5 ? 1 : 0; };
+    auto received = [](void* data, int64_t bytes) { static_cast<Asked*>(data)->received = bytes; };
+    EXPECT_FALSE(decoder.Open(path, error, giveUpOnTheFifth, received, &asked));
+    EXPECT_EQ(5, asked.times);
+    EXPECT_EQ(0, asked.received);
+    EXPECT_NE(std::string::npos, error.find("could not be opened")) << error;
+    std::filesystem::remove_all(folder);
+}
+
+// A network movie's server must show a certificate the system's
+// authorities (here: the test's own) vouch for; one signed by itself is
+// refused with the reason, before a request is sent.
+TEST(MovieFileDecoding, AServersCertificateMustBeVouchedForByATrustedAuthority)
+{
+    const std::string whole = ReadWholeFile(VEXEL_TEST_MOVIE);
+    const std::string folder = TempFolder();
+    for (bool vouched : {true, false})
+    {
+        SCOPED_TRACE(vouched ? "signed by a trusted authority" : "signed by itself");
+        const std::string authority = folder + "/authority.pem";
+        LoopbackTlsServer server(whole, vouched ? authority : std::string());
+        SetMovieCertificateAuthorities(vouched ? authority : std::string());
+        MovieFileDecoder decoder;
+        std::string error;
+        const bool opened = decoder.Open(server.Url("/m.mkv"), error);
+        SetMovieCertificateAuthorities(std::string());
+        EXPECT_EQ(vouched, opened) << error;
+        if (vouched)
+        {
+            EXPECT_EQ(1, server.Requests());
+            EXPECT_EQ(64, decoder.Width());
+        }
+        else
+        {
+            EXPECT_EQ(0, server.Requests());
+            EXPECT_TRUE(std::regex_match(error, std::regex("The movie https://127\\.0\\.0\\.1:[0-9]+/m\\.mkv could not be opened: "
+                                                           "the server's certificate was refused \\(.+\\)")))
+                << error;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Redirects out of HTTP are refused, and said as what they are.
+TEST(MovieFileDecoding, ARedirectToAFileOrAnotherProtocolIsRefusedAndSaidSo)
+{
+    for (const char* to : {"file:///etc/passwd", "ftp://127.0.0.1/m.mkv", "data:video/x-matroska;base64,AAAA"})
+    {
+        SCOPED_TRACE(to);
+        LoopbackHttpServer server([to](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.status = 302;
+            response.headers = {{"Location", to}};
+            return response;
+        });
+        MovieFileDecoder decoder;
+        std::string error;
+        EXPECT_FALSE(decoder.Open(server.Url("/m.mkv"), error));
+        const std::string protocol = std::string(to).substr(0, std::string(to).find(':'));
+        EXPECT_EQ("The movie " + server.Url("/m.mkv") + " could not be opened: the server sent it on to a " + protocol +
+                      ": address, which a network movie may not follow",
+                  error);
+    }
+}
+
+// Pictures larger than a movie may have are refused as too large, not as
+// damage: the file is whole.
+TEST(MovieFileDecoding, PicturesLargerThanAMovieMayHaveAreRefusedAsTooLarge)
+{
+    MovieFileDecoder decoder;
+    std::string error;
+    EXPECT_FALSE(decoder.Open(VEXEL_WIDE_MOVIE, error));
+    EXPECT_EQ(std::string("The movie ") + VEXEL_WIDE_MOVIE +
+                  " cannot be played: its pictures are 4112 x 16, larger than the 4096 x 4096 a movie may have",
+              error);
 }

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(MovieThread, OnlyTheNewestAskIsDecodedAndItsPictureIsTheOneTaken)
@@ -129,4 +134,68 @@ TEST(MovieThread, TheTestMovieGivesThePicturesAndSoundOfTheDecoderDrivenDirectly
         EXPECT_TRUE(std::equal(fromThread.begin(), fromThread.begin() + taken * 2, fromDirect.begin())) << "other sound";
     }
     EXPECT_TRUE(movie.LatestAnswer().ended);
+}
+
+namespace
+{
+    size_t CountThreads()
+    {
+        size_t count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        return count;
+    }
+
+    template <typename Done>
+    bool AwaitFor(Done done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+
+    // A resolver that answers nothing until it is let go, counting lookups.
+    std::mutex gResolverLock;
+    std::condition_variable gResolverChanged;
+    bool gResolverLetGo = false;
+    int gLookups = 0;
+    bool NeverAnswers(const std::string&, std::string& error)
+    {
+        std::unique_lock<std::mutex> lock(gResolverLock);
+        ++gLookups;
+        gResolverChanged.wait(lock, [] { return gResolverLetGo; });
+        error = "no answer";
+        return false;
+    }
+}
+
+// Movies started and given up against a name that never answers share one
+// lookup of it: however many there are, one thread waits for the resolver,
+// and each movie's own thread ends as soon as it is given up. A movie that
+// waits hears what the lookup found.
+TEST(MovieThread, MoviesGivenUpWhileTheirNameIsLookedUpShareOneLookupAndLeaveNoThreadBehind)
+{
+    const size_t threads = CountThreads();
+    for (int i = 0; i < 100; ++i)
+        MovieThread movie("http://never.example.test:8080/m.mkv", true, &NeverAnswers);
+    EXPECT_TRUE(AwaitFor([threads] { return CountThreads() <= threads + 1; }))
+        << CountThreads() - threads << " threads after 100 movies given up";
+    {
+        std::lock_guard<std::mutex> lock(gResolverLock);
+        EXPECT_EQ(1, gLookups);
+    }
+    MovieThread waiting("http://never.example.test:8080/m.mkv", true, &NeverAnswers);
+    {
+        std::lock_guard<std::mutex> lock(gResolverLock);
+        gResolverLetGo = true;
+    }
+    gResolverChanged.notify_all();
+    waiting.WaitForOpening(10.0);
+    std::string error;
+    EXPECT_FALSE(waiting.Opened(error));
+    EXPECT_EQ("The movie http://never.example.test:8080/m.mkv could not be opened: the name never.example.test was not found (no answer)",
+              error);
+    EXPECT_TRUE(AwaitFor([threads] { return CountThreads() <= threads + 1; }));
 }

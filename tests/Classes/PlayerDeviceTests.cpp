@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "PlatformDependent/Linux/Movie/MovieDecoder.h"
 #include "PlatformDependent/Linux/Movie/MovieScreen.h"
+#include "PlatformDependent/Linux/Movie/MovieThread.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKit.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -23,6 +24,8 @@
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
 #include "tests/Support/LoopbackHttpServer.h"
+#include "tests/Support/LoopbackTlsServer.h"
+#include "tests/Support/FreshProcess.h"
 #include "tests/Support/PngCompare.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +39,10 @@
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -47,6 +53,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1196,15 +1203,17 @@ inline namespace player_device_tests
     // whole tick, whose drawing and web page pumping are not the movie's.
     struct RealTimeTicks
     {
-        explicit RealTimeTicks(ManualClock& clock, AppController& controller)
-            : clock(clock), controller(controller), last(std::chrono::steady_clock::now())
+        // `speed`: engine seconds per real second (data from a loopback
+        // server or a file keeps up with far more than 1).
+        explicit RealTimeTicks(ManualClock& clock, AppController& controller, double speed = 1.0)
+            : clock(clock), controller(controller), last(std::chrono::steady_clock::now()), speed(speed)
         {
         }
         void Tick()
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto before = std::chrono::steady_clock::now();
-            const double step = std::chrono::duration<double>(before - last).count();
+            const double step = std::chrono::duration<double>(before - last).count() * speed;
             last = before;
             clock.now += step;
             engineTime += step;
@@ -1217,6 +1226,7 @@ inline namespace player_device_tests
         ManualClock& clock;
         AppController& controller;
         std::chrono::steady_clock::time_point last;
+        double speed = 1.0;
         double engineTime = 0.0, longestStep = 0.0, longestTick = 0.0;
         bool shown = false;
     };
@@ -1385,11 +1395,18 @@ inline namespace player_device_tests
             error = "no answer";
             return false;
         }
+        // Lets the lookups waiting go, and waits until their answers are
+        // out: a movie started later looks its name up anew rather than
+        // share a lookup that is about to answer.
         static void Release()
         {
-            std::lock_guard<std::mutex> lock(s_Lock);
-            ++s_Generation;
-            s_Changed.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(s_Lock);
+                ++s_Generation;
+                s_Changed.notify_all();
+            }
+            for (int i = 0; i < 500 && MovieNameLookupsUnderWay() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         static bool SomeoneWaits()
         {
@@ -1617,6 +1634,333 @@ TEST_F(PlayerMovies, ACutConnectionAnUnknownNameAndALoopOfRedirectsSaySo)
             Step(2.0);
         }
     SetMovieNameResolver(nullptr);
+}
+
+inline namespace player_device_tests
+{
+    // How a movie's data can end before the movie does, and when.
+    enum class DataEnding
+    {
+        kShort,       // the data stops, whole, short of the length the container declares
+        kCut,         // the connection is lost, or the file is cut while it plays
+        kSilent,      // the data stops coming (a server or a pipe's writer goes quiet)
+        kCertificate, // the server's certificate is not trusted
+        kNeverOpens   // a server that never answers, a pipe nobody writes
+    };
+    enum class DataPhase
+    {
+        kOpening,    // before the first picture
+        kFirstFrame, // a second in, just past what an opening reads
+        kMidPlay,    // half way
+        kNearTheEnd  // nine tenths of the way
+    };
+    const char* const kDataEndingNames[] = {"short", "cut", "silent", "certificate", "never-opens"};
+    const char* const kDataPhaseNames[] = {"opening", "first-frame", "mid-play", "near-the-end"};
+
+    struct MovieEndingCase
+    {
+        DataEnding ending;
+        DataPhase phase;
+        bool network;
+        bool presented;
+        std::string Name() const
+        {
+            return std::string(network ? "network " : "local ") + kDataEndingNames[int(ending)] + " " +
+                   kDataPhaseNames[int(phase)] + (presented ? " presented" : " driven");
+        }
+    };
+
+    // Every ending at every phase it has, local and network, for both kinds
+    // of context: a certificate is refused and a movie never opens only
+    // while opening, and only a network movie has a certificate.
+    std::vector<MovieEndingCase> AllMovieEndingCases()
+    {
+        std::vector<MovieEndingCase> cases;
+        for (DataEnding ending : {DataEnding::kShort, DataEnding::kCut, DataEnding::kSilent, DataEnding::kCertificate,
+                                  DataEnding::kNeverOpens})
+            for (DataPhase phase : {DataPhase::kOpening, DataPhase::kFirstFrame, DataPhase::kMidPlay, DataPhase::kNearTheEnd})
+                for (bool network : {false, true})
+                    for (bool presented : {false, true})
+                    {
+                        const bool onlyOpening = ending == DataEnding::kCertificate || ending == DataEnding::kNeverOpens;
+                        if ((onlyOpening && phase != DataPhase::kOpening) || (ending == DataEnding::kCertificate && !network))
+                            continue;
+                        cases.push_back({ending, phase, network, presented});
+                    }
+        return cases;
+    }
+
+    // The cases a run takes: all of them with VEXEL_MOVIE_SWEEP=all, the one
+    // named by VEXEL_MOVIE_SWEEP="local cut mid-play driven", else a sample
+    // of `sample` drawn by VEXEL_MOVIE_SWEEP_SEED (1 when unset).
+    std::vector<MovieEndingCase> MovieEndingCasesToRun(size_t sample, unsigned& seed)
+    {
+        std::vector<MovieEndingCase> all = AllMovieEndingCases();
+        const char* which = getenv("VEXEL_MOVIE_SWEEP");
+        const char* seedText = getenv("VEXEL_MOVIE_SWEEP_SEED");
+        seed = seedText ? unsigned(strtoul(seedText, nullptr, 10)) : 1u;
+        if (which && std::string(which) == "all")
+            return all;
+        if (which && *which)
+        {
+            std::vector<MovieEndingCase> named;
+            for (const MovieEndingCase& c : all)
+                if (c.Name() == which)
+                    named.push_back(c);
+            return named;
+        }
+        std::mt19937 random(seed);
+        std::shuffle(all.begin(), all.end(), random);
+        all.resize(std::min(sample, all.size()));
+        return all;
+    }
+
+    // Threads of this process that carry the program's own name, as the
+    // movie's threads do (the managed runtime's and the audio library's,
+    // started when they like, are named otherwise).
+    size_t CountUnnamedThreads()
+    {
+        const std::string own = ReadFile("/proc/self/comm");
+        size_t count = 0;
+        std::error_code error;
+        for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator(); it.increment(error))
+            if (ReadFile(it->path().string() + "/comm") == own)
+                ++count;
+        return count;
+    }
+
+    size_t CountEntries(const char* folder)
+    {
+        size_t count = 0;
+        std::error_code error;
+        for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+            ++count;
+        return count;
+    }
+
+    // A writer of a pipe: it sends `bytes` as the reader takes them, then
+    // keeps the pipe open and quiet until it is stopped; with `write` false
+    // it never even opens the pipe.
+    struct QuietPipeWriter
+    {
+        QuietPipeWriter(const std::string& path, std::string bytes, bool write) : path(path), bytes(std::move(bytes))
+        {
+            if (mkfifo(path.c_str(), 0600) != 0)
+                abort();
+            if (write)
+                thread = std::thread([this] { Run(); });
+        }
+        ~QuietPipeWriter()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+            fs::remove(path);
+        }
+        void Run()
+        {
+            int fd = -1;
+            while (!stop && (fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            size_t sent = 0;
+            while (!stop && fd >= 0 && sent < bytes.size())
+            {
+                const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+                if (n > 0)
+                    sent += size_t(n);
+                else
+                {
+                    pollfd p = {fd, POLLOUT, 0};
+                    poll(&p, 1, 10);
+                }
+            }
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (fd >= 0)
+                close(fd);
+        }
+        std::string path;
+        std::string bytes;
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
+}
+
+// Every way a movie's data can end early (short of its declared length,
+// cut, gone quiet, refused for its certificate, never opened) at every phase
+// of its play, local and network: each ends by itself with the line that
+// says why, no frame waits for it, and it leaves no thread or open file
+// behind. The suite runs a seeded sample; VEXEL_MOVIE_SWEEP=all runs the
+// whole sweep, VEXEL_MOVIE_SWEEP="<a case's name>" one case, and
+// VEXEL_MOVIE_SWEEP_SEED another sample.
+TEST_F(PlayerMovies, EveryDataEndingAtEveryPhaseLocalAndNetworkSaysWhy)
+{
+    SetMovieBackend(nullptr);
+    SetMovieOpensWaitedFor(false);
+    // Six seconds of the engine's clock, which runs three times as fast as
+    // the real one: two seconds of a loaded machine's (or a sanitizer
+    // build's) time to open.
+    SetMovieNetworkTimeout(6.0);
+    const std::string whole = ReadWhole(VEXEL_SWEEP_MOVIE);
+    ASSERT_GT(whole.size(), 100000u);
+    const size_t firstCluster = whole.find("\x1F\x43\xB6\x75");
+    ASSERT_NE(std::string::npos, firstCluster);
+    // Where each phase's data ends: the headers whole and no picture; then
+    // by time (the movie's bytes run about evenly through its 6 s): a second
+    // in (the opening of a stream reads that far before its first picture
+    // is shown), half way, nine tenths of the way.
+    const size_t offsets[] = {firstCluster + 4, whole.size() / 6, whole.size() / 2, whole.size() * 9 / 10};
+    const std::string declares = "6.0";
+    unsigned seed = 0;
+    const std::vector<MovieEndingCase> cases = MovieEndingCasesToRun(3, seed);
+    printf("[ sweep    ] %zu of %zu cases (VEXEL_MOVIE_SWEEP_SEED=%u)\n", cases.size(), AllMovieEndingCases().size(), seed);
+    ASSERT_FALSE(cases.empty()) << "no case named " << getenv("VEXEL_MOVIE_SWEEP");
+    {
+        // The first movie a process shows loads the movie module: not a
+        // wait for data.
+        MoviePlayerContext warmUp;
+        warmUp.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 2, 0, false);
+        for (int tick = 0; tick < 2000 && !IsMovieOnScreen(); ++tick)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Step(0.0);
+        }
+        Step(0.02); // its first drawing
+        warmUp.Stop();
+        Step(0.02);
+        Step(2.0);
+    }
+    // One case; its fatal failures end only it.
+    auto run = [&](const MovieEndingCase& c) {
+        TakeLines();
+        const size_t offset = offsets[int(c.phase)];
+        const std::string path = s_Home + "/sweep.mkv";
+        std::unique_ptr<LoopbackHttpServer> server;
+        std::unique_ptr<LoopbackTlsServer> tls;
+        std::unique_ptr<SilentListener> silent;
+        std::unique_ptr<QuietPipeWriter> pipe;
+        std::string url;
+        if (c.network)
+        {
+            if (c.ending == DataEnding::kCertificate)
+            {
+                tls = std::make_unique<LoopbackTlsServer>(whole);
+                url = tls->Url("/m.mkv");
+            }
+            else if (c.ending == DataEnding::kNeverOpens)
+            {
+                silent = std::make_unique<SilentListener>(20.0);
+                url = silent->url;
+            }
+            else
+            {
+                server = std::make_unique<LoopbackHttpServer>([&whole, &c, offset](const HttpTestRequest&) {
+                    HttpTestResponse response;
+                    response.headers = {{"Content-Type", "application/octet-stream"}};
+                    // Short: the server announces and sends only the part.
+                    response.body = c.ending == DataEnding::kShort ? whole.substr(0, offset) : whole;
+                    if (c.ending == DataEnding::kCut)
+                        response.cutAfter = int(offset);
+                    if (c.ending == DataEnding::kSilent)
+                        response.holdAfter = int(offset);
+                    return response;
+                });
+                url = server->Url("/m.mkv");
+            }
+        }
+        else
+        {
+            url = path;
+            if (c.ending == DataEnding::kSilent || c.ending == DataEnding::kNeverOpens)
+                pipe = std::make_unique<QuietPipeWriter>(path, whole.substr(0, offset), c.ending == DataEnding::kSilent);
+            else
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << (c.ending == DataEnding::kShort ? whole.substr(0, offset) : whole);
+        }
+        const size_t threads = CountUnnamedThreads(), files = CountEntries("/proc/self/fd");
+
+        std::unique_ptr<MoviePlayerContext> movie(c.presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+        movie->InitAndPlay(url, kBlack, 2, 0, false);
+        RealTimeTicks ticks(s_Clock, *s_Controller, 3.0);
+        bool cut = false;
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 30.0)
+        {
+            ticks.Tick();
+            // A local file is cut while it plays: to nothing at the opening.
+            if (!c.network && c.ending == DataEnding::kCut && !cut && ticks.shown)
+            {
+                cut = true;
+                ASSERT_EQ(0, truncate(path.c_str(), off_t(c.phase == DataPhase::kOpening ? 0 : offset)));
+            }
+        }
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing after " << ticks.engineTime << " s";
+        const bool opens = c.phase != DataPhase::kOpening || (!c.network && c.ending == DataEnding::kCut);
+        EXPECT_EQ(opens, ticks.shown);
+        EXPECT_LT(ticks.longestStep, kLongestMovieStep) << "a frame waited for the movie's data";
+
+        std::string says; // after "The movie URL "; a regular expression
+        const std::string how = opens ? "stopped: " : "could not be opened: ";
+        switch (c.ending)
+        {
+        case DataEnding::kShort:
+            says = how + "its data ends at [0-9]+\\.[0-9] s of the " + declares + " s it declares";
+            break;
+        case DataEnding::kCut:
+            says = c.network ? how + "the connection was lost after [0-9]+ of " + std::to_string(whole.size()) + " bytes"
+                             : how + "the file was cut to " + std::to_string(c.phase == DataPhase::kOpening ? 0 : offset) +
+                                   " of its " + std::to_string(whole.size()) + " bytes while it played";
+            break;
+        case DataEnding::kSilent:
+            says = how + "no data came within 6 s";
+            break;
+        case DataEnding::kCertificate:
+            says = how + "the server's certificate was refused \\(.+\\)";
+            break;
+        case DataEnding::kNeverOpens:
+            says = how + (c.network ? "no answer within 6 s" : "no data came within 6 s");
+            break;
+        }
+        const std::vector<std::string> lines = TakeLines();
+        ASSERT_EQ(3u, lines.size()) << (lines.size() > 1 ? lines[1] : std::string("(no line)"));
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex("The movie " + std::regex_replace(url, std::regex("[.?]"), "\\$&") + " " + says)))
+            << lines[1] << "\n  expected: " << says;
+        if (tls)
+        {
+            EXPECT_EQ(0, tls->Requests()) << "the movie asked a server it does not trust";
+        }
+        movie.reset();
+        // The test's own ends first: a held answer, a pipe's writer.
+        if (server)
+            server->Resume();
+        pipe.reset();
+
+        // The movie's threads end and close what they opened.
+        const auto ended = std::chrono::steady_clock::now();
+        while ((CountUnnamedThreads() > threads || CountEntries("/proc/self/fd") > files) && Seconds(ended) < 5.0)
+        {
+            Step(0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_LE(CountUnnamedThreads(), threads) << "a thread was left behind";
+        EXPECT_LE(CountEntries("/proc/self/fd"), files) << "a file was left open";
+    };
+    int failed = 0;
+    for (const MovieEndingCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name() + " (replay: VEXEL_MOVIE_SWEEP=\"" + c.Name() + "\")");
+        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        run(c);
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+        {
+            ++failed;
+            printf("[ sweep    ] FAILED: %s\n", c.Name().c_str());
+        }
+        // Whatever the case left behind.
+        fs::remove(s_Home + "/sweep.mkv");
+        Step(2.0);
+    }
+    printf("[ sweep    ] %d of %zu cases failed\n", failed, cases.size());
+    SetMovieNetworkTimeout(0.0);
+    SetMovieOpensWaitedFor(true);
 }
 
 // A local movie opens off the main thread too: a file that never opens (a
@@ -1908,4 +2252,53 @@ TEST(PlayerDevice, ThePlayerStartsWithoutTheMovieAndWebLibrariesThatOnlyItsModul
         EXPECT_EQ(std::string::npos, player.find(library)) << library;
         EXPECT_NE(std::string::npos, web.find(library)) << library;
     }
+}
+
+// A movie whose sound still plays when the player shuts down, its context
+// deleted afterwards (as native code that owns it does at exit): the audio
+// system's close drops the movie's sound while it still holds it, and the
+// context's end neither releases a freed sound nor waits. In a fresh
+// process: the player shuts down once per process.
+TEST(PlayerMovieShutdown, AMovieWhoseSoundStillPlaysAtShutdownEndsCleanlyWhenItsContextGoes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ManualClock clock;
+        SetTimeSource(&clock);
+        TestPrefsFolder prefs;
+        const std::string home = MakeTempFolder();
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        clock.now = 10.0;
+        clock.frozen = true;
+        SetMovieOpensWaitedFor(true);
+        SetMainScreenRequest(32, 32, true);
+        EXPECT_TRUE(InitializeApplicationWithDataFolder(VEXEL_DEVICE_DATA, std::string(VEXEL_DEVICE_DATA) + "/.."));
+        AppController* controller = new AppController(nullptr);
+        for (bool presented : {false, true})
+        {
+            std::unique_ptr<MoviePlayerContext> movie(presented ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
+            movie->InitAndPlay(VEXEL_BEEPS_MOVIE, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0, 0, false);
+            for (int tick = 0; tick < 20; ++tick)
+            {
+                clock.now += 0.05;
+                controller->Repaint();
+            }
+            EXPECT_TRUE(MoviePlayerContext::IsPlaying());
+            if (!presented)
+            {
+                // The first is ended while the player runs: its sound was heard.
+                EXPECT_NE(nullptr, GetAudioSystem());
+                movie.reset();
+                clock.now += 2.0;
+                controller->Repaint();
+                continue;
+            }
+            ShutdownPlayer();
+            movie.reset();
+        }
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+        delete controller;
+        SetTimeSource(nullptr);
+        fs::remove_all(home);
+    });
 }

@@ -3,11 +3,9 @@
 #include "tests/Support/HttpPump.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHttpServer.h"
+#include "tests/Support/LoopbackTlsServer.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <cmath>
 #include <vector>
@@ -163,89 +161,16 @@ TEST(PlatformWWW, AClosedPortFinishesWithAnError)
     EXPECT_EQ(d.www->GetSize(), 0);
 }
 
-inline namespace platform_www_tests
-{
-    // A TLS server whose certificate nobody vouches for: made and signed by
-    // itself, in memory, for this run only.
-    class SelfSignedTlsServer
-    {
-    public:
-        SelfSignedTlsServer()
-        {
-            EVP_PKEY* key = EVP_EC_gen("P-256");
-            X509* cert = X509_new();
-            ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-            X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-            X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-            X509_set_pubkey(cert, key);
-            X509_NAME* name = X509_get_subject_name(cert);
-            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-            X509_set_issuer_name(cert, name);
-            X509_sign(cert, key, EVP_sha256());
-            m_Context = SSL_CTX_new(TLS_server_method());
-            SSL_CTX_use_certificate(m_Context, cert);
-            SSL_CTX_use_PrivateKey(m_Context, key);
-            X509_free(cert);
-            EVP_PKEY_free(key);
-            m_Listen = BindLoopbackSocket(m_Port);
-            listen(m_Listen, 4);
-            m_Thread = std::thread([this] { Serve(); });
-        }
-        ~SelfSignedTlsServer()
-        {
-            m_Stop = true;
-            m_Thread.join();
-            close(m_Listen);
-            SSL_CTX_free(m_Context);
-        }
-        int Port() const { return m_Port; }
-        int Handshakes() const { return m_Handshakes; }
-
-    private:
-        void Serve()
-        {
-            while (!m_Stop)
-            {
-                pollfd p = {m_Listen, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0)
-                    continue;
-                int client = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0)
-                    continue;
-                timeval timeout = {5, 0};
-                setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-                SSL* ssl = SSL_new(m_Context);
-                SSL_set_fd(ssl, client);
-                if (SSL_accept(ssl) == 1)
-                {
-                    m_Handshakes++;
-                    const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\ntrusted";
-                    SSL_write(ssl, reply, int(sizeof reply - 1));
-                    SSL_shutdown(ssl);
-                }
-                SSL_free(ssl);
-                close(client);
-            }
-        }
-
-        SSL_CTX* m_Context = nullptr;
-        int m_Listen = -1;
-        int m_Port = 0;
-        std::atomic<bool> m_Stop{false};
-        std::atomic<int> m_Handshakes{0};
-        std::thread m_Thread;
-    };
-}
-
 TEST(PlatformWWW, AnUntrustedCertificateFailsTheDownload)
 {
-    SelfSignedTlsServer server;
-    Download d("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+    // Signed by itself: nobody vouches for it.
+    LoopbackTlsServer server("trusted");
+    Download d(server.Url("/"));
     ASSERT_TRUE(d.Finish());
     ASSERT_NE(d.www->GetError(), nullptr);
     EXPECT_NE(std::string(d.www->GetError()).find("certificate"), std::string::npos) << d.www->GetError();
     EXPECT_EQ(d.www->GetSize(), 0);
-    EXPECT_EQ(server.Handshakes(), 0);
+    EXPECT_EQ(server.Requests(), 0);
 }
 
 TEST(PlatformWWW, TheLastReleaseDuringATransferLeavesTheConnectionToCancelItself)

@@ -9,12 +9,20 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <strings.h>
 #include <system_error>
 
 namespace
@@ -84,10 +92,97 @@ namespace
     // prints) are counted on the opening thread to say what happened.
     const int kMaxRedirects = 8;
     thread_local int tRequests = 0;
-    void CountRequests(void*, int level, const char* format, va_list)
+    // Likewise its TLS side refuses a certificate, and its protocol list a
+    // redirect to a file or another protocol, with a bare error code: the
+    // first error it logs on the opening thread says which.
+    thread_local std::string tFirstError;
+    thread_local std::string tLocation;
+    void CountRequests(void*, int level, const char* format, va_list arguments)
     {
-        if (level == AV_LOG_DEBUG && format && strncmp(format, "request: ", 9) == 0)
+        if (format == nullptr)
+            return;
+        if (level == AV_LOG_DEBUG && strncmp(format, "request: ", 9) == 0)
             ++tRequests;
+        // Where the server sends the movie on to, as its header lines come.
+        if (strncmp(format, "header='", 8) == 0)
+        {
+            char text[512];
+            va_list copy;
+            va_copy(copy, arguments);
+            vsnprintf(text, sizeof text, format, copy);
+            va_end(copy);
+            if (strncasecmp(text, "header='Location:", 17) == 0)
+            {
+                std::string location = text + 17;
+                location.erase(0, location.find_first_not_of(' '));
+                location.erase(location.find_last_not_of("'\r\n") + 1);
+                tLocation = location;
+            }
+        }
+        if (level <= AV_LOG_ERROR && tFirstError.empty())
+        {
+            char text[512];
+            va_list copy;
+            va_copy(copy, arguments);
+            vsnprintf(text, sizeof text, format, copy);
+            va_end(copy);
+            tFirstError = text;
+            while (!tFirstError.empty() && (tFirstError.back() == '\n' || tFirstError.back() == '.'))
+                tFirstError.pop_back();
+        }
+    }
+
+    // What a failed network opening logged, in the player's words; empty
+    // when it said nothing that explains the failure.
+    std::string NetworkOpeningReason()
+    {
+        const std::string& said = tFirstError;
+        if (said.compare(0, 10, "Protocol '") == 0 && said.find("not on whitelist") != std::string::npos)
+        {
+            const std::string protocol = said.substr(10, said.find('\'', 10) - 10);
+            return "the server sent it on to a " + protocol + ": address, which a network movie may not follow";
+        }
+        if (said.find("ertificate") != std::string::npos)
+            return "the server's certificate was refused (" + said + ")";
+        // A redirect out of HTTP fails with a bare "Invalid argument".
+        const size_t colon = tLocation.find(':');
+        const std::string scheme = colon == std::string::npos ? std::string() : tLocation.substr(0, colon);
+        if (!scheme.empty() && scheme.find('/') == std::string::npos && strcasecmp(scheme.c_str(), "http") != 0 &&
+            strcasecmp(scheme.c_str(), "https") != 0)
+            return "the server sent it on to a " + scheme + ": address, which a network movie may not follow";
+        return std::string();
+    }
+
+    std::mutex gAuthoritiesLock;
+    std::string gAuthorities;
+    // Debian's bundle of the system's certificate authorities.
+    const char* const kSystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
+
+    std::string Seconds(double seconds)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%.1f", seconds);
+        return text;
+    }
+
+    // Why a network input's reads ended before its end: the connection lost
+    // short of the length the server announced, or failed; empty when the
+    // transport delivered all it announced.
+    std::string TransportEndError(AVIOContext* pb, int read)
+    {
+        const int64_t size = pb ? avio_size(pb) : -1;
+        const int64_t at = pb ? avio_tell(pb) : -1;
+        if (pb && (pb->eof_reached || pb->error < 0) && size > 0 && at >= 0 && at < size)
+            return "the connection was lost after " + std::to_string(at) + " of " + std::to_string(size) + " bytes";
+        // All the server announced came: what failed after it (a read past
+        // the end a demuxer tried) is no fault of the connection.
+        if (size > 0 && at >= size)
+            return std::string();
+        if (pb && pb->error < 0 && pb->error != AVERROR_EOF && pb->error != AVERROR_EXIT)
+            return "the connection failed (" + Describe(pb->error) + ")";
+        if (read < 0 && read != AVERROR_EOF && read != AVERROR_EXIT)
+            return "its data could not be read (" + Describe(read) + ")";
+        return std::string();
     }
 
     AVCodecContext* OpenDecoder(AVStream* stream)
@@ -177,16 +272,7 @@ struct MovieNetworkInput
             if (givenUp || released)
                 return std::string();
         }
-        AVIOContext* pb = format ? format->pb : nullptr;
-        const int64_t size = pb ? avio_size(pb) : -1;
-        const int64_t at = pb ? avio_tell(pb) : -1;
-        if (pb && (pb->eof_reached || pb->error < 0) && size > 0 && at >= 0 && at < size)
-            return "the connection was lost after " + std::to_string(at) + " of " + std::to_string(size) + " bytes";
-        if (pb && pb->error < 0 && pb->error != AVERROR_EOF && pb->error != AVERROR_EXIT)
-            return "the connection failed (" + Describe(pb->error) + ")";
-        if (read != AVERROR_EOF && read != AVERROR_EXIT)
-            return "its data could not be read (" + Describe(read) + ")";
-        return std::string();
+        return TransportEndError(format ? format->pb : nullptr, read);
     }
 
     static void Read(std::shared_ptr<MovieNetworkInput> input)
@@ -259,6 +345,103 @@ int64_t MovieMemorySeek(void* opaque, int64_t offset, int whence)
     return position;
 }
 
+void SetMovieCertificateAuthorities(const std::string& file)
+{
+    std::lock_guard<std::mutex> guard(gAuthoritiesLock);
+    gAuthorities = file;
+}
+
+int MovieFileRead(void* opaque, uint8_t* buffer, int size)
+{
+    MovieFileDecoder* decoder = static_cast<MovieFileDecoder*>(opaque);
+    for (;;)
+    {
+        // A pipe waits for its writer (one may never come) a tenth of a
+        // second at a time, asking whether to give up: a read of FFmpeg's
+        // own would block the movie's thread for good.
+        if (decoder->m_FileIsPipe)
+        {
+            if (decoder->m_Received)
+                decoder->m_Received(decoder->m_GiveUpData, decoder->m_FileBytesRead);
+            if (decoder->m_GiveUp && decoder->m_GiveUp(decoder->m_GiveUpData))
+                return AVERROR_EXIT;
+            pollfd ready = {decoder->m_File, POLLIN, 0};
+            const int polled = poll(&ready, 1, 100);
+            if (polled < 0 && errno != EINTR)
+                return AVERROR(errno);
+            // Neither data nor a writer that came and went: still waiting.
+            if (polled <= 0)
+                continue;
+        }
+        const ssize_t n = read(decoder->m_File, buffer, size_t(size));
+        if (n > 0)
+        {
+            decoder->m_FileBytesRead += n;
+            if (decoder->m_Received)
+                decoder->m_Received(decoder->m_GiveUpData, decoder->m_FileBytesRead);
+            return int(n);
+        }
+        if (n == 0)
+        {
+            decoder->m_FileEnded = true;
+            return AVERROR_EOF;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return AVERROR(errno);
+    }
+}
+
+int64_t MovieFileSeek(void* opaque, int64_t offset, int whence)
+{
+    MovieFileDecoder* decoder = static_cast<MovieFileDecoder*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+    {
+        struct stat info;
+        return fstat(decoder->m_File, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return AVERROR(EINVAL);
+    const off_t at = lseek(decoder->m_File, off_t(offset), whence);
+    if (at < 0)
+        return AVERROR(errno);
+    decoder->m_FileEnded = false;
+    return int64_t(at);
+}
+
+bool MovieFileDecoder::OpenFile(const std::string& path, std::string& error)
+{
+    // Without waiting: a pipe nobody writes opens at once (its reads wait
+    // above, where a give-up ends them).
+    m_File = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_File < 0)
+    {
+        error = Describe(AVERROR(errno));
+        return false;
+    }
+    struct stat info;
+    if (fstat(m_File, &info) == 0)
+    {
+        m_FileIsPipe = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISDIR(info.st_mode);
+        if (S_ISREG(info.st_mode))
+            m_FileSize = int64_t(info.st_size);
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
+    m_IO = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, this, MovieFileRead, nullptr,
+                                       m_FileIsPipe ? nullptr : MovieFileSeek)
+                  : nullptr;
+    if (buffer && !m_IO)
+        av_free(buffer);
+    m_Format = m_IO ? avformat_alloc_context() : nullptr;
+    if (m_Format == nullptr)
+    {
+        error = "out of memory";
+        return false;
+    }
+    m_Format->pb = m_IO;
+    return true;
+}
+
 MovieFileDecoder::MovieFileDecoder()
 {
     av_log_set_level(AV_LOG_QUIET);
@@ -309,6 +492,9 @@ void MovieFileDecoder::Close()
         av_freep(&m_IO->buffer);
         avio_context_free(&m_IO);
     }
+    if (m_File >= 0)
+        close(m_File);
+    m_File = -1;
 }
 
 bool MovieFileDecoder::Open(const std::string& location, std::string& error, int (*interrupt)(void*),
@@ -322,6 +508,17 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
     if (m_Network)
     {
         av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
+        // FFmpeg's TLS side takes any certificate unless told to check it.
+        av_dict_set(&options, "tls_verify", "1", 0);
+        std::string authorities;
+        {
+            std::lock_guard<std::mutex> guard(gAuthoritiesLock);
+            authorities = gAuthorities;
+        }
+        if (authorities.empty() && access(kSystemAuthorities, R_OK) == 0)
+            authorities = kSystemAuthorities;
+        if (!authorities.empty())
+            av_dict_set(&options, "ca_file", authorities.c_str(), 0);
         m_Input = std::make_shared<MovieNetworkInput>();
         m_Input->interrupt = interrupt;
         m_Input->received = received;
@@ -332,10 +529,17 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
         // Only files otherwise: a path is never taken for another protocol.
         if (StartsWith(location, "file://"))
             url = location.substr(7);
-        url = "file:" + url;
+        m_Received = received;
+        // The name only hints at the format: the reader is ours.
+        if (!OpenFile(url, error))
+        {
+            error = "The movie " + location + " could not be opened: " + error;
+            return false;
+        }
         av_dict_set(&options, "protocol_whitelist", "file", 0);
     }
-    m_Format = avformat_alloc_context();
+    if (m_Format == nullptr)
+        m_Format = avformat_alloc_context();
     if (m_Format == nullptr)
     {
         av_dict_free(&options);
@@ -356,6 +560,8 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
         m_Format->interrupt_callback.opaque = interruptData;
     }
     tRequests = 0;
+    tFirstError.clear();
+    tLocation.clear();
     const int opened = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (m_Input)
@@ -363,7 +569,11 @@ bool MovieFileDecoder::Open(const std::string& location, std::string& error, int
     if (opened < 0)
     {
         const bool looped = m_Network && opened == AVERROR(EIO) && tRequests > kMaxRedirects;
-        error = "The movie " + location + " could not be opened: " + (looped ? "too many redirects" : Describe(opened));
+        const std::string said = m_Network ? NetworkOpeningReason() : std::string();
+        if (looped || !said.empty())
+            error = "The movie " + location + " could not be opened: " + (looped ? "too many redirects" : said);
+        else
+            error = OpeningError(location, "The movie " + location + " could not be opened: " + Describe(opened));
         return false;
     }
     return Start(location, error) && (!m_Input || StartReading(error));
@@ -430,10 +640,11 @@ bool MovieFileDecoder::CannotSeek(const std::string& name, std::string& error) c
 
 bool MovieFileDecoder::Start(const std::string& name, std::string& error)
 {
-    if (avformat_find_stream_info(m_Format, nullptr) < 0)
+    const bool found = avformat_find_stream_info(m_Format, nullptr) >= 0;
+    NoteDeclaredLength();
+    if (!found)
     {
-        if (!CannotSeek(name, error))
-            error = "The movie " + name + " is damaged: its streams cannot be read";
+        error = OpeningError(name, "The movie " + name + " is damaged: its streams cannot be read");
         return false;
     }
     m_VideoStream = av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -454,10 +665,17 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     m_Height = m_Video->height;
     if ((m_Width <= 0 || m_Height <= 0) && CannotSeek(name, error))
         return false;
-    if (m_Width <= 0 || m_Height <= 0 || m_Width > kMaxMovieSide || m_Height > kMaxMovieSide)
+    if (m_Width <= 0 || m_Height <= 0)
     {
         error = "The movie " + name + " is damaged: its pictures are " + std::to_string(m_Width) + " x " +
                 std::to_string(m_Height);
+        return false;
+    }
+    if (m_Width > kMaxMovieSide || m_Height > kMaxMovieSide)
+    {
+        error = "The movie " + name + " cannot be played: its pictures are " + std::to_string(m_Width) + " x " +
+                std::to_string(m_Height) + ", larger than the " + std::to_string(kMaxMovieSide) + " x " +
+                std::to_string(kMaxMovieSide) + " a movie may have";
         return false;
     }
     m_TimeBase = av_q2d(video->time_base);
@@ -501,11 +719,73 @@ bool MovieFileDecoder::Start(const std::string& name, std::string& error)
     DecodeUntil(0.0);
     if (m_PictureNumber == 0)
     {
-        if (!CannotSeek(name, error))
-            error = "The movie " + name + " is damaged: no picture in it can be decoded";
+        error = OpeningError(name, "The movie " + name + " is damaged: no picture in it can be decoded");
         return false;
     }
     return true;
+}
+
+void MovieFileDecoder::NoteDeclaredLength()
+{
+    // Only a length the container states: one FFmpeg estimated from the
+    // bit rate and the size proves nothing about the data's end.
+    if (m_Format == nullptr || m_Format->duration <= 0 || m_Format->duration == AV_NOPTS_VALUE ||
+        m_Format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return;
+    const double start = m_Format->start_time != AV_NOPTS_VALUE ? double(m_Format->start_time) / AV_TIME_BASE : 0.0;
+    m_DeclaredStart = start;
+    m_DeclaredLength = double(m_Format->duration) / AV_TIME_BASE;
+}
+
+std::string MovieFileDecoder::ShortOfDeclaredLength() const
+{
+    if (m_DeclaredLength <= 0.0)
+        return std::string();
+    // Stamps are rounded, and the last picture's duration is a guess.
+    const double slack = std::max(0.1, 2.0 * m_FrameDuration);
+    const double reached = m_Reached ? m_ReachedEnd - m_DeclaredStart : 0.0;
+    if (reached >= m_DeclaredLength - slack)
+        return std::string();
+    return "its data ends at " + Seconds(std::max(0.0, reached)) + " s of the " + Seconds(m_DeclaredLength) +
+           " s it declares";
+}
+
+std::string MovieFileDecoder::EndReason(int read)
+{
+    if (read == AVERROR_EXIT || (m_GiveUp && m_GiveUp(m_GiveUpData)))
+        return std::string();
+    if (m_File >= 0)
+    {
+        struct stat info;
+        if (m_FileSize >= 0 && fstat(m_File, &info) == 0 && int64_t(info.st_size) < m_FileSize)
+            return "the file was cut to " + std::to_string(info.st_size) + " of its " + std::to_string(m_FileSize) +
+                   " bytes while it played";
+        // The demuxer's own complaint at a cut is judged by the length below.
+        if (read < 0 && read != AVERROR_EOF && read != AVERROR_INVALIDDATA)
+            return "its data could not be read (" + Describe(read) + ")";
+    }
+    else if (m_Network && m_Format)
+    {
+        const std::string transport = TransportEndError(m_Format->pb, read);
+        if (!transport.empty())
+            return transport;
+    }
+    return ShortOfDeclaredLength();
+}
+
+std::string MovieFileDecoder::OpeningError(const std::string& name, const std::string& fallback)
+{
+    // Input that ran out before a picture could be shown is said as what it
+    // is (cut, lost, short), not as damage.
+    std::string reason;
+    if (m_InputEnded)
+        reason = m_ReadError;
+    else if (m_File >= 0 ? m_FileEnded : (m_Format && m_Format->pb && (m_Format->pb->eof_reached || m_Format->pb->error < 0)))
+        reason = EndReason(AVERROR_EOF);
+    if (!reason.empty())
+        return "The movie " + name + " could not be opened: " + reason;
+    std::string cannotSeek;
+    return CannotSeek(name, cannotSeek) ? cannotSeek : fallback;
 }
 
 void MovieFileDecoder::EndOfInput()
@@ -541,6 +821,10 @@ bool MovieFileDecoder::ReadPacket()
         {
             if (!ended)
                 return false;
+            // The transport delivered all the server announced: the
+            // container still says whether that was the whole movie.
+            if (m_ReadError.empty() && !(m_GiveUp && m_GiveUp(m_GiveUpData)))
+                m_ReadError = ShortOfDeclaredLength();
             EndOfInput();
             return true;
         }
@@ -548,10 +832,15 @@ bool MovieFileDecoder::ReadPacket()
         av_packet_move_ref(m_Packet, packet);
         av_packet_free(&packet);
     }
-    else if (av_read_frame(m_Format, m_Packet) < 0)
+    else
     {
-        EndOfInput();
-        return true;
+        const int read = av_read_frame(m_Format, m_Packet);
+        if (read < 0)
+        {
+            m_ReadError = EndReason(read);
+            EndOfInput();
+            return true;
+        }
     }
     const bool video = m_Packet->stream_index == m_VideoStream;
     if (!video && m_Packet->stream_index != m_AudioStream)
@@ -560,6 +849,14 @@ bool MovieFileDecoder::ReadPacket()
         return true;
     }
     const int64_t stamp = m_Packet->pts != AV_NOPTS_VALUE ? m_Packet->pts : m_Packet->dts;
+    if (stamp != AV_NOPTS_VALUE)
+    {
+        const double base = video ? m_TimeBase : m_AudioTimeBase;
+        const double duration = m_Packet->duration > 0 ? double(m_Packet->duration) * base : video ? m_FrameDuration : 0.0;
+        const double end = double(stamp) * base + duration;
+        m_ReachedEnd = m_Reached ? std::max(m_ReachedEnd, end) : end;
+        m_Reached = true;
+    }
     if (m_HaveOrigin && stamp != AV_NOPTS_VALUE)
         m_ReadTime = std::max(m_ReadTime, double(stamp) * (video ? m_TimeBase : m_AudioTimeBase) - m_Origin);
     if (video)

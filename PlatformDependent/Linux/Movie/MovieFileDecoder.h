@@ -28,6 +28,10 @@ struct MovieNetworkInput;
 
 #include "PlatformDependent/Linux/Movie/MovieModule.h"
 
+// The certificate authorities a network movie's server is checked against;
+// empty restores the system's. For tests that trust a server of their own.
+void SetMovieCertificateAuthorities(const std::string& file);
+
 class MovieFileDecoder
 {
 public:
@@ -39,12 +43,13 @@ public:
     // A path (relative ones from the process's current folder: the player
     // resolves them against its data folder first), a file:// URL or an
     // http(s) URL. Opening reads as far as the first picture: false, with the
-    // reason, when there is none to show. While opening and reading, FFmpeg
-    // asks `interrupt` (when given) whether to give up a wait: non-zero ends
-    // it, and the read fails; DecodeUntil asks it too, between pictures, and
-    // gives up the rest of its step. A network movie tells `received` (when
-    // given) the bytes received so far before it asks. Neither is called
-    // once the decoder is closed.
+    // reason, when there is none to show. While opening and reading, every
+    // wait for data (a network's, or a pipe's nobody writes) asks
+    // `interrupt` (when given) whether to give up: non-zero ends it, and the
+    // read fails; DecodeUntil asks it too, between pictures, and gives up the
+    // rest of its step. Before it asks, `received` (when given) is told the
+    // bytes received so far. Neither is called once the decoder is closed.
+    // A server's certificate is checked against the system's authorities.
     bool Open(const std::string& location, std::string& error, int (*interrupt)(void*) = nullptr,
               void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
@@ -76,9 +81,10 @@ public:
     // Pictures passed over without being decoded, to catch up with a clock
     // the decoding could not keep up with.
     int SkippedPictures() const { return m_Skipped; }
-    // Why a network movie's input ended before its end (the connection lost,
-    // the server's answer cut short); empty when it ended whole or was given
-    // up. Known once the decoder has taken all that came.
+    // Why a movie's input ended before its end: the connection lost, a
+    // file cut while it played, data that stops short of the length its
+    // container declares, a read that failed; empty when it ended whole or
+    // was given up. Known once the decoder has taken all that came.
     const std::string& ReadError() const { return m_ReadError; }
 
     // Sound decoded so far and not yet taken, in frames of two samples; any
@@ -93,6 +99,18 @@ public:
 
 private:
     bool Start(const std::string& name, std::string& error);
+    // A local file through a reader of our own, whose waits ask the
+    // give-up question (FFmpeg's own blocks in open and read).
+    bool OpenFile(const std::string& path, std::string& error);
+    // Why the input ended before the movie's end, judged where it ended:
+    // `read` is the demuxer's last result. Empty when it ended whole.
+    std::string EndReason(int read);
+    // The movie's data stops short of the length its container declares.
+    std::string ShortOfDeclaredLength() const;
+    // The error of an opening that failed: why its input ran out when it
+    // did (cut, lost, short), else `fallback`.
+    std::string OpeningError(const std::string& name, const std::string& fallback);
+    void NoteDeclaredLength();
     // Hands a network movie's input to its reading thread.
     bool StartReading(std::string& error);
     // The error for a network movie whose server cannot seek, where the
@@ -151,6 +169,9 @@ private:
     bool m_ResamplerHolds = false;
     double m_FrameDuration = 0.04;
     double m_Length = 0.0;
+    // The length and start the container states; 0 when it states none.
+    double m_DeclaredLength = 0.0;
+    double m_DeclaredStart = 0.0;
     bool m_HaveOrigin = false;
     double m_Origin = 0.0;
     bool m_HaveNext = false;
@@ -164,6 +185,9 @@ private:
     std::deque<AVPacket*> m_VideoPackets;
     // The latest time of a packet read, from the first picture.
     double m_ReadTime = 0.0;
+    // Where the packets read so far end, in the streams' own seconds.
+    double m_ReachedEnd = 0.0;
+    bool m_Reached = false;
     int m_Damaged = 0;
     bool m_Network = false;
     std::vector<uint8_t> m_Picture;
@@ -186,6 +210,16 @@ private:
     };
     std::vector<EarlySound> m_EarlySound;
     size_t m_EarlySoundFrames = 0;
+
+    // A local file's reader.
+    int m_File = -1;
+    bool m_FileIsPipe = false;
+    int64_t m_FileSize = -1;
+    int64_t m_FileBytesRead = 0;
+    bool m_FileEnded = false;
+    void (*m_Received)(void*, int64_t) = nullptr;
+    friend int MovieFileRead(void* opaque, uint8_t* buffer, int size);
+    friend int64_t MovieFileSeek(void* opaque, int64_t offset, int whence);
 
     // In memory.
     const uint8_t* m_Data = nullptr;

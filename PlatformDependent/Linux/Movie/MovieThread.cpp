@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -23,6 +25,76 @@ namespace
         if (!authority.empty() && authority[0] == '[')
             return authority.substr(1, authority.find(']') - 1);
         return authority.substr(0, authority.find(':'));
+    }
+
+    // One lookup of a name at a time, on a thread of its own, shared by
+    // every opener that asks for it meanwhile: a name that never answers
+    // keeps one thread and one socket however many movies are started and
+    // given up against it. An opener waits for it only as long as it is
+    // not given up.
+    struct Lookup
+    {
+        std::mutex lock;
+        std::condition_variable over;
+        bool done = false;
+        bool found = false;
+        std::string reason;
+    };
+    const char* const kNoLookupThread = "no thread to look the name up on";
+    std::mutex gLookupsLock;
+    std::map<std::pair<MovieNameResolver, std::string>, std::shared_ptr<Lookup>> gLookups;
+
+    std::shared_ptr<Lookup> StartLookup(MovieNameResolver resolve, const std::string& host, std::string& error)
+    {
+        std::lock_guard<std::mutex> guard(gLookupsLock);
+        const auto key = std::make_pair(resolve, host);
+        auto found = gLookups.find(key);
+        if (found != gLookups.end())
+            return found->second;
+        auto lookup = std::make_shared<Lookup>();
+        try
+        {
+            std::thread([resolve, host, key, lookup] {
+                std::string reason;
+                const bool ok = resolve(host, reason);
+                {
+                    std::lock_guard<std::mutex> guard(gLookupsLock);
+                    auto at = gLookups.find(key);
+                    if (at != gLookups.end() && at->second == lookup)
+                        gLookups.erase(at);
+                }
+                std::lock_guard<std::mutex> guard(lookup->lock);
+                lookup->done = true;
+                lookup->found = ok;
+                lookup->reason = reason;
+                lookup->over.notify_all();
+            }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            error = kNoLookupThread;
+            return nullptr;
+        }
+        gLookups[key] = lookup;
+        return lookup;
+    }
+
+    // False with the reason when the name is not found; false with an empty
+    // reason when the opener was given up first.
+    bool Resolve(MovieNameResolver resolve, const std::string& host, const std::atomic<bool>& abort, std::string& reason)
+    {
+        std::shared_ptr<Lookup> lookup = StartLookup(resolve, host, reason);
+        if (lookup == nullptr)
+            return false;
+        std::unique_lock<std::mutex> guard(lookup->lock);
+        while (!lookup->done)
+        {
+            if (abort.load())
+                return false;
+            lookup->over.wait_for(guard, std::chrono::milliseconds(50));
+        }
+        reason = lookup->reason;
+        return lookup->found;
     }
 }
 
@@ -83,10 +155,15 @@ void MovieThread::State::Run(std::shared_ptr<State> state, std::string location,
     bool opened = false;
     const std::string host = network ? HostOf(location) : std::string();
     std::string reason;
-    if (!host.empty() && resolve && !resolve(host, reason))
-        error = "The movie " + location + " could not be opened: the name " + host + " was not found (" + reason + ")";
+    if (!host.empty() && resolve && !Resolve(resolve, host, state->abort, reason))
+    {
+        if (!state->abort.load())
+            error = reason == kNoLookupThread
+                        ? "The movie " + location + " cannot be played: " + reason
+                        : "The movie " + location + " could not be opened: the name " + host + " was not found (" + reason + ")";
+    }
     else if (!state->abort.load())
-        opened = decoder->Open(location, error, &State::Interrupt, network ? &State::Received : nullptr, state.get());
+        opened = decoder->Open(location, error, &State::Interrupt, &State::Received, state.get());
     if (opened)
         state->HandOver(*decoder);
     {
@@ -154,11 +231,18 @@ void MovieThread::State::Decode()
         next.soundEnded = movie.SoundEnded();
         next.soundLength = movie.SoundLength();
         next.readError = movie.ReadError();
+        next.number = number;
         std::lock_guard<std::mutex> guard(lock);
         answer = std::move(next);
         answerNumber = number;
         answered.notify_all();
     }
+}
+
+size_t MovieNameLookupsUnderWay()
+{
+    std::lock_guard<std::mutex> guard(gLookupsLock);
+    return gLookups.size();
 }
 
 MovieThread::MovieThread(const std::string& location, bool network, MovieNameResolver resolve)
@@ -254,6 +338,12 @@ void MovieThread::WaitForAnswer(double seconds) const
     std::unique_lock<std::mutex> guard(m_State->lock);
     m_State->answered.wait_for(guard, std::chrono::duration<double>(seconds),
                                [this] { return m_State->answerNumber == m_State->askNumber; });
+}
+
+bool MovieThread::Answered() const
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    return m_State->answerNumber == m_State->askNumber;
 }
 
 MovieThread::Answer MovieThread::LatestAnswer() const

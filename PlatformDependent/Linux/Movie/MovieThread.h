@@ -19,7 +19,8 @@ class MovieThread
 {
 public:
     // Opens `location` on a thread of its own; a network movie's host is
-    // first looked up by `resolve`.
+    // first looked up by `resolve`, one lookup per name at a time shared by
+    // every movie that waits for it.
     MovieThread(const std::string& location, bool network, MovieNameResolver resolve);
     // Gives the movie up: any wait of its opening or reading ends, and the
     // thread closes the movie once its current step is done.
@@ -30,7 +31,7 @@ public:
     // Ends the waits of the opening and the network reading and the
     // decoding under way: the movie is being ended.
     void GiveUp();
-    // Network bytes received so far.
+    // Bytes received (or read from a file) so far.
     int64_t Received() const;
 
     // The opening is over, either way.
@@ -59,7 +60,11 @@ public:
         bool soundEnded = false;
         double soundLength = 0.0;
         std::string readError;
+        // The ask answered: a new number means the thread moved on.
+        uint64_t number = 0;
     };
+    // The thread answered the last ask: it is not stuck in a step.
+    bool Answered() const;
     // The newest answer (before any, the opening's: time 0 reached).
     Answer LatestAnswer() const;
     // Swaps the newest picture, if it is newer than the last taken, into
@@ -78,3 +83,7 @@ private:
     struct State;
     std::shared_ptr<State> m_State;
 };
+
+// Name lookups under way, each shared by the movies that wait for it; a
+// lookup is under way from its start until its answer has been handed out.
+size_t MovieNameLookupsUnderWay();

@@ -173,7 +173,9 @@ namespace
                 // A run that must repeat shows what this very time needs;
                 // otherwise the newest answer, to an earlier ask, says
                 // whether the data holds out.
-                const bool waits = WaitsForDecoding();
+                // Not while the thread is still in the step of an earlier
+                // ask (a file that stopped giving data): one frame waited.
+                const bool waits = WaitsForDecoding() && m_Thread->Answered();
                 if (waits)
                 {
                     m_Thread->Ask(wanted);
@@ -187,20 +189,23 @@ namespace
                     m_MovieTime = wanted;
                 if (!waits)
                     m_Thread->Ask(m_MovieTime);
-                if (m_Network)
+                // A network movie says it waits for data; a local one whose
+                // file stops giving data (a pipe whose writer went quiet, a
+                // stalled mount) leaves its thread in a read, answering
+                // nothing. Only time without a byte counts: a slow server
+                // that keeps sending keeps the movie. (A step that moved no
+                // time proves nothing either way.)
+                const bool answered = answer.number != m_LastAnswer;
+                m_LastAnswer = answer.number;
+                const bool stalled = waiting || (!m_Network && !answered);
+                if (DataCame() || (!stalled && elapsed > 0.0))
+                    m_Silence = 0.0;
+                else if (stalled)
+                    m_Silence += elapsed;
+                if (m_Silence >= gNetworkTimeout)
                 {
-                    // Only time without a byte counts: a slow server that
-                    // keeps sending keeps the movie. (A step that moved no
-                    // time proves nothing either way.)
-                    if (DataCame() || (!waiting && elapsed > 0.0))
-                        m_Silence = 0.0;
-                    else if (waiting)
-                        m_Silence += elapsed;
-                    if (m_Silence >= gNetworkTimeout)
-                    {
-                        Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
-                        return;
-                    }
+                    Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
+                    return;
                 }
                 TakePicture();
                 if (m_Length > 0.0)
@@ -224,7 +229,7 @@ namespace
                 // says so.
                 if (answer.ended && SoundPlayed(answer))
                 {
-                    const std::string cut = m_Network ? answer.readError : std::string();
+                    const std::string& cut = answer.readError;
                     Finish(cut.empty() ? std::string() : "The movie " + m_Options.url + " stopped: " + cut);
                 }
             }
@@ -245,11 +250,14 @@ namespace
                     m_Thread.reset();
                     Finish(std::string());
                 }
-                else if (m_Network && now - m_OpenStart >= gNetworkTimeout)
+                else if (now - m_OpenStart >= gNetworkTimeout)
                 {
+                    // A file that never opens (a pipe nobody writes) is given
+                    // up as a server that never answers is.
                     m_Thread.reset();
                     Failed("The movie " + m_Options.url + " could not be opened: " +
-                           (m_Received > 0 ? "no data came within " : "no answer within ") + TimeoutText() + " s");
+                           (m_Received > 0 || !m_Network ? "no data came within " : "no answer within ") + TimeoutText() +
+                           " s");
                 }
                 return;
             }
@@ -425,18 +433,34 @@ namespace
                 return;
             }
             m_Sound->SetUserData(this);
+            AddSoundSystemClosingListener(&DecodedMovie::SoundSystemClosing, this);
             if (system->PlaySound(m_Sound, false, &m_Channel) != kAudioOK)
                 m_Channel = 0;
         }
         void StopSound()
         {
-            AudioKitSystem* system = GetAudioSystem();
+            // Nothing to release after the audio system closed: the player
+            // may be gone by then.
+            if (m_Sound || m_Channel)
+                ReleaseSound(GetAudioSystem());
+        }
+        void ReleaseSound(AudioKitSystem* system)
+        {
+            if (m_Sound)
+                RemoveSoundSystemClosingListener(&DecodedMovie::SoundSystemClosing, this);
             if (m_Channel && system)
                 system->ChannelStop(m_Channel);
             m_Channel = 0;
-            if (m_Sound)
+            if (m_Sound && system)
                 m_Sound->Release();
             m_Sound = nullptr;
+        }
+        // The audio system closes while the movie lives (the player shuts
+        // down, or reloads its sound): the movie's sound goes now, while the
+        // system still holds it, and the movie plays on silent.
+        static void SoundSystemClosing(AudioKitSystem* system, void* data)
+        {
+            static_cast<DecodedMovie*>(data)->ReleaseSound(system);
         }
 
         MovieOptions m_Options;
@@ -472,6 +496,8 @@ namespace
         // waited since a look found more.
         int64_t m_Received = 0;
         double m_Silence = 0.0;
+        // The number of the last answer looked at.
+        uint64_t m_LastAnswer = 0;
     };
 
     class DecodedMovieBackend : public MovieBackend
