@@ -229,6 +229,73 @@ namespace
         PerElement::Report(state, "end together", seconds, count);
     }
 
+    // N tweens on one object stopped by one call: the call and the frame
+    // at whose end their components go, timed together. all: TweenEngine.Stop()
+    // of every tween, else Stop of the one object.
+    void StopOnOneObject(benchmark::State& state, bool all, const char* family)
+    {
+        int count = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[1] = {&count};
+            Call("LaunchOnOne", arguments, 1);
+            TimedFrame();
+            const auto t0 = std::chrono::steady_clock::now();
+            Call(all ? "StopEverything" : "StopOne");
+            const double call = Seconds(t0);
+            const double t = call + TimedFrame();
+            seconds += t;
+            state.SetIterationTime(t);
+            if (*static_cast<int*>(mono_object_unbox(Call("RunningOnOne"))) != 0)
+            {
+                state.SkipWithError("tweens are still counted after the stop");
+                break;
+            }
+            Call("EndOne");
+            TimedFrame();
+        }
+        PerElement::Report(state, family, seconds, count);
+    }
+
+    void BM_StopOnOneObject(benchmark::State& state) { StopOnOneObject(state, false, "stop on one object"); }
+    void BM_StopEverythingOnOneObject(benchmark::State& state) { StopOnOneObject(state, true, "stop every tween"); }
+
+    // N tweens of one duration on one object: the frame they all end in.
+    void BM_EndTogetherOnOneObject(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        float duration = 3.0f / 60.0f;
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[2] = {&count, &duration};
+            Call("LaunchEndingOnOne", arguments, 2);
+            double ending = 0.0;
+            for (int frame = 0; frame < 20; ++frame)
+            {
+                const int before = *static_cast<int*>(mono_object_unbox(Call("Running")));
+                const double t = TimedFrame();
+                const int after = *static_cast<int*>(mono_object_unbox(Call("Running")));
+                if (before - after == count)
+                {
+                    ending = t + TimedFrame();
+                    break;
+                }
+            }
+            if (ending == 0.0)
+            {
+                state.SkipWithError("the tweens did not end in one frame");
+                break;
+            }
+            seconds += ending;
+            state.SetIterationTime(ending);
+            Call("EndOne");
+            TimedFrame();
+        }
+        PerElement::Report(state, "end together on one object", seconds, count);
+    }
+
     void BM_ValueTweens500(benchmark::State& state) { SideBySideFrames(state, 0); }
     void BM_MoveTweens500(benchmark::State& state) { SideBySideFrames(state, 1); }
     void BM_ColorTweens200x3(benchmark::State& state) { SideBySideFrames(state, 2); }
@@ -257,6 +324,9 @@ BENCHMARK(BM_ColorTweens200x3)->UseManualTime();
 BENCHMARK(BM_FirstFrameManyTweens)->UseManualTime()->Iterations(3)->ArgsProduct({{1000, 2000, 4000}, {1, 0}});
 BENCHMARK(BM_AddComponentsOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
 BENCHMARK(BM_LaunchOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
+BENCHMARK(BM_StopOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 8000); });
+BENCHMARK(BM_StopEverythingOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 8000); });
+BENCHMARK(BM_EndTogetherOnOneObject)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 8000); });
 BENCHMARK(BM_EndTogether)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 32000); });
 
 int main(int argc, char** argv)

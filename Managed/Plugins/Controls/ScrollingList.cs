@@ -584,10 +584,18 @@ public class ScrollingList : MonoBehaviour, IUIObject
         if (!CarrierGone)
         {
             float along = scrollable * position;
+            Vector3 place;
             if (axis == LIST_AXIS.AXIS_VERTICAL)
-                carrier.localPosition = new Vector3(0f, itemOrder == ITEM_ORDER.FORWARD ? along : -along, 0f);
+                place = new Vector3(0f, itemOrder == ITEM_ORDER.FORWARD ? along : -along, 0f);
             else
-                carrier.localPosition = new Vector3(itemOrder == ITEM_ORDER.FORWARD ? -along : along, 0f, 0f);
+                place = new Vector3(itemOrder == ITEM_ORDER.FORWARD ? -along : along, 0f, 0f);
+            // Moving the carrier tells every item on it: written only when
+            // it moves, an append that leaves the scroll where it was (a
+            // list filled from the top) costs the same however long the
+            // list, instead of a walk over every item each.
+            Vector3 was = carrier.localPosition;
+            if (was.x != place.x || was.y != place.y || was.z != place.z)
+                carrier.localPosition = place;
         }
         scrollFraction = position;
         CullEntries();

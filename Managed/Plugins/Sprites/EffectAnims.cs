@@ -52,7 +52,7 @@ public abstract class TransformEffectAnim : LumoAnimation
         // A magnitude that is not finite, or that overflows added to where
         // the subject stands, would put it at infinity or NaN: refused as
         // the interpolating animations refuse theirs.
-        if (!KitValues.Finite(mag) || !KitValues.Finite(start + mag) || !KitValues.Finite(start - mag))
+        if (!KitValues.Finite(mag) || !KitValues.Posable(start + mag) || !KitValues.Posable(start - mag))
         {
             Debug.LogError("Kit animation " + GetType().Name + " of \"" + sub.name + "\": the magnitude " + KitValues.Text(mag) +
                            " is refused (not finite, or the way it shakes overflows a float); nothing moves.");

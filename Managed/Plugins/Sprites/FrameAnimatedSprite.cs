@@ -42,7 +42,7 @@ public abstract class FrameAnimatedSprite : SpriteBase
         anim.Rewind();
         anim.JumpToFrame(frame - 1);
         // A rate of exactly 0 shows one frame and is not stepped.
-        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.SequenceFrameSeconds(ref anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((anim.FrameCount > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -108,7 +108,7 @@ public abstract class FrameAnimatedSprite : SpriteBase
             anim.JumpToFrame(frame + 1);
         if (anim.frameRate == 0f)
             anim.frameRate = KitValues.LowestFrameRate;
-        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
+        secondsPerFrame = KitValues.SequenceFrameSeconds(ref anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (anim.FrameCount > 1)
         {
@@ -287,9 +287,8 @@ public abstract class FrameAnimatedSprite : SpriteBase
                 RestoreStaticFrame();
                 break;
             case ANIM_END_MODE.PLAY_PRIMARY_ANIM:
-                if (animFinishedDelegate != null)
-                    animFinishedDelegate(this);
-                PlayAnim(primaryAnim);
+                if (RunFinishedDelegate())
+                    PlayAnim(primaryAnim);
                 return false;
             case ANIM_END_MODE.HIDE_SPRITE:
                 Hide(true);
@@ -298,8 +297,8 @@ public abstract class FrameAnimatedSprite : SpriteBase
                 gameObject.active = false;
                 break;
             case ANIM_END_MODE.DESTROY_OBJECT:
-                if (animFinishedDelegate != null)
-                    animFinishedDelegate(this);
+                if (!RunFinishedDelegate())
+                    return false;
                 if (!deleted)
                     OnDestroy();
                 Destroy(gameObject);
@@ -307,8 +306,7 @@ public abstract class FrameAnimatedSprite : SpriteBase
                     curAnim = null;
                 return false;
         }
-        if (animFinishedDelegate != null)
-            animFinishedDelegate(this);
+        RunFinishedDelegate();
         if (!stepping)
             curAnim = null;
         return false;

@@ -48,12 +48,15 @@ public abstract class Vector3ValueAnim : LumoAnimation
         end = start + change;
         // The curve runs from start by change: ends that are not finite, or
         // whose difference or sum overflows a float (-3e38 to 3e38), would
-        // put the subject at infinity or NaN. Such an animation is refused
+        // put the subject at infinity or NaN, and ends beyond the largest
+        // pose value overflow at a later ordinary call (or fail at every
+        // step's writer, an error a frame). Such an animation is refused
         // and goes back to the pool; the subject stays.
-        if (!KitValues.Finite(begin) || !KitValues.Finite(dest) || !KitValues.Finite(change) || !KitValues.Finite(end))
+        if (!KitValues.Posable(begin) || !KitValues.Posable(dest) || !KitValues.Finite(change) || !KitValues.Posable(end))
         {
             Debug.LogError("Kit animation " + GetType().Name + " of \"" + (sub != null ? sub.name : "") + "\": from " + KitValues.Text(begin) + " to "
-                           + KitValues.Text(dest) + " (" + valueMode + ") is refused (not finite, or the way between overflows a float); nothing moves.");
+                           + KitValues.Text(dest) + " (" + valueMode + ") is refused (not finite, beyond " + KitValues.Text(KitValues.LargestPoseValue) +
+                           ", or the way between overflows a float); nothing moves.");
             AnimationDriver.RegisterAnimation(this);
             return;
         }
@@ -129,15 +132,23 @@ public abstract class Vector3ValueAnim : LumoAnimation
     // or back curve) overflows; only then is the value worked again in
     // double, as begin + change * the curve's own shape from 0 to 1, and
     // bounded to the float range.
+    // The overshoot of ends near the largest pose value is bounded to it:
+    // the pose writer refuses what lies beyond (an error a step).
     float Eased(float b, float c)
     {
         float v = interpolator(timeElapsed, b, c, interval);
-        if (KitValues.Finite(v))
-            return v;
-        double r = b + (double)c * interpolator(timeElapsed, 0f, 1f, interval);
-        if (double.IsNaN(r))
-            return b;
-        return (float)Math.Max(-float.MaxValue, Math.Min(float.MaxValue, r));
+        if (!KitValues.Finite(v))
+        {
+            double r = b + (double)c * interpolator(timeElapsed, 0f, 1f, interval);
+            if (double.IsNaN(r))
+                return b;
+            v = (float)Math.Max(-float.MaxValue, Math.Min(float.MaxValue, r));
+        }
+        if (v > KitValues.LargestPoseValue)
+            return KitValues.LargestPoseValue;
+        if (v < -KitValues.LargestPoseValue)
+            return -KitValues.LargestPoseValue;
+        return v;
     }
 
     public void Restart()

@@ -133,6 +133,18 @@ public static class KitValues
         return 1f / framesPerSecond;
     }
 
+    // A sequence's own frame rate as seconds per frame: judged as above,
+    // and the rate used written back to the sequence, so that its next play
+    // (a sequence replaying itself at its end plays every few frames) finds
+    // it sound and says nothing again: one error, not one per replay.
+    public static float SequenceFrameSeconds(ref float framesPerSecond, string objectName, float kept)
+    {
+        float seconds = FrameSeconds(framesPerSecond, objectName, kept);
+        if (!(Finite(framesPerSecond) && framesPerSecond >= LowestFrameRate && framesPerSecond <= HighestFrameRate))
+            framesPerSecond = System.Math.Min(System.Math.Max(1f / seconds, LowestFrameRate), HighestFrameRate);
+        return seconds;
+    }
+
     // The one writer of a kit object's place: a position that is not finite
     // (passed in, or reached by a sum or a camera's projection that
     // overflowed) is one error naming the object, and the object stays.
@@ -142,6 +154,20 @@ public static class KitValues
     }
 
     public enum PoseChannel { LocalPosition, Position, LocalScale, LocalEulerAngles }
+
+    // The largest coordinate, scale or angle a pose takes from the kit or a
+    // tween. A finite value far beyond it (3e9, 3e38) is taken, and then an
+    // ordinary call (a parent turned or scaled, a path or a second move from
+    // there) overflows to infinity or NaN: a world of a hundred thousand
+    // kilometres keeps every such product finite.
+    public const float LargestPoseValue = 1e8f;
+
+    // Finite, and within LargestPoseValue on every axis.
+    public static bool Posable(Vector3 v)
+    {
+        return Finite(v) && System.Math.Abs(v.x) <= LargestPoseValue && System.Math.Abs(v.y) <= LargestPoseValue &&
+               System.Math.Abs(v.z) <= LargestPoseValue;
+    }
 
     // The one writer of a kit object's pose, by channel: a value that is
     // not finite is one error and the object keeps its pose, and so is a
@@ -160,9 +186,10 @@ public static class KitValues
     // subject gone.
     internal static bool PoseStep(Transform t, PoseChannel channel, Vector3 value, string kind, string objectName, string what)
     {
-        if (!Finite(value))
+        if (!Posable(value))
         {
-            Refuse(kind, objectName ?? (t ? t.name : ""), what, Text(value));
+            Refuse(kind, objectName ?? (t ? t.name : ""), what, Text(value),
+                   "not a finite number within " + Text(LargestPoseValue) + " on each axis");
             return false;
         }
         switch (channel)

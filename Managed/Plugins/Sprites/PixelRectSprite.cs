@@ -323,7 +323,7 @@ public class AnimatedPixelRectSprite : SpriteBase
         lastAnimIndex = anim.listIndex;
         anim.Rewind();
         // A rate of exactly 0 shows one frame and is not stepped.
-        secondsPerFrame = anim.frameRate != 0f ? KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
+        secondsPerFrame = anim.frameRate != 0f ? KitValues.SequenceFrameSeconds(ref anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f) : 1f;
         frameTimeAccumulator = secondsPerFrame;
         if ((FrameCount(anim) > 1 || anim.endMode != ANIM_END_MODE.KEEP_LAST_FRAME) && anim.frameRate != 0f)
         {
@@ -371,7 +371,7 @@ public class AnimatedPixelRectSprite : SpriteBase
         anim.RewindToEnd();
         if (anim.frameRate == 0f)
             anim.frameRate = KitValues.LowestFrameRate;
-        secondsPerFrame = KitValues.FrameSeconds(anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
+        secondsPerFrame = KitValues.SequenceFrameSeconds(ref anim.frameRate, name, secondsPerFrame > 0f ? secondsPerFrame : 1f);
         frameTimeAccumulator = secondsPerFrame;
         if (FrameCount(anim) > 1)
         {
@@ -497,9 +497,8 @@ public class AnimatedPixelRectSprite : SpriteBase
                 curSequence = null;
                 break;
             case ANIM_END_MODE.PLAY_PRIMARY_ANIM:
-                if (animFinishedDelegate != null)
-                    animFinishedDelegate(this);
-                PlayAnim(primaryAnim);
+                if (RunFinishedDelegate())
+                    PlayAnim(primaryAnim);
                 return false;
             case ANIM_END_MODE.HIDE_SPRITE:
                 Hide(true);
@@ -508,8 +507,8 @@ public class AnimatedPixelRectSprite : SpriteBase
                 gameObject.active = false;
                 break;
             case ANIM_END_MODE.DESTROY_OBJECT:
-                if (animFinishedDelegate != null)
-                    animFinishedDelegate(this);
+                if (!RunFinishedDelegate())
+                    return false;
                 if (!deleted)
                     OnDestroy();
                 Destroy(gameObject);
@@ -517,8 +516,7 @@ public class AnimatedPixelRectSprite : SpriteBase
                     curSequence = null;
                 return false;
         }
-        if (animFinishedDelegate != null)
-            animFinishedDelegate(this);
+        RunFinishedDelegate();
         if (!stepping)
             curSequence = null;
         return false;

@@ -130,6 +130,16 @@ public abstract class SpriteBase : SpriteRoot
         secondsPerFrame = KitValues.FrameSeconds(framesPerSecond, name, secondsPerFrame);
     }
 
+    // Runs the finished delegate, if any; false when it destroyed the
+    // sprite at once (its object with it): the end goes no further, as
+    // there is nothing left to end.
+    protected bool RunFinishedDelegate()
+    {
+        if (animFinishedDelegate != null)
+            animFinishedDelegate(this);
+        return this;
+    }
+
     public void SetAnimFinishedDelegate(AnimFinishedDelegate del)
     {
         animFinishedDelegate = del;

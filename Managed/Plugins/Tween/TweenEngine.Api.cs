@@ -49,7 +49,30 @@ public partial class TweenEngine
         return result;
     }
 
+    // A table written by hand goes through the same check as every entry
+    // point's: a destroyed object, a missing table or an option that does
+    // not fit is one error and nothing runs.
     public static void Launch(GameObject target, Hashtable args)
+    {
+        Hashtable table = AdmitLaunch(target, args, KindOf(args));
+        if (table == null)
+            return;
+        LaunchAdmitted(target, table);
+    }
+
+    // The kind a hand-written table names, its key in any case.
+    static string KindOf(Hashtable args)
+    {
+        if (args == null)
+            return null;
+        foreach (DictionaryEntry entry in args)
+            if (entry.Key != null && string.Equals(entry.Key.ToString(), TweenKeys.Kind, StringComparison.OrdinalIgnoreCase))
+                return entry.Value as string;
+        return null;
+    }
+
+    // The launch of a table an entry point has admitted (AdmitLaunch).
+    static void LaunchAdmitted(GameObject target, Hashtable args)
     {
         if (!target || args == null)
         {
@@ -81,6 +104,20 @@ public partial class TweenEngine
         TweenEngine tween = (TweenEngine)added;
         if (tween.argumentTable == null)
             tween.argumentTable = args;
+        if (runningTweens.Contains(args))
+            s_Owners[args] = tween;
+    }
+
+    // A from-entry puts its object at the start before the tween begins:
+    // a start the tween's begin would refuse (beyond the largest pose value)
+    // is refused here, with one error, before it is written.
+    static bool FromIsPosable(Vector3 from, string what, GameObject target)
+    {
+        if (KitValues.Posable(from))
+            return true;
+        Debug.LogError(TweenTexts.ErrorUnsoundValue + from + " (beyond " + KitValues.Text(KitValues.LargestPoseValue) + ", " + what + " on \"" +
+                       target.name + "\")");
+        return false;
     }
 
     public static string GenerateTweenId()
@@ -135,7 +172,7 @@ public partial class TweenEngine
         }
         args[TweenKeys.Method] = method;
         DefaultEase(args, EaseCurve.Linear);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- colour ----
@@ -153,7 +190,7 @@ public partial class TweenEngine
         LaunchChildCopies(target, args, false);
         DefaultEase(args, EaseCurve.Linear);
         SetKind(args, TweenKinds.Color, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartColorFromTween(GameObject target, Color color, float duration)
@@ -198,7 +235,7 @@ public partial class TweenEngine
         WriteColorSource(target, source, start);
         args[TweenKeys.Color] = current;
         SetKind(args, TweenKinds.Color, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // One copy of the table per direct child, marked as a child copy (which
@@ -210,6 +247,11 @@ public partial class TweenEngine
             return;
         foreach (Transform child in target.transform)
         {
+            // An inactive child would hold its copy, counted, until it is
+            // activated, long after its parent's tween ended; it is not
+            // drawn, and is left as it is.
+            if (!child.gameObject.active)
+                continue;
             Hashtable copy = (Hashtable)args.Clone();
             copy[TweenKeys.ChildCopy] = true;
             if (from)
@@ -293,7 +335,7 @@ public partial class TweenEngine
             return;
         DefaultEase(args, EaseCurve.Linear);
         SetKind(args, TweenKinds.Audio, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartAudioFromTween(GameObject target, float volume, float pitch, float duration)
@@ -324,7 +366,7 @@ public partial class TweenEngine
         args[TweenKeys.Pitch] = pitch;
         DefaultEase(args, EaseCurve.Linear);
         SetKind(args, TweenKinds.Audio, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartClipShot(GameObject target, AudioClip audioClip, float delay)
@@ -338,7 +380,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         args[TweenKeys.Kind] = TweenKinds.ClipShot;
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- look ----
@@ -360,7 +402,7 @@ public partial class TweenEngine
             args[TweenKeys.Rotation] = looked.eulerAngles;
         }
         SetKind(args, TweenKinds.Look, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartLookFromTween(GameObject target, Vector3 lookTarget, float duration)
@@ -410,7 +452,7 @@ public partial class TweenEngine
         }
         args[TweenKeys.Rotation] = before;
         SetKind(args, TweenKinds.Rotate, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- move ----
@@ -439,7 +481,7 @@ public partial class TweenEngine
             return;
         ExpandTransform(args, TweenKeys.Position);
         SetKind(args, TweenKinds.Move, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartMoveFromTween(GameObject target, Vector3 position, float duration)
@@ -468,6 +510,8 @@ public partial class TweenEngine
             }
             else
                 from = ReplaceAxes(args, from);
+            if (!FromIsPosable(from, "move from", target))
+                return;
             if (local)
                 transform.localPosition = from;
             else
@@ -485,6 +529,9 @@ public partial class TweenEngine
                 extended[points.Length] = local ? transform.localPosition : here;
                 points = extended;
             }
+            foreach (Vector3 p in points)
+                if (!FromIsPosable(p, "move from along a path", target))
+                    return;
             if (local)
                 transform.localPosition = points[0];
             else
@@ -492,7 +539,7 @@ public partial class TweenEngine
             args[TweenKeys.Path] = points;
         }
         SetKind(args, TweenKinds.Move, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // The points of a path argument: a copy of an array of vectors, or the
@@ -532,7 +579,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Move, TweenMethods.Add);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartMoveByTween(GameObject target, Vector3 amount, float duration)
@@ -546,7 +593,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Move, TweenMethods.By);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- scale ----
@@ -563,7 +610,7 @@ public partial class TweenEngine
             return;
         ExpandTransform(args, TweenKeys.Scale);
         SetKind(args, TweenKinds.Scale, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartScaleFromTween(GameObject target, Vector3 scale, float duration)
@@ -589,10 +636,12 @@ public partial class TweenEngine
         }
         else
             from = ReplaceAxes(args, from);
+        if (!FromIsPosable(from, "scale from", target))
+            return;
         transform.localScale = from;
         args[TweenKeys.Scale] = current;
         SetKind(args, TweenKinds.Scale, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartScaleAddTween(GameObject target, Vector3 amount, float duration)
@@ -606,7 +655,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Scale, TweenMethods.Add);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartScaleByTween(GameObject target, Vector3 amount, float duration)
@@ -620,7 +669,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Scale, TweenMethods.By);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- rotate ----
@@ -637,7 +686,7 @@ public partial class TweenEngine
             return;
         ExpandTransform(args, TweenKeys.Rotation);
         SetKind(args, TweenKinds.Rotate, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartRotateFromTween(GameObject target, Vector3 rotation, float duration)
@@ -664,13 +713,15 @@ public partial class TweenEngine
         }
         else
             from = ReplaceAxes(args, from);
+        if (!FromIsPosable(from, "rotate from", target))
+            return;
         if (local)
             transform.localEulerAngles = from;
         else
             transform.eulerAngles = from;
         args[TweenKeys.Rotation] = current;
         SetKind(args, TweenKinds.Rotate, TweenMethods.To);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartRotateAddTween(GameObject target, Vector3 amount, float duration)
@@ -684,7 +735,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.Add);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartRotateByTween(GameObject target, Vector3 amount, float duration)
@@ -698,7 +749,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Rotate, TweenMethods.By);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- shake and punch ----
@@ -714,7 +765,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Position);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartScaleShake(GameObject target, Vector3 amount, float duration)
@@ -728,7 +779,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Scale);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartRotationShake(GameObject target, Vector3 amount, float duration)
@@ -742,7 +793,7 @@ public partial class TweenEngine
         if (args == null)
             return;
         SetKind(args, TweenKinds.Shake, TweenMethods.Rotation);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartPositionPunch(GameObject target, Vector3 amount, float duration)
@@ -757,7 +808,7 @@ public partial class TweenEngine
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Position);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartRotationPunch(GameObject target, Vector3 amount, float duration)
@@ -772,7 +823,7 @@ public partial class TweenEngine
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Rotation);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     public static void StartScalePunch(GameObject target, Vector3 amount, float duration)
@@ -787,7 +838,7 @@ public partial class TweenEngine
             return;
         args[TweenKeys.EaseType] = EaseCurve.Punch;
         SetKind(args, TweenKinds.Punch, TweenMethods.Scale);
-        Launch(target, args);
+        LaunchAdmitted(target, args);
     }
 
     // ---- colour sources ----

@@ -30,25 +30,95 @@ public partial class TweenEngine
         runningTweens.RemoveAll(s_TargetIsDead);
     }
 
-    static readonly Predicate<Hashtable> s_TargetIsDead = delegate(Hashtable table) { return IsDead(table[TweenKeys.Target]); };
+    // A table whose component was taken away while its object was inactive
+    // (the engine sends such a component no OnDestroy) is gone as well.
+    static readonly Predicate<Hashtable> s_TargetIsDead = delegate(Hashtable table)
+    {
+        TweenEngine owner;
+        bool known = s_Owners.TryGetValue(table, out owner);
+        if (!IsDead(table[TweenKeys.Target]) && !(known && !owner))
+            return false;
+        if (known)
+            s_Owners.Remove(table);
+        return true;
+    };
 
+    // The component each listed table was launched with.
+    static readonly Dictionary<Hashtable, TweenEngine> s_Owners = new Dictionary<Hashtable, TweenEngine>(new SameTable());
+
+    sealed class SameTable : IEqualityComparer<Hashtable>
+    {
+        public bool Equals(Hashtable a, Hashtable b)
+        {
+            return ReferenceEquals(a, b);
+        }
+
+        public int GetHashCode(Hashtable t)
+        {
+            return System.Runtime.CompilerServices.RuntimeHelpers.GetHashCode(t);
+        }
+    }
+
+    // Takes the table out of the running list, and its owner with it.
+    static void Unlist(Hashtable table)
+    {
+        runningTweens.Remove(table);
+        if (!runningTweens.Contains(table))
+            s_Owners.Remove(table);
+    }
+
+    // Each object with running tweens once, in the list's order: an object
+    // is listed once per tween, and visiting it once per tween made pausing,
+    // resuming or stopping n tweens on one object cost n² steps.
     static List<GameObject> CollectTargets()
     {
         PurgeDeadTargets();
-        List<GameObject> targets = new List<GameObject>(runningTweens.Count);
+        List<GameObject> targets = new List<GameObject>();
+        HashSet<GameObject> seen = new HashSet<GameObject>(s_SameObject);
         foreach (Hashtable table in runningTweens)
-            targets.Add(table[TweenKeys.Target] as GameObject);
+        {
+            GameObject target = table[TweenKeys.Target] as GameObject;
+            if (seen.Add(target))
+                targets.Add(target);
+        }
         return targets;
     }
 
+    sealed class SameObject : IEqualityComparer<GameObject>
+    {
+        public bool Equals(GameObject a, GameObject b)
+        {
+            return ReferenceEquals(a, b);
+        }
+
+        public int GetHashCode(GameObject o)
+        {
+            return System.Runtime.CompilerServices.RuntimeHelpers.GetHashCode(o);
+        }
+    }
+
+    static readonly SameObject s_SameObject = new SameObject();
+
+    // The object's tweens that still run: one stopped or ended in this
+    // frame is no longer counted, paused or stopped, though its component
+    // goes only at the frame's end.
     static TweenEngine[] TweensOf(GameObject target)
     {
         if (!target)
             return new TweenEngine[0];
         Component[] found = target.GetComponents(typeof(TweenEngine));
-        TweenEngine[] tweens = new TweenEngine[found.Length];
+        int live = 0;
         for (int i = 0; i < found.Length; i++)
-            tweens[i] = (TweenEngine)found[i];
+            if (!((TweenEngine)found[i]).m_Disposed)
+                live++;
+        TweenEngine[] tweens = new TweenEngine[live];
+        live = 0;
+        for (int i = 0; i < found.Length; i++)
+        {
+            TweenEngine tween = (TweenEngine)found[i];
+            if (!tween.m_Disposed)
+                tweens[live++] = tween;
+        }
         return tweens;
     }
 
@@ -236,6 +306,7 @@ public partial class TweenEngine
         foreach (GameObject target in CollectTargets())
             Stop(target);
         runningTweens.Clear();
+        s_Owners.Clear();
     }
 
     public static void Stop(string kindText)

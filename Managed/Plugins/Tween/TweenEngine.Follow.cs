@@ -317,6 +317,14 @@ public partial class TweenEngine
         }
         object looked = args[TweenKeys.LookTarget];
         Vector3 up = args.Contains(TweenKeys.LookUp) ? (Vector3)args[TweenKeys.LookUp] : TweenDefaults.up;
+        if (!LookIsSound(transform, looked, up))
+        {
+            // Dropped with one error: a running move asks again every frame.
+            args.Remove(TweenKeys.LookTarget);
+            Debug.LogError(TweenTexts.ErrorUnsoundFollow + "look at " + Quoted(looked) + " from " + transform.position + " (\"" + target.name +
+                           "\"); the look target is dropped.");
+            return;
+        }
         if (looked is Transform)
             transform.LookAt((Transform)looked, up);
         else if (looked is Vector3)

@@ -540,7 +540,11 @@ public partial class TweenEngine
         {
             Vector3 up = Has(TweenKeys.LookUp) ? (Vector3)argumentTable[TweenKeys.LookUp] : TweenDefaults.up;
             object looked = argumentTable[TweenKeys.LookTarget];
-            if (looked != null && looked.GetType() == typeof(Transform))
+            // A look that makes no finite turn ends where it began (the
+            // begin refuses what else is not finite).
+            if (!LookIsSound(t, looked, up))
+                Debug.LogError(TweenTexts.ErrorUnsoundValue + "a look at " + Quoted(looked) + " from " + t.position);
+            else if (looked != null && looked.GetType() == typeof(Transform))
                 t.LookAt((Transform)looked, up);
             else if (looked is Vector3)
                 t.LookAt((Vector3)looked, up);

@@ -297,12 +297,23 @@ public partial class TweenEngine : MonoBehaviour
         StartCoroutine("WaitOutDelay");
     }
 
+    // Whether the tween goes on after a callback it ran: the callback may
+    // have destroyed the object (at once or at the frame's end), stopped
+    // the tween, or taken the component away. Every step that runs a
+    // callback asks this before it touches the object again.
+    bool GoesOnAfterCallback()
+    {
+        return !m_Disposed && this;
+    }
+
     public void BeginTween()
     {
         if (m_Disposed || m_PassesBegun == m_PassesEnded)
             return;
         m_PassesBegun = m_PassesEnded;
         RunNamedCallback(TweenKeys.OnStart);
+        if (!GoesOnAfterCallback())
+            return;
         if (!restarting)
         {
             ResolveConflicts();
@@ -359,6 +370,8 @@ public partial class TweenEngine : MonoBehaviour
     // the answer is false, for the caller to say so.
     static bool LookAtSoundly(Transform t, object looked, Vector3 up)
     {
+        if (!LookIsSound(t, looked, up))
+            return false;
         Quaternion before = t.rotation;
         if (looked is Transform)
             t.LookAt((Transform)looked, up);
@@ -373,14 +386,45 @@ public partial class TweenEngine : MonoBehaviour
         return false;
     }
 
+    // Whether a look from the transform at a transform or a point makes a
+    // finite turn, judged before anything is written: the way to the
+    // target and the up direction must be finite numbers whose lengths are
+    // too (a point at the edge of the float range, seen from afar, makes
+    // an infinite way, and the turn made of it is NaN, which the transform
+    // held, and physics complained of, until it was put back).
+    static bool LookIsSound(Transform t, object looked, Vector3 up)
+    {
+        Vector3 at;
+        if (looked is Transform)
+        {
+            Transform target = (Transform)looked;
+            if (!target)
+                return false;
+            at = target.position;
+        }
+        else if (looked is Vector3)
+            at = (Vector3)looked;
+        else
+            return false;
+        Vector3 way = at - t.position;
+        return IsFinite(way.x) && IsFinite(way.y) && IsFinite(way.z) && IsFinite(way.sqrMagnitude) &&
+               IsFinite(up.x) && IsFinite(up.y) && IsFinite(up.z) && IsFinite(up.sqrMagnitude);
+    }
+
     // The first value the preparation computed that is not a finite number,
     // as text; null when all are.
     string UnsoundValue()
     {
+        // What reaches a pose (a place, scale, turn or amount, a path's
+        // points) is judged by what it would make: beyond the kit's largest
+        // pose value a later ordinary call overflows it.
+        bool pose = IsBodyKind(kind);
         if (vector3Values != null)
             foreach (Vector3 v in vector3Values)
                 if (!IsFinite(v.x) || !IsFinite(v.y) || !IsFinite(v.z))
                     return v.ToString();
+                else if (pose && !KitValues.Posable(v))
+                    return v.ToString() + " (beyond " + KitValues.Text(KitValues.LargestPoseValue) + ")";
         if (vector2Values != null)
             foreach (Vector2 v in vector2Values)
                 if (!IsFinite(v.x) || !IsFinite(v.y))
@@ -461,6 +505,8 @@ public partial class TweenEngine : MonoBehaviour
     {
         applyStep();
         RunNamedCallback(TweenKeys.OnUpdate);
+        if (!GoesOnAfterCallback())
+            return;
         AdvanceProgress();
     }
 
@@ -494,7 +540,16 @@ public partial class TweenEngine : MonoBehaviour
         applyStep();
         FaceLookTargetAtEnd();
         if (kind == TweenKinds.Value)
+        {
             RunNamedCallback(TweenKeys.OnUpdate);
+            if (!GoesOnAfterCallback())
+            {
+                // Its object gone, the tween is over: no repeat, and no
+                // completion for an object that is no more.
+                Dispose();
+                return;
+            }
+        }
         if (loopKind != TweenLoopKind.None)
             RepeatTween();
         else
@@ -518,6 +573,16 @@ public partial class TweenEngine : MonoBehaviour
                 break;
             default:
                 return;
+        }
+        // An inactive object runs no coroutine: its repeat waits for the
+        // activation (OnEnable), as a wait cut short by a deactivation does.
+        if (!gameObject.active || paused)
+        {
+            restarting = true;
+            m_DelayLeft = delay > 0f ? delay : 0f;
+            m_InDelayWait = true;
+            m_DelayClockRunning = false;
+            return;
         }
         StartCoroutine("RestartAfterDelay");
     }
@@ -612,25 +677,55 @@ public partial class TweenEngine : MonoBehaviour
 
     void OnEnable()
     {
+        if (m_Disposed)
+            return;
         if (running)
             MakeBodyKinematic();
-        if (paused)
+        // A running tween goes on where it stood; real time spent paused or
+        // inactive is not progress.
+        lastRealtime = Time.realtimeSinceStartup;
+        paused = false;
+        // A wait (a delay or a repeat's) cut short by a pause or by the
+        // object's deactivation, which stops every coroutine of the object,
+        // goes on with what was left of it and then begins the pass.
+        if (m_InDelayWait && !m_DelayClockRunning)
         {
-            paused = false;
-            // A running tween goes on where it stood; real time spent paused
-            // is not progress.
-            lastRealtime = Time.realtimeSinceStartup;
-            if (m_InDelayWait && !m_DelayClockRunning)
-            {
-                delayInterrupted = true;
-                RestartDelayWait();
-            }
+            delayInterrupted = true;
+            RestartDelayWait();
         }
     }
 
     void OnDisable()
     {
         RestoreBodyKinematic();
+        StopDelayClock();
+    }
+
+    // Stands the clock of a wait under way: what it has run is taken off,
+    // and the wait's coroutine is stopped (a deactivation stops it anyway).
+    void StopDelayClock()
+    {
+        if (m_InDelayWait && m_DelayClockRunning)
+        {
+            m_DelayLeft -= Time.time - delayStartTime;
+            if (!(m_DelayLeft > 0f))
+                m_DelayLeft = 0f;
+            m_DelayClockRunning = false;
+            StopCoroutine("WaitOutDelay");
+            StopCoroutine("RestartAfterDelay");
+        }
+    }
+
+    // A tween component taken away directly (not by Stop or its end) takes
+    // its table out of the running list with it, as its object's
+    // destruction does: it would be counted for ever.
+    void OnDestroy()
+    {
+        if (m_Disposed)
+            return;
+        m_Disposed = true;
+        if (argumentTable != null)
+            Unlist(argumentTable);
     }
 
     // Called by the pause family on each selected component.
@@ -638,24 +733,22 @@ public partial class TweenEngine : MonoBehaviour
     {
         // Only a wait under way is shortened, by the time it has run; the
         // rest is waited after the resume.
-        if (m_InDelayWait && m_DelayClockRunning)
-        {
-            m_DelayLeft -= Time.time - delayStartTime;
-            m_DelayClockRunning = false;
-            StopCoroutine("WaitOutDelay");
-            StopCoroutine("RestartAfterDelay");
-        }
+        StopDelayClock();
         paused = true;
         enabled = false;
     }
 
     public void Dispose()
     {
+        // Once: a second disposal would take out a listing of the same table
+        // that another tween launched with it still holds.
+        if (m_Disposed)
+            return;
         m_Disposed = true;
         // The component's own table, not merely one with an equal id: callers
         // may give two tweens one id. The list finds it without a search.
         if (argumentTable != null)
-            runningTweens.Remove(argumentTable);
+            Unlist(argumentTable);
         Destroy(this);
     }
 }

@@ -109,7 +109,7 @@ public static class TweenTexts
     public const string MissingPathBefore = "No tween path is registered under the name \"";
     public const string MissingPathAfter = "\".";
     public const string ErrorNegativeDuration = "The tween's speed or duration is negative; it ends at once at its end value. Duration: ";
-    public const string ErrorUnsoundValue = "The tween's values are not all finite numbers; it is refused and nothing moves. Value: ";
+    public const string ErrorUnsoundValue = "The tween's values are not all finite numbers within the largest pose; it is refused and nothing moves. Value: ";
     public const string ErrorDestroyedTarget = "A tween cannot start on an object that was destroyed, or on no object; nothing runs.";
     public const string ErrorNoArgumentTable = "A tween was started without an argument table; nothing runs. Object: ";
     public const string ErrorBadOption = "A tween option does not fit its type, so nothing runs: ";

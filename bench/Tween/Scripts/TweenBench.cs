@@ -268,6 +268,35 @@ namespace TweenBench
             s_Ending = null;
         }
 
+        // N value tweens of one short duration on one object: they end in
+        // one frame, each taking its component away.
+        public static void LaunchEndingOnOne(int count, float duration)
+        {
+            s_One = new GameObject("ending on one");
+            s_One.AddComponent(typeof(ValueReceiver));
+            for (int i = 0; i < count; i++)
+                TweenEngine.StartValueTween(s_One, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", duration,
+                                                                              "onupdate", "OnBenchValue"));
+        }
+
+        // Every tween of the one object stopped by one call.
+        public static void StopOne()
+        {
+            TweenEngine.Stop(s_One);
+        }
+
+        public static int RunningOnOne()
+        {
+            return TweenEngine.Count(s_One);
+        }
+
+        // Every tween of the scene stopped by one call: the bench's own
+        // groups too, so its row runs after theirs.
+        public static void StopEverything()
+        {
+            TweenEngine.Stop();
+        }
+
         public static void EndMany()
         {
             foreach (GameObject go in s_Many)

@@ -385,16 +385,20 @@ public class KitAnimStepsCheck : SceneCheck
             CheckEqual(new Vector3(2, 0, 0), timed[i].transform.localPosition, "duration " + durations[i] + ": the subject ends at its end value");
         CheckEqual((long)durations.Length, (long)completions, "each completes once");
 
-        // Ends whose difference overflows a float are refused with one error
-        // (the subject stays); ends near the float's limit run, and a curve's
-        // overshoot past them is bounded: no pose on the way is infinite or
-        // NaN. Columns: case, kind, begin, destination, curve, refused.
+        // Ends whose difference overflows a float, or beyond the largest
+        // pose value (where a later ordinary call overflows), are refused
+        // with one error (the subject stays); ends within it run, and a
+        // curve's overshoot past them is bounded: no pose on the way is
+        // infinite or NaN. Columns: case, kind, begin, destination, curve,
+        // refused.
         object[][] huge = {
             new object[] { "position -3e38 to 3e38", "position", new Vector3(-3e38f, 0, 0), new Vector3(3e38f, 0, 0), (EaseFunction)EaseCurves.Linear, true },
             new object[] { "position to +inf", "position", Vector3.zero, new Vector3(0, float.PositiveInfinity, 0), (EaseFunction)EaseCurves.Linear, true },
             new object[] { "scale 3e38 to -3e38", "scale", new Vector3(3e38f, 1, 1), new Vector3(-3e38f, 1, 1), (EaseFunction)EaseCurves.QuadraticIn, true },
-            new object[] { "position 0 to 3e38, elastic", "position", Vector3.zero, new Vector3(3e38f, 0, 0), (EaseFunction)EaseCurves.ElasticOut, false },
-            new object[] { "scale 1 to 3e38, back", "scale", Vector3.one, new Vector3(3e38f, 3e38f, 3e38f), (EaseFunction)EaseCurves.BackOut, false },
+            new object[] { "position 0 to 3e38, elastic", "position", Vector3.zero, new Vector3(3e38f, 0, 0), (EaseFunction)EaseCurves.ElasticOut, true },
+            new object[] { "scale 1 to 3e9, back", "scale", Vector3.one, new Vector3(3e9f, 3e9f, 3e9f), (EaseFunction)EaseCurves.BackOut, true },
+            new object[] { "position 0 to 1e8, elastic", "position", Vector3.zero, new Vector3(1e8f, 0, 0), (EaseFunction)EaseCurves.ElasticOut, false },
+            new object[] { "scale 1 to -1e8, back", "scale", Vector3.one, new Vector3(-1e8f, -1e8f, -1e8f), (EaseFunction)EaseCurves.BackOut, false },
         };
         GameObject[] hugeSubjects = new GameObject[huge.Length];
         for (int i = 0; i < huge.Length; ++i)

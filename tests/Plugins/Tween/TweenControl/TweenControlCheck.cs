@@ -92,7 +92,9 @@ public class TweenControlCheck : SceneCheck
         CheckEqual(0L, (long)disabled, "resumed by kind text");
         TweenEngine.Stop(a, "move");
         CheckEqual(1L, (long)TweenEngine.Count(), "stopping move leaves the scale tween listed");
-        CheckEqual(2L, (long)TweenEngine.Count(a, "move"), "stopped components count until the frame ends");
+        // Their components go at the frame's end; stopped, they no longer count.
+        CheckEqual(0L, (long)TweenEngine.Count(a, "move"), "stopped tweens are not counted in the frame they stop");
+        CheckEqual(2L, (long)a.GetComponents(typeof(TweenEngine)).Length - TweenEngine.Count(a, "scale"), "though their components stay until its end");
         yield return null;
         CheckEqual(0L, (long)TweenEngine.Count(a, "move"), "and are gone the next frame");
         CheckEqual(1L, (long)TweenEngine.Count(a, "scale"), "the scale tween runs on");
@@ -125,7 +127,7 @@ public class TweenControlCheck : SceneCheck
         TweenEngine.StartScaleTween(b, Waiting("scale", Vector3.one));
         TweenEngine.Stop();
         CheckEqual(0L, (long)TweenEngine.runningTweens.Count, "Stop() empties the list");
-        CheckEqual(1L, (long)TweenEngine.Count(b, "scale"), "a stopped component counts in its frame");
+        CheckEqual(0L, (long)TweenEngine.Count(b, "scale"), "a stopped tween is not counted in its frame");
         yield return null;
         CheckEqual(0L, (long)TweenEngine.Count(b), "and is gone after it");
 

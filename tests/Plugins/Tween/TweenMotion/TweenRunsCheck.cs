@@ -260,9 +260,9 @@ public class TweenRunsCheck : SceneCheck
             TweenEngine.Stop(go);
         }
 
-        // Huge but finite ends: the way between them, or a curve's overshoot
-        // past them, would overflow a float; every pose on the way is finite
-        // and the tween lands on its end.
+        // Huge but finite ends: a pose there overflows at a later ordinary
+        // call (a turned parent, a second move), so each tween is refused
+        // with one error and its object stays where it was.
         object[][] huge = {
             new object[] { "linear -3e38 to 3e38", "move", new Vector3(-3e38f, 0, 0), new Vector3(3e38f, 0, 0), "linear" },
             new object[] { "elastic move to 3e38", "move", Vector3.zero, new Vector3(3e38f, 0, 0), "ElasticOut" },
@@ -272,6 +272,7 @@ public class TweenRunsCheck : SceneCheck
         GameObject[] hugeObjects = new GameObject[huge.Length];
         for (int i = 0; i < huge.Length; i++)
         {
+            ExpectLog(LogType.Error, "(beyond 1E+08)");
             GameObject go = hugeObjects[i] = new GameObject((string)huge[i][0]);
             string how = (string)huge[i][1];
             if (how == "scale")
@@ -306,11 +307,9 @@ public class TweenRunsCheck : SceneCheck
             string name = (string)huge[i][0];
             CheckEqual(0L, (long)unsoundPoses[i], name + ": no pose on the way is infinite or NaN");
             Vector3 pose = (string)huge[i][1] == "scale" ? hugeObjects[i].transform.localScale : hugeObjects[i].transform.position;
-            // A move by lands on its amount within the rounding of its summed steps.
-            float tolerance = (string)huge[i][1] == "move by" ? 1e-5f : 0f;
-            Vector3 end = (Vector3)huge[i][3];
-            Check(Near(pose.x, end.x, tolerance) && Near(pose.y, end.y, tolerance) && Near(pose.z, end.z, tolerance),
-                  name + ": it lands on its end, " + pose.x + " " + pose.y + " " + pose.z);
+            Vector3 start = (Vector3)huge[i][2];
+            Check(pose.x == start.x && pose.y == start.y && pose.z == start.z,
+                  name + ": it stays where it was, " + pose.x + " " + pose.y + " " + pose.z);
         }
         int unsoundValues = 0;
         foreach (object v in hugeProbe.values)
