@@ -322,6 +322,17 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgDataHomeThenHome)
     EXPECT_EQ("/home/p/.local/share/vexel/Game", GetUserDefaultsFolder("Game"));
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ("/home/p/.local/share/vexel/Game", GetUserDefaultsFolder("Game"));
+    // A product name from the content stays one folder below the base.
+    struct { const char* product; const char* folder; } names[] = {
+        {"../../.config", ".._.._.config"}, {"/etc", "_etc"}, {"..", "player"}, {".", "player"}, {"", "player"}};
+    for (auto& n : names)
+        EXPECT_EQ(std::string("/home/p/.local/share/vexel/") + n.folder, GetUserDefaultsFolder(n.product)) << n.product;
+    // Caches follow XDG_CACHE_HOME the same way.
+    std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", "/cache/xdg", 1);
+    EXPECT_EQ("/cache/xdg/vexel/Game", GetUserCachesFolder("Game"));
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ("/home/p/.cache/vexel/_etc", GetUserCachesFolder("/etc"));
     // No home in the environment (or an empty one): the account's, never the
     // folder the game was started from.
     const passwd* account = getpwuid(getuid());
@@ -336,17 +347,6 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgDataHomeThenHome)
         EXPECT_EQ(std::string(account->pw_dir) + "/.cache/vexel/Game", GetUserCachesFolder("Game")) << empty;
     }
     setenv("HOME", "/home/p", 1);
-    // A product name from the content stays one folder below the base.
-    struct { const char* product; const char* folder; } names[] = {
-        {"../../.config", ".._.._.config"}, {"/etc", "_etc"}, {"..", "player"}, {".", "player"}, {"", "player"}};
-    for (auto& n : names)
-        EXPECT_EQ(std::string("/home/p/.local/share/vexel/") + n.folder, GetUserDefaultsFolder(n.product)) << n.product;
-    // Caches follow XDG_CACHE_HOME the same way.
-    std::string oldCache = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
-    setenv("XDG_CACHE_HOME", "/cache/xdg", 1);
-    EXPECT_EQ("/cache/xdg/vexel/Game", GetUserCachesFolder("Game"));
-    unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ("/home/p/.cache/vexel/_etc", GetUserCachesFolder("/etc"));
     if (!oldCache.empty()) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     if (oldXdg.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);

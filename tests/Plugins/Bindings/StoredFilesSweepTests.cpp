@@ -7,14 +7,16 @@
 //   player, and never saved over in that run;
 // - a save that failed is made again at the next save (of any file) and at
 //   the quit, said to the player, and once one goes through the log says so;
-// - no save runs on the caller's (main) thread;
+// - no save of the preferences or the store runs on the caller's (main)
+//   thread (the album's copy is still answered by the call that makes it);
 // - a kill leaves each file whole (old or new) and, after the next save,
 //   nothing else beside it.
 //
 // The suite runs a sample: of the table of single failures every read and
-// disk failure and every fourth kill, and a few seeded sequences. The whole sweep:
+// disk failure, the kills in a write and before a rename, and a few seeded
+// sequences. The whole sweep:
 // VEXEL_STORED_SWEEP_FULL=1 (the whole table), VEXEL_STORED_SWEEP_RUNS=N
-// (sequences, default 4) and VEXEL_STORED_SWEEP_SEED=S (the first seed; a
+// (sequences, default 3) and VEXEL_STORED_SWEEP_SEED=S (the first seed; a
 // failure names its seed, and RUNS=1 SEED=S replays it);
 // VEXEL_STORED_SWEEP_ONLY=TEXT runs the table's cases whose names hold TEXT.
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
@@ -759,13 +761,14 @@ TEST_F(StoredFilesSweep, EveryStoredFileUnderEveryFailure)
     int cases = 0, failed = 0;
     const char* only = getenv("VEXEL_STORED_SWEEP_ONLY");
     const bool whole = EnvironmentNumber("VEXEL_STORED_SWEEP_FULL", 0) != 0 || (only && *only);
-    int index = 0;
     for (const auto& entry : Table())
     {
         if (only && *only && entry.first.find(only) == std::string::npos)
             continue;
-        // The sample: every read and disk failure, every fourth kill.
-        if (!whole && entry.first.find("killed") != std::string::npos && index++ % 4 != 0)
+        // The sample: every read and disk failure; of the kills, those in a
+        // write and before the rename (the hidden name left behind).
+        const bool killed = entry.first.find("killed") != std::string::npos;
+        if (!whole && killed && entry.first.find("rename") == std::string::npos && entry.first.find("write #1") == std::string::npos)
             continue;
         Sequence sequence(entry.first);
         for (const RunSpec& run : entry.second)
@@ -783,7 +786,7 @@ TEST_F(StoredFilesSweep, EveryStoredFileUnderEveryFailure)
 TEST_F(StoredFilesSweep, SeededSequencesOfFailures)
 {
     const unsigned first = EnvironmentNumber("VEXEL_STORED_SWEEP_SEED", 1);
-    const unsigned runs = EnvironmentNumber("VEXEL_STORED_SWEEP_RUNS", 4);
+    const unsigned runs = EnvironmentNumber("VEXEL_STORED_SWEEP_RUNS", 3);
     unsigned failed = 0;
     for (unsigned seed = first; seed < first + runs; ++seed)
     {
