@@ -87,7 +87,7 @@ inline namespace stored_files_sweep
     };
 
     // One run of the game: how it finds one file, what it does, how it ends.
-    struct RunSpec
+    struct RunPlan
     {
         FileKind startFile = kPrefs;
         StartState start = kReadable;
@@ -170,7 +170,7 @@ inline namespace stored_files_sweep
     struct Child
     {
         Home home;
-        RunSpec spec;
+        RunPlan plan;
         int value = 0;
         std::atomic<bool> diskFull{false};
         std::atomic<int> mainThreadSteps{0};
@@ -197,8 +197,8 @@ inline namespace stored_files_sweep
         // caller's thread; the stored files never are.
         if (syscall(SYS_gettid) == getpid() && !IsOfKind(target, kAlbum))
             c.mainThreadSteps++;
-        if (c.spec.killed && step == c.spec.killStep && IsOfKind(target, c.spec.killFile) &&
-            ++c.occurrences == c.spec.killOccurrence)
+        if (c.plan.killed && step == c.plan.killStep && IsOfKind(target, c.plan.killFile) &&
+            ++c.occurrences == c.plan.killOccurrence)
         {
             fflush(c.report);
             kill(getpid(), SIGKILL);
@@ -266,8 +266,8 @@ inline namespace stored_files_sweep
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(3);
         }
-        const std::string path = PathOf(c.home, c.spec.startFile);
-        if (c.spec.start == kNoPermission && c.spec.startFile != kAlbum)
+        const std::string path = PathOf(c.home, c.plan.startFile);
+        if (c.plan.start == kNoPermission && c.plan.startFile != kAlbum)
             chmod(path.c_str(), 0);
         SetLogConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
         SetLogCallback(&Logged, true);
@@ -279,7 +279,7 @@ inline namespace stored_files_sweep
         c.store->Load();
         PollBackgroundSaves();
         c.value = firstValue;
-        for (const Action& a : c.spec.actions)
+        for (const Action& a : c.plan.actions)
         {
             // The disk fills (or frees) once what was saved before has been
             // written, and stays so a while: every save made meanwhile is
@@ -468,16 +468,16 @@ inline namespace stored_files_sweep
 
         const std::vector<std::string>& Problems() const { return m_Problems; }
 
-        void Run(const RunSpec& spec)
+        void Run(const RunPlan& plan)
         {
-            const std::string where = m_Label + " run " + std::to_string(++m_Runs) + " (" + spec.Describe() + "): ";
-            const std::string startPath = PathOf(m_Home, spec.startFile);
+            const std::string where = m_Label + " run " + std::to_string(++m_Runs) + " (" + plan.Describe() + "): ";
+            const std::string startPath = PathOf(m_Home, plan.startFile);
             int before[kFileKinds];
             for (int k = 0; k < kFileKinds; ++k)
                 before[k] = k == kAlbum ? CountPictures(m_Home) : StoredValue(m_Home, FileKind(k));
             const std::string keptBytes = ReadBytes(startPath);
-            const bool startsBroken = spec.start != kReadable && spec.startFile != kAlbum && fs::exists(startPath);
-            if (spec.start == kFolderInPlace && startsBroken)
+            const bool startsBroken = plan.start != kReadable && plan.startFile != kAlbum && fs::exists(startPath);
+            if (plan.start == kFolderInPlace && startsBroken)
             {
                 fs::rename(startPath, startPath + ".sweep-aside");
                 fs::create_directory(startPath);
@@ -497,7 +497,7 @@ inline namespace stored_files_sweep
             {
                 Child c;
                 c.home = m_Home;
-                c.spec = spec;
+                c.plan = plan;
                 c.report = fopen(reportFile.c_str(), "w");
                 if (c.report == nullptr)
                     _exit(4);
@@ -510,7 +510,7 @@ inline namespace stored_files_sweep
             const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             if (getenv("VEXEL_STORED_SWEEP_VERBOSE"))
                 printf("%s%s\n", where.c_str(), wasKilled ? "killed" : "quit");
-            if (spec.killed ? !wasKilled && !report.quit : !(WIFEXITED(status) && WEXITSTATUS(status) == 0 && report.quit))
+            if (plan.killed ? !wasKilled && !report.quit : !(WIFEXITED(status) && WEXITSTATUS(status) == 0 && report.quit))
                 Problem(where + "the run ended with status " + std::to_string(status));
             int last[kFileKinds] = {before[0], before[1], before[2]};
             for (const auto& m : report.made)
@@ -525,15 +525,15 @@ inline namespace stored_files_sweep
             // The file that could not be read: kept, said, never saved over.
             if (startsBroken)
             {
-                if (spec.start == kFolderInPlace ? !fs::is_regular_file(startPath + "/kept") : ReadBytes(startPath) != keptBytes)
+                if (plan.start == kFolderInPlace ? !fs::is_regular_file(startPath + "/kept") : ReadBytes(startPath) != keptBytes)
                     Problem(where + "the file that could not be read was not kept as it was");
-                else if (spec.start == kNoPermission && !(fs::status(startPath).permissions() == fs::perms::none))
+                else if (plan.start == kNoPermission && !(fs::status(startPath).permissions() == fs::perms::none))
                     Problem(where + "the unreadable file's mode was changed");
                 if (!report.ToldFailure(startPath))
                     Problem(where + "the player was not told that " + startPath + " could not be read");
                 if (!report.Logged(startPath))
                     Problem(where + "the log does not name " + startPath);
-                if (spec.start == kFolderInPlace)
+                if (plan.start == kFolderInPlace)
                 {
                     fs::remove_all(startPath);
                     fs::rename(startPath + ".sweep-aside", startPath);
@@ -544,7 +544,7 @@ inline namespace stored_files_sweep
 
             bool failedSomewhere[kFileKinds] = {false, false, false};
             bool full = false;
-            for (const Action& a : spec.actions)
+            for (const Action& a : plan.actions)
             {
                 if (a.kind == kDiskFull)
                     full = true;
@@ -557,7 +557,7 @@ inline namespace stored_files_sweep
             {
                 const FileKind kind = FileKind(k);
                 const std::string path = PathOf(m_Home, kind);
-                const bool kept = startsBroken && spec.startFile == kind;
+                const bool kept = startsBroken && plan.startFile == kind;
                 if (kind == kAlbum)
                     continue;
                 const int now = StoredValue(m_Home, kind);
@@ -585,7 +585,7 @@ inline namespace stored_files_sweep
             {
                 int pictures = 0;
                 bool albumFull = false;
-                for (const Action& a : spec.actions)
+                for (const Action& a : plan.actions)
                 {
                     albumFull = a.kind == kDiskFull ? true : a.kind == kDiskFreed ? false : albumFull;
                     pictures += a.kind == kSave && a.file == kAlbum && !albumFull;
@@ -602,7 +602,7 @@ inline namespace stored_files_sweep
                 for (int k = 0; k < kFileKinds; ++k)
                 {
                     bool saved = false;
-                    for (const Action& a : spec.actions)
+                    for (const Action& a : plan.actions)
                         saved = saved || (a.kind == kSave && a.file == k);
                     savedAll = savedAll && saved;
                 }
@@ -618,10 +618,10 @@ inline namespace stored_files_sweep
         // A run that saves every file: the end of every sequence.
         void Settle()
         {
-            RunSpec spec;
+            RunPlan plan;
             for (int k = 0; k < kFileKinds; ++k)
-                spec.actions.push_back({kSave, FileKind(k)});
-            Run(spec);
+                plan.actions.push_back({kSave, FileKind(k)});
+            Run(plan);
         }
 
     private:
@@ -644,20 +644,20 @@ inline namespace stored_files_sweep
     }
 
     // The table: every file, alone, under every failure.
-    std::vector<std::pair<std::string, std::vector<RunSpec>>> Table()
+    std::vector<std::pair<std::string, std::vector<RunPlan>>> Table()
     {
-        std::vector<std::pair<std::string, std::vector<RunSpec>>> table;
+        std::vector<std::pair<std::string, std::vector<RunPlan>>> table;
         for (int k = 0; k < kFileKinds; ++k)
         {
             const FileKind kind = FileKind(k);
             const std::string name = kKindNames[k];
-            RunSpec first;
+            RunPlan first;
             first.actions = SaveEach();
             for (int s = kReadable + 1; s < kStartStates; ++s)
             {
                 if (kind == kAlbum)
                     continue;
-                RunSpec broken;
+                RunPlan broken;
                 broken.startFile = kind;
                 broken.start = StartState(s);
                 broken.actions = {{kSave, kind}, {kSave, kind == kPrefs ? kStore : kPrefs}};
@@ -665,10 +665,10 @@ inline namespace stored_files_sweep
             }
             // A full disk during a race, freed before the next save of
             // another file; and freed only before the quit.
-            RunSpec freedThenOther;
+            RunPlan freedThenOther;
             freedThenOther.actions = {{kDiskFull, kind}, {kSave, kind}, {kDiskFreed, kind}, {kSave, kind == kPrefs ? kStore : kPrefs}};
             table.push_back({name + " full disk, then another save", {first, freedThenOther}});
-            RunSpec freedAtQuit;
+            RunPlan freedAtQuit;
             freedAtQuit.actions = {{kDiskFull, kind}, {kSave, kind}, {kSave, kind}, {kDiskFreed, kind}};
             table.push_back({name + " full disk, freed before the quit", {first, freedAtQuit}});
             // A kill at every step of a save that makes the file and of one
@@ -676,7 +676,7 @@ inline namespace stored_files_sweep
             for (int step = 0; step < kDurableStepCount; ++step)
                 for (int occurrence : {1, 2})
                 {
-                    RunSpec dying;
+                    RunPlan dying;
                     dying.actions = {{kSave, kind}, {kSettle, kind}, {kSave, kind}};
                     dying.killed = true;
                     dying.killFile = kind;
@@ -684,7 +684,7 @@ inline namespace stored_files_sweep
                     dying.killOccurrence = occurrence;
                     table.push_back({name + " killed at " + DurableFileStepName(DurableFileStep(step)) + " #" +
                                          std::to_string(occurrence),
-                                     {occurrence == 1 ? RunSpec() : first, dying}});
+                                     {occurrence == 1 ? RunPlan() : first, dying}});
                 }
         }
         return table;
@@ -693,42 +693,42 @@ inline namespace stored_files_sweep
     // A seeded sequence of runs: each finds one file in some state, makes
     // saves of any file with the disk filling and freeing, and quits or is
     // killed at a step of a save.
-    std::vector<RunSpec> Generated(unsigned seed)
+    std::vector<RunPlan> Generated(unsigned seed)
     {
         std::mt19937 random(seed);
         auto pick = [&](int n) { return int(random() % unsigned(n)); };
-        std::vector<RunSpec> runs;
+        std::vector<RunPlan> runs;
         const int count = 2 + pick(3);
         for (int r = 0; r < count; ++r)
         {
-            RunSpec spec;
-            spec.startFile = FileKind(pick(2));
-            spec.start = pick(3) == 0 ? StartState(1 + pick(2)) : kReadable;
+            RunPlan plan;
+            plan.startFile = FileKind(pick(2));
+            plan.start = pick(3) == 0 ? StartState(1 + pick(2)) : kReadable;
             bool full = false;
             const int actions = 1 + pick(6);
             for (int a = 0; a < actions; ++a)
             {
                 const int what = pick(6);
                 if (what == 1)
-                    spec.actions.push_back({kSettle, kPrefs});
+                    plan.actions.push_back({kSettle, kPrefs});
                 else if (what == 0)
                 {
-                    spec.actions.push_back({full ? kDiskFreed : kDiskFull, kPrefs});
+                    plan.actions.push_back({full ? kDiskFreed : kDiskFull, kPrefs});
                     full = !full;
                 }
                 else
-                    spec.actions.push_back({kSave, FileKind(pick(kFileKinds))});
+                    plan.actions.push_back({kSave, FileKind(pick(kFileKinds))});
             }
             if (full && pick(2) == 0)
-                spec.actions.push_back({kDiskFreed, kPrefs});
+                plan.actions.push_back({kDiskFreed, kPrefs});
             if (pick(3) == 0)
             {
-                spec.killed = true;
-                spec.killFile = FileKind(pick(kFileKinds));
-                spec.killStep = DurableFileStep(pick(kDurableStepCount));
-                spec.killOccurrence = 1 + pick(2);
+                plan.killed = true;
+                plan.killFile = FileKind(pick(kFileKinds));
+                plan.killStep = DurableFileStep(pick(kDurableStepCount));
+                plan.killOccurrence = 1 + pick(2);
             }
-            runs.push_back(spec);
+            runs.push_back(plan);
         }
         return runs;
     }
@@ -771,7 +771,7 @@ TEST_F(StoredFilesSweep, EveryStoredFileUnderEveryFailure)
         if (!whole && killed && entry.first.find("rename") == std::string::npos && entry.first.find("write #1") == std::string::npos)
             continue;
         Sequence sequence(entry.first);
-        for (const RunSpec& run : entry.second)
+        for (const RunPlan& run : entry.second)
             sequence.Run(run);
         sequence.Settle();
         ++cases;
@@ -791,7 +791,7 @@ TEST_F(StoredFilesSweep, SeededSequencesOfFailures)
     for (unsigned seed = first; seed < first + runs; ++seed)
     {
         Sequence sequence("seed " + std::to_string(seed));
-        for (const RunSpec& run : Generated(seed))
+        for (const RunPlan& run : Generated(seed))
             sequence.Run(run);
         sequence.Settle();
         failed += !sequence.Problems().empty();
