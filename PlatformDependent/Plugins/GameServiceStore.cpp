@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -177,6 +178,34 @@ namespace
         }
     }
 
+    // The whole file: 0, or the errno (ENOENT: no store yet; EISDIR: a
+    // folder or anything else that is not a file in its place).
+    int ReadStoreFile(const std::string& path, std::string& bytes)
+    {
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file < 0)
+            return errno;
+        struct stat status;
+        int error = 0;
+        if (fstat(file, &status) != 0)
+            error = errno;
+        else if (!S_ISREG(status.st_mode))
+            error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        char buffer[65536];
+        while (error == 0)
+        {
+            const ssize_t n = read(file, buffer, sizeof buffer);
+            if (n > 0)
+                bytes.append(buffer, size_t(n));
+            else if (n == 0)
+                break;
+            else if (errno != EINTR)
+                error = errno;
+        }
+        close(file);
+        return error;
+    }
+
     // A name beside the store not taken yet: "<path>.damaged", then
     // "<path>.damaged-2", ...
     std::string AsideName(const std::string& path)
@@ -202,12 +231,20 @@ void GameServiceStore::Load()
     m_DefaultCategory.clear();
     m_Achievements.clear();
     m_ReadOnly = false;
-    std::ifstream file(m_Path, std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (const int error = ReadStoreFile(m_Path, bytes))
+    {
+        if (error == ENOENT)
+            return;
+        // Only a store that is not there is a new one: a store that is there
+        // but cannot be read still holds the player's scores, so it is kept
+        // as it is and nothing of this run is saved over it.
+        m_ReadOnly = true;
+        ErrorString("game service: " + m_Path + " could not be read (" + strerror(error) +
+                    "); it is kept as it is and nothing reported is stored in this run");
+        ReportUnreadableStoredFile(m_Path, error);
         return;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string bytes = text.str();
+    }
     const json root = json::parse(bytes, nullptr, false);
     if (root.is_discarded() || !root.is_object())
     {

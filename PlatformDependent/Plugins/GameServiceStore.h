@@ -33,7 +33,10 @@ public:
     explicit GameServiceStore(std::string path);
     const std::string& GetPath() const { return m_Path; }
 
-    // Reads the file. A missing file is an empty store. A file that is not a
+    // Reads the file. A missing file is an empty store; one that is there
+    // but cannot be read (no permission, a folder in its place) is kept as it
+    // is, logged, told to the player as a save that failed, and the store is
+    // read only for this run. A file that is not a
     // store at all (bad JSON, not an object) is renamed to "<path>.damaged"
     // (or "<path>.damaged-2", ...), logged as an error, and the store starts
     // empty. Otherwise every valid entry is read and each invalid one (a
@@ -45,11 +48,11 @@ public:
     // becomes read only, with one warning.
     void Load();
     // Hands the whole store to the background saves: a write that fails is
-    // reported by them, leaves the old file as it was and is made again by
-    // the next save. False, without a log, when read only.
+    // reported by them, leaves the old file as it was and is made again at
+    // the next save of any file and at the quit. False, without a log, when read only.
     bool Save();
-    // A newer version's store, or one whose skipped entries could not be
-    // copied aside: it is never written over.
+    // A newer version's store, one whose skipped entries could not be copied
+    // aside, or one that could not be read: it is never written over.
     bool IsReadOnly() const { return m_ReadOnly; }
 
     // Keeps the better of the player's score in that category and this one;

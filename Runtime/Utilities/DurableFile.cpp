@@ -15,11 +15,28 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace durable_file
 {
+    std::atomic<DurableFileFaultHook> gFaultHook{nullptr};
+
+    // 0 to go on with the step, else the errno it fails with.
+    int Step(DurableFileStep step, const std::string& target)
+    {
+        DurableFileFaultHook hook = gFaultHook.load();
+        if (hook == nullptr)
+            return 0;
+        const int error = hook(step, target);
+        errno = error;
+        return error;
+    }
+
     std::string AbsolutePath(const std::string& path)
     {
         if (!path.empty() && path[0] == '/')
@@ -80,6 +97,64 @@ namespace durable_file
         return suffix;
     }
 
+    // The hidden names a save uses beside the file NAME are "." + stem + "."
+    // + 8 letters, the stem the name cut so that the whole fits the folder's
+    // longest name (a file whose name is near that long is replaced too).
+    std::string HiddenStem(const std::string& folder, const std::string& name)
+    {
+        long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+        if (longest <= 0 || longest > NAME_MAX)
+            longest = NAME_MAX;
+        const size_t room = size_t(longest) > 10 ? size_t(longest) - 10 : 1;
+        return name.substr(0, room);
+    }
+
+    std::string HiddenName(const std::string& folder, const std::string& name)
+    {
+        return folder + "/." + HiddenStem(folder, name) + "." + UniqueSuffix();
+    }
+
+    // A save holds its new file locked while it lives (a lock goes with the
+    // process that held it), so that a hidden name still in use is never
+    // taken for one left by a save that was killed.
+    void HoldWhileWriting(int file)
+    {
+        (void)flock(file, LOCK_EX | LOCK_NB);
+    }
+
+    // The hidden names of saves of NAME that were killed between making
+    // them and putting them in place: exactly our pattern, a regular file,
+    // and no live save holding it. A folder that cannot be listed keeps
+    // them (nothing else is lost by it).
+    void RemoveStaleHiddenNames(const std::string& folder, const std::string& name)
+    {
+        DIR* listing = opendir(folder.c_str());
+        if (listing == nullptr)
+            return;
+        const std::string prefix = "." + HiddenStem(folder, name) + ".";
+        const int handle = dirfd(listing);
+        while (const dirent* entry = readdir(listing))
+        {
+            const std::string found = entry->d_name;
+            if (found.size() != prefix.size() + 8 || found.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            bool ours = true;
+            for (size_t i = prefix.size(); i < found.size(); ++i)
+                ours = ours && ((found[i] >= 'a' && found[i] <= 'z') || (found[i] >= 'A' && found[i] <= 'Z') ||
+                                (found[i] >= '0' && found[i] <= '9'));
+            if (!ours)
+                continue;
+            const int file = openat(handle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (file < 0)
+                continue;
+            struct stat status;
+            if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0)
+                unlinkat(handle, entry->d_name, 0);
+            close(file);
+        }
+        closedir(listing);
+    }
+
     // An unnamed file has no name to link in without /proc.
     bool CanLinkUnnamedFiles()
     {
@@ -98,18 +173,23 @@ namespace durable_file
     int OpenTemporaryIn(const std::string& folder, const std::string& name, std::string& temporary)
     {
         temporary.clear();
+        if (Step(kDurableStepOpen, folder + "/" + name) != 0)
+            return -1;
         if (CanLinkUnnamedFiles())
         {
             const int file = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (file >= 0)
+                HoldWhileWriting(file);
             if (file >= 0 || !NoUnnamedFilesHere(errno))
                 return file;
         }
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            const std::string candidate = folder + "/." + name + "." + UniqueSuffix();
+            const std::string candidate = HiddenName(folder, name);
             const int file = open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (file >= 0)
             {
+                HoldWhileWriting(file);
                 temporary = candidate;
                 return file;
             }
@@ -132,11 +212,19 @@ namespace durable_file
         }
     }
 
-    int SyncFolder(const std::string& folder)
+    // FILE: the file just put in the folder, still open.
+    int SyncFolder(const std::string& folder, int file)
     {
         const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (handle < 0)
+        {
+            // A folder that takes new files but cannot be read (a drop box)
+            // cannot be opened to be synced: its file system is, whole,
+            // through the file just put in it.
+            if ((errno == EACCES || errno == EPERM) && file >= 0)
+                return syncfs(file) == 0 ? 0 : errno;
             return errno;
+        }
         int error = 0;
         // Some file systems cannot sync a folder at all: nothing to wait for.
         if (fsync(handle) != 0 && errno != EINVAL)
@@ -303,6 +391,7 @@ int DurableFile::Begin(const std::string& path, const DurableFileOptions& option
     if (m_Replaces && !options.replace)
         return Fail(EEXIST);
     m_Folder = FolderOfPath(m_Target);
+    RemoveStaleHiddenNames(m_Folder, NameOfPath(m_Target));
     m_File = OpenTemporaryIn(m_Folder, NameOfPath(m_Target), m_Temporary);
     if (m_File < 0)
         return Fail(errno);
@@ -326,6 +415,8 @@ int DurableFile::Write(const void* data, size_t size)
     size_t done = 0;
     while (done < size)
     {
+        if (const int error = Step(kDurableStepWrite, m_Target))
+            return Fail(error);
         errno = 0;
         const ssize_t n = m_Options.write ? m_Options.write(m_File, bytes + done, size - done)
                                           : ::write(m_File, bytes + done, size - done);
@@ -355,7 +446,7 @@ int DurableFile::Commit()
         return close(file) == 0 || errno == EINTR ? 0 : Fail(errno);
     }
     // The content reaches the disk before the name does.
-    if (fsync(m_File) != 0)
+    if (Step(kDurableStepSync, m_Target) != 0 || fsync(m_File) != 0)
     {
         const int error = Fail(errno);
         Discard();
@@ -368,7 +459,8 @@ int DurableFile::Commit()
         bool linked = false;
         if (!m_Replaces || !m_Options.replace)
         {
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_Target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (Step(kDurableStepLink, m_Target) == 0 &&
+                linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_Target.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 linked = true;
             else if (errno != EEXIST || !m_Options.replace)
                 error = errno;
@@ -377,14 +469,15 @@ int DurableFile::Commit()
         // it, the one step that swaps the contents.
         for (int attempt = 0; !linked && error == 0 && attempt < 100; ++attempt)
         {
-            const std::string hidden = m_Folder + "/." + NameOfPath(m_Target) + "." + UniqueSuffix();
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            const std::string hidden = HiddenName(m_Folder, NameOfPath(m_Target));
+            if (Step(kDurableStepLink, m_Target) != 0 ||
+                linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0)
             {
                 if (errno != EEXIST)
                     error = errno;
                 continue;
             }
-            if (rename(hidden.c_str(), m_Target.c_str()) != 0)
+            if (Step(kDurableStepRename, m_Target) != 0 || rename(hidden.c_str(), m_Target.c_str()) != 0)
             {
                 error = errno;
                 unlink(hidden.c_str());
@@ -397,10 +490,10 @@ int DurableFile::Commit()
     }
     else if (m_Options.replace)
     {
-        if (rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
+        if (Step(kDurableStepRename, m_Target) != 0 || rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
             error = errno;
     }
-    else if (link(m_Temporary.c_str(), m_Target.c_str()) != 0)
+    else if (Step(kDurableStepLink, m_Target) != 0 || link(m_Temporary.c_str(), m_Target.c_str()) != 0)
         error = errno;
     if (error != 0)
     {
@@ -411,10 +504,11 @@ int DurableFile::Commit()
     if (!m_Temporary.empty() && !m_Options.replace)
         unlink(m_Temporary.c_str());
     m_Temporary.clear();
+    // The new name reaches the disk before the save counts as made.
+    const int folderError = Step(kDurableStepSyncFolder, m_Target) ? errno : SyncFolder(m_Folder, m_File);
     close(m_File);
     m_File = -1;
-    // The new name reaches the disk before the save counts as made.
-    if (const int folderError = SyncFolder(m_Folder))
+    if (folderError != 0)
         return Fail(folderError);
     return 0;
 }
@@ -451,6 +545,9 @@ namespace durable_file
     struct BackgroundWriter
     {
         pid_t owner = 0;
+        // No thread could be had: saves are written by the thread that makes
+        // them (late, rather than never or ending the process).
+        bool threadless = false;
         std::mutex mutex;
         std::condition_variable work;
         std::condition_variable idle;
@@ -458,33 +555,83 @@ namespace durable_file
         bool busy = false;
         // The errno of each file's last save that ended (0: written).
         std::map<std::string, int> lastResult;
+        // The last save of each file whose save failed, with no newer one
+        // made: made again at the next save of any file and at the quit.
+        std::map<std::string, SaveJob> failed;
         // Changes not reported yet: a first failure, or a success after one.
         std::vector<std::pair<std::string, int>> changes;
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
+    std::atomic<BackgroundWriterThreadStarter> gThreadStarter{nullptr};
 
-    void Run(BackgroundWriter* writer)
+    bool Waits(const BackgroundWriter& writer, const std::string& path)
     {
+        for (const SaveJob& job : writer.queue)
+            if (job.path == path)
+                return true;
+        return false;
+    }
+
+    // Writes the first waiting save; the lock is let go meanwhile.
+    void WriteNext(BackgroundWriter& writer, std::unique_lock<std::mutex>& lock)
+    {
+        SaveJob job = std::move(writer.queue.front());
+        writer.queue.pop_front();
+        writer.busy = true;
+        lock.unlock();
+        const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
+        lock.lock();
+        auto last = writer.lastResult.find(job.path);
+        const bool wasFailing = last != writer.lastResult.end() && last->second != 0;
+        if ((error != 0) != wasFailing)
+            writer.changes.emplace_back(job.path, error);
+        writer.lastResult[job.path] = error;
+        if (error == 0)
+            writer.failed.erase(job.path);
+        else if (!Waits(writer, job.path))
+        {
+            const std::string path = job.path;
+            writer.failed[path] = std::move(job);
+        }
+        writer.busy = false;
+        if (writer.queue.empty())
+            writer.idle.notify_all();
+    }
+
+    // The saves that failed go back in the queue, before what comes next;
+    // one of EXCEPT is dropped (a newer save of it is being made).
+    void RetryFailed(BackgroundWriter& writer, const std::string& except)
+    {
+        for (auto& failed : writer.failed)
+            if (failed.first != except && !Waits(writer, failed.first))
+                writer.queue.push_back(std::move(failed.second));
+        writer.failed.clear();
+    }
+
+    void* Run(void* argument)
+    {
+        BackgroundWriter* writer = static_cast<BackgroundWriter*>(argument);
         std::unique_lock<std::mutex> lock(writer->mutex);
         for (;;)
         {
             writer->work.wait(lock, [writer] { return !writer->queue.empty(); });
-            SaveJob job = std::move(writer->queue.front());
-            writer->queue.pop_front();
-            writer->busy = true;
-            lock.unlock();
-            const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
-            lock.lock();
-            auto last = writer->lastResult.find(job.path);
-            const bool wasFailing = last != writer->lastResult.end() && last->second != 0;
-            if ((error != 0) != wasFailing)
-                writer->changes.emplace_back(job.path, error);
-            writer->lastResult[job.path] = error;
-            writer->busy = false;
-            if (writer->queue.empty())
-                writer->idle.notify_all();
+            WriteNext(*writer, lock);
         }
+        return nullptr;
+    }
+
+    int StartThread(void* (*run)(void*), void* argument)
+    {
+        if (BackgroundWriterThreadStarter starter = gThreadStarter.load())
+            return starter(run, argument);
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        const int error = pthread_create(&thread, &attributes, run, argument);
+        pthread_attr_destroy(&attributes);
+        return error;
     }
 
     void WaitAtExit();
@@ -505,16 +652,30 @@ namespace durable_file
         // Never destroyed: saves may still be made while statics go.
         writer = new BackgroundWriter();
         writer->owner = getpid();
-        std::thread(Run, writer).detach();
+        if (const int error = StartThread(Run, writer))
+        {
+            writer->threadless = true;
+            WarningString(std::string("The saves are written as they are made: no thread could be started for them (") +
+                          std::strerror(error) + ")");
+        }
         if (!waitsAtExit)
             std::atexit(WaitAtExit);
         waitsAtExit = true;
         return writer;
     }
 
-    void WaitForWriter(BackgroundWriter& writer)
+    void WaitForWriter(BackgroundWriter& writer, bool retry)
     {
         std::unique_lock<std::mutex> lock(writer.mutex);
+        if (retry)
+            RetryFailed(writer, std::string());
+        if (writer.threadless)
+        {
+            while (!writer.queue.empty())
+                WriteNext(writer, lock);
+            return;
+        }
+        writer.work.notify_one();
         writer.idle.wait(lock, [&writer] { return writer.queue.empty() && !writer.busy; });
     }
 
@@ -525,7 +686,7 @@ namespace durable_file
         BackgroundWriter* writer = FindWriter(false);
         if (writer == nullptr)
             return;
-        WaitForWriter(*writer);
+        WaitForWriter(*writer, true);
         std::lock_guard<std::mutex> lock(writer->mutex);
         for (const auto& change : writer->changes)
             if (change.second != 0)
@@ -545,23 +706,32 @@ namespace durable_file
 void SaveFileInBackground(const std::string& path, std::string bytes, const DurableFileOptions& options)
 {
     BackgroundWriter& writer = *FindWriter(true);
-    std::lock_guard<std::mutex> lock(writer.mutex);
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    // Every save that failed is made again first, the file's own only by
+    // this newer one.
+    RetryFailed(writer, path);
     // Only the last waiting save can take the new one's place: one further
     // back would be written after saves of other files that came later.
     if (!writer.queue.empty() && writer.queue.back().path == path)
     {
         writer.queue.back().bytes = std::move(bytes);
         writer.queue.back().options = options;
+    }
+    else
+        writer.queue.push_back(SaveJob{path, std::move(bytes), options});
+    if (writer.threadless)
+    {
+        while (!writer.queue.empty())
+            WriteNext(writer, lock);
         return;
     }
-    writer.queue.push_back(SaveJob{path, std::move(bytes), options});
     writer.work.notify_one();
 }
 
 void WaitForBackgroundSaves()
 {
     if (BackgroundWriter* writer = FindWriter(false))
-        WaitForWriter(*writer);
+        WaitForWriter(*writer, true);
     PollBackgroundSaves();
 }
 
@@ -571,11 +741,22 @@ bool HasFailedBackgroundSave(const std::string& path)
     if (writer == nullptr)
         return false;
     std::lock_guard<std::mutex> lock(writer->mutex);
-    for (const SaveJob& job : writer->queue)
-        if (job.path == path)
-            return false;
+    if (Waits(*writer, path))
+        return false;
     auto last = writer->lastResult.find(path);
     return last != writer->lastResult.end() && last->second != 0;
+}
+
+void ReportUnreadableStoredFile(const std::string& path, int error)
+{
+    BackgroundWriter& writer = *FindWriter(true);
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    writer.changes.emplace_back(path, error != 0 ? error : EIO);
+}
+
+void SetBackgroundWriterThreadStarter(BackgroundWriterThreadStarter starter)
+{
+    gThreadStarter.store(starter);
 }
 
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler)
@@ -594,6 +775,17 @@ void PollBackgroundSaves()
     BackgroundSaveHandler handler = gSaveHandler.load();
     for (const auto& change : changes)
         (handler ? handler : LogSaveChange)(change.first, change.second);
+}
+
+void SetDurableFileFaultHook(DurableFileFaultHook hook)
+{
+    gFaultHook.store(hook);
+}
+
+const char* DurableFileStepName(DurableFileStep step)
+{
+    static const char* const kNames[] = {"open", "write", "sync", "link", "rename", "folder sync"};
+    return step >= 0 && step < kDurableStepCount ? kNames[step] : "?";
 }
 
 std::string FolderOfPath(const std::string& path)

@@ -99,6 +99,24 @@ private:
     int m_Error = 0;
 };
 
+// Test seam: the steps of a save that reach the system, in the order a save
+// makes them. The hook runs before each one; an errno it returns fails that
+// step as the system would, and a hook that ends the process there shows
+// what a kill at that step leaves.
+enum DurableFileStep
+{
+    kDurableStepOpen,       // the new content's file
+    kDurableStepWrite,      // each write of its bytes
+    kDurableStepSync,       // its content to the disk
+    kDurableStepLink,       // its name (a hidden one when it replaces a file)
+    kDurableStepRename,     // the hidden name over the file it replaces
+    kDurableStepSyncFolder, // the folder's new name to the disk
+    kDurableStepCount
+};
+typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& target);
+void SetDurableFileFaultHook(DurableFileFaultHook hook);
+const char* DurableFileStepName(DurableFileStep step);
+
 // The whole file in one call: 0 or the errno.
 int WriteDurableFile(const std::string& path, const void* data, size_t size,
                      const DurableFileOptions& options = DurableFileOptions());
@@ -110,12 +128,25 @@ int WriteDurableFile(const std::string& path, const void* data, size_t size,
 // close together are written once. The bytes are the whole file.
 void SaveFileInBackground(const std::string& path, std::string bytes,
                           const DurableFileOptions& options = DurableFileOptions());
-// Waits until every save made before has been written or has failed, then
-// reports what changed (PollBackgroundSaves). Also run at exit.
+// Makes again every save that failed (a file whose last save failed is kept
+// in memory until one goes through or a newer save of it is made), waits
+// until every save made before has been written or has failed, then
+// reports what changed (PollBackgroundSaves). Also run at exit. A save of
+// any file makes the failed saves of the others again too.
 void WaitForBackgroundSaves();
 // Whether the last save of PATH that ended failed, with no later one waiting:
 // a store then saves again at its next chance even without a change.
 bool HasFailedBackgroundSave(const std::string& path);
+
+// A stored file that is there but could not be read: its owner keeps it
+// and never saves over it in this run. Reported to the handler like a
+// failed save (the player is told that the progress is not saved).
+void ReportUnreadableStoredFile(const std::string& path, int error);
+
+// Test seam: how the writer thread is started (pthread_create when null).
+// When no thread can be had the saves are written on the caller's thread.
+typedef int (*BackgroundWriterThreadStarter)(void* (*run)(void*), void* argument);
+void SetBackgroundWriterThreadStarter(BackgroundWriterThreadStarter starter);
 
 // What the saves of a file came to since the last report: a first failure
 // (error: the errno) or the first success after failures (error 0). The

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -275,4 +276,128 @@ TEST_F(DurableFileTest, ASaveWaitingAtExitIsWritten)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(std::string(100000, 's'), Read(path));
+}
+
+inline namespace durable_file_tests
+{
+    // Runs BODY in a child process as an account that is not the superuser
+    // (who may read any folder): its exit status, 0 when every check held.
+    template<class Body> int AsAnotherAccount(Body body)
+    {
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            body();
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+}
+
+// The writer's edges: a folder that takes new files but cannot be listed (a
+// drop box), names as long as a name may be, a file made and then replaced
+// in each; the old content or the whole new one, and nothing else left.
+TEST_F(DurableFileTest, EdgesOfTheFolderAndTheName)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        size_t nameLength;
+    } cases[] = {
+        {"a drop box", 0333, 5},
+        {"a name of 246 bytes", 0777, 246},
+        {"a name of 250 bytes", 0777, 250},
+        {"a name of 255 bytes", 0777, 255},
+        {"a long name in a drop box", 0333, 255},
+    };
+    chmod(folder.c_str(), 0755);
+    for (const Case& c : cases)
+    {
+        const std::string box = folder + "/box-" + std::to_string(c.nameLength) + "-" + std::to_string(c.folderMode);
+        ASSERT_EQ(0, mkdir(box.c_str(), 0700));
+        ASSERT_EQ(0, chmod(box.c_str(), c.folderMode));
+        const std::string path = box + "/" + std::string(c.nameLength, 'n');
+        EXPECT_EQ(0, AsAnotherAccount([&] {
+                      EXPECT_EQ(0, WriteDurableFile(path, "first", 5)) << c.what;
+                      EXPECT_EQ(0, WriteDurableFile(path, "second", 6)) << c.what;
+                      EXPECT_EQ("second", Read(path)) << c.what;
+                  }))
+            << c.what;
+        chmod(box.c_str(), 0700);
+        EXPECT_EQ("second", Read(path)) << c.what;
+        DIR* dir = opendir(box.c_str());
+        int entries = 0;
+        while (dirent* entry = readdir(dir))
+            entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+        closedir(dir);
+        EXPECT_EQ(1, entries) << c.what;
+    }
+}
+
+// What a save that was killed between its hidden name and the rename left
+// is removed by the next save of that file; a hidden name a live save holds,
+// and names that only look alike, are not.
+TEST_F(DurableFileTest, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    const std::string path = folder + "/store";
+    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        SetDurableFileFaultHook([](DurableFileStep step, const std::string&) {
+            if (step == kDurableStepRename)
+                kill(getpid(), SIGKILL);
+            return 0;
+        });
+        WriteDurableFile(path, "new", 3);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ("old", Read(path));
+    ASSERT_EQ(2u, Entries().size()) << "the kill left no hidden name to remove";
+
+    const std::vector<std::string> alike = {".store.abc", ".store.abcdefgh1", ".stores.abcdefgh", ".other.abcdefgh", "store.abcdefgh",
+                                            ".store.abcd-fgh"};
+    for (const std::string& name : alike)
+        std::ofstream(folder + "/" + name) << "x";
+    const int live = open((folder + "/.store.LiveSave").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(0, flock(live, LOCK_EX));
+    ASSERT_EQ(0, WriteDurableFile(path, "newer", 5));
+    close(live);
+    std::set<std::string> expected(alike.begin(), alike.end());
+    expected.insert("store");
+    expected.insert(".store.LiveSave");
+    EXPECT_EQ(expected, Entries());
+    EXPECT_EQ("newer", Read(path));
+}
+
+// No thread for the saves (the system refuses one): they are written by the
+// caller, not lost and not the end of the process.
+TEST_F(DurableFileTest, SavesWithoutAThreadAreWrittenByTheCaller)
+{
+    const std::string path = folder + "/store";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        SetBackgroundWriterThreadStarter([](void* (*)(void*), void*) { return EAGAIN; });
+        SaveFileInBackground(path, "first");
+        SaveFileInBackground(path, "second");
+        _exit(Read(path) == "second" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("second", Read(path));
 }

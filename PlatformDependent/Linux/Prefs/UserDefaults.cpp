@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,10 +197,7 @@ void UserDefaults::Load()
     if (fd < 0)
     {
         if (errno != ENOENT)
-        {
-            m_Unreadable = true;
-            ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
-        }
+            KeepUnreadable(errno);
         return;
     }
     std::string data;
@@ -211,9 +209,9 @@ void UserDefaults::Load()
         {
             if (errno == EINTR)
                 continue;
-            m_Unreadable = true;
-            ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(errno));
+            const int error = errno;
             close(fd);
+            KeepUnreadable(error);
             return;
         }
         data.append(buffer, static_cast<size_t>(n));
@@ -235,12 +233,24 @@ void UserDefaults::Load()
         {
             // Not moved aside, the damaged file is still the only copy: the
             // next save must not write over it.
+            const int error = errno;
             m_Unreadable = true;
-            ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + ") and could not be kept as '" + keep + "': " + strerror(errno) + "; starting with empty preferences that are not saved over it");
+            ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + ") and could not be kept as '" + keep + "': " + strerror(error) + "; starting with empty preferences that are not saved over it");
+            ReportUnreadableStoredFile(m_FilePath, error);
             return;
         }
         ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + "); starting with empty preferences, the damaged file is kept as '" + keep + "'");
     }
+}
+
+void UserDefaults::KeepUnreadable(int error)
+{
+    m_Unreadable = true;
+    ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(error) +
+                "; the file is kept as it is and nothing is saved over it in this run");
+    // The player is told as of a save that failed: the progress of this run
+    // is not kept.
+    ReportUnreadableStoredFile(m_FilePath, error);
 }
 
 const UserDefaultsValue* UserDefaults::ObjectForKey(const std::string& key)
@@ -309,22 +319,21 @@ std::vector<std::string> UserDefaults::GetKeys()
 bool UserDefaults::Synchronize()
 {
     LoadIfNeeded();
-    // A save still on its way would land after this one.
+    // A save still on its way (or one that failed) is written first.
     WaitForBackgroundSaves();
     if (!m_Dirty && !HasFailedBackgroundSave(m_FilePath))
         return true;
     if (!CanBeWritten())
         return false;
-    DurableFileOptions options;
-    options.makeFolders = 0700;
-    options.write = gWriteFunction;
-    const std::string bytes = Serialize(m_Values);
-    if (const int error = WriteDurableFile(m_FilePath, bytes.data(), bytes.size(), options))
+    // Through the one writer, so that a failed save kept for its next
+    // chance is never written after this newer one.
+    SynchronizeInBackground();
+    WaitForBackgroundSaves();
+    if (HasFailedBackgroundSave(m_FilePath))
     {
-        ErrorString("Could not write the player preferences '" + m_FilePath + "': " + strerror(error));
+        ErrorString("Could not write the player preferences '" + m_FilePath + "'; it is tried again at the next save");
         return false;
     }
-    m_Dirty = false;
     return true;
 }
 
@@ -378,6 +387,16 @@ namespace
         if (xdg && xdg[0] == '/')
             return xdg;
         const char* home = getenv("HOME");
+        if (home && home[0] == '/')
+            return home + std::string(underHome);
+        // No home in the environment: the account's own, never the working
+        // folder (progress would go wherever the game was started from).
+        std::vector<char> buffer(16384);
+        passwd entry;
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+            found->pw_dir[0] == '/')
+            return found->pw_dir + std::string(underHome);
         return std::string(home && home[0] ? home : ".") + underHome;
     }
 }

@@ -48,7 +48,8 @@ public:
     std::vector<std::string> GetKeys();
 
     // Writes the store when it changed since it was read or last written
-    // (or its last save failed), and waits for it. On failure the file keeps
+    // (or its last save failed), through the background saves' writer, and
+    // waits for it. On failure the file keeps
     // its previous content, the error is logged, the values stay in memory
     // and a later call tries again.
     bool Synchronize();
@@ -58,6 +59,9 @@ public:
     void SynchronizeInBackground();
 
 private:
+    // The file is there but could not be read: kept, said in the log and to
+    // the player, never written over.
+    void KeepUnreadable(int error);
     bool CanBeWritten();
     void LoadIfNeeded();
     void Load();
@@ -73,7 +77,8 @@ private:
 };
 
 // The folder the standard store lives in: $XDG_DATA_HOME/vexel/<product>/,
-// with $HOME/.local/share standing in for an unset XDG_DATA_HOME. A product
+// with $HOME/.local/share standing in for an unset XDG_DATA_HOME (and the
+// account's home folder for an unset HOME). A product
 // name that is not one plain folder name ("", ".", "..", one with "/") is
 // made into one.
 std::string GetUserDefaultsFolder(const std::string& product);

@@ -2,6 +2,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -167,8 +169,10 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedKeepsTheFileAndIsRetried)
     d.SetInteger("level", 43);
     SetUserDefaultsWriteFunction([](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; });
     EXPECT_FALSE(d.Synchronize());
-    ASSERT_EQ(1u, gErrors.size());
-    EXPECT_NE(std::string::npos, gErrors[0].find("Could not write the player preferences")) << gErrors[0];
+    // The writer's report (once, as for every stored file) and the caller's.
+    ASSERT_EQ(2u, gErrors.size());
+    EXPECT_NE(std::string::npos, gErrors[0].find("Could not save " + path + ": No space left on device")) << gErrors[0];
+    EXPECT_NE(std::string::npos, gErrors[1].find("Could not write the player preferences")) << gErrors[1];
     EXPECT_EQ(before, ReadFile(path));
     EXPECT_EQ(std::vector<std::string>{"prefs"}, FolderEntries()) << "temporary file left behind";
     EXPECT_EQ(43, d.ObjectForKey("level")->integer);
@@ -197,8 +201,11 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
 
     d.SetInteger("level", 1);
     EXPECT_FALSE(d.Synchronize());
-    ASSERT_EQ(2u, gErrors.size());
-    EXPECT_NE(std::string::npos, gErrors[1].find("not replaced")) << gErrors[1];
+    // The player is told as of a save that failed (the writer's report),
+    // and the save is refused.
+    ASSERT_EQ(3u, gErrors.size());
+    EXPECT_NE(std::string::npos, gErrors[1].find("Could not save " + path + ": Input/output error")) << gErrors[1];
+    EXPECT_NE(std::string::npos, gErrors[2].find("not replaced")) << gErrors[2];
     EXPECT_EQ(1, d.ObjectForKey("level")->integer);
     EXPECT_EQ(before, ReadFile(path));
     EXPECT_EQ(std::vector<std::string>{"prefs"}, FolderEntries());
@@ -326,6 +333,20 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgDataHomeThenHome)
     EXPECT_EQ("/cache/xdg/vexel/Game", GetUserCachesFolder("Game"));
     unsetenv("XDG_CACHE_HOME");
     EXPECT_EQ("/home/p/.cache/vexel/_etc", GetUserCachesFolder("/etc"));
+    // No home in the environment (or an empty one): the account's, never the
+    // folder the game was started from.
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(nullptr, account);
+    for (bool empty : {false, true})
+    {
+        if (empty)
+            setenv("HOME", "", 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(std::string(account->pw_dir) + "/.local/share/vexel/Game", GetUserDefaultsFolder("Game")) << empty;
+        EXPECT_EQ(std::string(account->pw_dir) + "/.cache/vexel/Game", GetUserCachesFolder("Game")) << empty;
+    }
+    setenv("HOME", "/home/p", 1);
     if (!oldCache.empty()) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     if (oldXdg.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);

@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +52,15 @@ inline namespace native_plugins_tests
     std::string ReadFile(const fs::path& path)
     {
         WaitForBackgroundSaves();
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // What the file holds now, without waiting for the saves.
+    std::string ReadFileNow(const fs::path& path)
+    {
         std::ifstream file(path, std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
@@ -362,6 +374,95 @@ TEST_F(NativePlugins, ADamagedStoreIsSetAside)
         EXPECT_EQ(1u, json::parse(ReadFile(path))["scores"].size());
         EXPECT_FALSE(fs::exists(path + ".tmp"));
     }
+}
+
+inline namespace native_plugins_tests
+{
+    std::vector<std::pair<std::string, int>> gSaveReports;
+    void RecordSaveReport(const std::string& path, int error)
+    {
+        gSaveReports.emplace_back(path, error);
+    }
+    std::atomic<bool> gDiskFull{false};
+    int FullDisk(DurableFileStep step, const std::string&)
+    {
+        return step == kDurableStepWrite && gDiskFull ? ENOSPC : 0;
+    }
+}
+
+// A store that is there but cannot be read (a folder, or a file where its
+// folder should be) is kept as it is, said in the log and to the player,
+// and nothing reported is saved over it; it is not taken for a damaged one.
+TEST_F(NativePlugins, AStoreThatCannotBeReadIsKeptAndNeverSavedOver)
+{
+    const std::string folder = m_Folder + "/store";
+    struct Case
+    {
+        const char* what;
+        std::string store;
+        std::string inTheWay;
+        int error;
+    } cases[] = {
+        {"a folder in its place", folder + "/game-service.json", folder + "/game-service.json", EISDIR},
+        {"a file in place of its folder", folder + "/Documents/game-service.json", folder + "/Documents", ENOTDIR},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.error == EISDIR)
+        {
+            fs::create_directories(c.inTheWay);
+            std::ofstream(c.inTheWay + "/kept") << "kept";
+        }
+        else
+            std::ofstream(c.inTheWay) << "kept";
+        SetGameServiceStorePath(c.store);
+        gSaveReports.clear();
+        SetBackgroundSaveHandler(RecordSaveReport);
+        {
+            LogCapture log;
+            _gameServiceAuthenticateLocalPlayer();
+            gAnswers.clear();
+            _gameServiceReportScore(7, "runs");
+            EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers()) << c.what;
+            WaitForBackgroundSaves();
+            EXPECT_EQ(1u, log.CountContaining(c.store + " could not be read (" + std::strerror(c.error) + ")")) << c.what;
+            EXPECT_EQ(0u, log.CountContaining("set aside")) << c.what;
+        }
+        SetBackgroundSaveHandler(nullptr);
+        EXPECT_EQ((std::vector<std::pair<std::string, int>>{{c.store, c.error}}), gSaveReports) << c.what;
+        EXPECT_EQ("kept", ReadFile(c.error == EISDIR ? c.inTheWay + "/kept" : c.inTheWay)) << c.what;
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator())) << c.what;
+    }
+}
+
+// A store save that failed (a full disk during a race) is made again when
+// anything is saved next, without a further change of the store; the
+// failure and the recovery are each reported once.
+TEST_F(NativePlugins, AFailedStoreSaveIsMadeAgainAtTheNextSaveOfAnything)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(1, "runs");
+    WaitForBackgroundSaves();
+    gSaveReports.clear();
+    SetBackgroundSaveHandler(RecordSaveReport);
+    SetDurableFileFaultHook(FullDisk);
+    gDiskFull = true;
+    _gameServiceReportScore(2, "runs");
+    _gameServiceReportAchievement("won", 100.0f);
+    WaitForBackgroundSaves();
+    gDiskFull = false;
+    EXPECT_EQ(1, json::parse(ReadFileNow(path))["scores"][0]["value"].get<int64_t>());
+    SaveFileInBackground(m_Folder + "/other", "other");
+    WaitForBackgroundSaves();
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
+    const json stored = json::parse(ReadFileNow(path));
+    EXPECT_EQ(2, stored["scores"][0]["value"].get<int64_t>());
+    EXPECT_EQ(1u, stored["achievements"].size());
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{path, ENOSPC}, {path, 0}}), gSaveReports);
 }
 
 // One bad entry costs only itself: every valid score, title and achievement
