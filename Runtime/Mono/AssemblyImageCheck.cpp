@@ -280,6 +280,28 @@ namespace
             }
             return true;
         }
+        // What a call of a method of this signature takes from the stack
+        // ("this" included) and whether it leaves a value there.
+        bool Shape(uint32_t& pops, bool& returns)
+        {
+            if (at >= end)
+                return false;
+            const uint8_t convention = *at++;
+            uint32_t generic = 0, count = 0;
+            if ((convention & 0x10) && !Compressed(generic))
+                return false;
+            if (!Compressed(count))
+                return false;
+            pops = count + ((convention & 0x20) && !(convention & 0x40) ? 1 : 0);
+            while (at < end && (*at == 0x1f || *at == 0x20))
+            {
+                ++at;
+                if (!Compressed(generic))
+                    return false;
+            }
+            returns = at < end && *at != 0x01;
+            return at < end;
+        }
         bool Field()
         {
             return at < end && *at++ == 0x06 && Type();
@@ -330,8 +352,16 @@ namespace
     // What a method body's instructions are judged against: the tables'
     // row counts and facts read from their rows, and the user-string heap
     // with the offsets at which its entries start.
+    struct CallShape
+    {
+        uint32_t pops = 0;
+        bool returns = false;
+    };
+
     struct CodeFacts
     {
+        std::vector<CallShape> methodShape, memberShape, signatureShape; // per method, member reference, stand-alone signature
+        std::vector<uint32_t> methodSpecOf;                               // per generic instance: its method's token
         const uint32_t* rows = nullptr;
         std::vector<uint32_t> methodArguments; // per method, "this" included
         std::vector<bool> memberIsField;       // per member reference
@@ -457,15 +487,202 @@ namespace
         return 0;
     }
 
+    struct Instruction
+    {
+        uint32_t offset;
+        uint16_t op; // 0xFE00 and the second byte for the two-byte ones
+        uint32_t value;
+        uint32_t firstTarget, targets; // into the list of branch targets
+    };
+
+    // What an instruction takes from the stack and leaves on it; false for
+    // a call whose method's shape is unknown.
+    bool StackEffect(const Instruction& ins, bool returnsValue, const CodeFacts& facts, int64_t& pops, int64_t& pushes)
+    {
+        const uint16_t op = ins.op;
+        pops = 0;
+        pushes = 0;
+        auto shapeOf = [&](uint32_t token, CallShape& shape) {
+            if (RowOf(token, kMethodSpec, facts))
+                token = facts.methodSpecOf[(token & 0xFFFFFF) - 1];
+            if (RowOf(token, kMethodDef, facts))
+                shape = facts.methodShape[(token & 0xFFFFFF) - 1];
+            else if (RowOf(token, kMemberRef, facts))
+                shape = facts.memberShape[(token & 0xFFFFFF) - 1];
+            else
+                return false;
+            return true;
+        };
+        CallShape shape;
+        switch (op)
+        {
+            case 0x28: case 0x6F: // call, callvirt
+                if (!shapeOf(ins.value, shape))
+                    return false;
+                pops = shape.pops;
+                pushes = shape.returns;
+                return true;
+            case 0x73: // newobj: the object is made, not taken
+                if (!shapeOf(ins.value, shape) || shape.pops == 0)
+                    return false;
+                pops = shape.pops - 1;
+                pushes = 1;
+                return true;
+            case 0x29: // calli: the arguments and the function's address
+                shape = facts.signatureShape[(ins.value & 0xFFFFFF) - 1];
+                pops = shape.pops + 1;
+                pushes = shape.returns;
+                return true;
+            case 0x2A:
+                pops = returnsValue ? 1 : 0;
+                return true;
+            case 0x25: pops = 1; pushes = 2; return true;
+            case 0x70: case 0x81: case 0x7D: case 0xDF: pops = 2; return true;
+            case 0x8F: pops = 2; pushes = 1; return true;
+            case 0xA3: pops = 2; pushes = 1; return true;
+            case 0xA4: pops = 3; return true;
+            case 0x7B: case 0x7C: pops = 1; pushes = 1; return true;
+            case 0x7E: case 0x7F: case 0x72: case 0xD0: pushes = 1; return true;
+            case 0x80: case 0x26: case 0x7A: case 0x45: pops = 1; return true;
+            case 0xFE00: case 0xFE06: case 0xFE09: case 0xFE0A: case 0xFE0C: case 0xFE0D: case 0xFE1C: pushes = 1; return true;
+            case 0xFE01: case 0xFE02: case 0xFE03: case 0xFE04: case 0xFE05: pops = 2; pushes = 1; return true;
+            case 0xFE07: case 0xFE0F: case 0xFE1D: pops = 1; pushes = 1; return true;
+            case 0xFE0B: case 0xFE0E: case 0xFE11: case 0xFE15: pops = 1; return true;
+            case 0xFE17: case 0xFE18: pops = 3; return true;
+            case 0xFE12: case 0xFE13: case 0xFE14: case 0xFE16: case 0xFE19: case 0xFE1A: case 0xFE1E: return true;
+            default: break;
+        }
+        if (op <= 0x01 || op == 0x27 || op == 0x2B || op == 0x38 || op == 0xDC || op == 0xDD || op == 0xDE)
+            return true;
+        if ((op >= 0x02 && op <= 0x09) || op == 0x0E || op == 0x0F || op == 0x11 || op == 0x12 || (op >= 0x14 && op <= 0x23))
+        {
+            pushes = 1;
+            return true;
+        }
+        if ((op >= 0x0A && op <= 0x0D) || op == 0x10 || op == 0x13 || op == 0x2C || op == 0x2D || op == 0x39 || op == 0x3A)
+        {
+            pops = 1;
+            return true;
+        }
+        if ((op >= 0x2E && op <= 0x37) || (op >= 0x3B && op <= 0x44) || (op >= 0x51 && op <= 0x57))
+        {
+            pops = 2;
+            return true;
+        }
+        if ((op >= 0x58 && op <= 0x64) || (op >= 0x90 && op <= 0x9A) || (op >= 0xD6 && op <= 0xDB))
+        {
+            pops = 2;
+            pushes = 1;
+            return true;
+        }
+        if ((op >= 0x9B && op <= 0xA2))
+        {
+            pops = 3;
+            return true;
+        }
+        // The rest take one value and leave one: loads through an address,
+        // conversions, casts, boxes, arrays' lengths.
+        pops = 1;
+        pushes = 1;
+        return true;
+    }
+
+    bool EndsFlow(uint16_t op)
+    {
+        return op == 0x2A || op == 0x7A || op == 0xFE1A || op == 0xDC || op == 0xFE11 || op == 0x27 || op == 0x2B || op == 0x38 ||
+               op == 0xDD || op == 0xDE;
+    }
+
+    // The stack's depth at every instruction, one pass in order as the
+    // runtime's compiler takes them: the same wherever paths meet, never
+    // below empty nor above the body's maximum, empty where a method
+    // returns or jumps and where a protected block starts. seeds: depths
+    // known before (the starts of blocks and handlers).
+    bool CheckStack(const std::vector<Instruction>& list, const std::vector<uint32_t>& targets, size_t size,
+                    const std::vector<std::pair<uint32_t, int64_t>>& seeds, uint32_t maxStack, bool returnsValue, const CodeFacts& facts,
+                    std::string& why)
+    {
+        std::vector<int64_t> depth(size + 1, -1);
+        for (const auto& seed : seeds)
+        {
+            if (depth[seed.first] >= 0 && depth[seed.first] != seed.second)
+                return Fail(why, " has exception clauses that disagree at offset " + std::to_string(seed.first));
+            depth[seed.first] = seed.second;
+        }
+        // Code no path reaches (a branch a compiler left after a throw)
+        // says nothing of the depths where it branches to.
+        std::vector<int32_t> indexAt(size + 1, -1);
+        for (size_t i = 0; i < list.size(); ++i)
+            indexAt[list[i].offset] = int32_t(i);
+        std::vector<bool> live(list.size(), false);
+        std::vector<int32_t> work = {0};
+        for (const auto& seed : seeds)
+            work.push_back(indexAt[seed.first]);
+        while (!work.empty())
+        {
+            const int32_t i = work.back();
+            work.pop_back();
+            if (i < 0 || live[size_t(i)])
+                continue;
+            live[size_t(i)] = true;
+            const Instruction& ins = list[size_t(i)];
+            if (!EndsFlow(ins.op) && size_t(i) + 1 < list.size())
+                work.push_back(i + 1);
+            for (uint32_t t = 0; t < ins.targets; ++t)
+                work.push_back(indexAt[targets[ins.firstTarget + t]]);
+        }
+        int64_t current = 0;
+        bool reached = true;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const Instruction& ins = list[i];
+            if (!live[i])
+            {
+                reached = false;
+                continue;
+            }
+            const std::string at = " at offset " + std::to_string(ins.offset);
+            if (!reached)
+                current = depth[ins.offset] >= 0 ? depth[ins.offset] : 0;
+            else if (depth[ins.offset] >= 0 && depth[ins.offset] != current)
+                return Fail(why, " reaches an instruction with two stack depths" + at);
+            depth[ins.offset] = current;
+            int64_t pops = 0, pushes = 0;
+            if (!StackEffect(ins, returnsValue, facts, pops, pushes))
+                return Fail(why, " calls a method of unknown shape" + at);
+            if (ins.op == 0xDD || ins.op == 0xDE || ins.op == 0xDC)
+                current = 0; // leave and endfinally empty the stack
+            else if (current < pops)
+                return Fail(why, " takes more from the stack than it holds" + at);
+            else
+                current += pushes - pops;
+            if (current > int64_t(maxStack))
+                return Fail(why, " fills the stack past its maximum" + at);
+            if ((ins.op == 0x2A || ins.op == 0x27) && current != 0)
+                return Fail(why, " returns with values left on the stack" + at);
+            for (uint32_t t = 0; t < ins.targets; ++t)
+            {
+                const uint32_t target = targets[ins.firstTarget + t];
+                if (depth[target] >= 0 && depth[target] != current)
+                    return Fail(why, " branches to an instruction with another stack depth" + at);
+                depth[target] = current;
+            }
+            reached = !EndsFlow(ins.op);
+        }
+        return true;
+    }
+
     // Every instruction of a method's code: a defined opcode whose operand
     // lies in the code, every token naming a row or a string that is there,
     // every argument and local within the method's, and every branch (a
     // switch's included) landing on an instruction's start. starts gets
     // the offsets at which instructions start, for the exception clauses.
     bool CheckCode(const uint8_t* code, size_t size, uint32_t arguments, int64_t locals, uint32_t maxStack, const CodeFacts& facts,
-                   std::vector<bool>& starts, std::string& why)
+                   std::vector<bool>& starts, std::vector<Instruction>& list, std::vector<uint32_t>& targets, std::string& why)
     {
         starts.assign(size + 1, false);
+        list.clear();
+        targets.clear();
         std::vector<std::pair<size_t, int64_t>> branches; // from, to
         size_t at = 0, instructions = 0;
         while (at < size)
@@ -474,13 +691,16 @@ namespace
             starts[start] = true;
             ++instructions;
             Operand operand = OneByteOperand(code[at]);
+            uint16_t op = code[at];
             if (code[at] == 0xFE)
             {
                 if (at + 1 >= size)
                     return Fail(why, " has an instruction cut off at offset " + std::to_string(start));
                 operand = TwoByteOperand(code[at + 1]);
+                op = uint16_t(0xFE00 | code[at + 1]);
                 ++at;
             }
+            const size_t firstBranch = branches.size();
             ++at;
             if (operand == kUndefined)
                 return Fail(why, " has an unknown instruction at offset " + std::to_string(start));
@@ -539,10 +759,14 @@ namespace
                 default:
                     break;
             }
+            list.push_back({uint32_t(start), op, value, uint32_t(firstBranch), uint32_t(branches.size() - firstBranch)});
         }
         for (const auto& branch : branches)
+        {
             if (branch.second < 0 || size_t(branch.second) >= size || !starts[size_t(branch.second)])
                 return Fail(why, " branches off its instructions at offset " + std::to_string(branch.first));
+            targets.push_back(uint32_t(branch.second));
+        }
         // Nothing pushes more than one value an instruction (an exception
         // handler starts with one): a deeper stack is a damaged header.
         if (maxStack > 8 && maxStack > instructions + 1)
@@ -717,6 +941,10 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     code.methodArguments.assign(rows[kMethodDef], 0);
     code.memberIsField.assign(rows[kMemberRef], false);
     code.localCount.assign(rows[kStandAloneSig], -1);
+    code.methodShape.assign(rows[kMethodDef], CallShape());
+    code.memberShape.assign(rows[kMemberRef], CallShape());
+    code.signatureShape.assign(rows[kStandAloneSig], CallShape());
+    code.methodSpecOf.assign(rows[kMethodSpec], 0);
     code.methodConstructor.assign(rows[kMethodDef], 0);
     code.memberConstructor.assign(rows[kMemberRef], 0);
     for (int i = 0; i < kTableCount; ++i)
@@ -796,24 +1024,34 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                         Signature facts{blob.data + value + header, blob.data + value + header + length, rows};
                         uint32_t count = 0, generic = 0;
                         const uint8_t leading = length > 0 ? blob.data[value + header] : 0;
+                        (void)generic;
                         if (i == kMethodDef)
                         {
-                            ++facts.at;
-                            if ((leading & 0x10) && !facts.Compressed(generic))
-                                return Fail(reason, where + " has a damaged signature");
-                            if (!facts.Compressed(count))
-                                return Fail(reason, where + " has a damaged signature");
                             // An instance method's "this" is argument 0 unless
                             // the signature lists it itself.
-                            code.methodArguments[r] = count + ((leading & 0x20) && !(leading & 0x40) ? 1 : 0);
+                            CallShape& shape = code.methodShape[r];
+                            if (!facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
+                            code.methodArguments[r] = shape.pops;
                         }
                         else if (i == kMemberRef)
+                        {
                             code.memberIsField[r] = leading == 0x06;
+                            CallShape& shape = code.memberShape[r];
+                            if (leading != 0x06 && !facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
+                        }
                         else if (i == kStandAloneSig && leading == 0x07)
                         {
                             ++facts.at;
                             if (facts.Compressed(count))
                                 code.localCount[r] = int64_t(count);
+                        }
+                        else if (i == kStandAloneSig)
+                        {
+                            CallShape& shape = code.signatureShape[r];
+                            if (!facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
                         }
                         break;
                     }
@@ -832,6 +1070,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                     {
                         const Coded& coded = kCoded[c.target];
                         const uint32_t tag = value & ((1u << coded.bits) - 1), row = value >> coded.bits;
+                        if (i == kMethodSpec && tag < 2)
+                            code.methodSpecOf[r] = (tag == 0 ? uint32_t(kMethodDef) : uint32_t(kMemberRef)) << 24 | row;
                         // Null is the whole value 0, never a tag with row 0.
                         if (tag >= coded.tables.size() || (row == 0 && value != 0) ||
                             (row != 0 && (coded.tables[tag] == kNone || row > rows[coded.tables[tag]])))
@@ -865,6 +1105,9 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     // Every method body in the file, its code down to each instruction, and
     // its exception clauses.
     std::vector<bool> starts;
+    std::vector<Instruction> list;
+    std::vector<uint32_t> targets;
+    std::vector<std::pair<uint32_t, int64_t>> seeds;
     std::vector<std::pair<size_t, size_t>> methodCode;
     for (uint32_t r = 0; r < rows[kMethodDef]; ++r)
     {
@@ -906,15 +1149,16 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         if (codeSize == 0)
             return Fail(reason, where + " has no code");
         std::string why;
-        if (!CheckCode(f.data + body + headerSize, codeSize, code.methodArguments[r], localCount, maxStack, code, starts, why))
+        if (!CheckCode(f.data + body + headerSize, codeSize, code.methodArguments[r], localCount, maxStack, code, starts, list, targets, why))
             return Fail(reason, where + why);
         methodCode.push_back({body + headerSize, codeSize});
-        if (!(flags & 0x8))
-            continue;
         // The extra sections follow the code, 4-aligned; the exception
-        // clauses' regions are runs of whole instructions of the code.
+        // clauses' regions are runs of whole instructions of the code. A
+        // protected block starts with an empty stack; a handler with the
+        // exception (a filter too), a finally or fault block with nothing.
+        seeds.clear();
         size_t extra = (headerSize + codeSize + 3) & ~size_t(3);
-        for (;;)
+        for (bool more = flags & 0x8; more;)
         {
             if (extra + 4 > room)
                 return Fail(reason, where + " has extra sections past its section");
@@ -947,12 +1191,17 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                         ok = last < handlerStart && starts[last];
                     if (!ok)
                         return Fail(reason, where + " has a damaged exception clause");
+                    seeds.push_back({uint32_t(tryStart), 0});
+                    seeds.push_back({uint32_t(handlerStart), kindOfClause <= 1 ? 1 : 0});
+                    if (kindOfClause == 1)
+                        seeds.push_back({last, 1});
                 }
             }
             extra += (size + 3) & ~size_t(3);
-            if (!(kind & 0x80))
-                break;
+            more = kind & 0x80;
         }
+        if (!CheckStack(list, targets, codeSize, seeds, maxStack, code.methodShape[r].returns, code, why))
+            return Fail(reason, where + why);
     }
     if (identity != nullptr)
     {

@@ -14,7 +14,8 @@ namespace
 {
     // The runtime keeps a pointer to symbol data for the life of the image.
     std::vector<std::string*> gSymbolData;
-    // Each missing assembly is said once, however many need it.
+    // Each missing assembly (by its absolute path) is said once, however
+    // many need it.
     std::set<std::string> gMissingSaid;
 
     // The first assembly the image needs, directly or through the script
@@ -114,7 +115,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     if (!missing.empty())
     {
         const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), missing);
-        if (gMissingSaid.insert(missingPath).second)
+        if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
             ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" +
                         (why.empty() ? std::string() : " (" + why + ")") + ": the scripts that use it cannot run");
         mono_image_close(image);

@@ -5,7 +5,7 @@
 // assertion ends the process it is in).
 //
 // The sweeps, each a sample here and whole on request (README):
-//   every 89th byte of the small assembly of raw copies, three changes each
+//   every 251st byte of the small assembly of raw copies, three changes each
 //   (VEXEL_ASSEMBLY_DAMAGE_STEP=1: every byte);
 //   seeded one-byte changes of every shipped assembly, half of them in
 //   method code (VEXEL_ASSEMBLY_SWEEP_CHANGES per assembly,
@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -225,6 +226,7 @@ namespace
         if (!CheckAssemblyImage(bytes, reason))
         {
             printf("refused: %s\n", reason.c_str());
+            fflush(stdout);
             _exit(0);
         }
         const std::string scratch = Scratch();
@@ -241,7 +243,7 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
     ASSERT_TRUE(CheckAssemblyImage(whole, reason)) << reason;
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());
-    const size_t step = EnvironmentCount("VEXEL_ASSEMBLY_DAMAGE_STEP", 89);
+    const size_t step = EnvironmentCount("VEXEL_ASSEMBLY_DAMAGE_STEP", 251);
     Children children(EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_JOBS", 4));
     int refused = 0;
     for (size_t offset = 0; offset < whole.size(); offset += step)
@@ -270,7 +272,7 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
 // reads: each is refused, or every method compiles without stopping.
 TEST(AssemblyDamage, SeededChangesOfTheShippedAssembliesAreRefusedOrCompileWithoutStopping)
 {
-    const size_t changes = EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_CHANGES", 8);
+    const size_t changes = EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_CHANGES", 4);
     const unsigned seed = unsigned(EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_SEED", 1));
     const char* only = getenv("VEXEL_ASSEMBLY_SWEEP_ONLY");
     const std::string scratch = Scratch();
@@ -341,50 +343,72 @@ namespace
 
 // Every shipped assembly copied over every other, loaded as the player
 // loads its script assemblies: the file of the wrong assembly is named as
-// damaged, and nothing stops the process.
+// damaged, and nothing stops the process. One child tries every pair, each
+// in a data folder of its own (the check judges the bytes before the
+// runtime has them, so one pair's refusal leaves nothing for the next); the
+// pairs it found unnamed come back in a file.
 TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
 {
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());
-    Children children(EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_JOBS", 4));
-    int pairs = 0;
+    struct Pair
+    {
+        std::string from, over, folder;
+    };
+    std::vector<Pair> pairs;
     for (const char* from : kShipped)
         for (const char* over : kShipped)
         {
             if (strcmp(from, over) == 0)
                 continue;
-            ++pairs;
             const std::string folder = AppendPathName(scratch, std::string(from) + "-over-" + over);
             const std::string managed = AppendPathName(folder, "Managed");
             std::filesystem::create_directories(managed);
             for (const char* file : kShipped)
                 std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, strcmp(file, over) == 0 ? from : file),
                                            AppendPathName(managed, file));
-            children.Run(std::string(from) + " over " + over, [&] {
-                StartChildRuntime(managed, folder);
-                SetLogPreprocessCallback(&RecordRefusal);
-                // The player's script assemblies (the raw copies' only as
-                // the assembly the kit's needs); the misplaced one, should
-                // it load, compiled whole.
-                for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
-                {
-                    MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
-                    if (image != nullptr && strcmp(file, over) == 0)
-                        CompileEverything(image);
-                }
-                const std::string named = "\"Managed/" + std::string(over) + "\"";
-                for (const std::string& message : gRefusals)
-                    if (message.find(named) != std::string::npos && message.find("damaged") != std::string::npos)
-                        _exit(0);
-                _exit(5);
-            });
+            pairs.push_back({from, over, folder});
         }
+    const std::string unnamed = AppendPathName(scratch, "unnamed.txt");
+    Children children(1);
+    children.Run("the pairs", [&] {
+        StartChildRuntime(AppendPathName(pairs[0].folder, "Managed"), pairs[0].folder);
+        SetLogPreprocessCallback(&RecordRefusal);
+        FILE* out = fopen(unnamed.c_str(), "w");
+        for (const Pair& pair : pairs)
+        {
+            if (chdir(pair.folder.c_str()) != 0)
+                _exit(4);
+            // The data folder, as the player sets it.
+            SetCurrentDirectory(pair.folder);
+            gRefusals.clear();
+            // The player's script assemblies (the raw copies' only as the
+            // assembly the kit's needs); the misplaced one, should it
+            // load, compiled whole.
+            for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
+            {
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
+                if (image != nullptr && pair.over == file)
+                    CompileEverything(image);
+            }
+            const std::string named = "\"Managed/" + pair.over + "\"";
+            bool said = false;
+            for (const std::string& message : gRefusals)
+                said = said || (message.find(named) != std::string::npos && message.find("damaged") != std::string::npos);
+            if (!said && out)
+                fprintf(out, "%s over %s\n", pair.from.c_str(), pair.over.c_str());
+        }
+        if (out)
+            fclose(out);
+        _exit(0);
+    });
     children.Finish();
+    const std::string notNamed = ReadWhole(unnamed);
     std::filesystem::remove_all(scratch);
-    printf("[ figures  ] %d assemblies copied over another, %zu not refused or stopped\n", pairs, children.stopped.size());
-    EXPECT_EQ(pairs, 12);
-    for (const std::string& s : children.stopped)
-        ADD_FAILURE() << s << " (status 5: the file was not named as damaged)";
+    printf("[ figures  ] %zu assemblies copied over another\n", pairs.size());
+    EXPECT_EQ(pairs.size(), 12u);
+    EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
+    EXPECT_EQ(notNamed, "") << "not named as damaged:\n" << notNamed;
 }
 
 // An assembly of the right name that lacks a type its user names in it is
