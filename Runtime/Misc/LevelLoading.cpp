@@ -417,14 +417,15 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         if (!saidUnlisted.insert(std::to_string(index) + ":" + name).second)
             return false;
         const std::string folder = GetCurrentDirectory();
+        // The start is the Part's line, which log readers match.
         if (index == -1)
-            text = Format("Level '%s' couldn't be loaded because the level list in 'mainData' of the data folder %s does not name it: "
+            text = Format("Level '%s' (%d) couldn't be loaded because the level list in 'mainData' of the data folder %s does not name it: "
                           "the data is damaged or incomplete",
-                          name.c_str(), folder.c_str());
+                          name.c_str(), index, folder.c_str());
         else
-            text = Format("Level %d couldn't be loaded because the level list in 'mainData' of the data folder %s has %d levels: "
+            text = Format("Level '%s' (%d) couldn't be loaded because the level list in 'mainData' of the data folder %s has %d levels: "
                           "the data is damaged or incomplete",
-                          index, folder.c_str(), settings->GetLevelCount());
+                          name.c_str(), index, folder.c_str(), settings->GetLevelCount());
     }
     else
         text = Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",

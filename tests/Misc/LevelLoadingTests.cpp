@@ -400,9 +400,9 @@ TEST_F(Levels, ALevelTheDataDoesNotListNamesMainData)
         int index;
         std::string said;
     } cases[] = {
-        {"Race", -1, "Level 'Race' couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
+        {"Race", -1, "Level 'Race' (-1) couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
                          " does not name it: the data is damaged or incomplete"},
-        {"", 7, "Level 7 couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
+        {"", 7, "Level '' (7) couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
                     " has 2 levels: the data is damaged or incomplete"},
     };
     for (const auto& c : cases)
