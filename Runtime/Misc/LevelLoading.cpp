@@ -407,6 +407,26 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
                       name.c_str(), index, path.c_str(), GetCurrentDirectory().c_str());
     }
+    else if (settings != nullptr && settings->IsPersistent())
+    {
+        // The level list was read from the data: a level the game's scripts
+        // ask for that it lacks is damaged or incomplete data (one changed
+        // byte of a name is enough), not a build step a player could take.
+        // Said once a run for each level asked for.
+        static std::set<std::string> saidUnlisted;
+        if (!saidUnlisted.insert(std::to_string(index) + ":" + name).second)
+            return false;
+        const std::string folder = GetCurrentDirectory();
+        // The start is the Part's line, which log readers match.
+        if (index == -1)
+            text = Format("Level '%s' (%d) couldn't be loaded because the level list in 'mainData' of the data folder %s does not name it: "
+                          "the data is damaged or incomplete",
+                          name.c_str(), index, folder.c_str());
+        else
+            text = Format("Level '%s' (%d) couldn't be loaded because the level list in 'mainData' of the data folder %s has %d levels: "
+                          "the data is damaged or incomplete",
+                          name.c_str(), index, folder.c_str(), settings->GetLevelCount());
+    }
     else
         text = Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a level to the build, list it in the build settings.",
                       name.c_str(), index);

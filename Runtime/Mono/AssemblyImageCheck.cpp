@@ -1,6 +1,7 @@
 #include "Runtime/Mono/AssemblyImageCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -279,6 +280,28 @@ namespace
             }
             return true;
         }
+        // What a call of a method of this signature takes from the stack
+        // ("this" included) and whether it leaves a value there.
+        bool Shape(uint32_t& pops, bool& returns)
+        {
+            if (at >= end)
+                return false;
+            const uint8_t convention = *at++;
+            uint32_t generic = 0, count = 0;
+            if ((convention & 0x10) && !Compressed(generic))
+                return false;
+            if (!Compressed(count))
+                return false;
+            pops = count + ((convention & 0x20) && !(convention & 0x40) ? 1 : 0);
+            while (at < end && (*at == 0x1f || *at == 0x20))
+            {
+                ++at;
+                if (!Compressed(generic))
+                    return false;
+            }
+            returns = at < end && *at != 0x01;
+            return at < end;
+        }
         bool Field()
         {
             return at < end && *at++ == 0x06 && Type();
@@ -325,9 +348,435 @@ namespace
     {
         return "metadata table " + std::to_string(table);
     }
+
+    // What a method body's instructions are judged against: the tables'
+    // row counts and facts read from their rows, and the user-string heap
+    // with the offsets at which its entries start.
+    struct CallShape
+    {
+        uint32_t pops = 0;
+        bool returns = false;
+    };
+
+    struct CodeFacts
+    {
+        std::vector<CallShape> methodShape, memberShape, signatureShape; // per method, member reference, stand-alone signature
+        std::vector<uint32_t> methodSpecOf;                               // per generic instance: its method's token
+        const uint32_t* rows = nullptr;
+        std::vector<uint32_t> methodArguments; // per method, "this" included
+        std::vector<bool> memberIsField;       // per member reference
+        std::vector<int64_t> localCount;       // per stand-alone signature; -1: not locals
+        std::vector<uint8_t> methodConstructor; // per method: 1 an instance constructor, 2 a type's
+        std::vector<uint8_t> memberConstructor; // the same per member reference
+        Reader userStrings{nullptr, 0};
+        std::vector<bool> userStringStarts;
+    };
+
+    // An instruction's operand (ECMA-335, partition III): its size and what
+    // it names.
+    enum Operand
+    {
+        kNoOperand, kInt8, kInt32, kInt64, kFloat32, kFloat64, kArgument8, kLocal8, kArgument16, kLocal16, kBranch8, kBranch32,
+        kSwitch, kMethodToken, kFieldToken, kTypeToken, kAnyToken, kSignatureToken, kStringToken, kUndefined
+    };
+
+    Operand OneByteOperand(uint8_t op)
+    {
+        if (op <= 0x0D || (op >= 0x14 && op <= 0x1E) || op == 0x25 || op == 0x26 || op == 0x2A || (op >= 0x46 && op <= 0x6E) ||
+            op == 0x76 || op == 0x7A || (op >= 0x82 && op <= 0x8B) || op == 0x8E || (op >= 0x90 && op <= 0xA2) ||
+            (op >= 0xB3 && op <= 0xBA) || op == 0xC3 || (op >= 0xD1 && op <= 0xDC) || op == 0xDF || op == 0xE0)
+            return kNoOperand;
+        if (op >= 0x2B && op <= 0x37)
+            return kBranch8;
+        if (op >= 0x38 && op <= 0x44)
+            return kBranch32;
+        if (op >= 0x7B && op <= 0x80)
+            return kFieldToken;
+        switch (op)
+        {
+            case 0x0E: case 0x0F: case 0x10: return kArgument8;
+            case 0x11: case 0x12: case 0x13: return kLocal8;
+            case 0x1F: return kInt8;
+            case 0x20: return kInt32;
+            case 0x21: return kInt64;
+            case 0x22: return kFloat32;
+            case 0x23: return kFloat64;
+            case 0x27: case 0x28: case 0x6F: case 0x73: return kMethodToken;
+            case 0x29: return kSignatureToken;
+            case 0x45: return kSwitch;
+            case 0x70: case 0x71: case 0x74: case 0x75: case 0x79: case 0x81: case 0x8C: case 0x8D: case 0x8F: case 0xA3: case 0xA4:
+            case 0xA5: case 0xC2: case 0xC6:
+                return kTypeToken;
+            case 0x72: return kStringToken;
+            case 0xD0: return kAnyToken;
+            case 0xDD: return kBranch32;
+            case 0xDE: return kBranch8;
+            default: return kUndefined;
+        }
+    }
+
+    // The instructions after the 0xFE prefix.
+    Operand TwoByteOperand(uint8_t op)
+    {
+        switch (op)
+        {
+            case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x0F: case 0x11: case 0x13: case 0x14:
+            case 0x17: case 0x18: case 0x1A: case 0x1D: case 0x1E:
+                return kNoOperand;
+            case 0x06: case 0x07: return kMethodToken;
+            case 0x09: case 0x0A: case 0x0B: return kArgument16;
+            case 0x0C: case 0x0D: case 0x0E: return kLocal16;
+            case 0x12: case 0x19: return kInt8;
+            case 0x15: case 0x16: case 0x1C: return kTypeToken;
+            default: return kUndefined;
+        }
+    }
+
+    size_t OperandSize(Operand operand)
+    {
+        switch (operand)
+        {
+            case kInt8: case kArgument8: case kLocal8: case kBranch8: return 1;
+            case kArgument16: case kLocal16: return 2;
+            case kInt64: case kFloat64: return 8;
+            case kNoOperand: case kUndefined: return 0;
+            default: return 4;
+        }
+    }
+
+    bool RowOf(uint32_t token, int table, const CodeFacts& facts)
+    {
+        const uint32_t row = token & 0xFFFFFF;
+        return int(token >> 24) == table && row >= 1 && row <= facts.rows[table];
+    }
+
+    // Whether a token names a row of a table its instruction may name: a
+    // method token no field's reference, a field token no method's.
+    bool TokenFits(Operand operand, uint32_t token, const CodeFacts& facts)
+    {
+        const bool memberRef = RowOf(token, kMemberRef, facts);
+        const bool type = RowOf(token, kTypeDef, facts) || RowOf(token, kTypeRef, facts) || RowOf(token, kTypeSpec, facts);
+        const bool method = RowOf(token, kMethodDef, facts) || RowOf(token, kMethodSpec, facts);
+        const bool field = RowOf(token, kField, facts);
+        switch (operand)
+        {
+            case kMethodToken: return method || (memberRef && !facts.memberIsField[(token & 0xFFFFFF) - 1]);
+            case kFieldToken: return field || (memberRef && facts.memberIsField[(token & 0xFFFFFF) - 1]);
+            case kTypeToken: return type;
+            case kAnyToken: return type || method || field || memberRef;
+            case kSignatureToken: return RowOf(token, kStandAloneSig, facts) && facts.localCount[(token & 0xFFFFFF) - 1] < 0;
+            case kStringToken:
+            {
+                // An entry of the user-string heap, from its start.
+                const uint32_t offset = token & 0xFFFFFF;
+                return (token >> 24) == 0x70 && offset < facts.userStrings.size && facts.userStringStarts[offset];
+            }
+            default: return true;
+        }
+    }
+
+    // Whether a method token names an instance constructor (1), a type's
+    // constructor (2) or neither (0).
+    uint8_t ConstructorKind(uint32_t token, const CodeFacts& facts)
+    {
+        const uint32_t row = token & 0xFFFFFF;
+        if (RowOf(token, kMethodDef, facts))
+            return facts.methodConstructor[row - 1];
+        if (RowOf(token, kMemberRef, facts))
+            return facts.memberConstructor[row - 1];
+        return 0;
+    }
+
+    struct Instruction
+    {
+        uint32_t offset;
+        uint16_t op; // 0xFE00 and the second byte for the two-byte ones
+        uint32_t value;
+        uint32_t firstTarget, targets; // into the list of branch targets
+    };
+
+    // What an instruction takes from the stack and leaves on it; false for
+    // a call whose method's shape is unknown.
+    bool StackEffect(const Instruction& ins, bool returnsValue, const CodeFacts& facts, int64_t& pops, int64_t& pushes)
+    {
+        const uint16_t op = ins.op;
+        pops = 0;
+        pushes = 0;
+        auto shapeOf = [&](uint32_t token, CallShape& shape) {
+            if (RowOf(token, kMethodSpec, facts))
+                token = facts.methodSpecOf[(token & 0xFFFFFF) - 1];
+            if (RowOf(token, kMethodDef, facts))
+                shape = facts.methodShape[(token & 0xFFFFFF) - 1];
+            else if (RowOf(token, kMemberRef, facts))
+                shape = facts.memberShape[(token & 0xFFFFFF) - 1];
+            else
+                return false;
+            return true;
+        };
+        CallShape shape;
+        switch (op)
+        {
+            case 0x28: case 0x6F: // call, callvirt
+                if (!shapeOf(ins.value, shape))
+                    return false;
+                pops = shape.pops;
+                pushes = shape.returns;
+                return true;
+            case 0x73: // newobj: the object is made, not taken
+                if (!shapeOf(ins.value, shape) || shape.pops == 0)
+                    return false;
+                pops = shape.pops - 1;
+                pushes = 1;
+                return true;
+            case 0x29: // calli: the arguments and the function's address
+                shape = facts.signatureShape[(ins.value & 0xFFFFFF) - 1];
+                pops = shape.pops + 1;
+                pushes = shape.returns;
+                return true;
+            case 0x2A:
+                pops = returnsValue ? 1 : 0;
+                return true;
+            case 0x25: pops = 1; pushes = 2; return true;
+            case 0x70: case 0x81: case 0x7D: case 0xDF: pops = 2; return true;
+            case 0x8F: pops = 2; pushes = 1; return true;
+            case 0xA3: pops = 2; pushes = 1; return true;
+            case 0xA4: pops = 3; return true;
+            case 0x7B: case 0x7C: pops = 1; pushes = 1; return true;
+            case 0x7E: case 0x7F: case 0x72: case 0xD0: pushes = 1; return true;
+            case 0x80: case 0x26: case 0x7A: case 0x45: pops = 1; return true;
+            case 0xFE00: case 0xFE06: case 0xFE09: case 0xFE0A: case 0xFE0C: case 0xFE0D: case 0xFE1C: pushes = 1; return true;
+            case 0xFE01: case 0xFE02: case 0xFE03: case 0xFE04: case 0xFE05: pops = 2; pushes = 1; return true;
+            case 0xFE07: case 0xFE0F: case 0xFE1D: pops = 1; pushes = 1; return true;
+            case 0xFE0B: case 0xFE0E: case 0xFE11: case 0xFE15: pops = 1; return true;
+            case 0xFE17: case 0xFE18: pops = 3; return true;
+            case 0xFE12: case 0xFE13: case 0xFE14: case 0xFE16: case 0xFE19: case 0xFE1A: case 0xFE1E: return true;
+            default: break;
+        }
+        if (op <= 0x01 || op == 0x27 || op == 0x2B || op == 0x38 || op == 0xDC || op == 0xDD || op == 0xDE)
+            return true;
+        if ((op >= 0x02 && op <= 0x09) || op == 0x0E || op == 0x0F || op == 0x11 || op == 0x12 || (op >= 0x14 && op <= 0x23))
+        {
+            pushes = 1;
+            return true;
+        }
+        if ((op >= 0x0A && op <= 0x0D) || op == 0x10 || op == 0x13 || op == 0x2C || op == 0x2D || op == 0x39 || op == 0x3A)
+        {
+            pops = 1;
+            return true;
+        }
+        if ((op >= 0x2E && op <= 0x37) || (op >= 0x3B && op <= 0x44) || (op >= 0x51 && op <= 0x57))
+        {
+            pops = 2;
+            return true;
+        }
+        if ((op >= 0x58 && op <= 0x64) || (op >= 0x90 && op <= 0x9A) || (op >= 0xD6 && op <= 0xDB))
+        {
+            pops = 2;
+            pushes = 1;
+            return true;
+        }
+        if ((op >= 0x9B && op <= 0xA2))
+        {
+            pops = 3;
+            return true;
+        }
+        // The rest take one value and leave one: loads through an address,
+        // conversions, casts, boxes, arrays' lengths.
+        pops = 1;
+        pushes = 1;
+        return true;
+    }
+
+    bool EndsFlow(uint16_t op)
+    {
+        return op == 0x2A || op == 0x7A || op == 0xFE1A || op == 0xDC || op == 0xFE11 || op == 0x27 || op == 0x2B || op == 0x38 ||
+               op == 0xDD || op == 0xDE;
+    }
+
+    // The stack's depth at every instruction, one pass in order as the
+    // runtime's compiler takes them: the same wherever paths meet, never
+    // below empty nor above the body's maximum, empty where a method
+    // returns or jumps and where a protected block starts. seeds: depths
+    // known before (the starts of blocks and handlers).
+    bool CheckStack(const std::vector<Instruction>& list, const std::vector<uint32_t>& targets, size_t size,
+                    const std::vector<std::pair<uint32_t, int64_t>>& seeds, uint32_t maxStack, bool returnsValue, const CodeFacts& facts,
+                    std::string& why)
+    {
+        std::vector<int64_t> depth(size + 1, -1);
+        for (const auto& seed : seeds)
+        {
+            if (depth[seed.first] >= 0 && depth[seed.first] != seed.second)
+                return Fail(why, " has exception clauses that disagree at offset " + std::to_string(seed.first));
+            depth[seed.first] = seed.second;
+        }
+        // Code no path reaches (a branch a compiler left after a throw)
+        // says nothing of the depths where it branches to.
+        std::vector<int32_t> indexAt(size + 1, -1);
+        for (size_t i = 0; i < list.size(); ++i)
+            indexAt[list[i].offset] = int32_t(i);
+        std::vector<bool> live(list.size(), false);
+        std::vector<int32_t> work = {0};
+        for (const auto& seed : seeds)
+            work.push_back(indexAt[seed.first]);
+        while (!work.empty())
+        {
+            const int32_t i = work.back();
+            work.pop_back();
+            if (i < 0 || live[size_t(i)])
+                continue;
+            live[size_t(i)] = true;
+            const Instruction& ins = list[size_t(i)];
+            if (!EndsFlow(ins.op) && size_t(i) + 1 < list.size())
+                work.push_back(i + 1);
+            for (uint32_t t = 0; t < ins.targets; ++t)
+                work.push_back(indexAt[targets[ins.firstTarget + t]]);
+        }
+        int64_t current = 0;
+        bool reached = true;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const Instruction& ins = list[i];
+            if (!live[i])
+            {
+                reached = false;
+                continue;
+            }
+            const std::string at = " at offset " + std::to_string(ins.offset);
+            if (!reached)
+                current = depth[ins.offset] >= 0 ? depth[ins.offset] : 0;
+            else if (depth[ins.offset] >= 0 && depth[ins.offset] != current)
+                return Fail(why, " reaches an instruction with two stack depths" + at);
+            depth[ins.offset] = current;
+            int64_t pops = 0, pushes = 0;
+            if (!StackEffect(ins, returnsValue, facts, pops, pushes))
+                return Fail(why, " calls a method of unknown shape" + at);
+            if (ins.op == 0xDD || ins.op == 0xDE || ins.op == 0xDC)
+                current = 0; // leave and endfinally empty the stack
+            else if (current < pops)
+                return Fail(why, " takes more from the stack than it holds" + at);
+            else
+                current += pushes - pops;
+            if (current > int64_t(maxStack))
+                return Fail(why, " fills the stack past its maximum" + at);
+            if ((ins.op == 0x2A || ins.op == 0x27) && current != 0)
+                return Fail(why, " returns with values left on the stack" + at);
+            for (uint32_t t = 0; t < ins.targets; ++t)
+            {
+                const uint32_t target = targets[ins.firstTarget + t];
+                if (depth[target] >= 0 && depth[target] != current)
+                    return Fail(why, " branches to an instruction with another stack depth" + at);
+                depth[target] = current;
+            }
+            reached = !EndsFlow(ins.op);
+        }
+        return true;
+    }
+
+    // Every instruction of a method's code: a defined opcode whose operand
+    // lies in the code, every token naming a row or a string that is there,
+    // every argument and local within the method's, and every branch (a
+    // switch's included) landing on an instruction's start. starts gets
+    // the offsets at which instructions start, for the exception clauses.
+    bool CheckCode(const uint8_t* code, size_t size, uint32_t arguments, int64_t locals, uint32_t maxStack, const CodeFacts& facts,
+                   std::vector<bool>& starts, std::vector<Instruction>& list, std::vector<uint32_t>& targets, std::string& why)
+    {
+        starts.assign(size + 1, false);
+        list.clear();
+        targets.clear();
+        std::vector<std::pair<size_t, int64_t>> branches; // from, to
+        size_t at = 0, instructions = 0;
+        while (at < size)
+        {
+            const size_t start = at;
+            starts[start] = true;
+            ++instructions;
+            Operand operand = OneByteOperand(code[at]);
+            uint16_t op = code[at];
+            if (code[at] == 0xFE)
+            {
+                if (at + 1 >= size)
+                    return Fail(why, " has an instruction cut off at offset " + std::to_string(start));
+                operand = TwoByteOperand(code[at + 1]);
+                op = uint16_t(0xFE00 | code[at + 1]);
+                ++at;
+            }
+            const size_t firstBranch = branches.size();
+            ++at;
+            if (operand == kUndefined)
+                return Fail(why, " has an unknown instruction at offset " + std::to_string(start));
+            const size_t operandSize = OperandSize(operand);
+            if (size - at < operandSize)
+                return Fail(why, " has an instruction cut off at offset " + std::to_string(start));
+            const uint8_t* o = code + at;
+            const uint32_t value = operandSize == 1 ? o[0] : operandSize == 2 ? uint32_t(o[0] | o[1] << 8)
+                : operandSize >= 4 ? uint32_t(o[0] | o[1] << 8 | o[2] << 16 | uint32_t(o[3]) << 24) : 0;
+            at += operandSize;
+            switch (operand)
+            {
+                case kArgument8: case kArgument16:
+                    if (value >= arguments)
+                        return Fail(why, " names argument " + std::to_string(value) + " it does not have at offset " + std::to_string(start));
+                    break;
+                case kLocal8: case kLocal16:
+                    if (int64_t(value) >= locals)
+                        return Fail(why, " names local " + std::to_string(value) + " it does not have at offset " + std::to_string(start));
+                    break;
+                case kBranch8:
+                    branches.push_back({start, int64_t(at) + int8_t(value)});
+                    break;
+                case kBranch32:
+                    branches.push_back({start, int64_t(at) + int32_t(value)});
+                    break;
+                case kSwitch:
+                {
+                    // The count, then as many targets, all inside the code.
+                    if (value > (size - at) / 4)
+                        return Fail(why, " has a switch of more targets than its code holds at offset " + std::to_string(start));
+                    const size_t next = at + size_t(value) * 4;
+                    for (uint32_t i = 0; i < value; ++i)
+                    {
+                        const uint8_t* t = code + at + size_t(i) * 4;
+                        branches.push_back({start, int64_t(next) + int32_t(uint32_t(t[0] | t[1] << 8 | t[2] << 16 | uint32_t(t[3]) << 24))});
+                    }
+                    at = next;
+                    break;
+                }
+                case kMethodToken: case kFieldToken: case kTypeToken: case kAnyToken: case kSignatureToken: case kStringToken:
+                    if (!TokenFits(operand, value, facts))
+                        return Fail(why, " names a damaged token at offset " + std::to_string(start));
+                    if (operand == kMethodToken)
+                    {
+                        // newobj makes an object with an instance
+                        // constructor; call may run one on an object there
+                        // is (a base's, a value's); nothing else calls one,
+                        // and nothing calls a type's constructor.
+                        const uint8_t constructor = ConstructorKind(value, facts);
+                        const bool newObject = code[start] == 0x73, call = code[start] == 0x28;
+                        if (newObject ? constructor != 1 : constructor == 2 || (constructor == 1 && !call))
+                            return Fail(why, " names a damaged token at offset " + std::to_string(start));
+                    }
+                    break;
+                default:
+                    break;
+            }
+            list.push_back({uint32_t(start), op, value, uint32_t(firstBranch), uint32_t(branches.size() - firstBranch)});
+        }
+        for (const auto& branch : branches)
+        {
+            if (branch.second < 0 || size_t(branch.second) >= size || !starts[size_t(branch.second)])
+                return Fail(why, " branches off its instructions at offset " + std::to_string(branch.first));
+            targets.push_back(uint32_t(branch.second));
+        }
+        // Nothing pushes more than one value an instruction (an exception
+        // handler starts with one): a deeper stack is a damaged header.
+        if (maxStack > 8 && maxStack > instructions + 1)
+            return Fail(why, " claims a stack deeper than its code can use");
+        starts[size] = true;
+        return true;
+    }
 }
 
-bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
+bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyIdentity* identity)
 {
     Image image{{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, {}};
     const Reader& f = image.file;
@@ -394,7 +843,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
     {
         size_t offset = 0, size = 0;
         bool found = false;
-    } tables, strings, blobs, guids;
+    } tables, strings, blobs, guids, userStrings;
     for (uint32_t i = 0; i < streamCount; ++i)
     {
         if (!meta.Has(at, 8))
@@ -421,6 +870,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
             blobs = stream;
         else if (streamName == "#GUID")
             guids = stream;
+        else if (streamName == "#US")
+            userStrings = stream;
     }
     if (!tables.found)
         return Fail(reason, "it has no metadata tables");
@@ -485,6 +936,17 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
             return Fail(reason, "its " + TableName(i) + " runs past the end of its metadata");
         cursor += size_t(rows[i]) * rowSize[i];
     }
+    CodeFacts code;
+    code.rows = rows;
+    code.methodArguments.assign(rows[kMethodDef], 0);
+    code.memberIsField.assign(rows[kMemberRef], false);
+    code.localCount.assign(rows[kStandAloneSig], -1);
+    code.methodShape.assign(rows[kMethodDef], CallShape());
+    code.memberShape.assign(rows[kMemberRef], CallShape());
+    code.signatureShape.assign(rows[kStandAloneSig], CallShape());
+    code.methodSpecOf.assign(rows[kMethodSpec], 0);
+    code.methodConstructor.assign(rows[kMethodDef], 0);
+    code.memberConstructor.assign(rows[kMemberRef], 0);
     for (int i = 0; i < kTableCount; ++i)
     {
         uint32_t lastList[8] = {};
@@ -503,6 +965,17 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
                     case kString:
                         if (value >= strings.size && !(value == 0 && strings.size == 0))
                             return Fail(reason, where + " names a string past its string heap");
+                        // A method's name (its only string): whether it is a
+                        // constructor, which only some calls may name.
+                        if ((i == kMethodDef || i == kMemberRef) && value < strings.size)
+                        {
+                            const char* name = reinterpret_cast<const char*>(meta.data + strings.offset + value);
+                            const size_t most = strings.size - value;
+                            const uint8_t kind = strncmp(name, ".ctor", most) == 0 && strnlen(name, most) == 5    ? 1
+                                                 : strncmp(name, ".cctor", most) == 0 && strnlen(name, most) == 6 ? 2
+                                                                                                                   : 0;
+                            (i == kMethodDef ? code.methodConstructor : code.memberConstructor)[r] = kind;
+                        }
                         break;
                     case kGuid:
                         if (value > guids.size / 16)
@@ -547,6 +1020,39 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
                             well = length > 0 && (blob.data[value + header] == 0x06 ? sig.Field() : sig.Method());
                         if (!well)
                             return Fail(reason, where + " has a damaged signature");
+                        // What the method bodies' walk needs of the row.
+                        Signature facts{blob.data + value + header, blob.data + value + header + length, rows};
+                        uint32_t count = 0, generic = 0;
+                        const uint8_t leading = length > 0 ? blob.data[value + header] : 0;
+                        (void)generic;
+                        if (i == kMethodDef)
+                        {
+                            // An instance method's "this" is argument 0 unless
+                            // the signature lists it itself.
+                            CallShape& shape = code.methodShape[r];
+                            if (!facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
+                            code.methodArguments[r] = shape.pops;
+                        }
+                        else if (i == kMemberRef)
+                        {
+                            code.memberIsField[r] = leading == 0x06;
+                            CallShape& shape = code.memberShape[r];
+                            if (leading != 0x06 && !facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
+                        }
+                        else if (i == kStandAloneSig && leading == 0x07)
+                        {
+                            ++facts.at;
+                            if (facts.Compressed(count))
+                                code.localCount[r] = int64_t(count);
+                        }
+                        else if (i == kStandAloneSig)
+                        {
+                            CallShape& shape = code.signatureShape[r];
+                            if (!facts.Shape(shape.pops, shape.returns))
+                                return Fail(reason, where + " has a damaged signature");
+                        }
                         break;
                     }
                     case kIndex:
@@ -564,6 +1070,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
                     {
                         const Coded& coded = kCoded[c.target];
                         const uint32_t tag = value & ((1u << coded.bits) - 1), row = value >> coded.bits;
+                        if (i == kMethodSpec && tag < 2)
+                            code.methodSpecOf[r] = (tag == 0 ? uint32_t(kMethodDef) : uint32_t(kMemberRef)) << 24 | row;
                         // Null is the whole value 0, never a tag with row 0.
                         if (tag >= coded.tables.size() || (row == 0 && value != 0) ||
                             (row != 0 && (coded.tables[tag] == kNone || row > rows[coded.tables[tag]])))
@@ -580,7 +1088,27 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
         }
     }
 
-    // Every method body in the file, its code and its extra sections.
+    // The user strings' entries, each a compressed length and that many
+    // bytes, one after another: where each starts.
+    code.userStrings = Reader{userStrings.found ? meta.data + userStrings.offset : nullptr, userStrings.found ? userStrings.size : 0};
+    code.userStringStarts.assign(code.userStrings.size, false);
+    for (size_t entry = 0; entry < code.userStrings.size;)
+    {
+        Signature length{code.userStrings.data + entry, code.userStrings.data + code.userStrings.size, rows};
+        uint32_t bytesLong = 0;
+        if (!length.Compressed(bytesLong) || size_t(length.end - length.at) < bytesLong)
+            break;
+        code.userStringStarts[entry] = true;
+        entry = size_t(length.at - code.userStrings.data) + bytesLong;
+    }
+
+    // Every method body in the file, its code down to each instruction, and
+    // its exception clauses.
+    std::vector<bool> starts;
+    std::vector<Instruction> list;
+    std::vector<uint32_t> targets;
+    std::vector<std::pair<uint32_t, int64_t>> seeds;
+    std::vector<std::pair<size_t, size_t>> methodCode;
     for (uint32_t r = 0; r < rows[kMethodDef]; ++r)
     {
         const uint32_t rva = t.U32(tableStart[kMethodDef] + size_t(r) * rowSize[kMethodDef]);
@@ -591,39 +1119,198 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason)
         if (!image.Map(rva, body, room))
             return Fail(reason, where + " is outside the file");
         const uint8_t format = f.data[body] & 3;
+        size_t headerSize = 1, codeSize = f.data[body] >> 2;
+        uint32_t flags = 0, locals = 0, maxStack = 8;
         if (format == 2)
         {
-            if (size_t(f.data[body] >> 2) + 1 > room)
+            if (headerSize + codeSize > room)
                 return Fail(reason, where + " runs past its section");
-            continue;
         }
-        if (format != 3 || room < 12)
-            return Fail(reason, where + " has a damaged header");
-        const uint32_t flags = f.U16(body);
-        const size_t headerSize = size_t(flags >> 12) * 4;
-        const uint32_t codeSize = f.U32(body + 4);
-        const uint32_t locals = f.U32(body + 8);
-        if (headerSize < 12 || headerSize + size_t(codeSize) > room)
-            return Fail(reason, where + " runs past its section");
-        if (locals != 0 && ((locals >> 24) != kStandAloneSig || (locals & 0xFFFFFF) == 0 || (locals & 0xFFFFFF) > rows[kStandAloneSig]))
-            return Fail(reason, where + " names damaged local variables");
-        if (flags & 0x8)
+        else
         {
-            // The extra sections (exception clauses) follow the code, 4-aligned.
-            size_t extra = (headerSize + size_t(codeSize) + 3) & ~size_t(3);
-            for (;;)
-            {
-                if (extra + 4 > room)
-                    return Fail(reason, where + " has extra sections past its section");
-                const uint8_t kind = f.data[body + extra];
-                const size_t size = (kind & 0x40) ? (f.U32(body + extra) >> 8) : f.data[body + extra + 1];
-                if (size < 4 || extra + size > room)
-                    return Fail(reason, where + " has damaged extra sections");
-                extra += (size + 3) & ~size_t(3);
-                if (!(kind & 0x80))
-                    break;
-            }
+            if (format != 3 || room < 12)
+                return Fail(reason, where + " has a damaged header");
+            flags = f.U16(body);
+            headerSize = size_t(flags >> 12) * 4;
+            maxStack = f.U16(body + 2);
+            codeSize = f.U32(body + 4);
+            locals = f.U32(body + 8);
+            if (headerSize < 12 || headerSize > room || codeSize > room - headerSize)
+                return Fail(reason, where + " runs past its section");
         }
+        int64_t localCount = 0;
+        if (locals != 0)
+        {
+            const uint32_t row = locals & 0xFFFFFF;
+            if ((locals >> 24) != kStandAloneSig || row == 0 || row > rows[kStandAloneSig] || code.localCount[row - 1] < 0)
+                return Fail(reason, where + " names damaged local variables");
+            localCount = code.localCount[row - 1];
+        }
+        if (codeSize == 0)
+            return Fail(reason, where + " has no code");
+        std::string why;
+        if (!CheckCode(f.data + body + headerSize, codeSize, code.methodArguments[r], localCount, maxStack, code, starts, list, targets, why))
+            return Fail(reason, where + why);
+        methodCode.push_back({body + headerSize, codeSize});
+        // The extra sections follow the code, 4-aligned; the exception
+        // clauses' regions are runs of whole instructions of the code. A
+        // protected block starts with an empty stack; a handler with the
+        // exception (a filter too), a finally or fault block with nothing.
+        seeds.clear();
+        size_t extra = (headerSize + codeSize + 3) & ~size_t(3);
+        for (bool more = flags & 0x8; more;)
+        {
+            if (extra + 4 > room)
+                return Fail(reason, where + " has extra sections past its section");
+            const uint8_t kind = f.data[body + extra];
+            const bool fat = kind & 0x40;
+            const size_t size = fat ? (f.U32(body + extra) >> 8) : f.data[body + extra + 1];
+            if (size < 4 || size > room - extra)
+                return Fail(reason, where + " has damaged extra sections");
+            if (kind & 0x01)
+            {
+                const size_t clauseSize = fat ? 24 : 12;
+                if ((size - 4) % clauseSize != 0)
+                    return Fail(reason, where + " has damaged exception clauses");
+                for (size_t c = body + extra + 4; c < body + extra + size; c += clauseSize)
+                {
+                    const uint32_t kindOfClause = fat ? f.U32(c) : f.U16(c);
+                    const size_t tryStart = fat ? f.U32(c + 4) : f.U16(c + 2);
+                    const size_t tryLength = fat ? f.U32(c + 8) : f.data[c + 4];
+                    const size_t handlerStart = fat ? f.U32(c + 12) : f.U16(c + 5);
+                    const size_t handlerLength = fat ? f.U32(c + 16) : f.data[c + 7];
+                    const uint32_t last = fat ? f.U32(c + 20) : f.U32(c + 8);
+                    auto run = [&](size_t from, size_t length) {
+                        return length > 0 && from < codeSize && length <= codeSize - from && starts[from] && starts[from + length];
+                    };
+                    bool ok = (kindOfClause == 0 || kindOfClause == 1 || kindOfClause == 2 || kindOfClause == 4) &&
+                              run(tryStart, tryLength) && run(handlerStart, handlerLength);
+                    if (ok && kindOfClause == 0)
+                        ok = TokenFits(kTypeToken, last, code);
+                    else if (ok && kindOfClause == 1)
+                        ok = last < handlerStart && starts[last];
+                    if (!ok)
+                        return Fail(reason, where + " has a damaged exception clause");
+                    seeds.push_back({uint32_t(tryStart), 0});
+                    seeds.push_back({uint32_t(handlerStart), kindOfClause <= 1 ? 1 : 0});
+                    if (kindOfClause == 1)
+                        seeds.push_back({last, 1});
+                }
+            }
+            extra += (size + 3) & ~size_t(3);
+            more = kind & 0x80;
+        }
+        if (!CheckStack(list, targets, codeSize, seeds, maxStack, code.methodShape[r].returns, code, why))
+            return Fail(reason, where + why);
+    }
+    if (identity != nullptr)
+    {
+        // Every index below was checked above.
+        auto cell = [&](int table, uint32_t row, size_t column) {
+            size_t at = tableStart[table] + size_t(row) * rowSize[table];
+            for (size_t c = 0; c < column; ++c)
+                at += columnSize(schema[size_t(table)][c]);
+            const size_t size = columnSize(schema[size_t(table)][column]);
+            return size == 1 ? uint32_t(t.data[at]) : size == 2 ? t.U16(at) : t.U32(at);
+        };
+        auto text = [&](uint32_t offset) {
+            if (!strings.found || offset >= strings.size)
+                return std::string();
+            const char* from = reinterpret_cast<const char*>(meta.data + strings.offset + offset);
+            return std::string(from, strnlen(from, strings.size - offset));
+        };
+        auto full = [&](uint32_t nameSpace, uint32_t name) {
+            const std::string space = text(nameSpace);
+            return space.empty() ? text(name) : space + "." + text(name);
+        };
+        *identity = AssemblyIdentity();
+        identity->methodCode = std::move(methodCode);
+        if (rows[kAssembly] > 0)
+            identity->name = text(cell(kAssembly, 0, 7));
+        for (uint32_t r = 0; r < rows[kAssemblyRef]; ++r)
+            identity->references.push_back({text(cell(kAssemblyRef, r, 6)), {}});
+
+        // Defined types, nested ones under their enclosing type's name.
+        std::vector<uint32_t> enclosing(rows[kTypeDef] + 1, 0);
+        for (uint32_t r = 0; r < rows[kNestedClass]; ++r)
+        {
+            const uint32_t nested = cell(kNestedClass, r, 0);
+            if (nested >= 1 && nested <= rows[kTypeDef])
+                enclosing[nested] = cell(kNestedClass, r, 1);
+        }
+        for (uint32_t r = 1; r <= rows[kTypeDef]; ++r)
+        {
+            std::string name = text(cell(kTypeDef, r - 1, 1));
+            uint32_t outer = r;
+            int depth = 0;
+            while (enclosing[outer] != 0 && enclosing[outer] <= rows[kTypeDef] && ++depth < 64)
+            {
+                outer = enclosing[outer];
+                name = text(cell(kTypeDef, outer - 1, 1)) + "/" + name;
+            }
+            const std::string space = text(cell(kTypeDef, outer - 1, 2));
+            identity->types.insert(space.empty() ? name : space + "." + name);
+        }
+        // Forwarded types count as the assembly's own: it answers for them.
+        for (uint32_t r = 0; r < rows[kExportedType]; ++r)
+            identity->types.insert(full(cell(kExportedType, r, 3), cell(kExportedType, r, 2)));
+
+        // Types named in other assemblies: a nested one through its
+        // enclosing type's reference, up to the assembly that scopes it.
+        for (uint32_t r = 0; r < rows[kTypeRef]; ++r)
+        {
+            std::string name = text(cell(kTypeRef, r, 1));
+            uint32_t row = r, scope = cell(kTypeRef, r, 0);
+            int depth = 0;
+            while ((scope & 3) == 3 && (scope >> 2) >= 1 && ++depth < 64)
+            {
+                row = (scope >> 2) - 1;
+                name = text(cell(kTypeRef, row, 1)) + "/" + name;
+                scope = cell(kTypeRef, row, 0);
+            }
+            const uint32_t assembly = scope >> 2;
+            if ((scope & 3) != 2 || assembly < 1 || assembly > rows[kAssemblyRef])
+                continue;
+            const std::string space = text(cell(kTypeRef, row, 2));
+            identity->references[assembly - 1].types.insert(space.empty() ? name : space + "." + name);
+        }
+    }
+    return true;
+}
+
+namespace
+{
+    bool SameName(const std::string& a, const std::string& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+}
+
+bool CheckAssemblyIsNamed(const AssemblyIdentity& assembly, const std::string& name, std::string& reason)
+{
+    // The runtime finds assemblies by name regardless of case, as the
+    // file systems the scripts were first built on did.
+    if (SameName(assembly.name, name))
+        return true;
+    reason = assembly.name.empty() ? "it is a module, not the assembly " + name
+                                   : "it is the assembly " + assembly.name + ", not " + name;
+    return false;
+}
+
+bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& used, std::string& reason)
+{
+    for (const AssemblyIdentity::Reference& reference : user.references)
+    {
+        if (!SameName(reference.name, used.name))
+            continue;
+        for (const std::string& type : reference.types)
+            if (used.types.count(type) == 0)
+            {
+                reason = "it has no type " + type + " that " + (user.name.empty() ? std::string("its user") : user.name) + " uses";
+                return false;
+            }
     }
     return true;
 }

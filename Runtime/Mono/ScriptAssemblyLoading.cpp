@@ -14,36 +14,41 @@ namespace
 {
     // The runtime keeps a pointer to symbol data for the life of the image.
     std::vector<std::string*> gSymbolData;
-    // Each missing assembly is said once, however many need it.
+    // Each missing assembly (by its absolute path) is said once, however
+    // many need it.
     std::set<std::string> gMissingSaid;
 
     // The first assembly the image needs, directly or through the script
     // folder's own assemblies, that cannot be had: a file of the folder that
-    // is missing or not an image, where the runtime's own (its class
-    // libraries) do not have it either. Empty when all are there.
-    std::string FirstMissingReference(MonoImage* image, const std::string& folder, std::set<std::string>& seen)
+    // is missing, not an image, or not the assembly of its name with the
+    // types its user names in it, where the runtime's own (its class
+    // libraries) do not have it either. Empty when all are there; why says
+    // what is wrong with a file that is there.
+    std::string FirstMissingReference(const AssemblyIdentity& user, const std::string& folder, std::set<std::string>& seen,
+                                      std::string& why)
     {
-        const MonoTableInfo* table = mono_image_get_table_info(image, MONO_TABLE_ASSEMBLYREF);
-        const int rows = table ? mono_table_info_get_rows(table) : 0;
-        for (int row = 0; row < rows; ++row)
+        for (const AssemblyIdentity::Reference& reference : user.references)
         {
-            uint32_t columns[MONO_ASSEMBLYREF_SIZE];
-            mono_metadata_decode_row(table, row, columns, MONO_ASSEMBLYREF_SIZE);
-            const std::string name = mono_metadata_string_heap(image, columns[MONO_ASSEMBLYREF_NAME]);
+            const std::string& name = reference.name;
             if (!seen.insert(name).second)
                 continue;
             const std::string file = AppendPathName(folder, name + ".dll");
             if (IsFileCreated(file))
             {
-                std::string bytes, damage;
-                MonoImageOpenStatus status = MONO_IMAGE_OK;
-                MonoImage* needed = ReadStringFromFile(&bytes, file) && CheckAssemblyImage(bytes, damage)
-                    ? mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, file.c_str())
-                    : nullptr;
-                if (needed == nullptr || status != MONO_IMAGE_OK)
+                std::string bytes;
+                AssemblyIdentity needed;
+                if (!ReadStringFromFile(&bytes, file))
                     return name + ".dll";
-                const std::string deeper = FirstMissingReference(needed, folder, seen);
-                mono_image_close(needed);
+                if (!CheckAssemblyImage(bytes, why, &needed) || !CheckAssemblyIsNamed(needed, name, why) ||
+                    !CheckAssemblyServes(user, needed, why))
+                    return name + ".dll";
+                MonoImageOpenStatus status = MONO_IMAGE_OK;
+                MonoImage* image =
+                    mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, file.c_str());
+                if (image == nullptr || status != MONO_IMAGE_OK)
+                    return name + ".dll";
+                mono_image_close(image);
+                const std::string deeper = FirstMissingReference(needed, folder, seen, why);
                 if (!deeper.empty())
                     return deeper;
                 continue;
@@ -80,8 +85,12 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // An empty file is readable but no image; the runtime is not handed
     // zero bytes, nor an image whose metadata does not hold together (it
     // would stop the process at the first index out of bounds).
+    // Nor one that is whole but another assembly under this one's name
+    // (copied over it): its users would miss every type they name in it.
     std::string damage;
-    if (!bytes.empty() && !CheckAssemblyImage(bytes, damage))
+    AssemblyIdentity identity;
+    if (!bytes.empty() && (!CheckAssemblyImage(bytes, damage, &identity) ||
+                           !CheckAssemblyIsNamed(identity, DeletePathNameExtension(GetLastPathNameComponent(path)), damage)))
     {
         PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
         ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
@@ -101,13 +110,14 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // once here, naming its file, and the script assembly that needs it is
     // left out as a missing one is.
     std::set<std::string> seen;
-    const std::string missing = FirstMissingReference(image, DeleteLastPathNameComponent(absolute), seen);
+    std::string why;
+    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), seen, why);
     if (!missing.empty())
     {
         const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), missing);
-        if (gMissingSaid.insert(missingPath).second)
-            ErrorString("The assembly \"" + missingPath + "\" that \"" + path +
-                        "\" needs is missing or damaged: the scripts that use it cannot run");
+        if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
+            ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" +
+                        (why.empty() ? std::string() : " (" + why + ")") + ": the scripts that use it cannot run");
         mono_image_close(image);
         return nullptr;
     }

@@ -381,6 +381,45 @@ TEST_F(Levels, LevelFilesByNameOrIndex)
     settings.WakeUp(0);
 }
 
+// A level list read from the data (a damaged byte of a level's name in
+// mainData is enough) that lacks the level the game asks for: the player is
+// told the data is damaged or incomplete, naming mainData, once per level
+// however often the game asks, not how to add a level to a build.
+TEST_F(Levels, ALevelTheDataDoesNotListNamesMainData)
+{
+    LineLog log;
+    BuildSettings& settings = GetBuildSettings();
+    settings.levels = {"Assets/Title.scene", "Assets/Xace.scene"};
+    settings.WakeUp(0);
+    settings.SetIsPersistent(true);
+    std::string levelPath, preloadPath;
+    int index = 0;
+    const struct
+    {
+        const char* name;
+        int index;
+        std::string said;
+    } cases[] = {
+        {"Race", -1, "Level 'Race' (-1) couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
+                         " does not name it: the data is damaged or incomplete"},
+        {"", 7, "Level '' (7) couldn't be loaded because the level list in 'mainData' of the data folder " + GetCurrentDirectory() +
+                    " has 2 levels: the data is damaged or incomplete"},
+    };
+    for (const auto& c : cases)
+    {
+        const size_t before = log.Lines().size();
+        for (int attempt = 0; attempt < 3; ++attempt)
+            EXPECT_FALSE(FindLevelFiles(c.name, c.index, levelPath, preloadPath, index));
+        EXPECT_EQ(-1, index);
+        ASSERT_EQ(before + 1, log.Lines().size()) << c.said;
+        EXPECT_EQ(c.said, log.Lines().back().message);
+        EXPECT_EQ(std::string::npos, log.Lines().back().message.find("build settings"));
+    }
+    settings.SetIsPersistent(false);
+    settings.levels.clear();
+    settings.WakeUp(0);
+}
+
 TEST_F(Levels, TheFirstLevelComesFromTheMainDataAfterItsGlobalManagers)
 {
     {
