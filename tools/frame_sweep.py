@@ -566,6 +566,7 @@ def variants_of(name, scenario, kinds, lengths, offsets, seeds, only, sample=Non
 
 
 def main():
+    global RANDOM_LOW, RANDOM_HIGH
     # A listing piped into head ends quietly when head has read enough.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -578,6 +579,8 @@ def main():
     parser.add_argument("--stride", type=int, default=1, help="every how many frames of the window")
     parser.add_argument("--offsets", default="", help="only these frames after each press (instead of the window)")
     parser.add_argument("--seeds", default="1,2,3")
+    parser.add_argument("--random-steps", default="%g,%g" % (RANDOM_LOW, RANDOM_HIGH),
+                        help="the shortest and the longest random step (seconds)")
     parser.add_argument("--only", default="", help="only the windows after the presses at these frames")
     parser.add_argument("--pixels", type=int, default=16,
                         help="pixels that may differ where the plain run stands still (a settling turntable)")
@@ -597,6 +600,10 @@ def main():
         seeds = [int(x) for x in args.seeds.split(",") if x]
         only = [int(x) for x in args.only.split(",") if x]
         offsets = [int(x) for x in args.offsets.split(",") if x] or list(range(0, args.window, max(1, args.stride)))
+        RANDOM_LOW, RANDOM_HIGH = [float(x) for x in args.random_steps.split(",")]
+        if not 0 < RANDOM_LOW < 0.012 < 0.040 < RANDOM_HIGH:
+            raise ValueError("random steps of %g to %g s (the shortest below 0.012, the longest above 0.04)" % (
+                RANDOM_LOW, RANDOM_HIGH))
         unknown = [n for n in names if n not in SCENARIOS] + [k for k in kinds if k not in ("long", "random", "window")]
         if unknown:
             raise ValueError("unknown: " + ", ".join(unknown))

@@ -16,25 +16,26 @@ half a second either way), at the plain step and again with one long
 frame just after the press. A press of the pause screen comes after the
 pause button, the pause screen being up by then.
 
-Each case is judged by where it ends, in two runs:
-  1. the case's input, and then some seconds for what it started to land;
-     when the race ended (a crash in the trace), the results must have
-     shown its score, and the statistics (the vehicle's best score), the
-     vehicle's best (`vehicle1`) and both leaderboards must hold the same
-     number;
-  2. the same input, and then the buttons of the screen it ended on
-     pressed (the pause button and RESUME on a race, RESUME on the pause
-     screen, MENU on the results, ...): each must lead to its screen.
-Nothing may be logged as an error or an exception.
+Each case is judged by where it ends, in one run: the case's input, some
+seconds for what it started to land, then the checkout's presses (RESUME's
+place, the pause button, the pause screen's MENU, the results' MENU, each
+given a few seconds), which bring every screen back to the title screen
+when its buttons work. The run must end on the title screen; whenever the
+race ended (a crash in the trace) the results must have shown its score,
+and the statistics (the vehicle's best score), the vehicle's best
+(`vehicle1`) and both leaderboards must hold that same number; nothing
+may be logged as an error or an exception.
 
   pair_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
                 [--window 30] [--stride 1] [--long 0.25] [--steps plain,long]
                 [--events crash,orb,...] [--presses pause,resume,...]
-                [--case NAME] [--jobs 2] [--out DIR] [--keep] [--list] [--sample]
+                [--case NAME] [--plain DIR] [--jobs 2] [--out DIR] [--keep] [--list] [--sample]
 
-A case's name says it all (PRESS-at-FRAME-STEP, e.g. pause-at3530-plain):
---case NAME replays that one case and keeps its folders (input scripts,
-traces and the player's output). --list prints the cases (the plain run
+A case's name says it all (PRESS-at-EVENT+OFFSET-STEP, e.g.
+pause-at-crash-6-plain: the pause button 6 frames before the crash, at the
+plain step): --case NAME replays that case and keeps its folder (input
+script, trace and the player's output); --plain DIR takes the events from
+an earlier plain run's folder instead of running it again. --list prints the cases (the plain run
 comes first, to find the events). Exit status 0 when every case ends
 well, 1 when one does not, 2 for a command line it cannot use.
 """
@@ -78,18 +79,11 @@ SETTLE = 240
 CHECK_EACH = 200
 
 # The checkout: presses after the case, each given CHECK_EACH frames, that
-# lead every screen a case can end on somewhere (a press off the screen's
-# buttons does nothing): RESUME's place, the pause button, the pause
-# screen's MENU, the results' MENU. What each screen must come to by them,
-# in order.
+# lead every screen a case can end on back to the title screen when its
+# buttons work (a press off a screen's buttons does nothing): RESUME's
+# place, the pause button, the pause screen's MENU, the results' MENU. A
+# race resumed may meet its block meanwhile: the results' MENU comes last.
 CHECKOUT_PRESSES = ["resume", "pause", "quit", "menu"]
-CHECKOUT = {
-    "race": ["pause", "start"],
-    "pause": ["race", "pause", "start"],
-    "results": ["start"],
-    "start": [],
-    "select": [],
-}
 
 # The race scenario: the way to the race and the race straight on until it
 # meets a block (tilt 0 0 -1 keeps the vehicle in its lane).
@@ -185,17 +179,16 @@ class Sweep:
             return "the player exited with %d (%s)" % (status, folder)
         if log_line(folder) != "log: 0 errors, 0 exceptions":
             return "the log: %s (%s)" % (log_line(folder), folder)
-        timed = read_trace(os.path.join(folder, "trace.txt"), steps)
-        trace = [w for f, w in timed if f <= frames]
+        trace = [w for _, w in read_trace(os.path.join(folder, "trace.txt"), steps)]
         if "crash" in trace:
             results = [int(w.split()[1]) for w in trace if w.startswith("results ")]
             if not results:
                 return "the race ended and no results came (%s)" % folder
             stored = self.stored(folder)
-            wrong = ["%s %s" % (k, v) for k, v in sorted(stored.items()) if v != results[0]]
+            wrong = ["%s %s" % (k, v) for k, v in sorted(stored.items()) if v != results[-1]]
             if wrong:
-                return "the results showed %d, stored: %s (%s)" % (results[0], ", ".join(wrong), folder)
-        # The screen it ended on, ready for its buttons.
+                return "the results showed %d, stored: %s (%s)" % (results[-1], ", ".join(wrong), folder)
+        # Wherever the case ended, its buttons lead to the title screen.
         screen = None
         for what in trace:
             word, _, s = what.partition(" ")
@@ -203,15 +196,9 @@ class Sweep:
                 screen = screen_of(s)
             elif word in ("enter", "load"):
                 screen = None
-        if screen is None:
-            return "no screen is ready at frame %d (the last event: %s) (%s)" % (
-                frames, trace[-1] if trace else "nothing", folder)
-        later = [w for f, w in timed if f > frames]
-        for want in CHECKOUT.get(screen, []):
-            readies = [screen_of(w.partition(" ")[2]) if w.split()[0] in ("enter", "ready") else None for w in later]
-            if want not in readies:
-                return "from the %s screen its buttons did not lead to the %s screen (%s)" % (screen, want, folder)
-            later = later[readies.index(want) + 1:]
+        if screen != "start":
+            return "the buttons did not lead back to the title screen: the last events %s (%s)" % (
+                ", ".join(trace[-3:]), folder)
         if not self.args.keep:
             shutil.rmtree(folder, ignore_errors=True)
         return None
