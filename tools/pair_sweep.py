@@ -79,10 +79,12 @@ SETTLE = 240
 CHECK_EACH = 200
 
 # The checkout: presses after the case, each given CHECK_EACH frames, that
-# lead every screen a case can end on back to the title screen when its
-# buttons work (a press off a screen's buttons does nothing): RESUME's
-# place, the pause button, the pause screen's MENU, the results' MENU. A
-# race resumed may meet its block meanwhile: the results' MENU comes last.
+# lead every screen of the race level a case can end on (race, pause,
+# results) back to the title screen when its buttons work (a press off a
+# screen's buttons does nothing): RESUME's place, the pause button, the
+# pause screen's MENU, the results' MENU. A race resumed may meet its block
+# meanwhile: the results' MENU comes last. Cases around the menu's and the
+# tutorial's events end elsewhere and would need checkouts of their own.
 CHECKOUT_PRESSES = ["resume", "pause", "quit", "menu"]
 
 # The race scenario: the way to the race and the race straight on until it
@@ -90,9 +92,11 @@ CHECKOUT_PRESSES = ["resume", "pause", "quit", "menu"]
 RACE_EVENTS = TO_TUTORIAL + TAPS
 RACE_FRAMES = 4000
 
-# The suite's sample: cases that stranded the player or lost the race
-# before the mend (a pause pressed just before the crash, with and without
-# a long frame), and presses of the results as they come in.
+# A quick sample (--sample): cases that stranded the player or lost the
+# race before the mend (a pause pressed just before the crash, with and
+# without a long frame), and MENU as the results come in. The suite's own
+# sample of the pause before the crash is scene GameRacePauseCrash (a full
+# race here takes about a minute).
 SAMPLE = ["pause-at-crash-6-plain", "pause-at-crash-2-long", "menu-at-exit-Race+1-plain"]
 
 
@@ -103,10 +107,6 @@ def screen_of(name):
     if name.startswith("page") or name.startswith("tutorial"):
         return "tutorial"
     return name
-
-
-def trace_events(path):
-    return [what for _, what in read_trace(path)]
 
 
 def screens_by_frame(trace, frames):
