@@ -130,15 +130,21 @@ SCENARIOS = {
         "random": [(430, 1440)],
     },
     # A race after the tapped tutorial, straight on until it meets a block
-    # head-on (50 s, the same in every run: straight on, the vehicle keeps
-    # its lane); MENU on the results screen, back to the title. Long frames
-    # as the race starts and as it meets the block.
+    # head-on (the same in every run: straight on, the vehicle keeps its
+    # lane); MENU on the results screen, back to the title. Long frames as
+    # the race starts and as it meets the block. Its frames are placed by
+    # the events they name, found in a first plain run's game trace (the
+    # countdown's end "go", the "crash", the results "ready"): where the
+    # race meets its block moves whenever the world's assembly changes.
     "race": {
-        "events": TO_TUTORIAL + TAPS + ["4560 mouse-down 160 418 0", "4563 mouse-up 160 418 0"],
-        "frames": 4700,
-        "checkpoints": [(1600, "loose"), (4340, "loose"), (4550, "loose"), 4700],
-        "windows": [1530, 4340],
-        "random": [(1600, 4550)],
+        "events": TO_TUTORIAL + TAPS + [(("ready results", 60), "mouse-down 160 418 0"),
+                                        (("ready results", 63), "mouse-up 160 418 0")],
+        "probe": 6000,
+        "frames": ("ready results", 200),
+        "checkpoints": [(1600, "loose"), (("crash", -200), "loose"), (("ready results", 50), "loose"),
+                        ("ready results", 200)],
+        "windows": [("go", -10), ("crash", -30)],
+        "random": [(1600, ("ready results", 50))],
         "race": True,
         "ignore": [TITLE_TIP],
     },
@@ -157,6 +163,64 @@ SCENARIOS = {
 }
 
 PRESS_KINDS = ("mouse-down", "key-down", "touch-began")
+
+
+def read_trace(path, steps=None):
+    """(frame, event) pairs of a run's game trace (VEXEL_GAME_TRACE): an
+    event noted at game time t came in the frame whose time that is (at
+    the plain step, or the steps by frame given)."""
+    out = []
+    if not os.path.exists(path):
+        return out
+    starts = None
+    if steps is not None:
+        starts, t = [0.0, 0.0], 0.0
+        for f in range(2, len(steps)):
+            t += effective(steps[f - 1])
+            starts.append(t)
+    for line in open(path).read().splitlines():
+        t, _, what = line.partition(" ")
+        try:
+            t = float(t)
+        except ValueError:
+            continue
+        if starts is None:
+            out.append((int(round(t / PLAIN)) + 1, what))
+        else:
+            f = min(range(1, len(starts)), key=lambda i: abs(starts[i] - t))
+            out.append((f, what))
+    return out
+
+
+def placed(scenario, trace):
+    """The scenario with every frame given as (event, offset) placed at
+    the frame of that event's first note in the trace plus the offset;
+    checkpoints on the pictures' frames. None when an event is not in it."""
+    firsts = {}
+    for f, what in trace:
+        firsts.setdefault(what, f)
+
+    def at(x, shot=False):
+        if not isinstance(x, tuple):
+            return x
+        if x[0] not in firsts:
+            raise KeyError(x[0])
+        f = firsts[x[0]] + x[1]
+        return (f + SHOT_EVERY - 1) // SHOT_EVERY * SHOT_EVERY if shot else f
+
+    try:
+        out = dict(scenario)
+        out["events"] = [e if isinstance(e, str) else "%d %s" % (at(e[0]), e[1]) for e in scenario["events"]]
+        out["checkpoints"] = [c if isinstance(c, int) else at(c, True) if c[1] != "loose" else (at(c[0], True), c[1])
+                              for c in scenario["checkpoints"]]
+        out["frames"] = at(scenario["frames"], True)
+        out["windows"] = [at(w) for w in scenario.get("windows", [])] or scenario.get("windows")
+        out["random"] = [(at(a), at(b)) for a, b in scenario["random"]]
+    except KeyError as e:
+        return None, "no %s in the plain run's trace" % e
+    if out["windows"] is None:
+        del out["windows"]
+    return out, None
 
 
 def scenario_events(scenario):
@@ -362,19 +426,32 @@ class Runner:
             shutil.rmtree(os.path.join(folder, "cache"), ignore_errors=True)
         return steps, None
 
-    def run(self, name, events, steps, frames):
+    def run(self, name, events, steps, frames, shots=True):
         folder = os.path.join(self.args.out, name)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "home"))
         write_script(os.path.join(folder, "input.txt"), events, steps, frames)
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   LP_NATIVE_VECTOR_WIDTH="128")
+                   LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"))
+        command = [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
+                   "--input-script", os.path.join(folder, "input.txt")]
+        if shots:
+            command += ["--screenshot-every", str(SHOT_EVERY), os.path.join(folder, "shots")]
         with open(os.path.join(folder, "player.out"), "w") as out:
-            status = subprocess.call([self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
-                                      "--input-script", os.path.join(folder, "input.txt"),
-                                      "--screenshot-every", str(SHOT_EVERY), os.path.join(folder, "shots")],
-                                     env=env, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
+            status = subprocess.call(command, env=env, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
         return folder, status
+
+    def place(self, name, scenario):
+        """The scenario placed by the events of a plain run (when its frames
+        name events), or why it cannot be."""
+        if "probe" not in scenario:
+            return scenario, None
+        events = [e for e in scenario["events"] if isinstance(e, str)]
+        probe, status = self.run(name + "-probe", scenario_events({"events": events}), [PLAIN] * (scenario["probe"] + 1),
+                                 scenario["probe"], shots=False)
+        if status != 0:
+            return None, "the plain run that finds its events exited with %d (%s)" % (status, probe)
+        return placed(scenario, read_trace(os.path.join(probe, "trace.txt")))
 
     def same_picture(self, mine, plain, c, ignore=()):
         """None when the picture at checkpoint c equals the plain run's,
@@ -489,6 +566,7 @@ def variants_of(name, scenario, kinds, lengths, offsets, seeds, only, sample=Non
 
 
 def main():
+    global RANDOM_LOW, RANDOM_HIGH
     # A listing piped into head ends quietly when head has read enough.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -501,6 +579,8 @@ def main():
     parser.add_argument("--stride", type=int, default=1, help="every how many frames of the window")
     parser.add_argument("--offsets", default="", help="only these frames after each press (instead of the window)")
     parser.add_argument("--seeds", default="1,2,3")
+    parser.add_argument("--random-steps", default="%g,%g" % (RANDOM_LOW, RANDOM_HIGH),
+                        help="the shortest and the longest random step (seconds)")
     parser.add_argument("--only", default="", help="only the windows after the presses at these frames")
     parser.add_argument("--pixels", type=int, default=16,
                         help="pixels that may differ where the plain run stands still (a settling turntable)")
@@ -520,6 +600,10 @@ def main():
         seeds = [int(x) for x in args.seeds.split(",") if x]
         only = [int(x) for x in args.only.split(",") if x]
         offsets = [int(x) for x in args.offsets.split(",") if x] or list(range(0, args.window, max(1, args.stride)))
+        RANDOM_LOW, RANDOM_HIGH = [float(x) for x in args.random_steps.split(",")]
+        if not 0 < RANDOM_LOW < 0.012 < 0.040 < RANDOM_HIGH:
+            raise ValueError("random steps of %g to %g s (the shortest below 0.012, the longest above 0.04)" % (
+                RANDOM_LOW, RANDOM_HIGH))
         unknown = [n for n in names if n not in SCENARIOS] + [k for k in kinds if k not in ("long", "random", "window")]
         if unknown:
             raise ValueError("unknown: " + ", ".join(unknown))
@@ -537,6 +621,16 @@ def main():
     for name in names:
         scenario = SCENARIOS[name]
         if args.sample and name not in SAMPLE:
+            continue
+        if "probe" in scenario and args.list and not os.path.exists(args.player):
+            print("%s: placed by the events of a plain run (build first)" % name)
+            continue
+        if "probe" in scenario:
+            os.makedirs(args.out, exist_ok=True)
+        scenario, why = runner.place(name, scenario)
+        if why:
+            print("frame sweep: %s: %s" % (name, why), flush=True)
+            failures.append(name)
             continue
         events, cps, variants = variants_of(name, scenario, kinds, lengths, offsets, seeds, only,
                                             SAMPLE[name] if args.sample else None)

@@ -15,6 +15,15 @@ public class GameScreenManager : MonoBehaviour
     public bool entering;
     public bool exiting;
     public bool levelLoadPending;
+    // The screen an ending of the game leads to (the results after a
+    // crash), from when it is asked for until that screen is entered. Not
+    // a stored field: the level's data keeps its layout.
+    string ending = "";
+
+    public string Ending
+    {
+        get { return ending; }
+    }
 
     void Start()
     {
@@ -43,6 +52,15 @@ public class GameScreenManager : MonoBehaviour
 
     public void GoTo(string name)
     {
+        // Once the game has asked for an ending, a screen change asked
+        // before it and come due after it (the pause button's wait) is
+        // void: it would cover the ending, and leaving the screen that
+        // asked for it stranded the player without results.
+        if (!string.IsNullOrEmpty(ending) && name != ending)
+        {
+            GameTrace.Note("refused " + name);
+            return;
+        }
         GameScreen next = Find(name);
         if (next == null)
         {
@@ -67,6 +85,24 @@ public class GameScreenManager : MonoBehaviour
         current = next;
     }
 
+    // The game's ending: `screen` after `delay` seconds, however the screen
+    // that asked for it is left meanwhile (the wait is the manager's, not
+    // that screen's, whose waits stop with it), and nothing else is shown
+    // nor loaded before it.
+    public void EndWith(string screen, float delay)
+    {
+        if (!string.IsNullOrEmpty(ending))
+            return;
+        ending = screen;
+        StartCoroutine(EndingRoutine(screen, delay));
+    }
+
+    IEnumerator EndingRoutine(string screen, float delay)
+    {
+        yield return new WaitForSeconds(delay);
+        GoTo(screen);
+    }
+
     public GameScreen Find(string name)
     {
         foreach (GameScreen screen in screens)
@@ -77,6 +113,7 @@ public class GameScreenManager : MonoBehaviour
 
     public void OnScreenExited(GameScreen s)
     {
+        GameTrace.Note("exit " + s.screenName);
         s.gameObject.SetActiveRecursively(false);
         if (!levelLoadPending)
         {
@@ -98,9 +135,14 @@ public class GameScreenManager : MonoBehaviour
 
     void EnterScreen(GameScreen s)
     {
+        GameTrace.Note("enter " + s.screenName);
         entering = true;
         s.gameObject.SetActiveRecursively(true);
         StartCoroutine(s.EnterRoutine());
+        // The ending is there: what it stores was stored as it entered, and
+        // its buttons lead on from here.
+        if (s.screenName == ending)
+            ending = "";
     }
 
     public void LoadLevel(string level)
@@ -127,6 +169,14 @@ public class GameScreenManager : MonoBehaviour
 
     void BeginLevelLoad(List<string> levels)
     {
+        // A load asked for while an ending is on its way waits for it: the
+        // player sees the ending's screen and leaves from there.
+        if (!string.IsNullOrEmpty(ending))
+        {
+            GameTrace.Note("refused load");
+            return;
+        }
+        GameTrace.Note("load " + string.Join(",", levels.ToArray()));
         if (!levelLoadPending)
         {
             pendingLevels = levels;
@@ -150,6 +200,8 @@ public class GameScreenManager : MonoBehaviour
 
     public void ClearEntering()
     {
+        if (current != null)
+            GameTrace.Note("ready " + current.screenName);
         entering = false;
     }
 }

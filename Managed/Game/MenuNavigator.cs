@@ -167,6 +167,7 @@ public class MenuNavigator : MonoBehaviour
 
     void BeginSwitch()
     {
+        GameTrace.Note("enter menu");
         if (currentStop != null)
         {
             currentStop.screen.Deactivate();
@@ -218,6 +219,7 @@ public class MenuNavigator : MonoBehaviour
         follower.transform.position = anchor.position;
         currentStop.screen.Activate();
         switching = false;
+        GameTrace.Note("ready " + currentStop.name);
         if (previousStop != null && previousStop.screen != null)
             previousStop.screen.Hide();
     }
@@ -260,6 +262,7 @@ public class MenuNavigator : MonoBehaviour
 
     public void LoadLevelList(List<string> levels)
     {
+        GameTrace.Note("load " + string.Join(",", levels.ToArray()));
         BroadcastMessage(GameConstants.LeaveMenuMessage, SendMessageOptions.DontRequireReceiver);
         LevelLoadManager.Instance.LoadLevels(new ArrayList(levels));
     }

@@ -210,6 +210,7 @@ public partial class RaceScreen : GameScreen
     void Update()
     {
         float dt = Time.deltaTime;
+        m_RaceClock += dt;
         IGameSounds sounds = GameServices.Sounds;
         if (firstFrame)
         {
@@ -251,6 +252,7 @@ public partial class RaceScreen : GameScreen
                         cameraRig.ZoomPunch();
                     ChangeMusic(GameConstants.RaceTrack, 0);
                     Destroy(countdownObject.gameObject);
+                    GameTrace.Note("go");
                 }
                 if (countdownLights != null)
                 {

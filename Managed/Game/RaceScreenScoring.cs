@@ -38,10 +38,31 @@ public partial class RaceScreen
         GameServices.Sounds.PlayRandomOnceAttached(name, clips, vehicle.transform);
     }
 
+    // The race's own clock: it runs only while the race screen is shown.
+    // The screen's delayed actions (the chain icon's pulse, the points
+    // pop-up's hider, a music change) wait on it, and run on the manager:
+    // leaving the screen for the pause screen stopped its own coroutines and
+    // with them those actions for good (an icon left large, the race track
+    // never back after a landing); on the race's clock they stand still
+    // while the race is paused and go on when it is shown again.
+    double m_RaceClock;
+    // Each restartable action's current run: a run started before a
+    // restart ends at its next step.
+    int m_PulseRun;
+    int m_PopupRun;
+
+    void RunLater(IEnumerator routine)
+    {
+        if (manager != null)
+            manager.StartCoroutine(routine);
+        else
+            StartCoroutine(routine);
+    }
+
     void RestartChainPulse()
     {
-        StopCoroutine(GameConstants.ChainPulseRoutine);
-        StartCoroutine(GameConstants.ChainPulseRoutine);
+        m_PulseRun += 1;
+        RunLater(PulseChainIcon(m_PulseRun));
     }
 
     public void OnOrbCollected(OrbEntity orb)
@@ -53,6 +74,7 @@ public partial class RaceScreen
         PlayAtVehicle(OverlappingName(GameConstants.OrbSoundPrefix), orbClips);
 
         orbs += 1;
+        GameTrace.Note("orb");
         chainIcon.SetColor(orbColour);
         RestartChainPulse();
 
@@ -68,14 +90,22 @@ public partial class RaceScreen
         }
     }
 
-    IEnumerator PulseChainIcon()
+    IEnumerator PulseChainIcon(int run)
     {
         GameObject icon = chainIcon.gameObject;
         IGameTweens tweens = GameServices.Tweens;
         tweens.Stop(icon);
         yield return null;
+        if (run != m_PulseRun || icon == null)
+            yield break;
         tweens.ScaleTo(icon, kUnitScale * 1.3f, 0.05f, GameConstants.ChainPopInEase);
-        yield return new WaitForSeconds(0.16f);
+        double due = m_RaceClock + 0.16f;
+        do
+        {
+            yield return null;
+            if (run != m_PulseRun || icon == null)
+                yield break;
+        } while (m_RaceClock < due);
         tweens.ScaleTo(icon, kUnitScale, 0.05f, GameConstants.ChainPopOutEase);
     }
 
@@ -114,6 +144,7 @@ public partial class RaceScreen
         baseSpeed += 12;
         jumpBonusSpeed = 5;
         jumps += 1;
+        GameTrace.Note("jump");
 
         int points = 100 * jumps + 500 * chain;
         AddPoints(points, true);
@@ -149,6 +180,7 @@ public partial class RaceScreen
     {
         if (!alive)
             return;
+        GameTrace.Note("crash");
         AchievementTracker.Instance.AddProgress(GameConstants.CrashesAchievement, 1);
         // The speed the crash came at counts too, and the race shows it
         // last: the frame update takes the speed once a frame, and a long
@@ -227,7 +259,7 @@ public partial class RaceScreen
 
     public void ShowPointsPopup(float p)
     {
-        StopCoroutine(GameConstants.PopupHiderRoutine);
+        m_PopupRun += 1;
         Transform popup = pointsPopupText.transform;
         popup.localScale = Vector3.zero;
         IGameTweens tweens = GameServices.Tweens;
@@ -235,12 +267,18 @@ public partial class RaceScreen
         tweens.ScaleTo(popup.gameObject, kUnitScale, 0.1f, GameConstants.PopupEase);
         pointsPopupText.Text = GameConstants.PointsPrefix + Mathf.RoundToInt(p);
         pointsPopupText.Hide(false);
-        StartCoroutine(GameConstants.PopupHiderRoutine);
+        RunLater(HidePopupLater(m_PopupRun));
     }
 
-    IEnumerator HidePopupLater()
+    IEnumerator HidePopupLater(int run)
     {
-        yield return new WaitForSeconds(2);
+        double due = m_RaceClock + 2;
+        do
+        {
+            yield return null;
+            if (run != m_PopupRun || pointsPopupText == null)
+                yield break;
+        } while (m_RaceClock < due);
         pointsPopupText.Hide(true);
     }
 
@@ -261,13 +299,21 @@ public partial class RaceScreen
     // expire.
     public void ChangeMusic(string track, float delay)
     {
-        StartCoroutine(ChangeMusicRoutine(track, delay));
+        RunLater(ChangeMusicRoutine(track, delay, ended));
     }
 
-    IEnumerator ChangeMusicRoutine(string track, float delay)
+    IEnumerator ChangeMusicRoutine(string track, float delay, bool askedAfterEnd)
     {
-        yield return new WaitForSeconds(delay);
-        if (track == currentTrack)
+        double due = m_RaceClock + delay;
+        do
+        {
+            yield return null;
+            if (this == null)
+                yield break;
+        } while (m_RaceClock < due);
+        // A change asked for during the run (the race track back after a
+        // landing) does not play over its end.
+        if (track == currentTrack || ended && !askedAfterEnd)
             yield break;
         IGameSounds sounds = GameServices.Sounds;
         // The tracks run in step: the next one continues where this one is.
@@ -277,7 +323,7 @@ public partial class RaceScreen
             time = playing.time;
         sounds.FadeOutAndStop(GameConstants.MusicChannel);
         yield return null;
-        if (musicList == null)
+        if (this == null || musicList == null)
             yield break;
         foreach (MusicTrack record in musicList)
         {
@@ -341,13 +387,17 @@ public partial class RaceScreen
         if (chosen != null && chosen.identifier != null && StartVehicles.TryGetValue(chosen.identifier, out index))
             stats.Report(kBestScores[index], finalScore);
 
-        ChangeMusic(GameConstants.CalmTrack, 0);
         ended = true;
+        ChangeMusic(GameConstants.CalmTrack, 0);
         // Boxed as an int: the store's reads do not convert.
         KeyValueStore.Instance.Set(GameConstants.ScoreKey, finalScore);
 
-        yield return new WaitForSeconds(1.0f);
-        Time.timeScale = savedTimeScale;
-        manager.GoTo(GameConstants.ResultsScreenName);
+        // The results a second later are the manager's to show: this
+        // screen's own wait stopped when a pause asked for just before the
+        // crash took the screen away, and the run never reached its
+        // results, its leaderboards nor its vehicle's best. Leaving this
+        // screen for them restores the time scale.
+        manager.EndWith(GameConstants.ResultsScreenName, 1.0f);
+        yield break;
     }
 }

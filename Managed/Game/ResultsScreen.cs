@@ -124,6 +124,7 @@ public class ResultsScreen : GameScreen
         int score = KeyValueStore.Instance.GetInt(GameConstants.ScoreKey);
         scoreTitle.Text = Upper(GameConstants.ScoreTitleKey);
         scoreValue.Text = score.ToString();
+        GameTrace.Note("results " + score);
         Vector3 p = scoreLine.transform.localPosition;
         scoreLine.transform.localPosition = new Vector3(-(scoreTitle.TopLeft.x + scoreValue.BottomRight.x) / 2, p.y, p.z);
 

@@ -212,6 +212,40 @@ public class CourseChecks : SceneCheck
         CheckEqual(new Vector3(3, 1, 3), rolling.cell, "onto cell (3, 3) at height 1");
         Check(m_Sounds.Count("attached " + rolling.block.gameObject.GetInstanceID() + GameConstants.RollSoundText) == 2, "a roll sound at the end of each roll");
 
+        // Frames of a millisecond and of two (a busy window's shortest): a
+        // roll of 90 or 180 degrees still ends, at its end pose, after the
+        // time its turn takes; the frame's updates are run here many to a
+        // frame, each with the frame's time.
+        float[] scales = { 0.06f, 0.12f };
+        foreach (float scale in scales)
+        {
+            Time.timeScale = scale;
+            yield return null;
+            float dt = Time.deltaTime;
+            // The first way it can roll (one of the four neighbours).
+            float[] ways = { 0.1f, 0.3f, 0.6f, 0.9f };
+            for (int w = 0; w < ways.Length && !rolling.rolling; w++)
+            {
+                GameRandom.Script(ways[w]);
+                GameEvents.RaiseMusicBar();
+                GameRandom.EndScript();
+            }
+            Check(rolling.rolling, "a roll starts at frames of " + dt + " s");
+            int updates = 0;
+            while (rolling.rolling && updates < 5000)
+            {
+                rolling.SendMessage("Update");
+                updates++;
+            }
+            Check(!rolling.rolling, "the roll ends at frames of " + dt + " s");
+            Check(updates * dt * 125 < 181 + dt * 125, "within the time its turn takes (" + updates + " frames of " + dt + " s)");
+            Check(rolling.block.localPosition == rolling.finalLocalPosition && rolling.block.rotation == rolling.finalRotation,
+                  "at its end pose (frames of " + dt + " s)");
+            rolling.SendMessage("Update");
+        }
+        Time.timeScale = 1;
+        yield return null;
+
         rolling.smashPart.Smash(rolling.transform);
         CheckEqual(1, m_Smashes, "a smash announces itself");
         Check(!rolling.smashPart.blockVisual.active, "and hides the breakable part");

@@ -73,6 +73,10 @@ public class RaceScoringChecks : SceneCheck
     public GameObject raceLevel;
     public TextAsset font;
     public Material fontMaterial;
+    // When above 0, the pause button is pressed this many frames before the
+    // crash: its wait comes due after the crash, which must still end in
+    // the results (scene GameRacePauseCrash).
+    public int pauseFramesBeforeCrash;
     List<string> m_Reported = new List<string>();
 
     ChannelSounds m_Sounds = new ChannelSounds();
@@ -395,6 +399,12 @@ public class RaceScoringChecks : SceneCheck
 
         // The crash.
         yield return Frames(2);
+        if (pauseFramesBeforeCrash > 0)
+        {
+            m_Race.Pause();
+            yield return Frames(pauseFramesBeforeCrash);
+            CheckEqual("race", m_Manager.GetCurrent().screenName, "the pause still waits as the vehicle crashes");
+        }
         // A score with a fraction: the run is the whole number the race shows.
         m_Race.score = Mathf.Floor(m_Race.score) + 3000.6f;
         float scoreAtCrash = m_Race.score;
@@ -454,8 +464,13 @@ public class RaceScoringChecks : SceneCheck
         CheckEqual(1, m_Sounds.Count("at " + GameConstants.ExplosionSound), "the later two in silence");
         CheckEqual("race", m_Manager.GetCurrent().screenName, "pausing after the crash does nothing");
 
+        bool pausedOverWreck = false;
         for (int i = 0; i < 40 && m_Manager.GetCurrent() != results; i++)
+        {
             yield return null;
+            pausedOverWreck |= m_Manager.GetCurrent().screenName == "pause";
+        }
+        Check(!pausedOverWreck, "no pause screen over the wreck");
         CheckEqual(1.0f, Time.time - crashTime, 0.034f, "the results screen 1 s after the crash");
         CheckEqual(GameConstants.CalmTrack, m_Race.currentTrack, "the calm track after the crash");
         for (int i = 0; i < 5 && results.rowContainer.childCount < 6; i++)

@@ -1,4 +1,7 @@
 # Writes mainData.json of the race scoring scene: python3 make_level.py > mainData.json
+# With a frame count N (python3 make_level.py N > ../GameRacePauseCrash/mainData.json)
+# the same scene with the pause button pressed N frames before the crash,
+# its sounds and shader taken from this folder.
 import json, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../Support"))
 from level_kit import *
@@ -72,6 +75,14 @@ pscr = add_mb(go("PauseScreen", parent=man_t)[0], "TestScreen", screenName="paus
 rscr = add_mb(go("ResultsStandIn", parent=man_t)[0], "TestScreen", screenName="unused")
 add_mb(man_g, "GameScreenManager", screens=[R(race), R(pscr), R(rscr)], startScreenName="")
 
-go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g), font=R(font), fontMaterial=R(beat))])
+pause_before_crash = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+if pause_before_crash:
+    go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g), font=R(font), fontMaterial=R(beat),
+                          pauseFramesBeforeCrash=pause_before_crash)])
+    for o in objs:
+        if "source" in o.get("import", {}):
+            o["import"]["source"] = "../GameRaceScoring/" + o["import"]["source"]
+else:
+    go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g), font=R(font), fontMaterial=R(beat))])
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))
