@@ -7,7 +7,9 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -100,7 +102,14 @@ namespace
         return klass == base || mono_class_is_subclass_of(static_cast<MonoClass*>(klass), static_cast<MonoClass*>(base), true);
     }
 
-    std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr klass)
+    // A class's attributes are fixed for the life of the runtime, and a
+    // component's removal asks for those of every other script on its object:
+    // asked through reflection each time, ending n tweens on one object cost
+    // n² managed calls.
+    std::mutex gRequiredComponentsMutex;
+    std::unordered_map<ScriptingClassPtr, std::vector<ScriptingClassPtr>> gRequiredComponentsOfClass;
+
+    std::vector<ScriptingClassPtr> GetRequiredComponentsUncached(ScriptingClassPtr klass)
     {
         std::vector<ScriptingClassPtr> out;
         const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
@@ -118,6 +127,23 @@ namespace
             out.push_back(element ? mono_class_from_mono_type(mono_reflection_type_get_type(element)) : nullptr);
         }
         return out;
+    }
+
+    std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr klass)
+    {
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        if (!klass || !common || !common->getRequiredComponents)
+            return {};
+        {
+            std::lock_guard<std::mutex> lock(gRequiredComponentsMutex);
+            auto found = gRequiredComponentsOfClass.find(klass);
+            if (found != gRequiredComponentsOfClass.end())
+                return found->second;
+        }
+        std::vector<ScriptingClassPtr> required = GetRequiredComponentsUncached(klass);
+        std::lock_guard<std::mutex> lock(gRequiredComponentsMutex);
+        gRequiredComponentsOfClass.emplace(klass, required);
+        return required;
     }
 
     const ScriptComponentServices kServices = {
