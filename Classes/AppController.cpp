@@ -110,15 +110,25 @@ namespace
                 gSaveNoticeShown = false;
             return;
         }
-        ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
+        // A stored file that could not be read is kept, and its owner has
+        // said so in the log: it is not saved over, so no save is tried again.
+        const bool unreadable = IsUnreadableStoredFile(path);
+        if (!unreadable)
+            ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
         gFailingSaves.insert(path);
         if (gSaveNoticeShown || gShuttingDown)
             return;
         gSaveNoticeShown = true;
-        PluginShowBox("notice", "Progress not saved",
-                      std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
-                          ").\n\nIt tries again at its next save.",
-                      {"OK"}, 0);
+        if (unreadable)
+            PluginShowBox("notice", "Progress not read",
+                          std::string("The game could not read your saved progress: ") + std::strerror(error) + " (" +
+                              path + ").\n\nThe file is kept as it is; this game does not save over it.",
+                          {"OK"}, 0);
+        else
+            PluginShowBox("notice", "Progress not saved",
+                          std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
+                              ").\n\nIt tries again at its next save.",
+                          {"OK"}, 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -560,6 +561,8 @@ namespace durable_file
         std::map<std::string, SaveJob> failed;
         // Changes not reported yet: a first failure, or a success after one.
         std::vector<std::pair<std::string, int>> changes;
+        // Stored files reported unreadable: kept as they are for the run.
+        std::set<std::string> unreadable;
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
@@ -752,6 +755,16 @@ void ReportUnreadableStoredFile(const std::string& path, int error)
     BackgroundWriter& writer = *FindWriter(true);
     std::lock_guard<std::mutex> lock(writer.mutex);
     writer.changes.emplace_back(path, error != 0 ? error : EIO);
+    writer.unreadable.insert(path);
+}
+
+bool IsUnreadableStoredFile(const std::string& path)
+{
+    BackgroundWriter* writer = FindWriter(false);
+    if (writer == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return writer->unreadable.count(path) != 0;
 }
 
 void SetBackgroundWriterThreadStarter(BackgroundWriterThreadStarter starter)

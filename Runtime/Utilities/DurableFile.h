@@ -142,6 +142,9 @@ bool HasFailedBackgroundSave(const std::string& path);
 // and never saves over it in this run. Reported to the handler like a
 // failed save (the player is told that the progress is not saved).
 void ReportUnreadableStoredFile(const std::string& path, int error);
+// Whether the path was reported unreadable in this run: the handler words
+// such a report apart from a save that failed and is made again.
+bool IsUnreadableStoredFile(const std::string& path);
 
 // Test seam: how the writer thread is started (pthread_create when null).
 // When no thread can be had the saves are written on the caller's thread.

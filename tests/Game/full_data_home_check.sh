@@ -3,6 +3,7 @@
 # there stay as they were (no part of a new one, no temporary), the player
 # is told once in the game (a notice; headless, it is logged), and once
 # space is free again the next save goes through: what was played is kept.
+# Then a store that cannot be read is kept, and said as such.
 # Root only: the data home is a small file system in a mount namespace of
 # the test's own.
 #   full_data_home_check.sh PLAYER DATA SOURCE_DIR SCRATCH
@@ -48,5 +49,13 @@ wait $pid; status=$?
 grep -q "Could not save $store/.*: No space left on device" "$scratch/player.log" || fail "the failure is not in the log"
 grep -q "^Saved $store/.* again" "$scratch/player.log" || fail "no save went through once space was free: $(grep -i "save" "$scratch/player.log" | tail -n 5)"
 cmp -s "$store/prefs" "$scratch/prefs.before" && fail "the race's progress was never saved"
+# A store that cannot be read (a folder in its place) is kept, and the
+# player is told that the progress could not be read, not that a save will
+# be tried again.
+rm -f "$store/Documents/game-service.json" && mkdir "$store/Documents/game-service.json"
+run --frames 60 --log "$scratch/unread.log" >"$scratch/unread.out" 2>&1 || fail "the start on an unreadable store: $(tail -n 5 "$scratch/unread.out")"
+[ -d "$store/Documents/game-service.json" ] || fail "the unreadable store was not kept"
+[ "$(grep -c "^notice: Progress not read: " "$scratch/unread.log")" = 1 ] && ! grep -q "^notice: Progress not saved" "$scratch/unread.log" \
+  || fail "not told once that the store could not be read: $(grep "^notice: " "$scratch/unread.log")"
 echo "full data home: passed"
 EOF
