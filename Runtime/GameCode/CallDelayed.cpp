@@ -34,6 +34,7 @@ DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationM
     : Super(allocator, mode)
     , m_NextIterator(m_CallObjects.end())
     , m_TimeStamp(0)
+    , m_Order(0)
 {
 }
 
@@ -57,8 +58,10 @@ void DelayedCallManager::ScheduleCall(DelayedCall* callback, SInt32 targetInstan
     c.object = targetInstanceID;
     c.mode = mode;
     c.timeStamp = m_TimeStamp;
+    c.order = ++m_Order;
     // A multimap inserts after the equal keys: ties run in scheduling order.
-    m_CallObjects.insert(std::make_pair(DueTime(c.time), c));
+    Container::iterator it = m_CallObjects.insert(std::make_pair(DueTime(c.time), c));
+    m_ByTarget.emplace(KeyOf(c), it);
 }
 
 void DelayedCallManager::Update(int mask)
@@ -86,6 +89,7 @@ void DelayedCallManager::Update(int mask)
             if (target == nullptr)
             {
                 Callback gone = c;
+                m_ByTarget.erase(KeyOf(c));
                 m_CallObjects.erase(it);
                 if (gone.cleanup && gone.userData)
                     gone.cleanup(gone.userData);
@@ -93,7 +97,9 @@ void DelayedCallManager::Update(int mask)
             else if (c.repeat)
             {
                 const float due = QueueTime(c.time + c.repeatRate);
+                m_ByTarget.erase(KeyOf(c));
                 c.time = due;
+                c.order = ++m_Order;
                 if (c.mode & kWaitForNextFrame)
                     c.frame = time.GetFrameCount() + 1;
                 // The record moves to its new time, after any records of an
@@ -112,10 +118,12 @@ void DelayedCallManager::Update(int mask)
                     node.key().time = due;
                     // Usually the latest time of all: found at the end at once.
                     if (m_CallObjects.empty() || !(due < std::prev(m_CallObjects.end())->first.time))
-                        m_CallObjects.insert(m_CallObjects.end(), std::move(node));
+                        it = m_CallObjects.insert(m_CallObjects.end(), std::move(node));
                     else
-                        m_CallObjects.insert(std::move(node));
+                        it = m_CallObjects.insert(std::move(node));
                 }
+                // Its fresh order keeps it after the equal times before it.
+                m_ByTarget.emplace(KeyOf(it->second), it);
                 // The record may move again or go before the call returns.
                 DelayedCall* call = c.call;
                 void* userData = c.userData;
@@ -124,6 +132,7 @@ void DelayedCallManager::Update(int mask)
             else
             {
                 Callback once = c;
+                m_ByTarget.erase(KeyOf(c));
                 m_CallObjects.erase(it);
                 once.call(target, once.userData);
                 if (once.cleanup && once.userData)
@@ -136,48 +145,50 @@ void DelayedCallManager::Update(int mask)
 }
 
 template<class Match>
-void DelayedCallManager::RemoveMatching(Match&& match)
+void DelayedCallManager::RemoveMatching(SInt32 targetInstanceID, Match&& match)
 {
-    Container::iterator it = m_CallObjects.begin();
-    while (it != m_CallObjects.end())
+    TargetIndex::iterator at = m_ByTarget.lower_bound(TargetKey{targetInstanceID, -std::numeric_limits<float>::infinity(), 0});
+    while (at != m_ByTarget.end() && at->first.object == targetInstanceID)
     {
+        Container::iterator it = at->second;
         if (!match(it->second))
         {
-            ++it;
+            ++at;
             continue;
         }
         // A running pass must not be left on a removed record.
         if (it == m_NextIterator)
             ++m_NextIterator;
+        const TargetKey removedKey = at->first;
         Callback removed = it->second;
-        it = m_CallObjects.erase(it);
+        at = m_ByTarget.erase(at);
+        m_CallObjects.erase(it);
         if (removed.cleanup && removed.userData)
         {
             removed.cleanup(removed.userData);
-            // The clean-up may have cancelled or cleared calls itself, the
-            // one after the removed record among them: carry on from the
-            // removed record's time, where nothing matching is left before.
-            it = m_CallObjects.lower_bound(DueTime(removed.time));
+            // The clean-up may have cancelled, scheduled or cleared calls
+            // itself, the one after the removed record among them: carry on
+            // after the removed record's place, where nothing matching is
+            // left before.
+            at = m_ByTarget.upper_bound(removedKey);
         }
     }
 }
 
 void DelayedCallManager::CancelAllCallsForObject(SInt32 targetInstanceID)
 {
-    RemoveMatching([&](const Callback& c) { return c.object == targetInstanceID; });
+    RemoveMatching(targetInstanceID, [](const Callback&) { return true; });
 }
 
 void DelayedCallManager::CancelCallsWithCallback(SInt32 targetInstanceID, DelayedCall* callbackA, DelayedCall* callbackB)
 {
-    RemoveMatching([&](const Callback& c) {
-        return c.object == targetInstanceID && (c.call == callbackA || c.call == callbackB);
-    });
+    RemoveMatching(targetInstanceID, [&](const Callback& c) { return c.call == callbackA || c.call == callbackB; });
 }
 
 void DelayedCallManager::CancelCalls(SInt32 targetInstanceID, DelayedCall* callback, ShouldCancelCall* match, void* matchData)
 {
-    RemoveMatching([&](const Callback& c) {
-        return c.object == targetInstanceID && c.call == callback && (match == nullptr || match(c.userData, matchData) != 0);
+    RemoveMatching(targetInstanceID, [&](const Callback& c) {
+        return c.call == callback && (match == nullptr || match(c.userData, matchData) != 0);
     });
 }
 
@@ -186,6 +197,7 @@ void DelayedCallManager::ClearAll()
     // Take the queue first: a clean-up may cancel or schedule.
     Container calls;
     calls.swap(m_CallObjects);
+    m_ByTarget.clear();
     m_NextIterator = m_CallObjects.end();
     for (auto& entry : calls)
     {

@@ -2,6 +2,7 @@
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -61,6 +62,9 @@ public:
         SInt32 object;
         int mode;
         int timeStamp;
+        // Rises with each placing in the queue: among calls of one due time
+        // the queue runs them in this order.
+        uint64_t order;
     };
 
     // Queue nodes come from one pool of fixed-size blocks, made on first use.
@@ -104,12 +108,34 @@ private:
     };
     typedef std::multimap<DueTime, Callback, std::less<DueTime>, PoolAllocator<std::pair<const DueTime, Callback>>> Container;
 
+    // The queue's records by target, in queue order within a target: a
+    // cancel visits only its target's calls. Destroying n behaviours, each
+    // with a call queued, would otherwise walk the whole queue n times.
+    struct TargetKey
+    {
+        SInt32 object;
+        float time;
+        uint64_t order;
+        bool operator<(const TargetKey& other) const
+        {
+            if (object != other.object)
+                return object < other.object;
+            if (time != other.time)
+                return time < other.time;
+            return order < other.order;
+        }
+    };
+    typedef std::map<TargetKey, Container::iterator, std::less<TargetKey>, PoolAllocator<std::pair<const TargetKey, Container::iterator>>> TargetIndex;
+    static TargetKey KeyOf(const Callback& c) { return TargetKey{c.object, c.time, c.order}; }
+
     template<class Match>
-    void RemoveMatching(Match&& match);
+    void RemoveMatching(SInt32 targetInstanceID, Match&& match);
 
     Container m_CallObjects;
+    TargetIndex m_ByTarget;
     Container::iterator m_NextIterator;
     int m_TimeStamp;
+    uint64_t m_Order;
 };
 
 // Null before the global managers are loaded.
