@@ -246,12 +246,34 @@ void GameObject::RemoveComponentAtIndex(int index)
     if (index < 0 || size_t(index) >= m_Component.size())
         return;
     Component* c = m_Component[index].second.Resolve();
+    // Removing n components of one object one by one walked all of them at
+    // each removal, twice: for the class summary and for the supported
+    // messages. The class summary is a filter, so the bits of the removed
+    // entry may stay (a query then walks and finds nothing). The messages
+    // stay as they are when the removed component's are supported by a
+    // neighbour as well (n components of one kind): the union of the rest
+    // is the union known before.
+    bool messagesKept = false;
+    if (c && m_SupportedMessagesExact && m_SupportedMessages != 0xffffffffu && !m_IsDestroying && IsActiveInWorld())
+    {
+        const UInt32 removed = c->GetSupportedMessages();
+        for (int at : {index - 1, index + 1})
+        {
+            if (messagesKept || at < 0 || size_t(at) >= m_Component.size())
+                continue;
+            Component* neighbour = m_Component[at].second.Resolve();
+            messagesKept = neighbour && (neighbour->GetSupportedMessages() & removed) == removed;
+        }
+    }
     m_Component.erase(m_Component.begin() + index);
-    ForgetListSummaries();
     NoteScriptReceiversChanged();
     if (c)
         c->m_GameObject = nullptr;
-    UpdateSupportedMessages();
+    if (!messagesKept)
+    {
+        m_SupportedMessagesExact = false;
+        UpdateSupportedMessages();
+    }
 }
 
 int GameObject::GetComponentIndex(Component* component)

@@ -218,10 +218,10 @@ private:
     // its class and each class it derives from (bit = class ID modulo 64).
     // A query or count for a class whose bit is clear finds nothing without
     // walking the list: adding n components to one object asks such
-    // questions at each add, and walked the list n times. An add keeps the
-    // summary; anything else that changes the entries drops it, and the
-    // next question builds it again. The stored classes alone (without the
-    // classes they derive from) are summarised too, for the message
+    // questions at each add, and walked the list n times. An add or a
+    // removal keeps it (a stale bit costs a walk that finds nothing); other
+    // changes drop it, and the next question rebuilds it. The stored classes
+    // alone (without their bases) are summarised too, for the message
     // handlers, which are looked up by the stored class.
     uint64_t ClassSummary();
     uint64_t StoredClassSummary()

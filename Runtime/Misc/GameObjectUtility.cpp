@@ -544,7 +544,10 @@ bool CanRemoveComponent(Vexel::Component& component, std::string& error)
     ScriptingClassPtr scriptClass = IsScriptComponentClass(classID) ? GetScriptClassOfBehaviour(component) : nullptr;
     std::string dependents;
     int sameKind = 0;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    // Another of its kind stays to stand for it, whatever depends on it: the
+    // walk ends there. Removing n components of one kind from an object one
+    // by one then looks at a few of them each time, not at all n.
+    for (int i = 0; i < gameObject->GetComponentCount() && sameKind <= 1; ++i)
     {
         const int otherClassID = gameObject->GetComponentClassIDAtIndex(i);
         const std::vector<SInt32>& required = GetRequiredComponentClasses(otherClassID);

@@ -374,3 +374,48 @@ TEST_F(GameObjectTest, CachedReferenceResolvesOnceAndForgetsMissingObjects)
     EXPECT_TRUE(gone.IsNull());
     DestroySingleObject(go);
 }
+
+// Removals one by one, in a seeded order, among components whose messages
+// overlap (many of one kind, as n tweens on one object): after each the
+// object's messages are the union of those left, and the components are
+// told exactly when it changed.
+TEST_F(GameObjectTest, SupportedMessagesAfterEachRemovalAreTheUnionOfTheRest)
+{
+    static const UInt32 kMasks[] = {1, 1, 1, 2, 3, 0, 4, 1};
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 30; ++round)
+    {
+        GameObject* go = MakeGameObject("Go", true);
+        std::vector<TestComponent*> left;
+        for (int i = 0; i < 10; ++i)
+        {
+            TestComponent* c = static_cast<TestComponent*>(Object::CreateObjectFromClassID(ClassID_TestComponent, 0, nullptr, kCreateLocked));
+            c->label = "c" + std::to_string(i);
+            c->supported = kMasks[next(8)];
+            go->AddComponentInternal(c);
+            left.push_back(c);
+        }
+        UInt32 known = go->GetSupportedMessages();
+        Calls().clear();
+        while (!left.empty())
+        {
+            const size_t pick = next(unsigned(left.size()));
+            TestComponent* gone = left[pick];
+            left.erase(left.begin() + pick);
+            go->RemoveComponentAtIndex(go->GetComponentIndex(gone));
+            UInt32 expected = 0;
+            for (TestComponent* c : left)
+                expected |= c->supported;
+            ASSERT_EQ(expected, go->GetSupportedMessages()) << "round " << round << ", " << gone->label << " removed";
+            const Strings told = Only(":supported", TakeCalls());
+            EXPECT_EQ(expected != known ? left.size() : 0u, told.size()) << "round " << round << ", " << gone->label << " removed";
+            known = expected;
+            DestroySingleObject(gone);
+        }
+        DestroySingleObject(go);
+    }
+}
