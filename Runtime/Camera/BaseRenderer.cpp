@@ -73,7 +73,11 @@ Renderer::~Renderer()
     if (m_OwningAnimation)
         m_OwningAnimation->RendererDestroyed(*this);
     m_PendingUpdateNode.RemoveFromList();
-    RemoveFromScene();
+    // Leaves the scene without a word: a renderer freed at the end of a walk
+    // may go after its object or the components beside it, and a message
+    // would walk them.
+    if (m_SceneNode.link.IsInList())
+        GetScene().RemoveRenderer(m_SceneNode);
 }
 
 void Renderer::ResetToDefaults()

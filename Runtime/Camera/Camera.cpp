@@ -463,12 +463,15 @@ void Camera::Cull()
     m_CullResults.clear();
     if (!HasValidView())
         return;
+    // A script called from here may destroy this camera: it stays readable
+    // until the walk is over, and a destroyed camera culls nothing.
+    ObjectWalkScope scope;
     SetRenderingScope(true);
     SendMessage(kOnPreCull);
     const Matrix4x4f worldToClip = GetWorldToClipMatrix();
     // No terrain class exists in this engine, so there are no terrains to cull.
     const Vexel::GameObject* go = GetGameObjectPtr();
-    if (go != nullptr && go->IsActiveInWorld() && GetEnabled())
+    if (go != nullptr && !IsDestroyPending() && go->IsActiveInWorld() && GetEnabled())
     {
         float farDeltas[32];
         for (int i = 0; i < 32; ++i)
@@ -635,6 +638,8 @@ void Camera::Render(int flags, Shader* shader, const char* tag)
     if (!HasValidView())
         return;
     const bool explicitRender = shader != nullptr;
+    // As in Cull: scripts called from here may destroy this camera.
+    ObjectWalkScope scope;
     SetRenderingScope(true);
     const Vector3f p = GetPosition();
     TimeManager* time = GetTimeManagerPtr();
@@ -645,6 +650,12 @@ void Camera::Render(int flags, Shader* shader, const char* tag)
     SetupRender(explicitRender ? flags : (flags | kRenderFlagPrepareImageFilters));
     if (!explicitRender)
         SendMessage(kOnPreRender);
+    if (IsDestroyPending())
+    {
+        SetRenderingScope(false);
+        m_IntermediateRenderers.Clear(0);
+        return;
+    }
     const bool hasSkybox = !explicitRender && (GetSkyboxMaterial() != nullptr || (gHasSkyboxHook != nullptr && gHasSkyboxHook()));
     ClearCamera(hasSkybox);
     if (explicitRender)
@@ -658,8 +669,11 @@ void Camera::Render(int flags, Shader* shader, const char* tag)
     if (!explicitRender)
         SendMessage(kOnPostRender);
     // A camera that a callback disabled keeps the scene it drew but skips
-    // what comes after it, unless the caller asked to finish.
-    if ((flags & kRenderFlagFinishIfDisabled) || GetEnabled())
+    // what comes after it, unless the caller asked to finish; one destroyed
+    // skips it in any case.
+    if (IsDestroyPending())
+        m_CurrentTarget = nullptr;
+    else if ((flags & kRenderFlagFinishIfDisabled) || GetEnabled())
     {
         if (!explicitRender)
         {
@@ -672,7 +686,7 @@ void Camera::Render(int flags, Shader* shader, const char* tag)
             m_ImageFilters.DoRender(static_cast<RenderTexture*>(GetResolvedTargetTexture()), prePass);
         }
         m_CurrentTarget = GetResolvedTargetTexture();
-        if (!explicitRender && ((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
+        if (!explicitRender && !IsDestroyPending() && ((flags & kRenderFlagFinishIfDisabled) || GetEnabled()) && gGUILayerHook)
             gGUILayerHook(*this);
     }
     else

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Culler.h"
+#include <algorithm>
 #include <set>
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -75,10 +76,19 @@ void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint3
             layerFar[i] = planes[5].d + layerFarDeltas[i];
         GetScene().Cull(position, planes, cullingMask, layerFar, useOcclusion, stamp, *m_Output, willRender);
     }
-    // Scripts may change the scene from "OnWillRenderObject": send after the walk.
-    for (SceneSlot* slot : willRender)
-        if (Renderer* r = dynamic_cast<Renderer*>(slot->node->renderer))
-            r->SendMessage(kOnWillRenderObject);
+    // Scripts may change the scene from "OnWillRenderObject": send after the
+    // walk, pass over a renderer an earlier one removed, and keep no result
+    // whose renderer left.
+    if (!willRender.empty())
+    {
+        ObjectWalkScope scope;
+        for (SceneSlot* slot : willRender)
+            if (Vexel::Scene::IsLive(slot))
+                if (Renderer* r = dynamic_cast<Renderer*>(slot->node->renderer))
+                    r->SendMessage(kOnWillRenderObject);
+        m_Output->erase(std::remove_if(m_Output->begin(), m_Output->end(), [](SceneSlot* slot) { return !Vexel::Scene::IsLive(slot); }),
+                        m_Output->end());
+    }
     m_WillRender = nullptr;
     m_Culling = false;
     SetRenderingScope(false);

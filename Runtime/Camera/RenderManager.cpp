@@ -71,6 +71,10 @@ void RenderManager::RemoveCamera(Camera* camera)
 
 void RenderManager::RenderCameras(CameraList& list)
 {
+    // A camera's callbacks (its own, and those of the renderers it sees) may
+    // destroy any camera, this one included, or its object: none is freed
+    // before the walk is over, and one destroyed is drawn no further.
+    ObjectWalkScope scope;
     m_RenderingCameras = true;
     // Additions wait until the walk is over, so the list does not change under it.
     for (size_t i = 0; i < list.size(); ++i)
@@ -80,10 +84,13 @@ void RenderManager::RenderCameras(CameraList& list)
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         camera->Cull();
-        if (camera->GetEnabled())
+        if (camera->GetEnabled() && !camera->IsDestroyPending())
             camera->Render(kRenderFlagSetTarget);
     }
     m_RenderingCameras = false;
+    // Freed when the walk ends.
+    if (m_CurrentCamera != nullptr && m_CurrentCamera->IsDestroyPending())
+        m_CurrentCamera = nullptr;
 }
 
 void RenderManager::RenderOnscreenCameras()

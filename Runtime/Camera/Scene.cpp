@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -54,6 +55,27 @@ Scene::~Scene()
         }
     m_DynamicList.Clear();
     m_StaticList.Clear();
+    for (SceneSlot* slot : m_RetiredSlots)
+        DeleteSlot(slot);
+    m_RetiredSlots.clear();
+}
+
+void Scene::RetireSlot(SceneSlot* slot)
+{
+    slot->node = nullptr;
+    if (GetRenderingScope() == 0 && m_BecameVisible.empty())
+        DeleteSlot(slot);
+    else
+        m_RetiredSlots.push_back(slot);
+}
+
+void Scene::FreeRetiredSlots()
+{
+    if (GetRenderingScope() != 0)
+        return;
+    for (SceneSlot* slot : m_RetiredSlots)
+        DeleteSlot(slot);
+    m_RetiredSlots.clear();
 }
 
 void Scene::AddRenderer(BaseRenderer& renderer)
@@ -91,15 +113,27 @@ void Scene::RemoveRenderer(SceneNode& node)
     node.pvsIndex = -1;
 }
 
-SceneSlot& Scene::EnsureSlot(SceneNode& node, int stamp)
+SceneSlot* Scene::EnsureSlot(SceneNode& node, int stamp)
 {
-    if (node.slot == nullptr)
+    bool fresh = false;
+    ClaimSlot(node, stamp, fresh);
+    if (fresh)
+    {
+        ObjectWalkScope scope;
+        node.renderer->RendererBecameVisible();
+    }
+    return node.slot;
+}
+
+SceneSlot& Scene::ClaimSlot(SceneNode& node, int stamp, bool& fresh)
+{
+    fresh = node.slot == nullptr;
+    if (fresh)
     {
         node.slot = NewSlot();
         node.slot->node = &node;
         node.renderer->UpdateTransformInfo(*node.slot, kSceneSlotTransformChanged | kSceneSlotBoundsChanged);
         node.slot->visibilityStamp = int16_t(stamp & 0xFFFF);
-        node.renderer->RendererBecameVisible();
         return *node.slot;
     }
     SceneSlot& slot = *node.slot;
@@ -139,7 +173,10 @@ void Scene::CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMas
         if (!m_PVS.IsAABBVisible(cell, node.worldAABB.GetMin(), node.worldAABB.GetMax()))
             return;
     }
-    SceneSlot* slot = &EnsureSlot(node, stamp);
+    bool fresh = false;
+    SceneSlot* slot = &ClaimSlot(node, stamp, fresh);
+    if (fresh)
+        m_BecameVisible.push_back(slot);
     if (slot->wantsOnWillRenderObject)
         willRender.push_back(slot);
     out.push_back(slot);
@@ -148,6 +185,10 @@ void Scene::CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMas
 void Scene::Cull(const Vector3f& position, const Plane planes[6], uint32_t cullingMask, const float layerFarDistances[32],
                  bool useOcclusion, int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender)
 {
+    // Scripts reached from the walk (an animation catching up, a renderer
+    // told it became visible) may destroy, deactivate or add renderers and
+    // objects: nothing the walk or its results hold is freed under them.
+    ObjectWalkScope scope;
     if (m_PVSTableDirty)
     {
         m_PVSTableDirty = false;
@@ -171,6 +212,21 @@ void Scene::Cull(const Vector3f& position, const Plane planes[6], uint32_t culli
     }
     for (IntrusiveListNode* n = m_DynamicList.front(); n != nullptr && n != m_DynamicList.end(); n = n->GetNext())
         CullNode(*n->GetData<SceneNode>(), planes, cullingMask, layerFarDistances, cell, stamp, out, willRender);
+    if (m_BecameVisible.empty())
+        return;
+    // Told after the walk, in the walk's order; the slots they were given
+    // stay readable until the frame's reset, so one whose renderer an
+    // earlier callback removed is simply passed over.
+    std::vector<SceneSlot*> told;
+    told.swap(m_BecameVisible);
+    SetRenderingScope(true);
+    for (SceneSlot* slot : told)
+        if (IsLive(slot))
+            slot->node->renderer->RendererBecameVisible();
+    SetRenderingScope(false);
+    out.erase(std::remove_if(out.begin(), out.end(), [](SceneSlot* slot) { return !IsLive(slot); }), out.end());
+    willRender.erase(std::remove_if(willRender.begin(), willRender.end(), [](SceneSlot* slot) { return !IsLive(slot); }),
+                     willRender.end());
 }
 
 void Scene::ResetPVS()
@@ -258,6 +314,10 @@ void Scene::CullAnimations(const Plane planes[6], uint32_t cullingMask, const fl
 
 void Scene::ResetVisibility(int stamp)
 {
+    // Nothing culled last frame is walked any more.
+    FreeRetiredSlots();
+    // Invisibility callbacks may destroy any renderer or object.
+    ObjectWalkScope scope;
     const int16_t current = int16_t(stamp & 0xFFFF);
     for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
     {
@@ -292,13 +352,14 @@ void Scene::ReleaseSlot(SceneNode& node)
         return;
     node.slot = nullptr;
     const bool removing = (slot->flags & kSceneSlotRemoving) != 0;
-    DeleteSlot(slot);
+    RetireSlot(slot);
     if (!removing)
         node.renderer->RendererBecameInvisible();
 }
 
 void Scene::ReleaseAllSlots()
 {
+    ObjectWalkScope scope;
     for (IntrusiveList* list : { &m_StaticList, &m_DynamicList })
     {
         // A renderer may leave the scene from its invisibility callback.
@@ -313,6 +374,7 @@ void Scene::ReleaseAllSlots()
                 ReleaseSlot(node);
         }
     }
+    FreeRetiredSlots();
 }
 
 int Scene::GetRendererCount() const

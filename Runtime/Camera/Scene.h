@@ -88,21 +88,30 @@ public:
     // The caller reports the renderer invisible itself when it held a slot.
     void RemoveRenderer(SceneNode& node);
 
-    // Gives the node a slot (the renderer became visible) or stamps and
-    // refreshes the one it has.
-    SceneSlot& EnsureSlot(SceneNode& node, int stamp);
+    // Gives the node a slot (the renderer became visible, and is told) or
+    // stamps and refreshes the one it has. Null when the renderer left the
+    // scene from its own visibility callback.
+    SceneSlot* EnsureSlot(SceneNode& node, int stamp);
     // Every renderer in the scene whose layer is in the mask and whose bounds
     // touch the frustum, into out (its slot ensured).
     void Cull(const Plane planes[6], uint32_t cullingMask, int stamp, std::vector<SceneSlot*>& out);
     // The same with per-layer far-plane distance terms and, with
     // useOcclusion, the occlusion data of the cell the position lies in.
     // Slots whose renderer handles "OnWillRenderObject" also go to willRender.
+    // Renderers that became visible are told once the walk is over; results
+    // whose renderer left the scene from those callbacks are dropped.
     void Cull(const Vector3f& position, const Plane planes[6], uint32_t cullingMask, const float layerFarDistances[32],
               bool useOcclusion, int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender);
     // Start of a frame: renderers no camera saw in the last frame lose their slot.
     void ResetVisibility(int stamp);
     void ReleaseSlot(SceneNode& node);
     void ReleaseAllSlots();
+    // Whether a slot handed out by a cull still belongs to a renderer in
+    // the scene. A slot taken from its renderer while cameras are culling
+    // or drawing stays readable (its node cleared) until the frame's
+    // visibility reset: callbacks of the walk may remove any renderer while
+    // results naming its slot are still being walked.
+    static bool IsLive(const SceneSlot* slot) { return slot != nullptr && slot->node != nullptr; }
 
     IntrusiveList& GetDynamicList() { return m_DynamicList; }
     IntrusiveList& GetStaticList() { return m_StaticList; }
@@ -122,6 +131,9 @@ public:
 private:
     void RebuildPVSObjectTable();
     void CullAnimations(const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell);
+    SceneSlot& ClaimSlot(SceneNode& node, int stamp, bool& fresh);
+    void RetireSlot(SceneSlot* slot);
+    void FreeRetiredSlots();
     void CullNode(SceneNode& node, const Plane planes[6], uint32_t cullingMask, const float* layerFar, int cell,
                   int stamp, std::vector<SceneSlot*>& out, std::vector<SceneSlot*>& willRender);
 
@@ -133,6 +145,11 @@ private:
     std::vector<SceneNode*> m_PVSNodes;
     bool m_PVSTableDirty = false;
     IntermediateRenderers m_IntermediateRenderers;
+    // Slots taken while a walk may still hold them (see IsLive).
+    std::vector<SceneSlot*> m_RetiredSlots;
+    // Slots given out by the cull under way whose renderers are still to be
+    // told they became visible.
+    std::vector<SceneSlot*> m_BecameVisible;
 };
 } // namespace Vexel
 

@@ -234,7 +234,10 @@ void GarbageCollectSharedAssets(bool markManagedReferences)
 
     const size_t now = GetInstanceIDMapSize();
     PrintConsoleDetail("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", int(before - now), int(now));
+    UnlockObjectCreation();
+    // Closed with the object lock released: a load holds the persistent
+    // manager's lock and then takes the object lock to enter what it read,
+    // so taking them the other way round here could wait on each other.
     if (pm != nullptr)
         pm->CloseFileStreams();
-    UnlockObjectCreation();
 }

@@ -57,6 +57,9 @@ bool ForEachScriptComponent(Vexel::GameObject& gameObject, ScriptComponentVisit 
     }
     if (receivers == nullptr)
         receivers = moreReceivers.data();
+    // A receiver may destroy itself, the object or a later receiver at
+    // once: none is freed before every receiver was called or passed over.
+    ObjectWalkScope scope;
     // Until an object enters or leaves the registry, every gathered pointer
     // is still the object its ID names.
     const uint32_t changes = GetInstanceIDMapChangeCount();

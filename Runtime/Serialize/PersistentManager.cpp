@@ -853,21 +853,27 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 
 void PersistentManager::IntegrateLoadedObjects()
 {
-    MutexAutoLock integrationLock(m_IntegrationMutex);
-    LockObjectCreation();
     WakeUpQueue queue;
-    queue.Reserve(m_ActivationQueue.size());
-    Object::ReserveInstanceIDMap(m_ActivationQueue.size());
-    for (LoadedObjectRecord& record : m_ActivationQueue)
     {
-        if (record.object == nullptr)
-            continue;
-        Object::InsertInInstanceIDMap(record.object);
-        queue.Add(*record.object);
+        MutexAutoLock integrationLock(m_IntegrationMutex);
+        LockObjectCreation();
+        queue.Reserve(m_ActivationQueue.size());
+        Object::ReserveInstanceIDMap(m_ActivationQueue.size());
+        for (LoadedObjectRecord& record : m_ActivationQueue)
+        {
+            if (record.object == nullptr)
+                continue;
+            Object::InsertInInstanceIDMap(record.object);
+            queue.Add(*record.object);
+        }
+        m_ActivationQueue.clear();
+        m_QueuedByID.clear_no_resize();
+        UnlockObjectCreation();
     }
-    m_ActivationQueue.clear();
-    m_QueuedByID.clear_no_resize();
-    UnlockObjectCreation();
+    // Woken with the integration lock released, as the budgeted integration
+    // does: a woken object may load another, which takes the manager's lock
+    // after the integration lock, while a load on the loading thread takes
+    // the manager's lock first and then the integration lock.
     queue.WakeAll(3);
 }
 

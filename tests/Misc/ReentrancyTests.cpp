@@ -1,8 +1,10 @@
 // Callbacks that change the world while the engine walks it. A probe
 // behaviour stands in for a script component: it is called at every point a
 // script is (awake, enable, start, the three updates, disable, destroy, the
-// physics and visibility messages, the application pause broadcast, a
-// coroutine's resumption, a message send), and an armed probe does one
+// physics messages, the application pause broadcast, a coroutine's
+// resumption, a message send, and from the cameras' walk: a camera's cull
+// and render messages and the visibility messages of the renderers it
+// walks), and an armed probe does one
 // world-changing action there (destroy at once or later, deactivate,
 // activate, add a component, reparent, load a level) on its own object, the
 // parent, a child or another component. After every step of a small world's
@@ -17,6 +19,13 @@
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -24,12 +33,14 @@
 #include "Runtime/Misc/PlayerBroadcast.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
+#include "tests/GfxDevice/GLRecorder.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -57,11 +68,17 @@ enum Callback
     kApplicationPause,
     kCoroutine,
     kSendMessage,
+    kPreCull,
+    kPreRender,
+    kPostRender,
+    kWillRenderObject,
+    kBecameInvisible,
     kCallbackCount
 };
 const char* const kCallbackNames[kCallbackCount] = {"Awake", "OnEnable", "Start", "Update", "LateUpdate",
     "FixedUpdate", "OnDisable", "OnDestroy", "OnCollisionEnter", "OnTriggerEnter", "OnBecameVisible",
-    "OnApplicationPause", "coroutine", "SendMessage"};
+    "OnApplicationPause", "coroutine", "SendMessage", "OnPreCull", "OnPreRender", "OnPostRender",
+    "OnWillRenderObject", "OnBecameInvisible"};
 
 enum Action
 {
@@ -197,6 +214,8 @@ public:
         Fire(kOnDisable);
     }
     void WillDestroyComponent() override { Fire(kOnDestroy); }
+    // Asks the culling walk for "OnWillRenderObject".
+    UInt32 GetSupportedMessages() override { return 16; }
 
     bool InUpdateLists() const { return m_UpdateNode.IsInList() && m_FixedNode.IsInList() && m_LateNode.IsInList(); }
     bool InNoUpdateList() const { return !m_UpdateNode.IsInList() && !m_FixedNode.IsInList() && !m_LateNode.IsInList(); }
@@ -249,7 +268,9 @@ void ReentryProbe::InitializeClass()
         Callback callback;
     };
     static const Message kMessages[] = {{&kOnCollisionEnter, kCollision}, {&kOnTriggerEnter, kTrigger},
-        {&kOnBecameVisible, kBecameVisible}, {&kOnApplicationPause, kApplicationPause}, {&kOnLevelWasLoaded, kSendMessage}};
+        {&kOnBecameVisible, kBecameVisible}, {&kOnApplicationPause, kApplicationPause}, {&kOnLevelWasLoaded, kSendMessage},
+        {&kOnPreCull, kPreCull}, {&kOnPreRender, kPreRender}, {&kOnPostRender, kPostRender},
+        {&kOnWillRenderObject, kWillRenderObject}, {&kOnBecameInvisible, kBecameInvisible}};
     for (const Message& m : kMessages)
     {
         MessageHandler::RegisterMessageCallback(
@@ -501,6 +522,9 @@ void CheckWorld(const std::string& when)
 struct ReentrancySweep : ::testing::Test
 {
     ManualClock clock;
+    // Cameras draw on a recording GL table: the walk is what is tested.
+    GLRecorder gl;
+    std::unique_ptr<GfxDevice> device;
     TimeManager* time = nullptr;
     DelayedCallManager* calls = nullptr;
     SInt32 parentID = 0, objectID = 0, childID = 0;
@@ -519,9 +543,21 @@ struct ReentrancySweep : ::testing::Test
         time->Update();
         clock.now += 1.0;
         time->Update();
+        gl.recording = false;
+        gGraphicsCaps = GraphicsCaps();
+        gGraphicsCaps.maxTexUnits = 2;
+        gGraphicsCaps.maxLights = 8;
+        device.reset(new GfxDevice());
+        SetGfxDevice(device.get());
+        if (GetRenderManagerPtr() == nullptr)
+            SetManagerInContext(ManagerContext::kRenderManager, CreateObjectFromCode<RenderManager>());
+        GetRenderManager().SetWindowRect(Rectf(0, 0, 320, 480));
     }
     void TearDown() override
     {
+        SetGfxDevice(nullptr);
+        device.reset();
+        gGraphicsCaps = GraphicsCaps();
         calls->ClearAll();
         SetManagerInContext(ManagerContext::kDelayedCallManager, nullptr);
         DestroySingleObject(calls);
@@ -549,8 +585,25 @@ struct ReentrancySweep : ::testing::Test
         return probe ? probe->GetInstanceID() : 0;
     }
 
+    // A mesh whose bounds hold the camera: always in its view. Made again
+    // after a level load took it.
+    static Mesh* Surroundings()
+    {
+        static SInt32 id = 0;
+        Mesh* mesh = Find<Mesh>(id);
+        if (mesh == nullptr)
+        {
+            mesh = CreateObjectFromCode<Mesh>();
+            id = mesh->GetInstanceID();
+            const Vector3f v[] = {{-100, -100, -100}, {100, 100, 100}, {100, -100, 100}};
+            mesh->SetVertices(v, 3);
+            mesh->RecalculateBounds();
+        }
+        return mesh;
+    }
+
     // A bystander root, and parent > object > child; the object carries a
-    // mesh filter and renderer between two probes.
+    // mesh filter, a renderer and a camera that sees it between two probes.
     void Build()
     {
         probeIDs.clear();
@@ -561,8 +614,9 @@ struct ReentrancySweep : ::testing::Test
         AddProbe(*bystander);
         AddProbe(*parent);
         actorID = AddProbe(*object);
-        AddComponentByName(*object, "MeshFilter");
+        static_cast<MeshFilter*>(AddComponentByName(*object, "MeshFilter"))->SetSharedMesh(Surroundings());
         AddComponentByName(*object, "MeshRenderer");
+        AddComponentByName(*object, "Camera");
         otherID = AddProbe(*object);
         AddProbe(*child);
         EXPECT_EQ(size_t(kProbeCount), probeIDs.size());
@@ -590,11 +644,13 @@ struct ReentrancySweep : ::testing::Test
                     go->SendMessage(message);
     }
 
-    // One frame in the player loop's order.
+    // One frame in the player loop's order. The cameras draw every other
+    // frame, so what they saw becomes invisible in between.
     void Frame()
     {
         clock.now += 0.02;
         time->Update();
+        GetScene().ResetVisibility(time->GetFrameCount() - 1);
         calls->Update(DelayedCallManager::kRunFixedFrameRate);
         GetFixedBehaviourManager().Update();
         SendToAll(kOnCollisionEnter);
@@ -602,9 +658,14 @@ struct ReentrancySweep : ::testing::Test
         calls->Update(DelayedCallManager::kRunDynamicFrameRate);
         GetBehaviourManager().Update();
         SendToAll(kOnLevelWasLoaded);
-        SendToAll(kOnBecameVisible);
         BroadcastMessageToAllGameObjects(kOnApplicationPause, MessageData::Bool(true));
         GetLateBehaviourManager().Update();
+        Renderer::ProcessSceneUpdateQueue();
+        if (time->GetFrameCount() % 2 == 0)
+        {
+            GetRenderManager().RenderOffscreenCameras();
+            GetRenderManager().RenderOnscreenCameras();
+        }
         calls->Update(DelayedCallManager::kEndOfFrame);
     }
 
@@ -706,6 +767,8 @@ TEST_F(ReentrancySweep, EveryCallbackByEveryActionLeavesAConsistentWorld)
             for (int t = 0; t < kTargetCount; ++t)
             {
                 Arm arm{kObjectsFirstProbe, Callback(c), Action(a), Target(t), false};
+                if (Tracing())
+                    std::printf("case: %s\n", Describe(arm, "a probe").c_str());
                 std::vector<std::string> failures = Live({arm}, true);
                 const bool fired = State().arms.front().fired;
                 ++cases;

@@ -365,6 +365,53 @@ public class TweenSequencesCheck : SceneCheck
         return Between(low, high);
     }
 
+    // What a script may write straight into a transform: now and then not
+    // a number at all, or far beyond any pose.
+    static readonly float[] HostileValues = { 1e30f, -1e30f, float.PositiveInfinity, float.NegativeInfinity, float.NaN, 3e38f, 2e8f };
+
+    float Hostile(float low, float high)
+    {
+        if (Chance(0.3))
+            return HostileValues[m_Random.Next(HostileValues.Length)];
+        return Amount(low, high);
+    }
+
+    Vector3 HostilePoint(float low, float high)
+    {
+        return new Vector3(Hostile(low, high), Hostile(low, high), Hostile(low, high));
+    }
+
+    // A script's own write to a transform, a turn or a move; the poses are
+    // judged after the frame like every other.
+    string Write()
+    {
+        GameObject go = PickOrChild();
+        if (go == null)
+            return "no object";
+        Transform t = go.transform;
+        Vector3 v;
+        string label;
+        switch (m_Random.Next(10))
+        {
+            case 0: v = HostilePoint(-10f, 10f); t.position = v; label = "position ="; break;
+            case 1: v = HostilePoint(-10f, 10f); t.localPosition = v; label = "localPosition ="; break;
+            case 2: v = HostilePoint(0.2f, 3f); t.localScale = v; label = "localScale ="; break;
+            case 3: v = HostilePoint(-360f, 360f); t.eulerAngles = v; label = "eulerAngles ="; break;
+            case 4: v = HostilePoint(-360f, 360f); t.localEulerAngles = v; label = "localEulerAngles ="; break;
+            case 5:
+                v = HostilePoint(-1f, 1f);
+                t.rotation = new Quaternion(v.x, v.y, v.z, Hostile(-1f, 1f));
+                label = "rotation =";
+                break;
+            case 6: v = HostilePoint(-10f, 10f); t.Translate(v); label = "Translate"; break;
+            case 7: v = HostilePoint(-360f, 360f); t.Rotate(v); label = "Rotate"; break;
+            case 8: v = HostilePoint(-10f, 10f); t.RotateAround(Vector3.zero, Vector3.up, v.x); label = "RotateAround"; break;
+            default: v = HostilePoint(-10f, 10f); t.LookAt(v); label = "LookAt"; break;
+        }
+        Trace("write " + go.name + " " + label + " " + v);
+        return "write " + go.name + " " + label + " " + v;
+    }
+
     Vector3 Point()
     {
         return new Vector3(Amount(-10f, 10f), Amount(-10f, 10f), Amount(-10f, 10f));
@@ -417,8 +464,10 @@ public class TweenSequencesCheck : SceneCheck
                 label = Reparent();
             else if (what < 84)
                 label = Destruction();
-            else if (what < 95)
+            else if (what < 91)
                 label = StopFamily();
+            else if (what < 96)
+                label = Write();
             else
                 label = RawLaunch();
         }
