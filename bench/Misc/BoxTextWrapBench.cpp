@@ -1,63 +1,97 @@
-// The message box program's wrap at growing text lengths: ordinary words,
-// and one unbroken word (which once took 34 s at 20,000 characters, every
-// prefix measured). Each row's time per character stays flat: the wrap is
-// linear in the text's length.
+// The message box program's wrap at doubling text lengths: ordinary words,
+// one unbroken word (which once took 34 s at 20,000 characters, every
+// prefix measured), and many short lines (each word's end was once looked
+// for to the end of the whole text). Each family's cost per character must
+// stay flat (PerElement.h): the wrap is linear in the text's length.
 #include "PlatformDependent/Linux/MessageBoxProgram/TextWrap.h"
+#include "bench/Support/PerElement.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <malloc.h>
 #include <string>
+#include <time.h>
 
 namespace
 {
-// A core font's fixed cell, as the box's 6x13 text font has.
-int CellWidth(char32_t c)
+// The thread's own CPU time: the wrap neither waits nor shares its work, and
+// on a loaded machine the wall clock mostly measures the other programs.
+double ThreadSeconds()
 {
-    return c == U'\n' ? 0 : 6;
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-std::u32string Words(size_t length)
+// A core font's fixed cell, as the box's text font has.
+int CellWidth(char32_t)
 {
-    const std::u32string word = U"progress ";
+    return 6;
+}
+
+std::u32string Repeated(const std::u32string& piece, size_t length)
+{
     std::u32string text;
     while (text.size() < length)
-        text += word;
+        text += piece;
     text.resize(length);
     return text;
 }
 
+void Wrapping(benchmark::State& state, const char* family, const std::u32string& piece)
+{
+    const std::u32string text = Repeated(piece, size_t(state.range(0)));
+    // The fastest of the iterations stands for the row: on a shared machine
+    // the others carry what other programs did to the caches meanwhile.
+    double fastest = 0.0;
+    for (auto _ : state)
+    {
+        const double t0 = ThreadSeconds();
+        benchmark::DoNotOptimize(WrapText(text, CellWidth, 460));
+        const double t = ThreadSeconds() - t0;
+        fastest = fastest == 0.0 ? t : std::min(fastest, t);
+        state.SetIterationTime(t);
+    }
+    PerElement::Report(state, family, fastest * double(state.iterations()), double(text.size()));
+}
+
 void BM_WrapWords(benchmark::State& state)
 {
-    const std::u32string text = Words(size_t(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WrapText(text, CellWidth, 460));
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    Wrapping(state, "words", U"progress ");
 }
-BENCHMARK(BM_WrapWords)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity(benchmark::oN);
 
 void BM_WrapOneUnbrokenWord(benchmark::State& state)
 {
-    const std::u32string text(size_t(state.range(0)), U'W');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WrapText(text, CellWidth, 460));
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    Wrapping(state, "one unbroken word", U"W");
 }
-BENCHMARK(BM_WrapOneUnbrokenWord)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity(benchmark::oN);
 
-// Many short lines, each its own line break.
 void BM_WrapManyLines(benchmark::State& state)
 {
-    std::u32string text;
-    while (text.size() < size_t(state.range(0)))
-        text += U"line\n";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WrapText(text, CellWidth, 460));
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_WrapManyLines)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity(benchmark::oN);
+    Wrapping(state, "many lines", U"line\n");
 }
 
-BENCHMARK_MAIN();
+void Rows(benchmark::internal::Benchmark* b)
+{
+    PerElement::Doubling(b, 256000);
+}
+}
+
+BENCHMARK(BM_WrapWords)->UseManualTime()->Iterations(50)->Apply(Rows);
+BENCHMARK(BM_WrapOneUnbrokenWord)->UseManualTime()->Iterations(50)->Apply(Rows);
+BENCHMARK(BM_WrapManyLines)->UseManualTime()->Iterations(50)->Apply(Rows);
+
+int main(int argc, char** argv)
+{
+    // The heap is kept between iterations: given back to the system after
+    // each and faulted in again in the next, the larger rows measured the
+    // page faults of a virtual machine (seven to fourteen times the cost
+    // per character from 64k on), not the wrap.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return PerElement::Grew() ? 1 : 0;
+}
