@@ -351,6 +351,12 @@ def main():
                 for p in reversed(procs):
                     p.kill()
                     p.wait()
+                # The server killed leaves its socket and lock behind.
+                for leftover in ("/tmp/.X11-unix/X%s" % display[1:], "/tmp/.X%s-lock" % display[1:]):
+                    try:
+                        os.unlink(leftover)
+                    except FileNotFoundError:
+                        pass
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("box sweep: %d passed, %d failed" % (passed, len(failures)))
