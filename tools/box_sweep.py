@@ -32,7 +32,11 @@ import time
 KINDS = {"notice": ["OK"], "question": ["Cancel", "Reset"], "wallpaper": ["Cancel", "Save"]}
 OPENS = ["click", "held50", "held150", "held500", "key", "released-outside"]
 KEYS = ["Return", "Escape", "space"]
-SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1", "none/notice/key/space"]
+# A press released outside the window, the box then answered by a key, after
+# a case before it on the same window: the next click on the game was
+# reported where the box had been opened.
+SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1",
+          "evilwm/wallpaper/released-outside/Return", "none/notice/key/space"]
 WINDOW_AT = (100, 100)
 WINDOW_SIZE = (320, 240)
 
@@ -347,6 +351,12 @@ def main():
                 for p in reversed(procs):
                     p.kill()
                     p.wait()
+                # The server killed leaves its socket and lock behind.
+                for leftover in ("/tmp/.X11-unix/X%s" % display[1:], "/tmp/.X%s-lock" % display[1:]):
+                    try:
+                        os.unlink(leftover)
+                    except FileNotFoundError:
+                        pass
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("box sweep: %d passed, %d failed" % (passed, len(failures)))

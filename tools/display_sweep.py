@@ -239,6 +239,13 @@ def run_case(player, data, name, number, scratch):
             xvfb.send_signal(signal.SIGCONT)
             xvfb.kill()
         xvfb.wait()
+        # A server killed leaves its socket and lock behind: every case would
+        # take a number for good, and a few runs use up the numbers free.
+        for leftover in ("/tmp/.X11-unix/X%d" % number, "/tmp/.X%d-lock" % number):
+            try:
+                os.unlink(leftover)
+            except FileNotFoundError:
+                pass
         if proxy:
             proxy.close()
             if path != "tcp":
@@ -272,7 +279,9 @@ def main():
 
     def free_number():
         """A display number free here, with the proxy's 20 on free too."""
-        for n in range(args.display, args.display + 200):
+        # Past numbers other programs hold or left behind; a TCP display's
+        # port (6000 on) and its proxy's 20 on must stay below 65536.
+        for n in range(args.display, 59000):
             if n in taken or any(os.path.exists(p % m) for m in (n, n + 20) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
                 continue
             taken.add(n)

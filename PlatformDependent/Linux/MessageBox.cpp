@@ -238,13 +238,20 @@ namespace
     // button held, would drop the next press (the first click after the
     // box did nothing). Each button SDL counts held that the pointer no
     // longer holds is released in the window, where the press was.
-    void ReleaseButtonsTheBoxTook(const SDL_SysWMinfo& info)
+    //
+    // Then SDL is told where the pointer is. While the box showed, the
+    // pointer may have left the window with the button held; the release
+    // above then makes SDL take the window back as the pointer's at the
+    // place of the press, and once it counts the pointer in, the crossing
+    // into the window later says nothing new: the next click on the game
+    // would be reported where the box was opened. A pointer outside the
+    // window leaves it for SDL too (the next entry is news again), one
+    // inside moves to where it is.
+    void GiveBackThePointer(const SDL_SysWMinfo& info, SDL_Window* window)
     {
         // A release that reached the window after all is counted first.
         SDL_PumpEvents();
         const Uint32 counted = SDL_GetMouseState(nullptr, nullptr);
-        if (counted == 0)
-            return;
         Display* display = info.info.x11.display;
         const Window game = info.info.x11.window;
         Window root = 0, child = 0;
@@ -274,6 +281,41 @@ namespace
             release.xbutton.same_screen = True;
             XSendEvent(display, game, False, ButtonReleaseMask, &release);
         }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+        XEvent where = {};
+        if (inside)
+        {
+            where.xmotion.type = MotionNotify;
+            where.xmotion.display = display;
+            where.xmotion.window = game;
+            where.xmotion.root = root;
+            where.xmotion.time = CurrentTime;
+            where.xmotion.x = x;
+            where.xmotion.y = y;
+            where.xmotion.x_root = rootX;
+            where.xmotion.y_root = rootY;
+            where.xmotion.state = held;
+            where.xmotion.same_screen = True;
+        }
+        else
+        {
+            where.xcrossing.type = LeaveNotify;
+            where.xcrossing.display = display;
+            where.xcrossing.window = game;
+            where.xcrossing.root = root;
+            where.xcrossing.time = CurrentTime;
+            where.xcrossing.x = x;
+            where.xcrossing.y = y;
+            where.xcrossing.x_root = rootX;
+            where.xcrossing.y_root = rootY;
+            where.xcrossing.mode = NotifyNormal;
+            where.xcrossing.detail = NotifyAncestor;
+            where.xcrossing.same_screen = True;
+            where.xcrossing.state = held;
+        }
+        XSendEvent(display, game, False, inside ? PointerMotionMask : LeaveWindowMask, &where);
         XSync(display, False);
         SDL_PumpEvents();
     }
@@ -309,10 +351,11 @@ namespace
     public:
         explicit GameWhileBoxShows(const SDL_SysWMinfo& info) : m_Display(info.info.x11.display)
         {
-            {
-                XServerWait wait;
-                SDL_PumpEvents();
-            }
+            // Held as the game last saw it, before anything more is read
+            // from the display: a release that comes in just after the
+            // press that opened the box (a key tapped) is the game's, and
+            // read first it would be counted as never held and dropped,
+            // the key held for the game for ever.
             m_HeldButtons = SDL_GetMouseState(nullptr, nullptr);
             int count = 0;
             const Uint8* keys = SDL_GetKeyboardState(&count);
@@ -446,7 +489,7 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
             PingWindowDisplay();
         if (!XWindowWasLost(gone))
         {
-            ReleaseButtonsTheBoxTook(info);
+            GiveBackThePointer(info, window);
             TakeBackTheKeyboard(window);
         }
     }

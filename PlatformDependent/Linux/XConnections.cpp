@@ -386,7 +386,13 @@ extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
             break;
         }
     const bool network = address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6);
-    return network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
+    const int result = network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
+    // What the wait spent before its connection was made (loading the
+    // display's libraries, on a busy machine seconds) was our own start-up,
+    // not the server's silence: that counts from here.
+    if (result == 0 && tWaitDepth > 0)
+        tWaitSince = std::max(tWaitSince, SteadyNow());
+    return result;
 }
 
 // What the server sends is what keeps a wait on it from counting as silence.

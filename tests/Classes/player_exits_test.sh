@@ -192,12 +192,14 @@ for kind in silent unreached; do
   player_pid=$!
   # Signalled once it is waiting on the display (it holds a socket): a
   # background job starts with SIGINT ignored, so one sent before the
-  # player's own handler is in place would be lost on a slow machine.
+  # player's own handler is in place would be lost on a slow machine. The
+  # handler is in place before the socket is made, and the player counts
+  # the server's silence from the connection: sent at once, the signal
+  # comes well within the time-out however slowly the player started.
   for _ in $(seq 600); do
     ls -l "/proc/$player_pid/fd" 2>/dev/null | grep -q 'socket:' && break
     sleep 0.1
   done
-  sleep 0.2
   kill -INT "$player_pid"
   for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$player_pid" 2>/dev/null && fail "SIGINT while waiting on $what: still running 10 s after: $(cat "$scratch/$kind.out")"

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -541,9 +542,13 @@ TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
         const char* what;
         std::string display;
         bool signal;
+        // How long the wait had gone on before its connection was made (a
+        // slow start of the display's libraries on a busy machine).
+        double before = 0.0;
     } cases[] = {{"a socket that never answers", silent.Name(), false},
                  {"a stopped server", stopped.Name(), false},
-                 {"a signal while a stopped server is waited on", stopped.Name(), true}};
+                 {"a signal while a stopped server is waited on", stopped.Name(), true},
+                 {"a signal during a slow start, before a silent socket is connected", silent.Name(), true, 1.2}};
     for (const Case& c : cases)
     {
         setenv("DISPLAY", c.display.c_str(), 1);
@@ -555,16 +560,29 @@ TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 EndXServerWaitsForSignal();
             });
+        std::optional<XServerWait> slowStart;
+        if (c.before > 0.0)
+        {
+            slowStart.emplace();
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.before));
+        }
         const auto start = std::chrono::steady_clock::now();
         std::string why;
         EXPECT_FALSE(FindWindowDisplay(why)) << c.what;
         const double took = SecondsSince(start);
+        slowStart.reset();
         if (signaller.joinable())
             signaller.join();
         ClearXServerWaitSignal();
         if (c.signal)
         {
             EXPECT_LT(took, 3.0) << c.what;
+            // The server is given its second after the signal, counted from
+            // the connection: the start before it was not its silence.
+            if (c.before > 0.0)
+            {
+                EXPECT_GE(took, 1.0) << c.what << ": cut before the server had a second of silence: " << why;
+            }
             EXPECT_NE(why.find("a signal came while the X display " + c.display + " was not answering"), std::string::npos) << why;
         }
         else

@@ -17,6 +17,7 @@
 //   "lost REASON"   the display or the window went away (status 3)
 // Texts are UTF-8, drawn with the X core fonts (xfonts-base).
 #include "PlatformDependent/Linux/MessageBoxPlacement.h"
+#include "PlatformDependent/Linux/MessageBoxProgram/TextWrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -197,69 +198,6 @@ namespace
         int Height() const { return font->ascent + font->descent; }
     };
 
-    // The message in lines no wider than `width`: its own line breaks kept,
-    // words moved down whole, a word wider than a line broken where it must.
-    // Each character is measured once: the time grows with the text's
-    // length alone.
-    std::vector<std::u32string> Wrap(const std::u32string& text, const Font& font, int width)
-    {
-        std::vector<std::u32string> lines;
-        const int space = font.Width(U' ');
-        size_t start = 0;
-        while (start <= text.size())
-        {
-            size_t end = text.find(U'\n', start);
-            if (end == std::u32string::npos)
-                end = text.size();
-            std::u32string line;
-            int lineWidth = 0;
-            size_t i = start;
-            while (i < end)
-            {
-                size_t wordEnd = text.find(U' ', i);
-                if (wordEnd == std::u32string::npos || wordEnd > end)
-                    wordEnd = end;
-                int wordWidth = 0;
-                for (size_t k = i; k < wordEnd; ++k)
-                    wordWidth += font.Width(text[k]);
-                if (line.empty() || lineWidth + space + wordWidth <= width)
-                {
-                    if (!line.empty())
-                    {
-                        line += U' ';
-                        lineWidth += space;
-                    }
-                    line.append(text, i, wordEnd - i);
-                    lineWidth += wordWidth;
-                }
-                else
-                {
-                    lines.push_back(line);
-                    line.assign(text, i, wordEnd - i);
-                    lineWidth = wordWidth;
-                }
-                // A word wider than a line on its own: cut where it fills one.
-                size_t from = 0;
-                while (lineWidth > width && line.size() - from > 1)
-                {
-                    size_t fit = from;
-                    int used = 0;
-                    while (fit < line.size() - 1 && (fit == from || used + font.Width(line[fit]) <= width))
-                        used += font.Width(line[fit++]);
-                    lines.push_back(line.substr(from, fit - from));
-                    lineWidth -= used;
-                    from = fit;
-                }
-                if (from > 0)
-                    line.erase(0, from);
-                i = wordEnd + 1;
-            }
-            lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
-    }
-
     unsigned long Colour(Display* display, unsigned short red, unsigned short green, unsigned short blue, unsigned long fallback)
     {
         XColor colour = {};
@@ -384,7 +322,7 @@ namespace
             // The widest the box's contents may be.
             const int room = std::max(120, screenWidth - 2 * kPad);
             m_Title = m_Bold.Fit(Decode(m_Options.title), room);
-            m_Lines = Wrap(Decode(m_Options.message), m_Text, textWidth);
+            m_Lines = WrapText(Decode(m_Options.message), [this](char32_t c) { return m_Text.Width(c); }, textWidth);
             const int lineHeight = m_Text.Height() + 2;
             const int buttonHeight = m_Text.Height() + 12;
             const int fixed = kPad + (m_Title.empty() ? 0 : m_Bold.Height() + 8) + 14 + buttonHeight + kPad;
