@@ -20,7 +20,7 @@ public class ChunkPool
         // The integer draw itself: made a float and floored, as a pool
         // index it would come back unchanged.
         if (random)
-            index = GameRandom.Range(used, chunks.Length);
+            index = GameRandom.track.Range(used, chunks.Length);
         WorldChunk chunk = chunks[index];
         chunk.inUse = true;
         if (index != used)
@@ -114,6 +114,8 @@ public class ChunkGridBuilder : MonoBehaviour
 
     public IEnumerator BuildRoutine()
     {
+        // Each race lays out its own track from one seed of the game's.
+        GameRandom.track.Seed(GameRandom.NewSeed());
         float s = settings.cellSize;
         VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
         Transform spawned;
@@ -272,7 +274,7 @@ public class ChunkGridBuilder : MonoBehaviour
         int[,] result = new int[D, W];
         for (int r = 0; r < D; r++)
             for (int c = 0; c < W; c++)
-                result[r, c] = Mathf.RoundToInt(GameRandom.Range(0, 3.4f));
+                result[r, c] = Mathf.RoundToInt(GameRandom.track.Range(0, 3.4f));
         int R = layout.GetLength(0), C = layout.GetLength(1);
         for (int i = 0; i < R; i++)
         {
@@ -355,10 +357,10 @@ public class ChunkGridBuilder : MonoBehaviour
             // The draws compared as doubles, each exactly the float drawn:
             // a float handed back by the inlined property is rounded and
             // stored again on its way out.
-            kind = GameRandom.valueAsDouble < density ? Mathf.FloorToInt(GameRandom.Range(0, 3.999f * spread)) : 0;
-            if (GameRandom.valueAsDouble < 0.12f && pools[KindOrb].FreeCount() > 0)
+            kind = GameRandom.track.valueAsDouble < density ? Mathf.FloorToInt(GameRandom.track.Range(0, 3.999f * spread)) : 0;
+            if (GameRandom.track.valueAsDouble < 0.12f && pools[KindOrb].FreeCount() > 0)
                 kind = KindOrb;
-            if (specialsEnabled && kind != KindOrb && GameRandom.valueAsDouble < 0.08f && pools[KindJump].FreeCount() > 0)
+            if (specialsEnabled && kind != KindOrb && GameRandom.track.valueAsDouble < 0.08f && pools[KindJump].FreeCount() > 0)
                 kind = KindJump;
         }
         for (int k = kind; k >= 0; k--)
@@ -581,13 +583,13 @@ public class ChunkGridBuilder : MonoBehaviour
         chunk.SetPosition(at);
         Register(chunk, x, z);
         // An orb trail starts behind an orb chunk.
-        if (!forced && chunk.row == KindOrb && GameRandom.valueAsDouble < 0.8f)
+        if (!forced && chunk.row == KindOrb && GameRandom.track.valueAsDouble < 0.8f)
         {
-            int count = GameRandom.valueAsDouble < 0.3f ? 2 : 1;
+            int count = GameRandom.track.valueAsDouble < 0.3f ? 2 : 1;
             int offset = 0;
             for (int j = 0; j < count; j++)
             {
-                offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
+                offset += Mathf.RoundToInt(GameRandom.track.value * 3 - 1);
                 AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % width), z + j + 1));
             }
         }
