@@ -703,11 +703,85 @@ public class ChunkGridBuilder : MonoBehaviour
         return pz >= top && pz < bottom;
     }
 
+    // The race music's place in bars, from the race screen. Not stored
+    // fields: the level's data keeps its layout.
+    bool m_BarsKnown;
+    float m_Bars;
+    int m_LastBar = -1;
+
+    public void SetMusicBars(float bars)
+    {
+        m_Bars = bars;
+        m_BarsKnown = true;
+    }
+
+    // A bar is raised for every bar the music has passed since the last
+    // frame: the pulse's peak alone (a twentieth of a bar) is stepped over
+    // by a long frame, and a bar missed leaves the rolling blocks elsewhere
+    // when the vehicle meets them. The music's start (or its loop, or a new
+    // track) begins a bar when the pulse is at its peak, as before.
+    void RaiseBarsPassed()
+    {
+        int bar = Mathf.FloorToInt(m_Bars);
+        if (m_LastBar < 0 || bar < m_LastBar)
+        {
+            if (pulse >= 0.9f)
+                GameEvents.RaiseMusicBar();
+        }
+        else
+        {
+            // More than a few at once is a stall, not music to catch up on.
+            int passed = System.Math.Min(bar - m_LastBar, 4);
+            for (int i = 0; i < passed; i++)
+                GameEvents.RaiseMusicBar();
+        }
+        m_LastBar = bar;
+        barRaised = pulse >= 0.9f ? 1 : 0;
+    }
+
+    // The farthest the window is walked one cell at a time; a vehicle put
+    // farther away at once gets its new window straight.
+    const int MaxWindowSteps = 64;
+
+    // Moves the window from the cell (fromX, fromZ) to (toX, toZ) one cell
+    // at a time, the nearer way first, filling and pruning at each: a long
+    // frame that crosses several rows lays out the rows as short frames
+    // crossing one at a time do (the pools' order, and so the chunks taken,
+    // follows every fill and prune), so the track ahead does not depend on
+    // how the frames cut the drive.
+    public void MoveWindowTo(int fromX, int fromZ, int toX, int toZ)
+    {
+        int x = fromX, z = fromZ;
+        int dx = toX - x, dz = toZ - z;
+        if (System.Math.Abs(dx) + System.Math.Abs(dz) > MaxWindowSteps)
+        {
+            x = toX;
+            z = toZ;
+        }
+        do
+        {
+            int leftX = toX - x, leftZ = toZ - z;
+            if (leftZ != 0 && (System.Math.Abs(leftZ) * System.Math.Abs(dx) >= System.Math.Abs(leftX) * System.Math.Abs(dz)))
+                z += leftZ > 0 ? 1 : -1;
+            else if (leftX != 0)
+                x += leftX > 0 ? 1 : -1;
+            Rect next = new Rect(x - Mathf.RoundToInt(windowSize.x / 2), z - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
+            FillWindow(next);
+            PruneWindow(next, window);
+            window = next;
+        }
+        while (x != toX || z != toZ);
+    }
+
     void Update()
     {
         if (!m_Streaming || vehicle == null)
             return;
-        if (pulse >= 0.9f && barRaised == 0)
+        if (m_BarsKnown)
+        {
+            RaiseBarsPassed();
+        }
+        else if (pulse >= 0.9f && barRaised == 0)
         {
             GameEvents.RaiseMusicBar();
             barRaised = 1;
@@ -725,10 +799,7 @@ public class ChunkGridBuilder : MonoBehaviour
         if (cell != gridCell)
         {
             groundCollider.transform.position = new Vector3(cx * settings.width * s, 0, cz * settings.depth * s);
-            Rect next = new Rect(cx - Mathf.RoundToInt(windowSize.x / 2), cz - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
-            FillWindow(next);
-            PruneWindow(next, window);
-            window = next;
+            MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz);
             currentChunk = ChunkAt(cx, cz);
         }
         gridCell = cell;
