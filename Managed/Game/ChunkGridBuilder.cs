@@ -744,7 +744,8 @@ public class ChunkGridBuilder : MonoBehaviour
     const int MaxWindowSteps = 64;
 
     // Moves the window from the cell (fromX, fromZ) to (toX, toZ) one cell
-    // at a time, the nearer way first, filling and pruning at each: a long
+    // at a time (along the axis with the larger share of its way still to
+    // go, as a drive across them would), filling and pruning at each: a long
     // frame that crosses several rows lays out the rows as short frames
     // crossing one at a time do (the pools' order, and so the chunks taken,
     // follows every fill and prune), so the track ahead does not depend on
