@@ -137,7 +137,8 @@ namespace
             {"mouse-up", InputScriptEvent::kMouseUp},       {"mouse-move", InputScriptEvent::kMouseMove},
             {"key-down", InputScriptEvent::kKeyDown},       {"key-up", InputScriptEvent::kKeyUp},
             {"text", InputScriptEvent::kText},              {"tilt", InputScriptEvent::kTilt},
-            {"quit", InputScriptEvent::kQuit},              {"step", InputScriptEvent::kStep}};
+            {"quit", InputScriptEvent::kQuit},              {"step", InputScriptEvent::kStep},
+            {"focus-lost", InputScriptEvent::kFocusLost},   {"focus-gained", InputScriptEvent::kFocusGained}};
         Cursor c{line};
         empty = c.AtEnd();
         if (empty)
@@ -269,6 +270,8 @@ namespace
             break;
         }
         case InputScriptEvent::kQuit:
+        case InputScriptEvent::kFocusLost:
+        case InputScriptEvent::kFocusGained:
         case InputScriptEvent::kSeed:
             break;
         }
@@ -407,7 +410,7 @@ bool InputScript::Load(const std::string& path, std::string& error, const volati
     return true;
 }
 
-bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt)
+bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt, const WindowEventSink* window)
 {
     bool quit = false;
     while (!m_Events.empty() && m_Events.front().frame <= frame)
@@ -433,6 +436,14 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
         case InputScriptEvent::kText: sink.Text(e.text); break;
         case InputScriptEvent::kTilt: tilt.Push(e.x, e.y, e.z); break;
         case InputScriptEvent::kQuit: quit = true; break;
+        case InputScriptEvent::kFocusLost:
+            if (window && window->WillResignActive)
+                window->WillResignActive(window->user);
+            break;
+        case InputScriptEvent::kFocusGained:
+            if (window && window->DidBecomeActive)
+                window->DidBecomeActive(window->user);
+            break;
         case InputScriptEvent::kStep:
         case InputScriptEvent::kSeed: break;
         }

@@ -11,6 +11,7 @@
 //   <frame> key-down|key-up <key name>
 //   <frame> text "<text>"            (\" \\ \n \t escapes)
 //   <frame> tilt <x> <y> <z>
+//   <frame> focus-lost|focus-gained
 //   <frame> quit
 //   <frame> step <seconds>
 //   seed <number>
@@ -24,6 +25,7 @@
 // session played in real time replays to the same game.
 #include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/TiltSource.h"
+#include "PlatformDependent/Linux/WindowEvents.h"
 
 #include <csignal>
 #include <cstdarg>
@@ -50,6 +52,8 @@ struct InputScriptEvent
         kText,
         kTilt,
         kQuit,
+        kFocusLost,
+        kFocusGained,
         // Not fed: the script's clock and seed.
         kStep,
         kSeed,
@@ -93,8 +97,9 @@ public:
               bool* interrupted = nullptr);
 
     // Feeds every event of this frame in file order; true when one of them
-    // asks to quit.
-    bool FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt);
+    // asks to quit. The focus events go to `window`'s calls, as the window's
+    // own focus events do (without it they are dropped).
+    bool FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& tilt, const WindowEventSink* window = nullptr);
 
     size_t RemainingCount() const { return m_Events.size(); }
     int FirstRemainingFrame() const { return m_Events.empty() ? 0 : m_Events.front().frame; }

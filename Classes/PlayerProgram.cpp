@@ -114,6 +114,8 @@ namespace
         InputScript* script = nullptr;
         ScriptedTiltSource* scriptedTilt = nullptr;
         InputRecorder* recorder = nullptr;
+        // The window's focus calls, which a script's focus events make too.
+        WindowEventSink focus;
     };
     RunState gRun;
 
@@ -315,7 +317,7 @@ namespace
         // input is, so the recording replays the run it was made in.
         if (gRun.script)
             quit = gRun.script->FeedFrame(frame, gRun.recorder ? static_cast<HostInputSink&>(*gRun.recorder) : GetPlayerInput(),
-                                          *gRun.scriptedTilt);
+                                          *gRun.scriptedTilt, &gRun.focus);
         if (gRun.recorder)
         {
             if (quit)
@@ -693,6 +695,9 @@ namespace
         SetPluginPauseFunction(SetPlayerPaused);
         RegisterNativePluginFunctions();
         s.controller.emplace(tilt);
+        gRun.focus.WillResignActive = OnResign;
+        gRun.focus.DidBecomeActive = OnActive;
+        gRun.focus.user = &*s.controller;
     }
 
     // Serving or joining a networked game; a connection request is
@@ -833,6 +838,7 @@ namespace
             outputsLost = true;
         gRun.recorder = nullptr;
         gRun.script = nullptr;
+        gRun.focus = WindowEventSink();
         GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
         controller.Dealloc();
         ShutdownHttpConnections();

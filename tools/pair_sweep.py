@@ -11,10 +11,10 @@ countdown's end, each orb, jump and crash, the results shown). Then, for
 each such event, each press the game offers on the screens about at that
 time (the pause button, RESUME, RETRY and MENU on the pause screen, RETRY,
 MENU and SHARE on the results, PLAY and BACK on the vehicle selection, the
-tutorial's tap) is played at every frame of a window around it (about
-half a second either way), at the plain step and again with one long
-frame just after the press. A press of the pause screen comes after the
-pause button, the pause screen being up by then.
+tutorial's tap, the window's focus lost and back) is played at every frame
+of a window around it (about half a second either way), at the plain step
+and again with one long frame just after the press. A press of the pause
+screen comes after the pause button, the pause screen being up by then.
 
 Each case is judged by where it ends, in one run: the case's input, some
 seconds for what it started to land, then the checkout's presses (RESUME's
@@ -66,7 +66,15 @@ PRESSES = {
     "play": ("select", 160, 398),
     "back": ("select", 160, 440),
     "tap": ("tutorial", 160, 240),
+    # The window losing the focus (the game pauses) and regaining it (the
+    # race screen then pauses the race), on whatever screen is up: at the
+    # frame named the focus goes, AWAY frames later it comes back; or it
+    # went AWAY frames before and comes back at the frame named.
+    "focus-lost": ("any", 0, 0),
+    "focus-back": ("any", 0, 0),
 }
+# Frames the window is without the focus.
+AWAY = 20
 # Frames between a press and its release.
 HELD = 3
 # Frames between the pause button and a press of the pause screen: its
@@ -90,14 +98,16 @@ CHECKOUT_PRESSES = ["resume", "pause", "quit", "menu"]
 # The race scenario: the way to the race and the race straight on until it
 # meets a block (tilt 0 0 -1 keeps the vehicle in its lane).
 RACE_EVENTS = TO_TUTORIAL + TAPS
-RACE_FRAMES = 4000
+RACE_FRAMES = 4600
 
 # A quick sample (--sample): cases that stranded the player or lost the
 # race before the mend (a pause pressed just before the crash, with and
-# without a long frame), and MENU as the results come in. The suite's own
-# sample of the pause before the crash is scene GameRacePauseCrash (a full
-# race here takes about a minute).
-SAMPLE = ["pause-at-crash-6-plain", "pause-at-crash-2-long", "menu-at-exit-Race+1-plain"]
+# without a long frame), MENU as the results come in and as the new-best
+# sound ends (a stale sound channel was logged), and the focus lost just
+# before the crash. The suite's own sample of the pause before the crash is
+# scene GameRacePauseCrash (a full race here takes about a minute).
+SAMPLE = ["pause-at-crash-6-plain", "pause-at-crash-2-long", "menu-at-exit-Race+1-plain",
+          "menu-at-ready-results+20-plain", "focus-lost-at-crash-10-plain"]
 
 
 def screen_of(name):
@@ -216,6 +226,10 @@ def leaderboard_scores(store):
 
 def press_lines(press, at):
     _, x, y = PRESSES[press]
+    if press == "focus-lost":
+        return [(at, "focus-lost"), (at + AWAY, "focus-gained")]
+    if press == "focus-back":
+        return [(at - AWAY, "focus-lost"), (at, "focus-gained")]
     lines = []
     if PRESSES[press][0] == "pause":
         px, py = PRESSES["pause"][1:]
@@ -250,15 +264,17 @@ def cases_of(trace, frames, args):
                 # A press of a screen that is about near that frame: the
                 # pause screen's come after the pause button, on the race.
                 near = ready[max(0, at - 40):min(len(ready), at + 40)]
-                if (screen if screen != "pause" else "race") not in near:
+                if screen != "any" and (screen if screen != "pause" else "race") not in near:
                     continue
                 for mode in args.steps.split(","):
                     key = (press, at, mode)
                     if key in seen:
                         continue
                     seen.add(key)
-                    events = [(ef, et) for ef, et in base if ef < at - PAUSE_LEAD - 1 or screen != "pause" and ef < at]
-                    events += press_lines(press, at)
+                    lines = press_lines(press, at)
+                    first = lines[0][0] - (1 if screen == "pause" else 0)
+                    events = [(ef, et) for ef, et in base if ef < first]
+                    events += lines
                     events.sort(key=lambda e: e[0])
                     end = at + SETTLE
                     steps = [PLAIN] * (end + 1)

@@ -20,7 +20,7 @@ public class ChunkPool
         // The integer draw itself: made a float and floored, as a pool
         // index it would come back unchanged.
         if (random)
-            index = GameRandom.Range(used, chunks.Length);
+            index = GameRandom.track.Range(used, chunks.Length);
         WorldChunk chunk = chunks[index];
         chunk.inUse = true;
         if (index != used)
@@ -114,6 +114,8 @@ public class ChunkGridBuilder : MonoBehaviour
 
     public IEnumerator BuildRoutine()
     {
+        // Each race lays out its own track from one seed of the game's.
+        GameRandom.track.Seed(GameRandom.NewSeed());
         float s = settings.cellSize;
         VehicleOption chosen = PlaySetup.Instance.selectedVehicle;
         Transform spawned;
@@ -272,7 +274,7 @@ public class ChunkGridBuilder : MonoBehaviour
         int[,] result = new int[D, W];
         for (int r = 0; r < D; r++)
             for (int c = 0; c < W; c++)
-                result[r, c] = Mathf.RoundToInt(GameRandom.Range(0, 3.4f));
+                result[r, c] = Mathf.RoundToInt(GameRandom.track.Range(0, 3.4f));
         int R = layout.GetLength(0), C = layout.GetLength(1);
         for (int i = 0; i < R; i++)
         {
@@ -355,10 +357,10 @@ public class ChunkGridBuilder : MonoBehaviour
             // The draws compared as doubles, each exactly the float drawn:
             // a float handed back by the inlined property is rounded and
             // stored again on its way out.
-            kind = GameRandom.valueAsDouble < density ? Mathf.FloorToInt(GameRandom.Range(0, 3.999f * spread)) : 0;
-            if (GameRandom.valueAsDouble < 0.12f && pools[KindOrb].FreeCount() > 0)
+            kind = GameRandom.track.valueAsDouble < density ? Mathf.FloorToInt(GameRandom.track.Range(0, 3.999f * spread)) : 0;
+            if (GameRandom.track.valueAsDouble < 0.12f && pools[KindOrb].FreeCount() > 0)
                 kind = KindOrb;
-            if (specialsEnabled && kind != KindOrb && GameRandom.valueAsDouble < 0.08f && pools[KindJump].FreeCount() > 0)
+            if (specialsEnabled && kind != KindOrb && GameRandom.track.valueAsDouble < 0.08f && pools[KindJump].FreeCount() > 0)
                 kind = KindJump;
         }
         for (int k = kind; k >= 0; k--)
@@ -581,13 +583,13 @@ public class ChunkGridBuilder : MonoBehaviour
         chunk.SetPosition(at);
         Register(chunk, x, z);
         // An orb trail starts behind an orb chunk.
-        if (!forced && chunk.row == KindOrb && GameRandom.valueAsDouble < 0.8f)
+        if (!forced && chunk.row == KindOrb && GameRandom.track.valueAsDouble < 0.8f)
         {
-            int count = GameRandom.valueAsDouble < 0.3f ? 2 : 1;
+            int count = GameRandom.track.valueAsDouble < 0.3f ? 2 : 1;
             int offset = 0;
             for (int j = 0; j < count; j++)
             {
-                offset += Mathf.RoundToInt(GameRandom.value * 3 - 1);
+                offset += Mathf.RoundToInt(GameRandom.track.value * 3 - 1);
                 AddForcedCell(new Vector2(Mathf.RoundToInt((x + offset) % width), z + j + 1));
             }
         }
@@ -701,11 +703,86 @@ public class ChunkGridBuilder : MonoBehaviour
         return pz >= top && pz < bottom;
     }
 
+    // The race music's place in bars, from the race screen. Not stored
+    // fields: the level's data keeps its layout.
+    bool m_BarsKnown;
+    float m_Bars;
+    int m_LastBar = -1;
+
+    public void SetMusicBars(float bars)
+    {
+        m_Bars = bars;
+        m_BarsKnown = true;
+    }
+
+    // A bar is raised for every bar the music has passed since the last
+    // frame: the pulse's peak alone (a twentieth of a bar) is stepped over
+    // by a long frame, and a bar missed leaves the rolling blocks elsewhere
+    // when the vehicle meets them. The music's start (or its loop, or a new
+    // track) begins a bar when the pulse is at its peak, as before.
+    void RaiseBarsPassed()
+    {
+        int bar = Mathf.FloorToInt(m_Bars);
+        if (m_LastBar < 0 || bar < m_LastBar)
+        {
+            if (pulse >= 0.9f)
+                GameEvents.RaiseMusicBar();
+        }
+        else
+        {
+            // More than a few at once is a stall, not music to catch up on.
+            int passed = System.Math.Min(bar - m_LastBar, 4);
+            for (int i = 0; i < passed; i++)
+                GameEvents.RaiseMusicBar();
+        }
+        m_LastBar = bar;
+        barRaised = pulse >= 0.9f ? 1 : 0;
+    }
+
+    // The farthest the window is walked one cell at a time; a vehicle put
+    // farther away at once gets its new window straight.
+    const int MaxWindowSteps = 64;
+
+    // Moves the window from the cell (fromX, fromZ) to (toX, toZ) one cell
+    // at a time (along the axis with the larger share of its way still to
+    // go, as a drive across them would), filling and pruning at each: a long
+    // frame that crosses several rows lays out the rows as short frames
+    // crossing one at a time do (the pools' order, and so the chunks taken,
+    // follows every fill and prune), so the track ahead does not depend on
+    // how the frames cut the drive.
+    public void MoveWindowTo(int fromX, int fromZ, int toX, int toZ)
+    {
+        int x = fromX, z = fromZ;
+        int dx = toX - x, dz = toZ - z;
+        if (System.Math.Abs(dx) + System.Math.Abs(dz) > MaxWindowSteps)
+        {
+            x = toX;
+            z = toZ;
+        }
+        do
+        {
+            int leftX = toX - x, leftZ = toZ - z;
+            if (leftZ != 0 && (System.Math.Abs(leftZ) * System.Math.Abs(dx) >= System.Math.Abs(leftX) * System.Math.Abs(dz)))
+                z += leftZ > 0 ? 1 : -1;
+            else if (leftX != 0)
+                x += leftX > 0 ? 1 : -1;
+            Rect next = new Rect(x - Mathf.RoundToInt(windowSize.x / 2), z - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
+            FillWindow(next);
+            PruneWindow(next, window);
+            window = next;
+        }
+        while (x != toX || z != toZ);
+    }
+
     void Update()
     {
         if (!m_Streaming || vehicle == null)
             return;
-        if (pulse >= 0.9f && barRaised == 0)
+        if (m_BarsKnown)
+        {
+            RaiseBarsPassed();
+        }
+        else if (pulse >= 0.9f && barRaised == 0)
         {
             GameEvents.RaiseMusicBar();
             barRaised = 1;
@@ -723,10 +800,7 @@ public class ChunkGridBuilder : MonoBehaviour
         if (cell != gridCell)
         {
             groundCollider.transform.position = new Vector3(cx * settings.width * s, 0, cz * settings.depth * s);
-            Rect next = new Rect(cx - Mathf.RoundToInt(windowSize.x / 2), cz - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
-            FillWindow(next);
-            PruneWindow(next, window);
-            window = next;
+            MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz);
             currentChunk = ChunkAt(cx, cz);
         }
         gridCell = cell;

@@ -226,7 +226,10 @@ public partial class RaceScreen : GameScreen
             if (Usable(beatMaterial, "beat material"))
                 beatMaterial.SetFloat(GameConstants.PulseProperty, Mathf.Clamp(pulse, 0.25f, 1));
             if (gridBuilder != null)
+            {
                 gridBuilder.pulse = pulse;
+                gridBuilder.SetMusicBars(bars);
+            }
         }
         if (vehicle == null)
             return;

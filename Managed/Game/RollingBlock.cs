@@ -34,8 +34,24 @@ public class RollingBlock : MonoBehaviour
         SetChunk(chunk);
     }
 
+    // Its rolls draw from a stream of its own, seeded from the track's when
+    // it is placed: a bar is raised when the music reaches it, which a frame
+    // may put before or after a chunk is laid out in it, and a roll drawn
+    // from the track's stream would then change what is laid out after.
+    RandomStream m_Rolls;
+
+    void SeedRolls()
+    {
+        uint seed = GameRandom.track.NextSeed();
+        if (m_Rolls == null)
+            m_Rolls = new RandomStream(seed);
+        else
+            m_Rolls.Seed(seed);
+    }
+
     public void SetChunk(WorldChunk chunk)
     {
+        SeedRolls();
         this.chunk = chunk;
         // Chunks made in code carry no reference to their block; without
         // one the chunk would never place it.
@@ -51,8 +67,9 @@ public class RollingBlock : MonoBehaviour
     public virtual void Place()
     {
         rolling = false;
-        int x = Mathf.RoundToInt(GameRandom.Range(0, chunk.widthCells));
-        int z = Mathf.RoundToInt(GameRandom.Range(0, chunk.depthCells));
+        SeedRolls();
+        int x = Mathf.RoundToInt(GameRandom.track.Range(0, chunk.widthCells));
+        int z = Mathf.RoundToInt(GameRandom.track.Range(0, chunk.depthCells));
         level = (int)chunk.HeightAt(x, z);
         float half = cellSize / 2;
         block.localPosition = new Vector3(x, level, z) + new Vector3(half, half, half);
@@ -63,7 +80,9 @@ public class RollingBlock : MonoBehaviour
 
     public void OnMusicBar()
     {
-        int d = GameRandom.Range(0, 4);
+        if (m_Rolls == null)
+            SeedRolls();
+        int d = m_Rolls.Range(0, 4);
         int x = (int)cell.x, z = (int)cell.z;
         if (d == 0)
             x -= 1;

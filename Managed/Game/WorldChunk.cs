@@ -158,7 +158,7 @@ public sealed class WorldChunk : MonoBehaviour
             for (int z = 0; z < D; z++)
             {
                 ChunkCell cell = new ChunkCell();
-                cell.tile = Mathf.RoundToInt(GameRandom.Range(0, 3.4f));
+                cell.tile = Mathf.RoundToInt(GameRandom.track.Range(0, 3.4f));
                 cell.x = x;
                 cell.z = z;
                 cells[x, z] = cell;
@@ -185,7 +185,7 @@ public sealed class WorldChunk : MonoBehaviour
             rowOneCount += 1;
             if (rowOneCount > 3)
             {
-                float r = GameRandom.value;
+                float r = GameRandom.track.value;
                 int n = Mathf.RoundToInt(r * r * (D - 4) + 3);
                 for (int k = 0; k < n; k++)
                     cells[c, zt - k].height = 1;
@@ -195,8 +195,8 @@ public sealed class WorldChunk : MonoBehaviour
         if (CountFlatColumns() < 2)
         {
             int c = Mathf.RoundToInt(W / 2);
-            int x0 = c + Mathf.RoundToInt(GameRandom.Range(-1.4f, 1.4f));
-            int corridor = GameRandom.value < 0.8f ? 2 : 1;
+            int x0 = c + Mathf.RoundToInt(GameRandom.track.Range(-1.4f, 1.4f));
+            int corridor = GameRandom.track.value < 0.8f ? 2 : 1;
             // A narrow chunk could put the corridor past its last column;
             // the corridor is clipped to the chunk.
             for (int x = System.Math.Max(x0, 0); x < x0 + corridor && x < W; x++)
@@ -232,12 +232,12 @@ public sealed class WorldChunk : MonoBehaviour
 
         BuildMeshes();
 
-        if (GameRandom.value < 0.4f && (row == 2 || row == 3))
+        if (GameRandom.track.value < 0.4f && (row == 2 || row == 3))
         {
             for (int attempt = 0; attempt < 20; attempt++)
             {
-                int x = Mathf.FloorToInt(GameRandom.Range(0, W - 1 + 0.4f));
-                int z = Mathf.FloorToInt(GameRandom.Range(0, D - 1 + 0.4f));
+                int x = Mathf.FloorToInt(GameRandom.track.Range(0, W - 1 + 0.4f));
+                int z = Mathf.FloorToInt(GameRandom.track.Range(0, D - 1 + 0.4f));
                 ChunkCell cell = CellAt(x, z);
                 if (cell == null || cell.height != 1 || HeightAt(x, z + 1) != 0)
                     continue;
@@ -251,7 +251,7 @@ public sealed class WorldChunk : MonoBehaviour
                 else if (HeightAt(x + 1, z) == 0 && HeightAt(x + 1, z + 1) == 0)
                     mirror = 1;
                 else
-                    mirror = GameRandom.value < 0.5f ? 1 : -1;
+                    mirror = GameRandom.track.value < 0.5f ? 1 : -1;
                 Vector3 scale = decoration.localScale;
                 scale.x *= mirror;
                 decoration.localScale = scale;
@@ -281,7 +281,7 @@ public sealed class WorldChunk : MonoBehaviour
         int c = z - 1 >= 0 ? cells[x, z - 1].height : 0;
         int d = z + 1 < D ? cells[x, z + 1].height : 0;
         int m = System.Math.Max(System.Math.Max(a, b), System.Math.Max(c, d));
-        float r = GameRandom.value;
+        float r = GameRandom.track.value;
         if (r < 0.8f)
             m = System.Math.Max(0, m - 1);
         else if (r >= 0.9f)
@@ -327,7 +327,7 @@ public sealed class WorldChunk : MonoBehaviour
                 ChunkCell cell = new ChunkCell();
                 cell.height = heights[r, j];
                 int tile = tiles[r, j];
-                cell.tile = tile == -1 ? Mathf.RoundToInt(GameRandom.Range(0, 4.4f)) : tile;
+                cell.tile = tile == -1 ? Mathf.RoundToInt(GameRandom.track.Range(0, 4.4f)) : tile;
                 cell.x = j;
                 cell.z = i;
                 cells[j, i] = cell;
@@ -407,7 +407,7 @@ public sealed class WorldChunk : MonoBehaviour
 
     public int TileVariant()
     {
-        float r = GameRandom.value;
+        float r = GameRandom.track.value;
         if (r < 0.55f)
             return 0;
         if (r < 0.75f)

@@ -453,7 +453,13 @@ bool AudioSource::AssignChannelGroups(AudioChannel channel)
     result = kit->ChannelSetChannelGroup(channel, m_BypassEffects ? m_DryGroup : m_WetGroup);
     if (result != kAudioOK)
     {
-        LogKitError(result, this);
+        // A channel whose sound has ended since the last audio update (or
+        // that a newer playback of its stream took over) is stale: nothing
+        // failed, the caller forgets it. A wake-up in a level switch routes
+        // the channels of a sound that outlives its level, which may just
+        // have ended.
+        if (result != kAudioErrInvalidHandle)
+            LogKitError(result, this);
         return false;
     }
     return true;

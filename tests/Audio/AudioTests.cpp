@@ -429,6 +429,31 @@ TEST_F(AudioSourceTest, ChannelsThatCannotBeRoutedAreStoppedNotLeftPlaying)
     EXPECT_FALSE(source->IsPlaying());
 }
 
+TEST_F(AudioSourceTest, ChannelsWhoseSoundEndedBeforeTheNextUpdateAreForgottenWithoutAnError)
+{
+    // A sound that outlives its level is woken in the level switch, which
+    // routes its channels again: ended since the last audio update, they
+    // are stale, not a failure.
+    AudioClip* clip = Clip(MakeLevelWav(2048, 0.5F));
+    AudioSource* source = Source(clip);
+    source->Play();
+    source->PlayOneShot(*clip, 1.0F);
+    manager->Update();
+    ASSERT_NE(source->GetMainChannel(), 0u);
+    ASSERT_EQ(source->GetOneShots().size(), 1u);
+    Render(4096);
+
+    LogCapture log;
+    source->SetBypassEffects(true);
+    EXPECT_EQ(log.Count(), 0u) << "a stale channel is no error";
+    EXPECT_EQ(source->GetMainChannel(), 0u);
+    EXPECT_TRUE(source->GetOneShots().empty());
+    EXPECT_FALSE(source->IsPlaying());
+    source->Play();
+    manager->Update();
+    EXPECT_GT(Peak(Render(512)), 0.25F) << "it plays again";
+}
+
 TEST_F(AudioSourceTest, ListenersTheNewestIsTheReferenceThenTheNext)
 {
     AudioListener* older = Listener(Vector3f(0, 0, 0));

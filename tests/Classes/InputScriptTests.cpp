@@ -73,6 +73,9 @@ TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
         {"6 text \"h\\\"i\\\\ # \\n\"", ""},
         {"6 tilt 0.5 -0.25 -1", ""},
         {"7 quit", ""},
+        {"7 focus-lost", ""},
+        {"7 focus-gained # back", ""},
+        {"7 focus-lost 1", "unexpected \"1\" after the event"},
         {"   # only a comment", ""},
         {"", ""},
         {"0 quit", "\"0\" is not a frame number (1 or more)"},
@@ -208,6 +211,32 @@ TEST(InputScriptFeed, EventsOfAFrameGoInFileOrderAndLaterOnesWait)
     EXPECT_EQ((std::vector<std::string>{"finger 3 3 11 21"}), sink.calls);
     EXPECT_EQ(1u, script.RemainingCount());
     EXPECT_EQ(9, script.FirstRemainingFrame());
+}
+
+TEST(InputScriptFeed, FocusEventsReachTheWindowsFocusCallsInFileOrder)
+{
+    InputScript script;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(script.Parse("2 key-down return\n2 focus-lost\n2 key-up return\n3 focus-gained\n4 focus-lost\n", error, line))
+        << error;
+    struct Calls : RecordingSink
+    {
+        static void Lost(void* self) { static_cast<Calls*>(self)->calls.push_back("lost"); }
+        static void Gained(void* self) { static_cast<Calls*>(self)->calls.push_back("gained"); }
+    } sink;
+    WindowEventSink window;
+    window.WillResignActive = Calls::Lost;
+    window.DidBecomeActive = Calls::Gained;
+    window.user = &sink;
+    ScriptedTiltSource tilt;
+    EXPECT_FALSE(script.FeedFrame(2, sink, tilt, &window));
+    EXPECT_FALSE(script.FeedFrame(3, sink, tilt, &window));
+    EXPECT_EQ((std::vector<std::string>{"key+ 13", "lost", "key- 13", "gained"}), sink.calls);
+    // Without the window's calls the focus events are dropped.
+    EXPECT_FALSE(script.FeedFrame(4, sink, tilt));
+    EXPECT_EQ(4u, sink.calls.size());
+    EXPECT_EQ(0u, script.RemainingCount());
 }
 
 TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)

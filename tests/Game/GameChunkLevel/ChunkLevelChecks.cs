@@ -207,6 +207,8 @@ public class ChunkLevelChecks : SceneCheck
         CheckChunkTable();
         CheckKnownWindow();
         CheckWindowsAgainstTheRule();
+        CheckTrackIgnoresOtherDraws();
+        CheckLongFramesLayTheSameTrack();
 
         AchievementTracker tracker = AchievementTracker.Instance;
         for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
@@ -454,6 +456,87 @@ public class ChunkLevelChecks : SceneCheck
         GameRandom.EndScript();
         CheckEqual(0, cellMismatches, "fill and prune hold the cells the rule does");
         CheckEqual(0, orderMismatches, "and take and release the chunks in the rule's order");
+    }
+
+    // The track laid out row by row from one seed is the same however many
+    // of the game's other draws (the camera's shake, the sounds' names, the
+    // music bars' rolls) fall between its fills: how frames cut the time
+    // moves those, and the track ahead must not follow them.
+    void CheckTrackIgnoresOtherDraws()
+    {
+        int[] otherDraws = { 0, 1, 3, 0, 7, 2, 5, 1 };
+        string[] layouts = new string[3];
+        float drawn = 0;
+        for (int run = 0; run < layouts.Length; run++)
+        {
+            ChunkGridBuilder g = SeededTrack("Seeded track " + run);
+            System.Text.StringBuilder layout = new System.Text.StringBuilder();
+            Rect old = new Rect(0, 0, 0, 0);
+            for (int row = 0; row < 40; row++)
+            {
+                Rect next = new Rect(-2, row, 5, 6);
+                g.FillWindow(next);
+                g.PruneWindow(next, old);
+                old = next;
+                for (int x = -2; x < 3; x++)
+                {
+                    WorldChunk chunk = g.ChunkAt(x, row + 5);
+                    layout.Append(chunk != null ? chunk.row.ToString() : "-");
+                }
+                // Run 0 draws nothing else; runs 1 and 2 draw otherwise.
+                for (int i = 0; i < run * otherDraws[row % otherDraws.Length]; i++)
+                    drawn += GameRandom.value;
+            }
+            layouts[run] = layout.ToString();
+        }
+        Check(layouts[0].IndexOf('4') >= 0 && layouts[0].IndexOf('1') >= 0, "the track holds several kinds of chunk (" + layouts[0] + ")");
+        CheckEqual(layouts[0], layouts[1], "the track is the same with other draws between its fills");
+        CheckEqual(layouts[0], layouts[2], "and with more of them");
+    }
+
+    static ChunkGridBuilder SeededTrack(string name)
+    {
+        ChunkGridBuilder g = WindowBuilder(name, 40);
+        g.pools = new ChunkPool[] { Pool(40, 0, 0), Pool(12, 0, 1), Pool(12, 0, 2), Pool(12, 0, 3), Pool(6, 0, 4), Pool(3, 0, 5) };
+        g.density = 0.6f;
+        g.spread = 1;
+        g.specialsEnabled = true;
+        g.windowSize = new Vector2(5, 6);
+        GameRandom.track.Seed(1234);
+        return g;
+    }
+
+    // A frame long enough to cross several rows (or a column and rows) lays
+    // out the track that frames crossing one cell at a time do: the window
+    // is walked cell by cell.
+    void CheckLongFramesLayTheSameTrack()
+    {
+        int[][] crossings = { new int[] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, new int[] { 3, 1, 4, 2, 2 }, new int[] { 6, 6 }, new int[] { 12 } };
+        string[] layouts = new string[crossings.Length];
+        for (int run = 0; run < crossings.Length; run++)
+        {
+            ChunkGridBuilder g = SeededTrack("Long frames " + run);
+            int z = 0, x = 0;
+            foreach (int rows in crossings[run])
+            {
+                // The third run also turns a column on halfway.
+                int nextX = run == 2 ? 1 : 0;
+                g.MoveWindowTo(x, z, nextX, z + rows);
+                x = nextX;
+                z += rows;
+            }
+            System.Text.StringBuilder layout = new System.Text.StringBuilder();
+            for (int row = -1; row < 18; row++)
+                for (int col = -3; col < 4; col++)
+                {
+                    WorldChunk chunk = g.ChunkAt(col, row);
+                    layout.Append(chunk != null ? chunk.name + "/" + chunk.row + " " : "- ");
+                }
+            layouts[run] = layout.ToString();
+        }
+        CheckEqual(layouts[0], layouts[1], "rows crossed several at a frame lay the track of rows crossed one at a time");
+        CheckEqual(layouts[0], layouts[3], "and so do twelve rows at once");
+        Check(layouts[2] != layouts[0], "a turn to the next column lays out another window (the check sees the layout)");
     }
 
     static void RuleFill(ChunkGridBuilder g, Rect r)
