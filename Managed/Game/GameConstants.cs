@@ -449,6 +449,7 @@ public static class GameConstants
     public const string WallpaperMissingLog = "no wallpaper resource ";
     public const string PageTextMissingLog = "the page's text is missing from the data, the page shows without it: ";
     public const string WallpaperWriteFailedLog = "could not write the wallpaper ";
+    public const string WallpaperNotSavedLog = "the album did not take the wallpaper: ";
     // Menu lists: the entry class, the back entry, the text page's keys,
     // handlers and the placeholder the first published text fills.
     public const string ListEntryClass = "ListEntry";

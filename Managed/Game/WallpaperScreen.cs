@@ -16,6 +16,12 @@ public class WallpaperScreen : ListScreen
     public bool busy;
     // Whether the last write reached the photo album.
     public bool written;
+    // Saving: the album's answer is awaited (it comes a frame or more after
+    // the picture is handed over); presses of the wallpapers wait for it.
+    public bool awaitingAlbum;
+    // The save's coroutine was stopped (the screen's object went inactive)
+    // before the answer: the answer ends the save itself.
+    bool saveInterrupted;
 
     protected override float EntryStep { get { return 0.95f; } }
     protected override float SpacerStep { get { return 0.1f; } }
@@ -37,7 +43,8 @@ public class WallpaperScreen : ListScreen
 
     public void OnWallpaperPressed(IUIObject sender)
     {
-        if (!active)
+        // One save at a time: a press while one is under way is ignored.
+        if (!active || busy)
             return;
         for (int i = 0; i < wallpaperButtons.Length; i++)
         {
@@ -74,13 +81,21 @@ public class WallpaperScreen : ListScreen
     public IEnumerator SaveWallpaper()
     {
         busy = true;
+        saveInterrupted = false;
         busyIndicator.Show();
         yield return new WaitForSeconds(0.4f);
         written = false;
         yield return StartCoroutine(WriteWallpaper());
+        while (awaitingAlbum)
+            yield return null;
         busyIndicator.Hide();
         yield return new WaitForSeconds(0.4f);
-        // "Saved" only for a picture that reached the album.
+        ShowSaveResult();
+    }
+
+    // "Saved" only for a picture that reached the album.
+    void ShowSaveResult()
+    {
         TextTable texts = TextTable.Instance;
         if (written)
             SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.WallpaperSavedTitleKey),
@@ -105,14 +120,15 @@ public class WallpaperScreen : ListScreen
             string path = CachePath(Application.temporaryCachePath, chosenIndex);
             if (WriteFile(path, asset.bytes))
             {
-                // "Saved" only for a picture the album took (the plug-in
-                // logs why it did not); the line names the saved picture.
-                string saved = SundryBinding.SaveImageToPhotoAlbum(path);
-                if (!string.IsNullOrEmpty(saved))
+                // The album answers once the copy is on the disk; off the
+                // device nothing answers and nothing is saved.
+                if (BindingPlatform.OnDevice)
                 {
-                    Debug.Log(GameConstants.WallpaperWrittenLog + saved);
-                    written = true;
+                    awaitingAlbum = true;
+                    SundryManager.imageSavedToPhotoAlbumEvent += OnAlbumSaved;
+                    SundryManager.imageSaveToPhotoAlbumFailedEvent += OnAlbumRefused;
                 }
+                SundryBinding.SaveImageToPhotoAlbum(path);
             }
         }
         else
@@ -120,7 +136,54 @@ public class WallpaperScreen : ListScreen
             Debug.LogError(GameConstants.WallpaperMissingLog + name);
         }
         yield return null;
-        busy = false;
+    }
+
+    // "Saved" only for a picture the album took; the line names it.
+    public void OnAlbumSaved(string saved)
+    {
+        Debug.Log(GameConstants.WallpaperWrittenLog + saved);
+        written = true;
+        AlbumAnswered();
+    }
+
+    public void OnAlbumRefused(string why)
+    {
+        Debug.LogError(GameConstants.WallpaperNotSavedLog + why);
+        written = false;
+        AlbumAnswered();
+    }
+
+    void AlbumAnswered()
+    {
+        SundryManager.imageSavedToPhotoAlbumEvent -= OnAlbumSaved;
+        SundryManager.imageSaveToPhotoAlbumFailedEvent -= OnAlbumRefused;
+        awaitingAlbum = false;
+        // The screen was left while the album worked: its coroutine is gone,
+        // the answer is still said.
+        if (saveInterrupted && busy)
+        {
+            saveInterrupted = false;
+            if (busyIndicator != null)
+                busyIndicator.Hide();
+            ShowSaveResult();
+        }
+    }
+
+    void OnDisable()
+    {
+        // Inactive, the save's coroutine stops for good.
+        if (busy)
+        {
+            saveInterrupted = true;
+            if (!awaitingAlbum)
+                busy = false;
+        }
+    }
+
+    void OnDestroy()
+    {
+        SundryManager.imageSavedToPhotoAlbumEvent -= OnAlbumSaved;
+        SundryManager.imageSaveToPhotoAlbumFailedEvent -= OnAlbumRefused;
     }
 
     // A file that cannot be written is logged; the caller shows the error.

@@ -33,8 +33,9 @@ void _sundryAskForReviewImmediately(const char* title, const char* message, cons
 void _sundryPromptForPhoto(float scale);
 void _sundryResizeImageAtPath(const char* path, float width, float height);
 char* _sundryGetImageSize(const char* path);
-// The picture as saved in the album; "" when it could not be saved.
-char* _sundrySaveImageToPhotoAlbum(const char* path);
+// Answers imageSavedToPhotoAlbum (the picture as the album keeps it) or
+// imageSaveToPhotoAlbumFailed (why), a frame or more later.
+void _sundrySaveImageToPhotoAlbum(const char* path);
 void _sundrySetPushServiceCredentials(const char* appKey, const char* appSecret);
 void _sundryRegisterForRemoteNotifications(int types);
 int _sundryGetEnabledRemoteNotificationTypes();

@@ -7,6 +7,8 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,27 @@ namespace
     {
         static TestControls* controls = new TestControls();
         return *controls;
+    }
+
+    // "hold saves": the writer thread waits here, as on a disk that does not
+    // answer, until "release saves" (or "saves", or "reset").
+    struct WriterHold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool held = false;
+    };
+    WriterHold& Hold()
+    {
+        static WriterHold* hold = new WriterHold();
+        return *hold;
+    }
+    void ReleaseWriter()
+    {
+        WriterHold& h = Hold();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.held = false;
+        h.released.notify_all();
     }
 
     void (*gPause)(bool) = DefaultPause;
@@ -230,9 +253,31 @@ std::string RunPluginTestControl(const std::string& command)
     {
         ResetSocialNetworks();
         ResetOverlayViews();
+        ReleaseWriter();
+    }
+    if (verb == "hold" && rest == "saves")
+    {
+        WriterHold& h = Hold();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (!h.held)
+        {
+            h.held = true;
+            RunOnBackgroundWriter([] {
+                WriterHold& h = Hold();
+                std::unique_lock<std::mutex> lock(h.mutex);
+                h.released.wait(lock, [&h] { return !h.held; });
+            });
+        }
+        return "ok";
+    }
+    if (verb == "release" && rest == "saves")
+    {
+        ReleaseWriter();
+        return "ok";
     }
     if (verb == "saves")
     {
+        ReleaseWriter();
         // Before the lock: a save that failed is told through a box.
         WaitForBackgroundSaves();
         return "ok";

@@ -73,7 +73,10 @@ private:
 //   "post <object> <method> <text>"  posts an answer from another thread
 //   "loopback on|off"    the multiplayer part's loopback match
 //   "saves"              waits until every save made so far (the
-//                        preferences, the game service's store) is on disk
+//                        preferences, the game service's store, the album's
+//                        copies) is on disk; a hold ends first
+//   "hold saves"         the writer thread stops, as on a disk that does not
+//                        answer, until "release saves" (or "saves", "reset")
 // Each answers "ok", or a text (the calls), or "unknown control: ...".
 std::string RunPluginTestControl(const std::string& command);
 // Logs both social networks out ("reset" does it too).

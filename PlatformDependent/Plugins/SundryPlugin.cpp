@@ -224,6 +224,38 @@ std::string GetPhotoAlbumFolder()
     return GetDocumentsPath() + "/Photo Album";
 }
 
+std::string CopyImageToPhotoAlbum(const std::string& path, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || (!in.good() && !in.eof()))
+    {
+        why = "could not read " + path;
+        return std::string();
+    }
+    // The copy is written whole (a full disk leaves no part of a picture),
+    // and a picture already in the album is kept: the copy gets a number.
+    const fs::path folder = GetPhotoAlbumFolder();
+    const fs::path source(path);
+    DurableFileOptions options;
+    options.makeFolders = 0777;
+    options.replace = false;
+    fs::path target = folder / source.filename();
+    int failure = EEXIST;
+    for (int n = 2; failure == EEXIST && n < 100000; ++n)
+    {
+        failure = WriteDurableFile(target.string(), bytes.data(), bytes.size(), options);
+        if (failure == EEXIST)
+            target = folder / (source.stem().string() + " " + std::to_string(n) + source.extension().string());
+    }
+    if (failure != 0)
+    {
+        why = "could not copy " + source.string() + " to " + target.string() + ": " + std::strerror(failure);
+        return std::string();
+    }
+    return target.string();
+}
+
 extern "C" {
 
 char* _sundryGetCurrentLanguage()
@@ -376,44 +408,31 @@ char* _sundryGetImageSize(const char* path)
     return PluginResultString(path ? ImageSizeText(path) : "0,0");
 }
 
-char* _sundrySaveImageToPhotoAlbum(const char* path)
+void _sundrySaveImageToPhotoAlbum(const char* path)
 {
     PluginCall("_sundrySaveImageToPhotoAlbum").Arg(path);
     std::error_code error;
     if (path == nullptr || !fs::is_regular_file(path, error))
     {
-        ErrorString("SaveImageToPhotoAlbum: no image at " + PluginArgument(path));
-        return PluginResultString("");
+        const std::string why = "no image at " + PluginArgument(path);
+        ErrorString("SaveImageToPhotoAlbum: " + why);
+        PluginAnswer(kManager, "imageSaveToPhotoAlbumFailed", why);
+        return;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-    {
-        ErrorString("SaveImageToPhotoAlbum: could not read " + PluginArgument(path));
-        return PluginResultString("");
-    }
-    // The copy is written whole (a full disk leaves no part of a picture),
-    // and a picture already in the album is kept: the copy gets a number.
-    const fs::path folder = GetPhotoAlbumFolder();
-    const fs::path source(path);
-    DurableFileOptions options;
-    options.makeFolders = 0777;
-    options.replace = false;
-    fs::path target = folder / source.filename();
-    int failure = EEXIST;
-    for (int n = 2; failure == EEXIST && n < 100000; ++n)
-    {
-        failure = WriteDurableFile(target.string(), bytes.data(), bytes.size(), options);
-        if (failure == EEXIST)
-            target = folder / (source.stem().string() + " " + std::to_string(n) + source.extension().string());
-    }
-    if (failure != 0)
-    {
-        ErrorString("SaveImageToPhotoAlbum: could not copy " + source.string() + " to " + target.string() + ": " +
-                    std::strerror(failure));
-        return PluginResultString("");
-    }
-    return PluginResultString(target.string());
+    // The copy is forced to the disk, which may take long: it is made on the
+    // stored files' writer thread and answered from there, so no frame
+    // waits for it. A quit waits for it as for any save.
+    RunOnBackgroundWriter([source = fs::path(path)] {
+        std::string why;
+        const std::string saved = CopyImageToPhotoAlbum(source.string(), why);
+        if (saved.empty())
+        {
+            Log("the photo album did not take " + source.string() + ": " + why);
+            PluginAnswer(kManager, "imageSaveToPhotoAlbumFailed", why);
+        }
+        else
+            PluginAnswer(kManager, "imageSavedToPhotoAlbum", saved);
+    });
 }
 
 void _sundrySetPushServiceCredentials(const char* appKey, const char* appSecret)

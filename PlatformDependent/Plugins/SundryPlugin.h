@@ -16,3 +16,8 @@ bool UnzipArchive(const std::string& zipPath, const std::string& destinationFold
 
 // The photo album: a folder inside the documents folder.
 std::string GetPhotoAlbumFolder();
+
+// Copies the picture into the album, whole, under its own name or, when the
+// album has one of that name, a numbered one: the copy's path, or "" with
+// why. Waits for the disk: the plug-in calls it on the writer thread.
+std::string CopyImageToPhotoAlbum(const std::string& path, std::string& why);

@@ -198,6 +198,21 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         ScriptFieldTransferContext context = MakeScriptFieldTransferContext(GetInstance(), m_Class, *common);
         TransferScriptFields(context, transfer);
     }
+    else if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        // The class's assembly was left out (missing, or refused as damaged,
+        // which was said naming its file): the fields that follow are the
+        // class's and cannot be read, but they are no fault of this file.
+        // Passed over, they leave the file unblamed.
+        MonoScript* script = GetScript();
+        MonoManager* manager = GetMonoManagerPtr();
+        if (m_Class == nullptr && script != nullptr && manager != nullptr && manager->IsScriptAssemblyLeftOut(script->GetAssemblyName()))
+        {
+            BlockCacheReader& reader = transfer.GetCachedReader();
+            if (reader.GetPosition() < reader.GetRangeEnd())
+                reader.Skip(reader.GetRangeEnd() - reader.GetPosition());
+        }
+    }
 }
 
 IMPLEMENT_CLASS_HAS_INIT(MonoBehaviour)

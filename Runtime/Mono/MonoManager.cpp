@@ -225,13 +225,19 @@ MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::
     if (index != -1)
     {
         image = GetImage(index);
-        // An assembly left out because its file is missing is said once, by
-        // name: otherwise each of its scripts only reads as a class that
-        // does not match its file.
+        // An assembly left out (its file missing, or refused as damaged) is
+        // said once, by name: otherwise each of its scripts only reads as a
+        // class that does not match the file that uses it.
         static std::set<std::string> reported;
         const std::string path = GetAssemblyPath(index);
-        if (image == nullptr && index >= kFirstScriptAssembly && !IsFileCreated(path) && reported.insert(path).second)
-            ErrorString("The script assembly \"" + path + "\" is missing: its scripts (such as '" + className + "') cannot run");
+        if (image == nullptr && index >= kFirstScriptAssembly && reported.insert(path).second)
+        {
+            if (!IsFileCreated(path))
+                ErrorString("The script assembly \"" + path + "\" is missing: its scripts (such as '" + className + "') cannot run");
+            else
+                ErrorString("The script assembly \"" + path + "\" was not loaded (it is damaged): its scripts (such as '" + className +
+                            "') cannot run");
+        }
     }
     else
     {
@@ -247,6 +253,12 @@ MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::
     if (image == nullptr)
         return nullptr;
     return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
+}
+
+bool MonoManager::IsScriptAssemblyLeftOut(const std::string& assemblyName) const
+{
+    const int index = GetAssemblyIndexFromName(assemblyName);
+    return index >= kFirstScriptAssembly && GetImage(index) == nullptr;
 }
 
 MonoManager& GetMonoManager()

@@ -44,6 +44,10 @@ public:
     int ReloadAssemblies(const AssemblyMask& requested);
 
     MonoClass* GetScriptClass(const std::string& className, const std::string& nameSpace, const std::string& assemblyName);
+    // Whether the script assembly of that name is one of this manager's that
+    // was left out (its file missing, or refused as damaged): its scripts'
+    // classes are missing through no fault of the files that use them.
+    bool IsScriptAssemblyLeftOut(const std::string& assemblyName) const;
     int GetAssemblyIndexFromName(const std::string& name) const;
     int GetAssemblyIndexFromImage(MonoImage* image) const;
     MonoClass* FindClassInAssemblies(const char* nameSpace, const char* className) const;

@@ -541,6 +541,8 @@ namespace durable_file
         std::string path;
         std::string bytes;
         DurableFileOptions options;
+        // Work of its own instead of a save (no path, no retry).
+        std::function<void()> work;
     };
 
     struct BackgroundWriter
@@ -571,7 +573,7 @@ namespace durable_file
     bool Waits(const BackgroundWriter& writer, const std::string& path)
     {
         for (const SaveJob& job : writer.queue)
-            if (job.path == path)
+            if (!job.work && job.path == path)
                 return true;
         return false;
     }
@@ -583,6 +585,15 @@ namespace durable_file
         writer.queue.pop_front();
         writer.busy = true;
         lock.unlock();
+        if (job.work)
+        {
+            job.work();
+            lock.lock();
+            writer.busy = false;
+            if (writer.queue.empty())
+                writer.idle.notify_all();
+            return;
+        }
         const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
         lock.lock();
         auto last = writer.lastResult.find(job.path);
@@ -715,13 +726,29 @@ void SaveFileInBackground(const std::string& path, std::string bytes, const Dura
     RetryFailed(writer, path);
     // Only the last waiting save can take the new one's place: one further
     // back would be written after saves of other files that came later.
-    if (!writer.queue.empty() && writer.queue.back().path == path)
+    if (!writer.queue.empty() && !writer.queue.back().work && writer.queue.back().path == path)
     {
         writer.queue.back().bytes = std::move(bytes);
         writer.queue.back().options = options;
     }
     else
-        writer.queue.push_back(SaveJob{path, std::move(bytes), options});
+        writer.queue.push_back(SaveJob{path, std::move(bytes), options, nullptr});
+    if (writer.threadless)
+    {
+        while (!writer.queue.empty())
+            WriteNext(writer, lock);
+        return;
+    }
+    writer.work.notify_one();
+}
+
+void RunOnBackgroundWriter(std::function<void()> work)
+{
+    BackgroundWriter& writer = *FindWriter(true);
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    SaveJob job;
+    job.work = std::move(work);
+    writer.queue.push_back(std::move(job));
     if (writer.threadless)
     {
         while (!writer.queue.empty())

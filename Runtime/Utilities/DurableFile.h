@@ -12,6 +12,7 @@
 // this process (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written in
 // place, as there is no file to replace; a folder is refused.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -128,6 +129,11 @@ int WriteDurableFile(const std::string& path, const void* data, size_t size,
 // close together are written once. The bytes are the whole file.
 void SaveFileInBackground(const std::string& path, std::string bytes,
                           const DurableFileOptions& options = DurableFileOptions());
+// Other work on the disk that the caller must not wait for (a picture
+// copied into the album): run on the same writer thread, in turn with the
+// saves; WaitForBackgroundSaves and the exit wait for it as for a save. It
+// runs on the caller's thread only where no thread could be had.
+void RunOnBackgroundWriter(std::function<void()> work);
 // Makes again every save that failed (a file whose last save failed is kept
 // in memory until one goes through or a newer save of it is made), waits
 // until every save made before has been written or has failed, then

@@ -802,6 +802,40 @@ TEST_F(PlayerMovies, TheProjectsMoviePlaysOverThePausedGameAndTheGameResumesAfte
     SetPlayerFrameObserver(nullptr);
 }
 
+// A picture larger than a frame's upload budget goes up in slices, no frame
+// over the budget, and is drawn only once whole (the background until then).
+TEST_F(PlayerMovies, APictureLargerThanTheBudgetGoesUpOverSeveralFrames)
+{
+    SetMovieBackend(nullptr);
+    const size_t picture = 64 * 48 * 4, budget = 64 * 4 * 10; // ten rows of the test movie
+    SetMovieUploadBudget(budget);
+    MoviePlayerContext movie;
+    movie.InitAndPlay(VEXEL_TEST_MOVIE, kBlack, 2, kMovieScalingFill, true);
+    size_t uploaded = 0, largest = 0;
+    int framesToTheFirst = 0;
+    for (int frame = 0; frame < 12 && !MovieScreenShowsPicture(); ++frame)
+    {
+        Step(0.02);
+        uploaded += MovieScreenUploadedLastDraw();
+        largest = std::max(largest, MovieScreenUploadedLastDraw());
+        ++framesToTheFirst;
+    }
+    EXPECT_TRUE(MovieScreenShowsPicture());
+    EXPECT_EQ(picture, uploaded) << "the first picture, once";
+    EXPECT_EQ(budget, largest);
+    EXPECT_EQ(5, framesToTheFirst) << "48 rows, ten a frame";
+    // Later pictures keep to the budget too.
+    for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
+    {
+        Step(0.05);
+        EXPECT_LE(MovieScreenUploadedLastDraw(), budget);
+    }
+    EXPECT_FALSE(MoviePlayerContext::IsPlaying());
+    EXPECT_FALSE(MovieScreenShowsPicture());
+    SetMovieUploadBudget(0);
+    TakeLines();
+}
+
 TEST_F(PlayerMovies, ATapCancelsThePlayingMovie)
 {
     SetMovieBackend(nullptr);

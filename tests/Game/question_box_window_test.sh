@@ -30,7 +30,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 start_xvfb "$scratch"
 
 (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
-  --data "$data" --fixed-step 0.016666667 --frames 380 --size 480x320 --log "$scratch/player.log") >"$scratch/player.out" 2>&1 &
+  --data "$data" --fixed-step 0.016666667 --frames 480 --size 480x320 --log "$scratch/player.log") >"$scratch/player.out" 2>&1 &
 player_pid=$!
 
 # A window's absolute place and size as the X server has it: "x y w h".

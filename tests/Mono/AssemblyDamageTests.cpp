@@ -16,7 +16,9 @@
 // replayed in this process, with the runtime's own words, by
 // VEXEL_ASSEMBLY_DAMAGE_AT=File.dll:OFFSET:VALUE.
 #include "Runtime/Mono/AssemblyImageCheck.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Utilities/File.h"
@@ -397,6 +399,31 @@ TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
                 said = said || (message.find(named) != std::string::npos && message.find("damaged") != std::string::npos);
             if (!said && out)
                 fprintf(out, "%s over %s\n", pair.from.c_str(), pair.over.c_str());
+        }
+        // The kit's assembly over the game's, as the player's manager loads
+        // them: the game's scripts are said once, naming the refused file,
+        // and the manager knows the assembly left out, so the script
+        // components of mainData pass over their fields and mainData is not
+        // blamed.
+        for (const Pair& pair : pairs)
+        {
+            if (pair.from != "Assembly-Plugins.dll" || pair.over != "Assembly-Game.dll" || chdir(pair.folder.c_str()) != 0)
+                continue;
+            SetCurrentDirectory(pair.folder);
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+            MonoManager* manager = CreateObjectFromCode<MonoManager>();
+            manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll"};
+            manager->WakeUp(0);
+            gRefusals.clear();
+            const bool found = manager->GetScriptClass("WallpaperScreen", "", "Assembly-Game.dll") != nullptr ||
+                               manager->GetScriptClass("TitleScreen", "", "Assembly-Game.dll") != nullptr;
+            int said = 0;
+            for (const std::string& message : gRefusals)
+                said += message.find("\"Managed/Assembly-Game.dll\"") != std::string::npos && message.find("cannot run") != std::string::npos;
+            if ((found || said != 1 || !manager->IsScriptAssemblyLeftOut("Assembly-Game.dll")) && out)
+                fprintf(out, "the game's scripts after the kit's assembly over the game's: %s, said %d times\n",
+                        found ? "found" : "not found", said);
         }
         if (out)
             fclose(out);

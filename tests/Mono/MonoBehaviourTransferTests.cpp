@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/File.h"
@@ -103,34 +104,82 @@ TEST(ScriptComponentFields, TheFourFieldExampleFollowsScriptAndName)
     EXPECT_EQ(names.substr(names.find("m_Script:")), "m_Script:PPtr<MonoScript>:22 m_Name:string:c001 a:int:800 b:UInt8:4900 s:string:8800 v:Vector3f:2800 ");
 }
 
+// A script whose class is gone when the data is read: from an assembly that
+// was loaded, the file was built with other scripts and the fields are left
+// unread, for the reader's size check to report; from an assembly that was
+// left out (its file missing, or refused as damaged, which is said once
+// naming the file), the file is not at fault and the fields are passed over.
 TEST(ScriptComponentFields, AMissingScriptStopsTheReadAfterTheName)
 {
-    LogRecorder log;
-    ScriptComponentFixture fixture;
-    MonoScript* script = fixture.Script("ExampleBehaviour");
-    MonoBehaviour* behaviour = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
-    behaviour->SetScript(PPtr<MonoScript>(script));
-    Call("SetExample", behaviour->GetInstance());
-    Bytes bytes = TransferTest::WriteObject(*behaviour);
+    struct Case
+    {
+        const char* what;
+        const char* assembly;     // the script's assembly when read
+        const char* fileContent;  // its file in Managed/ (null: none)
+        bool fieldsPassedOver;
+        const char* said;         // what is said once, or null
+    };
+    const Case cases[] = {
+        {"a class its loaded assembly lacks", "Assembly-TestScripts.dll", nullptr, false, nullptr},
+        {"an assembly without a file", "Assembly-Absent.dll", nullptr, true,
+         "The script assembly \"Managed/Assembly-Absent.dll\" is missing: its scripts (such as 'NoSuchBehaviour') cannot run"},
+        {"an assembly refused as damaged", "Assembly-Refused.dll", "MZ not an assembly", true,
+         "The script assembly \"Managed/Assembly-Refused.dll\" was not loaded (it is damaged): its scripts (such as 'NoSuchBehaviour') "
+         "cannot run"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogRecorder log;
+        ScriptComponentFixture fixture;
+        MonoScript* script = fixture.Script("ExampleBehaviour");
+        MonoBehaviour* behaviour = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        Call("SetExample", behaviour->GetInstance());
+        Bytes bytes = TransferTest::WriteObject(*behaviour);
 
-    // The script's class is gone when the data is read.
-    script->SetClassName("NoSuchBehaviour");
-    script->Rebuild();
-    MonoBehaviour* read = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
-    BlockMemoryCacher cache;
-    TransferTest::FillCache(cache, bytes);
-    BinaryReadTransfer reader;
-    reader.SetupRead(cache, 0, bytes.size(), 0);
-    read->VirtualRedirectTransfer(reader);
-    EXPECT_FALSE(reader.HasReadFailed());
-    // The fields are left unread, for the reader's size check to report.
-    EXPECT_EQ(reader.EndRead(), ComponentHeader(nullptr, script).size());
-    EXPECT_EQ(read->GetInstance(), nullptr);
+        // The script's class is gone when the data is read; the left-out
+        // assemblies are the manager's, with no image.
+        std::vector<std::string>& names = GetMonoManager().GetAssemblyNames();
+        const size_t namesBefore = names.size();
+        if (std::string(c.assembly) != "Assembly-TestScripts.dll")
+            names.push_back(c.assembly);
+        const std::string file = AppendPathName("Managed", c.assembly);
+        if (c.fileContent)
+        {
+            ASSERT_TRUE(WriteBytesToFile(c.fileContent, int(strlen(c.fileContent)), file));
+        }
+        script->SetClassName("NoSuchBehaviour");
+        script->SetAssemblyName(c.assembly);
+        script->Rebuild();
+        // Asked again, it is not said again.
+        script->Rebuild();
+        MonoBehaviour* read = fixture.Keep(CreateObjectFromCode<MonoBehaviour>());
+        BlockMemoryCacher cache;
+        TransferTest::FillCache(cache, bytes);
+        BinaryReadTransfer reader;
+        reader.SetupRead(cache, 0, bytes.size(), 0);
+        read->VirtualRedirectTransfer(reader);
+        EXPECT_FALSE(reader.HasReadFailed());
+        EXPECT_EQ(reader.EndRead(), c.fieldsPassedOver ? bytes.size() : ComponentHeader(nullptr, script).size());
+        EXPECT_EQ(read->GetInstance(), nullptr);
+        const std::vector<LogEntry> said = log.Containing("NoSuchBehaviour");
+        if (c.said)
+        {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].message, c.said);
+        }
+        else
+            EXPECT_TRUE(said.empty());
 
-    TypeTree tree;
-    BuildObjectTypeTree(*read, tree);
-    ASSERT_EQ(tree.m_Children.size(), 4u);
-    EXPECT_EQ(tree.m_Children.back().m_Name, "m_Name");
+        TypeTree tree;
+        BuildObjectTypeTree(*read, tree);
+        ASSERT_EQ(tree.m_Children.size(), 4u);
+        EXPECT_EQ(tree.m_Children.back().m_Name, "m_Name");
+        names.resize(namesBefore);
+        if (c.fileContent)
+            DeleteFileOrDirectory(file);
+    }
 }
 
 TEST(ScriptComponentFields, CloningPointsTheCopyAtTheCopiedSibling)

@@ -270,12 +270,19 @@ TEST_F(DurableFileTest, ASaveWaitingAtExitIsWritten)
     if (child == 0)
     {
         SaveFileInBackground(path, std::string(100000, 's'));
+        // Work of its own (a copy into the album) is waited for too, in its
+        // turn after the save made before it.
+        RunOnBackgroundWriter([path] {
+            if (Read(path).size() == 100000)
+                WriteDurableFile(path + ".copy", "after the save", 14);
+        });
         exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(std::string(100000, 's'), Read(path));
+    EXPECT_EQ("after the save", Read(path + ".copy"));
 }
 
 inline namespace durable_file_tests

@@ -32,7 +32,7 @@ public class SundryBinding
     [DllImport("__Internal")] static extern void _sundryPromptForPhoto(float scale);
     [DllImport("__Internal")] static extern void _sundryResizeImageAtPath(string path, float width, float height);
     [DllImport("__Internal")] static extern string _sundryGetImageSize(string path);
-    [DllImport("__Internal")] static extern string _sundrySaveImageToPhotoAlbum(string path);
+    [DllImport("__Internal")] static extern void _sundrySaveImageToPhotoAlbum(string path);
     [DllImport("__Internal")] static extern void _sundrySetPushServiceCredentials(string appKey, string appSecret);
     [DllImport("__Internal")] static extern void _sundryRegisterForRemoteNotifications(int types);
     [DllImport("__Internal")] static extern int _sundryGetEnabledRemoteNotificationTypes();
@@ -188,13 +188,13 @@ public class SundryBinding
         return new Vector2(float.Parse(parts[0], CultureInfo.InvariantCulture), float.Parse(parts[1], CultureInfo.InvariantCulture));
     }
 
-    // The picture as the album keeps it; "" when it could not be saved (or
-    // there is no album off the device).
-    public static string SaveImageToPhotoAlbum(string path)
+    // The copy waits for the disk, so the album answers later through the
+    // manager (imageSavedToPhotoAlbum or imageSaveToPhotoAlbumFailed); off
+    // the device nothing is called and nothing answers.
+    public static void SaveImageToPhotoAlbum(string path)
     {
         if (BindingPlatform.OnDevice)
-            return _sundrySaveImageToPhotoAlbum(path);
-        return "";
+            _sundrySaveImageToPhotoAlbum(path);
     }
 
     public static void SetPushServiceCredentials(string appKey, string appSecret)

@@ -27,6 +27,22 @@ public class SundryManager : MonoBehaviour
         remove { lock (typeof(SundryManager)) { s_imageSavedToDocuments = (TextHandler)Delegate.Remove(s_imageSavedToDocuments, value); } }
     }
 
+    // The photo album's answer to a picture handed to it: the picture as
+    // the album keeps it, or why it did not take it.
+    static TextHandler s_imageSavedToPhotoAlbum;
+    public static event TextHandler imageSavedToPhotoAlbumEvent
+    {
+        add { lock (typeof(SundryManager)) { s_imageSavedToPhotoAlbum = (TextHandler)Delegate.Combine(s_imageSavedToPhotoAlbum, value); } }
+        remove { lock (typeof(SundryManager)) { s_imageSavedToPhotoAlbum = (TextHandler)Delegate.Remove(s_imageSavedToPhotoAlbum, value); } }
+    }
+
+    static TextHandler s_imageSaveToPhotoAlbumFailed;
+    public static event TextHandler imageSaveToPhotoAlbumFailedEvent
+    {
+        add { lock (typeof(SundryManager)) { s_imageSaveToPhotoAlbumFailed = (TextHandler)Delegate.Combine(s_imageSaveToPhotoAlbumFailed, value); } }
+        remove { lock (typeof(SundryManager)) { s_imageSaveToPhotoAlbumFailed = (TextHandler)Delegate.Remove(s_imageSaveToPhotoAlbumFailed, value); } }
+    }
+
     static TextHandler s_alertViewClickedButton;
     public static event TextHandler alertViewClickedButtonEvent
     {
@@ -113,6 +129,20 @@ public class SundryManager : MonoBehaviour
     public void imageSavedToDocuments(string text)
     {
         TextHandler handler = s_imageSavedToDocuments;
+        if (handler != null)
+            handler(text);
+    }
+
+    public void imageSavedToPhotoAlbum(string text)
+    {
+        TextHandler handler = s_imageSavedToPhotoAlbum;
+        if (handler != null)
+            handler(text);
+    }
+
+    public void imageSaveToPhotoAlbumFailed(string text)
+    {
+        TextHandler handler = s_imageSaveToPhotoAlbumFailed;
         if (handler != null)
             handler(text);
     }

@@ -9,10 +9,19 @@
 namespace
 {
     const MovieScreenContent* gContent = nullptr;
+    // The texture drawn and, for a picture too large to go up in one frame,
+    // the one it is filled into over several frames, put in front once whole:
+    // the screen never shows a picture partly uploaded.
     GLuint gTexture = 0;
+    GLuint gFilling = 0;
+    bool gShowsPicture = false;
     int gTextureWidth = 0, gTextureHeight = 0; // powers of two holding the picture
     int gUploadedNumber = -1;
     const void* gUploadedFrom = nullptr;
+    // The rows of the picture being filled that are up (0: none begun).
+    int gFilledRows = 0;
+    size_t gUploadBudget = kMovieUploadBudget;
+    size_t gLastDrawUploaded = 0;
     // The size of the screen last drawn on, which touches are measured on.
     int gDrawnWidth = 0, gDrawnHeight = 0;
     // Touches that began on the stop mark.
@@ -34,9 +43,16 @@ namespace
 
     void ReleaseTexture()
     {
-        if (gTexture != 0 && gGLES && gGLES->glDeleteTextures)
-            gGLES->glDeleteTextures(1, &gTexture);
-        gTexture = 0;
+        if (gGLES && gGLES->glDeleteTextures)
+        {
+            if (gTexture != 0)
+                gGLES->glDeleteTextures(1, &gTexture);
+            if (gFilling != 0)
+                gGLES->glDeleteTextures(1, &gFilling);
+        }
+        gTexture = gFilling = 0;
+        gShowsPicture = false;
+        gFilledRows = 0;
         gTextureWidth = gTextureHeight = 0;
         gUploadedNumber = -1;
         gUploadedFrom = nullptr;
@@ -55,6 +71,21 @@ namespace
             gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
         gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
+}
+
+void SetMovieUploadBudget(size_t bytes)
+{
+    gUploadBudget = bytes != 0 ? bytes : kMovieUploadBudget;
+}
+
+size_t MovieScreenUploadedLastDraw()
+{
+    return gLastDrawUploaded;
+}
+
+bool MovieScreenShowsPicture()
+{
+    return gShowsPicture;
 }
 
 MovieControls MovieControlsFor(int controlMode, bool presented)
@@ -194,31 +225,59 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
     gl.glDisableClientState(GL_NORMAL_ARRAY);
     gl.glEnableClientState(GL_VERTEX_ARRAY);
 
+    gLastDrawUploaded = 0;
     if (content->picture && content->width > 0 && content->height > 0)
     {
-        if (gTexture == 0)
-            gl.glGenTextures(1, &gTexture);
-        gl.glBindTexture(GL_TEXTURE_2D, gTexture);
         const int tw = PowerOfTwoAtLeast(content->width), th = PowerOfTwoAtLeast(content->height);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        if (tw != gTextureWidth || th != gTextureHeight)
+        if (tw != gTextureWidth || th != gTextureHeight || gTexture == 0)
         {
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            ReleaseTexture();
+            for (GLuint* texture : {&gTexture, &gFilling})
+            {
+                gl.glGenTextures(1, texture);
+                gl.glBindTexture(GL_TEXTURE_2D, *texture);
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            }
             gTextureWidth = tw;
             gTextureHeight = th;
-            gUploadedNumber = -1;
         }
-        if (gUploadedNumber != content->pictureNumber || gUploadedFrom != content)
+        // Another movie's picture is not this one's.
+        if (gUploadedFrom != content)
         {
-            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, content->width, content->height, GL_RGBA, GL_UNSIGNED_BYTE,
-                               content->picture);
+            gFilledRows = 0;
+            gShowsPicture = false;
+        }
+        if (gFilledRows > 0 || gUploadedNumber != content->pictureNumber || gUploadedFrom != content)
+        {
+            // Rows go up under the budget, at least one a frame; a picture
+            // that came meanwhile goes on from the row reached (a movie too
+            // large for every picture still moves).
+            const size_t rowBytes = size_t(content->width) * 4;
+            const int rows = int(std::clamp<size_t>(gUploadBudget / rowBytes, 1, size_t(content->height - gFilledRows)));
+            gl.glBindTexture(GL_TEXTURE_2D, gFilling);
+            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gFilledRows, content->width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                               content->picture + size_t(gFilledRows) * rowBytes);
+            gLastDrawUploaded = size_t(rows) * rowBytes;
+            gFilledRows += rows;
             gUploadedNumber = content->pictureNumber;
             gUploadedFrom = content;
+            if (gFilledRows >= content->height)
+            {
+                std::swap(gTexture, gFilling);
+                gShowsPicture = true;
+                gFilledRows = 0;
+            }
         }
+    }
+    if (gShowsPicture && content->picture && content->width > 0 && content->height > 0)
+    {
+        const int tw = gTextureWidth, th = gTextureHeight;
+        gl.glBindTexture(GL_TEXTURE_2D, gTexture);
         gl.glEnable(GL_TEXTURE_2D);
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);

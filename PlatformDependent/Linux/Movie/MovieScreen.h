@@ -2,6 +2,7 @@
 // What a playing movie shows over the paused game: the background colour
 // everywhere, the current picture placed by the scaling mode, and the
 // control overlay. The host draws it each display tick while the movie is up.
+#include <cstddef>
 #include <cstdint>
 
 // The scaling modes a movie is started with.
@@ -58,6 +59,16 @@ const MovieScreenContent* ShownMovieScreenContent();
 // Draws into the framebuffer of width x height pixels; false (nothing drawn)
 // when no movie is up. The device's cached state is invalidated afterwards.
 bool DrawMovieScreen(unsigned framebuffer, int width, int height);
+
+// A picture goes up to the GPU at most this many bytes a frame (a 4096 x
+// 4096 picture over 32 frames): a large movie's pictures come later, and no
+// frame waits for a whole one. Tests set a smaller budget (0: the default).
+constexpr size_t kMovieUploadBudget = size_t(2) << 20;
+void SetMovieUploadBudget(size_t bytes);
+// The picture bytes the last draw uploaded.
+size_t MovieScreenUploadedLastDraw();
+// Whether a whole picture is up to be drawn (the background alone until then).
+bool MovieScreenShowsPicture();
 
 // Where the full controls' stop mark can be pressed on a screen of width x
 // height: the left end of the control bar, around the mark drawn there.

@@ -43,7 +43,19 @@ public class MenuScreensCheck : SceneCheck
         ExpectLog(LogType.Log, GameConstants.ResetLogMessage);
         ExpectLog(LogType.Error, GameConstants.WallpaperMissingLog + GameConstants.WallpaperResourcePrefix + "1");
         ExpectLog(LogType.Error, GameConstants.WallpaperWriteFailedLog);
-        ExpectLog(LogType.Error, "SaveImageToPhotoAlbum: could not copy ");
+        ExpectLog(LogType.Error, GameConstants.WallpaperNotSavedLog + "could not copy ");
+    }
+
+    // A save ends once the album answered and its alert is shown: the
+    // album's copy is waited for each frame, so the frame it ends on does
+    // not depend on the disk.
+    IEnumerator UntilSaveEnds(WallpaperScreen wallpapers)
+    {
+        for (int frame = 0; frame < 300 && (frame < 3 || wallpapers.busy); frame++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
     }
 
     SpriteText Text(string name, Transform parent)
@@ -277,10 +289,17 @@ public class MenuScreensCheck : SceneCheck
         // Wallpaper 3 confirmed: the cache file and the album hold its bytes.
         _pluginTestControl("button Save");
         Calls();
+        // A disk that does not answer: the frames go on, the screen waits for
+        // the album's answer, and a press meanwhile starts nothing.
+        _pluginTestControl("hold saves");
         wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
         yield return Frames(3);
         Check(wallpapers.busy, "saving");
-        yield return Frames(60);
+        yield return Frames(40);
+        Check(wallpapers.busy && wallpapers.awaitingAlbum, "the screen waits for the album's answer");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[2]);
+        Check(wallpapers.chosenIndex == 3, "a press while saving is ignored");
+        yield return StartCoroutine(UntilSaveEnds(wallpapers));
         Check(!wallpapers.busy, "saved");
         byte[] expected = ((TextAsset)Resources.Load(GameConstants.WallpaperResourcePrefix + "3", typeof(TextAsset))).bytes;
         string cache = WallpaperScreen.CachePath(Application.temporaryCachePath, 3);
@@ -291,13 +310,28 @@ public class MenuScreensCheck : SceneCheck
         Check(saveCalls.Contains("_sundrySaveImageToPhotoAlbum(\"" + cache + "\")"), "the cache path goes to the plug-in");
         Check(saveCalls.Contains("Saved") && !saveCalls.Contains("Not saved"), "the saved alert");
 
+        // The screen left while the album copies (its object inactive, its
+        // coroutine gone): the answer still ends the save and is said.
+        _pluginTestControl("button Save");
+        _pluginTestControl("hold saves");
+        wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
+        yield return Frames(40);
+        Check(wallpapers.awaitingAlbum, "the album's answer is awaited");
+        wallpapers.gameObject.active = false;
+        yield return StartCoroutine(UntilSaveEnds(wallpapers));
+        Check(!wallpapers.busy && !wallpapers.awaitingAlbum, "a save whose screen was left ends with the answer");
+        string leftCalls = Calls();
+        Check(leftCalls.Contains("\"Saved\"") && !leftCalls.Contains("Not saved"), "and says it");
+        wallpapers.gameObject.active = true;
+        wallpapers.Activate();
+
         // The album cannot take the picture (a file stands where its folder
         // goes): the error alert, not "Saved", and no part of a picture.
         Directory.Delete(albumFolder, true);
         File.WriteAllText(albumFolder, "not a folder");
         _pluginTestControl("button Save");
         wallpapers.OnWallpaperPressed(wallpapers.wallpaperButtons[3]);
-        yield return Frames(60);
+        yield return StartCoroutine(UntilSaveEnds(wallpapers));
         string albumCalls = Calls();
         Check(albumCalls.Contains("Not saved") && !albumCalls.Contains("\"Saved\""), "a picture the album did not take is not said saved");
         Check(!wallpapers.busy, "and that save ends");

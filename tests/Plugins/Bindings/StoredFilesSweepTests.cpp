@@ -7,8 +7,9 @@
 //   player, and never saved over in that run;
 // - a save that failed is made again at the next save (of any file) and at
 //   the quit, said to the player, and once one goes through the log says so;
-// - no save of the preferences or the store runs on the caller's (main)
-//   thread (the album's copy is still answered by the call that makes it);
+// - no save runs on the caller's (main) thread, the album's copy included:
+//   the album answers a frame or more later through the device services'
+//   manager, once for each picture handed to it (saved, or not and why);
 // - a kill leaves each file whole (old or new) and, after the next save,
 //   nothing else beside it.
 //
@@ -22,6 +23,7 @@
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
 #include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -175,6 +177,7 @@ inline namespace stored_files_sweep
         std::atomic<bool> diskFull{false};
         std::atomic<int> mainThreadSteps{0};
         std::atomic<int> occurrences{0};
+        std::atomic<bool> albumCalling{false};
         std::vector<std::pair<std::string, int>> told;
         std::vector<std::string> log;
         std::mutex mutex;
@@ -193,9 +196,8 @@ inline namespace stored_files_sweep
     int Fault(DurableFileStep step, const std::string& target)
     {
         Child& c = *gChild;
-        // The album's copy is answered in the same call, so it is made on the
-        // caller's thread; the stored files never are.
-        if (syscall(SYS_gettid) == getpid() && !IsOfKind(target, kAlbum))
+        // A step on the main thread is a frame that waits for the disk.
+        if (syscall(SYS_gettid) == getpid())
             c.mainThreadSteps++;
         if (c.plan.killed && step == c.plan.killStep && IsOfKind(target, c.plan.killFile) &&
             ++c.occurrences == c.plan.killOccurrence)
@@ -213,6 +215,19 @@ inline namespace stored_files_sweep
         std::lock_guard<std::mutex> lock(gChild->mutex);
         gChild->told.emplace_back(path, error);
         fprintf(gChild->report, "told %d %s\n", error, path.c_str());
+    }
+
+    // The album's answers, as the manager gets them.
+    void Answered(const char*, const char* method, const std::string& text)
+    {
+        // An answer made by the main thread inside the call came in the frame
+        // that waited for it.
+        const bool inCall = gChild->albumCalling && syscall(SYS_gettid) == getpid();
+        const std::string name = method;
+        if (name.find("PhotoAlbum") == std::string::npos)
+            return;
+        std::lock_guard<std::mutex> lock(gChild->mutex);
+        fprintf(gChild->report, "answer %s %s %s\n", name.c_str(), inCall ? "in-call" : "later", text.c_str());
     }
 
     void Logged(const std::string& message, const std::string&, LogType)
@@ -252,7 +267,9 @@ inline namespace stored_files_sweep
                 std::ofstream out(source, std::ios::binary);
                 out << Picture(value);
             }
-            free(_sundrySaveImageToPhotoAlbum(source.c_str()));
+            c.albumCalling = true;
+            _sundrySaveImageToPhotoAlbum(source.c_str());
+            c.albumCalling = false;
         }
     }
 
@@ -272,6 +289,7 @@ inline namespace stored_files_sweep
         SetLogConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
         SetLogCallback(&Logged, true);
         SetBackgroundSaveHandler(&Told);
+        SetPluginAnswerObserver(&Answered);
         SetDurableFileFaultHook(&Fault);
         c.prefs.reset(new UserDefaults(c.home.prefs));
         c.prefs->ObjectForKey("best");
@@ -311,6 +329,7 @@ inline namespace stored_files_sweep
     {
         bool quit = false;
         int mainThreadSteps = 0;
+        int albumSaved = 0, albumRefused = 0, albumInCall = 0;
         std::vector<std::pair<FileKind, int>> made;
         std::vector<std::pair<std::string, int>> told;
         std::vector<std::string> log;
@@ -377,6 +396,13 @@ inline namespace stored_files_sweep
             }
             else if (what == "log")
                 r.log.push_back(line.substr(4));
+            else if (what == "answer")
+            {
+                std::string method, when;
+                words >> method >> when;
+                (method == "imageSavedToPhotoAlbum" ? r.albumSaved : r.albumRefused)++;
+                r.albumInCall += when == "in-call";
+            }
         }
         return r;
     }
@@ -521,6 +547,29 @@ inline namespace stored_files_sweep
 
             if (report.quit && report.mainThreadSteps != 0)
                 Problem(where + std::to_string(report.mainThreadSteps) + " steps of saves ran on the main thread");
+            // Every picture handed to the album is answered, after the call,
+            // by the quit; a refused one says why.
+            int albumSaves = 0, albumWhileFull = 0;
+            {
+                bool full = false;
+                for (const Action& a : plan.actions)
+                {
+                    full = a.kind == kDiskFull ? true : a.kind == kDiskFreed ? false : full;
+                    albumSaves += a.kind == kSave && a.file == kAlbum;
+                    albumWhileFull += a.kind == kSave && a.file == kAlbum && full;
+                }
+            }
+            if (report.quit)
+            {
+                if (report.albumSaved + report.albumRefused != albumSaves)
+                    Problem(where + std::to_string(albumSaves) + " pictures handed to the album, " +
+                            std::to_string(report.albumSaved + report.albumRefused) + " answered");
+                else if (report.albumRefused != albumWhileFull)
+                    Problem(where + std::to_string(report.albumRefused) + " pictures said not saved, " + std::to_string(albumWhileFull) +
+                            " copied on a full disk");
+                if (report.albumInCall != 0)
+                    Problem(where + std::to_string(report.albumInCall) + " album answers came within the call");
+            }
 
             // The file that could not be read: kept, said, never saved over.
             if (startsBroken)

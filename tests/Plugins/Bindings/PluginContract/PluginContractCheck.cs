@@ -303,6 +303,8 @@ public class PluginContractCheck : SceneCheck
         // picture does not replace the first.
         SundryBinding.SaveImageToPhotoAlbum(png);
         SundryBinding.SaveImageToPhotoAlbum(png);
+        // The copies are made off the main thread: "saves" waits for them.
+        PluginProbe.Control("saves");
         string album = Path.Combine(Application.persistentDataPath, "Photo Album");
         Check(File.Exists(Path.Combine(album, "size.png")) && File.Exists(Path.Combine(album, "size 2.png")), "two copies in the album");
         CheckEqual(new Vector3(640f, 480f, 0f), (Vector3)SundryBinding.GetImageSize(Path.Combine(album, "size 2.png")), "the copy is the picture");
