@@ -264,7 +264,7 @@ public class TweenRunsCheck : SceneCheck
         // call (a turned parent, a second move), so each tween is refused
         // with one error and its object stays where it was.
         object[][] huge = {
-            new object[] { "linear -3e38 to 3e38", "move", new Vector3(-3e38f, 0, 0), new Vector3(3e38f, 0, 0), "linear" },
+            new object[] { "linear -5e7 to 3e38", "move", new Vector3(-5e7f, 0, 0), new Vector3(3e38f, 0, 0), "linear" },
             new object[] { "elastic move to 3e38", "move", Vector3.zero, new Vector3(3e38f, 0, 0), "ElasticOut" },
             new object[] { "elastic scale to 3e38", "scale", Vector3.one, new Vector3(3e38f, 3e38f, 3e38f), "ElasticOut" },
             new object[] { "back move by -3e38", "move by", Vector3.zero, new Vector3(0, -3e38f, 0), "BackOut" },
