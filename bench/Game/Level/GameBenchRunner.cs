@@ -214,7 +214,7 @@ public class GameBenchRunner : MonoBehaviour
     void BenchVehicleStep()
     {
         VehicleEntity vehicle = (VehicleEntity)GameObject.Find("Bench vehicle").GetComponent(typeof(VehicleEntity));
-        double game = NanosecondsPerOperation(500, null, delegate(int i) { vehicle.Step(); });
+        double game = NanosecondsPerOperation(500, null, delegate(int i) { vehicle.Step(1.0 / 60); });
 
         CharacterController controller = vehicle.controller;
         Transform heading = vehicle.headingPivot, model = vehicle.modelPivot.transform, roll = vehicle.rollPivot.transform;
