@@ -293,10 +293,15 @@ void GameServiceStore::Load()
 
     // The live file is written again without the skipped entries, so the
     // original goes beside it first; without that copy it stays as it is.
+    // A second name for the original is enough, as the rewrite replaces the
+    // live name with a new file: no bytes are written and nothing waits for
+    // the disk here, on the frame that first asked for the store (the end of
+    // a race). Only where links cannot be made are the bytes copied.
     const std::string aside = AsideName(m_Path);
     DurableFileOptions copy;
     copy.replace = false;
-    if (const int error = WriteDurableFile(aside, bytes.data(), bytes.size(), copy))
+    const int error = link(m_Path.c_str(), aside.c_str()) == 0 ? 0 : WriteDurableFile(aside, bytes.data(), bytes.size(), copy);
+    if (error != 0)
     {
         ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
                     " entries were skipped and the original could not be copied aside (" + strerror(error) +

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline namespace native_plugins_tests
@@ -388,6 +389,16 @@ inline namespace native_plugins_tests
     {
         return step == kDurableStepWrite && gDiskFull ? ENOSPC : 0;
     }
+    // Steps of saves made on the thread that asks: each is a frame that
+    // waits for the disk.
+    std::thread::id gAskingThread;
+    std::atomic<int> gAskingThreadSteps{0};
+    int CountAskingThreadSteps(DurableFileStep, const std::string&)
+    {
+        if (std::this_thread::get_id() == gAskingThread)
+            ++gAskingThreadSteps;
+        return 0;
+    }
 }
 
 // A store that is there but cannot be read (a folder, or a file where its
@@ -494,7 +505,15 @@ TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
         ResetGameService();
         {
             LogCapture log;
+            // The original is set aside and the store written again without
+            // a step of either on the frame that first asks for the store.
+            gAskingThread = std::this_thread::get_id();
+            gAskingThreadSteps = 0;
+            SetDurableFileFaultHook(CountAskingThreadSteps);
             _gameServiceAuthenticateLocalPlayer();
+            WaitForBackgroundSaves();
+            SetDurableFileFaultHook(nullptr);
+            EXPECT_EQ(0, gAskingThreadSteps.load());
             const std::vector<std::string> lines = log.Get();
             ASSERT_EQ(2u, lines.size());
             EXPECT_NE(std::string::npos, lines[0].find(path + ": scores[3]")) << lines[0];
