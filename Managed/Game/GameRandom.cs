@@ -191,13 +191,7 @@ public sealed class RandomStream
     internal double valueAsDouble
     {
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        get
-        {
-            float draw;
-            if (GameRandom.Scripted(out draw))
-                return draw;
-            return (Next() >> 8) * (1f / 16777215f);
-        }
+        get { return value; }
     }
 
     // A float in [min, max].
