@@ -485,6 +485,15 @@ void DestroyAllObjects()
     ForEachLiveObject([&](Object* o) { return isGameObject(o) && !o->IsPersistent() && !IsKeepMarked(o); }, destroyGameObject);
     ForEachLiveObject([&](Object* o) { return isGameObject(o) && !o->IsPersistent(); }, destroyGameObject);
 
+    // The managers leave the persistent manager before the object lock is
+    // taken: a load still in flight takes the persistent manager's lock,
+    // then the object lock, and the other order could leave both waiting.
+    ManagerContext& context = GetManagerContext();
+    if (PersistentManager* pm = GetPersistentManager())
+        for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+            if (Object* manager = context.m_Managers[slot])
+                pm->ForgetPersistentObject(manager->GetInstanceID(), 0);
+
     gLifecycleHooks.DestroyIdentityTransform();
     LockObjectCreation();
     gLifecycleHooks.FlushTextMeshes();
@@ -494,14 +503,11 @@ void DestroyAllObjects()
     ForEachLiveObject([&](Object* o) { return !isManager(o) && !IsKeepMarked(o); }, Object::DeleteWithAllocator);
     ForEachLiveObject([&](Object* o) { return !isManager(o); }, Object::DeleteWithAllocator);
 
-    ManagerContext& context = GetManagerContext();
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = context.m_Managers[slot];
         if (manager == nullptr)
             continue;
-        if (PersistentManager* pm = GetPersistentManager())
-            pm->ForgetPersistentObject(manager->GetInstanceID(), 0);
         Object::DeleteWithAllocator(manager);
         context.m_Managers[slot] = nullptr;
     }
