@@ -37,13 +37,40 @@ phase_done "setup"
 cmake --preset default >/dev/null
 build default
 phase_done "default-build"
+
+# The sanitizer tree is built while the suite runs, in the idle scheduling
+# class: it takes only the processor time the tests leave (they wait on
+# windows, servers and child programs), and a test that wakes takes its
+# processor back at once.
+asan_pid=""
+if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
+  cmake --preset asan >/dev/null
+  asan_log=$(mktemp)
+  trap 'rm -f "$build_log" "$warnings" "$asan_log"; [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || true' EXIT
+  idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+  set -m
+  "${idle[@]}" cmake --build --preset asan -j "$jobs" >"$asan_log" 2>&1 &
+  asan_pid=$!
+  set +m
+fi
+
 ctest --preset default -j "$jobs"
 phase_done "default-tests"
 
-if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
-  cmake --preset asan >/dev/null
-  build asan
-  phase_done "asan-build"
+if [ -n "$asan_pid" ]; then
+  asan_status=0
+  wait "$asan_pid" || asan_status=$?
+  asan_pid=""
+  cat "$asan_log"
+  cp "$asan_log" "$build_log"
+  count=$(grep -cE 'warning( CS[0-9]+)?:' "$build_log" || true)
+  if [ "$count" -gt 0 ]; then
+    warned+=("the asan build printed $count warnings")
+    grep -E 'warning( CS[0-9]+)?:' "$build_log" >>"$warnings"
+  fi
+  [ "$asan_status" -eq 0 ] || { echo "== test.sh: the asan build failed (status $asan_status)"; exit "$asan_status"; }
+  phase_done "asan-build (the part left after the suite)"
   ctest --preset asan -j "$jobs"
   phase_done "asan-tests"
 fi

@@ -100,8 +100,18 @@ endfunction()
 # sanitizers and a quarter less otherwise, while the engine it tests keeps its
 # own level. _REENTRANT is what -pthread defines; the Mono-linked programs get
 # it from Mono's flags, and all must agree to share one precompiled header.
+#
+# Under the sanitizers a test program's own code keeps the memory checks and
+# the arithmetic ones, but not the null and alignment checks on every member
+# access: they made a quarter of the sanitizer tree's build, and a test's own
+# member accesses are on objects it made itself (a null one still stops the
+# program). The engine keeps them all.
+set(VEXEL_TEST_SANITIZE_OPTIONS "")
+if(VEXEL_SANITIZE)
+  set(VEXEL_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,nonnull-attribute,returns-nonnull-attribute)
+endif()
 function(_vexel_test_compile_settings name)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0> ${VEXEL_TEST_SANITIZE_OPTIONS})
   target_compile_definitions(${name} PRIVATE _REENTRANT)
   if(VEXEL_CCACHE_PCH_LAUNCHER)
     set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEXEL_CCACHE_PCH_LAUNCHER}")
@@ -166,6 +176,11 @@ function(vexel_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  # A test program is linked once per change and run for seconds: the
+  # linker's merging of equal strings (a quarter of a link) is not worth it.
+  if(VEXEL_LLD)
+    target_link_options(${name} PRIVATE -Wl,-O0)
+  endif()
   set(_labels ${A_LABELS})
   list(REMOVE_ITEM _labels main)
   if("mono" IN_LIST A_LABELS)

@@ -24,16 +24,18 @@ set_tests_properties(game_results_labels PROPERTIES LABELS data PASS_REGULAR_EXP
 # start-up, the menu, vehicle 1, the first start's tutorial, a race steered
 # into a wall, the results, back to the menu; pictures and preference values
 # against golden/demo, run twice, the second with every fsync noted and
-# slowed (tests/Support/fsync_shim.c; not under the sanitizers): no save of
-# the game waits for the disk on the main thread.
+# slowed (tests/Support/fsync_shim.c; not under the sanitizers, which play
+# it once): no save of the game waits for the disk on the main thread.
 if(NOT VEXEL_SANITIZE)
   set(_fsync_shim $<TARGET_FILE:vexel_fsync_shim>)
+  set(_demo_runs 2)
 else()
   set(_fsync_shim "")
+  set(_demo_runs 1)
 endif()
 add_test(NAME game_demo
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/demo_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
-          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo "${_fsync_shim}")
+          ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/demo "${_fsync_shim}" ${_demo_runs})
 set_tests_properties(game_demo PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "demo: passed")
 vexel_sanitized_player_test(game_demo vexel_data vexel_png_compare)
 

@@ -9,16 +9,18 @@
 # slowed by 100 ms: none of the game's saves (its preferences, the game
 # service's store) is forced to the disk on the main thread, where a frame
 # would wait for it, and they are forced on the writer's.
-#   demo_check.sh PLAYER DATA SOURCE_DIR SCRATCH [FSYNC_SHIM]
+#   demo_check.sh PLAYER DATA SOURCE_DIR SCRATCH [FSYNC_SHIM [RUNS]]
+# RUNS 1 plays the demo once (the sanitizer tree's way: a second run there
+# would be the same run again, with no shim).
 # With REDRAW=1 the first run's pictures and values replace the golden ones
 # (look at every one before committing them).
 set -u
-player=$1 data=$2 src=$3 scratch=$4 shim=${5:-}
+player=$1 data=$2 src=$3 scratch=$4 shim=${5:-} runs=${6:-2}
 frames=2400 every=600
 golden="$src/golden/demo"
 prefs="vexel/Vexel Racer/prefs"
 fail=0
-for run in 1 2; do
+for run in $(seq "$runs"); do
   rm -rf "$scratch/run$run" && mkdir -p "$scratch/run$run/home"
   preload= fsyncs=
   if [ $run = 2 ] && [ -n "$shim" ]; then preload=$shim fsyncs="$scratch/run$run/fsyncs.txt"; fi
@@ -52,6 +54,8 @@ for run in 1 2; do
   diff "$golden/prefs.txt" "$scratch/run$run/prefs.txt" > /dev/null ||
     { echo "demo run $run: preferences $(tr '\n' ' ' < "$scratch/run$run/prefs.txt")against the golden $(tr '\n' ' ' < "$golden/prefs.txt")"; fail=1; }
 done
-cmp -s "$scratch/run1/home/$prefs" "$scratch/run2/home/$prefs" || { echo "demo: the two runs left different preferences"; fail=1; }
+if [ "$runs" -gt 1 ]; then
+  cmp -s "$scratch/run1/home/$prefs" "$scratch/run2/home/$prefs" || { echo "demo: the two runs left different preferences"; fail=1; }
+fi
 [ $fail -eq 0 ] && echo "demo: passed"
 exit $fail
