@@ -284,7 +284,7 @@ void Transform::ClearCaches(UInt8 flags)
     WalkSubtree(this, [this, flags](Transform* t) {
         bool had = (t->m_CacheFlags & flags) != 0;
         // The matrix goes, and with it what says it is current.
-        t->m_CacheFlags &= UInt8(~((flags & kMatrixCached) ? (kMatrixCached | kMatrixCurrent) : flags));
+        t->m_CacheFlags &= UInt8(~((flags & kMatrixCached) ? (kMatrixCached | kMatrixCurrent | kChainMirrored) : flags));
         return had || t == this;
     });
 }
@@ -453,20 +453,27 @@ int Transform::CalculateLocalMatrix(Matrix4x4f& out) const
     return m_InternalTransformType;
 }
 
+namespace
+{
+// A mirror survives only an odd number of flipped axes of the world scale.
+bool MirroredWorldScale(const Quaternionf& worldRotation, const Matrix3x3f& worldRotationAndScale)
+{
+    Matrix3x3f inverseRotation;
+    QuaternionToMatrix3x3(Conjugate(worldRotation), inverseRotation);
+    Matrix3x3f m = inverseRotation * worldRotationAndScale;
+    int negatives = (m[0] < 0.0F) + (m[4] < 0.0F) + (m[8] < 0.0F);
+    return (negatives & 1) != 0;
+}
+}
+
 int Transform::FinalizeWorldScaleClass(int c) const
 {
     if ((c & (kNonUniformScale | kNegativeScale)) == 0)
         return c;
     if (c & kNonUniformScale)
         c &= ~kUniformScale;
-    if (c & kNegativeScale)
-    {
-        // A mirror survives only an odd number of flipped axes.
-        Vector3f s = GetWorldScaleLossy();
-        int negatives = (s.x < 0.0F) + (s.y < 0.0F) + (s.z < 0.0F);
-        if ((negatives & 1) == 0)
-            c &= ~kNegativeScale;
-    }
+    if ((c & kNegativeScale) && !MirroredWorldScale(GetWorldRotation(), GetWorldRotationAndScale()))
+        c &= ~kNegativeScale;
     return c;
 }
 
@@ -476,6 +483,11 @@ int Transform::GetLocalToWorldMatrix(Matrix4x4f& out)
         UpdateCachedChain(kMatrixCached);
     out = m_CachedTransformMatrix;
     return m_CachedTransformType;
+}
+
+int Transform::ClassBelow() const
+{
+    return m_CachedTransformType | ((m_CacheFlags & kChainMirrored) != 0 ? kNegativeScale : 0);
 }
 
 void Transform::UpdateCachedChain(UInt8 stopFlag) const
@@ -491,13 +503,13 @@ void Transform::UpdateCachedChain(UInt8 stopFlag) const
         if (father != nullptr)
         {
             MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &m_CachedTransformMatrix);
-            scaleClass |= father->m_CachedTransformType;
+            scaleClass |= father->ClassBelow();
             current = father->m_CacheFlags & kMatrixCurrent;
         }
         else
             m_CachedTransformMatrix = local;
         m_CachedTransformType = (scaleClass & (kNonUniformScale | kNegativeScale)) != 0 ? FinalizeWorldScaleClass(scaleClass) : scaleClass;
-        m_CacheFlags = UInt8(kMatrixCached | current);
+        m_CacheFlags = UInt8(kMatrixCached | current | ((scaleClass & kNegativeScale) != 0 ? kChainMirrored : 0));
         return;
     }
     // Each pass walks up to the first ancestor that has stopFlag (or past the
@@ -520,9 +532,16 @@ void Transform::UpdateCachedChain(UInt8 stopFlag) const
         }
         // Built from the local values all the way up, or on a matrix that is.
         const UInt8 current = (stop == nullptr || (stop->m_CacheFlags & kMatrixCurrent) != 0) ? kMatrixCurrent : 0;
-        int runningClass = stop != nullptr ? stop->m_CachedTransformType : 0;
+        int runningClass = stop != nullptr ? stop->ClassBelow() : 0;
         const Transform* father = stop;
         const size_t filled = count < size_t(kCachedChainPass) ? count : size_t(kCachedChainPass);
+        // Below a mirror each transform's class needs its world rotation and
+        // scale: walked up for once in a pass and carried down from there,
+        // not walked up for at every transform (a deep mirrored chain was
+        // square in its depth).
+        bool carried = false;
+        Quaternionf worldRotation;
+        Matrix3x3f worldRotationAndScale;
         for (size_t k = 0; k < filled; ++k)
         {
             const Transform* node = ring[(count - 1 - k) % kCachedChainPass];
@@ -532,8 +551,32 @@ void Transform::UpdateCachedChain(UInt8 stopFlag) const
                 MultiplyMatrices4x4(&father->m_CachedTransformMatrix, &local, &node->m_CachedTransformMatrix);
             else
                 node->m_CachedTransformMatrix = local;
-            node->m_CachedTransformType = node->FinalizeWorldScaleClass(runningClass);
-            node->m_CacheFlags = UInt8(kMatrixCached | current);
+            int c = runningClass;
+            if (c & (kNonUniformScale | kNegativeScale))
+            {
+                if (c & kNonUniformScale)
+                    c &= ~kUniformScale;
+                // (A class only gains flags down a pass: once carried, the
+                // values are carried to the pass's end.)
+                if (c & kNegativeScale)
+                {
+                    if (!carried)
+                    {
+                        worldRotation = node->GetWorldRotation();
+                        worldRotationAndScale = node->GetWorldRotationAndScale();
+                        carried = true;
+                    }
+                    else
+                    {
+                        worldRotation = worldRotation * node->m_LocalRotation;
+                        worldRotationAndScale = worldRotationAndScale * RotationScaleMatrix(node->m_LocalRotation, node->m_LocalScale);
+                    }
+                    if (!MirroredWorldScale(worldRotation, worldRotationAndScale))
+                        c &= ~kNegativeScale;
+                }
+            }
+            node->m_CachedTransformType = c;
+            node->m_CacheFlags = UInt8(kMatrixCached | current | ((runningClass & kNegativeScale) != 0 ? kChainMirrored : 0));
             father = node;
         }
     }

@@ -188,7 +188,16 @@ private:
     {
         kMatrixCached = 1,
         kMatrixCurrent = 2,
+        // Some transform from the root down to this one has a flipped axis.
+        // Whether this one is mirrored is decided from its world scale, and
+        // its class then loses the mark; the transforms below still need
+        // it to decide for themselves (rotations under non-uniform scales
+        // make that decision differ from one transform to its child).
+        kChainMirrored = 4,
     };
+    // The scale class a child's adds its own to: the father's, with the
+    // mark of a flipped axis above.
+    int ClassBelow() const;
     // Clears the flags on this transform and below, without descending past a
     // transform that has none of them.
     void ClearCaches(UInt8 flags);

@@ -178,6 +178,46 @@ TEST_F(TransformTest, WorldScaleClassTable)
     }
 }
 
+// Chains longer than a pass of the cached-matrix fill, with mirrors, flips
+// back and non-uniform scales under rotations: each transform's class filled
+// from the leaf (world rotation and scale carried down a pass) is the class
+// a walk up from that transform gives.
+TEST_F(TransformTest, MirroredChainClassesFilledFromTheLeafEqualTheWalkUp)
+{
+    const Vector3f scales[] = {Vector3f(1, 1, 1), Vector3f(2, 2, 2),   Vector3f(-1, 1, 1),     Vector3f(1, -1, -1),
+                               Vector3f(1.5F, 0.5F, 1), Vector3f(-2, 1, 1), Vector3f(1, 1, -0.5F)};
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        unsigned state = seed * 2654435761u;
+        auto next = [&state](unsigned n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        std::vector<Transform*> chain;
+        for (int i = 0; i < 90; ++i)
+        {
+            Transform* t = Make("n", chain.empty() ? nullptr : chain.back(), false);
+            const Vector3f axis = Normalize(Vector3f(1.0F + float(next(3)), float(next(5)), float(next(4)) - 1.5F));
+            t->SetLocalTRS(Vector3f(0, 1, 0), AxisAngleToQuaternion(axis, 0.1F * float(next(40))),
+                           next(4) == 0 ? scales[next(7)] : Vector3f(1, 1, 1));
+            chain.push_back(t);
+        }
+        Matrix4x4f m, walked;
+        chain.back()->GetLocalToWorldMatrix(m);
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            ASSERT_TRUE(chain[i]->HasCachedMatrix()) << "seed " << seed << ", transform " << i;
+            EXPECT_EQ(chain[i]->GetLocalToWorldMatrix(m), chain[i]->GetWorldTRMatrixAndScaleClass(walked))
+                << "seed " << seed << ", transform " << i << " (filled from the leaf)";
+        }
+        // And filled one at a time from the root, as a hierarchy is read.
+        chain[0]->SetLocalScale(Vector3f(-1, 1, 1));
+        for (size_t i = 0; i < chain.size(); ++i)
+            EXPECT_EQ(chain[i]->GetLocalToWorldMatrix(m), chain[i]->GetWorldTRMatrixAndScaleClass(walked))
+                << "seed " << seed << ", transform " << i << " (filled from the root)";
+    }
+}
+
 TEST_F(TransformTest, DeepChainMatrixEqualsProductOfLocals)
 {
     const int kDepth = 40;
