@@ -20,11 +20,13 @@ namespace
 {
     double gNetworkTimeout = kMovieNetworkTimeout;
     bool gOpensWaitedFor = false;
-    // How long a frame waits, when waits are on, for a local movie's
-    // opening or for a step of decoding: a file that never opens (a pipe
-    // without a writer, a stalled mount) or a movie too big to decode at its
-    // rate still cannot hold the game.
-    const double kLongestWait = 1.0;
+    // How long a frame waits, when waits are on (a run that must repeat),
+    // for a local movie's opening or for a step of decoding: long enough for
+    // a small movie on a machine loaded many times over (a second was not:
+    // the run then showed its first picture a frame later), while a file
+    // that never opens (a pipe without a writer, a stalled mount) or a movie
+    // too big to decode at its rate still cannot hold the game for good.
+    const double kLongestWait = 10.0;
 
     bool SystemNameResolver(const std::string& host, std::string& error)
     {
