@@ -194,7 +194,10 @@ public partial class TweenEngine
     static string CheckOptions(Hashtable args, string kind)
     {
         Dictionary<string, OptionType> types = OptionTypes();
-        foreach (DictionaryEntry entry in args)
+        // Read through the enumerator's key and value: a walk by entries
+        // boxes each one, on every launch.
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
         {
             OptionType type;
             if (!types.TryGetValue((string)entry.Key, out type))

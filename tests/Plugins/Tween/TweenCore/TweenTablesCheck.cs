@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Reflection;
 using VexelEngine;
 
 // Argument tables, launching and the easing curves, checked without waiting
@@ -11,6 +12,7 @@ public class TweenTablesCheck : SceneCheck
         CheckTables();
         CheckRunningList();
         CheckLaunch();
+        CheckLaunchGarbage();
         CheckCurves();
         CheckValuePreparation();
         CheckCallbackChanges();
@@ -134,6 +136,36 @@ public class TweenTablesCheck : SceneCheck
         CheckEqual(0L, (long)list.Count, "and empties");
     }
 
+    // A launch keeps what its tween needs (the component, its table and
+    // their listings) and leaves little garbage: it once left 3.6 KB a
+    // launch (the table copied twice, its id made a letter at a time, each
+    // entry and enumeration value boxed), and its collections made many
+    // launches in one call cost more each than a few. The count is the
+    // runtime's own of the bytes this thread allocated; the callers' tables
+    // are made beforehand, and a few launches first make what is made once.
+    void CheckLaunchGarbage()
+    {
+        MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
+        if (!Check(counter != null, "the runtime counts the bytes a thread allocates"))
+            return;
+        Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
+        GameObject one = new GameObject("many launches");
+        const int warm = 20, launches = 200;
+        Hashtable[] tables = new Hashtable[warm + launches];
+        for (int i = 0; i < tables.Length; i++)
+            tables[i] = TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f, "onUpdate", "OnValue");
+        for (int i = 0; i < warm; i++)
+            TweenEngine.StartValueTween(one, tables[i]);
+        long before = allocated();
+        for (int i = warm; i < tables.Length; i++)
+            TweenEngine.StartValueTween(one, tables[i]);
+        long perLaunch = (allocated() - before) / launches;
+        CheckEqual((long)(warm + launches), (long)TweenEngine.Count(one), "every launch runs");
+        Check(perLaunch <= 1600, "a value tween's launch allocates " + perLaunch + " bytes (at most 1,600)");
+        TweenEngine.Stop(one);
+        Destroy(one);
+    }
+
     void CheckLaunch()
     {
         GameObject a = new GameObject("launch a");
@@ -153,6 +185,11 @@ public class TweenTablesCheck : SceneCheck
 
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f, "onupdate", "OnValue", "delay", 100));
         Check(TweenEngine.runningTweens[0] != first && TweenEngine.runningTweens[1] == first, "the newer table sits at index 0");
+        string id0 = (string)first["id"], id1 = (string)TweenEngine.runningTweens[0]["id"];
+        Check(id0 != id1, "each launch has an id of its own (" + id0 + ", " + id1 + ")");
+        foreach (char c in id0 + id1)
+            if (!Check(TweenTexts.IdAlphabet.IndexOf(c) >= 0, "an id is made of the id alphabet's letters: " + c))
+                break;
 
         ExpectLog(LogType.Error, "\"from\" = \"one\" must be a float, Vector2, Vector3, Color or Rect");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", "one", "to", 2f, "onupdate", "OnValue"));
