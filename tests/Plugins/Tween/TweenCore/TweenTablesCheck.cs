@@ -143,27 +143,53 @@ public class TweenTablesCheck : SceneCheck
     // launches in one call cost more each than a few. The count is the
     // runtime's own of the bytes this thread allocated; the callers' tables
     // are made beforehand, and a few launches first make what is made once.
+    // Each row: the entry point, a table of its options, and the bytes a
+    // launch may allocate.
+    struct GarbageCase
+    {
+        public string name;
+        public Action<GameObject, Hashtable> launch;
+        public Func<int, Hashtable> table;
+        public long bound;
+    }
+
     void CheckLaunchGarbage()
     {
         MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
         if (!Check(counter != null, "the runtime counts the bytes a thread allocates"))
             return;
         Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
-        GameObject one = new GameObject("many launches");
-        const int warm = 20, launches = 200;
-        Hashtable[] tables = new Hashtable[warm + launches];
-        for (int i = 0; i < tables.Length; i++)
-            tables[i] = TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f, "onUpdate", "OnValue");
-        for (int i = 0; i < warm; i++)
-            TweenEngine.StartValueTween(one, tables[i]);
-        long before = allocated();
-        for (int i = warm; i < tables.Length; i++)
-            TweenEngine.StartValueTween(one, tables[i]);
-        long perLaunch = (allocated() - before) / launches;
-        CheckEqual((long)(warm + launches), (long)TweenEngine.Count(one), "every launch runs");
-        Check(perLaunch <= 1600, "a value tween's launch allocates " + perLaunch + " bytes (at most 1,600)");
-        TweenEngine.Stop(one);
-        Destroy(one);
+        GarbageCase[] cases =
+        {
+            new GarbageCase { name = "value", launch = TweenEngine.StartValueTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f, "onUpdate", "OnValue") },
+            new GarbageCase { name = "move to", launch = TweenEngine.StartMoveTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("position", new Vector3(i, 0f, 0f), "duration", 1000f, "easetype", "quadIn") },
+            new GarbageCase { name = "scale by, a loop", launch = TweenEngine.StartScaleByTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("amount", Vector3.one, "duration", 1000f, "loopkind", TweenLoopKind.PingPong,
+                                                                         "delay", 5) },
+            new GarbageCase { name = "position punch", launch = TweenEngine.StartPositionPunch, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("amount", Vector3.one, "duration", 1000f) },
+        };
+        foreach (GarbageCase c in cases)
+        {
+            GameObject one = new GameObject("many launches");
+            const int warm = 20, launches = 200;
+            Hashtable[] tables = new Hashtable[warm + launches];
+            for (int i = 0; i < tables.Length; i++)
+                tables[i] = c.table(i);
+            for (int i = 0; i < warm; i++)
+                c.launch(one, tables[i]);
+            long before = allocated();
+            for (int i = warm; i < tables.Length; i++)
+                c.launch(one, tables[i]);
+            long perLaunch = (allocated() - before) / launches;
+            Debug.Log("launch garbage: " + c.name + " " + perLaunch);
+            CheckEqual((long)(warm + launches), (long)TweenEngine.Count(one), c.name + ": every launch runs");
+            Check(perLaunch <= c.bound, c.name + ": a launch allocates " + perLaunch + " bytes (at most " + c.bound + ")");
+            TweenEngine.Stop(one);
+            Destroy(one);
+        }
     }
 
     void CheckLaunch()
