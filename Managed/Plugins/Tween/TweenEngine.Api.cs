@@ -36,6 +36,18 @@ public partial class TweenEngine
     // ease, id, target), which would otherwise make it grow once.
     public static Hashtable NormalizeArgumentTypes(Hashtable args)
     {
+        string clash;
+        Hashtable result = NormalizeArgumentTypes(args, out clash);
+        if (result == null)
+            throw new ArgumentException(clash);
+        return result;
+    }
+
+    // As above; keys differing only in letter case make no table (null) and
+    // the clash as text, the caller's table untouched.
+    static Hashtable NormalizeArgumentTypes(Hashtable args, out string clash)
+    {
+        clash = null;
         if (args == null)
             return new TweenArgumentTable(0);
         Hashtable result = new TweenArgumentTable(args.Count + KeysAddedAtLaunch);
@@ -59,7 +71,13 @@ public partial class TweenEngine
                     converted.Add(value);
                 }
             }
-            result.Add(LowerCaseKey(entry.Key), value);
+            string key = LowerCaseKey(entry.Key);
+            if (result.ContainsKey(key))
+            {
+                clash = "\"" + entry.Key + "\" and another key differ only in letter case";
+                return null;
+            }
+            result.Add(key, value);
         }
         // The caller's table is written after the walk, which a write would
         // end.

@@ -231,7 +231,15 @@ public partial class TweenEngine
             Debug.LogError(TweenTexts.ErrorNoArgumentTable + target.name);
             return null;
         }
-        Hashtable table = NormalizeArgumentTypes(args);
+        // Two keys of one name in different letter case would each be the
+        // option: the table is refused, not thrown back at the caller.
+        string clash;
+        Hashtable table = NormalizeArgumentTypes(args, out clash);
+        if (table == null)
+        {
+            Debug.LogError(TweenTexts.ErrorBadOption + clash + " (" + kind + " on \"" + target.name + "\").");
+            return null;
+        }
         string misfit = CheckOptions(table, kind);
         if (misfit != null)
         {
