@@ -27,13 +27,15 @@ public partial class TweenEngine
     }
 
     // Returns a lower-cased copy of the table; the caller's own table keeps
-    // its keys but has its integers and doubles turned into floats.
+    // its keys but has its integers and doubles turned into floats. Two keys
+    // differing only in letter case raise ArgumentException, and the
+    // caller's table is left as it was.
     //
     // Every launch comes through here, and a scene may launch thousands in
-    // one frame: the copy is the one object a launch must make, so the walk
-    // boxes no entry, keeps a key already in lower case as it is, and sizes
-    // the copy for the keys the entry points add after it (kind, method,
-    // ease, id, target), which would otherwise make it grow once.
+    // one frame: the copy is the one object of it the tween keeps, so the
+    // walk boxes no entry, keeps a key already in lower case as it is, and
+    // sizes the copy for the keys added after it, which would otherwise make
+    // it grow once.
     public static Hashtable NormalizeArgumentTypes(Hashtable args)
     {
         string clash;
@@ -87,7 +89,8 @@ public partial class TweenEngine
         return result;
     }
 
-    // The keys an entry point and the launch add to a normalised table.
+    // The keys an entry point and the launch add to a normalised table (kind,
+    // method, ease, id, target), and room for one more an entry point adds.
     const int KeysAddedAtLaunch = 6;
 
     // The key's text in lower case: the same string when it is already.
