@@ -170,6 +170,11 @@ namespace
             Call("Running");
         }
         PerElement::Report(state, "launch on one object", seconds, count);
+        // The last iteration's managed bytes per launch (the caller's table
+        // apart): garbage here is what makes the collector's passes, which
+        // grow with the live tweens, come often.
+        state.counters["launch_bytes"] = *static_cast<double*>(mono_object_unbox(Call("LaunchBytesPerLaunch")));
+        state.counters["table_bytes"] = *static_cast<double*>(mono_object_unbox(Call("TableBytesPerLaunch")));
     }
 
     // N plain behaviours added to one object: the engine's part of each

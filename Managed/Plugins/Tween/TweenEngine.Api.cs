@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Globalization;
 using VexelEngine;
 
@@ -26,27 +27,83 @@ public partial class TweenEngine
     }
 
     // Returns a lower-cased copy of the table; the caller's own table keeps
-    // its keys but has its integers and doubles turned into floats.
+    // its keys but has its integers and doubles turned into floats. Two keys
+    // differing only in letter case raise ArgumentException, and the
+    // caller's table is left as it was.
+    //
+    // Every launch comes through here, and a scene may launch thousands in
+    // one frame: the copy is the one object of it the tween keeps, so the
+    // walk boxes no entry, keeps a key already in lower case as it is, and
+    // sizes the copy for the keys added after it, which would otherwise make
+    // it grow once.
     public static Hashtable NormalizeArgumentTypes(Hashtable args)
     {
+        string clash;
+        Hashtable result = NormalizeArgumentTypes(args, out clash);
+        if (result == null)
+            throw new ArgumentException(clash);
+        return result;
+    }
+
+    // As above; keys differing only in letter case make no table (null) and
+    // the clash as text, the caller's table untouched.
+    static Hashtable NormalizeArgumentTypes(Hashtable args, out string clash)
+    {
+        clash = null;
         if (args == null)
             return new TweenArgumentTable(0);
-        Hashtable copy = new Hashtable(args);
-        foreach (DictionaryEntry entry in copy)
+        Hashtable result = new TweenArgumentTable(args.Count + KeysAddedAtLaunch);
+        List<object> converted = null;
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
         {
             object value = entry.Value;
-            if (value == null)
-                continue;
-            Type type = value.GetType();
-            if (type == typeof(int))
-                args[entry.Key] = (float)(int)value;
-            else if (type == typeof(double))
-                args[entry.Key] = (float)(double)value;
+            if (value != null)
+            {
+                Type type = value.GetType();
+                if (type == typeof(int))
+                    value = (float)(int)value;
+                else if (type == typeof(double))
+                    value = (float)(double)value;
+                if (!ReferenceEquals(value, entry.Value))
+                {
+                    if (converted == null)
+                        converted = new List<object>();
+                    converted.Add(entry.Key);
+                    converted.Add(value);
+                }
+            }
+            string key = LowerCaseKey(entry.Key);
+            if (result.ContainsKey(key))
+            {
+                clash = "\"" + entry.Key + "\" and another key differ only in letter case";
+                return null;
+            }
+            result.Add(key, value);
         }
-        Hashtable result = new TweenArgumentTable(args.Count);
-        foreach (DictionaryEntry entry in args)
-            result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
+        // The caller's table is written after the walk, which a write would
+        // end.
+        if (converted != null)
+            for (int i = 0; i < converted.Count; i += 2)
+                args[converted[i]] = converted[i + 1];
         return result;
+    }
+
+    // The keys an entry point and the launch add to a normalised table (kind,
+    // method, ease, id, target), and room for one more an entry point adds.
+    const int KeysAddedAtLaunch = 6;
+
+    // The key's text in lower case: the same string when it is already.
+    static string LowerCaseKey(object key)
+    {
+        string text = key.ToString();
+        for (int i = 0; i < text.Length; i++)
+        {
+            char c = text[i];
+            if ((c >= 'A' && c <= 'Z') || c > '\x7f')
+                return text.ToLowerInvariant();
+        }
+        return text;
     }
 
     // A table written by hand goes through the same check as every entry
@@ -120,13 +177,17 @@ public partial class TweenEngine
         return false;
     }
 
+    // One string per id: adding its letters one at a time made a string
+    // per letter, the most of a launch's garbage.
     public static string GenerateTweenId()
     {
-        string id = "";
+        char[] letters = s_IdLetters;
         for (int i = 0; i < TweenTexts.IdLength; i++)
-            id += TweenTexts.IdAlphabet[VexelEngine.Random.Range(0, TweenTexts.IdAlphabet.Length)];
-        return id;
+            letters[i] = TweenTexts.IdAlphabet[VexelEngine.Random.Range(0, TweenTexts.IdAlphabet.Length)];
+        return new string(letters, 0, TweenTexts.IdLength);
     }
+
+    static readonly char[] s_IdLetters = new char[TweenTexts.IdLength];
 
     static void SetKind(Hashtable args, string kind, string method)
     {
@@ -137,7 +198,28 @@ public partial class TweenEngine
     static void DefaultEase(Hashtable args, EaseCurve ease)
     {
         if (!args.Contains(TweenKeys.EaseType))
-            args.Add(TweenKeys.EaseType, ease);
+            args.Add(TweenKeys.EaseType, BoxedEase(ease));
+    }
+
+    // Each curve's name boxed once: the entry points put one into every
+    // table they launch, and a boxed enumeration value never changes.
+    static object[] s_BoxedEases;
+
+    static object BoxedEase(EaseCurve ease)
+    {
+        if (s_BoxedEases == null)
+        {
+            Array values = Enum.GetValues(typeof(EaseCurve));
+            int largest = 0;
+            foreach (EaseCurve value in values)
+                largest = Math.Max(largest, (int)value);
+            s_BoxedEases = new object[largest + 1];
+            foreach (EaseCurve value in values)
+                if ((int)value >= 0)
+                    s_BoxedEases[(int)value] = value;
+        }
+        int index = (int)ease;
+        return index >= 0 && index < s_BoxedEases.Length && s_BoxedEases[index] != null ? s_BoxedEases[index] : (object)ease;
     }
 
     // ---- value ----
@@ -806,7 +888,7 @@ public partial class TweenEngine
         args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
-        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        args[TweenKeys.EaseType] = BoxedEase(EaseCurve.Punch);
         SetKind(args, TweenKinds.Punch, TweenMethods.Position);
         LaunchAdmitted(target, args);
     }
@@ -821,7 +903,7 @@ public partial class TweenEngine
         args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
-        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        args[TweenKeys.EaseType] = BoxedEase(EaseCurve.Punch);
         SetKind(args, TweenKinds.Punch, TweenMethods.Rotation);
         LaunchAdmitted(target, args);
     }
@@ -836,7 +918,7 @@ public partial class TweenEngine
         args = AdmitLaunch(target, args, TweenKinds.Punch);
         if (args == null)
             return;
-        args[TweenKeys.EaseType] = EaseCurve.Punch;
+        args[TweenKeys.EaseType] = BoxedEase(EaseCurve.Punch);
         SetKind(args, TweenKinds.Punch, TweenMethods.Scale);
         LaunchAdmitted(target, args);
     }

@@ -194,7 +194,10 @@ public partial class TweenEngine
     static string CheckOptions(Hashtable args, string kind)
     {
         Dictionary<string, OptionType> types = OptionTypes();
-        foreach (DictionaryEntry entry in args)
+        // Read through the enumerator's key and value: a walk by entries
+        // boxes each one, on every launch.
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
         {
             OptionType type;
             if (!types.TryGetValue((string)entry.Key, out type))
@@ -228,7 +231,15 @@ public partial class TweenEngine
             Debug.LogError(TweenTexts.ErrorNoArgumentTable + target.name);
             return null;
         }
-        Hashtable table = NormalizeArgumentTypes(args);
+        // Two keys of one name in different letter case would each be the
+        // option: the table is refused, not thrown back at the caller.
+        string clash;
+        Hashtable table = NormalizeArgumentTypes(args, out clash);
+        if (table == null)
+        {
+            Debug.LogError(TweenTexts.ErrorBadOption + clash + " (" + kind + " on \"" + target.name + "\").");
+            return null;
+        }
         string misfit = CheckOptions(table, kind);
         if (misfit != null)
         {

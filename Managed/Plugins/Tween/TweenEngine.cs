@@ -145,7 +145,7 @@ public partial class TweenEngine : MonoBehaviour
                                            TweenTexts.WarningBadLoopKind);
         // A number outside the list would finish its pass and then stay
         // counted for ever, neither disposed nor repeated.
-        if (!Enum.IsDefined(typeof(TweenLoopKind), loopKind))
+        if (loopKind != TweenLoopKind.None && loopKind != TweenLoopKind.Loop && loopKind != TweenLoopKind.PingPong)
         {
             Debug.LogWarning(TweenTexts.WarningBadLoopKind);
             loopKind = TweenLoopKind.None;
@@ -219,14 +219,17 @@ public partial class TweenEngine : MonoBehaviour
     }
 
     // An enumeration argument: its own type as it stands, anything else as a
-    // name (or number) parsed ignoring case.
+    // name (or number) parsed ignoring case. Each launch reads four: its own
+    // type is read as the number it holds (every one of them is an int
+    // inside), which boxes nothing, as a conversion through the
+    // enumeration's interface would.
     static int ReadEnum(Hashtable table, string key, Type type, int missing, int unparsed, string warning)
     {
         if (!table.Contains(key))
             return missing;
         object value = table[key];
         if (value != null && value.GetType() == type)
-            return Convert.ToInt32(value, CultureInfo.InvariantCulture);
+            return (int)value;
         try
         {
             string name = Convert.ToString(value, CultureInfo.InvariantCulture);

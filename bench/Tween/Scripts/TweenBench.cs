@@ -217,9 +217,35 @@ namespace TweenBench
         {
             s_One = new GameObject("one");
             s_One.AddComponent(typeof(ValueReceiver));
+            long tableBytes = 0, launchBytes = 0;
             for (int i = 0; i < count; i++)
-                TweenEngine.StartValueTween(s_One, TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f,
-                                                                              "onupdate", "OnBenchValue"));
+            {
+                long before = AllocatedBytes();
+                Hashtable table = TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f, "onupdate", "OnBenchValue");
+                long made = AllocatedBytes();
+                TweenEngine.StartValueTween(s_One, table);
+                long launched = AllocatedBytes();
+                tableBytes += made - before;
+                launchBytes += launched - made;
+            }
+            s_TableBytesPerLaunch = count > 0 ? (double)tableBytes / count : 0.0;
+            s_LaunchBytesPerLaunch = count > 0 ? (double)launchBytes / count : 0.0;
+        }
+
+        // The managed bytes the last LaunchOnOne allocated per launch: in
+        // the caller's table, and in the entry point (the tween's own table
+        // and component, and whatever garbage the launch leaves).
+        static double s_TableBytesPerLaunch;
+        static double s_LaunchBytesPerLaunch;
+
+        public static double TableBytesPerLaunch()
+        {
+            return s_TableBytesPerLaunch;
+        }
+
+        public static double LaunchBytesPerLaunch()
+        {
+            return s_LaunchBytesPerLaunch;
         }
 
         // The object goes with its tweens (stopping each first would take

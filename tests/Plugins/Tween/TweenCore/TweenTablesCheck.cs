@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Reflection;
 using VexelEngine;
 
 // Argument tables, launching and the easing curves, checked without waiting
@@ -11,11 +12,167 @@ public class TweenTablesCheck : SceneCheck
         CheckTables();
         CheckRunningList();
         CheckLaunch();
+        CheckLaunchGarbage();
         CheckCurves();
         CheckValuePreparation();
         CheckCallbackChanges();
         CheckStepValuesAsWritten();
+        yield return StartCoroutine(CheckTablesAgainstTheSimpleWay());
         yield return null;
+    }
+
+    // Seeded tables of keys in any letter case (two of them differing only
+    // in case now and then), of every kind of value, normalised by the
+    // engine and by the simple way it was first written (copy the caller's
+    // table, convert through the copy, lower-case into a third): the same
+    // keys, values and value types, the same caller's table after, and a
+    // raise where the simple way raises. Each table is launched too: one
+    // with keys differing only in case is one error and nothing runs (the
+    // launch let the raise out), any other runs. VEXEL_TWEEN_TABLES sets
+    // how many (300 here), VEXEL_TWEEN_TABLES_SEED the first seed; a
+    // failure names its seed.
+    IEnumerator CheckTablesAgainstTheSimpleWay()
+    {
+        int count = EnvironmentNumber("VEXEL_TWEEN_TABLES", 300);
+        int firstSeed = EnvironmentNumber("VEXEL_TWEEN_TABLES_SEED", 1);
+        string[] keys = { "somekey", "other", "wide", "name7", "x1", "alpha1" };
+        int failures = 0, raised = 0;
+        GameObject target = null;
+        for (int n = 0; n < count; n++)
+        {
+            int seed = firstSeed + n;
+            if (n % 1000 == 0)
+            {
+                if (target != null)
+                    Destroy(target);
+                target = new GameObject("normalised tables");
+                yield return null;
+            }
+            System.Random random = new System.Random(seed);
+            Hashtable mine = new Hashtable(), simple = new Hashtable(), launched = new Hashtable();
+            int entries = random.Next(7);
+            for (int i = 0; i < entries; i++)
+            {
+                object key = random.Next(12) == 0 ? (object)random.Next(3) : RandomCase(keys[random.Next(keys.Length)], random);
+                object value = RandomValue(random);
+                if (mine.Contains(key))
+                    continue;
+                mine.Add(key, value);
+                simple.Add(key, value);
+                launched.Add(key, value);
+            }
+            Hashtable ours = null, theirs = null;
+            Exception ourRaise = null, theirRaise = null;
+            try { ours = TweenEngine.NormalizeArgumentTypes(mine); } catch (Exception e) { ourRaise = e; }
+            try { theirs = NormalizeTheSimpleWay(simple); } catch (Exception e) { theirRaise = e; }
+            string differs = null;
+            if ((ourRaise == null) != (theirRaise == null) || (ourRaise != null && ourRaise.GetType() != theirRaise.GetType()))
+                differs = "raised " + Describe(ourRaise) + ", the simple way " + Describe(theirRaise);
+            else if (ourRaise == null)
+                differs = SameEntries(ours, theirs, "the normalised table") ?? SameEntries(mine, simple, "the caller's table");
+            bool clash = theirRaise is ArgumentException;
+            if (clash)
+            {
+                raised++;
+                ExpectLog(LogType.Error, "differ only in letter case");
+            }
+            launched["from"] = 0f;
+            launched["to"] = 1f;
+            launched["duration"] = 0.01f;
+            launched["onupdate"] = "OnValue";
+            int before = TweenEngine.Count(target);
+            try
+            {
+                TweenEngine.StartValueTween(target, launched);
+            }
+            catch (Exception e)
+            {
+                differs = differs ?? "the launch let out " + Describe(e);
+            }
+            if (differs == null && TweenEngine.Count(target) != before + (clash ? 0 : 1))
+                differs = clash ? "a table with keys differing only in case ran" : "the table did not run";
+            if (differs != null && failures++ < 5)
+                Check(false, "tween table seed " + seed + " (VEXEL_TWEEN_TABLES_SEED=" + seed + " VEXEL_TWEEN_TABLES=1): " + differs);
+        }
+        if (target != null)
+            Destroy(target);
+        Debug.Log("tween tables: " + count + " from seed " + firstSeed + ", " + raised + " with keys differing only in case, " + failures + " failed");
+        CheckEqual(0L, (long)failures, "tables normalised and launched as the simple way would (" + count + " from seed " + firstSeed + ")");
+    }
+
+    static int EnvironmentNumber(string name, int otherwise)
+    {
+        int value;
+        string text = Environment.GetEnvironmentVariable(name);
+        return text != null && int.TryParse(text, out value) && value > 0 ? value : otherwise;
+    }
+
+    static string RandomCase(string key, System.Random random)
+    {
+        char[] letters = key.ToCharArray();
+        for (int i = 0; i < letters.Length; i++)
+            if (random.Next(4) == 0)
+                letters[i] = char.ToUpperInvariant(letters[i]);
+        return new string(letters);
+    }
+
+    static object RandomValue(System.Random random)
+    {
+        switch (random.Next(9))
+        {
+            case 0: return null;
+            case 1: return random.Next(-5, 5);
+            case 2: return random.NextDouble() * 10.0 - 5.0;
+            case 3: return (float)random.Next(-5, 5) / 4f;
+            case 4: return (long)random.Next();
+            case 5: return "text" + random.Next(3);
+            case 6: return new Vector3(random.Next(3), 1f, 2f);
+            case 7: return (EaseCurve)random.Next(5);
+            default: return random.Next(2) == 0;
+        }
+    }
+
+    // The normalisation as first written, kept here as the model.
+    static Hashtable NormalizeTheSimpleWay(Hashtable args)
+    {
+        Hashtable copy = new Hashtable(args);
+        foreach (DictionaryEntry entry in copy)
+        {
+            object value = entry.Value;
+            if (value == null)
+                continue;
+            if (value.GetType() == typeof(int))
+                args[entry.Key] = (float)(int)value;
+            else if (value.GetType() == typeof(double))
+                args[entry.Key] = (float)(double)value;
+        }
+        Hashtable result = new Hashtable(args.Count);
+        foreach (DictionaryEntry entry in args)
+            result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
+        return result;
+    }
+
+    // Null when both hold the same keys with equal values of one type.
+    static string SameEntries(Hashtable a, Hashtable b, string what)
+    {
+        if (a.Count != b.Count)
+            return what + " has " + a.Count + " entries, the simple way's " + b.Count;
+        foreach (DictionaryEntry entry in b)
+        {
+            if (!a.Contains(entry.Key))
+                return what + " lacks \"" + entry.Key + "\"";
+            object mine = a[entry.Key];
+            object theirs = entry.Value;
+            bool same = mine == null ? theirs == null : theirs != null && mine.GetType() == theirs.GetType() && mine.Equals(theirs);
+            if (!same)
+                return what + " holds " + Describe(mine) + " under \"" + entry.Key + "\", the simple way " + Describe(theirs);
+        }
+        return null;
+    }
+
+    static string Describe(object value)
+    {
+        return value == null ? "null" : value is Exception ? value.GetType().Name : value + " (" + value.GetType().Name + ")";
     }
 
     void CheckTables()
@@ -134,6 +291,62 @@ public class TweenTablesCheck : SceneCheck
         CheckEqual(0L, (long)list.Count, "and empties");
     }
 
+    // A launch keeps what its tween needs (the component, its table and
+    // their listings) and leaves little garbage: it once left 3.6 KB a
+    // launch (the table copied twice, its id made a letter at a time, each
+    // entry and enumeration value boxed), and its collections made many
+    // launches in one call cost more each than a few. The count is the
+    // runtime's own of the bytes this thread allocated; the callers' tables
+    // are made beforehand, and a few launches first make what is made once.
+    // Each row: the entry point, a table of its options, and the bytes a
+    // launch may allocate.
+    struct GarbageCase
+    {
+        public string name;
+        public Action<GameObject, Hashtable> launch;
+        public Func<int, Hashtable> table;
+        public long bound;
+    }
+
+    void CheckLaunchGarbage()
+    {
+        MethodInfo counter = typeof(GC).GetMethod("GetAllocatedBytesForCurrentThread");
+        if (!Check(counter != null, "the runtime counts the bytes a thread allocates"))
+            return;
+        Func<long> allocated = (Func<long>)Delegate.CreateDelegate(typeof(Func<long>), counter);
+        GarbageCase[] cases =
+        {
+            new GarbageCase { name = "value", launch = TweenEngine.StartValueTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("from", 0f, "to", 1f + i, "duration", 1000f, "onUpdate", "OnValue") },
+            new GarbageCase { name = "move to", launch = TweenEngine.StartMoveTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("position", new Vector3(i, 0f, 0f), "duration", 1000f, "easetype", "quadIn") },
+            new GarbageCase { name = "scale by, a loop", launch = TweenEngine.StartScaleByTween, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("amount", Vector3.one, "duration", 1000f, "loopkind", TweenLoopKind.PingPong,
+                                                                         "delay", 5) },
+            new GarbageCase { name = "position punch", launch = TweenEngine.StartPositionPunch, bound = 1600,
+                              table = i => TweenEngine.MakeArgumentTable("amount", Vector3.one, "duration", 1000f) },
+        };
+        foreach (GarbageCase c in cases)
+        {
+            GameObject one = new GameObject("many launches");
+            const int warm = 20, launches = 200;
+            Hashtable[] tables = new Hashtable[warm + launches];
+            for (int i = 0; i < tables.Length; i++)
+                tables[i] = c.table(i);
+            for (int i = 0; i < warm; i++)
+                c.launch(one, tables[i]);
+            long before = allocated();
+            for (int i = warm; i < tables.Length; i++)
+                c.launch(one, tables[i]);
+            long perLaunch = (allocated() - before) / launches;
+            Debug.Log("launch garbage: " + c.name + " " + perLaunch);
+            CheckEqual((long)(warm + launches), (long)TweenEngine.Count(one), c.name + ": every launch runs");
+            Check(perLaunch <= c.bound, c.name + ": a launch allocates " + perLaunch + " bytes (at most " + c.bound + ")");
+            TweenEngine.Stop(one);
+            Destroy(one);
+        }
+    }
+
     void CheckLaunch()
     {
         GameObject a = new GameObject("launch a");
@@ -153,6 +366,11 @@ public class TweenTablesCheck : SceneCheck
 
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", 0f, "to", 2f, "onupdate", "OnValue", "delay", 100));
         Check(TweenEngine.runningTweens[0] != first && TweenEngine.runningTweens[1] == first, "the newer table sits at index 0");
+        string id0 = (string)first["id"], id1 = (string)TweenEngine.runningTweens[0]["id"];
+        Check(id0 != id1, "each launch has an id of its own (" + id0 + ", " + id1 + ")");
+        foreach (char c in id0 + id1)
+            if (!Check(TweenTexts.IdAlphabet.IndexOf(c) >= 0, "an id is made of the id alphabet's letters: " + c))
+                break;
 
         ExpectLog(LogType.Error, "\"from\" = \"one\" must be a float, Vector2, Vector3, Color or Rect");
         TweenEngine.StartValueTween(a, TweenEngine.MakeArgumentTable("from", "one", "to", 2f, "onupdate", "OnValue"));
