@@ -166,6 +166,10 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void AttachChild(GameObject g)
     {
+        // A container destroyed while its controls still name it (their
+        // own object kept) holds nothing: it is not touched.
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Item container", name, "object to attach"))
             return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
@@ -193,6 +197,8 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void DetachChild(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Item container", name, "object to detach"))
             return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
@@ -364,6 +370,16 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
     }
 
     public ScrollingList OwnerList { set { list = value; } }
+
+    // However it is destroyed, the list it is in lets it go. The item keeps
+    // its list: a click handler that destroyed it returns into the item's
+    // own pointer handling, which still ends the list's drag.
+    public override void OnDestroy()
+    {
+        base.OnDestroy();
+        if (list != null)
+            list.EntryGone(this);
+    }
 
     public int Index { get { return index; } set { index = value; } }
 
