@@ -549,6 +549,35 @@ public partial class TweenSequencesCheck
                 }
                 return label;
             }
+            case 8:
+            {
+                // A control or list handed to a panel as its child, or
+                // taken back out of it.
+                BasicPanel panel = Alive(m_Panels, m_Random);
+                if (panel == null)
+                    return MakePanel();
+                GameObject go = Chance(0.5) ? (Alive(m_Lists, m_Random) ? Alive(m_Lists, m_Random).gameObject : null)
+                                            : (Alive(m_Controls, m_Random) ? Alive(m_Controls, m_Random).gameObject : null);
+                if (go == null || go == panel.gameObject)
+                    return "no control";
+                for (Transform t = panel.transform; t != null; t = t.parent)
+                    if (t == go.transform)
+                        return "no loop";
+                string label;
+                if (Chance(0.6))
+                {
+                    label = "attach \"" + go.name + "\" to panel \"" + panel.name + "\"";
+                    Trace(label);
+                    panel.AttachChildAndParent(go);
+                }
+                else
+                {
+                    label = "detach \"" + go.name + "\" from panel \"" + panel.name + "\"";
+                    Trace(label);
+                    panel.DetachChild(go);
+                }
+                return label;
+            }
             default:
             {
                 AnimatedSprite s = Alive(m_FrameSprites, m_Random);

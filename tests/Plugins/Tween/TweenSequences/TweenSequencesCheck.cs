@@ -481,6 +481,7 @@ public partial class TweenSequencesCheck : SceneCheck
         // Past 100: the kit's controls.
         int what = m_Random.Next(130);
         string label = "?";
+        float start = Time.realtimeSinceStartup;
         try
         {
             if (what < 12 || m_Objects.Count == 0)
@@ -510,6 +511,10 @@ public partial class TweenSequencesCheck : SceneCheck
         {
             Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Clip(e.StackTrace)));
         }
+        // Wall-clock only in the tool's long runs, as for frames.
+        float took = Time.realtimeSinceStartup - start;
+        if (m_ToolRun && took > 1f)
+            Fail("the call " + label + " took " + took.ToString("F2", CultureInfo.InvariantCulture) + " s");
     }
 
     string Make()
