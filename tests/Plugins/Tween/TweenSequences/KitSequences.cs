@@ -596,6 +596,78 @@ public partial class TweenSequencesCheck
         }
     }
 
+    // Two orders the random sequences meet only now and then, each once:
+    // a kit animation whose start callback destroys its control, which
+    // stops that control's other animation of the same kind; and a pressed
+    // button deactivated while its transition runs.
+    IEnumerator KitCases()
+    {
+        m_Seed = 0;
+        m_Step = 0;
+        m_Random = new System.Random(0);
+        int before = AnimationDriver.RunningCount;
+        // Another object's animation keeps the driver's list from running empty.
+        GameObject bystander = new GameObject("seq bystander");
+        PositionAnim.Do(bystander, VALUE_MODE.To, new Vector3(0f, 0f, 1f), EaseCurves.Linear, 0.05f, 0f, null, null);
+        StateButton b = MakeButton(null);
+        GameObject go = b.gameObject;
+        PositionAnim.Do(go, VALUE_MODE.To, new Vector3(1f, 0f, 0f), EaseCurves.Linear, 0.5f, 0f, null, null);
+        PositionAnim.Do(go, VALUE_MODE.To, new Vector3(0f, 1f, 0f), EaseCurves.Linear, 0.5f, 0.05f,
+                        delegate(LumoAnimation a) { DestroyImmediate(go); }, null);
+        for (int f = 0; f < 8; f++)
+            yield return null;
+        Destroy(bystander);
+        if (AnimationDriver.RunningCount != before)
+            Check(false, "a start callback that destroyed its control leaves the kit driver counting " + AnimationDriver.RunningCount + " (" + before +
+                 " before): " + RunningKit());
+
+        b = MakeButton(null);
+        foreach (TransitionList l in b.stateTransitions)
+            foreach (LumoTransition t in l.transitions)
+                t.AddElement(ANIM_TYPE.Scale).duration = 0.5f;
+        yield return null;
+        POINTER_INFO down = Pointer(POINTER_INFO.EventKind.DOWN, b.transform.position);
+        b.OnPointer(ref down);
+        b.gameObject.active = false;
+        if (AnimationDriver.RunningCount != before)
+            Check(false, "a pressed button deactivated leaves " + (AnimationDriver.RunningCount - before) + " kit animations running on it: " + RunningKit());
+        Destroy(b.gameObject);
+        yield return null;
+
+        // An object destroyed while its kit animation waits out its delay.
+        GameObject waiting = new GameObject("seq waiting");
+        ScaleAnim.Do(waiting, VALUE_MODE.To, new Vector3(2f, 2f, 2f), EaseCurves.Linear, 0.1f, 5f, null, null);
+        yield return null;
+        Destroy(waiting);
+        yield return null;
+        yield return null;
+        if (AnimationDriver.RunningCount != before)
+            Check(false, "an animation whose object was destroyed while it waited is still counted: " + RunningKit());
+
+        // A list handed to a panel, taken out from under it, and the panel
+        // destroyed: the list's next removal still names the panel.
+        MakePanel();
+        BasicPanel panel = m_Panels[m_Panels.Count - 1];
+        MakeList();
+        ScrollingList list = m_Lists[m_Lists.Count - 1];
+        panel.AttachChildAndParent(list.gameObject);
+        list.transform.parent = null;
+        DestroyImmediate(panel.gameObject);
+        try
+        {
+            list.RemoveEntry(0, true);
+            list.Append(MakeItem(list.name, 99));
+        }
+        catch (Exception e)
+        {
+            Check(false, "a list whose panel was destroyed let " + e.GetType().Name + " out of a removal or an append: " + Clip(e.StackTrace));
+        }
+        Destroy(list.gameObject);
+        yield return null;
+        ClearKit();
+        m_Objects.Clear();
+    }
+
     // Once the calls are over the frame sprites are halted, as a script
     // ends what it set going (one that deactivates its object at its end
     // would play again at each activation).

@@ -112,6 +112,7 @@ public partial class TweenSequencesCheck : SceneCheck
         m_Trace = !string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEXEL_SWEEP_TRACE"));
         m_ForwardLog = typeof(SceneCheck).GetMethod("OnLog", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
         Application.RegisterLogCallback(OnSequenceLog);
+        yield return StartCoroutine(KitCases());
         for (int seed = first; seed < first + count; seed++)
             yield return StartCoroutine(RunSeed(seed, steps));
         Debug.Log("tween sequences: " + count + " seeds, " + m_TotalSteps + " frames, " + m_TotalCalls + " calls, " + m_FailedSeeds +
@@ -313,7 +314,7 @@ public partial class TweenSequencesCheck : SceneCheck
     }
 
     // What the driver still runs, read from its list (it offers only a count).
-    static string RunningKit()
+    internal static string RunningKit()
     {
         System.Reflection.FieldInfo field = typeof(AnimationDriver).GetField("runningAnimations",
                                                                              System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
