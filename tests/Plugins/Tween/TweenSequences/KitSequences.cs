@@ -596,10 +596,12 @@ public partial class TweenSequencesCheck
         }
     }
 
-    // Two orders the random sequences meet only now and then, each once:
-    // a kit animation whose start callback destroys its control, which
-    // stops that control's other animation of the same kind; and a pressed
-    // button deactivated while its transition runs.
+    // Orders the random sequences meet only now and then, each once: a kit
+    // animation whose start callback destroys its control, which stops
+    // that control's other animation of the same kind; a pressed button
+    // deactivated while its transition runs; an object destroyed while its
+    // kit animation waits; a list whose panel was destroyed; a looping
+    // tween whose repeat destroys its object.
     IEnumerator KitCases()
     {
         m_Seed = 0;
@@ -664,6 +666,33 @@ public partial class TweenSequencesCheck
         }
         Destroy(list.gameObject);
         yield return null;
+
+        // A looping tween whose start callback, at a repeat, destroys the
+        // parent of its object (and so the object) at once.
+        GameObject looped = new GameObject("seq looped");
+        looped.AddComponent(typeof(SequenceReceiver));
+        Hashtable table = new Hashtable();
+        table["from"] = 0f;
+        table["to"] = 1f;
+        table["duration"] = 0.05f;
+        table["loopkind"] = TweenLoopKind.Loop;
+        table["onstart"] = "SeqDestroyParentNow";
+        table["oncomplete"] = "SeqNothing";
+        table["onupdate"] = "SeqNothing";
+        TweenEngine.StartValueTween(looped, table);
+        yield return null;
+        yield return null;
+        looped.transform.parent = new GameObject("seq looped parent").transform;
+        m_FrameExceptions = 0;
+        m_FirstFrameLog = null;
+        for (int f = 0; f < 8; f++)
+            yield return null;
+        if (m_FrameExceptions > 0)
+            Check(false, "a loop whose repeat destroyed its object let an exception out: " + m_FirstFrameLog);
+        if (TweenEngine.Count() != 0)
+            Check(false, "a loop whose repeat destroyed its object is still counted");
+        m_FrameExceptions = 0;
+        m_FirstFrameLog = null;
         ClearKit();
         m_Objects.Clear();
     }

@@ -9,7 +9,11 @@ using VexelEngine;
 // under the walk that called it.
 public class SequenceReceiver : MonoBehaviour
 {
-    public static readonly string[] Methods = { "SeqNothing", "SeqDestroy", "SeqDestroyNow", "SeqDeactivate", "SeqUnparent", "SeqStop" };
+    public static readonly string[] Methods =
+    {
+        "SeqNothing", "SeqDestroy", "SeqDestroyNow", "SeqDeactivate", "SeqUnparent", "SeqStop", "SeqDestroyParentNow", "SeqDeactivateParent",
+        "SeqDestroyChildNow"
+    };
 
     // Every receiver made, so that the end of a sequence finds the objects
     // its callbacks took out of their parents.
@@ -47,6 +51,26 @@ public class SequenceReceiver : MonoBehaviour
     void SeqStop()
     {
         TweenEngine.Stop(gameObject);
+    }
+
+    // What lies around the object: a panel under its button's handler, a
+    // list's carrier under its item's, a control's caption or child.
+    void SeqDestroyParentNow()
+    {
+        if (transform.parent != null)
+            DestroyImmediate(transform.parent.gameObject);
+    }
+
+    void SeqDeactivateParent()
+    {
+        if (transform.parent != null)
+            transform.parent.gameObject.active = false;
+    }
+
+    void SeqDestroyChildNow()
+    {
+        if (transform.childCount > 0)
+            DestroyImmediate(transform.GetChild(0).gameObject);
     }
 }
 
@@ -786,9 +810,10 @@ public partial class TweenSequencesCheck : SceneCheck
         if (go == null)
             return "no object";
         bool active = !go.active;
-        go.active = active;
+        // Named first: what wakes may destroy it (a panel's transition end).
         string label = (active ? "activate" : "deactivate") + " \"" + go.name + "\"";
         Trace(label);
+        go.active = active;
         return label;
     }
 
@@ -801,8 +826,10 @@ public partial class TweenSequencesCheck : SceneCheck
         string label;
         if (parent == null || parent == go || Chance(0.25))
         {
-            go.transform.parent = null;
             label = "unparent \"" + go.name + "\"";
+            Trace(label);
+            go.transform.parent = null;
+            return label;
         }
         else
         {
@@ -815,10 +842,10 @@ public partial class TweenSequencesCheck : SceneCheck
                 parent.transform.rotation = Quaternion.Euler(Between(0f, 360f), Between(0f, 360f), Between(0f, 360f));
                 parent.transform.localScale = new Vector3(Between(0.2f, 3f), Between(0.2f, 3f), Between(0.2f, 3f));
             }
-            go.transform.parent = parent.transform;
             label = "put \"" + go.name + "\" under \"" + parent.name + "\"";
+            Trace(label);
+            go.transform.parent = parent.transform;
         }
-        Trace(label);
         return label;
     }
 
