@@ -152,6 +152,34 @@ public partial class TweenSequencesCheck
         return b;
     }
 
+    // Two or three radio buttons grouped by their parent (a panel or a
+    // plain object), one of them chosen at start.
+    string MakeRadios()
+    {
+        GameObject parent = new GameObject("seq radios " + m_Seed + "." + (++m_Made));
+        parent.AddComponent(typeof(SequenceReceiver));
+        parent.transform.position = new Vector3(Between(-3f, 3f), Between(-2f, 2f), 0f);
+        int n = 2 + m_Random.Next(2);
+        int chosen = m_Random.Next(n);
+        for (int i = 0; i < n; i++)
+        {
+            GameObject go = ControlObject("radio", parent.transform);
+            RadioButton r = (RadioButton)go.AddComponent(typeof(RadioButton));
+            r.stateClips = new SpriteAnimationClip[] { Cells("On", 3, 1), Cells("Off", 0, 1), Cells(KitTexts.ButtonStateNames[3], 11, 1) };
+            r.width = 0.3f;
+            r.height = 0.3f;
+            r.startValue = i == chosen;
+            DressAll(r.stateTransitions, go);
+            Handle(r, go, "radio");
+            go.active = true;
+            m_Controls.Add(r);
+        }
+        m_Objects.Add(parent);
+        string label = "make " + n + " radios under \"" + parent.name + "\"";
+        Trace(label);
+        return label;
+    }
+
     void Handle(SpriteControlBase c, GameObject go, string what)
     {
         string method = Callback();
@@ -312,8 +340,9 @@ public partial class TweenSequencesCheck
         m_Controls.RemoveAll(delegate(SpriteControlBase c) { return !c; });
         if (m_Controls.Count + m_Lists.Count >= MostControls)
             return Destruction();
-        switch (m_Random.Next(5))
+        switch (m_Random.Next(6))
         {
+            case 5: return MakeRadios();
             case 0:
             {
                 StateButton b = MakeButton(null);
