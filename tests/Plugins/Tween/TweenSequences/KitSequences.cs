@@ -284,6 +284,28 @@ public partial class TweenSequencesCheck
         list.windowSize = new Vector2(Between(1.3f, 3f), Between(0.5f, 2f));
         list.gap = Between(0f, 0.2f);
         list.gapAtEnds = Chance(0.5);
+        if (Chance(0.4))
+        {
+            // A scroll bar beside it, which the sequence may press, set,
+            // destroy or deactivate like any control.
+            GameObject barObject = ControlObject("scroll bar", null);
+            Slider bar = (Slider)barObject.AddComponent(typeof(Slider));
+            bar.stateClips = new SpriteAnimationClip[]
+            {
+                Cells(KitTexts.SliderClipNames[0], 5, 1), Cells(KitTexts.SliderClipNames[1], 14, 1), Cells(KitTexts.SliderClipNames[2], 15, 1),
+                Cells(KitTexts.SliderClipNames[3], 15, 1), Cells(KitTexts.SliderClipNames[4], 2, 1)
+            };
+            bar.anchor = SpriteRoot.ANCHOR.MIDDLE_CENTER;
+            bar.width = 2f;
+            bar.height = 0.1f;
+            bar.knobEndInset = 0.1f;
+            bar.knobSize = new Vector2(0.2f, 0.2f);
+            Handle(bar, barObject, "scroll bar");
+            barObject.active = true;
+            list.scrollBar = bar;
+            m_Controls.Add(bar);
+            m_Objects.Add(barObject);
+        }
         go.active = true;
         string method = Callback();
         if (method != "SeqNothing")
@@ -557,6 +579,15 @@ public partial class TweenSequencesCheck
                         break;
                     case 2:
                     {
+                        Slider bar = c as Slider;
+                        if (bar != null)
+                        {
+                            float v = Chance(0.1) ? float.NaN : Between(-0.2f, 1.2f);
+                            label = "scroll bar \"" + c.name + "\" to " + v;
+                            Trace(label);
+                            bar.Value = v;
+                            break;
+                        }
                         StateButton b = c as StateButton;
                         int s = m_Random.Next(4);
                         label = "state of \"" + c.name + "\" " + s;
