@@ -369,6 +369,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AddTransitionSubject(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
             return;
         int id = g.GetInstanceID();
@@ -380,6 +382,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void RemoveTransitionSubject(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
             return;
         int id = g.GetInstanceID();

@@ -232,6 +232,24 @@ public partial class TweenSequencesCheck
         return item;
     }
 
+    // A compound item: a tile and a small button (whose handlers may take
+    // the cell, its parent) grouped by an item container.
+    ListItemContainer MakeCell(string listName, int n)
+    {
+        GameObject cell = new GameObject(listName + " cell " + n);
+        cell.AddComponent(typeof(SequenceReceiver));
+        GameObject tile = ControlObject("tile", cell.transform);
+        AnimatedSprite s = (AnimatedSprite)tile.AddComponent(typeof(AnimatedSprite));
+        s.clips = new SpriteAnimationClip[] { Cells("cells", m_Random.Next(16), 1) };
+        s.width = 1f;
+        s.height = 0.4f;
+        tile.transform.localPosition = Vector3.zero;
+        tile.active = true;
+        StateButton b = MakeButton(cell.transform);
+        b.transform.localPosition = new Vector3(0.3f, 0f, -0.01f);
+        return (ListItemContainer)cell.AddComponent(typeof(ListItemContainer));
+    }
+
     // Items appended as the game fills its lists: each launches its tween
     // (a scale-in or a fade, now and then after a delay) as it goes in.
     string Fill(ScrollingList list, int n)
@@ -239,7 +257,7 @@ public partial class TweenSequencesCheck
         int made = 0;
         for (int i = 0; i < n && list && list.EntryCount < MostListItems; i++)
         {
-            ListItem item = MakeItem(list.name, list.EntryCount);
+            IScrollingListItem item = Chance(0.2) ? (IScrollingListItem)MakeCell(list.name, list.EntryCount) : MakeItem(list.name, list.EntryCount);
             GameObject go = item.gameObject;
             if (Chance(0.3))
                 list.InsertAt(item, m_Random.Next(list.EntryCount + 1));
@@ -660,8 +678,9 @@ public partial class TweenSequencesCheck
     // animation whose start callback destroys its control, which stops
     // that control's other animation of the same kind; a pressed button
     // deactivated while its transition runs; an object destroyed while its
-    // kit animation waits; a list whose panel was destroyed; a looping
-    // tween whose repeat destroys its object.
+    // kit animation waits; a list whose panel was destroyed; an item
+    // container whose button was destroyed; a looping tween whose repeat
+    // destroys its object.
     IEnumerator KitCases()
     {
         m_Seed = 0;
@@ -725,6 +744,27 @@ public partial class TweenSequencesCheck
             Check(false, "a list whose panel was destroyed let " + e.GetType().Name + " out of a removal or an append: " + Clip(e.StackTrace));
         }
         Destroy(list.gameObject);
+        yield return null;
+
+        // A compound item whose button was destroyed on its own, then
+        // hidden, clipped, measured and handed to a panel.
+        ListItemContainer cell = MakeCell("seq case", 0);
+        yield return null;
+        StateButton inner = (StateButton)cell.GetComponentInChildren(typeof(StateButton));
+        if (inner != null)
+            DestroyImmediate(inner.gameObject);
+        try
+        {
+            cell.Hide(true);
+            cell.ClippingRect = new Rect3D();
+            cell.ComputeOuterEdges();
+            cell.UpdateCollider();
+        }
+        catch (Exception e)
+        {
+            Check(false, "an item container whose button was destroyed let " + e.GetType().Name + " out: " + Clip(e.StackTrace));
+        }
+        Destroy(cell.gameObject);
         yield return null;
 
         // A looping tween whose start callback, at a repeat, destroys the
