@@ -43,7 +43,11 @@ namespace VexelEngine
         public Vector3 eulerAngles
         {
             get { return rotation.eulerAngles; }
-            set { rotation = Quaternion.Euler(value); }
+            set
+            {
+                if (INTERNAL_CALL_AdmitAngles(ref value, 0))
+                    rotation = Quaternion.Euler(value);
+            }
         }
 
         public Vector3 localEulerAngles
@@ -56,6 +60,11 @@ namespace VexelEngine
         private extern void INTERNAL_get_localEulerAngles(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_localEulerAngles(ref Vector3 value);
+
+        // Angles a rotation is made of here are judged by the engine first
+        // (0: euler angles, 1: a turn by angles); false after its error.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern bool INTERNAL_CALL_AdmitAngles(ref Vector3 angles, int purpose);
 
         public Vector3 right
         {
@@ -198,7 +207,10 @@ namespace VexelEngine
         // Only Self turns in local axes; any other value acts as World.
         public void Rotate(float xAngle, float yAngle, float zAngle, Space relativeTo)
         {
-            Quaternion turn = Quaternion.Euler(xAngle, yAngle, zAngle);
+            Vector3 angles = new Vector3(xAngle, yAngle, zAngle);
+            if (!INTERNAL_CALL_AdmitAngles(ref angles, 1))
+                return;
+            Quaternion turn = Quaternion.Euler(angles);
             if (relativeTo == Space.Self)
                 localRotation = localRotation * turn;
             else

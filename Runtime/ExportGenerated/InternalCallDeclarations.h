@@ -102,6 +102,7 @@ Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, 
 void Transform_CUSTOM_INTERNAL_CALL_RotateAround(MonoObject* self, const Vector3f& axis, float angle);
 void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(MonoObject* self, const Vector3f& axis, float angle);
 void Transform_CUSTOM_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f& worldPosition, const Vector3f& worldUp);
+ScriptingBool Transform_CUSTOM_INTERNAL_CALL_AdmitAngles(MonoObject* self, const Vector3f& angles, int purpose);
 MonoObject* Transform_Get_Custom_PropParent(MonoObject* self);
 void Transform_Set_Custom_PropParent(MonoObject* self, MonoObject* parent);
 MonoObject* Transform_Get_Custom_PropRoot(MonoObject* self);

@@ -123,6 +123,7 @@ namespace
         {"VexelEngine.Transform::INTERNAL_CALL_RotateAround", (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAround},
         {"VexelEngine.Transform::INTERNAL_CALL_RotateAroundLocal", (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal},
         {"VexelEngine.Transform::INTERNAL_CALL_LookAt", (const void*)&Transform_CUSTOM_INTERNAL_CALL_LookAt},
+        {"VexelEngine.Transform::INTERNAL_CALL_AdmitAngles", (const void*)&Transform_CUSTOM_INTERNAL_CALL_AdmitAngles},
         {"VexelEngine.Transform::get_parent", (const void*)&Transform_Get_Custom_PropParent, true},
         {"VexelEngine.Transform::set_parent", (const void*)&Transform_Set_Custom_PropParent},
         {"VexelEngine.Transform::get_root", (const void*)&Transform_Get_Custom_PropRoot},

@@ -157,6 +157,16 @@ void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(MonoObject* self, const Ve
         transform.RotateAroundLocal(axis, angle);
 }
 
+// The euler angles setter and Rotate by angles make their rotation on the
+// managed side: angles of 1e30 degrees give a finite but meaningless
+// rotation that the rotation's own check cannot tell from a good one, so the
+// angles themselves are admitted first, by the same rule and with the same
+// one error.
+ScriptingBool Transform_CUSTOM_INTERNAL_CALL_AdmitAngles(MonoObject* self, const Vector3f& angles, int purpose)
+{
+    return Admit(Self(self), purpose == 1 ? "turn (euler angles)" : "euler angles", angles);
+}
+
 void Transform_CUSTOM_INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f& worldPosition, const Vector3f& worldUp)
 {
     if (!Admit(Self(self), "look target", worldPosition) || !Admit(Self(self), "look up", worldUp))

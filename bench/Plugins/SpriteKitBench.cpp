@@ -16,7 +16,9 @@
 // And N sprites added to one sprite manager, then its upload, in rows that
 // double N (1k to 16k), the cost per sprite checked to stay flat
 // (PerElement.h); and a frame in which a list of 50 items with texts of 1k
-// to 8k characters moves (its window clips the texts again).
+// to 8k characters moves (its window clips the texts again); and a list
+// filled with 1k to 8k items, each launching its tween, with the frame
+// after, the cost per item checked to stay flat.
 // Each also reports the managed bytes allocated per call.
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
@@ -271,6 +273,38 @@ namespace
         PerElement::Report(state, "add sprites", seconds, count);
     }
 
+    // A list filled with N items, each launching its scale tween as it
+    // goes in, and the frame after (the tweens begin, the list lays out and
+    // culls), timed together; removed untimed.
+    void BM_FillList(benchmark::State& state)
+    {
+        int count = int(state.range(0));
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            void* arguments[1] = {&count};
+            const auto t0 = std::chrono::steady_clock::now();
+            ScaleCall("FillList", arguments, 1);
+            gClock.now += 1.0 / 60.0;
+            RunPlayerFrame();
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds += t;
+            state.SetIterationTime(t);
+            if (*static_cast<int*>(mono_object_unbox(ScaleCall("FilledCount"))) != count)
+            {
+                state.SkipWithError("not every item went into the list");
+                break;
+            }
+            ScaleCall("RemoveFilledList");
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                gClock.now += 1.0 / 60.0;
+                RunPlayerFrame();
+            }
+        }
+        PerElement::Report(state, "fill a list of tweening items", seconds, count);
+    }
+
     // A list of 50 items whose texts are N characters long, carried along
     // (a sliding panel): a frame in which it moved, timed; made, laid out
     // and removed untimed. Its window shows a few items: the frame's cost
@@ -372,6 +406,7 @@ BENCHMARK(BM_Wrap10000Spaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wrap10000Narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingLongTextList50)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 BENCHMARK(BM_AddSprites)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 16000); });
+BENCHMARK(BM_FillList)->UseManualTime()->Iterations(3)->Apply([](benchmark::internal::Benchmark* b) { PerElement::Doubling(b, 8000); });
 
 int main(int argc, char** argv)
 {

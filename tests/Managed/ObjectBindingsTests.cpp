@@ -54,6 +54,15 @@ TEST_F(ObjectBindings, TransformsMoveAndTurnAsTheEngineDoes)
     EXPECT_EQ(RunFixture("Transforms"), "");
 }
 
+// A table of writes (euler angles, Rotate by angles, positions, scales) past
+// the largest pose or not finite, and writes at the bound that are taken.
+TEST_F(ObjectBindings, PoseWritesPastTheBoundAreOneErrorAndKeepThePose)
+{
+    LogRecorder log;
+    EXPECT_EQ(RunFixture("PoseBounds"), "");
+    EXPECT_EQ(log.Containing("is refused (not a finite number within 1E+08 on each axis); the last good value is kept.").size(), 11u);
+}
+
 TEST_F(ObjectBindings, DebugLogsAtThreeLevels)
 {
     LogRecorder log;

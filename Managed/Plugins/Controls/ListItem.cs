@@ -114,6 +114,16 @@ public class ListItem : StateButton, IScrollingListItem
         CutBox(Cut.A, f);
     }
 
+    // However it is destroyed, the list it is in lets it go. The item keeps
+    // its list: a click handler that destroyed it returns into the item's
+    // own pointer handling, which still ends the list's drag.
+    public override void OnDestroy()
+    {
+        base.OnDestroy();
+        if (list != null)
+            list.EntryGone(this);
+    }
+
     // A selected item keeps its Active look while disabled.
     public override void OnDisable()
     {

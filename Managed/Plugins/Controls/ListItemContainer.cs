@@ -40,6 +40,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public override void UpdateCollider()
     {
+        DropGone();
         for (int i = 0; i < childSprites.Count; ++i)
         {
             SpriteControlBase c = childSprites[i] as SpriteControlBase;
@@ -60,6 +61,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
         get { return ownerContainer; }
         set
         {
+            DropGone();
             if (ownerContainer != null)
             {
                 for (int i = 0; i < childSprites.Count; ++i)
@@ -166,6 +168,10 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void AttachChild(GameObject g)
     {
+        // A container destroyed while its controls still name it (their
+        // own object kept) holds nothing: it is not touched.
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Item container", name, "object to attach"))
             return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
@@ -193,6 +199,8 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void DetachChild(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Item container", name, "object to detach"))
             return;
         SpriteRoot s = (SpriteRoot)g.GetComponent(typeof(SpriteRoot));
@@ -269,6 +277,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
     {
         if (!started)
             Start();
+        DropGone();
         itemTopLeft = Vector2.zero;
         itemBottomRight = Vector2.zero;
         if (textObject != null)
@@ -303,6 +312,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void Hide(bool hide)
     {
+        DropGone();
         for (int i = 0; i < childSprites.Count; ++i)
             childSprites[i].Hide(hide);
         for (int i = 0; i < childTexts.Count; ++i)
@@ -326,6 +336,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     void ClipAll()
     {
+        DropGone();
         for (int i = 0; i < childSprites.Count; ++i)
             childSprites[i].ClippingRect = clippingRect;
         for (int i = 0; i < childTexts.Count; ++i)
@@ -354,6 +365,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void Unclip()
     {
+        DropGone();
         clipped = false;
         for (int i = 0; i < childSprites.Count; ++i)
             childSprites[i].Unclip();
@@ -365,6 +377,27 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public ScrollingList OwnerList { set { list = value; } }
 
+    // A sprite, control or text of the group destroyed on its own (a
+    // button's handler destroying the button) leaves the group before the
+    // next walk over it: hiding, clipping, measuring, colliders.
+    void DropGone()
+    {
+        if (childSprites != null)
+            childSprites.RemoveAll(x => x == null);
+        if (childTexts != null)
+            childTexts.RemoveAll(x => x == null);
+    }
+
+    // However it is destroyed, the list it is in lets it go. The item keeps
+    // its list: a click handler that destroyed it returns into the item's
+    // own pointer handling, which still ends the list's drag.
+    public override void OnDestroy()
+    {
+        base.OnDestroy();
+        if (list != null)
+            list.EntryGone(this);
+    }
+
     public int Index { get { return index; } set { index = value; } }
 
     public SpriteText TextObject { get { return textObject; } }
@@ -373,6 +406,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
 
     public void Delete()
     {
+        DropGone();
         for (int i = 0; i < childSprites.Count; ++i)
             childSprites[i].OnDestroy();
         for (int i = 0; i < childTexts.Count; ++i)

@@ -358,6 +358,10 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChild(GameObject child)
     {
+        // A container destroyed while its controls still name it (their
+        // own object kept) holds nothing: it is not touched.
+        if (this == null)
+            return;
         if (KitValues.Missing(child, "Panel manager", name, "panel to attach"))
             return;
         UIPanelBase p = (UIPanelBase)child.GetComponent(typeof(UIPanelBase));
@@ -370,6 +374,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void DetachChild(GameObject child)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(child, "Panel manager", name, "panel to detach"))
             return;
         UIPanelBase p = (UIPanelBase)child.GetComponent(typeof(UIPanelBase));

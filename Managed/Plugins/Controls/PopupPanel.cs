@@ -185,8 +185,9 @@ namespace VexelKit
                 SetPanelState(1);
         }
 
-        public virtual void OnDestroy()
+        public override void OnDestroy()
         {
+            base.OnDestroy();
             // A destroyed panel must not stay in the manager's chain.
             if (watcher == null || !UIManager.Exists)
                 return;

@@ -197,7 +197,13 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
             isOn = value;
             if (value)
                 TurnOffOthers();
+            // A handler of the others' changes (or of a transition ended at
+            // once) may have destroyed this button.
+            if (this == null)
+                return;
             UpdateVisuals();
+            if (this == null)
+                return;
             if (isOn != old && changeHandler != null)
                 changeHandler(this);
         }
@@ -248,7 +254,7 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
         int k = newState >= 0 && newState < 3 && previous >= 0 && previous < 3 ? TransitionIndex[newState, previous] : 0;
         TransitionList list = TransitionsOf(newState);
         currentTransition = list != null && list.transitions != null && k < list.transitions.Length ? list.transitions[k] : null;
-        if (currentTransition != null)
+        if (currentTransition != null && StartsTransitions)
             currentTransition.Start();
     }
 
@@ -347,6 +353,10 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
             if (collider == null)
                 AddCollider();
             IsOn = isOn;
+            // Its first look's transition may end at once, and a handler of
+            // that end may destroy the button before it joins its group.
+            if (this == null)
+                return;
             if (groupByParent && transform.parent != null)
                 JoinGroup(transform.parent.GetHashCode());
             else

@@ -386,16 +386,26 @@ public class ScrollingList : MonoBehaviour, IUIObject
         if (index < 0 || index >= entries.Count)
             return;
         IScrollingListItem item = entries[index];
-        if (ownerContainer != null)
-            ownerContainer.DetachChild(item.gameObject);
+        // The list lets the item go before it touches it: taking its look
+        // back stops its transition, whose handlers may destroy it, and it
+        // is no longer ours then (its destruction tells no list).
+        entries.RemoveAt(index);
+        shownEntries.Remove(item);
+        item.OwnerList = null;
         // The selection goes with its item: the next click would otherwise
         // clear the look of an item that left (or was destroyed).
-        if (ReferenceEquals(item, currentSelection))
-        {
-            item.Selected = false;
+        bool wasSelected = ReferenceEquals(item, currentSelection);
+        if (wasSelected)
             currentSelection = null;
+        if (ownerContainer != null && !UIObjects.IsGone(item))
+            ownerContainer.DetachChild(item.gameObject);
+        if (wasSelected && !UIObjects.IsGone(item))
+            item.Selected = false;
+        if (UIObjects.IsGone(item))
+        {
+            Relayout();
+            return;
         }
-        shownEntries.Remove(item);
         if (!destroy)
         {
             item.transform.parent = null;
@@ -406,8 +416,43 @@ public class ScrollingList : MonoBehaviour, IUIObject
             item.Delete();
             Destroy(item.gameObject);
         }
-        entries.RemoveAt(index);
         Relayout();
+    }
+
+    // An item destroyed by anyone (directly, with a parent, with the
+    // carrier, by its own callback) leaves the list here, the one place its
+    // destruction reaches the list: every later walk over the entries (the
+    // layout, the visibility pass, an insert after it) would otherwise meet
+    // a dead item.
+    internal void EntryGone(IScrollingListItem item)
+    {
+        int index = -1;
+        for (int i = 0; i < entries.Count; ++i)
+        {
+            if (ReferenceEquals(entries[i], item))
+            {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0)
+            return;
+        if (ReferenceEquals(item, currentSelection))
+            currentSelection = null;
+        RemoveByReference(shownEntries, item);
+        RemoveByReference(shownEntriesNext, item);
+        entries.RemoveAt(index);
+        // The gap closes at the list's next update: laid out here, inside a
+        // destruction, the walk would meet items going at the same time (a
+        // level's end, a carrier destroyed with everything on it).
+        layoutStale = true;
+    }
+
+    static void RemoveByReference(List<IScrollingListItem> list, IScrollingListItem item)
+    {
+        for (int i = list.Count - 1; i >= 0; --i)
+            if (ReferenceEquals(list[i], item))
+                list.RemoveAt(i);
     }
 
     public void RemoveAll(bool destroy)
@@ -426,6 +471,9 @@ public class ScrollingList : MonoBehaviour, IUIObject
         }
         currentSelection = null;
         shownEntries.Clear();
+        for (int i = 0; i < entries.Count; ++i)
+            if (!UIObjects.IsGone(entries[i]))
+                entries[i].OwnerList = null;
         entries.Clear();
         Relayout();
     }
@@ -488,8 +536,12 @@ public class ScrollingList : MonoBehaviour, IUIObject
         LayOut(true);
     }
 
+    // An item destroyed since the last layout left a gap.
+    [NonSerialized] bool layoutStale;
+
     void LayOut(bool refresh)
     {
+        layoutStale = false;
         bool horizontal = axis == LIST_AXIS.AXIS_HORIZONTAL;
         bool forward = itemOrder == ITEM_ORDER.FORWARD;
         float w = windowSize.x, h = windowSize.y, lead = Lead;
@@ -687,7 +739,7 @@ public class ScrollingList : MonoBehaviour, IUIObject
         int last = first;
         if (!ReachesFarSide(first))
         {
-            for (int i = first + 1; i < count; ++i)
+            for (int i = first + 1; i < count && i < entries.Count; ++i)
             {
                 item = entries[i];
                 ShowItem(item);
@@ -807,6 +859,8 @@ public class ScrollingList : MonoBehaviour, IUIObject
 
     public virtual void Update()
     {
+        if (layoutStale)
+            Relayout();
         float now = Time.realtimeSinceStartup;
         frameTime = now - lastRealtime;
         lastRealtime = now;

@@ -106,6 +106,16 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         }
     }
 
+    // A control out of the world (inactive, or being deactivated:
+    // the state change its own OnDisable makes) changes its look but starts
+    // no transition: its running animations were just stopped, and a new
+    // one would run on an object no one sees and fire its handlers later,
+    // after whatever deactivated it.
+    protected bool StartsTransitions
+    {
+        get { return !deleted && Application.isPlaying && gameObject.active; }
+    }
+
     // ---- text ----
 
     public virtual string Text

@@ -246,7 +246,7 @@ public class StateButton : SpriteControlBase
     protected void StartStateTransition(int newState, int previous)
     {
         currentTransition = TransitionAt(newState, GetTransitionIndex(newState, previous));
-        if (currentTransition != null)
+        if (currentTransition != null && StartsTransitions)
             currentTransition.Start();
     }
 
@@ -274,7 +274,7 @@ public class StateButton : SpriteControlBase
     void StartQueued()
     {
         currentTransition = TransitionAt((int)controlState, queuedTransitionIndex);
-        if (currentTransition != null)
+        if (currentTransition != null && StartsTransitions)
             currentTransition.Start();
         transitionQueued = false;
     }

@@ -175,7 +175,7 @@ public class ToggleButton : SpriteControlBase
         if (currentTransition != null)
             currentTransition.StopSafe();
         currentTransition = FirstTransition(state);
-        if (currentTransition != null)
+        if (currentTransition != null && StartsTransitions)
             currentTransition.Start();
     }
 

@@ -194,10 +194,14 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
     {
         if (currentTransition != null)
             currentTransition.StopSafe();
+        // The stopped transition's completion handlers may have destroyed
+        // the panel: nothing is started on it (and no lock taken for it).
+        if (this == null)
+            return;
         currentMode = mode;
         // Transitions past the four modes take no lock (there is no flag for them).
-        if (LocksInput(mode) && UIManager.Exists)
-            UIManager.instance.AcquireInputLock();
+        if (LocksInput(mode))
+            TakeInputLock();
         currentTransition = list[mode];
         if (autoActivate && entering)
         {
@@ -213,10 +217,42 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
         return lockInputWhileRunning != null && mode >= 0 && mode < lockInputWhileRunning.Length && mode < 4 && lockInputWhileRunning[mode];
     }
 
+    // The panel holds at most one lock of the input manager, given back
+    // when its transition ends or, failing that, when the panel goes: a
+    // panel destroyed by a handler that runs before this one (or with its
+    // transition under way) would otherwise leave every control deaf.
+    [NonSerialized] bool holdsInputLock;
+
+    void TakeInputLock()
+    {
+        if (holdsInputLock || !UIManager.Exists)
+            return;
+        UIManager.instance.AcquireInputLock();
+        holdsInputLock = true;
+    }
+
+    void GiveInputLockBack()
+    {
+        if (!holdsInputLock)
+            return;
+        holdsInputLock = false;
+        if (UIManager.Exists)
+            UIManager.instance.ReleaseInputLock();
+    }
+
+    public virtual void OnDestroy()
+    {
+        GiveInputLockBack();
+    }
+
     protected void OnTransitionEnded(LumoTransition t)
     {
         LumoTransition[] list = TransitionArray;
-        if (autoActivate && list != null && ((list.Length > 2 && ReferenceEquals(t, list[2])) || (list.Length > 3 && ReferenceEquals(t, list[3]))))
+        // An earlier completion handler may have destroyed the panel: the
+        // chain and the lock are still seen to, its object is not touched.
+        bool gone = this == null;
+        if (!gone && autoActivate && list != null &&
+            ((list.Length > 2 && ReferenceEquals(t, list[2])) || (list.Length > 3 && ReferenceEquals(t, list[3]))))
             gameObject.SetActiveRecursively(false);
         // The chain is detached before it runs: a handler added meanwhile
         // waits for the next end instead of being dropped with this one.
@@ -224,8 +260,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
         transitionEndHandler = null;
         if (chain != null)
             chain(this, t);
-        if (LocksInput(currentMode) && UIManager.Exists)
-            UIManager.instance.ReleaseInputLock();
+        if (LocksInput(currentMode))
+            GiveInputLockBack();
     }
 
     public void AddTransitionEndHandler(TransitionEndHandler h)
@@ -283,6 +319,10 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AttachChild(GameObject g)
     {
+        // A container destroyed while its controls still name it (their
+        // own object kept) holds nothing: it is not touched.
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object to attach"))
             return;
         IUIObject o = UIObjects.ControlOf(g);
@@ -306,6 +346,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void DetachChild(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object to detach"))
             return;
         IUIObject o = UIObjects.ControlOf(g);
@@ -327,6 +369,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void AddTransitionSubject(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
             return;
         int id = g.GetInstanceID();
@@ -338,6 +382,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public void RemoveTransitionSubject(GameObject g)
     {
+        if (this == null)
+            return;
         if (KitValues.Missing(g, "Panel", name, "object its transitions move"))
             return;
         int id = g.GetInstanceID();

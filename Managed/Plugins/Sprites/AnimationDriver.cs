@@ -357,7 +357,10 @@ public class AnimationDriver : MonoBehaviour
                 anim.running = false;
                 goesOn = false;
             }
-            if (goesOn || anim.running)
+            // Stopped inside its own step (a start callback that took its
+            // subject away): the stop took it off the list and pooled it
+            // already, and removing it again would unlink it from the pool.
+            if (goesOn || anim.running || anim.pooled)
                 continue;
             scratchAnimation = anim;
             runningAnimations.Remove(anim);

@@ -166,11 +166,19 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
             return true;
         if (wait > 0f)
         {
+            // A subject destroyed while the animation waits ends it now:
+            // counted as running until the wait was over, it would also
+            // run its start callback for an object that is gone.
+            if (SubjectDestroyed())
+            {
+                OnCompleted();
+                return false;
+            }
             wait -= timeDelta;
             if (wait >= 0f)
                 return true;
-            if (startDelegate != null)
-                startDelegate(this);
+            if (StartCallbackStopped())
+                return false;
             timeDelta = -wait;
             CaptureStartValue();
         }
@@ -192,8 +200,8 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
                 {
                     if (repeatDelay)
                         wait = delay;
-                    else if (startDelegate != null)
-                        startDelegate(this);
+                    else if (StartCallbackStopped())
+                        return false;
                     direction = 1f;
                 }
             }
@@ -201,13 +209,32 @@ public abstract class LumoAnimation : ILinkedListItem<LumoAnimation>
             {
                 if (repeatDelay)
                     wait = delay;
-                else if (startDelegate != null)
-                    startDelegate(this);
+                else if (StartCallbackStopped())
+                    return false;
                 WrapAround();
                 timeElapsed -= interval;
             }
         }
         return DoAnim();
+    }
+
+    bool SubjectDestroyed()
+    {
+        Object subject = GetSubject() as Object;
+        return !ReferenceEquals(subject, null) && subject == null;
+    }
+
+    // The start callback runs inside the step: one that stops this
+    // animation (destroying or deactivating its subject does) has completed
+    // it and handed it back to the driver, and the step ends there instead
+    // of going on with an animation that is no longer its own.
+    bool StartCallbackStopped()
+    {
+        if (startDelegate == null)
+            return false;
+        bool wasRunning = running;
+        startDelegate(this);
+        return wasRunning && !running;
     }
 
     public void OnCompleted()

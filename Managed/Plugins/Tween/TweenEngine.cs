@@ -557,6 +557,10 @@ public partial class TweenEngine : MonoBehaviour
             RepeatTween();
         else
             Dispose();
+        // The repeat's start callback may have destroyed the object (its
+        // parent destroyed at once): no completion for an object that is no more.
+        if (!this)
+            return;
         RunNamedCallback(TweenKeys.OnComplete);
     }
 

@@ -101,6 +101,57 @@ namespace KitBench
             longList = null;
         }
 
+        // A list filled with N items, each launching its tween as it goes
+        // in (a scale-in, the later items after a short stagger), as a
+        // menu fills its lists: what each item costs must not grow with
+        // the items before it (the insert, the layout, the visibility pass,
+        // the launch's look at its object's other tweens).
+        static ScrollingList filledList;
+
+        public static void FillList(int count)
+        {
+            BenchAssets assets = (BenchAssets)VexelEngine.Object.FindObjectOfType(typeof(BenchAssets));
+            GameObject go = new GameObject("Filled list");
+            go.active = false;
+            go.transform.position = new Vector3(0f, 0f, 5f);
+            filledList = (ScrollingList)go.AddComponent(typeof(ScrollingList));
+            filledList.axis = ScrollingList.LIST_AXIS.AXIS_VERTICAL;
+            filledList.windowSize = new Vector2(2f, 2f);
+            go.active = true;
+            Vector3 full = Vector3.one;
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject item = new GameObject("Filled item");
+                item.active = false;
+                item.AddComponent(typeof(MeshFilter));
+                item.AddComponent(KitTexts.MeshRendererType);
+                item.renderer.sharedMaterial = assets.atlas;
+                ListItem li = (ListItem)item.AddComponent(typeof(ListItem));
+                li.width = 1.8f;
+                li.height = 0.3f;
+                item.active = true;
+                filledList.Append(li);
+                System.Collections.Hashtable table = new System.Collections.Hashtable();
+                table["scale"] = full;
+                table["duration"] = 0.3f;
+                table["delay"] = (i % 8) * 0.02f;
+                item.transform.localScale = new Vector3(0.1f, 0.1f, 1f);
+                TweenEngine.StartScaleTween(item, table);
+            }
+        }
+
+        public static int FilledCount()
+        {
+            return filledList != null ? filledList.EntryCount : 0;
+        }
+
+        public static void RemoveFilledList()
+        {
+            TweenEngine.Stop();
+            VexelEngine.Object.Destroy(filledList.gameObject);
+            filledList = null;
+        }
+
         public static void RemoveSprites()
         {
             foreach (PixelRectSprite p in sprites)

@@ -161,6 +161,92 @@ namespace VexelTests
             return Raised(delegate { string tag = go.tag; });
         }
 
+        // One pose write a script makes, with what it must do.
+        struct PoseWrite
+        {
+            public string name;
+            public Action<Transform> write;
+            public bool refused;
+
+            public PoseWrite(string name, bool refused, Action<Transform> write)
+            {
+                this.name = name;
+                this.refused = refused;
+                this.write = write;
+            }
+        }
+
+        static int poseErrors;
+        static string poseErrorText;
+
+        static void CountPoseErrors(string condition, string stackTrace, LogType type)
+        {
+            if (type != LogType.Error)
+                return;
+            poseErrors++;
+            poseErrorText = condition;
+        }
+
+        // Angles, positions and scales past the largest pose (1e8 on an
+        // axis) or not finite, however a script writes them: each write is
+        // one error naming the object and leaves its pose as it was; the
+        // bound itself and ordinary angles are taken.
+        public static string PoseBounds()
+        {
+            failures = new List<string>();
+            PoseWrite[] table =
+            {
+                new PoseWrite("euler angles of 1e30", true, delegate(Transform t) { t.eulerAngles = new Vector3(1e30f, 0f, 0f); }),
+                new PoseWrite("euler angles of -2e8", true, delegate(Transform t) { t.eulerAngles = new Vector3(0f, -2e8f, 0f); }),
+                new PoseWrite("euler angles of infinity", true, delegate(Transform t) { t.eulerAngles = new Vector3(0f, 0f, float.PositiveInfinity); }),
+                new PoseWrite("euler angles of NaN", true, delegate(Transform t) { t.eulerAngles = new Vector3(float.NaN, 0f, 0f); }),
+                new PoseWrite("local euler angles of 1e30", true, delegate(Transform t) { t.localEulerAngles = new Vector3(0f, 1e30f, 0f); }),
+                new PoseWrite("Rotate by 1e30 degrees", true, delegate(Transform t) { t.Rotate(1e30f, 0f, 0f); }),
+                new PoseWrite("Rotate by a vector of -1e30", true, delegate(Transform t) { t.Rotate(new Vector3(0f, 0f, -1e30f)); }),
+                new PoseWrite("Rotate in world space by 3e38", true, delegate(Transform t) { t.Rotate(0f, 3e38f, 0f, Space.World); }),
+                new PoseWrite("Rotate about an axis by 1e30", true, delegate(Transform t) { t.Rotate(Vector3.up, 1e30f); }),
+                new PoseWrite("position of 3e9", true, delegate(Transform t) { t.position = new Vector3(3e9f, 0f, 0f); }),
+                new PoseWrite("local scale of 1e30", true, delegate(Transform t) { t.localScale = new Vector3(1f, 1e30f, 1f); }),
+                new PoseWrite("euler angles at the bound", false, delegate(Transform t) { t.eulerAngles = new Vector3(1e8f, 0f, 0f); }),
+                new PoseWrite("euler angles of 720", false, delegate(Transform t) { t.eulerAngles = new Vector3(0f, 720f, 90f); }),
+                new PoseWrite("Rotate by 30 degrees", false, delegate(Transform t) { t.Rotate(30f, 0f, 0f); }),
+                new PoseWrite("Rotate in world space by 45", false, delegate(Transform t) { t.Rotate(0f, 45f, 0f, Space.World); })
+            };
+            Application.RegisterLogCallback(CountPoseErrors);
+            try
+            {
+                foreach (PoseWrite row in table)
+                {
+                    Transform t = new GameObject("Posed").transform;
+                    t.position = new Vector3(1f, 2f, 3f);
+                    t.rotation = Quaternion.Euler(10f, 20f, 30f);
+                    Vector3 position = t.position, scale = t.localScale;
+                    Quaternion rotation = t.rotation;
+                    poseErrors = 0;
+                    poseErrorText = "";
+                    row.write(t);
+                    bool kept = t.position == position && t.localScale == scale && t.rotation.Equals(rotation);
+                    if (row.refused)
+                    {
+                        Check(row.name + ": one error (" + poseErrors + ")", poseErrors == 1);
+                        Check(row.name + ": the error names the object: " + poseErrorText, poseErrorText.StartsWith("Transform \"Posed\": the "));
+                        Check(row.name + ": the pose is kept", kept);
+                    }
+                    else
+                    {
+                        Check(row.name + ": no error (" + poseErrors + ": " + poseErrorText + ")", poseErrors == 0);
+                        Check(row.name + ": the rotation changes", !t.rotation.Equals(rotation));
+                    }
+                    Object.DestroyImmediate(t.gameObject);
+                }
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+            }
+            return Done();
+        }
+
         public static string Transforms()
         {
             failures = new List<string>();

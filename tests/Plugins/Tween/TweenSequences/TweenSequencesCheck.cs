@@ -9,7 +9,11 @@ using VexelEngine;
 // under the walk that called it.
 public class SequenceReceiver : MonoBehaviour
 {
-    public static readonly string[] Methods = { "SeqNothing", "SeqDestroy", "SeqDestroyNow", "SeqDeactivate", "SeqUnparent", "SeqStop" };
+    public static readonly string[] Methods =
+    {
+        "SeqNothing", "SeqDestroy", "SeqDestroyNow", "SeqDeactivate", "SeqUnparent", "SeqStop", "SeqDestroyParentNow", "SeqDeactivateParent",
+        "SeqDestroyChildNow"
+    };
 
     // Every receiver made, so that the end of a sequence finds the objects
     // its callbacks took out of their parents.
@@ -48,6 +52,26 @@ public class SequenceReceiver : MonoBehaviour
     {
         TweenEngine.Stop(gameObject);
     }
+
+    // What lies around the object: a panel under its button's handler, a
+    // list's carrier under its item's, a control's caption or child.
+    void SeqDestroyParentNow()
+    {
+        if (transform.parent != null)
+            DestroyImmediate(transform.parent.gameObject);
+    }
+
+    void SeqDeactivateParent()
+    {
+        if (transform.parent != null)
+            transform.parent.gameObject.active = false;
+    }
+
+    void SeqDestroyChildNow()
+    {
+        if (transform.childCount > 0)
+            DestroyImmediate(transform.GetChild(0).gameObject);
+    }
 }
 
 // Seeded random sequences of ordinary calls on the tween engine and the
@@ -65,7 +89,7 @@ public class SequenceReceiver : MonoBehaviour
 // The suite runs a few seeds. The whole sweep is tools/tween_sequences.sh,
 // which sets VEXEL_SEQUENCE_SEEDS ("first:count") and VEXEL_SEQUENCE_STEPS
 // (frames of calls per seed); VEXEL_SWEEP_TRACE logs every call.
-public class TweenSequencesCheck : SceneCheck
+public partial class TweenSequencesCheck : SceneCheck
 {
     const int SuiteFirstSeed = 1;
     const int SuiteSeeds = 3;
@@ -112,6 +136,7 @@ public class TweenSequencesCheck : SceneCheck
         m_Trace = !string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEXEL_SWEEP_TRACE"));
         m_ForwardLog = typeof(SceneCheck).GetMethod("OnLog", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
         Application.RegisterLogCallback(OnSequenceLog);
+        yield return StartCoroutine(KitCases());
         for (int seed = first; seed < first + count; seed++)
             yield return StartCoroutine(RunSeed(seed, steps));
         Debug.Log("tween sequences: " + count + " seeds, " + m_TotalSteps + " frames, " + m_TotalCalls + " calls, " + m_FailedSeeds +
@@ -141,7 +166,7 @@ public class TweenSequencesCheck : SceneCheck
         {
             m_FrameExceptions++;
             if (m_FirstFrameLog == null || !m_FirstFrameLog.StartsWith("exception"))
-                m_FirstFrameLog = "exception " + Clip(condition) + " at " + Clip(stackTrace);
+                m_FirstFrameLog = "exception " + Clip(condition) + " at " + (m_Trace ? stackTrace : Clip(stackTrace));
         }
         else
         {
@@ -173,6 +198,7 @@ public class TweenSequencesCheck : SceneCheck
     }
 
     int SeedSteps;
+    bool m_CountBroken;
 
     void Trace(string what)
     {
@@ -188,6 +214,7 @@ public class TweenSequencesCheck : SceneCheck
         m_SeedFailures = 0;
         m_Objects.Clear();
         m_Sprites.Clear();
+        ClearKit();
         m_Launches = 0;
         m_Made = 0;
         for (m_Step = 0; m_Step < steps; m_Step++)
@@ -250,6 +277,11 @@ public class TweenSequencesCheck : SceneCheck
         // by what is counted (below).
         if (m_ToolRun && took > 1f)
             Fail("a frame took " + took.ToString("F2", CultureInfo.InvariantCulture) + " s");
+        if (AnimationDriver.RunningCount < 0 && !m_CountBroken)
+        {
+            m_CountBroken = true;
+            Fail("the kit animation driver counts " + AnimationDriver.RunningCount + " running animations");
+        }
         int running = TweenEngine.Count();
         if (running > m_Launches * 4 + 4)
             Fail(running + " tweens are counted after " + m_Launches + " launches");
@@ -298,9 +330,31 @@ public class TweenSequencesCheck : SceneCheck
                 Fail(own + " tweens of \"" + go.name + "\" are still counted " + when);
         }
         if (AnimationDriver.RunningCount != 0)
-            Fail(AnimationDriver.RunningCount + " kit animations are still running " + when);
+            Fail(AnimationDriver.RunningCount + " kit animations are still running " + when + ": " + RunningKit());
         if ((object)SpriteAnimationStepper.Head != null)
             Fail("a sprite is still stepped " + when);
+        if (UIManager.Exists && (UIManager.instance.inputBlocked || UIManager.instance.lockCount != 0))
+            Fail("the kit's input is still locked " + when + " (" + UIManager.instance.lockCount + " locks)");
+    }
+
+    // What the driver still runs, read from its list (it offers only a count).
+    internal static string RunningKit()
+    {
+        System.Reflection.FieldInfo field = typeof(AnimationDriver).GetField("runningAnimations",
+                                                                             System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+        LumoLinkedList<LumoAnimation> list = field != null ? field.GetValue(null) as LumoLinkedList<LumoAnimation> : null;
+        if (list == null)
+            return "?";
+        List<string> parts = new List<string>();
+        for (LumoAnimation a = list.Head; a != null && parts.Count < 8; a = a.next)
+        {
+            object subject = a.GetSubject();
+            Component c = subject as Component;
+            GameObject g = c != null ? c.gameObject : subject as GameObject;
+            parts.Add(a.type + " of " + (g ? "\"" + g.name + "\"" + (g.active ? "" : " (inactive)") : "a destroyed object") +
+                      (a.Paused ? " (paused)" : "") + ", " + a.Duration + " s");
+        }
+        return string.Join(", ", parts.ToArray());
     }
 
     static bool Finite(float v)
@@ -325,6 +379,9 @@ public class TweenSequencesCheck : SceneCheck
             if (!Finite(t.localPosition) || !Finite(t.localScale) || !Finite(t.localEulerAngles) || !Finite(t.position))
                 return "the pose of \"" + t.name + "\" is not finite: " + t.localPosition + " " + t.localEulerAngles + " " + t.localScale + " at " +
                        t.position;
+            string kit = UnsoundKit(t);
+            if (kit != null)
+                return kit;
             Light light = (Light)t.GetComponent(typeof(Light));
             if (light != null && !Finite(light.color))
                 return "the light colour of \"" + t.name + "\" is not finite";
@@ -446,8 +503,10 @@ public class TweenSequencesCheck : SceneCheck
     void Call()
     {
         m_TotalCalls++;
-        int what = m_Random.Next(100);
+        // Past 100: the kit's controls.
+        int what = m_Random.Next(130);
         string label = "?";
+        float start = Time.realtimeSinceStartup;
         try
         {
             if (what < 12 || m_Objects.Count == 0)
@@ -468,13 +527,19 @@ public class TweenSequencesCheck : SceneCheck
                 label = StopFamily();
             else if (what < 96)
                 label = Write();
-            else
+            else if (what < 100)
                 label = RawLaunch();
+            else
+                label = KitCall();
         }
         catch (Exception e)
         {
-            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + Clip(e.StackTrace));
+            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Clip(e.StackTrace)));
         }
+        // Wall-clock only in the tool's long runs, as for frames.
+        float took = Time.realtimeSinceStartup - start;
+        if (m_ToolRun && took > 1f)
+            Fail("the call " + label + " took " + took.ToString("F2", CultureInfo.InvariantCulture) + " s");
     }
 
     string Make()
@@ -745,9 +810,10 @@ public class TweenSequencesCheck : SceneCheck
         if (go == null)
             return "no object";
         bool active = !go.active;
-        go.active = active;
+        // Named first: what wakes may destroy it (a panel's transition end).
         string label = (active ? "activate" : "deactivate") + " \"" + go.name + "\"";
         Trace(label);
+        go.active = active;
         return label;
     }
 
@@ -760,8 +826,10 @@ public class TweenSequencesCheck : SceneCheck
         string label;
         if (parent == null || parent == go || Chance(0.25))
         {
-            go.transform.parent = null;
             label = "unparent \"" + go.name + "\"";
+            Trace(label);
+            go.transform.parent = null;
+            return label;
         }
         else
         {
@@ -774,10 +842,10 @@ public class TweenSequencesCheck : SceneCheck
                 parent.transform.rotation = Quaternion.Euler(Between(0f, 360f), Between(0f, 360f), Between(0f, 360f));
                 parent.transform.localScale = new Vector3(Between(0.2f, 3f), Between(0.2f, 3f), Between(0.2f, 3f));
             }
-            go.transform.parent = parent.transform;
             label = "put \"" + go.name + "\" under \"" + parent.name + "\"";
+            Trace(label);
+            go.transform.parent = parent.transform;
         }
-        Trace(label);
         return label;
     }
 
@@ -898,6 +966,12 @@ public class TweenSequencesCheck : SceneCheck
         foreach (SequenceReceiver r in SequenceReceiver.All)
             if (r && !r.gameObject.active)
                 r.gameObject.active = true;
+        // And what lies between them (a list's item carrier).
+        foreach (GameObject go in m_Objects)
+            if (go)
+                foreach (Transform t in go.GetComponentsInChildren(typeof(Transform), true))
+                    if (!t.gameObject.active)
+                        t.gameObject.active = true;
     }
 
     void Settle()
@@ -905,20 +979,30 @@ public class TweenSequencesCheck : SceneCheck
         Trace("settle");
         ActivateAll();
         // Loops are stopped, as a script stops what it set going for ever.
+        List<GameObject> looping = new List<GameObject>();
         foreach (SequenceReceiver r in SequenceReceiver.All)
+            if (r)
+                looping.Add(r.gameObject);
+        // Colour copies on what lies between receivers (a list's carrier) too.
+        foreach (GameObject go in m_Objects)
+            if (go)
+                foreach (Transform t in go.GetComponentsInChildren(typeof(Transform), true))
+                    looping.Add(t.gameObject);
+        foreach (GameObject go in looping)
         {
-            if (!r)
+            if (!go)
                 continue;
-            foreach (Component c in r.GetComponents(typeof(TweenEngine)))
+            foreach (Component c in go.GetComponents(typeof(TweenEngine)))
                 if (((TweenEngine)c).loopKind != TweenLoopKind.None)
                 {
-                    TweenEngine.Stop(r.gameObject);
+                    TweenEngine.Stop(go);
                     break;
                 }
         }
         foreach (AnimatedPixelRectSprite sprite in m_Sprites)
             if (sprite)
                 sprite.PauseAnim();
+        SettleKit();
         TweenEngine.Resume();
     }
 }
