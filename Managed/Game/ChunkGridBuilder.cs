@@ -65,6 +65,14 @@ public class ChunkPool
     }
 }
 
+// What a row of the track is laid out with, at a given game time: the race
+// screen's difficulty ramps. False while it has none to give (before the
+// start, paused, ended): the builder then keeps what it last had.
+public interface ITrackDifficulty
+{
+    bool DifficultyAt(double time, out float density, out float spread);
+}
+
 // Makes the race world of a chunk level: spawns the vehicle and hands it to
 // the race screen and the camera rig, sets fog and light, builds pools of
 // chunks of six kinds, lays out the first window and the start chunk, and
@@ -213,6 +221,7 @@ public class ChunkGridBuilder : MonoBehaviour
 
         yield return null;
         StartCoroutine(GameConstants.FinishLoadingRoutine);
+        SetSpecialsFrom(Time.time + 8.0);
         yield return new WaitForSeconds(8);
         specialsEnabled = true;
     }
@@ -743,6 +752,80 @@ public class ChunkGridBuilder : MonoBehaviour
     // farther away at once gets its new window straight.
     const int MaxWindowSteps = 64;
 
+    // Each row and column the window steps to is laid out with the
+    // difficulty of the game time the vehicle reached it, not of the frame
+    // that found it there: a long frame finds the vehicle rows later than
+    // short frames do, and the ramps (and the jump gates, allowed from a
+    // time on) had moved on meanwhile, so a draw near the density chose
+    // another chunk and the track ahead parted from the same race at other
+    // frame times. The vehicle's place is seen once a frame, with the time
+    // it stands for; a cell's crossing time lies between two sightings, in
+    // proportion to the way.
+    ITrackDifficulty m_Difficulty;
+    bool m_Seen;
+    double m_SeenX, m_SeenZ, m_SeenTime;
+    double m_SpecialsFrom;
+    bool m_SpecialsTimed;
+
+    public void SetDifficulty(ITrackDifficulty source)
+    {
+        m_Difficulty = source;
+    }
+
+    // The time from which jump gates may come, once known (the first eight
+    // seconds of a race have none).
+    public void SetSpecialsFrom(double time)
+    {
+        m_SpecialsFrom = time;
+        m_SpecialsTimed = true;
+    }
+
+    // The difficulty of the game time t, for the cells filled next.
+    public void TakeDifficultyAt(double t)
+    {
+        float d, sp;
+        if (m_Difficulty != null && m_Difficulty.DifficultyAt(t, out d, out sp))
+        {
+            density = d;
+            spread = sp;
+        }
+        if (m_SpecialsTimed)
+            specialsEnabled = t >= m_SpecialsFrom;
+    }
+
+    // When the vehicle crossed into the cell `to` along one axis, going
+    // from a to b (a world coordinate on that axis) between the times t0
+    // and t1: the crossing's share of the way, cells `size` wide.
+    static double CrossingTime(int to, bool up, double a, double b, double size, double t0, double t1)
+    {
+        double edge = (up ? to : to + 1) * size;
+        double way = b - a;
+        if (way == 0 || !(t1 > t0))
+            return t1;
+        double share = (edge - a) / way;
+        share = share < 0 ? 0 : (share > 1 ? 1 : share);
+        return t0 + share * (t1 - t0);
+    }
+
+    // Walks the window as MoveWindowTo does, each step laid out with the
+    // difficulty of the time the vehicle reached that cell: it went from
+    // (x0, z0) at t0 to (x1, z1) at t1 (world coordinates).
+    public void MoveWindowTo(int fromX, int fromZ, int toX, int toZ, double x0, double z0, double t0, double x1, double z1, double t1)
+    {
+        m_Timed = true;
+        m_WayX0 = x0;
+        m_WayZ0 = z0;
+        m_WayX1 = x1;
+        m_WayZ1 = z1;
+        m_WayT0 = t0;
+        m_WayT1 = t1;
+        MoveWindowTo(fromX, fromZ, toX, toZ);
+        m_Timed = false;
+    }
+
+    bool m_Timed;
+    double m_WayX0, m_WayZ0, m_WayX1, m_WayZ1, m_WayT0, m_WayT1;
+
     // Moves the window from the cell (fromX, fromZ) to (toX, toZ) one cell
     // at a time (along the axis with the larger share of its way still to
     // go, as a drive across them would), filling and pruning at each: a long
@@ -763,9 +846,21 @@ public class ChunkGridBuilder : MonoBehaviour
         {
             int leftX = toX - x, leftZ = toZ - z;
             if (leftZ != 0 && (System.Math.Abs(leftZ) * System.Math.Abs(dx) >= System.Math.Abs(leftX) * System.Math.Abs(dz)))
+            {
                 z += leftZ > 0 ? 1 : -1;
+                if (m_Timed)
+                    TakeDifficultyAt(CrossingTime(z, leftZ > 0, m_WayZ0, m_WayZ1, (double)settings.depth * settings.cellSize, m_WayT0, m_WayT1));
+            }
             else if (leftX != 0)
+            {
                 x += leftX > 0 ? 1 : -1;
+                if (m_Timed)
+                    TakeDifficultyAt(CrossingTime(x, leftX > 0, m_WayX0, m_WayX1, (double)settings.width * settings.cellSize, m_WayT0, m_WayT1));
+            }
+            else if (m_Timed)
+            {
+                TakeDifficultyAt(m_WayT1);
+            }
             Rect next = new Rect(x - Mathf.RoundToInt(windowSize.x / 2), z - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
             FillWindow(next);
             PruneWindow(next, window);
@@ -797,13 +892,24 @@ public class ChunkGridBuilder : MonoBehaviour
         int cx = Mathf.FloorToInt(p.x / (settings.width * s));
         int cz = Mathf.FloorToInt(p.z / (settings.depth * s));
         Vector2 cell = new Vector2(cx, cz);
+        // The time the vehicle's place stands for: the end of its last
+        // step (this frame's or, when it steps after the builder, the last
+        // one's).
+        double seen = (object)vehicleEntity != null && vehicleEntity.HasStepped ? vehicleEntity.PositionTime : Time.time;
         if (cell != gridCell)
         {
             groundCollider.transform.position = new Vector3(cx * settings.width * s, 0, cz * settings.depth * s);
-            MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz);
+            if (m_Seen)
+                MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz, m_SeenX, m_SeenZ, m_SeenTime, p.x, p.z, seen);
+            else
+                MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz, p.x, p.z, seen, p.x, p.z, seen);
             currentChunk = ChunkAt(cx, cz);
         }
         gridCell = cell;
+        m_Seen = true;
+        m_SeenX = p.x;
+        m_SeenZ = p.z;
+        m_SeenTime = seen;
 
         Vector2 fine = new Vector2(Mathf.RoundToInt(p.x / s), Mathf.RoundToInt(p.z / s));
         // A vehicle without the vehicle component has no shade to take.
