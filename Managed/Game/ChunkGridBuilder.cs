@@ -718,10 +718,48 @@ public class ChunkGridBuilder : MonoBehaviour
     float m_Bars;
     int m_LastBar = -1;
 
+    // The game time the reading stands for and the length of a bar: each
+    // bar passed is raised with its own time.
+    double m_BarsTime = double.NaN;
+    double m_BarSeconds;
+
     public void SetMusicBars(float bars)
     {
         m_Bars = bars;
         m_BarsKnown = true;
+        m_BarsTime = double.NaN;
+    }
+
+    public void SetMusicBars(float bars, double time, double barSeconds)
+    {
+        m_Bars = bars;
+        m_BarsKnown = true;
+        m_BarsTime = time;
+        m_BarSeconds = barSeconds;
+    }
+
+    // The game time bar number `bar` began, by the last reading (the
+    // frame's time when the reading has none).
+    double BarTime(int bar)
+    {
+        if (double.IsNaN(m_BarsTime))
+            return Time.time;
+        double at = m_BarsTime - (m_Bars - bar) * m_BarSeconds;
+        return at < m_BarsTime ? at : m_BarsTime;
+    }
+
+    // The bars this frame passed, not yet raised: they are raised in game
+    // time order with the cells the vehicle reached in the same frame (a
+    // block laid out before a bar rolls at it, one laid out after waits for
+    // the next), whatever the frame's length.
+    double[] m_PendingBars = new double[5];
+    int m_PendingCount;
+    int m_PendingNext;
+
+    void RaisePendingBarsUpTo(double time)
+    {
+        while (m_PendingNext < m_PendingCount && m_PendingBars[m_PendingNext] <= time)
+            GameEvents.RaiseMusicBar(m_PendingBars[m_PendingNext++]);
     }
 
     // A bar is raised for every bar the music has passed since the last
@@ -731,18 +769,20 @@ public class ChunkGridBuilder : MonoBehaviour
     // track) begins a bar when the pulse is at its peak, as before.
     void RaiseBarsPassed()
     {
+        m_PendingCount = 0;
+        m_PendingNext = 0;
         int bar = Mathf.FloorToInt(m_Bars);
         if (m_LastBar < 0 || bar < m_LastBar)
         {
             if (pulse >= 0.9f)
-                GameEvents.RaiseMusicBar();
+                m_PendingBars[m_PendingCount++] = BarTime(bar);
         }
         else
         {
             // More than a few at once is a stall, not music to catch up on.
             int passed = System.Math.Min(bar - m_LastBar, 4);
             for (int i = 0; i < passed; i++)
-                GameEvents.RaiseMusicBar();
+                m_PendingBars[m_PendingCount++] = BarTime(bar - passed + 1 + i);
         }
         m_LastBar = bar;
         barRaised = pulse >= 0.9f ? 1 : 0;
@@ -791,6 +831,14 @@ public class ChunkGridBuilder : MonoBehaviour
         }
         if (m_SpecialsTimed)
             specialsEnabled = t >= m_SpecialsFrom;
+    }
+
+    // The vehicle reached the next cell at game time t: the bars before it
+    // come first, then the cell is laid out with that time's difficulty.
+    void ReachedAt(double t)
+    {
+        RaisePendingBarsUpTo(t);
+        TakeDifficultyAt(t);
     }
 
     // When the vehicle crossed into the cell `to` along one axis, going
@@ -849,17 +897,17 @@ public class ChunkGridBuilder : MonoBehaviour
             {
                 z += leftZ > 0 ? 1 : -1;
                 if (m_Timed)
-                    TakeDifficultyAt(CrossingTime(z, leftZ > 0, m_WayZ0, m_WayZ1, (double)settings.depth * settings.cellSize, m_WayT0, m_WayT1));
+                    ReachedAt(CrossingTime(z, leftZ > 0, m_WayZ0, m_WayZ1, (double)settings.depth * settings.cellSize, m_WayT0, m_WayT1));
             }
             else if (leftX != 0)
             {
                 x += leftX > 0 ? 1 : -1;
                 if (m_Timed)
-                    TakeDifficultyAt(CrossingTime(x, leftX > 0, m_WayX0, m_WayX1, (double)settings.width * settings.cellSize, m_WayT0, m_WayT1));
+                    ReachedAt(CrossingTime(x, leftX > 0, m_WayX0, m_WayX1, (double)settings.width * settings.cellSize, m_WayT0, m_WayT1));
             }
             else if (m_Timed)
             {
-                TakeDifficultyAt(m_WayT1);
+                ReachedAt(m_WayT1);
             }
             Rect next = new Rect(x - Mathf.RoundToInt(windowSize.x / 2), z - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
             FillWindow(next);
@@ -905,6 +953,7 @@ public class ChunkGridBuilder : MonoBehaviour
                 MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz, p.x, p.z, seen, p.x, p.z, seen);
             currentChunk = ChunkAt(cx, cz);
         }
+        RaisePendingBarsUpTo(double.PositiveInfinity);
         gridCell = cell;
         m_Seen = true;
         m_SeenX = p.x;

@@ -285,7 +285,7 @@ public partial class RaceScreen : GameScreen, ITrackDifficulty
             if (gridBuilder != null)
             {
                 gridBuilder.pulse = pulse;
-                gridBuilder.SetMusicBars(bars);
+                gridBuilder.SetMusicBars(bars, Time.time, 4 * 60 / (double)tempo);
             }
         }
         if (vehicle == null)
