@@ -65,6 +65,14 @@ public class ChunkPool
     }
 }
 
+// What a row of the track is laid out with, at a given game time: the race
+// screen's difficulty ramps. False while it has none to give (before the
+// start, paused, ended): the builder then keeps what it last had.
+public interface ITrackDifficulty
+{
+    bool DifficultyAt(double time, out float density, out float spread);
+}
+
 // Makes the race world of a chunk level: spawns the vehicle and hands it to
 // the race screen and the camera rig, sets fog and light, builds pools of
 // chunks of six kinds, lays out the first window and the start chunk, and
@@ -213,6 +221,7 @@ public class ChunkGridBuilder : MonoBehaviour
 
         yield return null;
         StartCoroutine(GameConstants.FinishLoadingRoutine);
+        SetSpecialsFrom(Time.time + 8.0);
         yield return new WaitForSeconds(8);
         specialsEnabled = true;
     }
@@ -709,10 +718,48 @@ public class ChunkGridBuilder : MonoBehaviour
     float m_Bars;
     int m_LastBar = -1;
 
+    // The game time the reading stands for and the length of a bar: each
+    // bar passed is raised with its own time.
+    double m_BarsTime = double.NaN;
+    double m_BarSeconds;
+
     public void SetMusicBars(float bars)
     {
         m_Bars = bars;
         m_BarsKnown = true;
+        m_BarsTime = double.NaN;
+    }
+
+    public void SetMusicBars(float bars, double time, double barSeconds)
+    {
+        m_Bars = bars;
+        m_BarsKnown = true;
+        m_BarsTime = time;
+        m_BarSeconds = barSeconds;
+    }
+
+    // The game time bar number `bar` began, by the last reading (the
+    // frame's time when the reading has none).
+    double BarTime(int bar)
+    {
+        if (double.IsNaN(m_BarsTime))
+            return Time.time;
+        double at = m_BarsTime - (m_Bars - bar) * m_BarSeconds;
+        return at < m_BarsTime ? at : m_BarsTime;
+    }
+
+    // The bars this frame passed, not yet raised: they are raised in game
+    // time order with the cells the vehicle reached in the same frame (a
+    // block laid out before a bar rolls at it, one laid out after waits for
+    // the next), whatever the frame's length.
+    double[] m_PendingBars = new double[5];
+    int m_PendingCount;
+    int m_PendingNext;
+
+    void RaisePendingBarsUpTo(double time)
+    {
+        while (m_PendingNext < m_PendingCount && m_PendingBars[m_PendingNext] <= time)
+            GameEvents.RaiseMusicBar(m_PendingBars[m_PendingNext++]);
     }
 
     // A bar is raised for every bar the music has passed since the last
@@ -722,18 +769,20 @@ public class ChunkGridBuilder : MonoBehaviour
     // track) begins a bar when the pulse is at its peak, as before.
     void RaiseBarsPassed()
     {
+        m_PendingCount = 0;
+        m_PendingNext = 0;
         int bar = Mathf.FloorToInt(m_Bars);
         if (m_LastBar < 0 || bar < m_LastBar)
         {
             if (pulse >= 0.9f)
-                GameEvents.RaiseMusicBar();
+                m_PendingBars[m_PendingCount++] = BarTime(bar);
         }
         else
         {
             // More than a few at once is a stall, not music to catch up on.
             int passed = System.Math.Min(bar - m_LastBar, 4);
             for (int i = 0; i < passed; i++)
-                GameEvents.RaiseMusicBar();
+                m_PendingBars[m_PendingCount++] = BarTime(bar - passed + 1 + i);
         }
         m_LastBar = bar;
         barRaised = pulse >= 0.9f ? 1 : 0;
@@ -742,6 +791,88 @@ public class ChunkGridBuilder : MonoBehaviour
     // The farthest the window is walked one cell at a time; a vehicle put
     // farther away at once gets its new window straight.
     const int MaxWindowSteps = 64;
+
+    // Each row and column the window steps to is laid out with the
+    // difficulty of the game time the vehicle reached it, not of the frame
+    // that found it there: a long frame finds the vehicle rows later than
+    // short frames do, and the ramps (and the jump gates, allowed from a
+    // time on) had moved on meanwhile, so a draw near the density chose
+    // another chunk and the track ahead parted from the same race at other
+    // frame times. The vehicle's place is seen once a frame, with the time
+    // it stands for; a cell's crossing time lies between two sightings, in
+    // proportion to the way.
+    ITrackDifficulty m_Difficulty;
+    bool m_Seen;
+    double m_SeenX, m_SeenZ, m_SeenTime;
+    double m_SpecialsFrom;
+    bool m_SpecialsTimed;
+
+    public void SetDifficulty(ITrackDifficulty source)
+    {
+        m_Difficulty = source;
+    }
+
+    // The time from which jump gates may come, once known (the first eight
+    // seconds of a race have none).
+    public void SetSpecialsFrom(double time)
+    {
+        m_SpecialsFrom = time;
+        m_SpecialsTimed = true;
+    }
+
+    // The difficulty of the game time t, for the cells filled next.
+    public void TakeDifficultyAt(double t)
+    {
+        float d, sp;
+        if (m_Difficulty != null && m_Difficulty.DifficultyAt(t, out d, out sp))
+        {
+            density = d;
+            spread = sp;
+        }
+        if (m_SpecialsTimed)
+            specialsEnabled = t >= m_SpecialsFrom;
+    }
+
+    // The vehicle reached the next cell at game time t: the bars before it
+    // come first, then the cell is laid out with that time's difficulty.
+    void ReachedAt(double t)
+    {
+        RaisePendingBarsUpTo(t);
+        TakeDifficultyAt(t);
+    }
+
+    // When the vehicle crossed into the cell `to` along one axis, going
+    // from a to b (a world coordinate on that axis) between the times t0
+    // and t1: the crossing's share of the way, cells `size` wide.
+    static double CrossingTime(int to, bool up, double a, double b, double size, double t0, double t1)
+    {
+        double edge = (up ? to : to + 1) * size;
+        double way = b - a;
+        if (way == 0 || !(t1 > t0))
+            return t1;
+        double share = (edge - a) / way;
+        share = share < 0 ? 0 : (share > 1 ? 1 : share);
+        return t0 + share * (t1 - t0);
+    }
+
+    // Walks the window as MoveWindowTo does, each step laid out with the
+    // difficulty of the time the vehicle reached that cell: it went from
+    // (x0, z0) at t0 to (x1, z1) at t1 (world coordinates).
+    public void MoveWindowTo(int fromX, int fromZ, int toX, int toZ, double x0, double z0, double t0, double x1, double z1, double t1)
+    {
+        m_Timed = true;
+        m_WayX0 = x0;
+        m_WayZ0 = z0;
+        m_WayX1 = x1;
+        m_WayZ1 = z1;
+        m_WayT0 = t0;
+        m_WayT1 = t1;
+        MoveWindowTo(fromX, fromZ, toX, toZ);
+        m_Timed = false;
+    }
+
+    bool m_Timed;
+    double m_WayX0, m_WayZ0, m_WayX1, m_WayZ1, m_WayT0, m_WayT1;
 
     // Moves the window from the cell (fromX, fromZ) to (toX, toZ) one cell
     // at a time (along the axis with the larger share of its way still to
@@ -763,9 +894,21 @@ public class ChunkGridBuilder : MonoBehaviour
         {
             int leftX = toX - x, leftZ = toZ - z;
             if (leftZ != 0 && (System.Math.Abs(leftZ) * System.Math.Abs(dx) >= System.Math.Abs(leftX) * System.Math.Abs(dz)))
+            {
                 z += leftZ > 0 ? 1 : -1;
+                if (m_Timed)
+                    ReachedAt(CrossingTime(z, leftZ > 0, m_WayZ0, m_WayZ1, (double)settings.depth * settings.cellSize, m_WayT0, m_WayT1));
+            }
             else if (leftX != 0)
+            {
                 x += leftX > 0 ? 1 : -1;
+                if (m_Timed)
+                    ReachedAt(CrossingTime(x, leftX > 0, m_WayX0, m_WayX1, (double)settings.width * settings.cellSize, m_WayT0, m_WayT1));
+            }
+            else if (m_Timed)
+            {
+                ReachedAt(m_WayT1);
+            }
             Rect next = new Rect(x - Mathf.RoundToInt(windowSize.x / 2), z - Mathf.RoundToInt(windowSize.y * 0.2f), windowSize.x, windowSize.y);
             FillWindow(next);
             PruneWindow(next, window);
@@ -797,13 +940,25 @@ public class ChunkGridBuilder : MonoBehaviour
         int cx = Mathf.FloorToInt(p.x / (settings.width * s));
         int cz = Mathf.FloorToInt(p.z / (settings.depth * s));
         Vector2 cell = new Vector2(cx, cz);
+        // The time the vehicle's place stands for: the end of its last
+        // step (this frame's or, when it steps after the builder, the last
+        // one's).
+        double seen = (object)vehicleEntity != null && vehicleEntity.HasStepped ? vehicleEntity.PositionTime : Time.time;
         if (cell != gridCell)
         {
             groundCollider.transform.position = new Vector3(cx * settings.width * s, 0, cz * settings.depth * s);
-            MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz);
+            if (m_Seen)
+                MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz, m_SeenX, m_SeenZ, m_SeenTime, p.x, p.z, seen);
+            else
+                MoveWindowTo((int)gridCell.x, (int)gridCell.y, cx, cz, p.x, p.z, seen, p.x, p.z, seen);
             currentChunk = ChunkAt(cx, cz);
         }
+        RaisePendingBarsUpTo(double.PositiveInfinity);
         gridCell = cell;
+        m_Seen = true;
+        m_SeenX = p.x;
+        m_SeenZ = p.z;
+        m_SeenTime = seen;
 
         Vector2 fine = new Vector2(Mathf.RoundToInt(p.x / s), Mathf.RoundToInt(p.z / s));
         // A vehicle without the vehicle component has no shade to take.

@@ -112,6 +112,22 @@ public class GameEvents : MonoBehaviour
 
     public static void RaiseMusicBar()
     {
+        RaiseMusicBar(Time.time);
+    }
+
+    // The game time the bar being raised came at: the frame that raises it
+    // may end well after it (a long frame), and what a bar starts runs from
+    // the bar itself.
+    static double s_MusicBarTime;
+
+    public static double musicBarTime
+    {
+        get { return s_MusicBarTime; }
+    }
+
+    public static void RaiseMusicBar(double time)
+    {
+        s_MusicBarTime = time;
         MusicBarHandler handler = s_MusicBar;
         if (handler != null)
             handler();

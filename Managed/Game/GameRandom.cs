@@ -129,6 +129,13 @@ public static class GameRandom
 public sealed class RandomStream
 {
     uint m_X, m_Y, m_Z, m_W;
+    // Draws made since the last seeding (the game trace's state lines).
+    long m_Draws;
+
+    public long Draws
+    {
+        get { return m_Draws; }
+    }
 
     public RandomStream(uint seed)
     {
@@ -145,6 +152,7 @@ public sealed class RandomStream
         // xorshift never leaves the all-zero state.
         if ((m_X | m_Y | m_Z | m_W) == 0)
             m_W = 1;
+        m_Draws = 0;
     }
 
     static uint Mix(ref ulong s)
@@ -159,6 +167,7 @@ public sealed class RandomStream
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     uint Next()
     {
+        m_Draws++;
         uint t = m_X ^ (m_X << 11);
         m_X = m_Y;
         m_Y = m_Z;

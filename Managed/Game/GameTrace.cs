@@ -34,6 +34,27 @@ public static class GameTrace
         return s_Writer;
     }
 
+    // The race's state at the end of each frame as well, when
+    // VEXEL_GAME_TRACE_STATE is set: a run whose frames are cut otherwise is
+    // compared with the plain run line by line at the same game times, to
+    // find the first quantity that parts from it.
+    static int s_State = -1;
+
+    public static bool States
+    {
+        get
+        {
+            if (s_State < 0)
+                s_State = string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEXEL_GAME_TRACE_STATE")) ? 0 : 1;
+            return s_State == 1 && Writer() != null;
+        }
+    }
+
+    public static string Exact(double v)
+    {
+        return v.ToString("R", CultureInfo.InvariantCulture);
+    }
+
     public static void Note(string what)
     {
         StreamWriter w = Writer();

@@ -15,7 +15,7 @@ public class MusicTrack
 // target speed, the score, the music and its pulse, the difficulty ramps of
 // the chunk grid builder, speed and run-time achievements, the heads-up
 // texts and the camera's field of view.
-public partial class RaceScreen : GameScreen
+public partial class RaceScreen : GameScreen, ITrackDifficulty
 {
     // Heads-up display.
     public SpriteText scoreText;
@@ -205,6 +205,63 @@ public partial class RaceScreen : GameScreen
     public void SetGridBuilder(object builder)
     {
         gridBuilder = (ChunkGridBuilder)builder;
+        if (gridBuilder != null)
+            gridBuilder.SetDifficulty(this);
+    }
+
+    // The difficulty ramps are functions of the time since the countdown
+    // ended (the ramp clock), so the track builder can take them at the
+    // time the vehicle reached a row rather than at the frame that found it
+    // there. The clock starts at the countdown's end itself, not at the
+    // start of the frame that saw it end, and runs while the race is shown.
+    double m_RampClock;
+    bool m_RampsRunning;
+    // The game time at which the ramp clock read 0, as of the last frame
+    // the race was shown; a pause moves it on, so it holds only from the
+    // race's first frame back on (m_RampsShown).
+    double m_RampOrigin;
+    bool m_RampsShown;
+    float m_RampAStart;
+    float m_RampBStart;
+    // The ramp clock's reading at the countdown's end: what the frame that
+    // saw it end ran past it.
+    double m_GoOvershoot = -1;
+
+    static float RampA(float start, double clock)
+    {
+        return Mathf.Clamp01((float)(start + clock * 0.03));
+    }
+
+    static float RampB(float start, double clock)
+    {
+        return Mathf.Clamp01((float)(start + clock * 0.01));
+    }
+
+    static float Spread(float a)
+    {
+        float c = a - 0.4f;
+        return (c * c * c + 0.25f) * 2;
+    }
+
+    float Density(float b)
+    {
+        return jumpRelief > 0 ? Mathf.Clamp(b - jumpRelief, 0.2f, 1) : b;
+    }
+
+    public bool DifficultyAt(double time, out float density, out float spread)
+    {
+        if (!m_RampsRunning || !m_RampsShown || ended)
+        {
+            density = 0;
+            spread = 0;
+            return false;
+        }
+        double clock = time - m_RampOrigin;
+        if (clock < 0)
+            clock = 0;
+        density = Density(RampB(m_RampBStart, clock));
+        spread = Spread(RampA(m_RampAStart, clock));
+        return true;
     }
 
     void Update()
@@ -228,7 +285,7 @@ public partial class RaceScreen : GameScreen
             if (gridBuilder != null)
             {
                 gridBuilder.pulse = pulse;
-                gridBuilder.SetMusicBars(bars);
+                gridBuilder.SetMusicBars(bars, Time.time, 4 * 60 / (double)tempo);
             }
         }
         if (vehicle == null)
@@ -256,6 +313,7 @@ public partial class RaceScreen : GameScreen
                     ChangeMusic(GameConstants.RaceTrack, 0);
                     Destroy(countdownObject.gameObject);
                     GameTrace.Note("go");
+                    m_GoOvershoot = countdownTimer - (firstDelay + interval);
                 }
                 if (countdownLights != null)
                 {
@@ -278,14 +336,25 @@ public partial class RaceScreen : GameScreen
             runTimer += dt;
             if (count == 0)
             {
-                rampA = Mathf.Clamp01(rampA + dt * 0.03f);
-                rampB = Mathf.Clamp01(rampB + dt * 0.01f);
-                float a = rampA - 0.4f;
-                float curve = (a * a * a + 0.25f) * 2;
+                if (!m_RampsRunning)
+                {
+                    m_RampsRunning = true;
+                    m_RampAStart = rampA;
+                    m_RampBStart = rampB;
+                    m_RampClock = m_GoOvershoot >= 0 && m_GoOvershoot <= dt ? m_GoOvershoot : dt;
+                }
+                else
+                {
+                    m_RampClock += dt;
+                }
+                m_RampOrigin = Time.time - m_RampClock;
+                m_RampsShown = true;
+                rampA = RampA(m_RampAStart, m_RampClock);
+                rampB = RampB(m_RampBStart, m_RampClock);
                 if (gridBuilder != null)
                 {
-                    gridBuilder.density = jumpRelief > 0 ? Mathf.Clamp(rampB - jumpRelief, 0.2f, 1) : rampB;
-                    gridBuilder.spread = curve;
+                    gridBuilder.density = Density(rampB);
+                    gridBuilder.spread = Spread(rampA);
                 }
                 if (vehicle.grounded)
                     jumpRelief -= dt * 2;

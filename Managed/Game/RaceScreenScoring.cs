@@ -19,6 +19,7 @@ public partial class RaceScreen
 
     void OnDisable()
     {
+        m_RampsShown = false;
         GameEvents.OrbCollected -= OnOrbCollected;
         GameEvents.BumperHit -= OnBumperHit;
         GameEvents.JumpUsed -= OnJumpUsed;

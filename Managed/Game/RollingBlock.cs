@@ -75,13 +75,44 @@ public class RollingBlock : MonoBehaviour
         block.localPosition = new Vector3(x, level, z) + new Vector3(half, half, half);
         pivot.localPosition = block.localPosition;
         block.rotation = Quaternion.identity;
+        FindCell();
         smashPart.Restore();
+    }
+
+    // A roll runs from the bar that started it, at 125 degrees a second of
+    // game time: the first step after the bar takes the time since the bar
+    // (not the frame's, which may have begun before it or ended long
+    // after), and a roll whose time is up by the next bar has ended then,
+    // though no frame has shown its end yet. Judged by the frames, a long
+    // frame left a climb still rolling at the next bar, which it then
+    // ignored, and the block stood elsewhere from then on.
+    const float kRollSpeed = 125;
+    double m_RollStart;
+    float m_RollAngle;
+    bool m_RollStepped;
+
+    void FinishRoll()
+    {
+        GameServices.Sounds.PlayOnceAttached(block.gameObject.GetInstanceID() + GameConstants.RollSoundText + GameRandom.value, rollClip, block);
+        block.localPosition = finalLocalPosition;
+        block.rotation = finalRotation;
+        rolling = false;
+        FindCell();
+    }
+
+    void FindCell()
+    {
+        Vector3 p = block.localPosition;
+        float half = cellSize / 2;
+        cell = new Vector3(Mathf.Round((p.x - half) / cellSize), Mathf.Round((p.y - half) / cellSize), Mathf.Round((p.z - half) / cellSize));
     }
 
     public void OnMusicBar()
     {
         if (m_Rolls == null)
             SeedRolls();
+        if (rolling && m_RollStart + m_RollAngle / kRollSpeed <= GameEvents.musicBarTime)
+            FinishRoll();
         int d = m_Rolls.Range(0, 4);
         int x = (int)cell.x, z = (int)cell.z;
         if (d == 0)
@@ -133,6 +164,9 @@ public class RollingBlock : MonoBehaviour
                 break;
         }
         rolling = true;
+        m_RollStart = GameEvents.musicBarTime;
+        m_RollAngle = angle;
+        m_RollStepped = false;
         block.RotateAround(pivot.position, axis, angle);
         finalLocalPosition = block.localPosition;
         finalRotation = block.rotation;
@@ -142,22 +176,21 @@ public class RollingBlock : MonoBehaviour
 
     void Update()
     {
-        Vector3 p = block.localPosition;
-        float half = cellSize / 2;
-        cell = new Vector3(Mathf.Round((p.x - half) / cellSize), Mathf.Round((p.y - half) / cellSize), Mathf.Round((p.z - half) / cellSize));
+        FindCell();
         if (!rolling)
             return;
-        float step = Time.deltaTime * 125;
+        float step = Time.deltaTime * kRollSpeed;
+        if (!m_RollStepped)
+        {
+            // The first step: the time since the bar, whichever side of
+            // the bar's raising this update falls in its frame.
+            double since = Time.time - m_RollStart;
+            step = since > 0 ? (float)(since * kRollSpeed) : 0;
+            m_RollStepped = true;
+        }
         if (Quaternion.Angle(block.rotation, finalRotation) >= step)
-        {
             block.RotateAround(pivot.position, axis, step);
-        }
         else
-        {
-            GameServices.Sounds.PlayOnceAttached(block.gameObject.GetInstanceID() + GameConstants.RollSoundText + GameRandom.value, rollClip, block);
-            block.localPosition = finalLocalPosition;
-            block.rotation = finalRotation;
-            rolling = false;
-        }
+            FinishRoll();
     }
 }

@@ -333,6 +333,23 @@ public class VehicleEntity : ActorEntity
     void Update()
     {
         Step(Time.deltaTime);
+        m_PositionTime = Time.time;
+        m_Stepped = true;
+    }
+
+    // The game time the vehicle's place stands for: the end of its last
+    // frame step. The track builder times the cells it crosses by it.
+    double m_PositionTime;
+    bool m_Stepped;
+
+    public bool HasStepped
+    {
+        get { return m_Stepped; }
+    }
+
+    public double PositionTime
+    {
+        get { return m_PositionTime; }
     }
 
     // The frame step. Mathf's helpers and the vector operators are written
@@ -494,6 +511,19 @@ public class VehicleEntity : ActorEntity
     void LateUpdate()
     {
         previousDisplacement = displacement;
+        if (GameTrace.States)
+            TraceState();
+    }
+
+    void TraceState()
+    {
+        Vector3 p = m_Body.position;
+        ChunkGridBuilder grid = owner != null ? owner.gridBuilder : null;
+        GameTrace.Note("state dt " + GameTrace.Exact(Time.deltaTime) + " at " + GameTrace.Exact(p.x) + " " + GameTrace.Exact(p.y) + " " +
+                       GameTrace.Exact(p.z) + " speed " + GameTrace.Exact(speed) + " target " + GameTrace.Exact(targetSpeed) +
+                       " heading " + GameTrace.Exact(headingYaw) + " steer " + GameTrace.Exact(steerInput) + " grounded " + grounded +
+                       (grid == null ? "" : " cell " + grid.gridCell.x + "," + grid.gridCell.y + " density " + GameTrace.Exact(grid.density) +
+                        " spread " + GameTrace.Exact(grid.spread) + " specials " + grid.specialsEnabled + " track " + GameRandom.track.Draws));
     }
 
     // The angle in (-180, 180]: exact steps on a float value, done in double.

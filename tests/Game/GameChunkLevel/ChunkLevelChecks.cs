@@ -209,6 +209,7 @@ public class ChunkLevelChecks : SceneCheck
         CheckWindowsAgainstTheRule();
         CheckTrackIgnoresOtherDraws();
         CheckLongFramesLayTheSameTrack();
+        CheckRowsTakeTheDifficultyOfTheirTime();
 
         AchievementTracker tracker = AchievementTracker.Instance;
         for (int i = 0; i < 60 && b.vehicleEntity.speed < 75; i++)
@@ -537,6 +538,78 @@ public class ChunkLevelChecks : SceneCheck
         CheckEqual(layouts[0], layouts[1], "rows crossed several at a frame lay the track of rows crossed one at a time");
         CheckEqual(layouts[0], layouts[3], "and so do twelve rows at once");
         Check(layouts[2] != layouts[0], "a turn to the next column lays out another window (the check sees the layout)");
+    }
+
+    // A difficulty that climbs steeply with the game time.
+    class ClimbingDifficulty : ITrackDifficulty
+    {
+        public bool DifficultyAt(double time, out float density, out float spread)
+        {
+            density = (float)(0.1 + 0.1 * time);
+            spread = 1;
+            return true;
+        }
+    }
+
+    // The vehicle drives a row (one unit here) every 0.1 s; frames of
+    // several lengths find it rows apart. Each row must be laid out with
+    // the difficulty of the time the vehicle reached it, whatever frame
+    // found it there, and jump gates come from their time on.
+    void CheckRowsTakeTheDifficultyOfTheirTime()
+    {
+        // Rows crossed per frame; each frame ends a little past its last
+        // row, as frames end where they end.
+        int[][] frames = { new int[] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, new int[] { 3, 1, 4, 2, 2 }, new int[] { 5, 7 }, new int[] { 12 } };
+        string[] timed = new string[frames.Length], atFrame = new string[frames.Length];
+        for (int run = 0; run < frames.Length; run++)
+        {
+            for (int way = 0; way < 2; way++)
+            {
+                ChunkGridBuilder g = SeededTrack("Timed rows " + run + " " + way);
+                g.settings.cellSize = 1;
+                g.settings.depth = 1;
+                g.specialsEnabled = false;
+                g.SetSpecialsFrom(0.55);
+                if (way == 0)
+                    g.SetDifficulty(new ClimbingDifficulty());
+                // Rows are crossed at 0.1 s each, the vehicle at 0.35 of a
+                // row past its last crossing when a frame ends.
+                int z = 0;
+                double seenZ = 0.35, seenT = 0.035;
+                foreach (int rows in frames[run])
+                {
+                    double nowZ = z + rows + 0.35, nowT = nowZ * 0.1;
+                    if (way == 0)
+                    {
+                        g.MoveWindowTo(0, z, 0, z + rows, 0, seenZ, seenT, 0, nowZ, nowT);
+                    }
+                    else
+                    {
+                        // The difficulty of the frame's end, as the frame
+                        // step left it.
+                        g.density = (float)(0.1 + 0.1 * nowT);
+                        g.TakeDifficultyAt(nowT);
+                        g.MoveWindowTo(0, z, 0, z + rows);
+                    }
+                    z += rows;
+                    seenZ = nowZ;
+                    seenT = nowT;
+                }
+                System.Text.StringBuilder layout = new System.Text.StringBuilder();
+                for (int row = -1; row < 18; row++)
+                    for (int col = -3; col < 4; col++)
+                    {
+                        WorldChunk chunk = g.ChunkAt(col, row);
+                        layout.Append(chunk != null ? chunk.name + "/" + chunk.row + " " : "- ");
+                    }
+                (way == 0 ? timed : atFrame)[run] = layout.ToString();
+            }
+        }
+        for (int run = 1; run < frames.Length; run++)
+            CheckEqual(timed[0], timed[run], "rows found " + run + " ways apart by frames take the difficulty of the time they were reached");
+        Check(atFrame[2] != atFrame[0] && atFrame[3] != atFrame[0],
+              "taken at the frame that found them, long frames lay another track (the check sees the difficulty)");
+        Check(timed[0].IndexOf("/5 ") >= 0, "jump gates come once allowed (" + timed[0] + ")");
     }
 
     static void RuleFill(ChunkGridBuilder g, Rect r)

@@ -253,5 +253,27 @@ public class CourseChecks : SceneCheck
         chunk.ResetContents();
         GameRandom.EndScript();
         Check(rolling.smashPart.blockVisual.active, "placing the block again restores it");
+
+        // A roll runs from its bar in game time, however the frames fall:
+        // a bar 0.2 s back (raised by a frame that ended after it) has
+        // turned the block 25 degrees by the first update; the next bar
+        // 0.5 s into the 0.72 s roll is ignored, one at 0.75 s finds the
+        // roll over (though no frame has shown its end) and rolls on.
+        double bar = Time.time - 0.2;
+        GameRandom.Script(0.3f);
+        GameEvents.RaiseMusicBar(bar);
+        GameRandom.EndScript();
+        Quaternion start = Quaternion.identity;
+        Check(rolling.rolling, "a bar 0.2 s back starts a roll");
+        rolling.SendMessage("Update");
+        CheckEqual(25f, Quaternion.Angle(start, rolling.block.rotation), 0.01f, "which has turned 0.2 s worth by the first update");
+        Vector3 firstEnd = rolling.finalLocalPosition;
+        GameRandom.Script(0.6f);
+        GameEvents.RaiseMusicBar(bar + 0.5);
+        Check(rolling.rolling && rolling.finalLocalPosition == firstEnd, "a bar within the roll's time is ignored");
+        GameEvents.RaiseMusicBar(bar + 0.75);
+        GameRandom.EndScript();
+        Check(rolling.rolling && rolling.level == 1, "a bar after the roll's time finds it over and climbs on");
+        CheckEqual(3.5f, rolling.block.localPosition.x, 1e-5f, "from the first roll's end");
     }
 }
