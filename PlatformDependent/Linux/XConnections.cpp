@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -513,6 +514,15 @@ namespace
         std::call_once(once, [] {
             XSetErrorHandler(OnXError);
             XSetIOErrorHandler(OnXIOError);
+            // A connection the server drops (killed, or a display that
+            // fails a start) fails the X library's next write with EPIPE,
+            // which it reports as the connection lost: an orderly end. Left
+            // at its default the signal ended the process at that write,
+            // with nothing said and nothing saved. A disposition a program
+            // chose itself is kept.
+            struct sigaction current = {};
+            if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO))
+                signal(SIGPIPE, SIG_IGN);
         });
     }
 

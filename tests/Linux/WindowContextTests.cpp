@@ -432,6 +432,28 @@ TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
     }
 }
 
+// Once the X host has opened (or tried) a display, a write on a connection
+// the other end dropped fails with EPIPE: a server that closes a connection
+// before the X library's next write (a display failing a start, a server
+// killed mid-frame) used to end the program with SIGPIPE, saying nothing.
+TEST(WindowContextTest, AConnectionTheServerDroppedFailsItsWritesInsteadOfEndingTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            Display* none = XOpenDisplay(":999999");
+            if (none != nullptr)
+                XCloseDisplay(none);
+            int ends[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                _exit(2);
+            close(ends[1]);
+            const char byte = 0;
+            const ssize_t wrote = write(ends[0], &byte, 1);
+            _exit(wrote < 0 && errno == EPIPE ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The same for the window's own start, a connection of its own after the
 // search (a sanitizer run on a loaded machine once ended there: "cannot
 // start SDL video: x11 not available").
