@@ -73,15 +73,7 @@ namespace KitBench
             string text = words.ToString(0, chars);
             for (int i = 0; i < items; ++i)
             {
-                GameObject item = new GameObject("Long item " + i);
-                item.active = false;
-                item.AddComponent(typeof(MeshFilter));
-                item.AddComponent(KitTexts.MeshRendererType);
-                item.renderer.sharedMaterial = assets.atlas;
-                ListItem li = (ListItem)item.AddComponent(typeof(ListItem));
-                li.width = 1.8f;
-                li.height = 0.3f;
-                item.active = true;
+                ListItem li = MakeListItem("Long item " + i, assets.atlas);
                 // The item's own caption, in the input manager's font.
                 li.Text = text;
                 longList.Append(li);
@@ -108,6 +100,22 @@ namespace KitBench
         // the launch's look at its object's other tweens).
         static ScrollingList filledList;
 
+        // A list item as the game's lists make one: a quad of the atlas,
+        // made inactive and woken once its size is set.
+        static ListItem MakeListItem(string name, Material atlas)
+        {
+            GameObject item = new GameObject(name);
+            item.active = false;
+            item.AddComponent(typeof(MeshFilter));
+            item.AddComponent(KitTexts.MeshRendererType);
+            item.renderer.sharedMaterial = atlas;
+            ListItem li = (ListItem)item.AddComponent(typeof(ListItem));
+            li.width = 1.8f;
+            li.height = 0.3f;
+            item.active = true;
+            return li;
+        }
+
         public static void FillList(int count)
         {
             BenchAssets assets = (BenchAssets)VexelEngine.Object.FindObjectOfType(typeof(BenchAssets));
@@ -121,22 +129,14 @@ namespace KitBench
             Vector3 full = Vector3.one;
             for (int i = 0; i < count; ++i)
             {
-                GameObject item = new GameObject("Filled item");
-                item.active = false;
-                item.AddComponent(typeof(MeshFilter));
-                item.AddComponent(KitTexts.MeshRendererType);
-                item.renderer.sharedMaterial = assets.atlas;
-                ListItem li = (ListItem)item.AddComponent(typeof(ListItem));
-                li.width = 1.8f;
-                li.height = 0.3f;
-                item.active = true;
+                ListItem li = MakeListItem("Filled item", assets.atlas);
                 filledList.Append(li);
                 System.Collections.Hashtable table = new System.Collections.Hashtable();
                 table["scale"] = full;
                 table["duration"] = 0.3f;
                 table["delay"] = (i % 8) * 0.02f;
-                item.transform.localScale = new Vector3(0.1f, 0.1f, 1f);
-                TweenEngine.StartScaleTween(item, table);
+                li.transform.localScale = new Vector3(0.1f, 0.1f, 1f);
+                TweenEngine.StartScaleTween(li.gameObject, table);
             }
         }
 
