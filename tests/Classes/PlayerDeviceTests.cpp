@@ -1268,6 +1268,11 @@ inline namespace player_device_tests
     // sanitizer build, and still far below a wait for a stalled server (the
     // time-out) or for a slow one's next pieces.
     const double kLongestMovieStep = 0.25;
+    // An ending (a quit, a stop) whose alternative is waiting out a stalled
+    // server's time-out (10 s): bounded well below that, and far above what
+    // a machine loaded many times over makes of a few milliseconds (a quit
+    // of a sanitizer build took 0.85 s there).
+    const double kLongestEnding = 2.0;
 }
 
 TEST_F(PlayerMovies, ASlowOrStallingServerNeverHoldsUpAFrame)
@@ -1397,7 +1402,7 @@ TEST_F(PlayerMovies, AStopACancelTapOrQuittingEndsAMovieWaitingForAStalledServer
         {
             const auto before = std::chrono::steady_clock::now();
             movie.reset();
-            EXPECT_LT(Seconds(before), kLongestMovieStep) << "quitting waited for the server";
+            EXPECT_LT(Seconds(before), kLongestEnding) << "quitting waited for the server";
         }
         ticks.Tick();
         printf("[ figures  ] %s while waiting: longest movie step %.1f ms\n", c.name, ticks.longestStep * 1000.0);
