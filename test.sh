@@ -13,16 +13,21 @@ warned=()
 build_log=$(mktemp) warnings=$(mktemp)
 trap 'rm -f "$build_log" "$warnings"' EXIT
 
-# build PRESET: builds the preset and keeps the warnings it printed (a unit
+# keep_warnings PRESET LOG: keeps the warnings a build printed (a unit
 # compiled again, or replayed from the compiler cache, prints its own anew).
-build() {
-  cmake --build --preset "$1" -j "$jobs" 2>&1 | tee "$build_log"
+keep_warnings() {
   local count
-  count=$(grep -cE 'warning( CS[0-9]+)?:' "$build_log" || true)
+  count=$(grep -cE 'warning( CS[0-9]+)?:' "$2" || true)
   if [ "$count" -gt 0 ]; then
     warned+=("the $1 build printed $count warnings")
-    grep -E 'warning( CS[0-9]+)?:' "$build_log" >>"$warnings"
+    grep -E 'warning( CS[0-9]+)?:' "$2" >>"$warnings"
   fi
+}
+
+# build PRESET: builds the preset and keeps its warnings.
+build() {
+  cmake --build --preset "$1" -j "$jobs" 2>&1 | tee "$build_log"
+  keep_warnings "$1" "$build_log"
 }
 
 phase_start=$SECONDS
@@ -63,12 +68,7 @@ if [ -n "$asan_pid" ]; then
   wait "$asan_pid" || asan_status=$?
   asan_pid=""
   cat "$asan_log"
-  cp "$asan_log" "$build_log"
-  count=$(grep -cE 'warning( CS[0-9]+)?:' "$build_log" || true)
-  if [ "$count" -gt 0 ]; then
-    warned+=("the asan build printed $count warnings")
-    grep -E 'warning( CS[0-9]+)?:' "$build_log" >>"$warnings"
-  fi
+  keep_warnings asan "$asan_log"
   [ "$asan_status" -eq 0 ] || { echo "== test.sh: the asan build failed (status $asan_status)"; exit "$asan_status"; }
   phase_done "asan-build (the part left after the suite)"
   ctest --preset asan -j "$jobs"

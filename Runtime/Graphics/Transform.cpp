@@ -433,12 +433,29 @@ Matrix3x3f Transform::GetWorldRotationAndScale() const
     return rs;
 }
 
-Vector3f Transform::GetWorldScaleLossy() const
+namespace
+{
+// The scale along the world rotation's own axes, shear left out.
+Vector3f LossyScale(const Quaternionf& worldRotation, const Matrix3x3f& worldRotationAndScale)
 {
     Matrix3x3f inverseRotation;
-    QuaternionToMatrix3x3(Conjugate(GetWorldRotation()), inverseRotation);
-    Matrix3x3f m = inverseRotation * GetWorldRotationAndScale();
+    QuaternionToMatrix3x3(Conjugate(worldRotation), inverseRotation);
+    Matrix3x3f m = inverseRotation * worldRotationAndScale;
     return Vector3f(m[0], m[4], m[8]);
+}
+
+// A mirror survives only an odd number of flipped axes of the world scale.
+bool MirroredWorldScale(const Quaternionf& worldRotation, const Matrix3x3f& worldRotationAndScale)
+{
+    const Vector3f s = LossyScale(worldRotation, worldRotationAndScale);
+    int negatives = (s.x < 0.0F) + (s.y < 0.0F) + (s.z < 0.0F);
+    return (negatives & 1) != 0;
+}
+}
+
+Vector3f Transform::GetWorldScaleLossy() const
+{
+    return LossyScale(GetWorldRotation(), GetWorldRotationAndScale());
 }
 
 // ---------------------------------------------------------------------------
@@ -451,19 +468,6 @@ int Transform::CalculateLocalMatrix(Matrix4x4f& out) const
     else
         out.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
     return m_InternalTransformType;
-}
-
-namespace
-{
-// A mirror survives only an odd number of flipped axes of the world scale.
-bool MirroredWorldScale(const Quaternionf& worldRotation, const Matrix3x3f& worldRotationAndScale)
-{
-    Matrix3x3f inverseRotation;
-    QuaternionToMatrix3x3(Conjugate(worldRotation), inverseRotation);
-    Matrix3x3f m = inverseRotation * worldRotationAndScale;
-    int negatives = (m[0] < 0.0F) + (m[4] < 0.0F) + (m[8] < 0.0F);
-    return (negatives & 1) != 0;
-}
 }
 
 int Transform::FinalizeWorldScaleClass(int c) const
