@@ -24,8 +24,9 @@ data=$(realpath "$data") player=$(realpath "$player")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/data-home" "$scratch/cache-home"
-# Each seed: its frames of calls, the settling frames and a few more.
-frames=$((count * (steps + 70) + 100))
+# Each seed: its frames of calls, the settling frames (more where tweens
+# wait their turn) and a few more.
+frames=$((count * (steps + 120) + 400))
 out="$scratch/player.out"
 (cd "$scratch" && LP_NATIVE_VECTOR_WIDTH=128 XDG_DATA_HOME="$scratch/data-home" XDG_CACHE_HOME="$scratch/cache-home" \
   VEXEL_SEQUENCE_SEEDS="$first:$count" VEXEL_SEQUENCE_STEPS="$steps" VEXEL_SWEEP_TRACE="$trace" \

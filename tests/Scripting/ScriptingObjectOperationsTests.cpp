@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace
 {
     void EnsureTimeAndDelayedCalls()
@@ -99,6 +103,56 @@ TEST(ScriptingObjectOperations, DestroyWithoutDelayStopsBehavioursOneLevelDown)
     EXPECT_EQ(GetNativeObjectOfScriptingObject(wrapper), nullptr);
     EXPECT_TRUE(gTreeToDestroy.empty());
     SetDelayedDestroyFunction(nullptr);
+}
+
+namespace
+{
+    // What each due destruction met: the nodes it takes, with whether each
+    // one's behaviour was running at that moment.
+    std::map<Object*, std::vector<Node>> gDoomed;
+    std::string gMet;
+    void DestroyDoomedDouble(Object* target, bool)
+    {
+        for (const Node& node : gDoomed[target])
+            gMet += node.gameObject->GetName() + std::string(node.behaviour->GetEnabled() ? ":on " : ":off ");
+        DestroyNodes(gDoomed[target]);
+        gDoomed.erase(target);
+    }
+}
+
+// A child taken out from under a game object destroyed without delay, before
+// the destruction runs, outlives it: it gets back the behaviours that the
+// destruction stopped, and keeps stopped what was stopped before. A later
+// destruction of that child takes its stopped behaviours over.
+TEST(ScriptingObjectOperations, AChildTakenOutBeforeItsFathersDestructionRunsGetsItsBehavioursBack)
+{
+    EnsureTimeAndDelayedCalls();
+    Node root = MakeNode("Root", nullptr);
+    Node stays = MakeNode("Stays", root.transform);
+    Node escapes = MakeNode("Escapes", root.transform);
+    Node wasOff = MakeNode("WasOff", root.transform);
+    Node doomedToo = MakeNode("DoomedToo", root.transform);
+    wasOff.behaviour->SetEnabled(false);
+    SetDelayedDestroyFunction(&DestroyDoomedDouble);
+    gMet.clear();
+
+    ScriptDestroy(root.gameObject, 0.0f);
+    for (const Node& node : {root, stays, escapes, wasOff, doomedToo})
+        EXPECT_FALSE(node.behaviour->GetEnabled()) << node.gameObject->GetName();
+    for (const Node& node : {escapes, wasOff, doomedToo})
+        node.transform->SetParent(nullptr, false);
+    ScriptDestroy(doomedToo.gameObject, 0.0f);
+    gDoomed[root.gameObject] = {root, stays};
+    gDoomed[doomedToo.gameObject] = {doomedToo};
+
+    GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(gMet, "Root:off Stays:off DoomedToo:off ");
+    EXPECT_TRUE(gDoomed.empty());
+    EXPECT_TRUE(escapes.behaviour->GetEnabled());
+    EXPECT_FALSE(wasOff.behaviour->GetEnabled());
+
+    SetDelayedDestroyFunction(nullptr);
+    DestroyNodes({escapes, wasOff});
 }
 
 TEST(ScriptingObjectOperations, DestroyWithDelayLeavesBehavioursRunning)

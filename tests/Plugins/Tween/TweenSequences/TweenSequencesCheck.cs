@@ -97,6 +97,7 @@ public partial class TweenSequencesCheck : SceneCheck
     // Frames after the calls: the longest delay and pass (a repeat's delay
     // and a second pass of a ping-pong included) end well within them.
     const int SettleFrames = 60;
+    const int MostSettleFrames = 400;
     const int MostObjects = 14;
     const int MostFailures = 40;
 
@@ -236,12 +237,18 @@ public partial class TweenSequencesCheck : SceneCheck
         m_FirstFrameLog = null;
         Settle();
         int lastErrors = 0;
-        for (int f = 0; f < SettleFrames; f++, m_Step++)
+        int answering = SettleFrames - 10;
+        for (int f = 0; f < answering + 10; f++, m_Step++)
         {
             // A callback that deactivates its object at every step is
             // answered by activating it again, as the scene's script would,
-            // until the tween has run out.
-            if (f > 0 && f < SettleFrames - 10)
+            // until the tween has run out. The other tweens of that object
+            // wait their turn: the first in the walk deactivates it before
+            // theirs, so they run one after another, and the answering goes
+            // on while any is counted (up to a bound).
+            if (f == answering - 1 && answering < MostSettleFrames - 10 && TweenEngine.Count() > 0)
+                answering++;
+            if (f > 0 && f < answering)
                 ActivateAll();
             m_FrameErrors = 0;
             m_FrameExceptions = 0;
@@ -249,7 +256,7 @@ public partial class TweenSequencesCheck : SceneCheck
             float start = Time.realtimeSinceStartup;
             yield return null;
             JudgeFrame(start);
-            if (f >= SettleFrames - 2 && m_FrameErrors > 0)
+            if (f >= answering + 8 && m_FrameErrors > 0)
             {
                 if (lastErrors > 0)
                     Fail("errors go on every frame once the calls are over: " + m_FirstFrameLog);
@@ -305,6 +312,16 @@ public partial class TweenSequencesCheck : SceneCheck
         }
     }
 
+    // How the component of a table that outlived its end stands: what a
+    // replay needs to tell a frozen tween from a lost one.
+    static string StateOf(GameObject target, Hashtable table)
+    {
+        foreach (TweenEngine tween in target.GetComponents(typeof(TweenEngine)))
+            if (tween.argumentTable == table)
+                return (tween.running ? "; running, at " + tween.progress.ToString("F3", CultureInfo.InvariantCulture) : "; not running") + (tween.paused ? ", paused" : "");
+        return "; no component holds it";
+    }
+
     void JudgeCounts(string when)
     {
         int all = TweenEngine.Count();
@@ -316,7 +333,8 @@ public partial class TweenSequencesCheck : SceneCheck
                 GameObject target = table["target"] as GameObject;
                 left.Add((table["kind"] as string) + " " + (table["method"] as string) + " on \"" + (target ? target.name : "a destroyed object") +
                          "\"" + (target && !target.active ? " (inactive)" : "") +
-                         (target ? " (" + target.GetComponents(typeof(TweenEngine)).Length + " components, " + TweenEngine.Count(target) + " counted)" : ""));
+                         (target ? " (" + target.GetComponents(typeof(TweenEngine)).Length + " components, " + TweenEngine.Count(target) + " counted" +
+                                   StateOf(target, table) + ")" : ""));
             }
             Fail(all + " tweens are still counted " + when + ": " + string.Join(", ", left.ToArray()));
         }
