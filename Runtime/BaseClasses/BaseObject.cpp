@@ -686,6 +686,12 @@ void Object::SettleYoungScriptingWrappers()
     }
 }
 
+size_t Object::CountScriptingWrappersBoundSinceSettling()
+{
+    MutexAutoLock lock(gRecentlyBoundLock);
+    return gRecentlyBound.size();
+}
+
 UInt32 Object::GetScriptingWrapperMoves()
 {
     return gScriptingWrapperMoves.load(std::memory_order_relaxed);

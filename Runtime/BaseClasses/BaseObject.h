@@ -193,6 +193,8 @@ public:
     // frame holding a wrapper's address in memory the collector does not
     // see (a frame's locals pin what they point at).
     static void SettleYoungScriptingWrappers();
+    // Wrappers bound since they last settled (some may be gone or old).
+    static size_t CountScriptingWrappersBoundSinceSettling();
     // Counts the settlings that moved wrappers: an address inside a wrapper
     // (a script field's) that was taken before the count changed is stale.
     static UInt32 GetScriptingWrapperMoves();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -207,6 +208,28 @@ void DestroyObjectFromScripting(int instanceID, float delay)
     }
     calls->ScheduleCall(&DestroyThenGiveBackEscaped, instanceID, delay, record, 0.0f, &ForgetStoppedAhead,
                         DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
+}
+
+namespace
+{
+    // Wrappers settle at a frame's start. One script call that makes
+    // thousands of objects (components added in a loop) would leave them all
+    // young and pinned until it returns: the young generation fills, the
+    // collector falls back to collecting the whole heap every few megabytes,
+    // and the call costs the square of its length.
+    const size_t kWrappersWorthSettlingInACall = 2048;
+}
+
+void SettleScriptingWrappersOfALongCall()
+{
+    if (Object::CountScriptingWrappersBoundSinceSettling() < kWrappersWorthSettlingInACall)
+        return;
+    // The loading thread reads wrappers: as at the frame's start, only
+    // while it has nothing to do.
+    PreloadManager* preload = GetPreloadManagerPtr();
+    if (preload != nullptr && preload->HasPendingOperations())
+        return;
+    Object::SettleYoungScriptingWrappers();
 }
 
 int TagToIndexOrThrow(ScriptingStringPtr tagName)

@@ -23,6 +23,13 @@ Vexel::GameObject* CreateGameObjectForScripting(ScriptingStringPtr name);
 // Every behaviour component of the game object, in component order.
 void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject);
 
+// Called on entering a script call that makes an object: once a script call
+// has bound thousands of wrappers, they settle into the old generation here
+// rather than at the next frame's start. No engine frame below a script call
+// keeps a wrapper's address where the collector does not look (a frame's
+// locals pin what they point at), so wrappers may move here.
+void SettleScriptingWrappersOfALongCall();
+
 // The tag number of the name; an unknown name raises "Tag: %s is not defined!".
 int TagToIndexOrThrow(ScriptingStringPtr tagName);
 
