@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -833,6 +835,158 @@ std::string GetObjectDescription(Object* object)
 Object* DynamicCastToMonoBehaviour(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom(ClassID_MonoBehaviour) ? object : nullptr;
+}
+
+namespace
+{
+    // Behaviours that a destruction without delay stopped ahead of itself,
+    // each with the destruction that owns it. A behaviour whose game object
+    // is taken out of the doomed tree before that destruction runs (a
+    // callback unparents it) outlives it: it is given back the enabled state
+    // it had, or it would lie disabled for good, with its coroutines and
+    // tweens frozen. A later destruction that meets a stopped behaviour
+    // takes it over: the last one decides.
+    std::unordered_map<SInt32, UInt32> gStoppedAhead;
+    UInt32 gLastDestruction = 0;
+
+    struct StoppedAhead
+    {
+        UInt32 destruction;
+        std::vector<SInt32> behaviours;
+    };
+
+    void StopAhead(Behaviour& behaviour, StoppedAhead* record)
+    {
+        const SInt32 id = behaviour.GetInstanceID();
+        if (behaviour.GetEnabled())
+        {
+            if (record)
+            {
+                gStoppedAhead[id] = record->destruction;
+                record->behaviours.push_back(id);
+            }
+            behaviour.SetEnabled(false);
+        }
+        else if (record)
+        {
+            auto found = gStoppedAhead.find(id);
+            if (found != gStoppedAhead.end())
+            {
+                found->second = record->destruction;
+                record->behaviours.push_back(id);
+            }
+        }
+    }
+
+    // The walk is over instance IDs taken first: a behaviour's OnDisable
+    // may destroy, add or move components and children.
+    void StopBehavioursAhead(Vexel::GameObject& gameObject, StoppedAhead* record)
+    {
+        const SInt32 owner = gameObject.GetInstanceID();
+        std::vector<SInt32> behaviours;
+        for (int i = 0; i < gameObject.GetComponentCount(); i++)
+        {
+            Vexel::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component && component->IsDerivedFrom(ClassID_Behaviour))
+                behaviours.push_back(component->GetInstanceID());
+        }
+        for (SInt32 id : behaviours)
+        {
+            Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(FindObjectByInstanceID(id));
+            Vexel::GameObject* now = behaviour ? behaviour->GetGameObjectPtr() : nullptr;
+            if (now && now->GetInstanceID() == owner)
+                StopAhead(*behaviour, record);
+        }
+    }
+
+    void DestroyThenGiveBackEscaped(Object* target, void* userData)
+    {
+        RunDelayedDestroyFunction(target);
+        StoppedAhead* record = static_cast<StoppedAhead*>(userData);
+        for (SInt32 id : record->behaviours)
+        {
+            auto found = gStoppedAhead.find(id);
+            if (found == gStoppedAhead.end() || found->second != record->destruction)
+                continue;
+            gStoppedAhead.erase(found);
+            // Each is looked up again: an OnEnable may destroy the next.
+            Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(FindObjectByInstanceID(id));
+            if (behaviour && !behaviour->GetEnabled())
+                behaviour->SetEnabled(true);
+        }
+        record->behaviours.clear();
+    }
+
+    void ForgetStoppedAhead(void* userData)
+    {
+        StoppedAhead* record = static_cast<StoppedAhead*>(userData);
+        for (SInt32 id : record->behaviours)
+        {
+            auto found = gStoppedAhead.find(id);
+            if (found != gStoppedAhead.end() && found->second == record->destruction)
+                gStoppedAhead.erase(found);
+        }
+        delete record;
+    }
+}
+
+void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
+{
+    Object* object = FindObjectByInstanceID(instanceID);
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (object == nullptr || calls == nullptr)
+        return;
+
+    if (delay > 0.0f)
+    {
+        DestroyObjectDelayed(object, delay);
+        return;
+    }
+    StoppedAhead* record = new StoppedAhead{++gLastDestruction, {}};
+    if (Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(object))
+        StopAhead(*behaviour, record);
+    else if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
+    {
+        // The children as they are now, one level down only: grandchildren
+        // keep running until the destruction reaches them.
+        std::vector<SInt32> children;
+        if (Transform* transform = gameObject->QueryComponent<Transform>())
+        {
+            for (int i = 0; i < transform->GetChildCount(); i++)
+            {
+                Transform* childTransform = transform->GetChildForWalk(size_t(i));
+                if (Vexel::GameObject* child = childTransform ? childTransform->GetGameObjectPtr() : nullptr)
+                    children.push_back(child->GetInstanceID());
+            }
+        }
+        StopBehavioursAhead(*gameObject, record);
+        for (SInt32 id : children)
+        {
+            // A child that an OnDisable took out of the tree is no longer
+            // doomed, and one that it destroyed is gone.
+            Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
+            Transform* childTransform = child ? child->QueryComponent<Transform>() : nullptr;
+            Vexel::GameObject* stillFather = FindObjectByInstanceID(instanceID) ? gameObject : nullptr;
+            Transform* father = stillFather ? stillFather->QueryComponent<Transform>() : nullptr;
+            if (childTransform && father && childTransform->GetParent() == father)
+                StopBehavioursAhead(*child, record);
+        }
+    }
+    // The callbacks above may have destroyed the object itself.
+    object = FindObjectByInstanceID(instanceID);
+    if (object == nullptr)
+    {
+        ForgetStoppedAhead(record);
+        return;
+    }
+    if (record->behaviours.empty())
+    {
+        delete record;
+        DestroyObjectDelayed(object, delay);
+        return;
+    }
+    calls->ScheduleCall(&DestroyThenGiveBackEscaped, instanceID, delay, record, 0.0f, &ForgetStoppedAhead,
+                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
 }
 
 void InstallGameObjectUtility()

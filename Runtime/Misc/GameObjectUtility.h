@@ -104,6 +104,14 @@ void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject);
 // any callback, hook or message.
 void UnloadGameObjectAndComponents(Vexel::GameObject& gameObject);
 
+// The destruction a script asks for: after the delay, by the delayed calls.
+// With no delay the behaviours stop at once, ahead of it: a behaviour itself,
+// or every behaviour of a game object and of its direct children's game
+// objects. One that outlives the destruction (its object was taken out of
+// the tree meanwhile) gets its enabled state back. Nothing for an ID of no
+// object.
+void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay);
+
 // Runs for every game object of a hierarchy about to be destroyed, before it
 // is warned. Null (the default) runs nothing.
 typedef void (*DestroyGameObjectHook)(Vexel::GameObject& gameObject);

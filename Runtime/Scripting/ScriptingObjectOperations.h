@@ -20,9 +20,6 @@ void DestroyObjectFromScripting(int instanceID, float delay);
 // name, or "New Game Object" for null; null when no creation is installed.
 Vexel::GameObject* CreateGameObjectForScripting(ScriptingStringPtr name);
 
-// Every behaviour component of the game object, in component order.
-void DisableAllBehavioursOfGameObject(Vexel::GameObject& gameObject);
-
 // Called on entering a script call that makes an object: once a script call
 // has bound thousands of wrappers, they settle into the old generation here
 // rather than at the next frame's start. No engine frame below a script call

@@ -5,7 +5,8 @@
 // resumption, a message send, and from the cameras' walk: a camera's cull
 // and render messages and the visibility messages of the renderers it
 // walks), and an armed probe does one
-// world-changing action there (destroy at once or later, deactivate,
+// world-changing action there (destroy at once or later, or as a script
+// does, stopping the behaviours at once; deactivate,
 // activate, add a component, reparent, load a level) on its own object, the
 // parent, a child or another component. After every step of a small world's
 // life the world must be consistent, and at its end every object made for it
@@ -84,6 +85,7 @@ enum Action
 {
     kDestroyImmediate,
     kDestroy,
+    kScriptDestroy,
     kDeactivate,
     kActivate,
     kAddComponent,
@@ -91,7 +93,7 @@ enum Action
     kLoadLevel,
     kActionCount
 };
-const char* const kActionNames[kActionCount] = {"DestroyImmediate", "Destroy", "deactivate", "activate",
+const char* const kActionNames[kActionCount] = {"DestroyImmediate", "Destroy", "Destroy as a script does", "deactivate", "activate",
     "AddComponent", "reparent", "load a level"};
 
 enum Target
@@ -361,6 +363,12 @@ void Act(const Arm& arm, ReentryProbe& probe)
     case kDestroy:
         DestroyObjectDelayed(target);
         // Due at the next pass of delayed calls: by the end of the next frame.
+        state.doomed.push_back({targetID, state.step + 1, what});
+        break;
+    case kScriptDestroy:
+        // Its behaviours (and its children's) stop at once, which calls
+        // more probes, before the destruction comes with the delayed calls.
+        DestroyObjectStoppingBehaviours(targetID, 0.0f);
         state.doomed.push_back({targetID, state.step + 1, what});
         break;
     case kDeactivate:
