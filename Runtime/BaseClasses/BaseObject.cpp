@@ -479,8 +479,6 @@ namespace
     // Objects that were bound to a wrapper since wrappers last settled.
     Mutex gRecentlyBoundLock;
     std::vector<SInt32> gRecentlyBound;
-    // Settling costs a young collection: not for a handful of wrappers.
-    const size_t kWrappersWorthSettling = 256;
     std::atomic<UInt32> gScriptingWrapperMoves{0};
 }
 std::atomic<uint64_t> gScriptReceiverChanges{0};
@@ -636,7 +634,7 @@ void Object::SetCachedScriptingObject(void* managedObject)
     }
 }
 
-void Object::SettleYoungScriptingWrappers()
+void Object::SettleYoungScriptingWrappers(size_t worthSettling)
 {
     const ScriptingObjectBindings* b = Registry().scripting;
     if (b == nullptr || b->CollectYoung == nullptr || b->IsYoung == nullptr || b->CreateMovableHandle == nullptr)
@@ -644,7 +642,7 @@ void Object::SettleYoungScriptingWrappers()
     std::vector<SInt32> bound;
     {
         MutexAutoLock lock(gRecentlyBoundLock);
-        if (gRecentlyBound.size() < kWrappersWorthSettling)
+        if (gRecentlyBound.size() < std::max<size_t>(worthSettling, 1))
             return;
         bound.swap(gRecentlyBound);
     }
@@ -665,7 +663,7 @@ void Object::SettleYoungScriptingWrappers()
             continue;
         moving.push_back({object, 0});
     }
-    if (moving.size() < kWrappersWorthSettling / 4)
+    if (moving.size() < std::max<size_t>(worthSettling / 4, 1))
         return;
     for (Moving& m : moving)
     {
@@ -677,12 +675,22 @@ void Object::SettleYoungScriptingWrappers()
     NoteScriptingWrappersMoved();
     // Until this loop ends, no wrapper address kept by an object may be
     // used: the wrappers have moved.
+    // One that a frame's local pinned stays young: it is tried again at the
+    // next settling, or it would stay pinned in the young generation.
+    std::vector<SInt32> stayed;
     for (Moving& m : moving)
     {
         void* settled = b->GetHandleTarget(m.handle);
         m.object->m_ScriptingHandle = b->CreateWeakHandle(settled);
         m.object->m_ScriptingObject = settled;
         b->FreeHandle(m.handle);
+        if (b->IsYoung(settled))
+            stayed.push_back(m.object->m_InstanceID);
+    }
+    if (!stayed.empty())
+    {
+        MutexAutoLock lock(gRecentlyBoundLock);
+        gRecentlyBound.insert(gRecentlyBound.end(), stayed.begin(), stayed.end());
     }
 }
 

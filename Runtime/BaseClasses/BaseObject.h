@@ -192,7 +192,10 @@ public:
     // Main thread only, with no other thread reading wrappers and no engine
     // frame holding a wrapper's address in memory the collector does not
     // see (a frame's locals pin what they point at).
-    static void SettleYoungScriptingWrappers();
+    // Settling costs a young collection: not for a handful of wrappers
+    // (fewer than worthSettling bound, or a quarter of that still young).
+    static constexpr size_t kWrappersWorthSettling = 256;
+    static void SettleYoungScriptingWrappers(size_t worthSettling = kWrappersWorthSettling);
     // Wrappers bound since they last settled (some may be gone or old).
     static size_t CountScriptingWrappersBoundSinceSettling();
     // Counts the settlings that moved wrappers: an address inside a wrapper
