@@ -199,10 +199,24 @@ namespace VexelEngine
         // enumerator would allocate at each level.
         public void SetActiveRecursively(bool state)
         {
+            // The children as they are now: a child's OnDisable or OnEnable
+            // may destroy or move its siblings, this object or its parent.
+            // One destroyed or taken away meanwhile is no longer a
+            // descendant, and once this object is gone there is nothing left
+            // to set.
             Transform t = transform;
-            for (int i = 0; i < t.childCount; ++i)
-                t.GetChild(i).gameObject.SetActiveRecursively(state);
-            active = state;
+            Transform[] children = new Transform[t.childCount];
+            for (int i = 0; i < children.Length; ++i)
+                children[i] = t.GetChild(i);
+            foreach (Transform child in children)
+            {
+                if (this == null)
+                    return;
+                if (child != null && child.parent == t)
+                    child.gameObject.SetActiveRecursively(state);
+            }
+            if (this != null)
+                active = state;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
