@@ -167,7 +167,7 @@ public partial class TweenSequencesCheck : SceneCheck
         {
             m_FrameExceptions++;
             if (m_FirstFrameLog == null || !m_FirstFrameLog.StartsWith("exception"))
-                m_FirstFrameLog = "exception " + Clip(condition) + " at " + (m_Trace ? stackTrace : Clip(stackTrace));
+                m_FirstFrameLog = "exception " + Clip(condition) + " at " + (m_Trace ? stackTrace : Where(stackTrace));
         }
         else
         {
@@ -175,6 +175,21 @@ public partial class TweenSequencesCheck : SceneCheck
             if (m_FirstFrameLog == null)
                 m_FirstFrameLog = Clip(condition);
         }
+    }
+
+    // The first frame of a stack that is the kit's or the engine's own
+    // managed code (the native wrapper above it names no culprit).
+    static string Where(string stack)
+    {
+        if (stack == null)
+            return "";
+        foreach (string line in stack.Split('\n'))
+        {
+            string t = line.Trim();
+            if (t.Length > 0 && t.IndexOf("(wrapper", StringComparison.Ordinal) < 0)
+                return Clip(t);
+        }
+        return Clip(stack);
     }
 
     static string Clip(string s)
@@ -223,6 +238,7 @@ public partial class TweenSequencesCheck : SceneCheck
             m_FrameErrors = 0;
             m_FrameExceptions = 0;
             m_FirstFrameLog = null;
+            AdvanceHeld(false);
             int calls = 1 + m_Random.Next(4);
             for (int i = 0; i < calls; i++)
                 Call();
@@ -235,6 +251,8 @@ public partial class TweenSequencesCheck : SceneCheck
         m_FrameErrors = 0;
         m_FrameExceptions = 0;
         m_FirstFrameLog = null;
+        // The hands let go before the world settles.
+        AdvanceHeld(true);
         Settle();
         int lastErrors = 0;
         int answering = SettleFrames - 10;
@@ -272,6 +290,13 @@ public partial class TweenSequencesCheck : SceneCheck
         yield return null;
         yield return null;
         JudgeCounts("once every object is destroyed");
+        // A destroyed pop-up panel must not stay in the input manager's chain.
+        if (UIManager.Exists && (UIManager.instance.pointerListeners != null || UIManager.instance.rayPointerListeners != null))
+        {
+            Fail("the input manager still calls listeners once every object is destroyed");
+            UIManager.instance.pointerListeners = null;
+            UIManager.instance.rayPointerListeners = null;
+        }
         Check(m_SeedFailures == 0, "seed " + seed + ": " + steps + " frames of calls without a fault (" + m_SeedFailures + " failures)");
     }
 
@@ -552,7 +577,7 @@ public partial class TweenSequencesCheck : SceneCheck
         }
         catch (Exception e)
         {
-            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Clip(e.StackTrace)));
+            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Where(e.StackTrace)));
         }
         // Wall-clock only in the tool's long runs, as for frames.
         float took = Time.realtimeSinceStartup - start;
