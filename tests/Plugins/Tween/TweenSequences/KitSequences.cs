@@ -128,6 +128,7 @@ public partial class TweenSequencesCheck
         b.finishActiveTransition = Chance(0.3);
         DressAll(b.stateTransitions, go);
         Handle(b, go, "press");
+        HandlePointer(b, go, "button pointer");
         go.active = true;
         m_Controls.Add(b);
         return b;
@@ -148,6 +149,7 @@ public partial class TweenSequencesCheck
         b.height = Between(0.3f, 1f);
         DressAll(b.stateTransitions, go);
         Handle(b, go, "toggle");
+        HandlePointer(b, go, "toggle pointer");
         go.active = true;
         m_Controls.Add(b);
         return b;
@@ -172,6 +174,7 @@ public partial class TweenSequencesCheck
             r.startValue = i == chosen;
             DressAll(r.stateTransitions, go);
             Handle(r, go, "radio");
+            HandlePointer(r, go, "radio pointer");
             go.active = true;
             m_Controls.Add(r);
         }
@@ -699,6 +702,8 @@ public partial class TweenSequencesCheck
                  " before): " + RunningKit());
 
         b = MakeButton(null);
+        // The press itself must reach the button here.
+        b.SetPointerHandler(null);
         foreach (TransitionList l in b.stateTransitions)
             foreach (LumoTransition t in l.transitions)
                 t.AddElement(ANIM_TYPE.Scale).duration = 0.5f;

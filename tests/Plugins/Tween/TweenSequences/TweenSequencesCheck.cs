@@ -374,8 +374,9 @@ public partial class TweenSequencesCheck : SceneCheck
         }
         if (AnimationDriver.RunningCount != 0)
             Fail(AnimationDriver.RunningCount + " kit animations are still running " + when + ": " + RunningKit());
-        if ((object)SpriteAnimationStepper.Head != null)
-            Fail("a sprite is still stepped " + when);
+        SpriteBase stepped = SpriteAnimationStepper.Head;
+        if ((object)stepped != null)
+            Fail("a sprite is still stepped " + when + ": " + (stepped ? "\"" + stepped.name + "\" (" + stepped.GetType().Name + (stepped.gameObject.active ? "" : ", inactive") + ")" : "a destroyed sprite"));
         if (UIManager.Exists && (UIManager.instance.inputBlocked || UIManager.instance.lockCount != 0))
             Fail("the kit's input is still locked " + when + " (" + UIManager.instance.lockCount + " locks)");
     }
