@@ -430,6 +430,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
         if (KitValues.Missing(child, "Panel manager", name, "panel to attach"))
             return;
         AttachChild(child);
+        if (!child || this == null)
+            return;
         child.transform.parent = transform;
     }
 

@@ -311,6 +311,10 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
         if (KitValues.Missing(child, "Panel", name, "object to attach"))
             return;
         AttachChild(child);
+        // Deactivated to match an inactive panel, the child's disabling
+        // handlers may have destroyed it or the panel.
+        if (!child || this == null)
+            return;
         child.transform.parent = transform;
     }
 
@@ -347,7 +351,11 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
             childPanels.Add(p);
         }
         if (!gameObject.active)
+        {
             g.SetActiveRecursively(false);
+            if (!g || this == null)
+                return;
+        }
         AddTransitionSubject(g);
     }
 

@@ -468,3 +468,134 @@ public partial class TweenSequencesCheck
         }
     }
 }
+
+public partial class TweenSequencesCheck
+{
+    static BasicPanel PlainPanel(string name, Transform parent, int index)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.parent = parent;
+        BasicPanel p = (BasicPanel)go.AddComponent(typeof(BasicPanel));
+        p.index = index;
+        return p;
+    }
+
+    // Orders the random sequences meet only now and then: a manager
+    // stepping on to a panel the previous one's end handler destroyed; a
+    // pop-up panel destroyed by an earlier listener of the same press; a
+    // field destroyed by its caret's blink ending at a typed line break; a
+    // button whose look is played while it is being deactivated, hidden
+    // before, then enabled again and destroyed.
+    IEnumerator PanelKitCases()
+    {
+        UIManager ui = UIManager.Instance;
+        GameObject managerObject = new GameObject("seq case manager");
+        PanelManager manager = (PanelManager)managerObject.AddComponent(typeof(PanelManager));
+        manager.activatePanels = true;
+        BasicPanel first = PlainPanel("seq case panel 0", managerObject.transform, 0);
+        BasicPanel second = PlainPanel("seq case panel 1", managerObject.transform, 1);
+        yield return null;
+        first.AddTransitionEndHandler(delegate(UIPanelBase p, LumoTransition t) { DestroyImmediate(second.gameObject); });
+        try
+        {
+            manager.ShowNext();
+            manager.ShowNext();
+            manager.ShowPrevious();
+            manager.ShowPanel(second);
+        }
+        catch (Exception e)
+        {
+            Check(false, "a manager whose panel an end handler destroyed let " + e.GetType().Name + " out: " + Where(e.StackTrace));
+        }
+        Destroy(managerObject);
+
+        // Two pop-ups dismissed by a press on another control: the first's
+        // dismissal destroys the second, which the same press then reaches.
+        StateButton other = MakeButton(null);
+        other.SetPointerHandler(null);
+        other.SetChangeHandler(null);
+        VexelKit.PopupPanel a = VexelKit.PopupPanel.Create("seq case pop-up a", Vector3.zero);
+        VexelKit.PopupPanel b = VexelKit.PopupPanel.Create("seq case pop-up b", Vector3.zero);
+        a.dismissOnForeignPress = b.dismissOnForeignPress = true;
+        a.SetPanelState(0);
+        b.SetPanelState(0);
+        GameObject bObject = b.gameObject;
+        a.AddTransitionEndHandler(delegate(UIPanelBase p, LumoTransition t) { DestroyImmediate(bObject); });
+        try
+        {
+            Deliver(other, Record(POINTER_INFO.EventKind.DOWN, other.transform.position, ++m_PressSerial));
+        }
+        catch (Exception e)
+        {
+            Check(false, "a pop-up destroyed by an earlier listener of the same press let " + e.GetType().Name + " out: " + Where(e.StackTrace));
+        }
+        DestroyImmediate(a.gameObject);
+        DestroyImmediate(other.gameObject);
+        if (ui != null && ui.pointerListeners != null)
+        {
+            Check(false, "a destroyed pop-up stays in the input manager's listener chain");
+            ui.pointerListeners = null;
+        }
+
+        // A field whose caret blink ends (the focus given up at a typed line
+        // break stops it) in a handler that destroys the field.
+        if (ui != null)
+        {
+            m_Random = new System.Random(0);
+            MakeField();
+            TextInputField f = m_Fields[m_Fields.Count - 1];
+            f.SetChangeHandler(null);
+            f.SetPointerHandler(null);
+            f.SetCommitHandler(null);
+            f.multiLineText = false;
+            f.charLimit = 0;
+            ui.KeyFocus = f;
+            LumoTransition blink = f.stateTransitions[1].transitions[0];
+            blink.AddElement(ANIM_TYPE.Scale).duration = 1f;
+            blink.Start();
+            GameObject fieldObject = f.gameObject;
+            blink.AddCompletionHandler(delegate(LumoTransition t) { DestroyImmediate(fieldObject); });
+            try
+            {
+                Type(ui, "end\n");
+            }
+            catch (Exception e)
+            {
+                Check(false, "a field destroyed by its caret's blink at a typed line break let " + e.GetType().Name + " out: " + Where(e.StackTrace));
+            }
+            if (fieldObject)
+                Destroy(fieldObject);
+            ui.KeyFocus = null;
+        }
+        yield return null;
+
+        // A button hidden (its animation paused) whose deactivation plays
+        // its look of two frames, enabled again: the stepper must hold it
+        // once, and never after its destruction.
+        GameObject go = ControlObject("button", null);
+        StateButton button = (StateButton)go.AddComponent(typeof(StateButton));
+        button.stateClips = new SpriteAnimationClip[]
+        {
+            Cells(KitTexts.ButtonStateNames[0], 0, 2), Cells(KitTexts.ButtonStateNames[1], 1, 1),
+            Cells(KitTexts.ButtonStateNames[2], 2, 2), Cells(KitTexts.ButtonStateNames[3], 11, 1)
+        };
+        button.stateClips[0].loopCycles = -1;
+        button.width = button.height = 0.5f;
+        go.active = true;
+        yield return null;
+        button.SetControlState(StateButton.ControlState.Active);
+        button.Hide(true);
+        go.active = false;
+        go.active = true;
+        DestroyImmediate(go);
+        yield return null;
+        int walked = 0;
+        for (SpriteBase sb = SpriteAnimationStepper.Head; (object)sb != null && walked < 1000; sb = (SpriteBase)sb.next, walked++)
+            if (ReferenceEquals(sb, button))
+            {
+                Check(false, "the animation stepper still steps a destroyed button (" + (walked >= 999 ? "its list loops" : "linked twice") + ")");
+                break;
+            }
+        m_Random = new System.Random(0);
+    }
+}

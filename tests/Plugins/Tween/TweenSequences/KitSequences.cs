@@ -794,6 +794,7 @@ public partial class TweenSequencesCheck
             Check(false, "a loop whose repeat destroyed its object is still counted");
         m_FrameExceptions = 0;
         m_FirstFrameLog = null;
+        yield return StartCoroutine(PanelKitCases());
         ClearKit();
         m_Objects.Clear();
     }
