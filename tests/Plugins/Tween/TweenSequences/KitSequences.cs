@@ -297,6 +297,7 @@ public partial class TweenSequencesCheck
             else
             {
                 table["alpha"] = 1f;
+                m_Launches += Copies(go);
                 TweenEngine.StartFadeTween(go, table);
             }
             m_Launches++;

@@ -523,6 +523,14 @@ public partial class TweenSequencesCheck : SceneCheck
         return new Vector3(Amount(0.2f, 3f), Amount(0.2f, 3f), Amount(0.2f, 3f));
     }
 
+    // A colour or fade tween runs a copy of itself on every object below
+    // its own (one per child, and so on down), each counted: a launch on a
+    // panel manager's tree counts as many tweens as the tree has objects.
+    static int Copies(GameObject go)
+    {
+        return go ? go.GetComponentsInChildren(typeof(Transform), true).Length - 1 : 0;
+    }
+
     GameObject Pick()
     {
         m_Objects.RemoveAll(delegate(GameObject go) { return !go; });
@@ -714,11 +722,13 @@ public partial class TweenSequencesCheck : SceneCheck
                 break;
             case 11:
                 table["color"] = new Color(Between(0f, 1f), Between(0f, 1f), Between(0f, 1f), Between(0f, 1f));
+                m_Launches += Copies(go);
                 TweenEngine.StartColorTween(go, table);
                 label = "colour";
                 break;
             case 12:
                 table["alpha"] = Between(0f, 1f);
+                m_Launches += Copies(go);
                 TweenEngine.StartFadeTween(go, table);
                 label = "fade";
                 break;
