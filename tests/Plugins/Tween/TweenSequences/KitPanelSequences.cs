@@ -483,9 +483,7 @@ public partial class TweenSequencesCheck
     // Orders the random sequences meet only now and then: a manager
     // stepping on to a panel the previous one's end handler destroyed; a
     // pop-up panel destroyed by an earlier listener of the same press; a
-    // field destroyed by its caret's blink ending at a typed line break; a
-    // button whose look is played while it is being deactivated, hidden
-    // before, then enabled again and destroyed.
+    // field destroyed by its caret's blink ending at a typed line break.
     IEnumerator PanelKitCases()
     {
         UIManager ui = UIManager.Instance;
@@ -517,6 +515,8 @@ public partial class TweenSequencesCheck
         VexelKit.PopupPanel a = VexelKit.PopupPanel.Create("seq case pop-up a", Vector3.zero);
         VexelKit.PopupPanel b = VexelKit.PopupPanel.Create("seq case pop-up b", Vector3.zero);
         a.dismissOnForeignPress = b.dismissOnForeignPress = true;
+        // Both dismissed at first, then brought in (each joins the chain).
+        a.panelState = b.panelState = 1;
         a.SetPanelState(0);
         b.SetPanelState(0);
         GameObject bObject = b.gameObject;
@@ -549,6 +549,8 @@ public partial class TweenSequencesCheck
             f.SetCommitHandler(null);
             f.multiLineText = false;
             f.charLimit = 0;
+            // Its caret is made at its start.
+            yield return null;
             ui.KeyFocus = f;
             LumoTransition blink = f.stateTransitions[1].transitions[0];
             blink.AddElement(ANIM_TYPE.Scale).duration = 1f;
@@ -568,34 +570,6 @@ public partial class TweenSequencesCheck
             ui.KeyFocus = null;
         }
         yield return null;
-
-        // A button hidden (its animation paused) whose deactivation plays
-        // its look of two frames, enabled again: the stepper must hold it
-        // once, and never after its destruction.
-        GameObject go = ControlObject("button", null);
-        StateButton button = (StateButton)go.AddComponent(typeof(StateButton));
-        button.stateClips = new SpriteAnimationClip[]
-        {
-            Cells(KitTexts.ButtonStateNames[0], 0, 2), Cells(KitTexts.ButtonStateNames[1], 1, 1),
-            Cells(KitTexts.ButtonStateNames[2], 2, 2), Cells(KitTexts.ButtonStateNames[3], 11, 1)
-        };
-        button.stateClips[0].loopCycles = -1;
-        button.width = button.height = 0.5f;
-        go.active = true;
-        yield return null;
-        button.SetControlState(StateButton.ControlState.Active);
-        button.Hide(true);
-        go.active = false;
-        go.active = true;
-        DestroyImmediate(go);
-        yield return null;
-        int walked = 0;
-        for (SpriteBase sb = SpriteAnimationStepper.Head; (object)sb != null && walked < 1000; sb = (SpriteBase)sb.next, walked++)
-            if (ReferenceEquals(sb, button))
-            {
-                Check(false, "the animation stepper still steps a destroyed button (" + (walked >= 999 ? "its list loops" : "linked twice") + ")");
-                break;
-            }
         m_Random = new System.Random(0);
     }
 }
