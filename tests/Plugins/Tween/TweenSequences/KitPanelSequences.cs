@@ -27,6 +27,7 @@ public partial class TweenSequencesCheck
     readonly List<TextInputField> m_Fields = new List<TextInputField>();
     readonly List<HeldPress> m_Held = new List<HeldPress>();
     int m_PressSerial;
+    bool m_StepperBroken;
 
     void ClearPanelKit()
     {
@@ -483,7 +484,8 @@ public partial class TweenSequencesCheck
     // Orders the random sequences meet only now and then: a manager
     // stepping on to a panel the previous one's end handler destroyed; a
     // pop-up panel destroyed by an earlier listener of the same press; a
-    // field destroyed by its caret's blink ending at a typed line break.
+    // field destroyed by its caret's blink ending at a typed line break; a
+    // hidden button whose disabling by a delayed destruction plays its look.
     IEnumerator PanelKitCases()
     {
         UIManager ui = UIManager.Instance;
@@ -570,6 +572,56 @@ public partial class TweenSequencesCheck
             ui.KeyFocus = null;
         }
         yield return null;
+
+        // A hidden button (its look paused) under an object destroyed at
+        // the frame's end: the destruction disables the button's behaviours
+        // at once, with its object still active, and its disabling plays its
+        // normal look of two frames; taken out from under the doomed object
+        // it is enabled again. The stepper must hold it once, and not after
+        // its destruction.
+        // The stepper is held still meanwhile: a sprite linked twice makes
+        // its list a loop, which a step would walk for ever.
+        SpriteAnimationStepper stepper = SpriteAnimationStepper.Instance;
+        stepper.enabled = false;
+        GameObject holder = new GameObject("seq case holder");
+        GameObject go = ControlObject("button", holder.transform);
+        StateButton button = (StateButton)go.AddComponent(typeof(StateButton));
+        button.stateClips = new SpriteAnimationClip[]
+        {
+            Cells(KitTexts.ButtonStateNames[0], 0, 2), Cells(KitTexts.ButtonStateNames[1], 1, 1),
+            Cells(KitTexts.ButtonStateNames[2], 2, 2), Cells(KitTexts.ButtonStateNames[3], 11, 1)
+        };
+        button.width = button.height = 0.5f;
+        go.active = true;
+        yield return null;
+        button.SetControlState(StateButton.ControlState.Active);
+        button.Hide(true);
+        Destroy(holder);
+        go.transform.parent = null;
+        yield return null;
+        yield return null;
+        int links = 0;
+        SpriteBase sb = SpriteAnimationStepper.Head;
+        for (int walked = 0; (object)sb != null && walked < 1000; sb = sb.next as SpriteBase, walked++)
+            if (ReferenceEquals(sb, button))
+                links++;
+        if (links > 1)
+        {
+            // The stepper stays still: the run ends here rather than hang.
+            Check(false, "the animation stepper links a button twice (its list loops)");
+            m_StepperBroken = true;
+            yield break;
+        }
+        stepper.enabled = true;
+        DestroyImmediate(go);
+        yield return null;
+        sb = SpriteAnimationStepper.Head;
+        for (int walked = 0; (object)sb != null && walked < 1000; sb = sb.next as SpriteBase, walked++)
+            if (ReferenceEquals(sb, button))
+            {
+                Check(false, "the animation stepper still steps a destroyed button");
+                break;
+            }
         m_Random = new System.Random(0);
     }
 }

@@ -138,6 +138,8 @@ public partial class TweenSequencesCheck : SceneCheck
         m_ForwardLog = typeof(SceneCheck).GetMethod("OnLog", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
         Application.RegisterLogCallback(OnSequenceLog);
         yield return StartCoroutine(KitCases());
+        if (m_StepperBroken)
+            yield break;
         for (int seed = first; seed < first + count; seed++)
             yield return StartCoroutine(RunSeed(seed, steps));
         Debug.Log("tween sequences: " + count + " seeds, " + m_TotalSteps + " frames, " + m_TotalCalls + " calls, " + m_FailedSeeds +
