@@ -66,6 +66,9 @@ public class DraggablePanel : UIPanelBase
         dragState = s;
         if (currentTransition != null)
             currentTransition.StopSafe();
+        // The stopped transition's end handlers may have destroyed the panel.
+        if (this == null)
+            return;
         currentTransition = panelTransitions.transitions[StateTransitionIndex(s, old)];
         if (currentTransition != null)
             currentTransition.Start();
@@ -83,10 +86,10 @@ public class DraggablePanel : UIPanelBase
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (!inputEnabled)
+        if (this == null || !inputEnabled)
             return;
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
+        if (!RunPointerHandler(ref ptr))
+            return;
         switch (ptr.eventKind)
         {
             case POINTER_INFO.EventKind.HOVER:
@@ -105,6 +108,8 @@ public class DraggablePanel : UIPanelBase
                     SetDragState(Normal);
                 break;
         }
+        if (this == null)
+            return;
         base.HandlePointer(ptr);
     }
 

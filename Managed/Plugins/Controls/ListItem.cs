@@ -229,9 +229,7 @@ public class ListItem : StateButton, IScrollingListItem
             return false;
         }
         DragTest(ref ptr);
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
-        return true;
+        return RunPointerHandler(ref ptr);
     }
 
     protected void ScrollList(ref POINTER_INFO ptr)

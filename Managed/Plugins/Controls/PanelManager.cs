@@ -65,10 +65,16 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
         if (!activatePanels)
             yield break;
         yield return null;
-        for (int i = 0; i < panels.Count; ++i)
+        // A frame later: what went meanwhile is not deactivated, and a
+        // deactivation's handlers may take more (a walk over a copy).
+        DropGone();
+        UIPanelBase[] now = panels.ToArray();
+        for (int i = 0; i < now.Length; ++i)
         {
-            UIPanelBase p = panels[i];
-            if (p != initialPanel && p != currentPanel)
+            UIPanelBase p = now[i];
+            if (this == null)
+                yield break;
+            if (!UIObjects.IsGone(p) && p != initialPanel && p != currentPanel)
                 p.gameObject.SetActiveRecursively(false);
         }
     }
@@ -119,10 +125,53 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     void Activate(UIPanelBase panel)
     {
-        if (!activatePanels || panel.gameObject.active)
+        if (!activatePanels || UIObjects.IsGone(panel) || panel.gameObject.active)
             return;
         panel.Start();
         panel.gameObject.SetActiveRecursively(true);
+    }
+
+    // Panels go while the manager names them: destroyed by anyone, or by
+    // the end handler of a transition the manager itself started a moment
+    // ago. Every request first forgets the panels that are gone (the
+    // history loses them too: there is no going back to them), so no walk
+    // and no transition reaches a destroyed panel.
+    void DropGone()
+    {
+        panels.RemoveAll(p => UIObjects.IsGone(p));
+        for (int i = history.Count - 1; i >= 0; --i)
+            if (!ReferenceEquals(history[i], null) && UIObjects.IsGone(history[i]))
+                history.RemoveAt(i);
+        if (UIObjects.IsGone(currentPanel))
+            currentPanel = null;
+    }
+
+    // The exit of the panel shown, which stops its running transition: the
+    // handlers that runs may destroy the manager, the panel coming in, or
+    // both. False when there is nothing left to go on with.
+    bool Leave(UIPanelBase leaving, UIPanelBase.TransitionMode mode)
+    {
+        if (!UIObjects.IsGone(leaving))
+            leaving.StartTransition(mode);
+        return this != null;
+    }
+
+    // The panel coming in: activated (when the manager activates panels)
+    // and its enter transition started, unless something on the way has
+    // destroyed it; then nothing is shown.
+    void Enter(UIPanelBase panel, UIPanelBase.TransitionMode mode)
+    {
+        Activate(panel);
+        if (this == null)
+            return;
+        if (UIObjects.IsGone(panel))
+        {
+            if (ReferenceEquals(currentPanel, panel))
+                currentPanel = null;
+            DropGone();
+            return;
+        }
+        panel.StartTransition(mode);
     }
 
     public void ShowPanel(UIPanelBase panel, Direction dir)
@@ -136,13 +185,20 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
             Debug.LogError("PanelManager \"" + name + "\" was asked to show no panel; the current one stays.");
             return;
         }
+        DropGone();
         dir = Resolve(panel, dir);
-        if (currentPanel != null)
-            currentPanel.StartTransition(dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack);
+        if (!Leave(currentPanel, dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack))
+            return;
+        if (UIObjects.IsGone(panel))
+        {
+            currentPanel = null;
+            PushNullMarker();
+            DropGone();
+            return;
+        }
         currentPanel = panel;
         history.Add(panel);
-        Activate(panel);
-        panel.StartTransition(dir == Direction.Forward ? UIPanelBase.TransitionMode.EnterForward : UIPanelBase.TransitionMode.EnterBack);
+        Enter(panel, dir == Direction.Forward ? UIPanelBase.TransitionMode.EnterForward : UIPanelBase.TransitionMode.EnterBack);
     }
 
     public void ShowPanel(UIPanelBase panel)
@@ -193,9 +249,12 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void ShowPanelAtOnce(UIPanelBase panel, Direction dir)
     {
+        DropGone();
         dir = Resolve(panel, dir);
         UIPanelBase previous = currentPanel;
         ShowPanel(panel, dir);
+        if (this == null)
+            return;
         if (previous != null && previous != currentPanel)
             EndNow(previous, dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack);
         if (currentPanel != null && currentPanel == panel)
@@ -204,6 +263,9 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     static void EndNow(UIPanelBase panel, UIPanelBase.TransitionMode mode)
     {
+        // The previous panel's end handlers may have destroyed the next.
+        if (UIObjects.IsGone(panel))
+            return;
         LumoTransition t = panel.GetTransition(mode);
         if (t != null)
             t.End();
@@ -240,10 +302,11 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void HideCurrent(Direction dir)
     {
-        if (currentPanel != null)
-            currentPanel.StartTransition(dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack);
+        DropGone();
+        UIPanelBase leaving = currentPanel;
         currentPanel = null;
         PushNullMarker();
+        Leave(leaving, dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack);
     }
 
     public void HideCurrent()
@@ -253,9 +316,10 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public void HideCurrentAtOnce(Direction dir)
     {
+        DropGone();
         UIPanelBase previous = currentPanel;
         HideCurrent(dir);
-        if (previous != null)
+        if (this != null && previous != null)
             EndNow(previous, dir == Direction.Forward ? UIPanelBase.TransitionMode.ExitForward : UIPanelBase.TransitionMode.ExitBack);
     }
 
@@ -266,6 +330,7 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
 
     public bool ShowNext()
     {
+        DropGone();
         int i = currentPanel != null ? panels.IndexOf(currentPanel) : -1;
         if (i >= panels.Count - 1)
         {
@@ -273,10 +338,10 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
             {
                 if (hideAtEnds)
                 {
-                    if (currentPanel != null)
-                        currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitForward);
+                    UIPanelBase leaving = currentPanel;
                     currentPanel = null;
                     PushNullMarker();
+                    Leave(leaving, UIPanelBase.TransitionMode.ExitForward);
                 }
                 return false;
             }
@@ -284,40 +349,48 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
                 return false;
             i = -1;
         }
-        if (currentPanel != null)
-            currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitForward);
+        UIPanelBase next = panels[i + 1];
+        if (!Leave(currentPanel, UIPanelBase.TransitionMode.ExitForward))
+            return false;
         ++i;
-        currentPanel = panels[i];
+        if (UIObjects.IsGone(next))
+        {
+            currentPanel = null;
+            PushNullMarker();
+            DropGone();
+            return false;
+        }
+        currentPanel = next;
         history.Add(currentPanel);
-        Activate(currentPanel);
-        currentPanel.StartTransition(UIPanelBase.TransitionMode.EnterForward);
+        Enter(currentPanel, UIPanelBase.TransitionMode.EnterForward);
         return i < panels.Count - 1 || wrapAround;
     }
 
     public bool ShowPrevious()
     {
+        DropGone();
         if (!backByIndex)
         {
             if (history.Count <= 1)
             {
                 if (hideAtEnds)
                 {
-                    if (currentPanel != null)
-                        currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitBack);
+                    UIPanelBase leaving = currentPanel;
                     currentPanel = null;
                     PushNullMarker();
+                    Leave(leaving, UIPanelBase.TransitionMode.ExitBack);
                 }
                 return false;
             }
             history.RemoveAt(history.Count - 1);
+            UIPanelBase back = history[history.Count - 1];
+            if (!Leave(currentPanel, UIPanelBase.TransitionMode.ExitBack))
+                return false;
+            currentPanel = UIObjects.IsGone(back) ? null : back;
             if (currentPanel != null)
-                currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitBack);
-            currentPanel = history[history.Count - 1];
-            if (currentPanel != null)
-            {
-                Activate(currentPanel);
-                currentPanel.StartTransition(UIPanelBase.TransitionMode.EnterBack);
-            }
+                Enter(currentPanel, UIPanelBase.TransitionMode.EnterBack);
+            else
+                DropGone();
             return history.Count > 1;
         }
         int i = currentPanel != null ? panels.IndexOf(currentPanel) : -1;
@@ -327,9 +400,9 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
             {
                 if (hideAtEnds)
                 {
-                    if (currentPanel != null)
-                        currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitBack);
+                    UIPanelBase leaving = currentPanel;
                     currentPanel = null;
+                    Leave(leaving, UIPanelBase.TransitionMode.ExitBack);
                 }
                 return false;
             }
@@ -337,12 +410,18 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
                 return false;
             i = panels.Count;
         }
-        if (currentPanel != null)
-            currentPanel.StartTransition(UIPanelBase.TransitionMode.ExitBack);
+        UIPanelBase previous = panels[i - 1];
+        if (!Leave(currentPanel, UIPanelBase.TransitionMode.ExitBack))
+            return false;
         --i;
-        currentPanel = panels[i];
-        Activate(currentPanel);
-        currentPanel.StartTransition(UIPanelBase.TransitionMode.EnterBack);
+        if (UIObjects.IsGone(previous))
+        {
+            currentPanel = null;
+            DropGone();
+            return false;
+        }
+        currentPanel = previous;
+        Enter(currentPanel, UIPanelBase.TransitionMode.EnterBack);
         return i > 0 || wrapAround;
     }
 
@@ -351,6 +430,8 @@ public class PanelManager : MonoBehaviour, IControlContainer, IUIObject
         if (KitValues.Missing(child, "Panel manager", name, "panel to attach"))
             return;
         AttachChild(child);
+        if (!child || this == null)
+            return;
         child.transform.parent = transform;
     }
 

@@ -64,7 +64,10 @@ namespace VexelKit
 
         public void SetPanelState(int s)
         {
-            if (s == panelState)
+            // A destroyed panel changes no state and, above all, takes no
+            // listener into the input manager's chain (its OnDestroy has
+            // already taken its own out).
+            if (this == null || s == panelState)
                 return;
             panelState = s;
             if (dismissOnMiss || dismissOnForeignPress)
@@ -124,10 +127,10 @@ namespace VexelKit
 
         public override void HandlePointer(POINTER_INFO ptr)
         {
-            if (!inputEnabled)
+            if (this == null || !inputEnabled)
                 return;
-            if (pointerHandler != null)
-                pointerHandler(ref ptr);
+            if (!RunPointerHandler(ref ptr))
+                return;
             lastPointerKind = (int)ptr.kind;
             switch (ptr.eventKind)
             {
@@ -144,6 +147,8 @@ namespace VexelKit
                         SetPanelState(1);
                     break;
             }
+            if (this == null)
+                return;
             base.HandlePointer(ptr);
         }
 
@@ -170,6 +175,18 @@ namespace VexelKit
         // after the record's dispatch.
         public void WatchOutsidePress(POINTER_INFO ptr)
         {
+            // The chain is walked as it stood when the record went out: an
+            // earlier listener (another panel's dismissal, its handlers) may
+            // have destroyed this panel, which then only leaves the chain.
+            if (this == null)
+            {
+                if (UIManager.Exists && watcher != null)
+                {
+                    UIManager.instance.RemovePointerListener(watcher);
+                    UIManager.instance.RemoveRayListener(watcher);
+                }
+                return;
+            }
             if (ptr.eventKind != POINTER_INFO.EventKind.DOWN)
                 return;
             IUIObject target = UIObjects.IsGone(ptr.currentTarget) ? null : ptr.currentTarget;

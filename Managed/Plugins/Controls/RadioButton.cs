@@ -373,13 +373,13 @@ public class RadioButton : SpriteControlBase, IGroupedToggle
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (!PointerIsLive(ref ptr))
+        if (!PointerIsLive(ref ptr) || !RunPointerHandler(ref ptr))
             return;
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
         if (ptr.eventKind == invokeOnEvent)
         {
             IsOn = true;
+            if (deleted)
+                return;
             if (clickSound != null)
                 clickSound.PlayOneShot(clickSound.clip);
             if (invokeTarget != null && !string.IsNullOrEmpty(invokeMethod))

@@ -107,7 +107,9 @@ public class SliderKnob : StateButton
     public override void OnPointer(ref POINTER_INFO ptr)
     {
         base.OnPointer(ref ptr);
-        if (!inputEnabled)
+        // The press's look change and its handlers may have destroyed the
+        // knob (a handler of its slider taking the slider's child).
+        if (deleted || !inputEnabled)
             return;
         switch (ptr.eventKind)
         {

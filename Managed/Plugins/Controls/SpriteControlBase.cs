@@ -517,6 +517,17 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
         OnPointer(ref ptr);
     }
 
+    // The user's pointer handler, first in a control's own handling. It
+    // (like a transition's end handler that a look change runs) may
+    // destroy the control at once; the handling stops there, as it would
+    // for an event that reached a deleted control.
+    protected bool RunPointerHandler(ref POINTER_INFO ptr)
+    {
+        if (pointerHandler != null)
+            pointerHandler(ref ptr);
+        return !deleted;
+    }
+
     public virtual void OnPointer(ref POINTER_INFO ptr)
     {
         UIObjects.ToContainer(ownerContainer, ref ptr);

@@ -289,10 +289,8 @@ public class StateButton : SpriteControlBase
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (!PointerIsLive(ref ptr))
+        if (!PointerIsLive(ref ptr) || !RunPointerHandler(ref ptr))
             return;
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
         switch (ptr.eventKind)
         {
             case POINTER_INFO.EventKind.DOWN:
@@ -316,7 +314,11 @@ public class StateButton : SpriteControlBase
                 SetControlState(ControlState.Normal);
                 break;
         }
+        if (deleted)
+            return;
         base.OnPointer(ref ptr);
+        if (deleted)
+            return;
         Fire(ref ptr);
     }
 

@@ -297,6 +297,10 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
         LumoTransition blink = CaretTransition;
         if (blink != null)
             blink.StopSafe();
+        // The blink's end handlers may have destroyed the field (and its
+        // caret with it).
+        if (deleted || caretSprite == null)
+            return;
         caretSprite.transform.localPosition = foot;
         if (blink != null)
             blink.Start();
@@ -310,6 +314,8 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
         UpdateTextBox();
         caretSprite.Hide(false);
         PlaceCaret(true);
+        if (deleted || caretSprite == null)
+            return;
         LumoTransition blink = CaretTransition;
         if (!caretSprite.IsHidden && blink != null)
             blink.Start();
@@ -322,6 +328,8 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
         LumoTransition blink = CaretTransition;
         if (blink != null)
             blink.StopSafe();
+        if (deleted || caretSprite == null)
+            return;
         caretSprite.Hide(true);
     }
 
@@ -359,10 +367,15 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
         return ui != null && !UIObjects.IsGone(ui.KeyFocus);
     }
 
+    // The focus given up at a line break (its caret's blink stopped) and
+    // the change handler may destroy the field: the typing ends there, with
+    // nothing committed for a field that is gone.
     public string ApplyTypedText(string s, ref int insertion)
     {
         if (s == null)
             s = "";
+        if (deleted)
+            return text;
         UIManager ui = UIManager.Instance;
         if (!multiLineText)
         {
@@ -380,6 +393,8 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
                 if (ui != null)
                     ui.KeyFocus = null;
             }
+            if (deleted)
+                return text;
         }
         if (charLimit > 0 && s.Length > charLimit)
         {
@@ -396,12 +411,16 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
                 keySound.PlayOneShot(keySound.clip);
             if (changeHandler != null)
                 changeHandler(this);
+            if (deleted)
+                return text;
         }
         if (caretSprite != null)
         {
             if (caretSprite.IsHidden && focused)
                 caretSprite.Hide(false);
             PlaceCaret(true);
+            if (deleted)
+                return text;
         }
         // A line break ended the editing: the field commits here, the input
         // manager does not.
@@ -504,11 +523,9 @@ public class TextInputField : SpriteControlBase, IKeyFocusable
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (!PointerIsLive(ref ptr))
-            return;
         // The focus itself is the input manager's business (AcceptsFocus).
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
+        if (!PointerIsLive(ref ptr) || !RunPointerHandler(ref ptr))
+            return;
         base.OnPointer(ref ptr);
     }
 

@@ -231,13 +231,13 @@ public class ToggleButton : SpriteControlBase
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (!PointerIsLive(ref ptr))
+        if (!PointerIsLive(ref ptr) || !RunPointerHandler(ref ptr))
             return;
-        if (pointerHandler != null)
-            pointerHandler(ref ptr);
         if (ptr.eventKind == POINTER_INFO.EventKind.CLICK)
         {
             Toggle();
+            if (deleted)
+                return;
             if (toggleSound != null)
                 toggleSound.PlayOneShot(toggleSound.clip);
         }

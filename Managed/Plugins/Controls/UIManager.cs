@@ -947,8 +947,9 @@ public class UIManager : MonoBehaviour, ITextUIManager
             string typed = keyboard.text ?? "";
             caretIndex = typed.Length;
             editText = focus.ApplyTypedText(typed, ref caretIndex);
-            // Committed already when the control gave up the focus itself.
-            if (ReferenceEquals(keyFocus, focus))
+            // Committed already when the control gave up the focus itself;
+            // nothing is committed for a control its handlers destroyed.
+            if (ReferenceEquals(keyFocus, focus) && !UIObjects.IsGone(focus))
             {
                 focus.SubmitText();
                 KeyFocus = null;

@@ -160,6 +160,11 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public virtual void StartTransition(int mode)
     {
+        // A request may reach a panel destroyed a moment ago (by an end
+        // handler of the transition a manager stopped for it): nothing of
+        // it is left to move.
+        if (this == null)
+            return;
         if (!started)
             Start();
         LumoTransition[] list = TransitionArray;
@@ -178,6 +183,8 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
 
     public virtual void StartTransition(string transName)
     {
+        if (this == null)
+            return;
         if (!started)
             Start();
         LumoTransition[] list = TransitionArray;
@@ -304,6 +311,10 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
         if (KitValues.Missing(child, "Panel", name, "object to attach"))
             return;
         AttachChild(child);
+        // Deactivated to match an inactive panel, the child's disabling
+        // handlers may have destroyed it or the panel.
+        if (!child || this == null)
+            return;
         child.transform.parent = transform;
     }
 
@@ -340,7 +351,11 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
             childPanels.Add(p);
         }
         if (!gameObject.active)
+        {
             g.SetActiveRecursively(false);
+            if (!g || this == null)
+                return;
+        }
         AddTransitionSubject(g);
     }
 
@@ -413,6 +428,15 @@ public abstract class UIPanelBase : MonoBehaviour, IControlContainer, IUIObject
     public virtual void HandlePointer(POINTER_INFO ptr)
     {
         UIObjects.ToContainer(ownerContainer, ref ptr);
+    }
+
+    // The user's pointer handler, first in a panel's own handling: it may
+    // destroy the panel, and then nothing of the panel's handling goes on.
+    protected bool RunPointerHandler(ref POINTER_INFO ptr)
+    {
+        if (pointerHandler != null)
+            pointerHandler(ref ptr);
+        return this != null;
     }
 
     public virtual void RemoveChangeHandler(ChangeHandler handler) { changeHandler -= handler; }

@@ -44,6 +44,11 @@ public class SpriteAnimationStepper : MonoBehaviour
     {
         if (KitValues.Missing(sprite, "Animation stepper", "", "sprite to step"))
             return;
+        // A sprite already in the list is not linked again: a second link
+        // would leave its old neighbour pointing at it after its removal,
+        // and the stepper would step it (destroyed, too) for good.
+        if (ReferenceEquals(head, sprite) || (object)sprite.prev != null)
+            return;
         if ((object)head != null)
         {
             sprite.next = head;

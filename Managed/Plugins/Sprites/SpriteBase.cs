@@ -19,6 +19,12 @@ public abstract class SpriteBase : SpriteRoot
     [System.NonSerialized] public int pendingFrameSteps;
     [System.NonSerialized] public bool stepping;
     [System.NonSerialized] GameObject ownObject;
+    // From OnDisable to the next OnEnable. The object still reads as active
+    // while its behaviours are disabled, and what the disabling runs (a
+    // control's look going back to normal, a kit animation's end handler)
+    // may play an animation then: that play only marks the sprite, and
+    // enabling it starts the stepping.
+    [System.NonSerialized] bool disabled;
 
     // The object this sprite is on, asked of the engine once: a component
     // never moves to another object. Kept here, with the animated sprites
@@ -41,6 +47,7 @@ public abstract class SpriteBase : SpriteRoot
     // it resumes the animation where it was.
     public override void OnDisable()
     {
+        disabled = true;
         base.OnDisable();
         if (stepping)
         {
@@ -51,6 +58,7 @@ public abstract class SpriteBase : SpriteRoot
 
     public override void OnEnable()
     {
+        disabled = false;
         base.OnEnable();
         if (Application.isPlaying && stepping)
         {
@@ -100,6 +108,8 @@ public abstract class SpriteBase : SpriteRoot
         if (stepping || !Application.isPlaying || !gameObject.active)
             return;
         stepping = true;
+        if (disabled)
+            return;
         SpriteAnimationStepper.Add(this);
     }
 

@@ -22,7 +22,7 @@ public partial class TweenSequencesCheck
     const int MostListItems = 24;
 
     readonly List<SpriteControlBase> m_Controls = new List<SpriteControlBase>();
-    readonly List<BasicPanel> m_Panels = new List<BasicPanel>();
+    readonly List<UIPanelBase> m_Panels = new List<UIPanelBase>();
     readonly List<ScrollingList> m_Lists = new List<ScrollingList>();
     readonly List<AnimatedSprite> m_FrameSprites = new List<AnimatedSprite>();
 
@@ -38,6 +38,7 @@ public partial class TweenSequencesCheck
         m_Panels.Clear();
         m_Lists.Clear();
         m_FrameSprites.Clear();
+        ClearPanelKit();
     }
 
     static SpriteAnimationClip Cells(string name, int first, int count)
@@ -127,6 +128,7 @@ public partial class TweenSequencesCheck
         b.finishActiveTransition = Chance(0.3);
         DressAll(b.stateTransitions, go);
         Handle(b, go, "press");
+        HandlePointer(b, go, "button pointer");
         go.active = true;
         m_Controls.Add(b);
         return b;
@@ -147,6 +149,7 @@ public partial class TweenSequencesCheck
         b.height = Between(0.3f, 1f);
         DressAll(b.stateTransitions, go);
         Handle(b, go, "toggle");
+        HandlePointer(b, go, "toggle pointer");
         go.active = true;
         m_Controls.Add(b);
         return b;
@@ -171,6 +174,7 @@ public partial class TweenSequencesCheck
             r.startValue = i == chosen;
             DressAll(r.stateTransitions, go);
             Handle(r, go, "radio");
+            HandlePointer(r, go, "radio pointer");
             go.active = true;
             m_Controls.Add(r);
         }
@@ -189,15 +193,26 @@ public partial class TweenSequencesCheck
 
     string MakePanel()
     {
+        return MakePanel(null, 0);
+    }
+
+    // A plain panel, a pop-up one or a draggable one, now and then under a
+    // panel manager.
+    string MakePanel(Transform parent, int index)
+    {
         GameObject go = new GameObject("seq panel " + m_Seed + "." + (++m_Made));
         go.active = false;
         go.AddComponent(typeof(SequenceReceiver));
+        if (parent != null)
+            go.transform.parent = parent;
         go.transform.position = new Vector3(Between(-3f, 3f), Between(-2f, 2f), 0f);
-        BasicPanel panel = (BasicPanel)go.AddComponent(typeof(BasicPanel));
+        UIPanelBase panel = NewPanel(go);
+        panel.index = index;
         panel.autoActivate = Chance(0.5);
         for (int i = 0; i < 4; i++)
             panel.lockInputWhileRunning[i] = Chance(0.3);
-        DressAll(new TransitionList[] { panel.transitionList }, go);
+        DressAll(new TransitionList[] { panel.Transitions }, go);
+        HandlePointer(panel, go, "panel pointer");
         int buttons = 1 + m_Random.Next(2);
         go.active = true;
         for (int i = 0; i < buttons; i++)
@@ -207,9 +222,10 @@ public partial class TweenSequencesCheck
             else
                 MakeToggle(go.transform);
         }
-        m_Objects.Add(go);
+        if (parent == null)
+            m_Objects.Add(go);
         m_Panels.Add(panel);
-        string label = "make panel \"" + go.name + "\" with " + buttons + " controls" + (panel.autoActivate ? ", activated by its transitions" : "");
+        string label = "make " + panel.GetType().Name + " \"" + go.name + "\" with " + buttons + " controls" + (panel.autoActivate ? ", activated by its transitions" : "");
         Trace(label);
         return label;
     }
@@ -281,6 +297,7 @@ public partial class TweenSequencesCheck
             else
             {
                 table["alpha"] = 1f;
+                m_Launches += Copies(go);
                 TweenEngine.StartFadeTween(go, table);
             }
             m_Launches++;
@@ -380,9 +397,13 @@ public partial class TweenSequencesCheck
         m_Controls.RemoveAll(delegate(SpriteControlBase c) { return !c; });
         if (m_Controls.Count + m_Lists.Count >= MostControls)
             return Destruction();
-        switch (m_Random.Next(6))
+        switch (m_Random.Next(10))
         {
             case 5: return MakeRadios();
+            case 6: return MakeSlider();
+            case 7: return MakeField();
+            case 8: return MakeManager();
+            case 9: return MakeBar();
             case 0:
             {
                 StateButton b = MakeButton(null);
@@ -423,33 +444,6 @@ public partial class TweenSequencesCheck
         ptr.lastRay = new Ray(at - Vector3.forward * 10f, Vector3.forward);
         ptr.currentRay = ptr.lastRay;
         return ptr;
-    }
-
-    // A press as a hand makes it: down, then (now and then a drag away
-    // first) the click or the release outside.
-    string Press()
-    {
-        SpriteControlBase c = Alive(m_Controls, m_Random);
-        if (c == null)
-            return MakeKit();
-        string label = "press \"" + c.name + "\"";
-        Trace(label);
-        Vector3 at = c.transform.position;
-        POINTER_INFO down = Pointer(POINTER_INFO.EventKind.DOWN, at);
-        c.OnPointer(ref down);
-        if (!c)
-            return label;
-        if (Chance(0.2))
-        {
-            POINTER_INFO drag = Pointer(POINTER_INFO.EventKind.DRAG_MOVE, at + new Vector3(0.05f, 0f, 0f));
-            drag.moveDelta = new Vector3(0.05f, 0f, 0f);
-            c.OnPointer(ref drag);
-            if (!c)
-                return label;
-        }
-        POINTER_INFO up = Pointer(Chance(0.8) ? POINTER_INFO.EventKind.CLICK : POINTER_INFO.EventKind.UP_OUTSIDE, at);
-        c.OnPointer(ref up);
-        return label;
     }
 
     string ListCall()
@@ -549,8 +543,14 @@ public partial class TweenSequencesCheck
 
     string KitCall()
     {
-        switch (m_Random.Next(10))
+        switch (m_Random.Next(13))
         {
+            case 10:
+                return FieldCall();
+            case 11:
+                return ManagerCall();
+            case 12:
+                return Press();
             case 0:
             case 1:
                 return MakeKit();
@@ -562,7 +562,7 @@ public partial class TweenSequencesCheck
                 return ListCall();
             case 6:
             {
-                BasicPanel panel = Alive(m_Panels, m_Random);
+                UIPanelBase panel = Alive(m_Panels, m_Random);
                 if (panel == null)
                     return MakePanel();
                 int mode = m_Random.Next(4);
@@ -631,7 +631,7 @@ public partial class TweenSequencesCheck
             {
                 // A control or list handed to a panel as its child, or
                 // taken back out of it.
-                BasicPanel panel = Alive(m_Panels, m_Random);
+                UIPanelBase panel = Alive(m_Panels, m_Random);
                 if (panel == null)
                     return MakePanel();
                 GameObject go = Chance(0.5) ? (Alive(m_Lists, m_Random) ? Alive(m_Lists, m_Random).gameObject : null)
@@ -703,6 +703,8 @@ public partial class TweenSequencesCheck
                  " before): " + RunningKit());
 
         b = MakeButton(null);
+        // The press itself must reach the button here.
+        b.SetPointerHandler(null);
         foreach (TransitionList l in b.stateTransitions)
             foreach (LumoTransition t in l.transitions)
                 t.AddElement(ANIM_TYPE.Scale).duration = 0.5f;
@@ -728,7 +730,7 @@ public partial class TweenSequencesCheck
         // A list handed to a panel, taken out from under it, and the panel
         // destroyed: the list's next removal still names the panel.
         MakePanel();
-        BasicPanel panel = m_Panels[m_Panels.Count - 1];
+        UIPanelBase panel = m_Panels[m_Panels.Count - 1];
         MakeList();
         ScrollingList list = m_Lists[m_Lists.Count - 1];
         panel.AttachChildAndParent(list.gameObject);
@@ -793,6 +795,7 @@ public partial class TweenSequencesCheck
             Check(false, "a loop whose repeat destroyed its object is still counted");
         m_FrameExceptions = 0;
         m_FirstFrameLog = null;
+        yield return StartCoroutine(PanelKitCases());
         ClearKit();
         m_Objects.Clear();
     }

@@ -138,6 +138,8 @@ public partial class TweenSequencesCheck : SceneCheck
         m_ForwardLog = typeof(SceneCheck).GetMethod("OnLog", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
         Application.RegisterLogCallback(OnSequenceLog);
         yield return StartCoroutine(KitCases());
+        if (m_StepperBroken)
+            yield break;
         for (int seed = first; seed < first + count; seed++)
             yield return StartCoroutine(RunSeed(seed, steps));
         Debug.Log("tween sequences: " + count + " seeds, " + m_TotalSteps + " frames, " + m_TotalCalls + " calls, " + m_FailedSeeds +
@@ -167,7 +169,7 @@ public partial class TweenSequencesCheck : SceneCheck
         {
             m_FrameExceptions++;
             if (m_FirstFrameLog == null || !m_FirstFrameLog.StartsWith("exception"))
-                m_FirstFrameLog = "exception " + Clip(condition) + " at " + (m_Trace ? stackTrace : Clip(stackTrace));
+                m_FirstFrameLog = "exception " + Clip(condition) + " at " + (m_Trace ? stackTrace : Where(stackTrace));
         }
         else
         {
@@ -175,6 +177,21 @@ public partial class TweenSequencesCheck : SceneCheck
             if (m_FirstFrameLog == null)
                 m_FirstFrameLog = Clip(condition);
         }
+    }
+
+    // The first frame of a stack that is the kit's or the engine's own
+    // managed code (the native wrapper above it names no culprit).
+    static string Where(string stack)
+    {
+        if (stack == null)
+            return "";
+        foreach (string line in stack.Split('\n'))
+        {
+            string t = line.Trim();
+            if (t.Length > 0 && t.IndexOf("(wrapper", StringComparison.Ordinal) < 0)
+                return Clip(t);
+        }
+        return Clip(stack);
     }
 
     static string Clip(string s)
@@ -223,6 +240,7 @@ public partial class TweenSequencesCheck : SceneCheck
             m_FrameErrors = 0;
             m_FrameExceptions = 0;
             m_FirstFrameLog = null;
+            AdvanceHeld(false);
             int calls = 1 + m_Random.Next(4);
             for (int i = 0; i < calls; i++)
                 Call();
@@ -235,6 +253,8 @@ public partial class TweenSequencesCheck : SceneCheck
         m_FrameErrors = 0;
         m_FrameExceptions = 0;
         m_FirstFrameLog = null;
+        // The hands let go before the world settles.
+        AdvanceHeld(true);
         Settle();
         int lastErrors = 0;
         int answering = SettleFrames - 10;
@@ -272,6 +292,13 @@ public partial class TweenSequencesCheck : SceneCheck
         yield return null;
         yield return null;
         JudgeCounts("once every object is destroyed");
+        // A destroyed pop-up panel must not stay in the input manager's chain.
+        if (UIManager.Exists && (UIManager.instance.pointerListeners != null || UIManager.instance.rayPointerListeners != null))
+        {
+            Fail("the input manager still calls listeners once every object is destroyed");
+            UIManager.instance.pointerListeners = null;
+            UIManager.instance.rayPointerListeners = null;
+        }
         Check(m_SeedFailures == 0, "seed " + seed + ": " + steps + " frames of calls without a fault (" + m_SeedFailures + " failures)");
     }
 
@@ -349,8 +376,9 @@ public partial class TweenSequencesCheck : SceneCheck
         }
         if (AnimationDriver.RunningCount != 0)
             Fail(AnimationDriver.RunningCount + " kit animations are still running " + when + ": " + RunningKit());
-        if ((object)SpriteAnimationStepper.Head != null)
-            Fail("a sprite is still stepped " + when);
+        SpriteBase stepped = SpriteAnimationStepper.Head;
+        if ((object)stepped != null)
+            Fail("a sprite is still stepped " + when + ": " + (stepped ? "\"" + stepped.name + "\" (" + stepped.GetType().Name + (stepped.gameObject.active ? "" : ", inactive") + ")" : "a destroyed sprite"));
         if (UIManager.Exists && (UIManager.instance.inputBlocked || UIManager.instance.lockCount != 0))
             Fail("the kit's input is still locked " + when + " (" + UIManager.instance.lockCount + " locks)");
     }
@@ -497,6 +525,14 @@ public partial class TweenSequencesCheck : SceneCheck
         return new Vector3(Amount(0.2f, 3f), Amount(0.2f, 3f), Amount(0.2f, 3f));
     }
 
+    // A colour or fade tween runs a copy of itself on every object below
+    // its own (one per child, and so on down), each counted: a launch on a
+    // panel manager's tree counts as many tweens as the tree has objects.
+    static int Copies(GameObject go)
+    {
+        return go ? go.GetComponentsInChildren(typeof(Transform), true).Length - 1 : 0;
+    }
+
     GameObject Pick()
     {
         m_Objects.RemoveAll(delegate(GameObject go) { return !go; });
@@ -552,7 +588,7 @@ public partial class TweenSequencesCheck : SceneCheck
         }
         catch (Exception e)
         {
-            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Clip(e.StackTrace)));
+            Fail("the call " + label + " let " + e.GetType().Name + " out: " + Clip(e.Message) + " at " + (m_Trace ? e.StackTrace : Where(e.StackTrace)));
         }
         // Wall-clock only in the tool's long runs, as for frames.
         float took = Time.realtimeSinceStartup - start;
@@ -688,11 +724,13 @@ public partial class TweenSequencesCheck : SceneCheck
                 break;
             case 11:
                 table["color"] = new Color(Between(0f, 1f), Between(0f, 1f), Between(0f, 1f), Between(0f, 1f));
+                m_Launches += Copies(go);
                 TweenEngine.StartColorTween(go, table);
                 label = "colour";
                 break;
             case 12:
                 table["alpha"] = Between(0f, 1f);
+                m_Launches += Copies(go);
                 TweenEngine.StartFadeTween(go, table);
                 label = "fade";
                 break;
