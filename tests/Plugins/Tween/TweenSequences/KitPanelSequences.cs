@@ -488,6 +488,38 @@ public partial class TweenSequencesCheck
     // hidden button whose disabling by a delayed destruction plays its look.
     IEnumerator PanelKitCases()
     {
+        // A recursive deactivation whose children's OnDisable destroys a
+        // later sibling, then the object itself (a panel manager's first
+        // frame deactivates its panels so).
+        string[] victims = { "sibling", "object", "parent" };
+        foreach (string victim in victims)
+        {
+            GameObject top = new GameObject("seq case top");
+            GameObject root = new GameObject("seq case root");
+            root.transform.parent = top.transform;
+            GameObject[] kids = new GameObject[3];
+            for (int i = 0; i < kids.Length; i++)
+            {
+                kids[i] = new GameObject("seq case kid " + i);
+                kids[i].transform.parent = root.transform;
+            }
+            DisableDeed deed = (DisableDeed)kids[0].AddComponent(typeof(DisableDeed));
+            deed.victim = victim == "sibling" ? kids[2] : victim == "object" ? root : top;
+            try
+            {
+                root.SetActiveRecursively(false);
+                if (victim == "sibling")
+                    Check(!root.active && !kids[1].active && kids[2] == null, "a recursive deactivation whose OnDisable destroyed a sibling sets the rest");
+                else
+                    Check(root == null, "a recursive deactivation whose OnDisable destroyed the " + victim + " leaves it destroyed");
+            }
+            catch (Exception e)
+            {
+                Check(false, "a recursive deactivation whose OnDisable destroyed the " + victim + " let " + e.GetType().Name + " out: " + Where(e.StackTrace));
+            }
+            if (top != null)
+                Destroy(top);
+        }
         UIManager ui = UIManager.Instance;
         GameObject managerObject = new GameObject("seq case manager");
         PanelManager manager = (PanelManager)managerObject.AddComponent(typeof(PanelManager));

@@ -74,6 +74,19 @@ public class SequenceReceiver : MonoBehaviour
     }
 }
 
+// Does one deed to what lies around its object when it is disabled: the
+// world changing under a walk that deactivates.
+public class DisableDeed : MonoBehaviour
+{
+    public GameObject victim;
+
+    void OnDisable()
+    {
+        if (victim != null)
+            DestroyImmediate(victim);
+    }
+}
+
 // Seeded random sequences of ordinary calls on the tween engine and the
 // kit's animations over many frames: objects made, destroyed (at once or at
 // the frame's end), deactivated and activated, put under turned and scaled
