@@ -855,32 +855,27 @@ namespace
         std::vector<SInt32> behaviours;
     };
 
-    void StopAhead(Behaviour& behaviour, StoppedAhead* record)
+    void StopAhead(Behaviour& behaviour, StoppedAhead& record)
     {
         const SInt32 id = behaviour.GetInstanceID();
         if (behaviour.GetEnabled())
         {
-            if (record)
-            {
-                gStoppedAhead[id] = record->destruction;
-                record->behaviours.push_back(id);
-            }
+            gStoppedAhead[id] = record.destruction;
+            record.behaviours.push_back(id);
             behaviour.SetEnabled(false);
+            return;
         }
-        else if (record)
+        auto found = gStoppedAhead.find(id);
+        if (found != gStoppedAhead.end())
         {
-            auto found = gStoppedAhead.find(id);
-            if (found != gStoppedAhead.end())
-            {
-                found->second = record->destruction;
-                record->behaviours.push_back(id);
-            }
+            found->second = record.destruction;
+            record.behaviours.push_back(id);
         }
     }
 
     // The walk is over instance IDs taken first: a behaviour's OnDisable
     // may destroy, add or move components and children.
-    void StopBehavioursAhead(Vexel::GameObject& gameObject, StoppedAhead* record)
+    void StopBehavioursAhead(Vexel::GameObject& gameObject, StoppedAhead& record)
     {
         const SInt32 owner = gameObject.GetInstanceID();
         std::vector<SInt32> behaviours;
@@ -944,7 +939,7 @@ void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
     }
     StoppedAhead* record = new StoppedAhead{++gLastDestruction, {}};
     if (Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(object))
-        StopAhead(*behaviour, record);
+        StopAhead(*behaviour, *record);
     else if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
     {
         // The children as they are now, one level down only: grandchildren
@@ -959,17 +954,19 @@ void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
                     children.push_back(child->GetInstanceID());
             }
         }
-        StopBehavioursAhead(*gameObject, record);
+        StopBehavioursAhead(*gameObject, *record);
         for (SInt32 id : children)
         {
-            // A child that an OnDisable took out of the tree is no longer
-            // doomed, and one that it destroyed is gone.
+            // An OnDisable may have destroyed the object itself; a child it
+            // took out of the tree is no longer doomed, one it destroyed is
+            // gone.
+            if (FindObjectByInstanceID(instanceID) == nullptr)
+                break;
+            Transform* father = gameObject->QueryComponent<Transform>();
             Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
             Transform* childTransform = child ? child->QueryComponent<Transform>() : nullptr;
-            Vexel::GameObject* stillFather = FindObjectByInstanceID(instanceID) ? gameObject : nullptr;
-            Transform* father = stillFather ? stillFather->QueryComponent<Transform>() : nullptr;
-            if (childTransform && father && childTransform->GetParent() == father)
-                StopBehavioursAhead(*child, record);
+            if (father && childTransform && childTransform->GetParent() == father)
+                StopBehavioursAhead(*child, *record);
         }
     }
     // The callbacks above may have destroyed the object itself.
