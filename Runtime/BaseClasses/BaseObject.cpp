@@ -422,6 +422,12 @@ void Object::ReserveInstanceIDMap(size_t count)
     map.resize(map.size() + count);
 }
 
+int32_t GetLowestRuntimeInstanceID()
+{
+    MutexAutoLock lock(Registry().objectLock);
+    return Registry().lowestRuntimeID;
+}
+
 void Object::SkipReservedInstanceIDs()
 {
     MutexAutoLock lock(Registry().objectLock);

@@ -25,3 +25,7 @@ inline void NoteScriptReceiversChanged()
 {
     gScriptReceiverChanges.fetch_add(1, std::memory_order_relaxed);
 }
+
+// The ID of the run-time object made last: every one made later has a lower
+// ID, so a caller can tell the objects made since a moment it noted.
+int32_t GetLowestRuntimeInstanceID();

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ImmediateDestruction.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/Player.h"
@@ -251,30 +252,47 @@ bool IsAlive(Object* object, SInt32 instanceID)
 const char* const kDestroyingMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
-void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned);
-
-// Warns each object of the hierarchy once: visited holds this pass's, warned
-// every pass's.
-void PrepareHierarchyForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned)
+// One destruction's warning passes. An object made while they run (a
+// spawner's OnDisable that puts a fresh copy under the doomed father) is no
+// part of the destruction: it is set aside, never warned, so a pass cannot
+// feed the next one for ever. Objects that existed before (moved in by a
+// warning) are warned in turn; each at most once, so the passes end.
+struct HierarchyWarning
 {
-    if (!visited.insert(gameObject.GetInstanceID()).second)
-        return;
+    SInt32 madeBefore;
+    std::set<SInt32> warned;
+    std::set<SInt32> visited;
+    bool warnedAny = false;
+};
+
+bool MadeDuringWarning(const HierarchyWarning& warning, SInt32 id)
+{
+    return id < 0 && id < warning.madeBefore;
+}
+
+void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, HierarchyWarning& warning);
+
+void PrepareHierarchyForDestruction(Vexel::GameObject& gameObject, HierarchyWarning& warning)
+{
     SInt32 id = gameObject.GetInstanceID();
-    if (!warned.insert(id).second)
+    if (!warning.visited.insert(id).second)
+        return;
+    if (!warning.warned.insert(id).second)
     {
-        PrepareChildrenForDestruction(gameObject, visited, warned);
+        PrepareChildrenForDestruction(gameObject, warning);
         return;
     }
+    warning.warnedAny = true;
     CallDestroyGameObjectHook(gameObject);
     if (!IsAlive(&gameObject, id))
         return;
     gameObject.WillDestroyGameObject();
     if (!IsAlive(&gameObject, id))
         return;
-    PrepareChildrenForDestruction(gameObject, visited, warned);
+    PrepareChildrenForDestruction(gameObject, warning);
 }
 
-void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, std::set<SInt32>& visited, std::set<SInt32>& warned)
+void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, HierarchyWarning& warning)
 {
     Transform* transform = gameObject.QueryComponent<Transform>();
     if (transform == nullptr)
@@ -285,11 +303,20 @@ void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, std::set<SInt3
         if (Vexel::GameObject* child = transform->GetChildrenInternal()[i].Resolve() ? transform->GetChild(i).GetGameObjectPtr() : nullptr)
             children.push_back(child->GetInstanceID());
     for (SInt32 childID : children)
-        if (Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID)))
-            PrepareHierarchyForDestruction(*child, visited, warned);
+    {
+        Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID));
+        if (child == nullptr)
+            continue;
+        if (!MadeDuringWarning(warning, childID))
+            PrepareHierarchyForDestruction(*child, warning);
+        else if (Transform* childTransform = child->QueryComponent<Transform>())
+            childTransform->SetParent(nullptr);
+    }
 }
 
-void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>& visited)
+// Takes only what the warning passes warned: an object put under a warned
+// one after its pass is set aside whole, never destroyed unwarned.
+void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, const std::set<SInt32>& warned, std::set<SInt32>& visited)
 {
     if (!visited.insert(gameObject.GetInstanceID()).second)
         return;
@@ -307,8 +334,15 @@ void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>
         components.push_back(gameObject.GetComponentContainerInternal()[i].second.GetInstanceID());
 
     for (SInt32 childID : children)
-        if (Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID)))
-            DestroyHierarchyLeavesFirst(*child, visited);
+    {
+        Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID));
+        if (child == nullptr)
+            continue;
+        if (warned.count(childID))
+            DestroyHierarchyLeavesFirst(*child, warned, visited);
+        else if (Transform* childTransform = child->QueryComponent<Transform>())
+            childTransform->SetParent(nullptr);
+    }
     for (SInt32 componentID : components)
     {
         // An ID listed twice is destroyed once.
@@ -708,21 +742,22 @@ void DestroyObjectImmediate(Object* object, bool skipDependencyCheck)
 void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject)
 {
     const SInt32 instanceID = gameObject.GetInstanceID();
-    std::set<SInt32> prepared;
+    HierarchyWarning warning{GetLowestRuntimeInstanceID(), {}, {}};
     // A warning may move objects into the hierarchy: they are warned in
-    // turn, until the hierarchy holds no object that was not.
-    for (size_t warned = size_t(-1); warned != prepared.size() && IsAlive(&gameObject, instanceID);)
+    // turn, by further passes while a pass still warns anything.
+    do
     {
-        warned = prepared.size();
-        std::set<SInt32> visited;
-        PrepareHierarchyForDestruction(gameObject, visited, prepared);
-    }
+        warning.warnedAny = false;
+        warning.visited.clear();
+        PrepareHierarchyForDestruction(gameObject, warning);
+    } while (warning.warnedAny && IsAlive(&gameObject, instanceID));
+    const std::set<SInt32>& prepared = warning.warned;
     std::set<SInt32> destroyed;
     if (IsAlive(&gameObject, instanceID))
     {
         if (Transform* transform = gameObject.QueryComponent<Transform>())
             transform->RemoveFromParent();
-        DestroyHierarchyLeavesFirst(gameObject, destroyed);
+        DestroyHierarchyLeavesFirst(gameObject, prepared, destroyed);
     }
     // A warning may also move a warned object out of the hierarchy, or a
     // warned object may have taken its own away: it was told it is being
@@ -736,7 +771,7 @@ void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject)
             continue;
         if (Transform* transform = moved->QueryComponent<Transform>())
             transform->RemoveFromParent();
-        DestroyHierarchyLeavesFirst(*moved, destroyed);
+        DestroyHierarchyLeavesFirst(*moved, prepared, destroyed);
     }
 }
 

@@ -489,6 +489,94 @@ TEST_F(ComponentUtility, DestroyingAgainFromInsideADestructionIsRefused)
     DestroyObjectImmediate(third);
 }
 
+// A warning that puts objects into the doomed hierarchy: one that existed
+// before is warned and destroyed with it; one made by the warning (a
+// spawner's OnDisable keeping a copy alive) is set aside, never warned, so
+// the destruction ends however the spawner behaves.
+TEST_F(ComponentUtility, ObjectsPutIntoAHierarchyBeingWarned)
+{
+    enum Put
+    {
+        kFreshUnderFather,
+        kFreshUnderItself,
+        kFreshUnderAWarnedObjectMovedOut,
+        kExistingUnderFather,
+    };
+    struct Case
+    {
+        const char* what;
+        Put put;
+    };
+    const Case kCases[] = {
+        {"a fresh copy under the father, by every copy's warning", kFreshUnderFather},
+        {"a fresh copy under the warned object itself", kFreshUnderItself},
+        {"a fresh copy under a warned object the warning moved out", kFreshUnderAWarnedObjectMovedOut},
+        {"an object from outside under the father", kExistingUnderFather},
+    };
+    // Without a bound a spawner fills the world: the test stops it here.
+    const int kCap = 20;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        Node root = MakeNode("Root", nullptr);
+        Node spawner = MakeNode("Spawner", root.transform);
+        Node outside = MakeNode("Outside", nullptr);
+        const SInt32 outsideID = outside.go->GetInstanceID();
+        std::vector<SInt32> made;
+        bool spawning = true;
+        std::function<void(TraceComponent&)> spawn = [&](TraceComponent& self) {
+            if (!spawning || made.size() >= size_t(kCap))
+                return;
+            Transform* father = self.GetGameObject().QueryComponent<Transform>()->GetParent();
+            Transform* under = father;
+            if (c.put == kFreshUnderItself)
+                under = self.GetGameObject().QueryComponent<Transform>();
+            else if (c.put == kFreshUnderAWarnedObjectMovedOut)
+            {
+                self.GetGameObject().QueryComponent<Transform>()->SetParent(nullptr);
+                under = self.GetGameObject().QueryComponent<Transform>();
+            }
+            else if (c.put == kExistingUnderFather)
+            {
+                made.push_back(outsideID);
+                outside.transform->SetParent(father);
+                return;
+            }
+            Node copy = MakeNode("Copy", under);
+            copy.go->QueryComponent<TraceComponent>()->onDeactivate = spawn;
+            made.push_back(copy.go->GetInstanceID());
+        };
+        spawner.go->QueryComponent<TraceComponent>()->onDeactivate = spawn;
+        const SInt32 rootID = root.go->GetInstanceID();
+        const SInt32 spawnerID = spawner.go->GetInstanceID();
+
+        DestroyObjectImmediate(root.go);
+        spawning = false;
+
+        EXPECT_EQ(nullptr, FindObjectByInstanceID(rootID));
+        EXPECT_EQ(nullptr, FindObjectByInstanceID(spawnerID));
+        EXPECT_EQ(1u, made.size());
+        if (made.empty())
+            continue;
+        Vexel::GameObject* put = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(made[0]));
+        if (c.put == kExistingUnderFather)
+        {
+            EXPECT_EQ(nullptr, put) << "the object moved in was not destroyed";
+            continue;
+        }
+        DestroyObjectImmediate(outside.go);
+        if (put == nullptr)
+        {
+            ADD_FAILURE() << "the fresh copy was destroyed";
+            continue;
+        }
+        EXPECT_EQ(nullptr, put->QueryComponent<Transform>()->GetParent());
+        EXPECT_TRUE(put->IsActive());
+        EXPECT_FALSE(put->IsDestroying());
+        DestroyObjectImmediate(put);
+    }
+}
+
 TEST_F(ComponentUtility, AComponentDestroyedByItsOwnDeactivationIsLeftAlone)
 {
     Vexel::GameObject* go = MakeObject("Go", {"Transform"});
