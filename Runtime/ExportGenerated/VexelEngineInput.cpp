@@ -2,6 +2,7 @@
 #include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/DeviceServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -25,6 +26,7 @@ void Behaviour_Set_Custom_PropEnabled(MonoObject* self, ScriptingBool value)
     Behaviour* behaviour = ScriptingObjectToNative<Behaviour>(self);
     if (behaviour == nullptr)
         RaiseNullException();
+    ForgetStoppedBehaviour(behaviour->GetInstanceID());
     behaviour->SetEnabled(value != 0);
 }
 

@@ -230,12 +230,6 @@ void DestroyObjectDelayed(Object* object, float delay)
                                          nullptr, 0.0f, nullptr, DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
 }
 
-void RunDelayedDestroyFunction(Object* object)
-{
-    if (object)
-        gDestroyFunction(object, false);
-}
-
 void SetDelayedDestroyFunction(DestroyObjectFunction* function)
 {
     gDestroyFunction = function ? function : &DestroyOnlyThisObject;

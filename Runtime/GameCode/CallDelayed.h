@@ -149,5 +149,3 @@ void DestroyObjectDelayed(Object* object, float delay = 0.0f);
 // destruction installs its own; until then only the single object goes.
 typedef void DestroyObjectFunction(Object* object, bool skipCheck);
 void SetDelayedDestroyFunction(DestroyObjectFunction* function);
-// Destroys the object now as a due delayed destruction does.
-void RunDelayedDestroyFunction(Object* object);

@@ -875,42 +875,69 @@ Object* DynamicCastToMonoBehaviour(Object* object)
 namespace
 {
     // Behaviours that a destruction without delay stopped ahead of itself,
-    // each with the destruction that owns it. A behaviour whose game object
-    // is taken out of the doomed tree before that destruction runs (a
-    // callback unparents it) outlives it: it is given back the enabled state
-    // it had, or it would lie disabled for good, with its coroutines and
-    // tweens frozen. A later destruction that meets a stopped behaviour
-    // takes it over: the last one decides.
+    // each with the destruction that stopped it last. Each is given back by
+    // a call of its own queued right behind that destruction's: one that
+    // outlived it (its object was taken out of the doomed tree, however the
+    // father went afterwards) is switched on again; one destroyed drops its
+    // call. A script that sets the flag itself meanwhile decides from then
+    // on, and a later destruction that meets a stopped behaviour takes it
+    // over.
     std::unordered_map<SInt32, UInt32> gStoppedAhead;
     UInt32 gLastDestruction = 0;
 
     struct StoppedAhead
     {
+        SInt32 behaviour;
         UInt32 destruction;
-        std::vector<SInt32> behaviours;
     };
 
-    void StopAhead(Behaviour& behaviour, StoppedAhead& record)
+    bool OwnedBy(const StoppedAhead& stop)
+    {
+        auto found = gStoppedAhead.find(stop.behaviour);
+        return found != gStoppedAhead.end() && found->second == stop.destruction;
+    }
+
+    void GiveBackStopped(Object* target, void* userData)
+    {
+        const StoppedAhead& stop = *static_cast<StoppedAhead*>(userData);
+        if (!OwnedBy(stop))
+            return;
+        gStoppedAhead.erase(stop.behaviour);
+        Behaviour& behaviour = *static_cast<Behaviour*>(target);
+        Vexel::GameObject* gameObject = behaviour.GetGameObjectPtr();
+        if ((gameObject == nullptr || !gameObject->IsDestroying()) && !behaviour.GetEnabled())
+            behaviour.SetEnabled(true);
+    }
+
+    void ForgetStopped(void* userData)
+    {
+        StoppedAhead* stop = static_cast<StoppedAhead*>(userData);
+        if (OwnedBy(*stop))
+            gStoppedAhead.erase(stop->behaviour);
+        delete stop;
+    }
+
+    void StopAhead(Behaviour& behaviour, UInt32 destruction, std::vector<SInt32>& stopped)
     {
         const SInt32 id = behaviour.GetInstanceID();
         if (behaviour.GetEnabled())
         {
-            gStoppedAhead[id] = record.destruction;
-            record.behaviours.push_back(id);
+            gStoppedAhead[id] = destruction;
+            stopped.push_back(id);
             behaviour.SetEnabled(false);
             return;
         }
         auto found = gStoppedAhead.find(id);
         if (found != gStoppedAhead.end())
         {
-            found->second = record.destruction;
-            record.behaviours.push_back(id);
+            found->second = destruction;
+            stopped.push_back(id);
         }
     }
 
     // The walk is over instance IDs taken first: a behaviour's OnDisable
     // may destroy, add or move components and children.
-    void StopBehavioursAhead(Vexel::GameObject& gameObject, StoppedAhead& record)
+    void StopBehavioursAhead(Vexel::GameObject& gameObject, UInt32 destruction, std::vector<SInt32>& stopped)
     {
         const SInt32 owner = gameObject.GetInstanceID();
         std::vector<SInt32> behaviours;
@@ -925,39 +952,15 @@ namespace
             Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(FindObjectByInstanceID(id));
             Vexel::GameObject* now = behaviour ? behaviour->GetGameObjectPtr() : nullptr;
             if (now && now->GetInstanceID() == owner)
-                StopAhead(*behaviour, record);
+                StopAhead(*behaviour, destruction, stopped);
         }
     }
+}
 
-    void DestroyThenGiveBackEscaped(Object* target, void* userData)
-    {
-        RunDelayedDestroyFunction(target);
-        StoppedAhead* record = static_cast<StoppedAhead*>(userData);
-        for (SInt32 id : record->behaviours)
-        {
-            auto found = gStoppedAhead.find(id);
-            if (found == gStoppedAhead.end() || found->second != record->destruction)
-                continue;
-            gStoppedAhead.erase(found);
-            // Each is looked up again: an OnEnable may destroy the next.
-            Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(FindObjectByInstanceID(id));
-            if (behaviour && !behaviour->GetEnabled())
-                behaviour->SetEnabled(true);
-        }
-        record->behaviours.clear();
-    }
-
-    void ForgetStoppedAhead(void* userData)
-    {
-        StoppedAhead* record = static_cast<StoppedAhead*>(userData);
-        for (SInt32 id : record->behaviours)
-        {
-            auto found = gStoppedAhead.find(id);
-            if (found != gStoppedAhead.end() && found->second == record->destruction)
-                gStoppedAhead.erase(found);
-        }
-        delete record;
-    }
+void ForgetStoppedBehaviour(SInt32 behaviourInstanceID)
+{
+    if (!gStoppedAhead.empty())
+        gStoppedAhead.erase(behaviourInstanceID);
 }
 
 void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
@@ -972,9 +975,10 @@ void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
         DestroyObjectDelayed(object, delay);
         return;
     }
-    StoppedAhead* record = new StoppedAhead{++gLastDestruction, {}};
+    const UInt32 destruction = ++gLastDestruction;
+    std::vector<SInt32> stopped;
     if (Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(object))
-        StopAhead(*behaviour, *record);
+        StopAhead(*behaviour, destruction, stopped);
     else if (Vexel::GameObject* gameObject = dynamic_vexel_cast<Vexel::GameObject>(object))
     {
         // The children as they are now, one level down only: grandchildren
@@ -989,7 +993,7 @@ void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
                     children.push_back(child->GetInstanceID());
             }
         }
-        StopBehavioursAhead(*gameObject, *record);
+        StopBehavioursAhead(*gameObject, destruction, stopped);
         for (SInt32 id : children)
         {
             // An OnDisable may have destroyed the object itself; a child it
@@ -1001,24 +1005,18 @@ void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay)
             Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(id));
             Transform* childTransform = child ? child->QueryComponent<Transform>() : nullptr;
             if (father && childTransform && childTransform->GetParent() == father)
-                StopBehavioursAhead(*child, *record);
+                StopBehavioursAhead(*child, destruction, stopped);
         }
     }
-    // The callbacks above may have destroyed the object itself.
-    object = FindObjectByInstanceID(instanceID);
-    if (object == nullptr)
-    {
-        ForgetStoppedAhead(record);
-        return;
-    }
-    if (record->behaviours.empty())
-    {
-        delete record;
-        DestroyObjectDelayed(object, delay);
-        return;
-    }
-    calls->ScheduleCall(&DestroyThenGiveBackEscaped, instanceID, delay, record, 0.0f, &ForgetStoppedAhead,
-                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
+    // The callbacks above may have destroyed the object itself; what they
+    // stopped and took out of the tree first is given back all the same.
+    if (Object* still = FindObjectByInstanceID(instanceID))
+        DestroyObjectDelayed(still, delay);
+    // Queued behind the destruction, with the same due time: it has run when
+    // these come.
+    for (SInt32 id : stopped)
+        calls->ScheduleCall(&GiveBackStopped, id, delay, new StoppedAhead{id, destruction}, 0.0f, &ForgetStopped,
+                            DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
 }
 
 void InstallGameObjectUtility()

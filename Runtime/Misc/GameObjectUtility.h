@@ -108,9 +108,12 @@ void UnloadGameObjectAndComponents(Vexel::GameObject& gameObject);
 // With no delay the behaviours stop at once, ahead of it: a behaviour itself,
 // or every behaviour of a game object and of its direct children's game
 // objects. One that outlives the destruction (its object was taken out of
-// the tree meanwhile) gets its enabled state back. Nothing for an ID of no
-// object.
+// the tree meanwhile) is switched on again when the destruction comes due,
+// unless a script set its flag in between. Nothing for an ID of no object.
 void DestroyObjectStoppingBehaviours(SInt32 instanceID, float delay);
+// A script sets the behaviour's flag itself: a destruction that stopped it
+// no longer gives it back.
+void ForgetStoppedBehaviour(SInt32 behaviourInstanceID);
 
 // Runs for every game object of a hierarchy about to be destroyed, before it
 // is warned. Null (the default) runs nothing.

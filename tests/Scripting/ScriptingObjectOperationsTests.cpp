@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/ExportGenerated/InternalCallDeclarations.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Scripting/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -153,6 +156,116 @@ TEST(ScriptingObjectOperations, AChildTakenOutBeforeItsFathersDestructionRunsGet
 
     SetDelayedDestroyFunction(nullptr);
     DestroyNodes({escapes, wasOff});
+}
+
+namespace
+{
+    void DestroyHierarchyWhenDue(Object* target, bool skipCheck)
+    {
+        DestroyObjectImmediate(target, skipCheck);
+    }
+
+    void ScriptSetsEnabled(Behaviour& behaviour, bool enabled)
+    {
+        Behaviour_Set_Custom_PropEnabled(GetOrCreateScriptingObject(&behaviour), enabled);
+    }
+
+    bool Alive(const Node& node)
+    {
+        return FindObjectByInstanceID(node.gameObject->GetInstanceID()) == node.gameObject;
+    }
+
+    std::vector<SInt32> GameObjectsInMemory()
+    {
+        std::vector<SInt32> ids;
+        Object::FindAllDerivedObjects(ClassID_GameObject, &ids);
+        return ids;
+    }
+}
+
+// A child taken out of a tree whose father a script destroyed without delay
+// outlives the destruction however the father goes afterwards, and gets back
+// exactly what the destruction stopped and still holds stopped: what a
+// script switched meanwhile stays as the script left it.
+TEST(ScriptingObjectOperations, StoppedBehavioursOfAChildTakenOutOfADoomedTree)
+{
+    enum FatherGoes
+    {
+        kWhenDue,
+        kAtOnce,
+        kByALevelLoad,
+    };
+    enum Meanwhile
+    {
+        kUntouched,
+        kDisabledByScriptBeforeLeaving,
+        kDisabledByScriptAfterLeaving,
+        kReEnabledByScript,
+        kBehaviourDestroyed,
+    };
+    const char* const kFatherGoes[] = {"when the destruction comes due", "destroyed at once", "by a level load"};
+    const char* const kMeanwhile[] = {"untouched", "disabled by a script before leaving", "disabled by a script after leaving",
+                                      "enabled again by a script", "destroyed"};
+    EnsureTimeAndDelayedCalls();
+    SetDelayedDestroyFunction(&DestroyHierarchyWhenDue);
+    const std::vector<SInt32> before = GameObjectsInMemory();
+    for (int goes = kWhenDue; goes <= kByALevelLoad; ++goes)
+    {
+        for (int meanwhile = kUntouched; meanwhile <= kBehaviourDestroyed; ++meanwhile)
+        {
+            SCOPED_TRACE(std::string("father ") + kFatherGoes[goes] + ", behaviour " + kMeanwhile[meanwhile]);
+            Node root = MakeNode("Root", nullptr);
+            Node stays = MakeNode("Stays", root.transform);
+            Node leaves = MakeNode("Leaves", root.transform);
+            const SInt32 behaviourID = leaves.behaviour->GetInstanceID();
+
+            ScriptDestroy(root.gameObject, 0.0f);
+            ASSERT_FALSE(leaves.behaviour->GetEnabled());
+            if (meanwhile == kDisabledByScriptBeforeLeaving)
+                ScriptSetsEnabled(*leaves.behaviour, false);
+            leaves.transform->SetParent(nullptr, false);
+            if (meanwhile == kDisabledByScriptAfterLeaving)
+                ScriptSetsEnabled(*leaves.behaviour, false);
+            else if (meanwhile == kReEnabledByScript)
+                ScriptSetsEnabled(*leaves.behaviour, true);
+            else if (meanwhile == kBehaviourDestroyed)
+                DestroyObjectImmediate(leaves.behaviour);
+
+            if (goes == kAtOnce)
+                DestroyObjectImmediate(root.gameObject);
+            else if (goes == kByALevelLoad)
+            {
+                // The level load must meet only this case's world.
+                ASSERT_EQ(before.size() + 3, GameObjectsInMemory().size());
+                leaves.gameObject->Object::SetHideFlags(4);
+                DestroyWorld();
+                leaves.gameObject->Object::SetHideFlags(0);
+            }
+            GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+
+            EXPECT_FALSE(Alive(root));
+            EXPECT_FALSE(Alive(stays));
+            ASSERT_TRUE(Alive(leaves));
+            Behaviour* behaviour = dynamic_vexel_cast<Behaviour>(FindObjectByInstanceID(behaviourID));
+            if (meanwhile == kBehaviourDestroyed)
+                EXPECT_EQ(nullptr, behaviour);
+            else
+            {
+                ASSERT_NE(nullptr, behaviour);
+                const bool on = meanwhile == kUntouched || meanwhile == kReEnabledByScript;
+                EXPECT_EQ(on, behaviour->GetEnabled());
+            }
+            // Nothing more comes for it later.
+            GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+            if (behaviour != nullptr)
+            {
+                EXPECT_EQ(meanwhile == kUntouched || meanwhile == kReEnabledByScript, behaviour->GetEnabled());
+            }
+            DestroyObjectImmediate(leaves.gameObject);
+            EXPECT_EQ(before.size(), GameObjectsInMemory().size());
+        }
+    }
+    SetDelayedDestroyFunction(nullptr);
 }
 
 TEST(ScriptingObjectOperations, DestroyWithDelayLeavesBehavioursRunning)
