@@ -28,6 +28,9 @@ public:
         kWaitForNextFrame = 8,
         kAfterLoadingCompleted = 16,
         kEndOfFrame = 32,
+        // A script's deferred Awake: a level switch runs these before it
+        // tells the scripts that the level was loaded.
+        kBeforeLevelWasLoaded = 64,
     };
 
     DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode);

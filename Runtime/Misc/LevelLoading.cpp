@@ -218,6 +218,10 @@ void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector
 
     State().loadedLevel = levelIndex;
     IntegrateLoadedLevel(levelPath, managerIDs);
+    // The new level's scripts that were not woken inside the integration (no
+    // OnEnable, or disabled) are, before any of them hears of the load.
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->Update(DelayedCallManager::kBeforeLevelWasLoaded);
 
     for (SInt32 id : deactivated)
     {

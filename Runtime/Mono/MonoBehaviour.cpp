@@ -867,7 +867,8 @@ void MonoBehaviour::WakeUp(int mode)
                     return;
             }
             else if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-                calls->ScheduleCall(&DelayedAwake, GetInstanceID(), -1000.0f, nullptr, 0.0f, nullptr, kWakeUpCallMode);
+                calls->ScheduleCall(&DelayedAwake, GetInstanceID(), -1000.0f, nullptr, 0.0f, nullptr,
+                                    kWakeUpCallMode | DelayedCallManager::kBeforeLevelWasLoaded);
         }
         else if (m_ScriptType == MonoScript::kScriptTypeScriptableObjectDerived || m_ScriptType == MonoScript::kScriptTypeEditorScriptableObjectDerived)
         {

@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 namespace
@@ -29,6 +32,40 @@ namespace
             if (std::string(object->GetName()) == name)
                 found.push_back(static_cast<Vexel::GameObject*>(object));
         return found;
+    }
+
+    // What each script of the loaded level heard, in order, by its object's
+    // name ("order: Name Event" lines).
+    std::map<std::string, std::vector<std::string>> HeardByObject(const std::vector<std::string>& lines)
+    {
+        std::map<std::string, std::vector<std::string>> heard;
+        for (const std::string& line : lines)
+        {
+            std::istringstream words(line.substr(std::string("order: ").size()));
+            std::string name, event;
+            words >> name >> event;
+            heard[name].push_back(event);
+        }
+        return heard;
+    }
+
+    // Whatever way a level is loaded, a script of it is awake before it
+    // hears of the load, with or without an OnEnable, enabled or not; Start
+    // comes after, and only to the enabled.
+    void ExpectWakeUpOrder(const std::vector<std::string>& lines, const char* way)
+    {
+        typedef std::vector<std::string> Events;
+        const std::map<std::string, Events> expected = {
+            {"WithOnEnable", {"Awake", "OnEnable", "OnLevelWasLoaded", "Start"}},
+            {"WithOnEnableDisabled", {"Awake", "OnLevelWasLoaded"}},
+            {"WithoutOnEnable", {"Awake", "OnLevelWasLoaded", "Start"}},
+            {"WithoutOnEnableDisabled", {"Awake", "OnLevelWasLoaded"}},
+        };
+        EXPECT_EQ(expected, HeardByObject(lines)) << way;
+        // The copy's own report is not shown: what it heard goes where it is.
+        if (HeardByObject(lines) != expected)
+            for (const std::string& line : lines)
+                std::fprintf(stderr, "%s: %s\n", way, line.c_str());
     }
 
     int CountNamed(int classID, const char* name)
@@ -71,6 +108,7 @@ static void StartAndSwitchLevelsWhileFramesRun()
     }
 
     EXPECT_EQ(1, GetLoadedLevel());
+    ExpectWakeUpOrder(log.StartingWith("order: "), "LoadLevel");
     EXPECT_EQ((std::vector<std::string>{"driver: loading from Start note KeptMesh"}), log.StartingWith("driver: loading"));
     // The kept object was active again, with its child and its mesh, when
     // the message came; the old level's watcher never heard it.
@@ -84,6 +122,25 @@ static void StartAndSwitchLevelsWhileFramesRun()
     EXPECT_TRUE(Named("Doomed").empty());
     EXPECT_EQ(1, CountNamed(ClassID_Mesh, "KeptMesh"));
     EXPECT_EQ(0, CountNamed(ClassID_Mesh, "DroppedMesh"));
+
+    // The driver loads the same level again without waiting for it; the
+    // loading thread takes its time, the frames go on meanwhile.
+    const size_t ordersOfTheFirstLoad = log.StartingWith("order: ").size();
+    for (int frame = 0; frame < 2000 && log.StartingWith("driver: level").size() < 2; ++frame)
+    {
+        clock.now += 1.0 / 30.0;
+        ASSERT_TRUE(RunPlayerFrame());
+        if (frame > 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(2u, log.StartingWith("driver: level").size()) << "the second load never completed";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        clock.now += 1.0 / 30.0;
+        ASSERT_TRUE(RunPlayerFrame());
+    }
+    std::vector<std::string> orders = log.StartingWith("order: ");
+    ExpectWakeUpOrder(std::vector<std::string>(orders.begin() + ptrdiff_t(ordersOfTheFirstLoad), orders.end()), "LoadLevelAsync");
 
     std::fflush(console);
     std::rewind(console);

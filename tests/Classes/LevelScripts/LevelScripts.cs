@@ -27,6 +27,9 @@ namespace LevelTests
                 Debug.Log("driver: loading from " + Application.loadedLevelName + " note " + Note());
                 Application.LoadLevel("second");
             }
+            // The same level again, the other way.
+            if (frames == 8)
+                Application.LoadLevelAsync("second");
         }
 
         void OnLevelWasLoaded(int level)
@@ -43,5 +46,22 @@ namespace LevelTests
         {
             Debug.Log("watcher: " + gameObject.name + " level " + level);
         }
+    }
+
+    // What a script of a newly loaded level hears, and in which order, with
+    // and without an OnEnable of its own (the level saves some disabled).
+    public class OrderWithOnEnable : MonoBehaviour
+    {
+        void Awake() { Debug.Log("order: " + gameObject.name + " Awake"); }
+        void OnEnable() { Debug.Log("order: " + gameObject.name + " OnEnable"); }
+        void OnLevelWasLoaded(int level) { Debug.Log("order: " + gameObject.name + " OnLevelWasLoaded"); }
+        void Start() { Debug.Log("order: " + gameObject.name + " Start"); }
+    }
+
+    public class OrderWithoutOnEnable : MonoBehaviour
+    {
+        void Awake() { Debug.Log("order: " + gameObject.name + " Awake"); }
+        void OnLevelWasLoaded(int level) { Debug.Log("order: " + gameObject.name + " OnLevelWasLoaded"); }
+        void Start() { Debug.Log("order: " + gameObject.name + " Start"); }
     }
 }
