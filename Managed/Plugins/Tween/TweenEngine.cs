@@ -98,7 +98,10 @@ public partial class TweenEngine : MonoBehaviour
         lastRealtime = Time.realtimeSinceStartup;
         if (argumentTable == null)
         {
-            Debug.LogError(TweenTexts.ErrorNoTable);
+            // A copy of a launched tween (its object was copied) has its id
+            // but no table: the user added nothing, so it leaves quietly.
+            if (tweenId == null)
+                Debug.LogError(TweenTexts.ErrorNoTable);
             m_Disposed = true;
             Destroy(this);
         }

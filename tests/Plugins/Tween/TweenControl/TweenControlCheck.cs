@@ -78,6 +78,20 @@ public class TweenControlCheck : SceneCheck
         CheckEqual(0L, (long)TweenEngine.Count("movetoandfurther"), "a longer text matches nothing");
         CheckEqual(1L, (long)TweenEngine.Count(a, "MoveBy"), "per object, by kind");
         CheckEqual(3L, (long)TweenEngine.Count(a), "per object");
+
+        // A copy of an object tweens run on carries copies of their
+        // components, which no launch made: they leave it without a word. One
+        // added by hand is refused aloud.
+        GameObject copy = (GameObject)Object.Instantiate(a);
+        GameObject byHand = new GameObject("by hand");
+        ExpectLog(LogType.Error, "was added without being launched");
+        byHand.AddComponent(typeof(TweenEngine));
+        yield return null;
+        CheckEqual(0L, (long)copy.GetComponents(typeof(TweenEngine)).Length, "a copy of a tweened object runs none of its tweens");
+        CheckEqual(0L, (long)byHand.GetComponents(typeof(TweenEngine)).Length, "one added by hand is removed");
+        CheckEqual(3L, (long)TweenEngine.Count(), "neither is listed");
+        Object.Destroy(copy);
+        Object.Destroy(byHand);
         TweenEngine.Pause(a, "moveto");
         int disabled = 0;
         foreach (TweenEngine t in a.GetComponents(typeof(TweenEngine)))
