@@ -151,7 +151,7 @@ public class LevelLoadButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         base.OnPointer(ref ptr);
         if (!inputEnabled || hidden || ptr.eventKind != invokeOnEvent)
@@ -223,7 +223,7 @@ public class LinkButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         base.OnPointer(ref ptr);
         if (inputEnabled && !hidden && ptr.eventKind == invokeOnEvent)

@@ -459,7 +459,7 @@ public class TransitionButton : ControlBase
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         if (!inputEnabled)
         {

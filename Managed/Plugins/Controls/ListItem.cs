@@ -220,7 +220,7 @@ public class ListItem : StateButton, IScrollingListItem
     // off lets it scroll the list and passes it on).
     protected bool TakePointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return false;
         if (!inputEnabled)
         {

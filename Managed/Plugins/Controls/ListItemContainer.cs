@@ -84,7 +84,7 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
     // fires nothing. An item in no list only passes the event on.
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         if (!inputEnabled)
         {

@@ -131,7 +131,7 @@ public class ObjectToggleButton : ControlBase
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         if (!inputEnabled)
         {
@@ -361,7 +361,7 @@ public class ObjectRadioButton : ControlBase, IGroupedToggle
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         if (!inputEnabled)
         {

@@ -38,7 +38,7 @@ public class PanelRadioButton : RadioButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return;
         base.OnPointer(ref ptr);
         if (!inputEnabled || hidden || targetPanel == null || ptr.eventKind != invokeOnEvent)

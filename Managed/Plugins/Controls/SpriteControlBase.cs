@@ -499,10 +499,12 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
 
     // The start of a control's own pointer handling: a deleted control
     // ignores the event, a disabled or hidden one only hands it on to its
-    // container. True when the control is to handle it.
+    // container. True when the control is to handle it. A control whose
+    // object was deactivated while it held a press (its screen closed) is
+    // gone from the screen: the release it still gets is ignored too.
     protected bool PointerIsLive(ref POINTER_INFO ptr)
     {
-        if (deleted)
+        if (deleted || !gameObject.active)
             return false;
         if (!inputEnabled || hidden)
         {

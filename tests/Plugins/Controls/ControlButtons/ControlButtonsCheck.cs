@@ -105,6 +105,18 @@ public class ControlButtonsCheck : SceneCheck
         CheckEqual(1L, (long)changes, "without firing");
         CheckEqual(1L, (long)fired, "the invoked method ran once");
 
+        // Pressed, then its object deactivated (its screen closed) before the
+        // release: the release does nothing.
+        yield return StartCoroutine(Until(26));
+        Check(press.GetControlState() == StateButton.ControlState.Active, "pressed a third time");
+        press.gameObject.active = false;
+        yield return StartCoroutine(Until(30));
+        CheckEqual(1L, (long)changes, "a release after the deactivation does not fire");
+        CheckEqual(1L, (long)fired, "nor run the invoked method");
+        press.gameObject.active = true;
+        press.SetControlState(StateButton.ControlState.Normal);
+        press.States();
+
         Synthetic();
         yield return StartCoroutine(Queued());
         Layers();
