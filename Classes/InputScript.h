@@ -141,6 +141,7 @@ public:
     void MouseMove(float x, float y, int heldButtons) override;
     void Key(int keyCode, bool down, bool control) override;
     void Text(const std::string& utf8) override;
+    void LetGoOfHeld() override { m_Forward.LetGoOfHeld(); }
     void Tilt(float x, float y, float z);
     // Once: a window close can arrive as more than one event.
     void Quit();

@@ -158,6 +158,16 @@ void PlayerInput::Text(const std::string& utf8)
         GetKeyboardDelegate()->InsertText(utf8);
 }
 
+void PlayerInput::LetGoOfHeld()
+{
+    std::vector<std::pair<uint64_t, PlatformTouch>> live(m_Live.begin(), m_Live.end());
+    for (const auto& entry : live)
+        Touch(entry.first, 4, entry.second.x, entry.second.y, 0);
+    m_ControlHeld[0] = m_ControlHeld[1] = false;
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
 PlayerInput& GetPlayerInput()
 {
     static PlayerInput input;

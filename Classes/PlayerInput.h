@@ -20,6 +20,7 @@ public:
     void MouseMove(float x, float y, int heldButtons) override;
     void Key(int keyCode, bool down, bool control) override;
     void Text(const std::string& utf8) override;
+    void LetGoOfHeld() override;
 
     // Touches the platform still knows.
     size_t LiveTouchCount() const { return m_Live.size(); }

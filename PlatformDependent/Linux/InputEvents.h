@@ -20,6 +20,9 @@ public:
     // Engine key codes (the input manager's); control: a Ctrl key is held.
     virtual void Key(int keyCode, bool down, bool control) = 0;
     virtual void Text(const std::string& utf8) = 0;
+    // The window lost the focus: what is held (touches, keys) is let go of,
+    // touches as cancelled.
+    virtual void LetGoOfHeld() {}
 };
 
 // Not owned; null drops input.

@@ -15,6 +15,11 @@ namespace
             f(user);
     }
 
+    // Input that reaches the window while it is without the focus (the game
+    // paused) is nobody's: kept, it would be played when the focus returns,
+    // seconds later.
+    bool gFocused = true;
+
     bool PollEvent(SDL_Event& event)
     {
         XServerWait wait;
@@ -49,8 +54,16 @@ void PumpWindowEvents(const WindowEventSink& sink)
         {
             switch (event.window.event)
             {
-            case SDL_WINDOWEVENT_FOCUS_LOST: Call(sink.WillResignActive, sink.user); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: Call(sink.DidBecomeActive, sink.user); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                gFocused = false;
+                if (HostInputSink* input = GetHostInputSink())
+                    input->LetGoOfHeld();
+                Call(sink.WillResignActive, sink.user);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                gFocused = true;
+                Call(sink.DidBecomeActive, sink.user);
+                break;
             case SDL_WINDOWEVENT_MINIMIZED: Call(sink.DidEnterBackground, sink.user); break;
             case SDL_WINDOWEVENT_RESTORED: Call(sink.WillEnterForeground, sink.user); break;
             case SDL_WINDOWEVENT_CLOSE: Call(sink.WillTerminate, sink.user); break;
@@ -59,7 +72,7 @@ void PumpWindowEvents(const WindowEventSink& sink)
             default: break;
             }
         }
-        else
+        else if (gFocused)
             DeliverInputEvent(event);
     }
 }

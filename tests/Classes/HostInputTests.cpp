@@ -231,6 +231,52 @@ TEST_F(HostInputFixture, ASecondTapNearTheFirstCountsTwo)
     EXPECT_EQ("f0 p0 (244.8,160) d(0,0) n2", Touches());
 }
 
+// Input that reaches the window while it is without the focus (the game
+// paused) is dropped, not kept for the focus' return; what was held when the
+// focus went is let go of, the touch as cancelled.
+TEST_F(HostInputFixture, InputWithoutTheFocusIsDroppedAndWhatWasHeldLetGoOf)
+{
+    auto windowEvent = [](Uint8 which) {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = which;
+        return e;
+    };
+    Push(MouseButton(SDL_MOUSEBUTTONDOWN, 0, 10, 20, 1));
+    Push(Key(SDL_KEYDOWN, SDLK_a));
+    Frame();
+    ASSERT_EQ("f0 p0 (10,300) d(0,0) n1", Touches());
+    ASSERT_TRUE(input->GetKey('a'));
+    EndFrame();
+
+    Push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(MouseButton(SDL_MOUSEBUTTONUP, 0, 10, 20, 1));
+    Push(MouseButton(SDL_MOUSEBUTTONDOWN, 0, 200, 100, 1));
+    Push(MouseButton(SDL_MOUSEBUTTONUP, 0, 200, 100, 1));
+    Push(Finger(SDL_FINGERDOWN, 4, 0.5f, 0.5f));
+    Push(Key(SDL_KEYDOWN, SDLK_b));
+    Push(Text("b"));
+    Frame();
+    EXPECT_EQ("f0 p4 (10,300) d(0,0) n1", Touches());
+    EXPECT_FALSE(input->GetKey('a'));
+    EXPECT_FALSE(input->GetKey('b'));
+    EXPECT_EQ("", input->GetInputString());
+    EndFrame();
+
+    Push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    Frame();
+    EXPECT_EQ("", Touches());
+    EXPECT_EQ(0u, CountLiveTouches());
+    EndFrame();
+
+    // With the focus back, input counts again.
+    Push(MouseButton(SDL_MOUSEBUTTONDOWN, 0, 30, 40, 1));
+    Frame();
+    EXPECT_EQ("f0 p0 (30,280) d(0,0) n1", Touches());
+    Push(MouseButton(SDL_MOUSEBUTTONUP, 0, 30, 40, 1));
+    Frame();
+}
+
 TEST_F(HostInputFixture, TypedTextFeedsTheKeyboardAndKeysBypassTheInputWhileItIsUp)
 {
     Push(Key(SDL_KEYDOWN, SDLK_a));
