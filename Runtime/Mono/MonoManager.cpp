@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -129,6 +130,7 @@ void MonoManager::PublishTables()
     SetLoadedScriptImages(&m_ScriptImages);
     SetCommonScriptingClassesPtr(&m_CommonClasses);
     SetEngineScriptingImage(GetImage(kEngineAssembly));
+    InstallScriptStackInErrorLogs();
 }
 
 int MonoManager::ReloadAssemblies(const AssemblyMask& requested)

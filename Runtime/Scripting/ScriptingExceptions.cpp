@@ -1,7 +1,9 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -180,6 +182,40 @@ void ExtractFileAndLine(const std::string& stackTrace, std::string& file, int& l
             return;
         }
     }
+}
+
+namespace
+{
+    void AddScriptStackToErrors(const std::string&, std::string& callbackTrace, std::string& consoleTrace, int, std::string&, int&, int mode, int)
+    {
+        // An exception brings its own trace; the managed stack is read on
+        // the main thread only, where scripts run.
+        if (!consoleTrace.empty() || (mode & kScriptingException) != 0 || LogTypeForMode(mode) != kLogTypeError)
+            return;
+        if (!Thread::CurrentThreadIsMainThread() || !IsScriptingRuntimeInitialized())
+            return;
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        if (common == nullptr || common->extractStackTrace == nullptr)
+            return;
+        MonoObject* exception = nullptr;
+        MonoObject* trace = mono_runtime_invoke(common->extractStackTrace, nullptr, nullptr, &exception);
+        if (exception != nullptr || trace == nullptr)
+            return;
+        // Outside script code there is no managed frame: no trace. The log
+        // calls' own frames say nothing of the script.
+        std::string text = MonoStringToStdString(reinterpret_cast<MonoString*>(trace));
+        static const char kLogFrame[] = "VexelEngine.Debug:";
+        size_t start = 0;
+        while (text.compare(start, sizeof(kLogFrame) - 1, kLogFrame) == 0 && text.find('\n', start) != std::string::npos)
+            start = text.find('\n', start) + 1;
+        consoleTrace = text.substr(start);
+        callbackTrace = consoleTrace;
+    }
+}
+
+void InstallScriptStackInErrorLogs()
+{
+    SetLogPreprocessCallback(&AddScriptStackToErrors);
 }
 
 void LogScriptingException(ScriptingObjectPtr exception, int contextInstanceID)

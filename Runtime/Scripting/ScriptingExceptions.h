@@ -30,3 +30,8 @@ std::string PostprocessStackTrace(const std::string& stackTrace);
 // entry when it is inside the current directory or relative, else the first
 // relative one, else the first; empty and -1 without any entry.
 void ExtractFileAndLine(const std::string& stackTrace, std::string& file, int& line);
+
+// Errors logged while script code runs (a script's own Debug.LogError, a
+// call the engine refuses) get the scripts' call stack as their trace, so
+// that they name the script. Installed with the managed tables.
+void InstallScriptStackInErrorLogs();

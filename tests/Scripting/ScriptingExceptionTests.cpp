@@ -1,7 +1,10 @@
 #include "tests/Mono/MonoTestEnvironment.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +136,45 @@ TEST(ScriptingExceptions, StackTracePostprocessing)
               "VexelTests.A.B (System.Int32 x) (at Scripts/X.cs:5)\n"
               "System.Reflection.RuntimeMethodInfo.Invoke (System.Object obj)\n"
               "Game.C.D () (at /other/Y.cs:9)\n");
+}
+
+// An error logged while a script runs carries the scripts' stack, which
+// names the script and the method; one logged outside script code, and a
+// plain log line, carry none.
+TEST(ScriptingExceptions, ErrorsLoggedInsideScriptCodeNameTheScript)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
+        SetManagerInContext(ManagerContext::kTimeManager, CreateObjectFromCode<TimeManager>());
+    struct Case
+    {
+        const char* method;
+        std::string message;
+        bool traced;
+    };
+    const Case kCases[] = {
+        {"LogAnError", "a script's own error", true},
+        {"AskForAHugeTimeScale", "Time.timeScale is out of range", true},
+        {"LogALine", "a script's log line", false},
+        {nullptr, "an engine error outside script code", false},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.message);
+        LogRecorder log;
+        if (c.method == nullptr)
+            ErrorString(c.message);
+        else if (std::string(c.method) == "AskForAHugeTimeScale")
+            CallTestMethod("Operations", c.method, nullptr, 0);
+        else
+        {
+            void* arguments[1] = {CreateScriptingString(c.message.c_str())};
+            CallTestMethod("Operations", c.method, arguments, 1);
+        }
+        std::vector<LogEntry> entries = log.Containing(c.message);
+        ASSERT_EQ(1u, entries.size());
+        if (c.traced)
+            EXPECT_NE(std::string::npos, entries[0].trace.find(std::string("Operations:") + c.method)) << entries[0].trace;
+        else
+            EXPECT_EQ("", entries[0].trace);
+    }
 }

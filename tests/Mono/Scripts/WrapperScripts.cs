@@ -78,6 +78,21 @@ namespace VexelTests
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         public static extern int TagIndex(string name);
 
+        public static void LogAnError(string text)
+        {
+            VexelEngine.Debug.LogError(text);
+        }
+
+        public static void LogALine(string text)
+        {
+            VexelEngine.Debug.Log(text);
+        }
+
+        public static void AskForAHugeTimeScale()
+        {
+            VexelEngine.Time.timeScale = 1000f;
+        }
+
         public static string TryTag(string name)
         {
             try
