@@ -252,11 +252,11 @@ bool IsAlive(Object* object, SInt32 instanceID)
 const char* const kDestroyingMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
-// One destruction's warning passes. An object made while they run (a
-// spawner's OnDisable that puts a fresh copy under the doomed father) is no
-// part of the destruction: it is set aside, never warned, so a pass cannot
-// feed the next one for ever. Objects that existed before (moved in by a
-// warning) are warned in turn; each at most once, so the passes end.
+// One destruction's warning passes. Objects that existed before it began
+// and a warning moved in are warned in turn, each at most once, so the passes
+// end. An object made while they run (a spawner's OnDisable that puts a fresh
+// copy under the doomed father) is not warned: its own warning would make
+// the next copy, for ever. It goes with the hierarchy all the same.
 struct HierarchyWarning
 {
     SInt32 madeBefore;
@@ -304,19 +304,14 @@ void PrepareChildrenForDestruction(Vexel::GameObject& gameObject, HierarchyWarni
             children.push_back(child->GetInstanceID());
     for (SInt32 childID : children)
     {
-        Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID));
-        if (child == nullptr)
+        if (MadeDuringWarning(warning, childID))
             continue;
-        if (!MadeDuringWarning(warning, childID))
+        if (Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID)))
             PrepareHierarchyForDestruction(*child, warning);
-        else if (Transform* childTransform = child->QueryComponent<Transform>())
-            childTransform->SetParent(nullptr);
     }
 }
 
-// Takes only what the warning passes warned: an object put under a warned
-// one after its pass is set aside whole, never destroyed unwarned.
-void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, const std::set<SInt32>& warned, std::set<SInt32>& visited)
+void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, std::set<SInt32>& visited)
 {
     if (!visited.insert(gameObject.GetInstanceID()).second)
         return;
@@ -334,15 +329,8 @@ void DestroyHierarchyLeavesFirst(Vexel::GameObject& gameObject, const std::set<S
         components.push_back(gameObject.GetComponentContainerInternal()[i].second.GetInstanceID());
 
     for (SInt32 childID : children)
-    {
-        Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID));
-        if (child == nullptr)
-            continue;
-        if (warned.count(childID))
-            DestroyHierarchyLeavesFirst(*child, warned, visited);
-        else if (Transform* childTransform = child->QueryComponent<Transform>())
-            childTransform->SetParent(nullptr);
-    }
+        if (Vexel::GameObject* child = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(childID)))
+            DestroyHierarchyLeavesFirst(*child, visited);
     for (SInt32 componentID : components)
     {
         // An ID listed twice is destroyed once.
@@ -757,7 +745,7 @@ void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject)
     {
         if (Transform* transform = gameObject.QueryComponent<Transform>())
             transform->RemoveFromParent();
-        DestroyHierarchyLeavesFirst(gameObject, prepared, destroyed);
+        DestroyHierarchyLeavesFirst(gameObject, destroyed);
     }
     // A warning may also move a warned object out of the hierarchy, or a
     // warned object may have taken its own away: it was told it is being
@@ -771,7 +759,7 @@ void DestroyGameObjectHierarchy(Vexel::GameObject& gameObject)
             continue;
         if (Transform* transform = moved->QueryComponent<Transform>())
             transform->RemoveFromParent();
-        DestroyHierarchyLeavesFirst(*moved, prepared, destroyed);
+        DestroyHierarchyLeavesFirst(*moved, destroyed);
     }
 }
 

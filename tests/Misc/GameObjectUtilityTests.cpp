@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 inline namespace game_object_utility_tests
 {
@@ -491,8 +492,9 @@ TEST_F(ComponentUtility, DestroyingAgainFromInsideADestructionIsRefused)
 
 // A warning that puts objects into the doomed hierarchy: one that existed
 // before is warned and destroyed with it; one made by the warning (a
-// spawner's OnDisable keeping a copy alive) is set aside, never warned, so
-// the destruction ends however the spawner behaves.
+// spawner's OnDisable keeping a copy alive) is destroyed with it unwarned, so
+// that its own warning cannot make the next copy: the destruction ends
+// however the spawner behaves.
 TEST_F(ComponentUtility, ObjectsPutIntoAHierarchyBeingWarned)
 {
     enum Put
@@ -523,9 +525,8 @@ TEST_F(ComponentUtility, ObjectsPutIntoAHierarchyBeingWarned)
         Node outside = MakeNode("Outside", nullptr);
         const SInt32 outsideID = outside.go->GetInstanceID();
         std::vector<SInt32> made;
-        bool spawning = true;
         std::function<void(TraceComponent&)> spawn = [&](TraceComponent& self) {
-            if (!spawning || made.size() >= size_t(kCap))
+            if (made.size() >= size_t(kCap))
                 return;
             Transform* father = self.GetGameObject().QueryComponent<Transform>()->GetParent();
             Transform* under = father;
@@ -549,31 +550,20 @@ TEST_F(ComponentUtility, ObjectsPutIntoAHierarchyBeingWarned)
         spawner.go->QueryComponent<TraceComponent>()->onDeactivate = spawn;
         const SInt32 rootID = root.go->GetInstanceID();
         const SInt32 spawnerID = spawner.go->GetInstanceID();
+        Trace().clear();
 
         DestroyObjectImmediate(root.go);
-        spawning = false;
 
         EXPECT_EQ(nullptr, FindObjectByInstanceID(rootID));
         EXPECT_EQ(nullptr, FindObjectByInstanceID(spawnerID));
         EXPECT_EQ(1u, made.size());
-        if (made.empty())
-            continue;
-        Vexel::GameObject* put = dynamic_vexel_cast<Vexel::GameObject>(FindObjectByInstanceID(made[0]));
-        if (c.put == kExistingUnderFather)
-        {
-            EXPECT_EQ(nullptr, put) << "the object moved in was not destroyed";
-            continue;
-        }
-        DestroyObjectImmediate(outside.go);
-        if (put == nullptr)
-        {
-            ADD_FAILURE() << "the fresh copy was destroyed";
-            continue;
-        }
-        EXPECT_EQ(nullptr, put->QueryComponent<Transform>()->GetParent());
-        EXPECT_TRUE(put->IsActive());
-        EXPECT_FALSE(put->IsDestroying());
-        DestroyObjectImmediate(put);
+        for (SInt32 id : made)
+            EXPECT_EQ(nullptr, FindObjectByInstanceID(id)) << "what the warning put in outlived the destruction";
+        const bool existing = c.put == kExistingUnderFather;
+        const std::string warnedLabel = existing ? "Outside:willDestroy" : "Copy:willDestroy";
+        EXPECT_EQ(existing, std::count(Trace().begin(), Trace().end(), warnedLabel) == 1) << warnedLabel;
+        if (!existing)
+            DestroyObjectImmediate(outside.go);
     }
 }
 
