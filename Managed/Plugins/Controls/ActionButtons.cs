@@ -151,10 +151,10 @@ public class LevelLoadButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
         base.OnPointer(ref ptr);
-        if (!inputEnabled || hidden || ptr.eventKind != invokeOnEvent)
+        if (!inputEnabled || hidden || !gameObject.active || ptr.eventKind != invokeOnEvent)
             return;
         if (loadingPanel != null)
         {
@@ -223,10 +223,10 @@ public class LinkButton : StateButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
         base.OnPointer(ref ptr);
-        if (inputEnabled && !hidden && ptr.eventKind == invokeOnEvent)
+        if (inputEnabled && !hidden && gameObject.active && ptr.eventKind == invokeOnEvent)
             Invoke(KitTexts.OpenLinkMethod, invokeDelay);
     }
 

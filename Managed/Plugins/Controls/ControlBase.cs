@@ -459,9 +459,9 @@ public class TransitionButton : ControlBase
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
-        if (!inputEnabled)
+        if (!inputEnabled || !gameObject.active)
         {
             base.HandlePointer(ptr);
             return;

@@ -220,9 +220,9 @@ public class ListItem : StateButton, IScrollingListItem
     // off lets it scroll the list and passes it on).
     protected bool TakePointer(ref POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return false;
-        if (!inputEnabled)
+        if (!inputEnabled || !gameObject.active)
         {
             DisabledToList(ref ptr);
             ToContainer(ref ptr);

@@ -84,9 +84,9 @@ public class ListItemContainer : ControlBase, IScrollingListItem, IControlContai
     // fires nothing. An item in no list only passes the event on.
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
-        if (!inputEnabled)
+        if (!inputEnabled || !gameObject.active)
         {
             if (list != null)
                 list.PointerWhileDisabled(ptr);

@@ -131,9 +131,9 @@ public class ObjectToggleButton : ControlBase
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
-        if (!inputEnabled)
+        if (!inputEnabled || !gameObject.active)
         {
             base.HandlePointer(ptr);
             return;
@@ -361,9 +361,9 @@ public class ObjectRadioButton : ControlBase, IGroupedToggle
 
     public override void HandlePointer(POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
-        if (!inputEnabled)
+        if (!inputEnabled || !gameObject.active)
         {
             base.HandlePointer(ptr);
             return;

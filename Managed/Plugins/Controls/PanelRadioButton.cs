@@ -38,10 +38,10 @@ public class PanelRadioButton : RadioButton
 
     public override void OnPointer(ref POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return;
         base.OnPointer(ref ptr);
-        if (!inputEnabled || hidden || targetPanel == null || ptr.eventKind != invokeOnEvent)
+        if (!inputEnabled || hidden || !gameObject.active || targetPanel == null || ptr.eventKind != invokeOnEvent)
             return;
         PanelManager m = switchingManager;
         if (!toggleMode)

@@ -500,13 +500,15 @@ public abstract class SpriteControlBase : FrameAnimatedSprite, IEditableControl,
     // The start of a control's own pointer handling: a deleted control
     // ignores the event, a disabled or hidden one only hands it on to its
     // container. True when the control is to handle it. A control whose
-    // object was deactivated while it held a press (its screen closed) is
-    // gone from the screen: the release it still gets is ignored too.
+    // object was deactivated while it held a press (its screen closed, or a
+    // list scrolled it out of view) is off the screen as a hidden one is:
+    // the rest of the press goes to its container, and the control itself
+    // does nothing with it.
     protected bool PointerIsLive(ref POINTER_INFO ptr)
     {
-        if (deleted || !gameObject.active)
+        if (deleted)
             return false;
-        if (!inputEnabled || hidden)
+        if (!inputEnabled || hidden || !gameObject.active)
         {
             UIObjects.ToContainer(ownerContainer, ref ptr);
             return false;

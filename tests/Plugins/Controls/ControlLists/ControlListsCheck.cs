@@ -417,6 +417,11 @@ public class ControlListsCheck : SceneCheck
         // Normal and the selection stays.
         ListButton button = ListKit.Item<ListButton>(atlas, "List button", 2f, 1f, false);
         strip.Append(button);
+        // Scrolled into view, as an item must be to be pressed: one out of
+        // view is inactive and only hands a press on to the list.
+        float scrolled = strip.scrollFraction;
+        strip.ApplyScroll(1f);
+        Check(button.gameObject.active, "the list button is in view");
         changes = 0;
         Send(button, POINTER_INFO.EventKind.DOWN, TOUCH, 0f);
         CheckEqual("Active", button.GetControlState().ToString(), "a pressed list button shows Active");
@@ -424,6 +429,7 @@ public class ControlListsCheck : SceneCheck
         CheckEqual("Normal", button.GetControlState().ToString(), "a touch tap ends Normal");
         Check(ReferenceEquals(strip.CurrentSelection, two), "the selection is kept");
         CheckEqual(1L, (long)changes, "the list reports the click");
+        strip.ApplyScroll(scrolled);
 
         // Removing the selected item takes the selection with it.
         strip.RemoveEntry(two, true);
