@@ -86,6 +86,13 @@ public:
             keys.erase(keyCode);
     }
     void Text(const std::string&) override {}
+    // As the game's sink does: what is held when the window loses the focus
+    // is let go of (what comes while it is without the focus never arrives).
+    void LetGoOfHeld() override
+    {
+        buttons.clear();
+        keys.clear();
+    }
 };
 
 unsigned long GameWindow()
