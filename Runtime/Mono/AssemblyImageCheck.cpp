@@ -1314,3 +1314,84 @@ bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& u
     }
     return true;
 }
+
+bool CheckSymbolFileLayout(const std::string& bytes, std::string& reason)
+{
+    // The magic number, the format version the runtime reads (50, minor 0),
+    // the file's identifier, then the table of offsets: 20 four-byte fields.
+    const uint64_t kMagic = 0x45e82623fd7fa614ull;
+    const size_t kHeaderSize = 112;
+    auto u32 = [&](size_t at) {
+        uint32_t value;
+        memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    if (bytes.size() < kHeaderSize)
+    {
+        reason = "shorter than its header";
+        return false;
+    }
+    uint64_t magic;
+    memcpy(&magic, bytes.data(), 8);
+    if (magic != kMagic || u32(8) != 50 || u32(12) != 0)
+    {
+        reason = "not a symbol file of the version the runtime reads";
+        return false;
+    }
+    const uint64_t size = bytes.size();
+    if (u32(32) != size)
+    {
+        reason = "its header gives " + std::to_string(u32(32)) + " bytes for a file of " + std::to_string(size);
+        return false;
+    }
+    const uint64_t dataStart = u32(36), dataEnd = dataStart + u32(40);
+    if (dataStart < kHeaderSize || dataEnd > size)
+    {
+        reason = "its data section lies outside the file";
+        return false;
+    }
+    struct Table
+    {
+        const char* name;
+        size_t countAt, offsetAt, sizeAt, entrySize;
+        std::vector<size_t> offsetFields; // within an entry: offsets into the data section
+    };
+    const Table tables[] = {
+        {"compile unit", 44, 48, 52, 8, {4}},
+        {"source", 56, 60, 64, 8, {4}},
+        {"method", 68, 72, 76, 12, {4, 8}},
+    };
+    for (const Table& table : tables)
+    {
+        const uint64_t count = u32(table.countAt), start = u32(table.offsetAt), length = u32(table.sizeAt);
+        if (start < kHeaderSize || start + length > size || count * table.entrySize != length)
+        {
+            reason = std::string("its ") + table.name + " table (" + std::to_string(count) + " entries at " + std::to_string(start) +
+                     ") does not fit the file";
+            return false;
+        }
+        uint32_t previousKey = 0;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const size_t entry = size_t(start + i * table.entrySize);
+            // Entries are looked up by a binary search on their first field.
+            const uint32_t key = u32(entry);
+            if (i > 0 && key <= previousKey)
+            {
+                reason = std::string("its ") + table.name + " table is out of order at entry " + std::to_string(i);
+                return false;
+            }
+            previousKey = key;
+            for (size_t field : table.offsetFields)
+            {
+                const uint32_t offset = u32(entry + field);
+                if (offset < dataStart || offset >= dataEnd)
+                {
+                    reason = std::string("its ") + table.name + " entry " + std::to_string(i) + " points outside the data section";
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}

@@ -21,13 +21,18 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/row-indexes.h>
 
 #include <gtest/gtest.h>
+
+// The runtime's symbol reader, whose own header needs glib's.
+extern "C" MonoDebugSourceLocation* mono_debug_symfile_lookup_location(MonoDebugMethodInfo* info, uint32_t offset);
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -459,4 +464,147 @@ TEST(AssemblyDamage, AnAssemblyLackingATypeItsUserNamesDoesNotServeIt)
     EXPECT_NE(reason.find("that Assembly-Plugins uses"), std::string::npos) << reason;
     EXPECT_FALSE(CheckAssemblyIsNamed(engine, "VexelRaw", reason));
     EXPECT_EQ(reason, "it is the assembly VexelEngine, not VexelRaw");
+}
+
+namespace
+{
+    // Methods of the image the symbols know and place in a source file, as
+    // a stack trace through them asks the runtime's symbol reader.
+    int MethodsWithLines(MonoImage* image)
+    {
+        int found = 0;
+        const MonoDebugHandle* handle = mono_debug_get_handle(image);
+        if (handle == nullptr || handle->symfile == nullptr)
+            return 0;
+        const MonoTableInfo* methods = mono_image_get_table_info(image, MONO_TABLE_METHOD);
+        for (int row = 1; row <= mono_table_info_get_rows(methods); ++row)
+        {
+            MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | uint32_t(row), nullptr);
+            MonoDebugMethodInfo* info = method ? mono_debug_lookup_method(method) : nullptr;
+            if (info == nullptr)
+                continue;
+            if (MonoDebugSourceLocation* location = mono_debug_symfile_lookup_location(info, 0))
+            {
+                found += location->source_file != nullptr;
+                mono_debug_free_source_location(location);
+            }
+        }
+        return found;
+    }
+}
+
+// A data folder whose build recorded its files: a changed byte of any
+// assembly or symbol file is refused naming the file, wherever the byte is
+// (even where the structural check would pass it); an assembly is then not
+// loaded, a symbol file not used (the assembly loads, its stack traces
+// without lines). Without the record the structural checks decide. The
+// changes in the symbol files are the method count's high byte, which the
+// runtime's reader once trusted into a fault at the first stack trace.
+TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
+{
+    struct Case
+    {
+        const char* file;    // the file changed, in Managed/
+        size_t offset;       // 0: the middle of the file
+        bool recorded;       // the folder has a record
+        const char* said;    // in the line that names the file
+    };
+    const Case cases[] = {
+        {"VexelEngine.dll", 0, true, "record"},
+        {"VexelRaw.dll", 596, true, "record"}, // a value type's token of the raw copies' code
+        {"Assembly-Plugins.dll", 0, true, "record"},
+        {"Assembly-Game.dll", 0, true, "record"},
+        {"VexelEngine.dll.mdb", 71, true, "record"},
+        {"Assembly-Plugins.dll.mdb", 71, true, "record"},
+        {"Assembly-Game.dll.mdb", 71, true, "record"},
+        {"Assembly-Game.dll.mdb", 63, false, "source table"},
+        {"Assembly-Game.dll.mdb", 71, false, "method table"},
+        {"Assembly-Game.dll.mdb", 75, false, "method table"},
+        {"Assembly-Game.dll", 1, false, "damaged"},
+        {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
+        {nullptr, 0, false, ""},
+    };
+    const std::string scratch = Scratch();
+    ASSERT_FALSE(scratch.empty());
+    std::vector<std::string> folders;
+    for (const Case& c : cases)
+    {
+        const std::string folder = AppendPathName(scratch, std::to_string(folders.size()));
+        const std::string managed = AppendPathName(folder, "Managed");
+        std::filesystem::create_directories(managed);
+        for (const char* file : kShipped)
+            for (const std::string& name : {std::string(file), std::string(file) + ".mdb"})
+                if (std::filesystem::exists(AppendPathName(VEXEL_MANAGED_DIR, name)))
+                    std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, name), AppendPathName(managed, name));
+        std::string error;
+        if (c.recorded)
+        {
+            ASSERT_TRUE(UpdateDataRecord(folder, {"Managed/VexelEngine.dll", "Managed/VexelEngine.dll.mdb", "Managed/VexelRaw.dll",
+                                                  "Managed/Assembly-Plugins.dll", "Managed/Assembly-Plugins.dll.mdb",
+                                                  "Managed/Assembly-Game.dll", "Managed/Assembly-Game.dll.mdb"},
+                                         error))
+                << error;
+        }
+        if (c.file != nullptr)
+        {
+            const std::string path = AppendPathName(managed, c.file);
+            std::string bytes = ReadWhole(path);
+            ASSERT_FALSE(bytes.empty()) << path;
+            const size_t offset = c.offset ? c.offset : bytes.size() / 2;
+            bytes[offset] = char(bytes[offset] ^ 0x40);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        folders.push_back(folder);
+    }
+    // A child a folder loads its assemblies as the player does and asks for
+    // the lines of every method; what it saw comes back in a file.
+    Children children(EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_JOBS", 4));
+    for (size_t i = 0; i < folders.size(); ++i)
+        children.Run(folders[i], [&, i] {
+            const Case& c = cases[i];
+            StartChildRuntime(AppendPathName(folders[i], "Managed"), folders[i]);
+            SetCurrentDirectory(folders[i]);
+            SetLogPreprocessCallback(&RecordRefusal);
+            std::string problems;
+            for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
+            {
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
+                // What needs a refused assembly is left out with it (the kit
+                // needs the engine's assemblies, the game the kit's).
+                const std::set<std::string> needs[] = {{"VexelEngine.dll"},
+                                                       {"Assembly-Plugins.dll", "VexelEngine.dll", "VexelRaw.dll"},
+                                                       {"Assembly-Game.dll", "Assembly-Plugins.dll", "VexelEngine.dll", "VexelRaw.dll"}};
+                const std::set<std::string>& needed = needs[strcmp(file, "VexelEngine.dll") == 0 ? 0 : strcmp(file, "Assembly-Plugins.dll") == 0 ? 1 : 2];
+                const bool refused = c.file != nullptr && needed.count(c.file) != 0;
+                const bool linesDropped = c.file != nullptr && std::string(c.file) == std::string(file) + ".mdb";
+                if ((image == nullptr) != refused)
+                    problems += std::string(" ") + file + (refused ? " loaded" : " not loaded");
+                if (image != nullptr && (MethodsWithLines(image) == 0) != linesDropped)
+                    problems += std::string(" ") + file + (linesDropped ? " kept its lines" : " lost its lines");
+            }
+            int named = 0;
+            for (const std::string& message : gRefusals)
+                named += c.file != nullptr && message.find(std::string("\"Managed/") + c.file + "\"") != std::string::npos &&
+                         message.find(c.said) != std::string::npos;
+            if (c.file != nullptr && named != 1)
+                problems += " named " + std::to_string(named) + " times";
+            if (c.file == nullptr && !gRefusals.empty())
+                problems += " an intact folder logged: " + gRefusals.front();
+            if (FILE* out = fopen(AppendPathName(folders[i], "report.txt").c_str(), "w"))
+            {
+                if (!problems.empty())
+                    fprintf(out, "%s at %zu, %s:%s\n", c.file ? c.file : "nothing", c.offset, c.recorded ? "recorded" : "no record",
+                            problems.c_str());
+                fclose(out);
+            }
+            _exit(0);
+        });
+    children.Finish();
+    std::string problems;
+    for (const std::string& folder : folders)
+        problems += ReadWhole(AppendPathName(folder, "report.txt"));
+    std::filesystem::remove_all(scratch);
+    EXPECT_EQ(children.ran, int(folders.size()));
+    EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
+    EXPECT_EQ(problems, "");
 }
