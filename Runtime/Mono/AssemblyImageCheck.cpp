@@ -370,6 +370,9 @@ namespace
         std::vector<uint8_t> memberConstructor; // the same per member reference
         Reader userStrings{nullptr, 0};
         std::vector<bool> userStringStarts;
+        // Per type definition: whether it is a value type (derives from
+        // the class libraries' System.ValueType or System.Enum).
+        std::vector<bool> typeIsValue;
     };
 
     // An instruction's operand (ECMA-335, partition III): its size and what
@@ -744,6 +747,12 @@ namespace
                 case kMethodToken: case kFieldToken: case kTypeToken: case kAnyToken: case kSignatureToken: case kStringToken:
                     if (!TokenFits(operand, value, facts))
                         return Fail(why, " names a damaged token at offset " + std::to_string(start));
+                    // cpobj, ldobj, stobj, initobj and sizeof copy a value
+                    // type's bytes: one of the assembly's own classes there
+                    // stops the runtime's compiler.
+                    if ((op == 0x70 || op == 0x71 || op == 0x81 || op == 0xFE15 || op == 0xFE1C) && RowOf(value, kTypeDef, facts) &&
+                        !facts.typeIsValue[(value & 0xFFFFFF) - 1])
+                        return Fail(why, " copies a class as a value at offset " + std::to_string(start));
                     if (operand == kMethodToken)
                     {
                         // newobj makes an object with an instance
@@ -947,6 +956,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     code.methodSpecOf.assign(rows[kMethodSpec], 0);
     code.methodConstructor.assign(rows[kMethodDef], 0);
     code.memberConstructor.assign(rows[kMemberRef], 0);
+    std::vector<uint32_t> typeExtends(rows[kTypeDef], 0); // coded TypeDefOrRef
+    std::vector<bool> typeRefIsValueBase(rows[kTypeRef], false);
     for (int i = 0; i < kTableCount; ++i)
     {
         uint32_t lastList[8] = {};
@@ -954,12 +965,22 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         {
             size_t at = tableStart[i] + size_t(r) * rowSize[i];
             int listColumn = 0;
+            uint32_t rowStrings[2] = {};
+            int stringColumn = 0;
             for (const Column& c : schema[size_t(i)])
             {
                 const size_t size = columnSize(c);
                 const uint32_t value = size == 1 ? t.data[at] : size == 2 ? t.U16(at) : t.U32(at);
                 at += size;
                 const std::string where = "row " + std::to_string(r + 1) + " of its " + TableName(i);
+                // A constant field (literal) whose value is not there: the
+                // runtime stops as it lists the constants (an enum's values).
+                if (i == kField && &c == &schema[size_t(i)][0] && (value & 0x0040) != 0 && (value & 0x8000) == 0)
+                    return Fail(reason, where + " is a constant without a value");
+                if (i == kTypeRef && c.kind == kString && stringColumn < 2)
+                    rowStrings[stringColumn++] = value;
+                if (i == kTypeDef && c.kind == kCodedIndex && c.target == kTypeDefOrRef)
+                    typeExtends[r] = value;
                 switch (c.kind)
                 {
                     case kString:
@@ -1085,7 +1106,23 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                         break;
                 }
             }
+            if (i == kTypeRef && rowStrings[0] < strings.size && rowStrings[1] < strings.size)
+            {
+                const char* name = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[0]);
+                const char* space = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[1]);
+                const size_t nameMost = strings.size - rowStrings[0], spaceMost = strings.size - rowStrings[1];
+                typeRefIsValueBase[r] = std::string(space, strnlen(space, spaceMost)) == "System" &&
+                                        (std::string(name, strnlen(name, nameMost)) == "ValueType" ||
+                                         std::string(name, strnlen(name, nameMost)) == "Enum");
+            }
         }
+    }
+    code.typeIsValue.assign(rows[kTypeDef], false);
+    for (uint32_t r = 0; r < rows[kTypeDef]; ++r)
+    {
+        // TypeDefOrRef: two tag bits, 1 a type reference.
+        const uint32_t tag = typeExtends[r] & 3, row = typeExtends[r] >> 2;
+        code.typeIsValue[r] = tag == 1 && row >= 1 && row <= rows[kTypeRef] && typeRefIsValueBase[row - 1];
     }
 
     // The user strings' entries, each a compressed length and that many

@@ -35,12 +35,16 @@ namespace
     // An assembly's bytes as the record or, without one, the structural
     // check judges them; `identity` is filled either way (the references
     // are checked through it).
-    bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, AssemblyIdentity& identity, std::string& why)
+    bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, AssemblyIdentity& identity, std::string& why,
+                             bool* refusedByRecord = nullptr)
     {
         switch (MatchRecord(absolute, bytes, why))
         {
         case DataRecordMatch::kDiffers:
-            why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
+            if (refusedByRecord != nullptr)
+                *refusedByRecord = true;
+            else
+                why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
             return false;
         case DataRecordMatch::kMatches:
         {
@@ -187,11 +191,20 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     AssemblyIdentity identity;
     // Where the data folder records what its build wrote, the record
     // decides; the structural check serves folders without one.
-    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, identity, damage) ||
+    bool refusedByRecord = false;
+    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, identity, damage, &refusedByRecord) ||
                            !CheckAssemblyIsNamed(identity, DeletePathNameExtension(GetLastPathNameComponent(path)), damage)))
     {
-        PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
-        ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
+        // The runtime is not given the bytes: only an image it could not
+        // open is the console's "Failed loading" line.
+        if (refusedByRecord)
+            ErrorString("The assembly \"" + path + "\" does not match the data folder's record " + kDataRecordFileName + " (" + damage +
+                        "): it is not loaded");
+        else
+        {
+            PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+            ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
+        }
         // Said once: the assemblies that need it are left out without
         // naming it again.
         gMissingSaid.insert(absolute);

@@ -43,6 +43,7 @@ extern "C" MonoDebugSourceLocation* mono_debug_symfile_lookup_location(MonoDebug
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -90,52 +91,112 @@ namespace
             _exit(3);
     }
 
+    // Generic definitions run only through their instances: each is made
+    // with the first of int, object and string its constraints take (for
+    // every parameter), as a caller would, through the class libraries'
+    // reflection. Null when none fits.
+    struct Instantiator
+    {
+        MonoDomain* domain = mono_domain_get();
+        MonoClass* typeClass = mono_class_from_name(mono_get_corlib(), "System", "Type");
+        MonoMethod* makeType = mono_class_get_method_from_name(typeClass, "MakeGenericType", 1);
+        MonoMethod* makeMethod =
+            mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System.Reflection", "MethodInfo"), "MakeGenericMethod", 1);
+        MonoMethod* methodHandle = mono_class_get_method_from_name(
+            mono_class_from_name(mono_get_corlib(), "System.Reflection", "MethodBase"), "get_MethodHandle", 0);
+        MonoClass* candidates[3] = {mono_get_int32_class(), mono_get_object_class(), mono_get_string_class()};
+
+        MonoObject* Make(MonoObject* definition, MonoMethod* maker, int count)
+        {
+            for (MonoClass* candidate : candidates)
+            {
+                MonoArray* arguments = mono_array_new(domain, typeClass, uintptr_t(count));
+                for (int i = 0; i < count; ++i)
+                    mono_array_setref(arguments, i, mono_type_get_object(domain, mono_class_get_type(candidate)));
+                void* parameters[] = {arguments};
+                MonoObject* exception = nullptr;
+                MonoObject* made = mono_runtime_invoke(mono_object_get_virtual_method(definition, maker), definition, parameters, &exception);
+                if (exception == nullptr && made != nullptr)
+                    return made;
+            }
+            return nullptr;
+        }
+        MonoClass* Type(MonoClass* definition, int count)
+        {
+            MonoObject* made = Make((MonoObject*)mono_type_get_object(domain, mono_class_get_type(definition)), makeType, count);
+            return made ? mono_class_from_mono_type(mono_reflection_type_get_type((MonoReflectionType*)made)) : nullptr;
+        }
+        MonoMethod* Method(MonoMethod* definition, MonoClass* owner, int count)
+        {
+            MonoObject* made = Make((MonoObject*)mono_method_get_object(domain, definition, owner), makeMethod, count);
+            MonoObject* exception = nullptr;
+            MonoObject* handle = made ? mono_runtime_invoke(mono_object_get_virtual_method(made, methodHandle), made, nullptr, &exception) : nullptr;
+            return handle && !exception ? *static_cast<MonoMethod**>(mono_object_unbox(handle)) : nullptr;
+        }
+    };
+
     // Every class of the image found by name, as the player finds a
-    // script's class, and initialised; every method with code compiled, as
-    // its first call would.
+    // script's class, and initialised; every enum's values listed; every
+    // method with code compiled, as its first call would, generic ones
+    // (and those of generic classes) through an instance.
     void CompileEverything(MonoImage* image)
     {
+        // The owners of generic parameters: a type's row n as 2n, a
+        // method's as 2n + 1, with their counts.
+        std::map<uint32_t, int> genericOwners;
+        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
+        for (int row = 0; parameters && row < mono_table_info_get_rows(parameters); ++row)
+            ++genericOwners[mono_metadata_decode_row_col(parameters, row, MONO_GENERICPARAM_OWNER)];
+        auto count = [&](uint32_t owner) {
+            const auto found = genericOwners.find(owner);
+            return found == genericOwners.end() ? 0 : found->second;
+        };
+        Instantiator instances;
+        MonoMethod* getValues = mono_class_get_method_from_name(mono_get_enum_class(), "GetValues", 1);
+        auto compile = [&](MonoMethod* method, MonoClass* owner) {
+            uint32_t implementation = 0;
+            const uint32_t flags = mono_method_get_flags(method, &implementation);
+            // Code the runtime compiles: not abstract, native, an internal
+            // call or a platform call.
+            if ((implementation & 0x1003) != 0 || (flags & 0x2400) != 0)
+                return;
+            if (const int generic = count((mono_method_get_token(method) & 0xFFFFFF) << 1 | 1))
+                method = instances.Method(method, owner, generic);
+            if (method == nullptr)
+                return;
+            mono_method_signature(method);
+            mono_method_get_header(method);
+            mono_compile_method(method);
+        };
         const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
         for (int row = 1; row <= mono_table_info_get_rows(types); ++row)
         {
             uint32_t columns[MONO_TYPEDEF_SIZE];
             mono_metadata_decode_row(types, row - 1, columns, MONO_TYPEDEF_SIZE);
-            MonoClass* klass = mono_class_from_name(image, mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAMESPACE]),
-                                                    mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAME]));
+            // By name first, as the player finds a script's class.
+            mono_class_from_name(image, mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAMESPACE]),
+                                 mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAME]));
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
             if (klass == nullptr)
                 continue;
             mono_class_init(klass);
             void* iterator = nullptr;
             while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
                 mono_field_get_type(field);
-        }
-        // Generic definitions compile only through their instances: the
-        // types and methods that own generic parameters are left out.
-        std::set<uint32_t> genericTypes, genericMethods;
-        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
-        for (int row = 0; parameters && row < mono_table_info_get_rows(parameters); ++row)
-        {
-            uint32_t columns[MONO_GENERICPARAM_SIZE];
-            mono_metadata_decode_row(parameters, row, columns, MONO_GENERICPARAM_SIZE);
-            const uint32_t owner = columns[MONO_GENERICPARAM_OWNER];
-            ((owner & 1) ? genericMethods : genericTypes).insert(owner >> 1);
-        }
-        const MonoTableInfo* methods = mono_image_get_table_info(image, MONO_TABLE_METHOD);
-        for (int row = 1; row <= mono_table_info_get_rows(methods); ++row)
-        {
-            uint32_t columns[MONO_METHOD_SIZE];
-            mono_metadata_decode_row(methods, row - 1, columns, MONO_METHOD_SIZE);
-            // Code the runtime compiles: not abstract, native, an internal
-            // call or a platform call.
-            if (columns[MONO_METHOD_RVA] == 0 || (columns[MONO_METHOD_IMPLFLAGS] & 0x1003) != 0 ||
-                (columns[MONO_METHOD_FLAGS] & 0x2400) != 0 || genericMethods.count(uint32_t(row)) != 0)
+            if (mono_class_is_enum(klass))
+            {
+                void* arguments[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))};
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(getValues, nullptr, arguments, &exception);
+            }
+            if (const int generic = count(uint32_t(row) << 1))
+                klass = instances.Type(klass, generic);
+            if (klass == nullptr)
                 continue;
-            MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | uint32_t(row), nullptr);
-            if (method == nullptr || genericTypes.count(mono_class_get_type_token(mono_method_get_class(method)) & 0xFFFFFF) != 0)
-                continue;
-            mono_method_signature(method);
-            mono_method_get_header(method);
-            mono_compile_method(method);
+            mono_class_init(klass);
+            iterator = nullptr;
+            while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+                compile(method, klass);
         }
     }
 
@@ -272,6 +333,54 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
            children.ran - int(children.stopped.size()), children.stopped.size());
     for (const std::string& s : children.stopped)
         ADD_FAILURE() << "a change stopped the process (replay with VEXEL_ASSEMBLY_DAMAGE_AT): " << s;
+}
+
+// Changes the check once passed that stop the runtime once the sweep
+// compiles generic methods and lists enums: a class's token where the raw
+// copies' generic code copies a value type (ldobj, stobj), and a constant
+// field without its value. Each is refused, the intact bytes taken.
+TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
+{
+    struct Case
+    {
+        const char* file;
+        size_t offset;
+        uint8_t intact, changed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"VexelRaw.dll", 596, 0x02, 0x01, "copies a class as a value"},
+        {"VexelRaw.dll", 596, 0x02, 0x03, "copies a class as a value"},
+        {"VexelRaw.dll", 601, 0x02, 0x01, "copies a class as a value"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
+        ASSERT_GT(bytes.size(), c.offset) << c.file;
+        // The offsets are those of this build's assemblies: another build's
+        // would test nothing.
+        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
+        std::string reason;
+        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
+        bytes[c.offset] = char(c.changed);
+        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    // The kit's enums' constants (public static literal, with a value:
+    // flags 0x8056), each found by its flags and made to lose its value.
+    const std::string kit = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Plugins.dll"));
+    int constants = 0, refused = 0;
+    for (size_t at = kit.find("\x56\x80"); at != std::string::npos; at = kit.find("\x56\x80", at + 1))
+    {
+        std::string changed = kit;
+        changed[at + 1] = 0;
+        std::string reason;
+        if (!CheckAssemblyImage(changed, reason) && reason.find("a constant without a value") != std::string::npos)
+            ++refused;
+        constants += 1;
+    }
+    printf("[ figures  ] %d of %d places with a constant's flags refused as a constant without a value\n", refused, constants);
+    EXPECT_GT(refused, 100);
 }
 
 // Seeded changes of every shipped assembly, half of them in method code,
