@@ -26,7 +26,8 @@ which ./test.sh builds (the README says how to build it alone).
 With --every-file it makes the game-files table instead: every file of the
 data folder removed, and one byte (at a seeded offset) changed in each, one
 run each. A row passes when the run ended in order with the status the
-README gives (1 without mainData, which holds the first level, or the engine assembly;
+README gives (1 without mainData, which holds the first level, the engine assembly or the
+raw copies the kit's assembly needs;
 0 when a file the game can do without is missing), a run that logged
 errors named the file in them, and it logged no exception storm (at most
 --most-exceptions exceptions). --only NAME,... limits it to those files
