@@ -240,6 +240,16 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
                                 AppendPathName(managedFolder, names[MonoManager::kEngineAssembly]).c_str());
             return false;
         }
+        // Nor without an assembly of its scripts that is there but refused:
+        // the screen would stay as it first showed.
+        for (int i = MonoManager::kFirstScriptAssembly; i < (int)names.size(); ++i)
+            if (mono->IsScriptAssemblyRefused(i))
+            {
+                PrintConsoleMessage("The script assembly \"%s\" could not be loaded (damaged, or not the one the data was built with): "
+                                    "the game cannot run\n",
+                                    AppendPathName(managedFolder, names[i]).c_str());
+                return false;
+            }
     }
     UpdateRenderManagerWindowRect();
 

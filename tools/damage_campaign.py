@@ -26,13 +26,28 @@ which ./test.sh builds (the README says how to build it alone).
 With --every-file it makes the game-files table instead: every file of the
 data folder removed, and one byte (at a seeded offset) changed in each, one
 run each. A row passes when the run ended in order with the status the
-README gives (1 without mainData, which holds the first level, or the engine assembly;
+README gives (1 without mainData, which holds the first level, the engine assembly or the
+raw copies the kit's assembly needs;
 0 when a file the game can do without is missing), a run that logged
 errors named the file in them, and it logged no exception storm (at most
 --most-exceptions exceptions). --only NAME,... limits it to those files
 (--removed-only: their removal alone), and each --change FILE:OFFSET:BYTE
 adds a row for that one change.
 The table goes to standard output and OUT/table.tsv.
+
+With --assemblies it sweeps the script assemblies and their symbol files
+instead: --runs seeded one-byte changes of each file of the data folder's
+Managed folder, each run to the last frame with a screenshot, after an
+intact run that must be clean (else the sweep stops: it would judge
+nothing). Each run is sorted into
+  refused     status 1 and a line naming the changed file (an assembly)
+  whole       status 0, nothing logged, the same last picture as the intact run
+  named once  status 0, one line naming the file, the same last picture (a
+              symbol file not used: stack traces lose their lines)
+and everything else is a failure: an abort or a signal, a hang, an exception
+storm (more than --most-exceptions), a silent difference (nothing logged,
+another picture), a symbol file that ended the run, a refusal that names no
+file. The rows go to OUT/assemblies.tsv, the failures' runs to OUT/keep.
 """
 import argparse
 import concurrent.futures
@@ -51,10 +66,9 @@ LOG_COUNT = re.compile(r"^log: (\d+) errors, (\d+) exceptions$", re.M)
 # Orderly refusals: the start-up failures exit with status 1.
 ORDERLY_STATUSES = (0, 1)
 # Without these the player cannot start: status 1, one line naming the file.
-# (The first level is in mainData; "level0" is the build's second level.)
-REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll")
-# Read by nothing a player run does (debug symbols): removing them is clean.
-UNREAD_SUFFIXES = (".mdb",)
+# (The first level is in mainData; "level0" is the build's second level; the
+# kit's assembly, which the game needs, cannot load without the raw copies.)
+REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll", "Managed/VexelRaw.dll")
 
 
 def damage_targets(data):
@@ -114,13 +128,15 @@ def classify(status, output, timed_out):
     return "errors"
 
 
-def run_one(index, change, args):
+def run_one(index, change, args, intact=False):
     name, offset, old, new = change
     scratch = tempfile.mkdtemp(prefix="vexel-damage-", dir=args.scratch)
     try:
         data = os.path.join(scratch, "Data")
         copy_data(args.data, data, name)
-        if offset < 0:
+        if intact:
+            pass
+        elif offset < 0:
             os.remove(os.path.join(data, name))
         else:
             with open(os.path.join(data, name), "r+b") as f:
@@ -133,6 +149,9 @@ def run_one(index, change, args):
                    "--fixed-step", "0.016666667", "--frames", str(args.frames)]
         if args.input_script:
             command += ["--input-script", args.input_script]
+        shot = os.path.join(scratch, "last.png")
+        if args.assemblies:
+            command += ["--screenshot", shot]
         timed_out = False
         # Its own process group: a hang is ended with every process it started.
         # In the scratch folder: what a crashing run leaves where it runs goes with it.
@@ -153,6 +172,12 @@ def run_one(index, change, args):
                 shutil.copyfile(os.path.join(data, name), os.path.join(keep, os.path.basename(name)))
             with open(os.path.join(keep, "output.txt"), "w") as f:
                 f.write(" ".join(command) + "\n" + text)
+        if args.assemblies:
+            picture = None
+            if os.path.isfile(shot):
+                with open(shot, "rb") as f:
+                    picture = f.read()
+            return index, change, kind, process.returncode, text, picture
         if args.every_file:
             return index, change, kind, process.returncode, text
         return index, change, kind, process.returncode
@@ -214,8 +239,6 @@ def judge_row(change, kind, status, text, most_exceptions):
     problems = []
     if offset < 0:
         wanted = 1 if name in REQUIRED_FILES else 0
-        if name.endswith(UNREAD_SUFFIXES):
-            wanted = 0
         if status != wanted:
             problems.append("status %s, the README's %d" % (status, wanted))
     if exceptions > most_exceptions:
@@ -226,6 +249,86 @@ def judge_row(change, kind, status, text, most_exceptions):
     if offset < 0 and "build settings" in text:
         problems.append("speaks of build settings")
     return "; ".join(problems)
+
+
+def assembly_plan(data, runs, seed):
+    """--runs changes of each assembly and symbol file, from the seed alone."""
+    rng = random.Random(seed)
+    changes = []
+    managed = os.path.join(data, "Managed")
+    names = sorted(n for n in os.listdir(managed) if n.endswith((".dll", ".mdb")))
+    for name in names:
+        path = os.path.join(managed, name)
+        size = os.path.getsize(path)
+        with open(path, "rb") as f:
+            whole = f.read()
+        for _ in range(runs if size else 0):
+            pick = rng.randrange(size)
+            changes.append(("Managed/" + name, pick, whole[pick], whole[pick] ^ rng.randrange(1, 256)))
+    return changes
+
+
+def judge_assembly_run(change, kind, status, text, picture, intact, most_exceptions):
+    """(outcome, failure): the outcome of one run of the assembly sweep."""
+    name = change[0]
+    if kind in ("sanitizer", "crash", "hang"):
+        return kind, True
+    counts = LOG_COUNT.findall(text)
+    errors, exceptions = (int(counts[-1][0]), int(counts[-1][1])) if counts else (0, 0)
+    if exceptions > most_exceptions:
+        return "storm (%d exceptions)" % exceptions, True
+    named = sum(1 for line in text.splitlines() if os.path.basename(name) in line)
+    if status == 1:
+        if name.endswith(".mdb"):
+            return "a symbol file ended the run", True
+        return ("refused", False) if named else ("refused naming no file", True)
+    if status != 0:
+        return "status %s" % status, True
+    if picture != intact:
+        return ("silent difference" if errors == 0 and exceptions == 0 else "another game (named %d times)" % named), True
+    if errors == 0 and exceptions == 0:
+        return "whole", False
+    return ("named once", False) if named == 1 else ("named %d times" % named, True)
+
+
+def run_assemblies(args):
+    if not os.path.isdir(os.path.join(args.data, "Managed")):
+        print("the data folder has no Managed folder: nothing to sweep", file=sys.stderr)
+        return 2
+    # The intact run proves the set-up: a clean run with its last picture.
+    _, _, kind, status, text, intact = run_intact(args)
+    counts = LOG_COUNT.findall(text)
+    if kind != "clean" or intact is None or not counts:
+        print("the intact run is not clean (%s, status %s): the sweep would judge nothing\n%s" % (kind, status, text[-2000:]),
+              file=sys.stderr)
+        return 2
+    changes = assembly_plan(args.data, args.runs, args.seed)
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        for future in concurrent.futures.as_completed(futures):
+            index, change, kind, status, text, picture = future.result()
+            outcome, failed = judge_assembly_run(change, kind, status, text, picture, intact, args.most_exceptions)
+            rows.append((index, change, status, outcome, failed))
+            if failed:
+                print("%s offset %d 0x%02x -> 0x%02x: %s" % (change[0], change[1], change[2], change[3], outcome), flush=True)
+    rows.sort(key=lambda r: r[0])
+    with open(os.path.join(args.out, "assemblies.tsv"), "w") as f:
+        f.write("file\toffset\told\tnew\tstatus\toutcome\n")
+        for _, (name, offset, old, new), status, outcome, _ in rows:
+            f.write("%s\t%d\t0x%02x\t0x%02x\t%s\t%s\n" % (name, offset, old, new, status, outcome))
+    tally = {k: sum(1 for r in rows if r[3] == k) for k in ("refused", "whole", "named once")}
+    failures = sum(1 for r in rows if r[4])
+    print("seed %d: %d changes: %d refused, %d whole, %d named once; %d failures" %
+          (args.seed, len(rows), tally["refused"], tally["whole"], tally["named once"], failures))
+    return 1 if failures else 0
+
+
+def run_intact(args):
+    """The data folder as it is, run as the changed ones are."""
+    scratch_args = argparse.Namespace(**vars(args))
+    scratch_args.keep = None
+    return run_one(-1, ("mainData", 0, 0, 0), scratch_args, intact=True)
 
 
 def run_table(args):
@@ -275,7 +378,9 @@ def main():
     parser.add_argument("--change", action="append", default=[],
                         help="with --every-file: a row for this change, FILE:OFFSET:BYTE (repeatable)")
     parser.add_argument("--most-exceptions", type=int, default=2,
-                        help="with --every-file: more exceptions logged than this are a storm")
+                        help="with --every-file or --assemblies: more exceptions logged than this are a storm")
+    parser.add_argument("--assemblies", action="store_true",
+                        help="the assembly sweep: --runs changes of each assembly and symbol file of Managed")
     args = parser.parse_args()
     args.only = [n for n in args.only.split(",") if n]
     # What cannot be used is refused here, before any run: a missing player
@@ -308,6 +413,10 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     args.keep = os.path.join(args.out, "keep")
 
+    if args.every_file and args.assemblies:
+        parser.error("--every-file and --assemblies are two sweeps: one at a time")
+    if args.assemblies:
+        return run_assemblies(args)
     if args.every_file:
         return run_table(args)
     changes = plan(args.data, args.runs, args.seed)

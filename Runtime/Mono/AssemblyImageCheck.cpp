@@ -370,6 +370,9 @@ namespace
         std::vector<uint8_t> memberConstructor; // the same per member reference
         Reader userStrings{nullptr, 0};
         std::vector<bool> userStringStarts;
+        // Per type definition: whether it is a value type (derives from
+        // the class libraries' System.ValueType or System.Enum).
+        std::vector<bool> typeIsValue;
     };
 
     // An instruction's operand (ECMA-335, partition III): its size and what
@@ -744,6 +747,12 @@ namespace
                 case kMethodToken: case kFieldToken: case kTypeToken: case kAnyToken: case kSignatureToken: case kStringToken:
                     if (!TokenFits(operand, value, facts))
                         return Fail(why, " names a damaged token at offset " + std::to_string(start));
+                    // cpobj, ldobj, stobj, initobj and sizeof copy a value
+                    // type's bytes: one of the assembly's own classes there
+                    // stops the runtime's compiler.
+                    if ((op == 0x70 || op == 0x71 || op == 0x81 || op == 0xFE15 || op == 0xFE1C) && RowOf(value, kTypeDef, facts) &&
+                        !facts.typeIsValue[(value & 0xFFFFFF) - 1])
+                        return Fail(why, " copies a class as a value at offset " + std::to_string(start));
                     if (operand == kMethodToken)
                     {
                         // newobj makes an object with an instance
@@ -947,6 +956,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     code.methodSpecOf.assign(rows[kMethodSpec], 0);
     code.methodConstructor.assign(rows[kMethodDef], 0);
     code.memberConstructor.assign(rows[kMemberRef], 0);
+    std::vector<uint32_t> typeExtends(rows[kTypeDef], 0); // coded TypeDefOrRef
+    std::vector<bool> typeRefIsValueBase(rows[kTypeRef], false);
     for (int i = 0; i < kTableCount; ++i)
     {
         uint32_t lastList[8] = {};
@@ -954,12 +965,22 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         {
             size_t at = tableStart[i] + size_t(r) * rowSize[i];
             int listColumn = 0;
+            uint32_t rowStrings[2] = {};
+            int stringColumn = 0;
             for (const Column& c : schema[size_t(i)])
             {
                 const size_t size = columnSize(c);
                 const uint32_t value = size == 1 ? t.data[at] : size == 2 ? t.U16(at) : t.U32(at);
                 at += size;
                 const std::string where = "row " + std::to_string(r + 1) + " of its " + TableName(i);
+                // A constant field (literal) whose value is not there: the
+                // runtime stops as it lists the constants (an enum's values).
+                if (i == kField && &c == &schema[size_t(i)][0] && (value & 0x0040) != 0 && (value & 0x8000) == 0)
+                    return Fail(reason, where + " is a constant without a value");
+                if (i == kTypeRef && c.kind == kString && stringColumn < 2)
+                    rowStrings[stringColumn++] = value;
+                if (i == kTypeDef && c.kind == kCodedIndex && c.target == kTypeDefOrRef)
+                    typeExtends[r] = value;
                 switch (c.kind)
                 {
                     case kString:
@@ -1085,7 +1106,23 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                         break;
                 }
             }
+            if (i == kTypeRef && rowStrings[0] < strings.size && rowStrings[1] < strings.size)
+            {
+                const char* name = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[0]);
+                const char* space = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[1]);
+                const size_t nameMost = strings.size - rowStrings[0], spaceMost = strings.size - rowStrings[1];
+                typeRefIsValueBase[r] = std::string(space, strnlen(space, spaceMost)) == "System" &&
+                                        (std::string(name, strnlen(name, nameMost)) == "ValueType" ||
+                                         std::string(name, strnlen(name, nameMost)) == "Enum");
+            }
         }
+    }
+    code.typeIsValue.assign(rows[kTypeDef], false);
+    for (uint32_t r = 0; r < rows[kTypeDef]; ++r)
+    {
+        // TypeDefOrRef: two tag bits, 1 a type reference.
+        const uint32_t tag = typeExtends[r] & 3, row = typeExtends[r] >> 2;
+        code.typeIsValue[r] = tag == 1 && row >= 1 && row <= rows[kTypeRef] && typeRefIsValueBase[row - 1];
     }
 
     // The user strings' entries, each a compressed length and that many
@@ -1311,6 +1348,87 @@ bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& u
                 reason = "it has no type " + type + " that " + (user.name.empty() ? std::string("its user") : user.name) + " uses";
                 return false;
             }
+    }
+    return true;
+}
+
+bool CheckSymbolFileLayout(const std::string& bytes, std::string& reason)
+{
+    // The magic number, the format version the runtime reads (50, minor 0),
+    // the file's identifier, then the table of offsets: 20 four-byte fields.
+    const uint64_t kMagic = 0x45e82623fd7fa614ull;
+    const size_t kHeaderSize = 112;
+    auto u32 = [&](size_t at) {
+        uint32_t value;
+        memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    if (bytes.size() < kHeaderSize)
+    {
+        reason = "shorter than its header";
+        return false;
+    }
+    uint64_t magic;
+    memcpy(&magic, bytes.data(), 8);
+    if (magic != kMagic || u32(8) != 50 || u32(12) != 0)
+    {
+        reason = "not a symbol file of the version the runtime reads";
+        return false;
+    }
+    const uint64_t size = bytes.size();
+    if (u32(32) != size)
+    {
+        reason = "its header gives " + std::to_string(u32(32)) + " bytes for a file of " + std::to_string(size);
+        return false;
+    }
+    const uint64_t dataStart = u32(36), dataEnd = dataStart + u32(40);
+    if (dataStart < kHeaderSize || dataEnd > size)
+    {
+        reason = "its data section lies outside the file";
+        return false;
+    }
+    struct Table
+    {
+        const char* name;
+        size_t countAt, offsetAt, sizeAt, entrySize;
+        std::vector<size_t> offsetFields; // within an entry: offsets into the data section
+    };
+    const Table tables[] = {
+        {"compile unit", 44, 48, 52, 8, {4}},
+        {"source", 56, 60, 64, 8, {4}},
+        {"method", 68, 72, 76, 12, {4, 8}},
+    };
+    for (const Table& table : tables)
+    {
+        const uint64_t count = u32(table.countAt), start = u32(table.offsetAt), length = u32(table.sizeAt);
+        if (start < kHeaderSize || start + length > size || count * table.entrySize != length)
+        {
+            reason = std::string("its ") + table.name + " table (" + std::to_string(count) + " entries at " + std::to_string(start) +
+                     ") does not fit the file";
+            return false;
+        }
+        uint32_t previousKey = 0;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const size_t entry = size_t(start + i * table.entrySize);
+            // Entries are looked up by a binary search on their first field.
+            const uint32_t key = u32(entry);
+            if (i > 0 && key <= previousKey)
+            {
+                reason = std::string("its ") + table.name + " table is out of order at entry " + std::to_string(i);
+                return false;
+            }
+            previousKey = key;
+            for (size_t field : table.offsetFields)
+            {
+                const uint32_t offset = u32(entry + field);
+                if (offset < dataStart || offset >= dataEnd)
+                {
+                    reason = std::string("its ") + table.name + " entry " + std::to_string(i) + " points outside the data section";
+                    return false;
+                }
+            }
+        }
     }
     return true;
 }

@@ -263,6 +263,12 @@ bool MonoManager::IsScriptAssemblyLeftOut(const std::string& assemblyName) const
     return index >= kFirstScriptAssembly && GetImage(index) == nullptr;
 }
 
+bool MonoManager::IsScriptAssemblyRefused(int index) const
+{
+    return index >= kFirstScriptAssembly && index < (int)m_AssemblyNames.size() && !m_AssemblyNames[index].empty() &&
+           GetImage(index) == nullptr && IsFileCreated(GetAssemblyPath(index));
+}
+
 MonoManager& GetMonoManager()
 {
     return static_cast<MonoManager&>(GetManagerFromContext(ManagerContext::kMonoManager));

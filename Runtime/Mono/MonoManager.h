@@ -48,6 +48,10 @@ public:
     // was left out (its file missing, or refused as damaged): its scripts'
     // classes are missing through no fault of the files that use them.
     bool IsScriptAssemblyLeftOut(const std::string& assemblyName) const;
+    // Whether the script assembly of that index was there but not loaded:
+    // refused as damaged, as not the one the data was built with, or for an
+    // assembly it needs.
+    bool IsScriptAssemblyRefused(int index) const;
     int GetAssemblyIndexFromName(const std::string& name) const;
     int GetAssemblyIndexFromImage(MonoImage* image) const;
     MonoClass* FindClassInAssemblies(const char* nameSpace, const char* className) const;

@@ -1,12 +1,14 @@
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <mono/metadata/row-indexes.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -17,6 +19,99 @@ namespace
     // Each missing assembly (by its absolute path) is said once, however
     // many need it.
     std::set<std::string> gMissingSaid;
+
+    bool gRecordChecked = true;
+
+    // What the data folder's record says of a file of its Managed folder
+    // (kNoRecord for a file elsewhere).
+    DataRecordMatch MatchRecord(const std::string& absolute, const std::string& bytes, std::string& why)
+    {
+        const std::string managed = DeleteLastPathNameComponent(absolute);
+        if (!gRecordChecked || GetLastPathNameComponent(managed) != "Managed")
+            return DataRecordMatch::kNoRecord;
+        return MatchDataRecord(DeleteLastPathNameComponent(managed), "Managed/" + GetLastPathNameComponent(absolute), bytes, why);
+    }
+
+    // An assembly's bytes as the record or, without one, the structural
+    // check judges them; `identity` is filled either way (the references
+    // are checked through it).
+    bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, AssemblyIdentity& identity, std::string& why,
+                             bool* refusedByRecord = nullptr)
+    {
+        switch (MatchRecord(absolute, bytes, why))
+        {
+        case DataRecordMatch::kDiffers:
+            if (refusedByRecord != nullptr)
+                *refusedByRecord = true;
+            else
+                why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
+            return false;
+        case DataRecordMatch::kMatches:
+        {
+            // The bytes the build made: the check only reads what they name.
+            std::string ignored;
+            CheckAssemblyImage(bytes, ignored, &identity);
+            return true;
+        }
+        case DataRecordMatch::kNoRecord:
+            break;
+        }
+        return CheckAssemblyImage(bytes, why, &identity);
+    }
+
+    // A symbol file of the image's identity and no entries: the header the
+    // runtime's reader checks (magic number, version 50.0, the module's
+    // identifier) and a table of offsets whose tables are all empty.
+    std::string SymbolsKnowingNoMethod(MonoImage* image)
+    {
+        const uint32_t kHeaderSize = 112;
+        std::string bytes(kHeaderSize, '\0');
+        auto put32 = [&](size_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); };
+        const uint64_t magic = 0x45e82623fd7fa614ull;
+        memcpy(&bytes[0], &magic, 8);
+        put32(8, 50);
+        const MonoTableInfo* module = mono_image_get_table_info(image, MONO_TABLE_MODULE);
+        if (module != nullptr && mono_table_info_get_rows(module) > 0)
+            if (const char* guid = mono_metadata_guid_heap(image, mono_metadata_decode_row_col(module, 0, MONO_MODULE_MVID)))
+                memcpy(&bytes[16], guid, 16);
+        put32(32, kHeaderSize); // the file's size
+        for (size_t at : {36, 48, 60, 72, 88}) // the data section's and each table's offset
+            put32(at, kHeaderSize);
+        put32(96, uint32_t(-1)); // the line table's base, range and first opcode
+        put32(100, 8);
+        put32(104, 9);
+        return bytes;
+    }
+
+    // An assembly's symbols, handed to the runtime only when they are the
+    // ones built with it (or, without a record, hold together): its reader
+    // trusts every offset in them and faults at the first stack trace.
+    void OpenSymbols(MonoImage* image, const std::string& path, const std::string& absolute)
+    {
+        const std::string file = absolute + ".mdb";
+        if (!IsFileCreated(file))
+            return;
+        std::string* symbols = new std::string();
+        std::string why;
+        DataRecordMatch match = DataRecordMatch::kNoRecord;
+        if (!ReadStringFromFile(symbols, file))
+            why = "it cannot be read";
+        else if (symbols->empty())
+            why = "it is empty";
+        else if ((match = MatchRecord(file, *symbols, why)) == DataRecordMatch::kDiffers)
+            why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
+        if (!why.empty() || (match == DataRecordMatch::kNoRecord && !CheckSymbolFileLayout(*symbols, why)))
+        {
+            ErrorString("The symbol file \"" + path + ".mdb\" is not used (" + why + "): stack traces through \"" + path +
+                        "\" go without file names and line numbers");
+            // Without symbols of its own the runtime would read the file
+            // itself as it loads the assembly: it is given symbols that
+            // know no method instead.
+            *symbols = SymbolsKnowingNoMethod(image);
+        }
+        mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
+        gSymbolData.push_back(symbols);
+    }
 
     // The first assembly the image needs, directly or through the script
     // folder's own assemblies, that cannot be had: a file of the folder that
@@ -39,7 +134,7 @@ namespace
                 AssemblyIdentity needed;
                 if (!ReadStringFromFile(&bytes, file))
                     return name + ".dll";
-                if (!CheckAssemblyImage(bytes, why, &needed) || !CheckAssemblyIsNamed(needed, name, why) ||
+                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, needed, why) || !CheckAssemblyIsNamed(needed, name, why) ||
                     !CheckAssemblyServes(user, needed, why))
                     return name + ".dll";
                 MonoImageOpenStatus status = MONO_IMAGE_OK;
@@ -71,6 +166,11 @@ namespace
     }
 }
 
+void SetScriptAssemblyRecordChecked(bool checked)
+{
+    gRecordChecked = checked;
+}
+
 MonoImage* LoadScriptAssemblyImage(const std::string& path)
 {
     // The runtime names the assembly by its absolute path; messages use the
@@ -89,11 +189,25 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // (copied over it): its users would miss every type they name in it.
     std::string damage;
     AssemblyIdentity identity;
-    if (!bytes.empty() && (!CheckAssemblyImage(bytes, damage, &identity) ||
+    // Where the data folder records what its build wrote, the record
+    // decides; the structural check serves folders without one.
+    bool refusedByRecord = false;
+    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, identity, damage, &refusedByRecord) ||
                            !CheckAssemblyIsNamed(identity, DeletePathNameExtension(GetLastPathNameComponent(path)), damage)))
     {
-        PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
-        ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
+        // The runtime is not given the bytes: only an image it could not
+        // open is the console's "Failed loading" line.
+        if (refusedByRecord)
+            ErrorString("The assembly \"" + path + "\" does not match the data folder's record " + kDataRecordFileName + " (" + damage +
+                        "): it is not loaded");
+        else
+        {
+            PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+            ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
+        }
+        // Said once: the assemblies that need it are left out without
+        // naming it again.
+        gMissingSaid.insert(absolute);
         return nullptr;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
@@ -122,14 +236,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
         return nullptr;
     }
 
-    std::string* symbols = new std::string();
-    if (IsFileCreated(absolute + ".mdb") && ReadStringFromFile(symbols, absolute + ".mdb") && !symbols->empty())
-    {
-        mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
-        gSymbolData.push_back(symbols);
-    }
-    else
-        delete symbols;
+    OpenSymbols(image, path, absolute);
 
     MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
     if (assembly == nullptr || status != MONO_IMAGE_OK)

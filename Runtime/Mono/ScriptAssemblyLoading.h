@@ -8,3 +8,9 @@
 // debug symbols when a ".mdb" file lies beside it. An unreadable file gives
 // null silently; a bad image or assembly prints a console line and gives null.
 MonoImage* LoadScriptAssemblyImage(const std::string& path);
+
+// Where a data folder keeps a record of what its build wrote, an assembly or
+// symbol file that does not match it is refused. The data builder, which
+// reads the assemblies it is about to record (the compiler may have made
+// them anew since the last record), turns that off.
+void SetScriptAssemblyRecordChecked(bool checked);

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
@@ -1010,7 +1011,7 @@ struct ScriptAssemblySource
                 continue;
             if (!pending.AddCopy(it->path().string(), final.string(), errors))
                 return false;
-            ++pending.assemblies;
+            pending.assemblies += it->path().extension() == ".dll";
         }
         pending.assembliesFrom = borrowedFrom;
         pending.assembliesInto = target.string();
@@ -1035,7 +1036,25 @@ std::vector<std::string> ProgramManagedFolders()
     return folders;
 }
 
+const char kRegistrationFile[] = "game-service-registration.json";
+const char kRegistrationSource[] = "Services/game-service-registration.json";
+
 } // namespace
+
+std::vector<std::string> ListManagedFiles(const std::string& dataFolder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(dataFolder) / "Managed", ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        std::error_code statError;
+        if (it->is_regular_file(statError) && (it->path().extension() == ".dll" || it->path().extension() == ".mdb"))
+            files.push_back("Managed/" + name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 std::string FindProgramBuiltinResources()
 {
@@ -1096,12 +1115,21 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
             if (name.empty())
                 continue;
             // An assembly the folder lacks may still be the data folder's own.
+            // Its symbols travel with it: stack traces keep their lines.
             for (const fs::path& from : { fs::path(folder) / name, fs::path(outDir) / "Managed" / name })
             {
                 std::error_code copyError;
                 build_traces::Add((copy / name).string());
                 if (fs::is_regular_file(from, copyError) && fs::copy_file(from, copy / name, copyError))
+                {
+                    const std::string symbols = name + ".mdb";
+                    fs::path fromSymbols = from;
+                    fromSymbols += ".mdb";
+                    build_traces::Add((copy / symbols).string());
+                    if (fs::is_regular_file(fromSymbols, copyError))
+                        fs::copy_file(fromSymbols, copy / symbols, copyError);
                     break;
+                }
             }
         }
         return true;
@@ -1245,7 +1273,24 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     ContentImportContext::ImportRoots() = options.importRoots;
     ContentBuilder builder(options.contentDir, options.displayDir);
     std::vector<std::string> names = options.only.empty() ? builder.ListOutputs() : options.only;
-    if (names.empty())
+    // The game's registration with its game service is no serialized file:
+    // it is copied as it is, beside the files the service's plug-in reads.
+    const std::string registrationSource = (fs::path(options.contentDir) / kRegistrationSource).string();
+    const auto registrationName = std::find(names.begin(), names.end(), kRegistrationFile);
+    bool copyRegistration = false;
+    if (registrationName != names.end())
+    {
+        names.erase(registrationName);
+        copyRegistration = true;
+        if (!fs::is_regular_file(registrationSource, ec))
+        {
+            errors.push_back(registrationSource + ": there is no such file to copy");
+            return false;
+        }
+    }
+    else if (options.only.empty())
+        copyRegistration = fs::is_regular_file(registrationSource, ec);
+    if (names.empty() && !copyRegistration)
     {
         errors.push_back(options.contentDir + ": no content files");
         return false;
@@ -1324,6 +1369,13 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
             return false;
         pending.outputs.back().note = builtinTarget + " (copied from " + options.builtinResources + ")";
     }
+    if (copyRegistration)
+    {
+        const std::string target = (fs::path(options.outDir) / kRegistrationFile).string();
+        if (!pending.AddCopy(registrationSource, target, errors))
+            return false;
+        pending.outputs.back().note = target + " (copied from " + registrationSource + ")";
+    }
     const fs::path managedFolder = fs::absolute(fs::path(options.outDir) / "Managed", ec).lexically_normal();
     if (!fs::exists(managedFolder, ec))
     {
@@ -1342,6 +1394,19 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         *written = committed;
     if (!committedAll)
         return false;
+    // The record names what this build wrote and the assemblies its script
+    // objects were read with (the data folder's own, or the copies made).
+    std::vector<std::string> recorded;
+    for (const std::string& file : committed)
+        recorded.push_back(fs::path(file).lexically_relative(options.outDir).generic_string());
+    for (const std::string& file : ListManagedFiles(options.outDir))
+        recorded.push_back(file);
+    std::string recordError;
+    if (!UpdateDataRecord(options.outDir, recorded, recordError))
+    {
+        errors.push_back(recordError);
+        return false;
+    }
     if (!options.depfile.empty())
     {
         std::ostringstream dep;

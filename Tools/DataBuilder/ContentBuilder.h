@@ -126,7 +126,14 @@ struct DataBuildOptions
 // Prints a line per file written; errors go to `errors`. `written`, when
 // given, gets every file of outDir the run replaced or made: all of them
 // on success, none after a failure that could be undone.
+// A content folder's "Services/game-service-registration.json" is copied
+// into outDir as it is (output name "game-service-registration.json"). After
+// a success, the data folder's record (Runtime/Utilities/DataRecord.h) lists
+// every file written and every assembly and symbol file of outDir/Managed.
 bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& errors, std::vector<std::string>* written = nullptr);
+// The assemblies and symbol files of a data folder's Managed folder, as
+// names relative to it ("Managed/VexelEngine.dll"), sorted.
+std::vector<std::string> ListManagedFiles(const std::string& dataFolder);
 // The built-in resources of the build this program belongs to (beside the
 // build's Data/Managed); empty when there are none.
 std::string FindProgramBuiltinResources();

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -27,6 +28,9 @@ bool StartContentScripting(const std::string& dataDir, const std::vector<std::st
                            std::vector<std::string>& errors)
 {
     const std::string managed = AppendPathName(dataDir, "Managed");
+    // The assemblies are read to be recorded: an older record of the data
+    // folder has no say over them.
+    SetScriptAssemblyRecordChecked(false);
     if (!IsScriptingRuntimeInitialized() && !InitializeScriptingRuntime({managed}, managed))
     {
         errors.push_back(managed + ": the managed runtime could not be started");

@@ -6,6 +6,7 @@
 #include "Tools/DataBuilder/TextureRecipe.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogTerminal.h"
@@ -177,6 +178,12 @@ int main(int argc, char** argv)
     build->add_option("--managed", options.managedDir,
                       "folder of the built script assemblies (default: OUT/Managed, else the build's Data/Managed); copied into OUT/Managed");
 
+    std::string recordFolder;
+    std::vector<std::string> recordFiles;
+    CLI::App* record = app.add_subcommand("record", "records files made by other tools (the build's compilers) in the data folder's record");
+    record->add_option("--out", recordFolder, "the data folder")->required();
+    record->add_option("files", recordFiles, "files to record, relative to the data folder (default: its assemblies and symbol files)");
+
     std::string patternsContent, patternsOut;
     CLI::App* patterns = app.add_subcommand("patterns", "the game's C# pattern tables from the grids in CONTENT/Patterns");
     patterns->add_option("--content", patternsContent, "content folder")->required();
@@ -203,6 +210,18 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? 0 : 1;
     }
 
+    if (*record)
+    {
+        if (recordFiles.empty())
+            recordFiles = ListManagedFiles(recordFolder);
+        std::string error;
+        if (!UpdateDataRecord(recordFolder, recordFiles, error))
+        {
+            fprintf(stderr, "vexel-data: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (*patterns)
         return WritePatternTables(patternsContent, patternsOut);
     if (*sound)

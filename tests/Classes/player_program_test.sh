@@ -126,6 +126,17 @@ out=$("$player" --headless --data "$scratch/Damaged" --frames 3 2>&1); status=$?
 grep -q "The engine assembly \"$scratch/Damaged/Managed/VexelEngine.dll\" could not be loaded" <<<"$out" \
   || fail "missing engine assembly: not named: $out"
 grep -q "^frames:" <<<"$out" && fail "missing engine assembly: frames ran: $out"
+# Nor one whose game assembly is not the one its build recorded: one byte
+# changed ends the start with status 1 and a line naming the file, where
+# the start screen once stayed for ever.
+cp -r "$game" "$scratch/RefusedGame"
+printf '\x5a' | dd of="$scratch/RefusedGame/Managed/Assembly-Game.dll" bs=1 seek=$(( $(stat -c %s "$game/Managed/Assembly-Game.dll") / 2 )) \
+  conv=notrunc status=none
+out=$("$player" --headless --data "$scratch/RefusedGame" --frames 30 --fixed-step 0.016666667 2>&1); status=$?
+[ $status -eq 1 ] || fail "a changed game assembly: exit status $status, expected 1: $out"
+grep -q "The script assembly \"$scratch/RefusedGame/Managed/Assembly-Game.dll\" could not be loaded" <<<"$out" \
+  || fail "a changed game assembly: the end does not name it: $out"
+grep -q "^frames:" <<<"$out" && fail "a changed game assembly: frames ran: $out"
 
 # The README's by-hand build into a new folder finds the assemblies the build
 # made and copies them in; the player runs the result. A --managed folder
@@ -135,6 +146,13 @@ out=$("$data_tool" build --content "$content" --out "$scratch/ByHand" 2>&1) || f
 # Three named by the game's start-up file, and the engine's IL helpers.
 grep -q "copied 4 script assemblies from .* into $scratch/ByHand/Managed" <<<"$out" || fail "by-hand build: assemblies not copied: $out"
 [ -f "$scratch/ByHand/Managed/VexelRaw.dll" ] || fail "by-hand build: the engine's helper assembly is missing"
+# The game service's registration comes along, and the record lists it
+# with the assemblies.
+cmp -s "$content/Services/game-service-registration.json" "$scratch/ByHand/game-service-registration.json" \
+  || fail "by-hand build: the game service's registration was not copied: $out"
+for file in game-service-registration.json mainData Managed/Assembly-Game.dll Managed/Assembly-Game.dll.mdb Managed/VexelRaw.dll; do
+  grep -qE "^[0-9a-f]{64} [0-9]+ $file\$" "$scratch/ByHand/dataRecord" || fail "by-hand build: the record does not list $file"
+done
 out=$("$player" --headless --data "$scratch/ByHand" --frames 3 --fixed-step 0.016666667 2>&1) || fail "by-hand build does not run: $out"
 grep -qx "log: 0 errors, 0 exceptions" <<<"$out" || fail "by-hand build: errors were logged: $out"
 # Content of one level and no built-in resources of its own: the by-hand

@@ -21,13 +21,18 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/row-indexes.h>
 
 #include <gtest/gtest.h>
+
+// The runtime's symbol reader, whose own header needs glib's.
+extern "C" MonoDebugSourceLocation* mono_debug_symfile_lookup_location(MonoDebugMethodInfo* info, uint32_t offset);
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -85,52 +91,112 @@ namespace
             _exit(3);
     }
 
+    // Generic definitions run only through their instances: each is made
+    // with the first of int, object and string its constraints take (for
+    // every parameter), as a caller would, through the class libraries'
+    // reflection. Null when none fits.
+    struct Instantiator
+    {
+        MonoDomain* domain = mono_domain_get();
+        MonoClass* typeClass = mono_class_from_name(mono_get_corlib(), "System", "Type");
+        MonoMethod* makeType = mono_class_get_method_from_name(typeClass, "MakeGenericType", 1);
+        MonoMethod* makeMethod =
+            mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System.Reflection", "MethodInfo"), "MakeGenericMethod", 1);
+        MonoMethod* methodHandle = mono_class_get_method_from_name(
+            mono_class_from_name(mono_get_corlib(), "System.Reflection", "MethodBase"), "get_MethodHandle", 0);
+        MonoClass* candidates[3] = {mono_get_int32_class(), mono_get_object_class(), mono_get_string_class()};
+
+        MonoObject* Make(MonoObject* definition, MonoMethod* maker, int count)
+        {
+            for (MonoClass* candidate : candidates)
+            {
+                MonoArray* arguments = mono_array_new(domain, typeClass, uintptr_t(count));
+                for (int i = 0; i < count; ++i)
+                    mono_array_setref(arguments, i, mono_type_get_object(domain, mono_class_get_type(candidate)));
+                void* parameters[] = {arguments};
+                MonoObject* exception = nullptr;
+                MonoObject* made = mono_runtime_invoke(mono_object_get_virtual_method(definition, maker), definition, parameters, &exception);
+                if (exception == nullptr && made != nullptr)
+                    return made;
+            }
+            return nullptr;
+        }
+        MonoClass* Type(MonoClass* definition, int count)
+        {
+            MonoObject* made = Make((MonoObject*)mono_type_get_object(domain, mono_class_get_type(definition)), makeType, count);
+            return made ? mono_class_from_mono_type(mono_reflection_type_get_type((MonoReflectionType*)made)) : nullptr;
+        }
+        MonoMethod* Method(MonoMethod* definition, MonoClass* owner, int count)
+        {
+            MonoObject* made = Make((MonoObject*)mono_method_get_object(domain, definition, owner), makeMethod, count);
+            MonoObject* exception = nullptr;
+            MonoObject* handle = made ? mono_runtime_invoke(mono_object_get_virtual_method(made, methodHandle), made, nullptr, &exception) : nullptr;
+            return handle && !exception ? *static_cast<MonoMethod**>(mono_object_unbox(handle)) : nullptr;
+        }
+    };
+
     // Every class of the image found by name, as the player finds a
-    // script's class, and initialised; every method with code compiled, as
-    // its first call would.
+    // script's class, and initialised; every enum's values listed; every
+    // method with code compiled, as its first call would, generic ones
+    // (and those of generic classes) through an instance.
     void CompileEverything(MonoImage* image)
     {
+        // The owners of generic parameters: a type's row n as 2n, a
+        // method's as 2n + 1, with their counts.
+        std::map<uint32_t, int> genericOwners;
+        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
+        for (int row = 0; parameters && row < mono_table_info_get_rows(parameters); ++row)
+            ++genericOwners[mono_metadata_decode_row_col(parameters, row, MONO_GENERICPARAM_OWNER)];
+        auto count = [&](uint32_t owner) {
+            const auto found = genericOwners.find(owner);
+            return found == genericOwners.end() ? 0 : found->second;
+        };
+        Instantiator instances;
+        MonoMethod* getValues = mono_class_get_method_from_name(mono_get_enum_class(), "GetValues", 1);
+        auto compile = [&](MonoMethod* method, MonoClass* owner) {
+            uint32_t implementation = 0;
+            const uint32_t flags = mono_method_get_flags(method, &implementation);
+            // Code the runtime compiles: not abstract, native, an internal
+            // call or a platform call.
+            if ((implementation & 0x1003) != 0 || (flags & 0x2400) != 0)
+                return;
+            if (const int generic = count((mono_method_get_token(method) & 0xFFFFFF) << 1 | 1))
+                method = instances.Method(method, owner, generic);
+            if (method == nullptr)
+                return;
+            mono_method_signature(method);
+            mono_method_get_header(method);
+            mono_compile_method(method);
+        };
         const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
         for (int row = 1; row <= mono_table_info_get_rows(types); ++row)
         {
             uint32_t columns[MONO_TYPEDEF_SIZE];
             mono_metadata_decode_row(types, row - 1, columns, MONO_TYPEDEF_SIZE);
-            MonoClass* klass = mono_class_from_name(image, mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAMESPACE]),
-                                                    mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAME]));
+            // By name first, as the player finds a script's class.
+            mono_class_from_name(image, mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAMESPACE]),
+                                 mono_metadata_string_heap(image, columns[MONO_TYPEDEF_NAME]));
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
             if (klass == nullptr)
                 continue;
             mono_class_init(klass);
             void* iterator = nullptr;
             while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
                 mono_field_get_type(field);
-        }
-        // Generic definitions compile only through their instances: the
-        // types and methods that own generic parameters are left out.
-        std::set<uint32_t> genericTypes, genericMethods;
-        const MonoTableInfo* parameters = mono_image_get_table_info(image, MONO_TABLE_GENERICPARAM);
-        for (int row = 0; parameters && row < mono_table_info_get_rows(parameters); ++row)
-        {
-            uint32_t columns[MONO_GENERICPARAM_SIZE];
-            mono_metadata_decode_row(parameters, row, columns, MONO_GENERICPARAM_SIZE);
-            const uint32_t owner = columns[MONO_GENERICPARAM_OWNER];
-            ((owner & 1) ? genericMethods : genericTypes).insert(owner >> 1);
-        }
-        const MonoTableInfo* methods = mono_image_get_table_info(image, MONO_TABLE_METHOD);
-        for (int row = 1; row <= mono_table_info_get_rows(methods); ++row)
-        {
-            uint32_t columns[MONO_METHOD_SIZE];
-            mono_metadata_decode_row(methods, row - 1, columns, MONO_METHOD_SIZE);
-            // Code the runtime compiles: not abstract, native, an internal
-            // call or a platform call.
-            if (columns[MONO_METHOD_RVA] == 0 || (columns[MONO_METHOD_IMPLFLAGS] & 0x1003) != 0 ||
-                (columns[MONO_METHOD_FLAGS] & 0x2400) != 0 || genericMethods.count(uint32_t(row)) != 0)
+            if (mono_class_is_enum(klass))
+            {
+                void* arguments[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))};
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(getValues, nullptr, arguments, &exception);
+            }
+            if (const int generic = count(uint32_t(row) << 1))
+                klass = instances.Type(klass, generic);
+            if (klass == nullptr)
                 continue;
-            MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | uint32_t(row), nullptr);
-            if (method == nullptr || genericTypes.count(mono_class_get_type_token(mono_method_get_class(method)) & 0xFFFFFF) != 0)
-                continue;
-            mono_method_signature(method);
-            mono_method_get_header(method);
-            mono_compile_method(method);
+            mono_class_init(klass);
+            iterator = nullptr;
+            while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+                compile(method, klass);
         }
     }
 
@@ -267,6 +333,54 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
            children.ran - int(children.stopped.size()), children.stopped.size());
     for (const std::string& s : children.stopped)
         ADD_FAILURE() << "a change stopped the process (replay with VEXEL_ASSEMBLY_DAMAGE_AT): " << s;
+}
+
+// Changes the check once passed that stop the runtime once the sweep
+// compiles generic methods and lists enums: a class's token where the raw
+// copies' generic code copies a value type (ldobj, stobj), and a constant
+// field without its value. Each is refused, the intact bytes taken.
+TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
+{
+    struct Case
+    {
+        const char* file;
+        size_t offset;
+        uint8_t intact, changed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"VexelRaw.dll", 596, 0x02, 0x01, "copies a class as a value"},
+        {"VexelRaw.dll", 596, 0x02, 0x03, "copies a class as a value"},
+        {"VexelRaw.dll", 601, 0x02, 0x01, "copies a class as a value"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
+        ASSERT_GT(bytes.size(), c.offset) << c.file;
+        // The offsets are those of this build's assemblies: another build's
+        // would test nothing.
+        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
+        std::string reason;
+        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
+        bytes[c.offset] = char(c.changed);
+        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    // The kit's enums' constants (public static literal, with a value:
+    // flags 0x8056), each found by its flags and made to lose its value.
+    const std::string kit = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Plugins.dll"));
+    int constants = 0, refused = 0;
+    for (size_t at = kit.find("\x56\x80"); at != std::string::npos; at = kit.find("\x56\x80", at + 1))
+    {
+        std::string changed = kit;
+        changed[at + 1] = 0;
+        std::string reason;
+        if (!CheckAssemblyImage(changed, reason) && reason.find("a constant without a value") != std::string::npos)
+            ++refused;
+        constants += 1;
+    }
+    printf("[ figures  ] %d of %d places with a constant's flags refused as a constant without a value\n", refused, constants);
+    EXPECT_GT(refused, 100);
 }
 
 // Seeded changes of every shipped assembly, half of them in method code,
@@ -459,4 +573,147 @@ TEST(AssemblyDamage, AnAssemblyLackingATypeItsUserNamesDoesNotServeIt)
     EXPECT_NE(reason.find("that Assembly-Plugins uses"), std::string::npos) << reason;
     EXPECT_FALSE(CheckAssemblyIsNamed(engine, "VexelRaw", reason));
     EXPECT_EQ(reason, "it is the assembly VexelEngine, not VexelRaw");
+}
+
+namespace
+{
+    // Methods of the image the symbols know and place in a source file, as
+    // a stack trace through them asks the runtime's symbol reader.
+    int MethodsWithLines(MonoImage* image)
+    {
+        int found = 0;
+        const MonoDebugHandle* handle = mono_debug_get_handle(image);
+        if (handle == nullptr || handle->symfile == nullptr)
+            return 0;
+        const MonoTableInfo* methods = mono_image_get_table_info(image, MONO_TABLE_METHOD);
+        for (int row = 1; row <= mono_table_info_get_rows(methods); ++row)
+        {
+            MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | uint32_t(row), nullptr);
+            MonoDebugMethodInfo* info = method ? mono_debug_lookup_method(method) : nullptr;
+            if (info == nullptr)
+                continue;
+            if (MonoDebugSourceLocation* location = mono_debug_symfile_lookup_location(info, 0))
+            {
+                found += location->source_file != nullptr;
+                mono_debug_free_source_location(location);
+            }
+        }
+        return found;
+    }
+}
+
+// A data folder whose build recorded its files: a changed byte of any
+// assembly or symbol file is refused naming the file, wherever the byte is
+// (even where the structural check would pass it); an assembly is then not
+// loaded, a symbol file not used (the assembly loads, its stack traces
+// without lines). Without the record the structural checks decide. The
+// changes in the symbol files are the method count's high byte, which the
+// runtime's reader once trusted into a fault at the first stack trace.
+TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
+{
+    struct Case
+    {
+        const char* file;    // the file changed, in Managed/
+        size_t offset;       // 0: the middle of the file
+        bool recorded;       // the folder has a record
+        const char* said;    // in the line that names the file
+    };
+    const Case cases[] = {
+        {"VexelEngine.dll", 0, true, "record"},
+        {"VexelRaw.dll", 596, true, "record"}, // a value type's token of the raw copies' code
+        {"Assembly-Plugins.dll", 0, true, "record"},
+        {"Assembly-Game.dll", 0, true, "record"},
+        {"VexelEngine.dll.mdb", 71, true, "record"},
+        {"Assembly-Plugins.dll.mdb", 71, true, "record"},
+        {"Assembly-Game.dll.mdb", 71, true, "record"},
+        {"Assembly-Game.dll.mdb", 63, false, "source table"},
+        {"Assembly-Game.dll.mdb", 71, false, "method table"},
+        {"Assembly-Game.dll.mdb", 75, false, "method table"},
+        {"Assembly-Game.dll", 1, false, "damaged"},
+        {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
+        {nullptr, 0, false, ""},
+    };
+    const std::string scratch = Scratch();
+    ASSERT_FALSE(scratch.empty());
+    std::vector<std::string> folders;
+    for (const Case& c : cases)
+    {
+        const std::string folder = AppendPathName(scratch, std::to_string(folders.size()));
+        const std::string managed = AppendPathName(folder, "Managed");
+        std::filesystem::create_directories(managed);
+        for (const char* file : kShipped)
+            for (const std::string& name : {std::string(file), std::string(file) + ".mdb"})
+                if (std::filesystem::exists(AppendPathName(VEXEL_MANAGED_DIR, name)))
+                    std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, name), AppendPathName(managed, name));
+        std::string error;
+        if (c.recorded)
+        {
+            ASSERT_TRUE(UpdateDataRecord(folder, {"Managed/VexelEngine.dll", "Managed/VexelEngine.dll.mdb", "Managed/VexelRaw.dll",
+                                                  "Managed/Assembly-Plugins.dll", "Managed/Assembly-Plugins.dll.mdb",
+                                                  "Managed/Assembly-Game.dll", "Managed/Assembly-Game.dll.mdb"},
+                                         error))
+                << error;
+        }
+        if (c.file != nullptr)
+        {
+            const std::string path = AppendPathName(managed, c.file);
+            std::string bytes = ReadWhole(path);
+            ASSERT_FALSE(bytes.empty()) << path;
+            const size_t offset = c.offset ? c.offset : bytes.size() / 2;
+            bytes[offset] = char(bytes[offset] ^ 0x40);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        folders.push_back(folder);
+    }
+    // A child a folder loads its assemblies as the player does and asks for
+    // the lines of every method; what it saw comes back in a file.
+    Children children(EnvironmentCount("VEXEL_ASSEMBLY_SWEEP_JOBS", 4));
+    for (size_t i = 0; i < folders.size(); ++i)
+        children.Run(folders[i], [&, i] {
+            const Case& c = cases[i];
+            StartChildRuntime(AppendPathName(folders[i], "Managed"), folders[i]);
+            SetCurrentDirectory(folders[i]);
+            SetLogPreprocessCallback(&RecordRefusal);
+            std::string problems;
+            for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
+            {
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
+                // What needs a refused assembly is left out with it (the kit
+                // needs the engine's assemblies, the game the kit's).
+                const std::set<std::string> needs[] = {{"VexelEngine.dll"},
+                                                       {"Assembly-Plugins.dll", "VexelEngine.dll", "VexelRaw.dll"},
+                                                       {"Assembly-Game.dll", "Assembly-Plugins.dll", "VexelEngine.dll", "VexelRaw.dll"}};
+                const std::set<std::string>& needed = needs[strcmp(file, "VexelEngine.dll") == 0 ? 0 : strcmp(file, "Assembly-Plugins.dll") == 0 ? 1 : 2];
+                const bool refused = c.file != nullptr && needed.count(c.file) != 0;
+                const bool linesDropped = c.file != nullptr && std::string(c.file) == std::string(file) + ".mdb";
+                if ((image == nullptr) != refused)
+                    problems += std::string(" ") + file + (refused ? " loaded" : " not loaded");
+                if (image != nullptr && (MethodsWithLines(image) == 0) != linesDropped)
+                    problems += std::string(" ") + file + (linesDropped ? " kept its lines" : " lost its lines");
+            }
+            int named = 0;
+            for (const std::string& message : gRefusals)
+                named += c.file != nullptr && message.find(std::string("\"Managed/") + c.file + "\"") != std::string::npos &&
+                         message.find(c.said) != std::string::npos;
+            if (c.file != nullptr && named != 1)
+                problems += " named " + std::to_string(named) + " times";
+            if (c.file == nullptr && !gRefusals.empty())
+                problems += " an intact folder logged: " + gRefusals.front();
+            if (FILE* out = fopen(AppendPathName(folders[i], "report.txt").c_str(), "w"))
+            {
+                if (!problems.empty())
+                    fprintf(out, "%s at %zu, %s:%s\n", c.file ? c.file : "nothing", c.offset, c.recorded ? "recorded" : "no record",
+                            problems.c_str());
+                fclose(out);
+            }
+            _exit(0);
+        });
+    children.Finish();
+    std::string problems;
+    for (const std::string& folder : folders)
+        problems += ReadWhole(AppendPathName(folder, "report.txt"));
+    std::filesystem::remove_all(scratch);
+    EXPECT_EQ(children.ran, int(folders.size()));
+    EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
+    EXPECT_EQ(problems, "");
 }

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Tools/DataBuilder/ContentBuilder.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Tools/DataBuilder/DataBuilder.h"
@@ -161,7 +162,7 @@ TEST(ContentBuilder, ErrorsNameFileLineAndPathAndWriteNothing)
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(folder.root / "Data"))
             left.push_back(entry.path().filename().string());
-        EXPECT_EQ(3u, left.size()) << "a temporary file was left behind";
+        EXPECT_EQ(4u, left.size()) << "a temporary file was left behind"; // the three and the record
     }
 }
 
@@ -229,7 +230,58 @@ TEST(ContentBuilder, OutputsAreReplacedOnlyWhenEveryOneIsReady)
     for (const auto& entry : fs::directory_iterator(folder.root / "Data"))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ((std::vector<std::string>{"level0", "mainData"}), left) << "a temporary file was left behind";
+    EXPECT_EQ((std::vector<std::string>{"dataRecord", "level0", "mainData"}), left) << "a temporary file was left behind";
+}
+
+// The data folder's record lists what each build wrote (a build of one
+// output keeps the other entries), the assemblies and symbol files of its
+// Managed folder, and the game service's registration the builder copies
+// from the content's Services folder.
+TEST(ContentBuilder, TheRecordListsWhatTheBuildWroteWithTheRegistration)
+{
+    RegisterEngineClassesOnce();
+    ContentFolder folder;
+    folder.Write("mainData.json", "[]");
+    folder.Write("level0.json", kLevel);
+    fs::create_directories(folder.root / "Content" / "Services");
+    folder.Write("Services/game-service-registration.json", "{\"leaderboards\": []}");
+    fs::create_directories(folder.root / "Data" / "Managed");
+    std::ofstream(folder.root / "Data" / "Managed" / "Own.dll") << "assembly";
+    std::ofstream(folder.root / "Data" / "Managed" / "Own.dll.mdb") << "symbols";
+    std::vector<std::string> errors;
+    ASSERT_TRUE(RunDataBuild(folder.Options(), errors)) << Joined(errors);
+    EXPECT_EQ(folder.Read("Content/Services/game-service-registration.json"), folder.Read("Data/game-service-registration.json"));
+    const std::string outDir = folder.Options().outDir;
+    for (const char* name : {"mainData", "level0", "game-service-registration.json", "Managed/Own.dll", "Managed/Own.dll.mdb"})
+    {
+        const std::string bytes = folder.Read(std::string("Data/") + name);
+        std::string why;
+        EXPECT_EQ(DataRecordMatch::kMatches, MatchDataRecord(outDir, name, bytes, why)) << name << ": " << why;
+        EXPECT_EQ(DataRecordMatch::kDiffers, MatchDataRecord(outDir, name, bytes + "x", why)) << name;
+    }
+
+    // One output built again: its entry follows it, the others stay.
+    folder.Write("level0.json", "[{\"class\": \"GameObject\", \"id\": 4, \"m_Name\": \"Other\"}]");
+    DataBuildOptions one = folder.Options();
+    one.only = {"level0"};
+    ASSERT_TRUE(RunDataBuild(one, errors)) << Joined(errors);
+    std::string why;
+    EXPECT_EQ(DataRecordMatch::kMatches, MatchDataRecord(outDir, "level0", folder.Read("Data/level0"), why)) << why;
+    EXPECT_EQ(DataRecordMatch::kMatches, MatchDataRecord(outDir, "mainData", folder.Read("Data/mainData"), why)) << why;
+    EXPECT_EQ(DataRecordMatch::kMatches,
+              MatchDataRecord(outDir, "game-service-registration.json", folder.Read("Data/game-service-registration.json"), why))
+        << why;
+    EXPECT_EQ(DataRecordMatch::kDiffers, MatchDataRecord(outDir, "level1", "", why));
+    EXPECT_EQ(why, "the build recorded no such file");
+
+    // The registration alone, as the build system asks for it.
+    fs::remove(folder.root / "Data" / "game-service-registration.json");
+    one.only = {"game-service-registration.json"};
+    ASSERT_TRUE(RunDataBuild(one, errors)) << Joined(errors);
+    EXPECT_TRUE(fs::exists(folder.root / "Data" / "game-service-registration.json"));
+    // A folder without a record leaves every file to the other checks.
+    fs::remove(folder.root / "Data" / kDataRecordFileName);
+    EXPECT_EQ(DataRecordMatch::kNoRecord, MatchDataRecord(outDir, "mainData", "", why));
 }
 
 // A build that fails leaves no folder of its own making: a new data folder

@@ -1,0 +1,199 @@
+#include "Runtime/Utilities/DataRecord.h"
+#include "Runtime/Utilities/DurableFile.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+const char kDataRecordFileName[] = "dataRecord";
+
+namespace
+{
+    std::string RecordPath(const std::string& dataFolder)
+    {
+        return (dataFolder.empty() ? std::string(".") : dataFolder) + "/" + kDataRecordFileName;
+    }
+
+    bool IsHexDigest(const std::string& text)
+    {
+        if (text.size() != 64)
+            return false;
+        for (char c : text)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        return true;
+    }
+
+    bool ParseRecord(const std::string& text, DataRecord& record, std::string& why)
+    {
+        std::istringstream lines(text);
+        std::string line;
+        int number = 0;
+        while (std::getline(lines, line))
+        {
+            ++number;
+            if (line.empty() || line[0] == '#')
+                continue;
+            const size_t first = line.find(' ');
+            const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+            if (second == std::string::npos || second + 1 >= line.size())
+            {
+                why = "line " + std::to_string(number) + " is not \"<SHA-256> <size> <name>\"";
+                return false;
+            }
+            DataRecordEntry entry;
+            entry.sha256 = line.substr(0, first);
+            const std::string size = line.substr(first + 1, second - first - 1);
+            char* end = nullptr;
+            entry.size = strtoull(size.c_str(), &end, 10);
+            if (!IsHexDigest(entry.sha256) || size.empty() || *end != '\0')
+            {
+                why = "line " + std::to_string(number) + " is not \"<SHA-256> <size> <name>\"";
+                return false;
+            }
+            record[line.substr(second + 1)] = entry;
+        }
+        return true;
+    }
+
+    bool ReadWhole(const std::string& path, std::string& bytes)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream text;
+        text << in.rdbuf();
+        bytes = text.str();
+        return !in.bad();
+    }
+}
+
+std::string ComputeSHA256Hex(const void* bytes, size_t size)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes, size, digest, &length, EVP_sha256(), nullptr) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+DataRecordState ReadDataRecord(const std::string& dataFolder, DataRecord& record, std::string& why)
+{
+    record.clear();
+    const std::string path = RecordPath(dataFolder);
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return DataRecordState::kAbsent;
+    std::string text;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !ReadWhole(path, text))
+    {
+        why = std::string("the data folder's record ") + kDataRecordFileName + " cannot be read";
+        return DataRecordState::kUnusable;
+    }
+    std::string parseError;
+    if (!ParseRecord(text, record, parseError))
+    {
+        record.clear();
+        why = std::string("the data folder's record ") + kDataRecordFileName + " is damaged: " + parseError;
+        return DataRecordState::kUnusable;
+    }
+    return DataRecordState::kRead;
+}
+
+DataRecordMatch MatchDataRecord(const std::string& dataFolder, const std::string& name, const std::string& bytes, std::string& why)
+{
+    DataRecord record;
+    switch (ReadDataRecord(dataFolder, record, why))
+    {
+    case DataRecordState::kAbsent:
+        return DataRecordMatch::kNoRecord;
+    case DataRecordState::kUnusable:
+        return DataRecordMatch::kDiffers;
+    case DataRecordState::kRead:
+        break;
+    }
+    const auto found = record.find(name);
+    if (found == record.end())
+    {
+        why = "the build recorded no such file";
+        return DataRecordMatch::kDiffers;
+    }
+    if (found->second.size != bytes.size())
+    {
+        why = std::to_string(bytes.size()) + " bytes where the build recorded " + std::to_string(found->second.size);
+        return DataRecordMatch::kDiffers;
+    }
+    if (ComputeSHA256Hex(bytes.data(), bytes.size()) != found->second.sha256)
+    {
+        why = "its bytes are not the ones the build recorded";
+        return DataRecordMatch::kDiffers;
+    }
+    return DataRecordMatch::kMatches;
+}
+
+bool UpdateDataRecord(const std::string& dataFolder, const std::vector<std::string>& names, std::string& error)
+{
+    const std::string folder = dataFolder.empty() ? std::string(".") : dataFolder;
+    const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0)
+    {
+        error = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    // The lock ends with the descriptor, on every path out.
+    struct Closer
+    {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{lock};
+    while (flock(lock, LOCK_EX) != 0)
+        if (errno != EINTR)
+        {
+            error = folder + ": cannot be locked: " + std::strerror(errno);
+            return false;
+        }
+    DataRecord record;
+    std::string why;
+    // An unusable record is written anew: the build is what it records.
+    if (ReadDataRecord(folder, record, why) == DataRecordState::kUnusable)
+        record.clear();
+    for (const std::string& name : names)
+    {
+        std::string bytes;
+        struct stat status;
+        const std::string path = folder + "/" + name;
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        {
+            record.erase(name);
+            continue;
+        }
+        if (!ReadWhole(path, bytes))
+        {
+            error = path + ": cannot be read";
+            return false;
+        }
+        record[name] = {bytes.size(), ComputeSHA256Hex(bytes.data(), bytes.size())};
+    }
+    std::string text = "# What vexel-data wrote here: SHA-256, size and name of each file. The player refuses\n"
+                       "# an assembly or a symbol file whose bytes are not the ones listed.\n";
+    for (const auto& [name, entry] : record)
+        text += entry.sha256 + " " + std::to_string(entry.size) + " " + name + "\n";
+    if (const int written = WriteDurableFile(RecordPath(folder), text.data(), text.size()))
+    {
+        error = RecordPath(folder) + ": cannot be written: " + std::strerror(written);
+        return false;
+    }
+    return true;
+}
