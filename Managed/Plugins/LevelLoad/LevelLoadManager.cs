@@ -11,6 +11,9 @@ public class LevelLoadManager
     public Object screenPrefab;
     public GameObject screen;
     public ArrayList levels;
+    // The levels in place when the current request came: where a request
+    // whose level cannot be loaded goes back to.
+    public ArrayList left;
 
     public LevelLoadManager()
     {
@@ -51,8 +54,18 @@ public class LevelLoadManager
             if (name != null && !(name is string))
                 throw new System.InvalidCastException("A level name must be a string.");
         }
+        left = levels;
         levels = list;
         Begin();
+    }
+
+    // The request could not be loaded: the levels left are the current ones
+    // again (null when there were none).
+    public ArrayList GoBack()
+    {
+        levels = left;
+        left = null;
+        return levels;
     }
 
     public void Reload()
