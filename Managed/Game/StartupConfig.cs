@@ -75,6 +75,7 @@ public class StartupConfig : MonoBehaviour
         SundryManager.remoteRegistrationDidSucceedEvent += OnPushToken;
         SundryBinding.RegisterForRemoteNotifications(NotificationTypes);
 
+        GameTrace.Note("start");
         StartCoroutine(GameConstants.StartupLoadRoutine);
     }
 
