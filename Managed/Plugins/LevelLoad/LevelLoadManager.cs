@@ -60,12 +60,14 @@ public class LevelLoadManager
     }
 
     // The request could not be loaded: the levels left are the current ones
-    // again (null when there were none).
+    // again. Null when there are none to go back to (the request stays).
     public ArrayList GoBack()
     {
-        levels = left;
+        ArrayList back = left;
         left = null;
-        return levels;
+        if (back != null)
+            levels = back;
+        return back;
     }
 
     public void Reload()
