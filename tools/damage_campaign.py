@@ -29,8 +29,10 @@ run each. A row passes when the run ended in order with the status the
 README gives (1 without mainData, which holds the first level, the engine assembly or the
 raw copies the kit's assembly needs;
 0 when a file the game can do without is missing), a run that logged
-errors named the file in them, and it logged no exception storm (at most
---most-exceptions exceptions). --only NAME,... limits it to those files
+errors named the file in them, it logged no exception storm (at most
+--most-exceptions exceptions), and it was not left on a screen that takes
+no press (by the game's trace: a screen after every level load, and one at
+all in a run that went on to its last frame). --only NAME,... limits it to those files
 (--removed-only: their removal alone), and each --change FILE:OFFSET:BYTE
 adds a row for that one change.
 The table goes to standard output and OUT/table.tsv.
@@ -145,6 +147,11 @@ def run_one(index, change, args, intact=False):
         home = os.path.join(scratch, "home")
         os.makedirs(home)
         env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache", LP_NATIVE_VECTOR_WIDTH="128")
+        # The game's trace says which screens came: the table's judge sees
+        # a run left on a screen that takes no press.
+        trace_path = os.path.join(scratch, "trace.txt")
+        if args.every_file:
+            env["VEXEL_GAME_TRACE"] = trace_path
         command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless",
                    "--fixed-step", "0.016666667", "--frames", str(args.frames)]
         if args.input_script:
@@ -179,7 +186,11 @@ def run_one(index, change, args, intact=False):
                     picture = f.read()
             return index, change, kind, process.returncode, text, picture
         if args.every_file:
-            return index, change, kind, process.returncode, text
+            trace = ""
+            if os.path.exists(trace_path):
+                with open(trace_path, errors="replace") as f:
+                    trace = f.read()
+            return index, change, kind, process.returncode, text, trace
         return index, change, kind, process.returncode
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
@@ -229,7 +240,31 @@ def table_plan(data, seed, only, removed_only, extra):
     return changes
 
 
-def judge_row(change, kind, status, text, most_exceptions):
+SCREEN_NOTE = re.compile(r"^\S+ (enter|ready) ", re.M)
+LOAD_NOTE = re.compile(r"^\S+ load ", re.M)
+FRAMES_RUN = re.compile(r"^frames: (\d+),", re.M)
+
+
+def stranded(status, text, trace, frames):
+    """Why a run that ended in order was left on a screen that takes no
+    press ("" when it was not): a level load no screen came after (the
+    loading screen for good), or no screen at all in a run that went on to
+    its last frame (the start screen for good). Without a trace the game's
+    scripts never ran (left out, as the README says of a missing assembly):
+    there is no screen to judge."""
+    if status != 0 or not trace:
+        return ""
+    loads = [m.start() for m in LOAD_NOTE.finditer(trace)]
+    screens = [m.start() for m in SCREEN_NOTE.finditer(trace)]
+    if loads and not any(at > loads[-1] for at in screens):
+        return "no screen came after the last level load: stranded on LOADING"
+    ran = FRAMES_RUN.findall(text)
+    if not screens and ran and int(ran[-1]) >= frames:
+        return "no screen ever came: stranded on the start screen"
+    return ""
+
+
+def judge_row(change, kind, status, text, most_exceptions, trace="", frames=0):
     """What is wrong with one run of the table ("" when nothing)."""
     name, offset, _, _ = change
     if kind in ("sanitizer", "crash", "hang"):
@@ -248,6 +283,9 @@ def judge_row(change, kind, status, text, most_exceptions):
         problems.append("no line names the file")
     if offset < 0 and "build settings" in text:
         problems.append("speaks of build settings")
+    left = stranded(status, text, trace, frames)
+    if left:
+        problems.append(left)
     return "; ".join(problems)
 
 
@@ -337,11 +375,11 @@ def run_table(args):
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
         for future in concurrent.futures.as_completed(futures):
-            index, change, kind, status, text = future.result()
+            index, change, kind, status, text, trace = future.result()
             counts = LOG_COUNT.findall(text)
             errors, exceptions = counts[-1] if counts else ("-", "-")
-            rows.append((index, change, kind, status, errors, exceptions, judge_row(change, kind, status, text,
-                                                                                   args.most_exceptions)))
+            rows.append((index, change, kind, status, errors, exceptions,
+                         judge_row(change, kind, status, text, args.most_exceptions, trace, args.frames)))
     rows.sort(key=lambda r: r[0])
     if not rows:
         print("the table has no row: nothing was checked", file=sys.stderr)

@@ -75,6 +75,7 @@ public class StartupConfig : MonoBehaviour
         SundryManager.remoteRegistrationDidSucceedEvent += OnPushToken;
         SundryBinding.RegisterForRemoteNotifications(NotificationTypes);
 
+        GameTrace.Note("start");
         StartCoroutine(GameConstants.StartupLoadRoutine);
     }
 
@@ -171,6 +172,18 @@ public class StartupConfig : MonoBehaviour
     public IEnumerator MainLevelLoad()
     {
         yield return new WaitForSeconds(MainLoadDelay);
-        yield return Application.LoadLevelAsync(GameConstants.MainLevel);
+        AsyncOperation load = Application.LoadLevelAsync(GameConstants.MainLevel);
+        if (load == null)
+        {
+            // Without its menu the game has nowhere to go: it says so and
+            // ends, rather than stay on its start screen for good.
+            string notice = string.Format(GameConstants.MainLevelFailedFormat, GameConstants.MainLevel);
+            Debug.Log(notice);
+            LevelLoadRunner.Instance.ShowNotice(notice);
+            yield return new WaitForSeconds(LevelLoadTexts.NoticeSeconds);
+            Application.Quit();
+            yield break;
+        }
+        yield return load;
     }
 }

@@ -32,6 +32,10 @@ struct LevelState
 {
     int loadedLevel = -1;
     std::set<SInt32> keepOnLoad;
+    // The level failures already said this run, by data folder: another
+    // folder (a run of its own) is told again.
+    std::set<std::string> saidMissing;
+    std::set<std::string> saidUnlisted;
 };
 
 LevelState& State()
@@ -131,6 +135,18 @@ void UpdatePreloadingOfFrame()
         Object::SettleYoungScriptingWrappers();
 }
 
+// The loads open it anyway: opened here it stays open for them.
+bool CanOpenDataFile(const std::string& path)
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr || pm->IsStreamOpen(path))
+        return true;
+    pm->Lock();
+    const bool opened = pm->OpenSerializedFile(path) != nullptr;
+    pm->Unlock();
+    return opened;
+}
+
 void InitializeBuiltinResources()
 {
     GetBuiltinResourceManager().InitializeResources();
@@ -161,6 +177,8 @@ bool IsKeptOnLoad(SInt32 instanceID)
 bool PlayerLoadFirstLevel(std::string* why)
 {
     State().keepOnLoad.clear();
+    State().saidMissing.clear();
+    State().saidUnlisted.clear();
     State().loadedLevel = 0;
     ResetManagerContextFromLoaded(std::vector<SInt32>());
 
@@ -389,10 +407,15 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     std::string path = settings && index >= 0 ? settings->GetLevelPathName(index) : std::string();
     // The level files said to be missing, each said again only once it
     // was found in between.
-    static std::set<std::string> saidMissing;
-    if (!path.empty() && IsFileCreated(path))
+    const std::string folder = GetCurrentDirectory();
+    std::set<std::string>& saidMissing = State().saidMissing;
+    // A file that cannot be read as a data file (cut, damaged) would load
+    // nothing: the game is told now, as for a missing one, rather than be
+    // handed a load that brings no level.
+    const bool unreadable = !path.empty() && IsFileCreated(path) && !CanOpenDataFile(path);
+    if (!path.empty() && IsFileCreated(path) && !unreadable)
     {
-        saidMissing.erase(path);
+        saidMissing.erase(folder + "/" + path);
         levelPath = path;
         outIndex = index;
         char shared[64];
@@ -406,10 +429,15 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     std::string text;
     if (!path.empty())
     {
-        if (!saidMissing.insert(path).second)
+        if (!saidMissing.insert(folder + "/" + path).second)
             return false;
-        text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
-                      name.c_str(), index, path.c_str(), GetCurrentDirectory().c_str());
+        if (unreadable)
+            text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' in the data folder %s could not be read "
+                          "(truncated, damaged or not a data file)",
+                          name.c_str(), index, path.c_str(), folder.c_str());
+        else
+            text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder %s",
+                          name.c_str(), index, path.c_str(), folder.c_str());
     }
     else if (settings != nullptr && settings->IsPersistent())
     {
@@ -417,10 +445,8 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         // ask for that it lacks is damaged or incomplete data (one changed
         // byte of a name is enough), not a build step a player could take.
         // Said once a run for each level asked for.
-        static std::set<std::string> saidUnlisted;
-        if (!saidUnlisted.insert(std::to_string(index) + ":" + name).second)
+        if (!State().saidUnlisted.insert(folder + "\n" + std::to_string(index) + ":" + name).second)
             return false;
-        const std::string folder = GetCurrentDirectory();
         // The start is the Part's line, which log readers match.
         if (index == -1)
             text = Format("Level '%s' (%d) couldn't be loaded because the level list in 'mainData' of the data folder %s does not name it: "

@@ -177,6 +177,13 @@ namespace
 // waits hears what the lookup found.
 TEST(MovieThread, MoviesGivenUpWhileTheirNameIsLookedUpShareOneLookupAndLeaveNoThreadBehind)
 {
+    // A lookup left from an earlier run of this test would answer at once.
+    ASSERT_TRUE(AwaitFor([] { return MovieNameLookupsUnderWay() == 0; }));
+    {
+        std::lock_guard<std::mutex> lock(gResolverLock);
+        gResolverLetGo = false;
+        gLookups = 0;
+    }
     const size_t threads = CountThreads();
     for (int i = 0; i < 100; ++i)
         MovieThread movie("http://never.example.test:8080/m.mkv", true, &NeverAnswers);

@@ -824,12 +824,27 @@ TEST_F(PlayerMovies, APictureLargerThanTheBudgetGoesUpOverSeveralFrames)
     EXPECT_EQ(picture, uploaded) << "the first picture, once";
     EXPECT_EQ(budget, largest);
     EXPECT_EQ(5, framesToTheFirst) << "48 rows, ten a frame";
-    // Later pictures keep to the budget too.
+    // Later pictures keep to the budget too, and each shown picture is one
+    // decoded picture whole, though newer ones came while it went up.
+    int shown = 0, overtaken = 0;
     for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
     {
+        const int newestBefore = ShownMovieScreenContent() ? ShownMovieScreenContent()->pictureNumber : -1;
+        const std::vector<int> before = MovieScreenShownPictureSources();
         Step(0.05);
         EXPECT_LE(MovieScreenUploadedLastDraw(), budget);
+        const std::vector<int>& sources = MovieScreenShownPictureSources();
+        if (sources.empty() || sources == before)
+            continue;
+        ++shown;
+        EXPECT_EQ(5u, sources.size());
+        EXPECT_EQ(size_t(std::count(sources.begin(), sources.end(), sources.front())), sources.size())
+            << "a shown picture made of pictures " << ::testing::PrintToString(sources);
+        if (newestBefore > sources.front())
+            ++overtaken;
     }
+    EXPECT_GT(shown, 3);
+    EXPECT_GT(overtaken, 0) << "no newer picture came during a fill: the check saw nothing";
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
     EXPECT_FALSE(MovieScreenShowsPicture());
     SetMovieUploadBudget(0);
@@ -1345,6 +1360,67 @@ TEST_F(PlayerMovies, ASlowOrStallingServerNeverHoldsUpAFrame)
         {
             EXPECT_GT(ticks.engineTime, 2.0) << "the movie waited for its data rather than skip it";
         }
+        Step(2.0);
+    }
+    SetMovieNetworkTimeout(0.0);
+}
+
+// Servers that keep sending, without a length, bytes that are not the movie:
+// data coming is no sign of a movie, and each ends with one line, the game
+// resumed. Valid data behind garbage is no movie either.
+TEST_F(PlayerMovies, AServerThatKeepsSendingWhatIsNotTheMovieEndsItWithOneLine)
+{
+    SetMovieBackend(nullptr);
+    std::ifstream in(VEXEL_TEST_MOVIE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 60000u);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        size_t pieceSize; // every pieceInterval
+        double pieceInterval;
+        int endlessByte;    // after the body, without end; -1: none
+        const char* ending; // the start of what follows "The movie URL "
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the start, then zeros without end", whole.substr(0, 40000), 16384, 0.01, 0,
+         "stopped: the data that came for 1 s held nothing to play", true},
+        {"slow garbage", std::string(), 512, 0.1, 0x5a, "could not be opened: the data that came within 1 s held no picture", false},
+        // Refused as a damaged file is.
+        {"valid data after garbage", std::string(4096, '\x5a') + whole, 0, 0.0, -1, "could not be opened: ", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetMovieNetworkTimeout(1.0);
+        LoopbackHttpServer server([&](const HttpTestRequest&) {
+            HttpTestResponse response;
+            response.headers = {{"Content-Type", "application/octet-stream"}};
+            response.body = c.body;
+            response.sendLength = false;
+            response.pieceSize = c.pieceSize;
+            response.pieceInterval = c.pieceInterval;
+            response.endlessByte = c.endlessByte;
+            return response;
+        });
+        ASSERT_NE(0, server.Port()) << "no loopback port of its own";
+        const std::string url = server.Url("/not-a-movie.mkv");
+        MoviePlayerContext movie;
+        movie.InitAndPlay(url, kBlack, 2, 0, false);
+        RealTimeTicks ticks(s_Clock, *s_Controller);
+        while (MoviePlayerContext::IsPlaying() && ticks.engineTime < 30.0)
+            ticks.Tick();
+        printf("[ figures  ] %s: ended after %.2f s\n", c.name, ticks.engineTime);
+        EXPECT_FALSE(MoviePlayerContext::IsPlaying()) << "still playing after 30 s";
+        EXPECT_FALSE(server.Requests().empty()) << "the movie never reached the server";
+        EXPECT_EQ(c.shown, ticks.shown);
+        const std::vector<std::string> lines = TakeLines();
+        ASSERT_EQ(3u, lines.size()) << ::testing::PrintToString(lines);
+        EXPECT_EQ(kPauseAndResume.front(), lines.front());
+        EXPECT_EQ(0u, lines[1].find("The movie " + url + " " + c.ending)) << lines[1];
+        EXPECT_EQ(kPauseAndResume.back(), lines.back());
         Step(2.0);
     }
     SetMovieNetworkTimeout(0.0);

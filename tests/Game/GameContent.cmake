@@ -1,3 +1,13 @@
+# Level failures x the screens that load a level, a sample (each screen and
+# each failure once; the whole table: level_failures_check.py --all): the
+# game goes back to the screen it left with a notice and a press there leads
+# on, or, without its menu, says so and ends; never a screen that takes no
+# press.
+add_test(NAME game_level_failures_sample
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/level_failures_check.py
+          --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --jobs 3 --out ${CMAKE_CURRENT_BINARY_DIR}/level_failures)
+set_tests_properties(game_level_failures_sample PROPERTIES LABELS "gl;mono" TIMEOUT 600 ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
+  PASS_REGULAR_EXPRESSION "level failures: [0-9]+ passed, 0 failed")
 # The game's content holds every name its constants look up, each constant
 # classified by kind; the same content without the obstacle tag, a text key,
 # a registered achievement and a vehicle's leaderboard fails naming each, and

@@ -357,26 +357,38 @@ TEST_F(Levels, LevelFilesByNameOrIndex)
     EXPECT_EQ(238, log.Lines()[0].line);
     EXPECT_NE(std::string::npos, log.Lines()[0].file.find("Runtime/Misc/Player"));
 
-    // Build index 1 is the file "level0", found by its name in any case.
+    // Build index 1 is the file "level0". One that is no data file (cut,
+    // damaged) would load nothing: it is named, once however often the game
+    // asks, and not handed out.
     BuildSettings& settings = GetBuildSettings();
     settings.levels = {"Assets/Start.scene", "Assets/Second.scene"};
     settings.WakeUp(0);
     ASSERT_TRUE(WriteBytesToFile("x", 1, "level0"));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(FindLevelFiles("second", -1, levelPath, preloadPath, index));
+    EXPECT_EQ(-1, index);
+    ASSERT_EQ(2u, log.Lines().size());
+    EXPECT_EQ("Level 'second' (1) couldn't be loaded because its file 'level0' in the data folder " + GetCurrentDirectory() +
+                  " could not be read (truncated, damaged or not a data file)",
+              log.Lines()[1].message);
+
+    // A level file: found by its name in any case.
+    WriteLevel("level0");
     EXPECT_TRUE(FindLevelFiles("second", -1, levelPath, preloadPath, index));
     EXPECT_EQ("level0", levelPath);
     EXPECT_EQ("sharedassets1.assets", preloadPath);
     EXPECT_EQ(1, index);
-    EXPECT_EQ(1u, log.Lines().size());
+    EXPECT_EQ(2u, log.Lines().size());
 
     // Listed, its file gone from the data folder: the file is named, once
     // however often the game asks.
     ASSERT_TRUE(DeleteFileOrDirectory("level0"));
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_FALSE(FindLevelFiles("Second", -1, levelPath, preloadPath, index));
-    ASSERT_EQ(2u, log.Lines().size());
+    ASSERT_EQ(3u, log.Lines().size());
     EXPECT_EQ("Level 'Second' (1) couldn't be loaded because its file 'level0' is missing from the data folder " +
                   GetCurrentDirectory(),
-              log.Lines()[1].message);
+              log.Lines()[2].message);
     settings.levels.clear();
     settings.WakeUp(0);
 }

@@ -4,6 +4,7 @@
 // the test to inspect. One connection at a time, each closed after its
 // response. Plain sockets and one thread.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -62,6 +63,10 @@ struct HttpTestResponse
     // pieceInterval seconds; 0 sends it as fast as the client takes it.
     size_t pieceSize = 0;
     double pieceInterval = 0.0;
+    // After the body, this byte without end (a server that keeps sending
+    // what is not the movie), in pieces as the body (16 KB when pieceSize is
+    // 0), until the client goes or the server ends; -1: nothing more.
+    int endlessByte = -1;
 };
 
 // Binds 127.0.0.1 at the given port, or at one the system picks when it is
@@ -268,6 +273,11 @@ private:
             first = size_t(response.holdAfter);
         if (!SendBody(fd, response, 0, first))
             return;
+        if (first == response.body.size() && response.endlessByte >= 0)
+        {
+            SendEndless(fd, response);
+            return;
+        }
         if (first < response.body.size())
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
@@ -279,6 +289,37 @@ private:
                 return;
             lock.unlock();
             SendBody(fd, response, first, response.body.size());
+        }
+    }
+
+    // Never blocks in a send: a client that stops reading must not keep the
+    // server from ending.
+    void SendEndless(int fd, const HttpTestResponse& response)
+    {
+        const std::string piece(response.pieceSize != 0 ? response.pieceSize : 16384, char(response.endlessByte));
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (m_Wake.wait_for(lock, std::chrono::duration<double>(response.pieceInterval), [this] { return m_Stopping; }))
+                    return;
+            }
+            size_t sent = 0;
+            while (sent < piece.size())
+            {
+                pollfd p = {fd, POLLOUT, 0};
+                if (poll(&p, 1, 20) < 0 || Stopping())
+                    return;
+                if ((p.revents & (POLLERR | POLLHUP)) != 0)
+                    return;
+                if ((p.revents & POLLOUT) == 0)
+                    continue;
+                const ssize_t n = send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                    return;
+                if (n > 0)
+                    sent += size_t(n);
+            }
         }
     }
 

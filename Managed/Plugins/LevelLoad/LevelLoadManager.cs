@@ -11,6 +11,9 @@ public class LevelLoadManager
     public Object screenPrefab;
     public GameObject screen;
     public ArrayList levels;
+    // The levels in place when the current request came: where a request
+    // whose level cannot be loaded goes back to.
+    public ArrayList left;
 
     public LevelLoadManager()
     {
@@ -51,8 +54,20 @@ public class LevelLoadManager
             if (name != null && !(name is string))
                 throw new System.InvalidCastException("A level name must be a string.");
         }
+        left = levels;
         levels = list;
         Begin();
+    }
+
+    // The request could not be loaded: the levels left are the current ones
+    // again. Null when there are none to go back to (the request stays).
+    public ArrayList GoBack()
+    {
+        ArrayList back = left;
+        left = null;
+        if (back != null)
+            levels = back;
+        return back;
     }
 
     public void Reload()

@@ -57,16 +57,47 @@ public class LevelLoadRunner : MonoBehaviour
     bool m_Loading;
     bool m_FinishHeld;
 
+    // A level the data lacks (its file missing or unreadable, or not in the
+    // level list) gives no load: waiting on for it left the loading screen
+    // up for good. The levels left are loaded again instead, with a notice;
+    // when they cannot be either, the first level, which start-up loaded.
     IEnumerator LoadRoutine()
     {
         m_Loading = true;
         m_FinishHeld = false;
-        Application.LoadLevel(LevelLoadTexts.LoadingLevel);
-        yield return 0;
-        yield return new WaitForSeconds(0.1f);
-        GC.Collect();
-        foreach (string name in levels)
-            yield return Application.LoadLevelAdditiveAsync(name);
+        bool goingBack = false;
+        for (;;)
+        {
+            Application.LoadLevel(LevelLoadTexts.LoadingLevel);
+            yield return 0;
+            yield return new WaitForSeconds(0.1f);
+            GC.Collect();
+            string failed = null;
+            foreach (string name in levels)
+            {
+                AsyncOperation load = Application.LoadLevelAdditiveAsync(name);
+                if (load == null)
+                {
+                    failed = name;
+                    break;
+                }
+                yield return load;
+            }
+            if (failed == null)
+                break;
+            string notice = string.Format(LevelLoadTexts.LevelFailedFormat, failed);
+            Debug.Log(notice);
+            ShowNotice(notice);
+            ArrayList back = goingBack ? null : LevelLoadManager.Instance.GoBack();
+            if (back == null || back.Count == 0)
+            {
+                levels = new ArrayList();
+                Application.LoadLevel(0);
+                break;
+            }
+            goingBack = true;
+            levels = back;
+        }
         yield return null;
         m_Loading = false;
         if (m_FinishHeld)
@@ -87,6 +118,30 @@ public class LevelLoadRunner : MonoBehaviour
             Destroy(loader);
     }
 
+    // A line over the game for a while, across level loads: why the player
+    // is back where a load began.
+    string m_Notice;
+    float m_NoticeUntil;
+
+    public void ShowNotice(string text)
+    {
+        m_Notice = text;
+        m_NoticeUntil = Time.realtimeSinceStartup + LevelLoadTexts.NoticeSeconds;
+    }
+
+    public bool IsNoticeShown()
+    {
+        return m_Notice != null;
+    }
+
+    void OnGUI()
+    {
+        if (m_Notice == null)
+            return;
+        GUI.depth = -1;
+        GUI.Label(new Rect(10f, 10f, Screen.width - 20, 60f), m_Notice);
+    }
+
     void Start()
     {
         // A runner made in code has no prefab: it leaves the manager's as it is.
@@ -105,5 +160,7 @@ public class LevelLoadRunner : MonoBehaviour
     {
         FrameRateCounter.Instance.Tick();
         QualityManager.Instance.Update();
+        if (m_Notice != null && Time.realtimeSinceStartup >= m_NoticeUntil)
+            m_Notice = null;
     }
 }

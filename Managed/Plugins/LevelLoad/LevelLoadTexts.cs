@@ -11,4 +11,8 @@ public static class LevelLoadTexts
     // The curve a loading screen scales in and out with.
     public const string ScreenEasing = "SineInOut";
     public const string RequestRefused = "A loading screen is up: the level request is refused.";
+    // Said, and shown for NoticeSeconds, when a level asked for cannot be
+    // loaded ({0}: its name) and the game goes back to the levels it left.
+    public const string LevelFailedFormat = "The level \"{0}\" could not be loaded: the game goes back to where it was.";
+    public const float NoticeSeconds = 4f;
 }

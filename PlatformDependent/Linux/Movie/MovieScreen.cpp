@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -20,8 +21,16 @@ namespace
     const void* gUploadedFrom = nullptr;
     // The rows of the picture being filled that are up (0: none begun).
     int gFilledRows = 0;
+    // The picture being filled, as it was when the fill began, and its
+    // number: the decoder's picture changes under a fill of several frames,
+    // and its rows would finish the shown picture with a newer one's.
+    std::vector<uint8_t> gFillPicture;
+    int gFillNumber = -1;
     size_t gUploadBudget = kMovieUploadBudget;
     size_t gLastDrawUploaded = 0;
+    // The picture numbers the slices of the picture being filled, and of
+    // the one in front, were taken from.
+    std::vector<int> gFillSources, gShownSources;
     // The size of the screen last drawn on, which touches are measured on.
     int gDrawnWidth = 0, gDrawnHeight = 0;
     // Touches that began on the stop mark.
@@ -53,6 +62,10 @@ namespace
         gTexture = gFilling = 0;
         gShowsPicture = false;
         gFilledRows = 0;
+        gFillSources.clear();
+        gShownSources.clear();
+        std::vector<uint8_t>().swap(gFillPicture);
+        gFillNumber = -1;
         gTextureWidth = gTextureHeight = 0;
         gUploadedNumber = -1;
         gUploadedFrom = nullptr;
@@ -86,6 +99,11 @@ size_t MovieScreenUploadedLastDraw()
 bool MovieScreenShowsPicture()
 {
     return gShowsPicture;
+}
+
+const std::vector<int>& MovieScreenShownPictureSources()
+{
+    return gShownSources;
 }
 
 MovieControls MovieControlsFor(int controlMode, bool presented)
@@ -250,27 +268,40 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
         if (gUploadedFrom != content)
         {
             gFilledRows = 0;
+            gFillSources.clear();
             gShowsPicture = false;
         }
         if (gFilledRows > 0 || gUploadedNumber != content->pictureNumber || gUploadedFrom != content)
         {
-            // Rows go up under the budget, at least one a frame; a picture
-            // that came meanwhile goes on from the row reached (a movie too
-            // large for every picture still moves).
+            // Rows go up under the budget, at least one a frame, all from
+            // the picture the fill began with; the newest picture is the
+            // next fill's (a movie too large for every picture still moves).
             const size_t rowBytes = size_t(content->width) * 4;
             const int rows = int(std::clamp<size_t>(gUploadBudget / rowBytes, 1, size_t(content->height - gFilledRows)));
+            // A picture that goes up in one frame needs no copy.
+            const bool acrossFrames = gFilledRows > 0 || rows < content->height;
+            if (gFilledRows == 0)
+            {
+                gFillNumber = content->pictureNumber;
+                if (acrossFrames)
+                    gFillPicture.assign(content->picture, content->picture + rowBytes * size_t(content->height));
+            }
+            const uint8_t* source = acrossFrames ? gFillPicture.data() : content->picture;
             gl.glBindTexture(GL_TEXTURE_2D, gFilling);
             gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gFilledRows, content->width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                               content->picture + size_t(gFilledRows) * rowBytes);
+                               source + size_t(gFilledRows) * rowBytes);
             gLastDrawUploaded = size_t(rows) * rowBytes;
+            gFillSources.push_back(gFillNumber);
             gFilledRows += rows;
-            gUploadedNumber = content->pictureNumber;
+            gUploadedNumber = gFillNumber;
             gUploadedFrom = content;
             if (gFilledRows >= content->height)
             {
                 std::swap(gTexture, gFilling);
                 gShowsPicture = true;
                 gFilledRows = 0;
+                gShownSources.swap(gFillSources);
+                gFillSources.clear();
             }
         }
     }

@@ -4,6 +4,7 @@
 // control overlay. The host draws it each display tick while the movie is up.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The scaling modes a movie is started with.
 enum MovieScalingMode
@@ -69,6 +70,9 @@ void SetMovieUploadBudget(size_t bytes);
 size_t MovieScreenUploadedLastDraw();
 // Whether a whole picture is up to be drawn (the background alone until then).
 bool MovieScreenShowsPicture();
+// The picture number each slice of the picture in front was taken from, in
+// upload order (one slice for a picture that went up in one frame).
+const std::vector<int>& MovieScreenShownPictureSources();
 
 // Where the full controls' stop mark can be pressed on a screen of width x
 // height: the left end of the control bar, around the mark drawn there.

@@ -200,7 +200,8 @@ namespace
                 const bool answered = answer.number != m_LastAnswer;
                 m_LastAnswer = answer.number;
                 const bool stalled = waiting || (!m_Network && !answered);
-                if (DataCame() || (!stalled && elapsed > 0.0))
+                const bool came = DataCame();
+                if (came || (!stalled && elapsed > 0.0))
                     m_Silence = 0.0;
                 else if (stalled)
                     m_Silence += elapsed;
@@ -209,6 +210,24 @@ namespace
                     Finish("The movie " + m_Options.url + " stopped: no data came within " + TimeoutText() + " s");
                     return;
                 }
+                // Bytes that keep coming while the clock stays held are not
+                // the movie (another file, zeros): they would hold the game
+                // behind the last picture for good. Held as long as the
+                // time-out with data still coming, the movie ends (data that
+                // has stopped is the silence's to end).
+                if (!waiting)
+                    m_HeldWithData = -1.0;
+                else if (m_HeldWithData < 0.0)
+                    m_HeldWithData = 0.0;
+                else
+                    m_HeldWithData += elapsed;
+                if (m_HeldWithData >= gNetworkTimeout && m_Received > m_ReceivedWhenHeld && m_Silence < gNetworkTimeout / 2.0)
+                {
+                    Finish("The movie " + m_Options.url + " stopped: the data that came for " + TimeoutText() + " s held nothing to play");
+                    return;
+                }
+                if (!waiting)
+                    m_ReceivedWhenHeld = m_Received;
                 TakePicture();
                 if (m_Length > 0.0)
                     m_Screen.progress = float(std::min(1.0, m_MovieTime / m_Length));
@@ -246,11 +265,24 @@ namespace
             {
                 // Only time without a byte counts, as while it plays.
                 if (DataCame())
+                {
                     m_OpenStart = now;
+                    if (m_FirstData < 0.0)
+                        m_FirstData = now;
+                }
                 if (m_StopRequested)
                 {
                     m_Thread.reset();
                     Finish(std::string());
+                }
+                else if (m_FirstData >= 0.0 && now - m_FirstData >= gNetworkTimeout && now - m_OpenStart < gNetworkTimeout / 2.0)
+                {
+                    // Data that keeps coming without a picture in it (not a
+                    // movie, or zeros) is given up as silence is; data that
+                    // has stopped is the silence's to end.
+                    m_Thread.reset();
+                    Failed("The movie " + m_Options.url + " could not be opened: the data that came within " + TimeoutText() +
+                           " s held no picture");
                 }
                 else if (now - m_OpenStart >= gNetworkTimeout)
                 {
@@ -498,6 +530,12 @@ namespace
         // waited since a look found more.
         int64_t m_Received = 0;
         double m_Silence = 0.0;
+        // The engine time the clock has been held for (-1: it is not held),
+        // and the bytes that had come when the hold began.
+        double m_HeldWithData = -1.0;
+        int64_t m_ReceivedWhenHeld = 0;
+        // The engine time the opening's first byte came at (-1: none yet).
+        double m_FirstData = -1.0;
         // The number of the last answer looked at.
         uint64_t m_LastAnswer = 0;
     };

@@ -33,8 +33,17 @@ public class TutorialChecks : SceneCheck
     List<Tween> m_Tweens = new List<Tween>();
     float m_LoadTime = -1;
 
+    // The test data has no level after the tutorial: the game goes back to
+    // the tutorial level, whose copy of this check only notes that it came.
+    static bool s_First = true;
+    bool m_Copy;
+
     void Awake()
     {
+        m_Copy = !s_First;
+        s_First = false;
+        if (m_Copy)
+            return;
         GameServices.Sounds = m_Sounds;
         PlaySetup.Instance.levelsToLoad = withList ? new List<string> { "AfterTutorial" } : null;
         PlaySetup.Instance.returnScreen = withList ? "Stats" : "";
@@ -53,6 +62,8 @@ public class TutorialChecks : SceneCheck
 
     void Update()
     {
+        if (m_Copy)
+            return;
         if (m_Manager == null)
             m_Manager = (GameScreenManager)FindObjectOfType(typeof(GameScreenManager));
         Note();
@@ -105,9 +116,18 @@ public class TutorialChecks : SceneCheck
 
     protected override IEnumerator Run()
     {
+        if (m_Copy)
+        {
+            Check(FindObjectsOfType(typeof(TutorialChecks)).Length >= 2, "the tutorial level is back after the failed load");
+            yield break;
+        }
         // The test data holds neither the loading level nor the menu's.
         ExpectLog(LogType.Error, "Level 'Loader' (-1) couldn't be loaded");
         ExpectLog(LogType.Error, "Level '" + (withList ? "AfterTutorial" : GameConstants.TutorialDefaultLevel) + "' (-1) couldn't be loaded");
+        // The tutorial level gone back to starts at the menu's return
+        // screen, which it lacks.
+        if (withList)
+            ExpectLog(LogType.Error, "No screen is named \"Stats\"");
         CheckEqual("phone", TutorialHint.DeviceWord(767), "767 points wide: the phone word");
         CheckEqual("tablet", TutorialHint.DeviceWord(768), "768: the tablet word");
         yield return null;

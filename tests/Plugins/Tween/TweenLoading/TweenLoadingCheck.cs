@@ -104,5 +104,37 @@ public class TweenLoadingCheck : SceneCheck
         Check(!manager.IsScreenUp(), "FinishLoading removes the screen");
         Check(GameObject.Find(LevelLoadTexts.LoadingLevel) == null, "and the loading level's object");
         Check(GameObject.Find("A") != null && GameObject.Find("B") != null, "both levels stay");
+
+        // A level the data lacks (not in the level list; listed with its
+        // file missing) after one that loads: the loading screen does not
+        // wait for it for good. The levels left (A and B) are loaded again,
+        // with a notice said and shown, and the screen stays until the game
+        // says they are ready.
+        string[][] requests = {
+            new string[] { "LevelA", "Nowhere" },
+            new string[] { "Gone" },
+        };
+        foreach (string[] request in requests)
+        {
+            string failed = request[request.Length - 1];
+            ExpectLog(LogType.Error, "Level '" + failed + "' (");
+            ExpectLog(LogType.Log, "The level \"" + failed + "\" could not be loaded: the game goes back to where it was.");
+            manager.LoadLevels(new ArrayList(request));
+            GameObject a = GameObject.Find("A");
+            yield return StartCoroutine(Until(() => a == null, 30));
+            Check(a == null, "the levels left were unloaded: " + failed);
+            yield return StartCoroutine(Until(() => GameObject.Find("B") != null, 90));
+            Check(GameObject.Find("A") != null && GameObject.Find("B") != null, "back to A and B after " + failed);
+            CheckEqual(2L, (long)manager.levels.Count, "the manager's levels are the ones gone back to");
+            CheckEqual("LevelB", (string)manager.levels[1], "the manager's levels are the ones gone back to");
+            Check(LevelLoadRunner.Instance.IsNoticeShown(), "the notice is shown");
+            Check(manager.IsScreenUp(), "the screen waits for the levels gone back to");
+            LevelLoadRunner.Instance.FinishLoading();
+            yield return StartCoroutine(Until(() => !manager.IsScreenUp(), 60));
+            Check(!manager.IsScreenUp(), "the screen closes once they are ready: " + failed);
+        }
+        // The notice goes after its time.
+        yield return StartCoroutine(Until(() => !LevelLoadRunner.Instance.IsNoticeShown(), 400));
+        Check(!LevelLoadRunner.Instance.IsNoticeShown(), "the notice goes");
     }
 }
