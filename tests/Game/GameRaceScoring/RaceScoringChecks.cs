@@ -220,9 +220,33 @@ public class RaceScoringChecks : SceneCheck
         VehicleEntity vehicle = m_Race.vehicle;
         CheckEqual(2f, m_Race.scoreFactor, "the second vehicle scores double");
         CheckEqual(3000f, m_Race.bestScore, "its best score");
+
+        // The race paused during the countdown, by its button and by the
+        // window's focus coming back, then resumed: the controls stay off
+        // until the go (a countdown slowed for the round trips).
+        m_Race.interval = 5;
+        string[] ways = { "the pause button", "the focus back" };
+        foreach (string way in ways)
+        {
+            if (way == ways[0])
+                m_Race.Pause();
+            else
+                m_Race.SendMessage("OnApplicationPause", false);
+            for (int i = 0; i < 40 && m_Manager.GetCurrent().screenName != "pause"; i++)
+                yield return null;
+            CheckEqual("pause", m_Manager.GetCurrent().screenName, way + ": paused in the countdown");
+            m_Manager.GoTo("race");
+            for (int i = 0; i < 40 && (m_Manager.GetCurrent().screenName != "race" || m_Manager.IsBusy()); i++)
+                yield return null;
+            yield return null;
+            Check(m_Race.count == 3 && !vehicle.frozen, way + ": resumed, still counting");
+            Check(!vehicle.inputEnabled, way + ": no steering before the go");
+        }
+        m_Race.interval = 0.1f;
         for (int i = 0; i < 60 && m_Race.count > 0; i++)
             yield return null;
         CheckEqual(0, m_Race.count, "the countdown is over");
+        Check(vehicle.inputEnabled, "the go gives the controls");
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 5));
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track plays");
 
@@ -381,7 +405,7 @@ public class RaceScoringChecks : SceneCheck
         setAt = Time.time;
         m_Manager.GoTo("race");
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 10));
-        Check(!vehicle.frozen, "resumed: the vehicle moves again");
+        Check(!vehicle.frozen && vehicle.inputEnabled, "resumed: the vehicle moves and steers again");
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track is back");
         CheckEqual(0.3f + Time.time - setAt, m_Race.musicSource.time, 0.02f, "at its place");
 
