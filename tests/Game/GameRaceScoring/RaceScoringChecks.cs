@@ -437,6 +437,10 @@ public class RaceScoringChecks : SceneCheck
         Vector3 point = vehicle.transform.position + new Vector3(0, 0, 2);
         GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
         float crashTime = Time.time;
+        // The race's outcome is stored whole as it ends, a second before
+        // the results show it: the game may end in between.
+        string vehicleKey = GameConstants.VehicleIdentifiers[1];
+        CheckEqual((long)(int)scoreAtCrash, PrefsFile.StoredInt(vehicleKey), "the vehicle's best is in the preferences file at the crash");
         // The speed it crashed at is the race's last shown speed.
         CheckEqual(RaceScreen.ShownSpeed(vehicle.speed * 10).ToString(), m_Race.speedText.Text, "the crash's speed is shown last");
         m_TopShown = Mathf.Max(m_TopShown, int.Parse(m_Race.speedText.Text));
@@ -464,6 +468,11 @@ public class RaceScoringChecks : SceneCheck
         Check(burst != null, "the orb burst");
         if (burst != null)
             CheckEqual(0f, Vector3.Distance(vehicle.transform.position + new Vector3(0, 1.2f, 0) - vehicle.transform.forward * 1.5f, burst.transform.position), 1e-4f, "the orb burst above and behind the vehicle");
+
+        for (int i = 0; i < 3 && m_Reported.Count < 2; i++)
+            yield return null;
+        Check(m_Reported.Count == 2 && m_Reported[0] == vehicleKey && m_Reported[1] == GameConstants.LeaderboardCategory,
+              "both leaderboards have it before the results (" + string.Join(",", m_Reported.ToArray()) + ")");
 
         // What no longer counts.
         GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
