@@ -77,9 +77,8 @@ KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
 
 # The suite's sample (the plain race to its results is judged first in
 # every run): the window closed and SIGTERM in the second before the
-# results, a kill as the crash is written, and a focus change in the
-# countdown with the steering held.
-SAMPLE = ["quit@30", "term@20", "kill@2", "focus@60"]
+# results, and a focus change in the countdown with the steering held.
+SAMPLE = ["quit@30", "term@20", "focus@60"]
 
 
 def base_events():

@@ -46,24 +46,23 @@ public static class GameRecord
         PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
     }
 
-    // At start-up, with the player signed in: what a game ended between the
-    // two saves left the store without.
+    // At start-up, once the player is signed in: what a game ended between
+    // the two saves left the store without. Without a signed-in player the
+    // store would refuse it: the notes wait for a later start.
     public static void CompleteUnfinished()
     {
-        bool changed = false;
-        if (PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
+        bool reset = PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1;
+        bool unreported = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0;
+        if (!reset && !unreported || !GameServiceBinding.IsPlayerAuthenticated())
+            return;
+        if (reset)
         {
             GameServiceBinding.ResetAchievements();
             PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
-            changed = true;
         }
-        if (PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0)
-        {
+        if (unreported)
             ReportUnreported();
-            changed = true;
-        }
-        if (changed)
-            PlayerPrefs.Save();
+        PlayerPrefs.Save();
     }
 
     // Each vehicle's own leaderboard, and the game's, which the extras
