@@ -289,6 +289,14 @@ def main():
     parser.add_argument("--display", type=int, help="the display number to use (default: a free one)")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
+    # What the sweep cannot use is said in a line, before any display starts.
+    for program in ("vexel-box-probe", "vexel-message-box"):
+        if not os.path.isfile(os.path.join(args.build, program)):
+            parser.error("%s has no %s (build it first, or name the build folder)" % (args.build, program))
+    known = set(cases(["none", "evilwm"], sorted(KINDS)))
+    unknown = [c for c in args.case or [] if c not in known]
+    if unknown:
+        parser.error("no case is named %s (--list prints them)" % ", ".join(unknown))
     wms = ["none", "evilwm"] if args.wm == "both" else [args.wm]
     chosen = args.case or (SAMPLE if args.sample else list(cases(wms, [args.kind] if args.kind else sorted(KINDS))))
     if args.list:

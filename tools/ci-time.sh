@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     --cores) cores=$2; shift 2 ;;
     --cpu) cpu=1; shift ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) echo "usage: tools/ci-time.sh [--cores LIST] [--cpu] [--keep] [COMMIT]"; sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) commit=$1; shift ;;
   esac
 done

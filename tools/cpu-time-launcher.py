@@ -18,11 +18,17 @@ import time
 
 def main():
     cmd = sys.argv[1:]
+    if cmd and cmd[0] in ("-h", "--help"):
+        print("usage: cpu-time-launcher.py COMMAND [ARG...]\n\n" + __doc__.strip())
+        return 0
     if not cmd:
-        sys.exit("cpu-time-launcher: no command")
+        sys.exit("cpu-time-launcher: no command (usage: cpu-time-launcher.py COMMAND [ARG...])")
     # A launcher that launches another (ccache) stays in the chain.
     wall = time.monotonic()
-    rc = subprocess.call(cmd)
+    try:
+        rc = subprocess.call(cmd)
+    except OSError as e:
+        sys.exit("cpu-time-launcher: cannot run %s: %s" % (cmd[0], e.strerror or e))
     wall = time.monotonic() - wall
     log = os.environ.get("VEXEL_CPU_LOG")
     if log:
@@ -34,10 +40,13 @@ def main():
             if i + 1 < len(cmd):
                 output = cmd[i + 1]
         kind = "compile" if "-c" in cmd else "link"
-        with open(log, "a") as f:
-            f.write(f"{kind}\t{cpu:.3f}\t{wall:.3f}\t{output}\t{os.getcwd()}\n")
-    sys.exit(rc)
+        try:
+            with open(log, "a") as f:
+                f.write(f"{kind}\t{cpu:.3f}\t{wall:.3f}\t{output}\t{os.getcwd()}\n")
+        except OSError as e:
+            print("cpu-time-launcher: cannot log to %s: %s" % (log, e.strerror or e), file=sys.stderr)
+    return rc
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -316,7 +316,7 @@ def write_script(path, events, steps, frames, seed=1):
     by_frame = {}
     for frame, text in events:
         by_frame.setdefault(frame, []).append(text)
-    for f in range(2, frames + 1):
+    for f in range(1, frames + 1):
         if steps is not None and steps[f] != last:
             lines.append("%d step %.17g" % (f, steps[f]))
             last = steps[f]

@@ -8,6 +8,21 @@
 import json
 import os
 import re
+import sys
+
+USAGE = """usage: make_levels.py
+
+Writes the game's levels and prefabs into Content/ (mainData.json,
+level0.json ... and sharedassets1.assets.json). It takes no arguments."""
+
+# Anything on the command line is a question or a mistake: answered or
+# refused before Content/ is touched.
+if __name__ == "__main__" and len(sys.argv) > 1:
+    if sys.argv[1] in ("-h", "--help"):
+        print(USAGE)
+        sys.exit(0)
+    print("make_levels.py: takes no arguments (got %s)\n%s" % (" ".join(sys.argv[1:]), USAGE.split("\n")[0]), file=sys.stderr)
+    sys.exit(2)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(ROOT, "Content")

@@ -54,8 +54,12 @@ def main():
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
-    with open(out, "wb") as f:
-        f.write(png)
+    try:
+        with open(out, "wb") as f:
+            f.write(png)
+    except OSError as e:
+        print("make_sprite_atlas.py: cannot write %s: %s" % (out, e.strerror or e), file=sys.stderr)
+        return 1
     return 0
 
 

@@ -8,6 +8,10 @@
 # Review the replay's pictures (tests/Game/demo_check.sh redraws them with
 # REDRAW=1) before committing both.
 set -uo pipefail
+case ${1:-} in
+  -h|--help) echo "usage: tools/record_demo.sh [BUILD]"; sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -*) echo "record_demo: unknown option $1 (usage: tools/record_demo.sh [BUILD])" >&2; exit 2 ;;
+esac
 build=${1:-build/default}
 root=$(cd "$(dirname "$0")/.." && pwd)
 player="$build/vexel-player"

@@ -2,6 +2,9 @@
 # Installs every Debian package the project builds, runs and tests with.
 # Idempotent: when everything is present it installs nothing and returns in seconds.
 set -euo pipefail
+case ${1:-} in
+  -h|--help) echo "usage: tools/setup.sh"; sed -n '2,3p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
 
 PACKAGES=(
   # toolchain

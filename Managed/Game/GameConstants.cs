@@ -115,8 +115,16 @@ public static class GameConstants
     public const string PauseRoutine = "PauseRoutine";
     public const string ChainPopInEase = "QuadOut";
     public const string ChainPopOutEase = "QuadIn";
-    // The run's final score, which the results screen reads.
+    // The run's final score, which the results screen reads, and whether
+    // it is the vehicle's new best (an int, 1 yes).
     public const string ScoreKey = "score";
+    public const string NewBestStoreKey = "newBest";
+    // A race's score and the vehicle's leaderboard stored with the race
+    // and not yet known to be in the game service's store ("" when none),
+    // and a reset not yet known to have reached it (an int, 1 yes).
+    public const string UnreportedScorePref = "unreported.score";
+    public const string UnreportedBoardPref = "unreported.leaderboard";
+    public const string UnfinishedResetPref = "unfinished.reset";
     // The vibration switch of the in-game settings (an int, 1 on).
     public const string VibrationKey = "vibration";
     public const string PauseScreenName = "pause";

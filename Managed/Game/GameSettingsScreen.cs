@@ -174,12 +174,7 @@ public class GameSettingsScreen : GameScreen
     {
         Debug.Log(GameConstants.ResetLogLine);
         yield return new WaitForSeconds(0.5f);
-        PlayerPrefs.DeleteAll();
-        GameServiceBinding.ResetAchievements();
-        AchievementTracker.Instance.ResetAll();
-        // The statistics in memory go too: the next game over would write
-        // the old totals back into the emptied preferences.
-        StatsManager.Instance.ResetAll();
+        GameRecord.Reset();
         // The switches show what is stored now (nothing: the defaults the
         // next start reads), applied without storing them again.
         ApplySound(PlayerPrefs.GetInt(GameConstants.SoundMutedPref, 0) == 1);

@@ -390,14 +390,15 @@ public partial class RaceScreen
 
         ended = true;
         ChangeMusic(GameConstants.CalmTrack, 0);
-        // Boxed as an int: the store's reads do not convert.
-        KeyValueStore.Instance.Set(GameConstants.ScoreKey, finalScore);
+        // The whole outcome is stored now, not as the results show it: a
+        // game closed or ended by a signal in the second between kept the
+        // statistics and lost the vehicle's best and the leaderboards.
+        GameRecord.EndRace(finalScore, ResultsScreen.VehicleKey());
 
         // The results a second later are the manager's to show: this
         // screen's own wait stopped when a pause asked for just before the
         // crash took the screen away, and the run never reached its
-        // results, its leaderboards nor its vehicle's best. Leaving this
-        // screen for them restores the time scale.
+        // results. Leaving this screen for them restores the time scale.
         manager.EndWith(GameConstants.ResultsScreenName, 1.0f);
         yield break;
     }

@@ -2,10 +2,9 @@ using System.Collections;
 using System.Collections.Generic;
 using VexelEngine;
 
-// The screen after a run: the run's statistics as rows, the score against
-// the chosen vehicle's best, the score reported to the vehicle's own
-// leaderboard and the game's, perhaps a review prompt, and replay, menu and
-// share buttons.
+// The screen after a run: the run's statistics as rows, the score and
+// whether it is the chosen vehicle's new best (the race stored all of it as
+// it ended), perhaps a review prompt, and replay, menu and share buttons.
 public class ResultsScreen : GameScreen
 {
     public GameObject background;
@@ -120,17 +119,17 @@ public class ResultsScreen : GameScreen
             dragScroller.maxY = Mathf.Max(0, 0.7f * rows - 2.7f);
         }
 
-        string vehicleKey = VehicleKey();
-        int score = KeyValueStore.Instance.GetInt(GameConstants.ScoreKey);
+        // The race stored its outcome as it ended: this screen shows it.
+        KeyValueStore store = KeyValueStore.Instance;
+        int score = store.GetInt(GameConstants.ScoreKey);
         scoreTitle.Text = Upper(GameConstants.ScoreTitleKey);
         scoreValue.Text = score.ToString();
         GameTrace.Note("results " + score);
         Vector3 p = scoreLine.transform.localPosition;
         scoreLine.transform.localPosition = new Vector3(-(scoreTitle.TopLeft.x + scoreValue.BottomRight.x) / 2, p.y, p.z);
 
-        if (score > PlayerPrefs.GetInt(vehicleKey, 0))
+        if (store.Contains(GameConstants.NewBestStoreKey) && store.GetInt(GameConstants.NewBestStoreKey) == 1)
         {
-            PlayerPrefs.SetInt(vehicleKey, score);
             newBestLabel.Hide(false);
             newBest = true;
             GameServices.Sounds.PlayRandomOnce(GameConstants.NewBestSound, newBestClips);
@@ -138,17 +137,6 @@ public class ResultsScreen : GameScreen
         else
         {
             newBestLabel.Hide(true);
-        }
-        // The run's statistics and best score are written now: a crash or a
-        // power cut before the player pauses or quits keeps them.
-        PlayerPrefs.Save();
-
-        // Each vehicle's own leaderboard, and the game's, which the extras
-        // screen opens: every run counts on both.
-        if (GameServiceBinding.IsGameServiceAvailable())
-        {
-            GameServiceBinding.ReportScore(score, vehicleKey);
-            GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
         }
         if (StatsManager.Instance.Get(STATS_ID.RUNS_PLAYED).value > 10)
             SundryBinding.AskForReview(2, 48, TextTable.Instance.Get(GameConstants.ReviewTitleKey),

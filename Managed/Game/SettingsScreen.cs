@@ -156,10 +156,7 @@ public class SettingsScreen : ListScreen
         Debug.Log(GameConstants.ResetLogMessage);
         yield return new WaitForSeconds(0.5f);
         DeviceProfile profile = DeviceProfile.Instance;
-        PlayerPrefs.DeleteAll();
-        GameServiceBinding.ResetAchievements();
-        AchievementTracker.Instance.ResetAll();
-        StatsManager.Instance.ResetAll();
+        GameRecord.Reset();
         ShowStoredStates();
         PlayerPrefs.Save();
         yield return new WaitForSeconds(0.5f);

@@ -44,6 +44,7 @@ public class StartupConfig : MonoBehaviour
         LowerQualityForHeight(Screen.height);
         if (GameServiceBinding.IsGameServiceAvailable())
             GameServiceBinding.AuthenticateLocalPlayer();
+        GameRecord.CompleteUnfinished();
         AdslyBinding.Connect(GameConstants.AdAccountKey, GameConstants.AdAccountSecret);
 
         LoadLanguageForDevice();

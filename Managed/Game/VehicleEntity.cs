@@ -235,18 +235,13 @@ public class VehicleEntity : ActorEntity
             tint = baseTint * (1 - 0.8f * shade);
     }
 
+    // Frozen, the vehicle takes no step at all, so no input either: the
+    // controls themselves are the race's phase's (off until the
+    // countdown's go), and a thaw must not turn them on during the
+    // countdown, as a pause or a focus change then did.
     public void SetFrozen(bool on)
     {
-        if (on && !frozen)
-        {
-            inputEnabled = false;
-            frozen = true;
-        }
-        else if (!on && frozen)
-        {
-            inputEnabled = true;
-            frozen = false;
-        }
+        frozen = on;
     }
 
     public float FrameTime

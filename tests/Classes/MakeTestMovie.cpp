@@ -120,8 +120,16 @@ namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        Fail("usage: make_test_movie OUTPUT [SECONDS] [beeps]");
+    const char* kUsage = "usage: make_test_movie OUTPUT [SECONDS] [beeps [late|hole|early|late=FROM|hole=FROM-TO] | bars WxH]";
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+    {
+        printf("%s\nWrites a test movie of SECONDS (1.5) seconds to OUTPUT.\n", kUsage);
+        return 0;
+    }
+    // A name that looks like an option was a mistyped one: no movie is
+    // written under it.
+    if (argc < 2 || argv[1][0] == '-')
+        Fail(kUsage);
     const double seconds = argc > 2 ? atof(argv[2]) : 1.5;
     gBeeps = argc > 3 && std::string(argv[3]) == "beeps";
     if (gBeeps)

@@ -126,3 +126,13 @@ add_test(NAME game_realtime_replay
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/realtime_replay_check.sh $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR}/demo.input 800 ${CMAKE_CURRENT_BINARY_DIR}/realtime_replay)
 set_tests_properties(game_realtime_replay PROPERTIES LABELS "gl;mono" TIMEOUT 600 PASS_REGULAR_EXPRESSION "real-time replay: passed")
+
+# However a race ends, its record is whole: a sample of
+# tools/race_end_sweep.py (the race to its results, the window closed and
+# SIGTERM in the second before them, a focus change in the countdown with
+# the steering held).
+add_test(NAME game_race_end_sweep_sample
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/race_end_sweep.py --sample --jobs 2
+          --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --out ${CMAKE_CURRENT_BINARY_DIR}/race_end_sweep)
+set_tests_properties(game_race_end_sweep_sample PROPERTIES LABELS "gl;mono" TIMEOUT 900
+  PASS_REGULAR_EXPRESSION "race-end sweep: 3 cases, 0 failed")

@@ -23,6 +23,7 @@ EXACT = {
     "GameConstants.StartScreenKey": ["store key"],
     "GameConstants.TimeScaleKey": ["store key"],
     "GameConstants.ScoreKey": ["store key"],
+    "GameConstants.NewBestStoreKey": ["store key"],
     "GameConstants.VibrationKey": ["preference"],
     "GameConstants.AdAccountKey": ["service text"],
     "GameConstants.AdAccountSecret": ["service text"],

@@ -2,26 +2,43 @@
 //   web_container_corpus <folder>
 #include "tests/Misc/WebContainerWriter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
 {
+    // A file that cannot be written is named with the reason: a failed
+    // run must say why, not end in silence.
     bool Write(const std::string& folder, const char* name, const Bytes& bytes)
     {
-        FILE* f = fopen((folder + "/" + name).c_str(), "wb");
-        if (!f)
-            return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return fclose(f) == 0 && ok;
+        const std::string path = folder + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        bool ok = f != nullptr;
+        if (ok)
+        {
+            ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            ok = fclose(f) == 0 && ok;
+        }
+        if (!ok)
+            fprintf(stderr, "web_container_corpus: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        return ok;
     }
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const char* kUsage = "usage: web_container_corpus FOLDER\n"
+                         "Writes the web-stream fuzz target's seed corpus into FOLDER.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
     {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-')
+    {
+        fputs(kUsage, stderr);
         return 2;
     }
     const std::string folder = argv[1];

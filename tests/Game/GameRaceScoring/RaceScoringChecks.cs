@@ -220,9 +220,33 @@ public class RaceScoringChecks : SceneCheck
         VehicleEntity vehicle = m_Race.vehicle;
         CheckEqual(2f, m_Race.scoreFactor, "the second vehicle scores double");
         CheckEqual(3000f, m_Race.bestScore, "its best score");
+
+        // The race paused during the countdown, by its button and by the
+        // window's focus coming back, then resumed: the controls stay off
+        // until the go (a countdown slowed for the round trips).
+        m_Race.interval = 5;
+        string[] ways = { "the pause button", "the focus back" };
+        foreach (string way in ways)
+        {
+            if (way == ways[0])
+                m_Race.Pause();
+            else
+                m_Race.SendMessage("OnApplicationPause", false);
+            for (int i = 0; i < 40 && m_Manager.GetCurrent().screenName != "pause"; i++)
+                yield return null;
+            CheckEqual("pause", m_Manager.GetCurrent().screenName, way + ": paused in the countdown");
+            m_Manager.GoTo("race");
+            for (int i = 0; i < 40 && (m_Manager.GetCurrent().screenName != "race" || m_Manager.IsBusy()); i++)
+                yield return null;
+            yield return null;
+            Check(m_Race.count == 3 && !vehicle.frozen, way + ": resumed, still counting");
+            Check(!vehicle.inputEnabled, way + ": no steering before the go");
+        }
+        m_Race.interval = 0.1f;
         for (int i = 0; i < 60 && m_Race.count > 0; i++)
             yield return null;
         CheckEqual(0, m_Race.count, "the countdown is over");
+        Check(vehicle.inputEnabled, "the go gives the controls");
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 5));
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track plays");
 
@@ -381,7 +405,7 @@ public class RaceScoringChecks : SceneCheck
         setAt = Time.time;
         m_Manager.GoTo("race");
         yield return StartCoroutine(WaitForTrack(GameConstants.RaceTrack, 10));
-        Check(!vehicle.frozen, "resumed: the vehicle moves again");
+        Check(!vehicle.frozen && vehicle.inputEnabled, "resumed: the vehicle moves and steers again");
         CheckEqual(GameConstants.RaceTrack, m_Race.currentTrack, "the race track is back");
         CheckEqual(0.3f + Time.time - setAt, m_Race.musicSource.time, 0.02f, "at its place");
 
@@ -413,6 +437,10 @@ public class RaceScoringChecks : SceneCheck
         Vector3 point = vehicle.transform.position + new Vector3(0, 0, 2);
         GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));
         float crashTime = Time.time;
+        // The race's outcome is stored whole as it ends, a second before
+        // the results show it: the game may end in between.
+        string vehicleKey = GameConstants.VehicleIdentifiers[1];
+        CheckEqual((long)(int)scoreAtCrash, PrefsFile.StoredInt(vehicleKey), "the vehicle's best is in the preferences file at the crash");
         // The speed it crashed at is the race's last shown speed.
         CheckEqual(RaceScreen.ShownSpeed(vehicle.speed * 10).ToString(), m_Race.speedText.Text, "the crash's speed is shown last");
         m_TopShown = Mathf.Max(m_TopShown, int.Parse(m_Race.speedText.Text));
@@ -440,6 +468,11 @@ public class RaceScoringChecks : SceneCheck
         Check(burst != null, "the orb burst");
         if (burst != null)
             CheckEqual(0f, Vector3.Distance(vehicle.transform.position + new Vector3(0, 1.2f, 0) - vehicle.transform.forward * 1.5f, burst.transform.position), 1e-4f, "the orb burst above and behind the vehicle");
+
+        for (int i = 0; i < 3 && m_Reported.Count < 2; i++)
+            yield return null;
+        Check(m_Reported.Count == 2 && m_Reported[0] == vehicleKey && m_Reported[1] == GameConstants.LeaderboardCategory,
+              "both leaderboards have it before the results (" + string.Join(",", m_Reported.ToArray()) + ")");
 
         // What no longer counts.
         GameEvents.RaiseCrashed(vehicle, point, new Vector3(0, 0, -1), new Vector3(0, 0, 20));

@@ -182,7 +182,7 @@ public class ScreenChecks : SceneCheck
         stats.Report(STATS_ID.LONGEST_RUN, 75);
         CheckEqual(true, stats.Get(STATS_ID.MOST_ORBS_IN_RUN).newRecord, "a record to show");
         PlayerPrefs.SetInt(GameConstants.VehicleIdentifiers[0], 1234);
-        KeyValueStore.Instance.Set(GameConstants.ScoreKey, 1234);
+        GameRecord.EndRace(1234, GameConstants.VehicleIdentifiers[0]);
         yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
 
         // An equal score is no new best.
@@ -235,8 +235,9 @@ public class ScreenChecks : SceneCheck
         pause.Resume();
         yield return StartCoroutine(Until(manager, GameConstants.RaceScreenName));
 
-        // A higher score: saved, shown, reported on the vehicle's leaderboard.
-        KeyValueStore.Instance.Set(GameConstants.ScoreKey, 1500);
+        // A higher score: saved as the race ends, shown, reported on the
+        // vehicle's leaderboard.
+        GameRecord.EndRace(1500, GameConstants.VehicleIdentifiers[0]);
         manager.GoTo(GameConstants.ResultsScreenName);
         yield return StartCoroutine(Until(manager, GameConstants.ResultsScreenName));
         CheckEqual(1500, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[0], 0), "a greater score is the new best");
@@ -244,7 +245,7 @@ public class ScreenChecks : SceneCheck
         Check(results.newBest && !results.newBestLabel.IsHidden, "and shown");
         CheckEqual(1, m_Sounds.Count("random " + GameConstants.NewBestSound), "with a sound");
         yield return Frames(2);
-        Check(m_Reported.Count == 4 && m_Reported[2] == GameConstants.VehicleIdentifiers[0], "each results screen reports to the vehicle's leaderboard");
+        Check(m_Reported.Count == 4 && m_Reported[2] == GameConstants.VehicleIdentifiers[0], "each race's end reports to the vehicle's leaderboard");
         CheckEqual(GameConstants.LeaderboardCategory, m_Reported.Count == 4 ? m_Reported[3] : "", "and to the game's");
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
         yield return Frames(2);
@@ -259,7 +260,8 @@ public class ScreenChecks : SceneCheck
         Check(blinkBefore != results.newBestLabel.IsHidden, "the new-best label blinks");
 
         // No statistic shown and no score in the store: no rows, limits 1.5
-        // and 0, and a score of 0 shown and reported.
+        // and 0, and a score of 0 shown; the results report nothing, the
+        // race's end did.
         foreach (STATS_ID id in stats.order)
             stats.Get(id).shown = false;
         KeyValueStore.Instance.Clear();
@@ -271,7 +273,20 @@ public class ScreenChecks : SceneCheck
         CheckEqual(0f, scroller.maxY, "and 0");
         CheckEqual("0", results.scoreValue.Text, "a missing score reads 0");
         yield return Frames(2);
-        CheckEqual(6, m_Reported.Count, "and is reported");
+        CheckEqual(4, m_Reported.Count, "the results report nothing themselves");
+
+        // A game ended between a race's two saves: the preferences hold the
+        // race and what the store is still to get; the next start reports
+        // it, once.
+        PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, 1700);
+        PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, GameConstants.VehicleIdentifiers[0]);
+        GameRecord.CompleteUnfinished();
+        yield return Frames(2);
+        Check(m_Reported.Count == 6 && m_Reported[4] == GameConstants.VehicleIdentifiers[0] && m_Reported[5] == GameConstants.LeaderboardCategory,
+              "the next start reports a race the store missed to both leaderboards");
+        GameRecord.CompleteUnfinished();
+        yield return Frames(2);
+        CheckEqual(6, m_Reported.Count, "once");
 
         // Settings.
         manager.GoTo("settings");
@@ -318,6 +333,18 @@ public class ScreenChecks : SceneCheck
         Check(waitPanel.IsShown(), "the wait panel stays up");
         yield return Frames(25);
         Check(!waitPanel.IsShown(), "and goes after about a second");
+        CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the reset is stored as finished");
+
+        // A reset ended between its two saves: the preferences are reset,
+        // the store not yet; the next start resets the store too.
+        GameServiceBinding.ReportScore(900, GameConstants.VehicleIdentifiers[0]);
+        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
+        GameRecord.CompleteUnfinished();
+        m_Scores = null;
+        GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
+        yield return Frames(2);
+        Check(m_Scores != null && m_Scores.Count == 0, "the next start completes an unfinished reset");
+        CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and stores it as finished");
         RecordingTweens.Call close = m_Tweens.Last("color");
         Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
     }

@@ -138,10 +138,16 @@ public class VehicleChecks : SceneCheck
         CheckEqual(45f, faller.baseSteerAngle, "the base steering angle");
         sloper.SetShade(1);
         Check(sloper.tint.r == 1 && sloper.tint.a == 1, "shading while airborne leaves the tint");
-        frozen.SetFrozen(true);
-        frozen.SetFrozen(true);
-        frozen.SetFrozen(false);
-        Check(frozen.inputEnabled && !frozen.frozen, "frozen twice and unfrozen once: input on again");
+        // Freezing holds the vehicle, not its controls: they stay as the
+        // race's phase set them (off in the countdown, on after the go).
+        foreach (bool controls in new bool[] { false, true })
+        {
+            frozen.inputEnabled = controls;
+            frozen.SetFrozen(true);
+            frozen.SetFrozen(true);
+            frozen.SetFrozen(false);
+            Check(!frozen.frozen && frozen.inputEnabled == controls, "frozen twice and unfrozen once, controls " + controls + ": as they were");
+        }
         frozen.inputEnabled = false;
 
         // A wreck at frame time 0: no infinite force. It comes first: the

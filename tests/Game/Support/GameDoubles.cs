@@ -141,16 +141,21 @@ public static class PrefsFile
         if (!System.IO.File.Exists(path))
             return -1;
         byte[] bytes = System.IO.File.ReadAllBytes(path);
-        byte[] name = System.Text.Encoding.UTF8.GetBytes(key);
-        for (int i = 12; i + 5 + name.Length + 8 <= bytes.Length; i++)
+        // Entry by entry: a string value may spell a key (the leaderboard a
+        // race is still to be reported on is a vehicle's key).
+        int count = System.BitConverter.ToInt32(bytes, 8);
+        int at = 12;
+        for (int n = 0; n < count && at + 5 <= bytes.Length; n++)
         {
-            if (System.BitConverter.ToInt32(bytes, i + 1) != name.Length)
-                continue;
-            bool match = true;
-            for (int j = 0; j < name.Length && match; j++)
-                match = bytes[i + 5 + j] == name[j];
-            if (match)
-                return System.BitConverter.ToInt64(bytes, i + 5 + name.Length);
+            byte kind = bytes[at];
+            int length = System.BitConverter.ToInt32(bytes, at + 1);
+            string name = System.Text.Encoding.UTF8.GetString(bytes, at + 5, length);
+            at += 5 + length;
+            if (kind == 1 && name == key)
+                return System.BitConverter.ToInt64(bytes, at);
+            // 1: an 8-byte integer, 2: a byte, 3: a 4-byte float, 4: a string
+            // of a 4-byte length and its bytes.
+            at += kind == 1 ? 8 : kind == 2 ? 1 : kind == 3 ? 4 : kind == 4 ? 4 + System.BitConverter.ToInt32(bytes, at) : bytes.Length;
         }
         return -1;
     }

@@ -1,0 +1,82 @@
+using VexelEngine;
+
+// What the player's progress stores beyond the preferences' own values: a
+// race's outcome and a reset each reach two files, the preferences and the
+// game service's store, which are saved one after the other. Each is
+// written as one record: the preferences first, holding a note of what the
+// store is still to get, then the store; the note goes with the next save of
+// the preferences, which the saves' order puts after the store's. A start
+// that finds the note (the game ended between the two) completes the store.
+public static class GameRecord
+{
+    // A race's outcome, at the moment it ends: the vehicle's best, the
+    // statistics and achievements already reported in memory, and both
+    // leaderboards, whatever ends the game before the results show it. The
+    // score and whether it is the vehicle's new best are handed to the
+    // results screen through the run-time store.
+    public static void EndRace(int score, string vehicleKey)
+    {
+        bool best = score > PlayerPrefs.GetInt(vehicleKey, 0);
+        if (best)
+            PlayerPrefs.SetInt(vehicleKey, score);
+        PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, score);
+        PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, vehicleKey);
+        PlayerPrefs.Save();
+        ReportUnreported();
+        // Boxed as ints: the store's reads do not convert.
+        KeyValueStore store = KeyValueStore.Instance;
+        store.Set(GameConstants.ScoreKey, score);
+        store.Set(GameConstants.NewBestStoreKey, best ? 1 : 0);
+    }
+
+    // The player's progress gone: the preferences, the achievements and
+    // statistics in memory, and the player's scores and achievements in the
+    // store. The caller saves the preferences once more when it has set
+    // what it shows, which clears the note.
+    public static void Reset()
+    {
+        PlayerPrefs.DeleteAll();
+        AchievementTracker.Instance.ResetAll();
+        // The statistics in memory go too: the next game over would write
+        // the old totals back into the emptied preferences.
+        StatsManager.Instance.ResetAll();
+        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
+        PlayerPrefs.Save();
+        GameServiceBinding.ResetAchievements();
+        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
+    }
+
+    // At start-up, once the player is signed in: what a game ended between
+    // the two saves left the store without. Without a signed-in player the
+    // store would refuse it: the notes wait for a later start.
+    public static void CompleteUnfinished()
+    {
+        bool reset = PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1;
+        bool unreported = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0;
+        if (!reset && !unreported || !GameServiceBinding.IsPlayerAuthenticated())
+            return;
+        if (reset)
+        {
+            GameServiceBinding.ResetAchievements();
+            PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
+        }
+        if (unreported)
+            ReportUnreported();
+        PlayerPrefs.Save();
+    }
+
+    // Each vehicle's own leaderboard, and the game's, which the extras
+    // screen opens: every run counts on both. A leaderboard keeps a
+    // player's best, so a report made twice changes nothing.
+    static void ReportUnreported()
+    {
+        int score = PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0);
+        string board = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
+        if (board.Length > 0 && GameServiceBinding.IsGameServiceAvailable())
+        {
+            GameServiceBinding.ReportScore(score, board);
+            GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
+        }
+        PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, "");
+    }
+}

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""Race-end sweep: however a race ends, what it stores is one record.
+
+The game's way to a race (tools/frame_sweep.py's: RACE, vehicle 1, PLAY, the
+first start's tutorial tapped through) is played headless on a fresh data
+home at a plain step of 1/60 s with the game's trace on, the steering held
+hard to one side from the tutorial's last page on: the vehicle turns into a
+wall as the countdown ends. That plain run gives the frames of the
+countdown, the crash and the results, and the score. Then each
+way the race can end is played on a data home of its own:
+
+  results        the race as it is, to its results and a second past them;
+  quit@K         the window closed K frames after the crash (the input
+                 script's quit), for every K up to the results;
+  term@K int@K hup@K kill@K
+                 SIGTERM, SIGINT, SIGHUP or SIGKILL once the crash is K
+                 frames old (the frame is measured: the player is stopped
+                 as its picture of the frame appears, and the case is named
+                 by the frame it was stopped at);
+  pause@J focus@J
+                 the pause button, or the window's focus lost and back,
+                 at frame J of the countdown (the steering still held),
+                 RESUME pressed: the race runs to its results.
+
+Every case ends with a second start of the player on the same data home
+(where a game ended between two saves is completed), and is judged by what
+the data home then holds: the statistics' best score of vehicle 1, the
+vehicle's best (`vehicle1`) and the best on both leaderboards must all be the
+same score, or all be absent (the old record whole: the home was fresh). A
+countdown case must also not steer before the go (the vehicle's traced
+steering stays 0 until the go). A case that cannot show it reached its
+moment (no crash, no go, a signal after the results) fails as such.
+
+  race_end_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
+                    [--kinds results,quit,term,int,hup,kill,pause,focus] [--stride 1]
+                    [--case NAME,...] [--sample] [--jobs 2] [--out DIR] [--keep] [--list]
+
+Prints a line per case that fails, then the table's counts by kind. Exit
+status 0 when every case holds, 1 when one does not, 2 for a command line it
+cannot use.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import frame_sweep  # noqa: E402
+from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs, read_trace, log_line  # noqa: E402
+from pair_sweep import leaderboard_scores  # noqa: E402
+
+# The tilt that steers hard to one side, and the frame it is held from
+# (after the tutorial's last tap; the race takes no steering before its go).
+STEER = "tilt -0.7 0 -0.7"
+STEER_FROM = 1300
+# The pause button and RESUME (320 x 480 points), the frames between the
+# pause button and RESUME (its 0.2 s wait, the race's exit, the pause
+# screen's entry), between a press and its release, and the frames the
+# window is without the focus.
+PAUSE, RESUME = (160, 34), (160, 178)
+PAUSE_LEAD = 40
+HELD = 3
+AWAY = 20
+# Frames the plain run goes at most (its results are in by then), and the
+# frames the cases go on past the results.
+PLAIN_FRAMES = 2700
+AFTER_RESULTS = 60
+# Frames of the second start.
+NEXT_START = 30
+SIGNALS = {"term": signal.SIGTERM, "int": signal.SIGINT, "hup": signal.SIGHUP, "kill": signal.SIGKILL}
+KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
+
+# The suite's sample (the plain race to its results is judged first in
+# every run): the window closed and SIGTERM in the second before the
+# results, and a focus change in the countdown with the steering held.
+SAMPLE = ["quit@30", "term@20", "focus@60"]
+
+
+def base_events():
+    return frame_sweep.scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
+
+
+def home_of(folder):
+    return os.path.join(folder, "home")
+
+
+def stored(folder):
+    """The record the data home holds: the statistics' best score of
+    vehicle 1, the vehicle's best and the two leaderboards' bests."""
+    prefs, boards = {}, {}
+    for root, _, files in os.walk(home_of(folder)):
+        if "prefs" in files:
+            prefs = read_prefs(os.path.join(root, "prefs"))
+        if "game-service.json" in files:
+            try:
+                boards = leaderboard_scores(json.load(open(os.path.join(root, "game-service.json"))))
+            except ValueError:
+                boards = {"unreadable": True}
+    return {"statistics": prefs.get(frame_sweep.SCORE), "vehicle1": prefs.get("vehicle1"),
+            "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
+
+
+def whole(record):
+    """None when the record is one (all the same score, or all absent),
+    else how it is split. A vehicle's best of 0 is not stored (it is the
+    best's default): beside a stored race it reads as 0."""
+    if record["vehicle1"] is None and any(v is not None for v in record.values()):
+        record = dict(record, vehicle1=0)
+    values = set(v for v in record.values())
+    if len(values) == 1:
+        return None
+    return ", ".join("%s %s" % (k, v) for k, v in sorted(record.items()))
+
+
+class Sweep:
+    def __init__(self, args):
+        self.args = args
+
+    def env(self, folder):
+        return dict(os.environ, XDG_DATA_HOME=home_of(folder), XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                    LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"),
+                    VEXEL_GAME_TRACE_STATE="1")
+
+    def command(self, folder, frames, extra=()):
+        return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
+                "--input-script", os.path.join(folder, "input.txt")] + list(extra)
+
+    def fresh(self, name, events, frames):
+        folder = os.path.join(self.args.out, name)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(home_of(folder))
+        write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
+        return folder
+
+    def run(self, name, events, frames):
+        folder = self.fresh(name, events, frames)
+        with open(os.path.join(folder, "player.out"), "w") as out:
+            status = subprocess.call(self.command(folder, frames), env=self.env(folder), stdout=out,
+                                     stderr=subprocess.STDOUT, timeout=1800)
+        return folder, status
+
+    def signalled(self, name, events, frames, crash, k, sig):
+        """Runs the race and signals the player once the crash is K frames
+        old: the frame's picture stops it (SIGSTOP), the signal follows and
+        the player goes on. The frame it was stopped at is returned."""
+        folder = self.fresh(name, events, frames)
+        shots = os.path.join(folder, "frames")
+        os.makedirs(shots)
+        target = os.path.join(shots, "frame%05d.png" % (crash + k))
+        stopped_at = None
+        with open(os.path.join(folder, "player.out"), "w") as out:
+            proc = subprocess.Popen(self.command(folder, frames, ["--screenshot-every", "1", shots]),
+                                    env=self.env(folder), stdout=out, stderr=subprocess.STDOUT)
+            try:
+                deadline = time.monotonic() + 1800
+                while proc.poll() is None and time.monotonic() < deadline:
+                    if os.path.exists(target):
+                        proc.send_signal(signal.SIGSTOP)
+                        names = [n for n in os.listdir(shots) if n.startswith("frame") and n.endswith(".png")]
+                        stopped_at = max(int(n[5:10]) for n in names)
+                        proc.send_signal(sig)
+                        proc.send_signal(signal.SIGCONT)
+                        break
+                    time.sleep(0.0005)
+                status = proc.wait(timeout=600)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(shots, ignore_errors=True)
+        return folder, status, stopped_at
+
+    def next_start(self, folder):
+        """A second start on the same data home, a few frames long."""
+        with open(os.path.join(folder, "next.out"), "w") as out:
+            return subprocess.call([self.args.player, "--data", self.args.data, "--headless", "--frames", str(NEXT_START)],
+                                   env=dict(self.env(folder), VEXEL_GAME_TRACE=os.path.join(folder, "next-trace.txt")),
+                                   stdout=out, stderr=subprocess.STDOUT, timeout=600)
+
+    def judge(self, folder, must_store=None):
+        status = self.next_start(folder)
+        if status != 0:
+            return "the next start exited with %d (%s)" % (status, folder)
+        record = stored(folder)
+        split = whole(record)
+        if split:
+            return "the stored record is split: %s (%s)" % (split, folder)
+        if must_store is not None and record["leaderboard"] != must_store:
+            return "the results showed %s, stored %s (%s)" % (must_store, record["leaderboard"], folder)
+        return None
+
+    def finish(self, folder, why):
+        if not why and not self.args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+        return why
+
+
+def steered_before_go(trace):
+    """The first traced frame of the race before its go whose steering is
+    not 0, or None; and whether the go came at all."""
+    racing = False
+    for f, what in trace:
+        if what == "go":
+            return None, True
+        racing = racing or what.lower() == "enter race"
+        words = what.split()
+        if racing and words[:1] == ["state"] and "steer" in words:
+            steer = float(words[words.index("steer") + 1])
+            if steer != 0:
+                return f, False
+    return None, False
+
+
+def plain_run(sweep):
+    """The plain race: the frames of the countdown's start and end, the
+    crash, the results, and the score."""
+    folder, status = sweep.run("plain", base_events(), PLAIN_FRAMES)
+    trace = read_trace(os.path.join(folder, "trace.txt"))
+    firsts = {}
+    for f, w in trace:
+        firsts.setdefault(w.lower() if w.split()[0] not in ("results", "state") else w.split()[0], f)
+    results = [int(w.split()[1]) for _, w in trace if w.startswith("results ")]
+    if status != 0 or not all(k in firsts for k in ("enter race", "go", "crash", "enter results")) or not results:
+        return None, "the plain run did not race to a crash and its results (%s)" % folder
+    if not firsts["enter race"] < firsts["go"] < firsts["crash"] < firsts["enter results"]:
+        return None, "the plain run's race came out of order (%s)" % folder
+    return {"countdown": (firsts["enter race"], firsts["go"]), "go": firsts["go"], "crash": firsts["crash"],
+            "results": firsts["enter results"], "score": results[-1], "end": firsts["enter results"] + AFTER_RESULTS,
+            "folder": folder}, None
+
+
+def cases_of(plain, args):
+    kinds = [k for k in args.kinds.split(",") if k]
+    crash, results = plain["crash"], plain["results"]
+    out = []
+    if "results" in kinds:
+        out.append("results")
+    for kind in ("quit",) + tuple(SIGNALS):
+        if kind in kinds:
+            out += ["%s@%d" % (kind, k) for k in range(0, results - crash + 1, args.stride)]
+    start, go = plain["countdown"]
+    for kind in ("pause", "focus"):
+        if kind in kinds:
+            out += ["%s@%d" % (kind, j) for j in range(0, go - start, args.stride)]
+    return out
+
+
+def play_case(sweep, plain, name):
+    """None when the case holds, else why not; and the frame a signal case
+    was stopped at (its row in the table)."""
+    kind, _, at = name.partition("@")
+    at = int(at) if at else 0
+    base = base_events()
+    end = plain["end"]
+    steered = base
+    if kind == "results":
+        folder, status = sweep.run(name, steered, end)
+        if status != 0:
+            return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder)), None
+        return sweep.finish(folder, sweep.judge(folder, plain["score"])), None
+    if kind == "quit":
+        folder, status = sweep.run(name, steered + [(plain["crash"] + at, "quit")], end)
+        if status != 0:
+            return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder)), None
+        trace = [w for _, w in read_trace(os.path.join(folder, "trace.txt"))]
+        if "crash" not in trace and at > 0:
+            return sweep.finish(folder, "no crash before the close (%s)" % folder), None
+        return sweep.finish(folder, sweep.judge(folder)), None
+    if kind in SIGNALS:
+        folder, status, stopped = sweep.signalled(name, steered, end, plain["crash"], at, SIGNALS[kind])
+        if stopped is None:
+            return sweep.finish(folder, "the player was never stopped at its frame (%s)" % folder), None
+        k = stopped - plain["crash"]
+        if k > plain["results"] - plain["crash"]:
+            return sweep.finish(folder, "stopped after the results, at crash%+d (%s)" % (k, folder)), k
+        expected = -SIGNALS[kind] if kind == "kill" else 0
+        if status != expected:
+            return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder)), k
+        return sweep.finish(folder, sweep.judge(folder)), k
+    # A pause or a focus change at frame `at` of the countdown, the
+    # steering held, RESUME: the race goes on to its results.
+    start = plain["countdown"][0]
+    f = start + at
+    events = list(base)
+    if kind == "pause":
+        events += [(f, "mouse-down %d %d 0" % PAUSE), (f + HELD, "mouse-up %d %d 0" % PAUSE)]
+        back = f + PAUSE_LEAD
+    else:
+        events += [(f, "focus-lost"), (f + AWAY, "focus-gained")]
+        back = f + AWAY + PAUSE_LEAD
+    events += [(back, "mouse-down %d %d 0" % RESUME), (back + HELD, "mouse-up %d %d 0" % RESUME)]
+    folder, status = sweep.run(name, events, end + back - start)
+    if status != 0:
+        return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder)), None
+    trace = read_trace(os.path.join(folder, "trace.txt"))
+    words = [w for _, w in trace]
+    if "enter pause" not in words:
+        return sweep.finish(folder, "the race was never paused (%s)" % folder), None
+    early, went = steered_before_go(trace)
+    if early is not None:
+        return sweep.finish(folder, "the vehicle steered at frame %d, before the go (%s)" % (early, folder)), None
+    if not went:
+        return sweep.finish(folder, "the countdown never ended (%s)" % folder), None
+    shown = [int(w.split()[1]) for w in words if w.startswith("results ")]
+    if not shown:
+        return sweep.finish(folder, "the race never reached its results (%s)" % folder), None
+    return sweep.finish(folder, sweep.judge(folder, shown[-1])), None
+
+
+def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--player", default=os.path.join(ROOT, "build/default/vexel-player"))
+    parser.add_argument("--data", default=os.path.join(ROOT, "build/default/Data"))
+    parser.add_argument("--kinds", default=",".join(KINDS))
+    parser.add_argument("--stride", type=int, default=1, help="every N-th frame only")
+    parser.add_argument("--case", default="", help="only the cases of these names (kept)")
+    parser.add_argument("--sample", action="store_true", help="only the suite's sample")
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--out", default="/tmp/race_end_sweep")
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    unknown = [k for k in args.kinds.split(",") if k and k not in KINDS]
+    if unknown or args.stride < 1 or args.jobs < 1:
+        parser.error("unknown kinds: %s" % ", ".join(unknown) if unknown else "--stride and --jobs take 1 or more")
+    for path in (args.player, args.data):
+        if not os.path.exists(path):
+            parser.error("%s is not there (build first)" % path)
+    os.makedirs(args.out, exist_ok=True)
+    sweep = Sweep(args)
+    plain, why = plain_run(sweep)
+    if why:
+        print("race-end sweep: %s" % why)
+        return 1
+    print("race-end sweep: countdown frames %d-%d, go %d, crash %d, results %d, score %d" % (
+        plain["countdown"][0], plain["countdown"][1], plain["go"], plain["crash"], plain["results"], plain["score"]),
+        flush=True)
+    names = cases_of(plain, args)
+    if args.sample:
+        names = SAMPLE
+    if args.case:
+        names = args.case.split(",")
+        args.keep = True
+    if args.list:
+        print("\n".join(names))
+        return 0
+    # The plain run's own record, before any case counts.
+    why = sweep.judge(plain["folder"], plain["score"])
+    if why:
+        print("race-end sweep: the plain run: %s" % why)
+        return 1
+    print("race-end sweep: %d cases" % len(names), flush=True)
+    failures, rows = [], {}
+
+    def one(name):
+        return name, play_case(sweep, plain, name)
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for name, (why, row) in pool.map(one, names):
+            kind = name.partition("@")[0]
+            if row is not None:
+                rows.setdefault(kind, set()).add(row)
+            if why:
+                failures.append(name)
+                print("race-end sweep: %s: %s" % (name, why), flush=True)
+    for kind in sorted(rows):
+        print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
+    print("race-end sweep: %d cases, %d failed" % (len(names), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
