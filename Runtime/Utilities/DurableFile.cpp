@@ -650,6 +650,15 @@ namespace durable_file
             return;
         }
         lock.lock();
+        // A save made before another program's file was found (saves of
+        // other files came between) is not made either.
+        if (writer.replaced.count(job.path) != 0)
+        {
+            writer.busy = false;
+            if (writer.queue.empty())
+                writer.idle.notify_all();
+            return;
+        }
         auto watch = writer.watched.find(job.path);
         const bool watched = watch != writer.watched.end();
         const FileIdentity known = watched ? watch->second : FileIdentity();

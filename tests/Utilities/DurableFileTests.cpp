@@ -445,15 +445,29 @@ TEST_F(DurableFileTest, AStoredFileChangedByAnotherProgramIsKept)
         SaveFileInBackground(path, "ours 1");
         WaitForBackgroundSaves();
         c.outside(path);
-        for (const char* bytes : {"ours 2", "ours 3"})
+        // Two saves waiting at once, another file's between them: neither
+        // is made over another program's file.
+        std::mutex mutex;
+        std::condition_variable released;
+        bool held = true;
+        RunOnBackgroundWriter([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return !held; });
+        });
+        SaveFileInBackground(path, "ours 2");
+        SaveFileInBackground(path + " (another)", "another");
+        SaveFileInBackground(path, "ours 3");
         {
-            SaveFileInBackground(path, bytes);
-            WaitForBackgroundSaves();
+            std::lock_guard<std::mutex> lock(mutex);
+            held = false;
         }
+        released.notify_all();
+        WaitForBackgroundSaves();
         EXPECT_EQ(c.kept ? "theirs" : "ours 3", Read(path)) << c.what;
         EXPECT_EQ(c.kept, IsReplacedStoredFile(path)) << c.what;
         typedef std::vector<std::pair<std::string, int>> Reports;
         EXPECT_EQ(c.kept ? Reports(1, {path, EEXIST}) : Reports(), reports) << c.what;
+        EXPECT_EQ("another", Read(path + " (another)")) << c.what;
     }
     SetBackgroundSaveHandler(nullptr);
 }
