@@ -95,8 +95,12 @@ namespace
     // The game's saves that did not reach the disk (the preferences, the
     // game service's store): each file that starts failing is said in the
     // log, and the player is told once in the game, until saves go through
-    // again. Every later save tries again.
+    // again. Every later save tries again. A stored file that is kept as
+    // it is (it could not be read, or another program changed it) is told
+    // on its own, once: it never saves again in the run, so it must not
+    // stand for, and hide, the saves that fail later.
     std::set<std::string> gFailingSaves;
+    std::set<std::string> gKeptFiles;
     bool gSaveNoticeShown = false;
     bool gShuttingDown = false;
 
@@ -110,25 +114,36 @@ namespace
                 gSaveNoticeShown = false;
             return;
         }
-        // A stored file that could not be read is kept, and its owner has
-        // said so in the log: it is not saved over, so no save is tried again.
+        // Its owner has said in the log why it keeps the file.
         const bool unreadable = IsUnreadableStoredFile(path);
-        if (!unreadable)
-            ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
+        const bool replaced = IsReplacedStoredFile(path);
+        if (unreadable || replaced)
+        {
+            if (replaced)
+                ErrorString("Did not save " + path + ": another program changed it while the game ran; it is kept as it is");
+            if (!gKeptFiles.insert(path).second || gShuttingDown)
+                return;
+            if (replaced)
+                PluginShowBox("notice", "Progress not saved",
+                              "Another program changed your saved progress while the game ran (" + path +
+                                  ").\n\nIts file is kept as it is; this game does not save over it.",
+                              {"OK"}, 0);
+            else
+                PluginShowBox("notice", "Progress not read",
+                              "The game could not read your saved progress: " + StoredFileError(error) + " (" + path +
+                                  ").\n\nThe file is kept as it is; this game does not save over it.",
+                              {"OK"}, 0);
+            return;
+        }
+        ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
         gFailingSaves.insert(path);
         if (gSaveNoticeShown || gShuttingDown)
             return;
         gSaveNoticeShown = true;
-        if (unreadable)
-            PluginShowBox("notice", "Progress not read",
-                          std::string("The game could not read your saved progress: ") + std::strerror(error) + " (" +
-                              path + ").\n\nThe file is kept as it is; this game does not save over it.",
-                          {"OK"}, 0);
-        else
-            PluginShowBox("notice", "Progress not saved",
-                          std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
-                              ").\n\nIt tries again at its next save.",
-                          {"OK"}, 0);
+        PluginShowBox("notice", "Progress not saved",
+                      std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
+                          ").\n\nIt tries again at its next save.",
+                      {"OK"}, 0);
     }
 }
 

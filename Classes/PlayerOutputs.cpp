@@ -89,6 +89,28 @@ namespace player_outputs
         return path == real || path.compare(0, real.size() + 1, real + "/") == 0;
     }
 
+    // The stored file (under FOLDERS) that is the file STATUS describes by
+    // another name (a hard link), or "". Only a file with more than one
+    // name can be one outside them.
+    std::string StoredFileNamed(const struct stat& status, const std::vector<std::string>& folders)
+    {
+        if (!S_ISREG(status.st_mode) || status.st_nlink < 2)
+            return std::string();
+        for (const std::string& folder : folders)
+        {
+            std::error_code error;
+            std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::skip_permission_denied, error);
+            for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error))
+            {
+                struct stat found;
+                if (lstat(walk->path().c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_dev == status.st_dev &&
+                    found.st_ino == status.st_ino)
+                    return walk->path().string();
+            }
+        }
+        return std::string();
+    }
+
     int OpenInPlace(const std::string& path)
     {
         return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -300,6 +322,13 @@ std::string PlayerOutputs::Open(const PlayerOutputRequest& request)
             if (IsInside(locations[i], stored))
                 return refuse(std::string("vexel-player: cannot write ") + kWhat[i] + m_Outputs[i].given +
                               ": it is inside the game's stored data (" + stored + "), which no output replaces");
+        // A stored file by another name (a hard link outside the stored
+        // folders, or a descriptor open on one) is the stored file.
+        struct stat status;
+        if ((m_Outputs[i].held >= 0 ? fstat(m_Outputs[i].held, &status) : stat(m_Outputs[i].target.c_str(), &status)) == 0)
+            if (const std::string stored = StoredFileNamed(status, request.storedFolders); !stored.empty())
+                return refuse(std::string("vexel-player: cannot write ") + kWhat[i] + m_Outputs[i].given + ": it is the game's stored file " +
+                              stored + " by another name, which no output replaces");
         if (hasScript && identities[i] == InodeIdentity(script))
             return refuse(std::string("vexel-player: ") + kOptionNames[i] + " " + m_Outputs[i].given +
                           " would overwrite the input script " + request.inputScript + " (they are the same file)");

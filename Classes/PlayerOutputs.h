@@ -18,7 +18,8 @@
 //   file in place of the old (DurableFile.h), which it goes on growing; the
 //   frame times and the pictures are written whole, so that a failed write
 //   leaves the old file and nothing else.
-// No output is made or replaced inside the game's stored data.
+// No output is made or replaced inside the game's stored data, nor is a
+// stored file written through another name of it (a hard link).
 // Every write and every close is checked: a lost output is said, with its
 // file and the system's reason, and never passes for a written one.
 #include <cstddef>

@@ -540,6 +540,20 @@ namespace
         return kGoOn;
     }
 
+    // One player at a time on the stored data: two would each save their
+    // own progress over the other's. A second start is refused before it
+    // touches anything (its outputs included); a data home that cannot be
+    // made or locked is left to the saves, which say what fails.
+    StageResult ClaimStoredData()
+    {
+        const std::string home = FolderOfPath(GetUserDefaultsFolder("player"));
+        if (ClaimUserDataFolder(home) != EWOULDBLOCK)
+            return kGoOn;
+        fprintf(stderr, "vexel-player: another vexel-player is running on the same saved progress (%s); quit it first, "
+                        "or give this one a data home of its own (XDG_DATA_HOME)\n", home.c_str());
+        return 1;
+    }
+
     // The input script and every output, checked before anything is
     // changed; then the log is put in place and the recording begun (in
     // memory until start-up has gone through).
@@ -866,6 +880,8 @@ int RunPlayerProgram(int argc, char** argv)
     if (const StageResult end = ReadOptions(argc, argv, options))
         return *end;
     if (const StageResult end = FindDisplay(options))
+        return *end;
+    if (const StageResult end = ClaimStoredData())
         return *end;
     PlayerSession session;
     if (const StageResult end = OpenOutputs(options, session))

@@ -178,34 +178,6 @@ namespace
         }
     }
 
-    // The whole file: 0, or the errno (ENOENT: no store yet; EISDIR: a
-    // folder or anything else that is not a file in its place).
-    int ReadStoreFile(const std::string& path, std::string& bytes)
-    {
-        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (file < 0)
-            return errno;
-        struct stat status;
-        int error = 0;
-        if (fstat(file, &status) != 0)
-            error = errno;
-        else if (!S_ISREG(status.st_mode))
-            error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        char buffer[65536];
-        while (error == 0)
-        {
-            const ssize_t n = read(file, buffer, sizeof buffer);
-            if (n > 0)
-                bytes.append(buffer, size_t(n));
-            else if (n == 0)
-                break;
-            else if (errno != EINTR)
-                error = errno;
-        }
-        close(file);
-        return error;
-    }
-
     // A name beside the store not taken yet: "<path>.damaged", then
     // "<path>.damaged-2", ...
     std::string AsideName(const std::string& path)
@@ -232,15 +204,18 @@ void GameServiceStore::Load()
     m_Achievements.clear();
     m_ReadOnly = false;
     std::string bytes;
-    if (const int error = ReadStoreFile(m_Path, bytes))
+    if (const int error = ReadStoredFile(m_Path, bytes))
     {
         if (error == ENOENT)
+        {
+            WatchStoredFile(m_Path);
             return;
+        }
         // Only a store that is not there is a new one: a store that is there
         // but cannot be read still holds the player's scores, so it is kept
         // as it is and nothing of this run is saved over it.
         m_ReadOnly = true;
-        ErrorString("game service: " + m_Path + " could not be read (" + strerror(error) +
+        ErrorString("game service: " + m_Path + " could not be read (" + StoredFileError(error) +
                     "); it is kept as it is and nothing reported is stored in this run");
         ReportUnreadableStoredFile(m_Path, error);
         return;
@@ -250,11 +225,19 @@ void GameServiceStore::Load()
     {
         const std::string aside = AsideName(m_Path);
         if (rename(m_Path.c_str(), aside.c_str()) == 0)
+        {
             ErrorString("game service: " + m_Path + " is not a readable store; it was set aside as " + aside +
                         " and the service starts empty");
-        else
-            ErrorString("game service: " + m_Path + " is not a readable store and could not be set aside (" +
-                        strerror(errno) + "); the service starts empty");
+            WatchStoredFile(m_Path);
+            return;
+        }
+        // Not set aside, the damaged file is the only copy of what it holds:
+        // nothing of this run is saved over it.
+        const int error = errno;
+        m_ReadOnly = true;
+        ErrorString("game service: " + m_Path + " is not a readable store and could not be set aside (" + strerror(error) +
+                    "); it is kept as it is and nothing reported is stored in this run");
+        ReportUnreadableStoredFile(m_Path, error);
         return;
     }
 
@@ -289,7 +272,10 @@ void GameServiceStore::Load()
     }
     ReadStore(root, report, m_Scores, m_Titles, m_DefaultCategory, m_Achievements);
     if (report.skipped == 0)
+    {
+        WatchStoredFile(m_Path);
         return;
+    }
 
     // The live file is written again without the skipped entries, so the
     // original goes beside it first; without that copy it stays as it is.
@@ -311,6 +297,7 @@ void GameServiceStore::Load()
     }
     ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
                 " entries were skipped; the original was set aside as " + aside);
+    WatchStoredFile(m_Path);
     Save();
 }
 

@@ -39,7 +39,10 @@ public:
     // read only for this run. A file that is not a
     // store at all (bad JSON, not an object) is renamed to "<path>.damaged"
     // (or "<path>.damaged-2", ...), logged as an error, and the store starts
-    // empty. Otherwise every valid entry is read and each invalid one (a
+    // empty; one that cannot be renamed is kept as an unreadable one is.
+    // Only a regular file is read (a pipe or a device is one that cannot
+    // be read), and a file another program puts in its place while the
+    // game runs is never saved over (WatchStoredFile). Otherwise every valid entry is read and each invalid one (a
     // wrong type, a score outside the 64-bit range) is skipped and logged
     // with its entry and field; when any was skipped the original is copied
     // to such a name and the file is written again with the valid entries.

@@ -226,16 +226,18 @@ std::string GetPhotoAlbumFolder()
 
 std::string CopyImageToPhotoAlbum(const std::string& path, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || (!in.good() && !in.eof()))
+    std::string bytes;
+    if (const int error = ReadStoredFile(path, bytes))
     {
-        why = "could not read " + path;
+        why = "could not read " + path + ": " + StoredFileError(error);
         return std::string();
     }
     // The copy is written whole (a full disk leaves no part of a picture),
     // and a picture already in the album is kept: the copy gets a number.
     const fs::path folder = GetPhotoAlbumFolder();
+    // What a copy killed on its way left (where a hidden name is used)
+    // would stay for good: a later copy has a name of its own.
+    RemoveStaleHiddenFiles(folder.string());
     const fs::path source(path);
     DurableFileOptions options;
     options.makeFolders = 0777;

@@ -123,21 +123,23 @@ namespace durable_file
         (void)flock(file, LOCK_EX | LOCK_NB);
     }
 
-    // The hidden names of saves of NAME that were killed between making
-    // them and putting them in place: exactly our pattern, a regular file,
-    // and no live save holding it. A folder that cannot be listed keeps
-    // them (nothing else is lost by it).
+    // The hidden names of saves of NAME (of any file when NAME is empty)
+    // that were killed between making them and putting them in place:
+    // exactly our pattern, a regular file, and no live save holding it. A
+    // folder that cannot be listed keeps them (nothing else is lost by it).
     void RemoveStaleHiddenNames(const std::string& folder, const std::string& name)
     {
         DIR* listing = opendir(folder.c_str());
         if (listing == nullptr)
             return;
-        const std::string prefix = "." + HiddenStem(folder, name) + ".";
         const int handle = dirfd(listing);
         while (const dirent* entry = readdir(listing))
         {
             const std::string found = entry->d_name;
-            if (found.size() != prefix.size() + 8 || found.compare(0, prefix.size(), prefix) != 0)
+            std::string prefix = name.empty() ? std::string() : "." + HiddenStem(folder, name) + ".";
+            if (name.empty() && found.size() > 11 && found[0] == '.' && found[found.size() - 9] == '.')
+                prefix = found.substr(0, found.size() - 8);
+            if (prefix.empty() || found.size() != prefix.size() + 8 || found.compare(0, prefix.size(), prefix) != 0)
                 continue;
             bool ours = true;
             for (size_t i = prefix.size(); i < found.size(); ++i)
@@ -156,11 +158,13 @@ namespace durable_file
         closedir(listing);
     }
 
+    std::atomic<bool> gUnnamedFiles{true};
+
     // An unnamed file has no name to link in without /proc.
     bool CanLinkUnnamedFiles()
     {
         static const bool can = access("/proc/self/fd", X_OK) == 0;
-        return can;
+        return can && gUnnamedFiles.load();
     }
 
     bool NoUnnamedFilesHere(int error)
@@ -347,6 +351,16 @@ int DurableFile::Begin(const std::string& path, const DurableFileOptions& option
     m_Error = 0;
     m_InPlace = false;
     m_Replaces = false;
+    // A name that is taken is not written, whatever it is: a link, a pipe
+    // or a device there is someone's too. What a killed save of it left is
+    // removed all the same, or a name taken since would keep it for good.
+    struct stat taken;
+    if (!options.replace && lstat(path.c_str(), &taken) == 0)
+    {
+        const std::string absolute = AbsolutePath(path);
+        RemoveStaleHiddenNames(FolderOfPath(absolute), NameOfPath(absolute));
+        return Fail(EEXIST);
+    }
     ResolvedFilePath resolved = ResolveFilePath(path);
     if (resolved.kind == ResolvedFilePath::kUnusable && resolved.error == ENOENT && options.makeFolders != 0)
     {
@@ -545,6 +559,43 @@ namespace durable_file
         std::function<void()> work;
     };
 
+    // What tells one file from another, and a file from itself changed.
+    struct FileIdentity
+    {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified = {};
+        timespec changed = {};
+
+        static FileIdentity Of(const std::string& path)
+        {
+            FileIdentity identity;
+            struct stat status;
+            if (stat(path.c_str(), &status) != 0)
+                return identity;
+            identity.exists = true;
+            identity.device = status.st_dev;
+            identity.inode = status.st_ino;
+            identity.size = status.st_size;
+            identity.modified = status.st_mtim;
+            identity.changed = status.st_ctim;
+            return identity;
+        }
+        // Another's file is there: a file in place of none, or one that is
+        // not the one we know. None there (removed) takes a save: nothing
+        // of anyone's is lost by it.
+        bool IsTakenFrom(const FileIdentity& known) const
+        {
+            if (!exists)
+                return false;
+            return !known.exists || device != known.device || inode != known.inode || size != known.size ||
+                   modified.tv_sec != known.modified.tv_sec || modified.tv_nsec != known.modified.tv_nsec ||
+                   changed.tv_sec != known.changed.tv_sec || changed.tv_nsec != known.changed.tv_nsec;
+        }
+    };
+
     struct BackgroundWriter
     {
         pid_t owner = 0;
@@ -565,6 +616,10 @@ namespace durable_file
         std::vector<std::pair<std::string, int>> changes;
         // Stored files reported unreadable: kept as they are for the run.
         std::set<std::string> unreadable;
+        // Each watched stored file as its owner read it or we last wrote it.
+        std::map<std::string, FileIdentity> watched;
+        // Watched files found changed by another program: kept for the run.
+        std::set<std::string> replaced;
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
@@ -594,8 +649,40 @@ namespace durable_file
                 writer.idle.notify_all();
             return;
         }
-        const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
         lock.lock();
+        // A save made before another program's file was found (saves of
+        // other files came between) is not made either.
+        if (writer.replaced.count(job.path) != 0)
+        {
+            writer.busy = false;
+            if (writer.queue.empty())
+                writer.idle.notify_all();
+            return;
+        }
+        auto watch = writer.watched.find(job.path);
+        const bool watched = watch != writer.watched.end();
+        const FileIdentity known = watched ? watch->second : FileIdentity();
+        lock.unlock();
+        if (watched && FileIdentity::Of(job.path).IsTakenFrom(known))
+        {
+            // Another program's file: kept, and this run saves no more of
+            // its own over it.
+            lock.lock();
+            writer.replaced.insert(job.path);
+            writer.watched.erase(job.path);
+            writer.failed.erase(job.path);
+            writer.changes.emplace_back(job.path, EEXIST);
+            writer.lastResult[job.path] = EEXIST;
+            writer.busy = false;
+            if (writer.queue.empty())
+                writer.idle.notify_all();
+            return;
+        }
+        const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
+        const FileIdentity written = watched && error == 0 ? FileIdentity::Of(job.path) : FileIdentity();
+        lock.lock();
+        if (watched && error == 0 && writer.watched.count(job.path) != 0)
+            writer.watched[job.path] = written;
         auto last = writer.lastResult.find(job.path);
         const bool wasFailing = last != writer.lastResult.end() && last->second != 0;
         if ((error != 0) != wasFailing)
@@ -703,14 +790,19 @@ namespace durable_file
         WaitForWriter(*writer, true);
         std::lock_guard<std::mutex> lock(writer->mutex);
         for (const auto& change : writer->changes)
-            if (change.second != 0)
-                fprintf(stderr, "Could not save %s: %s\n", change.first.c_str(), std::strerror(change.second));
+            if (change.second != 0 && writer->replaced.count(change.first) != 0)
+                fprintf(stderr, "Did not save %s: another program changed it while the game ran; it is kept as it is\n",
+                        change.first.c_str());
+            else if (change.second != 0)
+                fprintf(stderr, "Could not save %s: %s\n", change.first.c_str(), StoredFileError(change.second).c_str());
         writer->changes.clear();
     }
 
     void LogSaveChange(const std::string& path, int error)
     {
-        if (error != 0)
+        if (error != 0 && IsReplacedStoredFile(path))
+            ErrorString("Did not save " + path + ": another program changed it while the game ran; it is kept as it is");
+        else if (error != 0)
             ErrorString("Could not save " + path + ": " + std::strerror(error) + "; it is tried again at the next save");
         else
             LogString("Saved " + path + " again");
@@ -721,6 +813,9 @@ void SaveFileInBackground(const std::string& path, std::string bytes, const Dura
 {
     BackgroundWriter& writer = *FindWriter(true);
     std::unique_lock<std::mutex> lock(writer.mutex);
+    // Another program's file in its place is kept: said once already.
+    if (writer.replaced.count(path) != 0)
+        return;
     // Every save that failed is made again first, the file's own only by
     // this newer one.
     RetryFailed(writer, path);
@@ -775,6 +870,79 @@ bool HasFailedBackgroundSave(const std::string& path)
         return false;
     auto last = writer->lastResult.find(path);
     return last != writer->lastResult.end() && last->second != 0;
+}
+
+void WatchStoredFile(const std::string& path)
+{
+    const FileIdentity identity = FileIdentity::Of(path);
+    BackgroundWriter& writer = *FindWriter(true);
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    writer.watched[path] = identity;
+    writer.replaced.erase(path);
+}
+
+bool IsReplacedStoredFile(const std::string& path)
+{
+    BackgroundWriter* writer = FindWriter(false);
+    if (writer == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(writer->mutex);
+    return writer->replaced.count(path) != 0;
+}
+
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, ssize_t (*reader)(int, void*, size_t))
+{
+    bytes.clear();
+    // Not waiting in the open: a pipe with no writer, a device that
+    // answers only later.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file < 0)
+        return errno;
+    struct stat status;
+    int error = 0;
+    if (fstat(file, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    else if (uint64_t(status.st_size) > largest)
+        error = EFBIG;
+    char buffer[65536];
+    while (error == 0)
+    {
+        const ssize_t n = reader ? reader(file, buffer, sizeof buffer) : read(file, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, size_t(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+        // A file that grows while it is read is bounded all the same.
+        if (bytes.size() > largest)
+            error = EFBIG;
+    }
+    close(file);
+    if (error != 0)
+        bytes.clear();
+    return error;
+}
+
+std::string StoredFileError(int error)
+{
+    if (error == EINVAL)
+        return "it is not a regular file (a pipe, a device or a socket)";
+    if (error == EFBIG)
+        return "it is larger than any the game writes";
+    return std::strerror(error);
+}
+
+void SetDurableFileUnnamedFiles(bool use)
+{
+    gUnnamedFiles.store(use);
+}
+
+void RemoveStaleHiddenFiles(const std::string& folder)
+{
+    RemoveStaleHiddenNames(folder, std::string());
 }
 
 void ReportUnreadableStoredFile(const std::string& path, int error)

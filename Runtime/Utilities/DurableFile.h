@@ -118,6 +118,26 @@ typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& tar
 void SetDurableFileFaultHook(DurableFileFaultHook hook);
 const char* DurableFileStepName(DurableFileStep step);
 
+// A stored file read whole, only if it is a regular file no larger than
+// LARGEST: 0, or the errno (ENOENT: not there; EISDIR: a folder; EINVAL:
+// not a regular file (a pipe, a device, a socket); EFBIG: larger). Never
+// waits for a writer or a device: the game reads its stored files as it
+// starts, and a pipe or /dev/zero in their place would hold it there.
+// READ stands in for read(2) when given (a test seam).
+const size_t kLargestStoredFile = size_t(16) << 20;
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest = kLargestStoredFile,
+                   ssize_t (*read)(int fd, void* data, size_t size) = nullptr);
+// The reason a read of a stored file failed, as a line says it.
+std::string StoredFileError(int error);
+
+// Test seam: saves are made as on a file system without unnamed files
+// (a hidden name beside the file from the start) when false.
+void SetDurableFileUnnamedFiles(bool use);
+
+// Removes what killed saves of any file left in FOLDER (hidden names of
+// the writer's own pattern that no live save holds).
+void RemoveStaleHiddenFiles(const std::string& folder);
+
 // The whole file in one call: 0 or the errno.
 int WriteDurableFile(const std::string& path, const void* data, size_t size,
                      const DurableFileOptions& options = DurableFileOptions());
@@ -143,6 +163,15 @@ void WaitForBackgroundSaves();
 // Whether the last save of PATH that ended failed, with no later one waiting:
 // a store then saves again at its next chance even without a change.
 bool HasFailedBackgroundSave(const std::string& path);
+
+// A stored file as its owner has just read it (or found it missing): a
+// later save of it is made only while the file is still that one (or none
+// is there). A file put in its place, or changed, by another program
+// meanwhile is kept: the save is not made, it is reported to the handler
+// (IsReplacedStoredFile tells it apart), and no later save of that path is
+// made in this run unless its owner reads it again.
+void WatchStoredFile(const std::string& path);
+bool IsReplacedStoredFile(const std::string& path);
 
 // A stored file that is there but could not be read: its owner keeps it
 // and never saves over it in this run. Reported to the handler like a

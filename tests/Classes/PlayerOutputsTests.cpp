@@ -50,6 +50,7 @@ inline namespace player_outputs_tests
         kDescriptorSameAsAnother,
         kPipeSameAsAnother,
         kStoredFile,
+        kStoredFileByHardLink,
         kKindCount
     };
     const char* const kKindNames[kKindCount] = {
@@ -57,7 +58,7 @@ inline namespace player_outputs_tests
         "read-only file", "read-only folder", "/dev/null", "/dev/full", "/dev/stdout", "/proc/self/fd/N",
         "FIFO with a reader", "FIFO without a reader", "/proc file", "filling file system", "same file as another output",
         "descriptor of a file another output names", "descriptor of a pipe another output's descriptor leads to",
-        "stored file of the game"};
+        "stored file of the game", "hard link of a stored file outside the stored data"};
     const char* const kOptionNames[kPlayerOutputCount] = {"--record-input", "--screenshot", "--frame-times", "--log",
                                                            "--screenshot-every"};
 
@@ -102,6 +103,7 @@ inline namespace player_outputs_tests
             case kDescriptorSameAsAnother:
             case kPipeSameAsAnother: return Expected{false, 0, ""};
             case kStoredFile: return Expected{true, 2, "inside the game's stored data"};
+            case kStoredFileByHardLink: return Expected{false, 0, ""};
             default: return Expected{true, 2, "Not a directory"};
             }
         }
@@ -119,6 +121,7 @@ inline namespace player_outputs_tests
         case kDescriptorSameAsAnother:
         case kPipeSameAsAnother: return Expected{true, 2, "are the same file"};
         case kStoredFile: return Expected{true, 2, "inside the game's stored data"};
+        case kStoredFileByHardLink: return Expected{true, 2, "it is the game's stored file"};
         default: return written;
         }
     }
@@ -373,6 +376,17 @@ inline namespace player_outputs_tests
                 Write(product + "/prefs", kLongOld);
                 return product + "/prefs";
             }
+            case kStoredFileByHardLink:
+            {
+                // The preferences' other name, outside the stored data.
+                const std::string product = f + "/home/vexel/Game";
+                mkdir((f + "/home").c_str(), 0755);
+                mkdir((f + "/home/vexel").c_str(), 0755);
+                mkdir(product.c_str(), 0755);
+                Write(product + "/prefs", kLongOld);
+                (void)!link((product + "/prefs").c_str(), (f + "/progress").c_str());
+                return f + "/progress";
+            }
             case kKindCount: break;
             }
             return std::string();
@@ -572,6 +586,11 @@ inline namespace player_outputs_tests
                 else
                     ExpectContent(f + "/home/vexel/Game/prefs", kLongOld, "the game's preferences");
                 ExpectEntries(f + "/home/vexel/Game", {series ? "Album" : "prefs"});
+                break;
+            case kStoredFileByHardLink:
+                ExpectContent(f + "/home/vexel/Game/prefs", kLongOld, "the game's preferences");
+                ExpectContent(f + "/progress", kLongOld, "the preferences' other name");
+                ExpectEntries(f + "/home/vexel/Game", {"prefs"});
                 break;
             default: break;
             }

@@ -61,6 +61,18 @@ for target in "no/such/folder/out:No such file or directory" "a folder:Is a dire
     grep -q "^frames:" <<<"$out" && fail "$option $file: the player ran first: $out"
   done
 done
+# A second player on the same data home is refused before it touches
+# anything (its log included), with one line and status 1: the two would
+# save their progress over each other's. The first player's claim ends with
+# it, however it ends.
+mkdir -p "$XDG_DATA_HOME/vexel"
+echo "the first player's log" >"$scratch/first.log"
+out=$(flock -n "$XDG_DATA_HOME/vexel" "$player" --headless --data "$built" --frames 3 --log "$scratch/first.log" 2>&1); status=$?
+[ $status -eq 1 ] && [ "$(grep -c "another vexel-player is running on the same saved progress ($XDG_DATA_HOME/vexel)" <<<"$out")" = 1 ] \
+  || fail "a second player: status $status, not refused with one line: $out"
+grep -q "^frames:" <<<"$out" && fail "a second player ran: $out"
+[ "$(cat "$scratch/first.log")" = "the first player's log" ] || fail "a refused second player touched the log"
+out=$("$player" --headless --data "$built" --frames 3 2>&1) || fail "a player after the first ended: $out"
 # Finding out that the picture can be written leaves no file behind.
 "$player" --headless --data "$scratch/empty" --screenshot "$scratch/never.png" >/dev/null 2>&1
 [ -e "$scratch/never.png" ] && fail "a run that did not start left its screenshot file behind"

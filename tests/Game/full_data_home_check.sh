@@ -3,7 +3,8 @@
 # there stay as they were (no part of a new one, no temporary), the player
 # is told once in the game (a notice; headless, it is logged), and once
 # space is free again the next save goes through: what was played is kept.
-# Then a store that cannot be read is kept, and said as such.
+# Then a store that cannot be read is kept, and said as such, and a save
+# that fails later is said all the same.
 # Root only: the data home is a small file system in a mount namespace of
 # the test's own.
 #   full_data_home_check.sh PLAYER DATA SOURCE_DIR SCRATCH
@@ -57,5 +58,13 @@ run --frames 60 --log "$scratch/unread.log" >"$scratch/unread.out" 2>&1 || fail 
 [ -d "$store/Documents/game-service.json" ] || fail "the unreadable store was not kept"
 [ "$(grep -c "^notice: Progress not read: " "$scratch/unread.log")" = 1 ] && ! grep -q "^notice: Progress not saved" "$scratch/unread.log" \
   || fail "not told once that the store could not be read: $(grep "^notice: " "$scratch/unread.log")"
+# That notice does not stand for the saves that fail later: a race whose
+# progress a full disk keeps from the file is told too.
+dd if=/dev/zero of="$home/filler" bs=4096 2>/dev/null
+run --frames 2000 --input-script "$src/demo.input" --log "$scratch/both.log" >"$scratch/both.out" 2>&1 \
+  || fail "the race on an unreadable store and a full disk: $(tail -n 5 "$scratch/both.out")"
+rm "$home/filler"
+[ "$(grep -c "^notice: Progress not read: " "$scratch/both.log")" = 1 ] && [ "$(grep -c "^notice: Progress not saved: " "$scratch/both.log")" = 1 ] \
+  || fail "not told both that the store could not be read and that the race was not saved: $(grep "^notice: " "$scratch/both.log")"
 echo "full data home: passed"
 EOF

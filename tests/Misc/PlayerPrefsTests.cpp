@@ -68,7 +68,9 @@ TEST_F(PlayerPrefsTest, DeleteAllRemovesEveryKeyAndStaysDeletedAfterRestart)
         EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
     PlayerPrefs::Synchronize();
 
-    // A new process sees the empty store.
+    // A new process sees the empty store (it starts after the quit, which
+    // waits for the saves).
+    WaitForBackgroundSaves();
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0)

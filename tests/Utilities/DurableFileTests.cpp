@@ -408,3 +408,98 @@ TEST_F(DurableFileTest, SavesWithoutAThreadAreWrittenByTheCaller)
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ("second", Read(path));
 }
+
+// A watched stored file is saved over only while it is the one its owner
+// read or last wrote: our own saves go on; a file another program put
+// there, or changed, is kept and said once (no later save is made); one
+// removed is written again (nothing of anyone's is lost by it).
+TEST_F(DurableFileTest, AStoredFileChangedByAnotherProgramIsKept)
+{
+    struct Case
+    {
+        const char* what;
+        bool thereAtFirst;
+        void (*outside)(const std::string& path);
+        bool kept;
+    } cases[] = {
+        {"our own saves only", true, [](const std::string&) {}, false},
+        {"another file renamed over it", true,
+         [](const std::string& path) {
+             std::ofstream(path + ".theirs") << "theirs";
+             rename((path + ".theirs").c_str(), path.c_str());
+         },
+         true},
+        {"rewritten in place", true, [](const std::string& path) { std::ofstream(path) << "theirs"; }, true},
+        {"made where there was none", false, [](const std::string& path) { std::ofstream(path) << "theirs"; }, true},
+        {"removed", true, [](const std::string& path) { unlink(path.c_str()); }, false},
+    };
+    static std::vector<std::pair<std::string, int>> reports;
+    SetBackgroundSaveHandler([](const std::string& path, int error) { reports.emplace_back(path, error); });
+    for (const Case& c : cases)
+    {
+        const std::string path = folder + "/" + c.what;
+        if (c.thereAtFirst)
+            std::ofstream(path) << "read";
+        reports.clear();
+        WatchStoredFile(path);
+        SaveFileInBackground(path, "ours 1");
+        WaitForBackgroundSaves();
+        c.outside(path);
+        // Two saves waiting at once, another file's between them: neither
+        // is made over another program's file.
+        std::mutex mutex;
+        std::condition_variable released;
+        bool held = true;
+        RunOnBackgroundWriter([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return !held; });
+        });
+        SaveFileInBackground(path, "ours 2");
+        SaveFileInBackground(path + " (another)", "another");
+        SaveFileInBackground(path, "ours 3");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held = false;
+        }
+        released.notify_all();
+        WaitForBackgroundSaves();
+        EXPECT_EQ(c.kept ? "theirs" : "ours 3", Read(path)) << c.what;
+        EXPECT_EQ(c.kept, IsReplacedStoredFile(path)) << c.what;
+        typedef std::vector<std::pair<std::string, int>> Reports;
+        EXPECT_EQ(c.kept ? Reports(1, {path, EEXIST}) : Reports(), reports) << c.what;
+        EXPECT_EQ("another", Read(path + " (another)")) << c.what;
+    }
+    SetBackgroundSaveHandler(nullptr);
+}
+
+// A file written only if its name is free: a name taken by anything (a
+// pipe, a link, a link to nowhere) is not written through, and what a
+// killed earlier write of that name left is removed all the same.
+TEST_F(DurableFileTest, ANameTakenByAnythingIsNotWrittenAndItsLeftoversGo)
+{
+    DurableFileOptions once;
+    once.replace = false;
+    struct Case
+    {
+        const char* name;
+        void (*take)(const std::string& path);
+    } cases[] = {
+        {"pipe", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+        {"device", [](const std::string& path) { (void)!symlink("/dev/null", path.c_str()); }},
+        {"nowhere", [](const std::string& path) { (void)!symlink("/nonexistent/vexel-picture", path.c_str()); }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = folder + "/" + c.name;
+        c.take(path);
+        // Left by a write killed after its link: a hidden name beside it.
+        const std::string left = folder + "/." + c.name + ".abcdEFGH";
+        std::ofstream(left) << "half";
+        EXPECT_EQ(EEXIST, WriteDurableFile(path, "new", 3, once)) << c.name;
+        EXPECT_NE(0, access(left.c_str(), F_OK)) << c.name;
+        struct stat status;
+        ASSERT_EQ(0, lstat(path.c_str(), &status)) << c.name;
+        EXPECT_EQ(c.take == cases[0].take ? S_IFIFO : S_IFLNK, status.st_mode & S_IFMT) << c.name;
+    }
+    EXPECT_NE(0, access("/nonexistent/vexel-picture", F_OK));
+}

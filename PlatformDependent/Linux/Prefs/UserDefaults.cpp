@@ -9,6 +9,7 @@
 #include <memory>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,30 +194,15 @@ void UserDefaults::LoadIfNeeded()
 
 void UserDefaults::Load()
 {
-    int fd = open(m_FilePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string data;
+    if (const int error = ReadStoredFile(m_FilePath, data, kLargestStoredFile, gReadFunction))
     {
-        if (errno != ENOENT)
-            KeepUnreadable(errno);
+        if (error != ENOENT)
+            KeepUnreadable(error);
+        else
+            WatchStoredFile(m_FilePath);
         return;
     }
-    std::string data;
-    char buffer[16384];
-    ssize_t n;
-    while ((n = gReadFunction ? gReadFunction(fd, buffer, sizeof buffer) : read(fd, buffer, sizeof buffer)) != 0)
-    {
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            close(fd);
-            KeepUnreadable(error);
-            return;
-        }
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
 
     std::string why;
     if (!Deserialize(data, m_Values, why))
@@ -241,12 +227,15 @@ void UserDefaults::Load()
         }
         ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + "); starting with empty preferences, the damaged file is kept as '" + keep + "'");
     }
+    // What this run saves replaces what it read, and nothing another
+    // program puts there meanwhile.
+    WatchStoredFile(m_FilePath);
 }
 
 void UserDefaults::KeepUnreadable(int error)
 {
     m_Unreadable = true;
-    ErrorString("Could not read the player preferences '" + m_FilePath + "': " + strerror(error) +
+    ErrorString("Could not read the player preferences '" + m_FilePath + "': " + StoredFileError(error) +
                 "; the file is kept as it is and nothing is saved over it in this run");
     // The player is told as of a save that failed: the progress of this run
     // is not kept.
@@ -331,6 +320,8 @@ bool UserDefaults::Synchronize()
     WaitForBackgroundSaves();
     if (HasFailedBackgroundSave(m_FilePath))
     {
+        if (IsReplacedStoredFile(m_FilePath))
+            return false;
         ErrorString("Could not write the player preferences '" + m_FilePath + "'; it is tried again at the next save");
         return false;
     }
@@ -409,6 +400,30 @@ std::string GetUserDefaultsFolder(const std::string& product)
 std::string GetUserCachesFolder(const std::string& product)
 {
     return UserBaseFolder("XDG_CACHE_HOME", "/.cache") + "/vexel/" + ProductFolderName(product);
+}
+
+int ClaimUserDataFolder(const std::string& folder)
+{
+    // Made as the first save would make it (only the player reads it).
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            break;
+    }
+    const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno == EAGAIN ? EWOULDBLOCK : errno;
+        close(handle);
+        return error;
+    }
+    // Held, never closed: the claim ends with the process.
+    return 0;
 }
 
 namespace

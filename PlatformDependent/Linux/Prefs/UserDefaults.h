@@ -86,6 +86,12 @@ std::string GetUserDefaultsFolder(const std::string& product);
 // $HOME/.cache standing in; the product made a folder name as above.
 std::string GetUserCachesFolder(const std::string& product);
 
+// Makes FOLDER this process's alone for as long as it lives (a lock on the
+// folder, which goes with the process however it ends): 0, EWOULDBLOCK
+// when another process has it, or the errno that kept the folder from being
+// made or locked (then nothing is claimed: the saves say what fails).
+int ClaimUserDataFolder(const std::string& folder);
+
 // The file name of the store inside its folder.
 extern const char* const kUserDefaultsFileName;
 

@@ -448,6 +448,32 @@ TEST_F(NativePlugins, AStoreThatCannotBeReadIsKeptAndNeverSavedOver)
     }
 }
 
+// A damaged store that cannot be set aside (here no name beside it can be
+// made: its own is as long as a name can be) is the only copy of what it
+// held: kept as it is, said, and nothing of the run saved over it.
+TEST_F(NativePlugins, ADamagedStoreThatCannotBeSetAsideIsKept)
+{
+    const std::string path = m_Folder + "/store/" + std::string(250, 's');
+    fs::create_directories(m_Folder + "/store");
+    std::ofstream(path) << "{not json";
+    SetGameServiceStorePath(path);
+    gSaveReports.clear();
+    SetBackgroundSaveHandler(RecordSaveReport);
+    {
+        LogCapture log;
+        _gameServiceAuthenticateLocalPlayer();
+        gAnswers.clear();
+        _gameServiceReportScore(7, "runs");
+        EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers());
+        WaitForBackgroundSaves();
+        EXPECT_EQ(1u, log.CountContaining("could not be set aside"));
+    }
+    SetBackgroundSaveHandler(nullptr);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{path, ENAMETOOLONG}}), gSaveReports);
+    EXPECT_EQ("{not json", ReadFile(path));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(m_Folder + "/store"), fs::directory_iterator()));
+}
+
 // A store save that failed (a full disk during a race) is made again when
 // anything is saved next, without a further change of the store; the
 // failure and the recovery are each reported once.

@@ -20,6 +20,7 @@
 // (sequences, default 3) and VEXEL_STORED_SWEEP_SEED=S (the first seed; a
 // failure names its seed, and RUNS=1 SEED=S replays it);
 // VEXEL_STORED_SWEEP_ONLY=TEXT runs the table's cases whose names hold TEXT.
+#include "Classes/PlayerOutputs.h"
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
@@ -41,9 +42,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -100,6 +103,9 @@ inline namespace stored_files_sweep
         FileKind killFile = kPrefs;
         DurableFileStep killStep = kDurableStepOpen;
         int killOccurrence = 1;
+        // As on a file system without unnamed files: every save has a
+        // hidden name from its start, which a kill leaves behind.
+        bool unnamedFiles = true;
 
         std::string Describe() const
         {
@@ -114,6 +120,8 @@ inline namespace stored_files_sweep
                         " of " + kKindNames[killFile];
             else
                 text += "; quit";
+            if (!unnamedFiles)
+                text += " (no unnamed files)";
             return text;
         }
     };
@@ -291,6 +299,7 @@ inline namespace stored_files_sweep
         SetBackgroundSaveHandler(&Told);
         SetPluginAnswerObserver(&Answered);
         SetDurableFileFaultHook(&Fault);
+        SetDurableFileUnnamedFiles(c.plan.unnamedFiles);
         c.prefs.reset(new UserDefaults(c.home.prefs));
         c.prefs->ObjectForKey("best");
         c.store.reset(new GameServiceStore(c.home.store));
@@ -735,6 +744,21 @@ inline namespace stored_files_sweep
                                          std::to_string(occurrence),
                                      {occurrence == 1 ? RunPlan() : first, dying}});
                 }
+            // Where every save has a hidden name from its start, a kill in
+            // its write or before its link leaves that name: the next run's
+            // saves remove it, whichever file (or picture) they save.
+            for (DurableFileStep step : {kDurableStepWrite, kDurableStepLink})
+            {
+                RunPlan dying;
+                dying.actions = {{kSave, kind}};
+                dying.killed = true;
+                dying.killFile = kind;
+                dying.killStep = step;
+                dying.unnamedFiles = false;
+                RunPlan after = first;
+                after.unnamedFiles = false;
+                table.push_back({name + " killed at " + DurableFileStepName(step) + " #1, no unnamed files", {first, dying, after}});
+            }
         }
         return table;
     }
@@ -849,4 +873,462 @@ TEST_F(StoredFilesSweep, SeededSequencesOfFailures)
     }
     printf("stored files sequences: %u from seed %u, %u failed\n", runs, first, failed);
     EXPECT_GT(runs, 0u);
+}
+
+// ---- every stored file by what it is ----
+//
+// Each stored file (the preferences, the game service's store, a picture of
+// the album, the log) as each thing it can be found as: a regular file, a
+// FIFO, a device, a symbolic link, a hard link an output names, a second
+// player on the same data home, a file put in its place from outside while
+// the game runs. Each case is a process of its own, bounded (a start that
+// hangs is ended by SIGTERM and counted) and held to a memory limit (a
+// device read to its end would take every byte). The outcome: read, or
+// refused with one line and the thing kept as it was.
+inline namespace stored_files_by_kind
+{
+    enum StoredFile
+    {
+        kPrefsFile,
+        kStoreFile,
+        kAlbumPicture,
+        kLogFile,
+        kStoredFiles
+    };
+    const char* const kStoredNames[] = {"prefs", "game-service.json", "an album picture", "the log"};
+
+    enum What
+    {
+        kRegularFile,
+        kFifo,
+        kDevice,
+        kSymbolicLink,
+        kHardLinkNamedByOutput,
+        kSecondPlayer,
+        kOutsideWriter,
+        kWhats
+    };
+    const char* const kWhatNames[] = {"a regular file",  "a FIFO",          "a device",           "a symbolic link",
+                                      "a hard link named by an output", "a second player", "a writer from outside"};
+
+    FILE* gCaseReport = nullptr;
+    void CaseLogged(const std::string& message, const std::string&, LogType)
+    {
+        std::string line = message;
+        for (char& ch : line)
+            if (ch == '\n')
+                ch = ' ';
+        fprintf(gCaseReport, "log %s\n", line.c_str());
+        fflush(gCaseReport);
+    }
+    void CaseTold(const std::string& path, int error)
+    {
+        fprintf(gCaseReport, "told %d %s%s\n", error, IsReplacedStoredFile(path) ? "replaced " : "", path.c_str());
+        fflush(gCaseReport);
+    }
+
+    std::string OutputRefusal(const Home& home, const std::string& log)
+    {
+        PlayerOutputs outputs;
+        PlayerOutputRequest request;
+        request.paths[kLogOutput] = log;
+        request.storedFolders = {home.root + "/data/vexel", home.root + "/cache/vexel"};
+        return outputs.Open(request);
+    }
+
+    // The file's value as the game reads it in a process of its own
+    // (-1: none, -2: not whole).
+    int ValueNow(const Home& home, StoredFile file)
+    {
+        return StoredValue(home, file == kPrefsFile ? kPrefs : kStore);
+    }
+
+    // Seeds a stored file with VALUE, as a run of the game saves it.
+    void Seed(const std::string& path, StoredFile file, int value)
+    {
+        if (file == kPrefsFile)
+        {
+            UserDefaults prefs(path);
+            prefs.SetInteger("best", value);
+            prefs.Synchronize();
+        }
+        else
+        {
+            GameServiceStore store(path);
+            store.Load();
+            GameServiceScoreEntry score;
+            score.category = "race";
+            score.playerId = "me";
+            score.alias = "me";
+            score.value = value;
+            store.ReportScore(score);
+            store.Save();
+        }
+        WaitForBackgroundSaves();
+    }
+
+    struct CaseResult
+    {
+        std::vector<std::string> log;
+        std::vector<std::string> told;
+        std::vector<std::string> said;
+        int status = 0;
+        bool hung = false;
+    };
+
+    // Runs BODY in a process of its own, bounded.
+    template <typename Body>
+    CaseResult InChild(const Home& home, Body body)
+    {
+        const std::string reportFile = home.root + "/case-report.txt";
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            rlimit memory = {size_t(1) << 30, size_t(1) << 30};
+            setrlimit(RLIMIT_AS, &memory);
+            gCaseReport = fopen(reportFile.c_str(), "w");
+            if (gCaseReport == nullptr)
+                _exit(4);
+            SetLogConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
+            SetLogCallback(&CaseLogged, true);
+            SetBackgroundSaveHandler(&CaseTold);
+            // An exception is the case's end, not the test's run going on
+            // in the child.
+            try
+            {
+                body();
+            }
+            catch (...)
+            {
+                _exit(5);
+            }
+            WaitForBackgroundSaves();
+            fclose(gCaseReport);
+            _exit(0);
+        }
+        CaseResult result;
+        // A hang guard, not a measure: a start that waits on a pipe or a
+        // device never ends by itself.
+        int status = 0;
+        for (int tick = 0; waitpid(child, &status, WNOHANG) == 0; ++tick)
+        {
+            if (tick == 6000)
+            {
+                result.hung = true;
+                kill(child, SIGTERM);
+            }
+            if (tick == 7000)
+                kill(child, SIGKILL);
+            poll(nullptr, 0, 10);
+        }
+        result.status = status;
+        std::ifstream in(reportFile);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (line.compare(0, 4, "log ") == 0)
+                result.log.push_back(line.substr(4));
+            else if (line.compare(0, 5, "told ") == 0)
+                result.told.push_back(line.substr(5));
+            else if (line.compare(0, 5, "said ") == 0)
+                result.said.push_back(line.substr(5));
+        }
+        fs::remove(reportFile);
+        return result;
+    }
+
+    void Say(const std::string& line)
+    {
+        fprintf(gCaseReport, "said %s\n", line.c_str());
+        fflush(gCaseReport);
+    }
+
+    size_t Naming(const std::vector<std::string>& lines, const std::string& text)
+    {
+        size_t n = 0;
+        for (const std::string& line : lines)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    // One case: "" when it came out as it must, else what went wrong.
+    std::string RunStoredCase(StoredFile file, What what)
+    {
+        const Home home = MakeHome();
+        struct Cleanup
+        {
+            const Home& home;
+            ~Cleanup()
+            {
+                std::error_code error;
+                fs::remove_all(home.root, error);
+            }
+        } cleanup{home};
+        const std::string path = file == kPrefsFile ? home.prefs : home.store;
+        const std::string outside = home.root + "/outside";
+        fs::create_directories(outside);
+        fs::create_directories(home.album);
+        std::vector<std::string> problems;
+        auto expect = [&](bool ok, const std::string& text) {
+            if (!ok)
+                problems.push_back(text);
+        };
+        auto lstatMode = [](const std::string& p) {
+            struct stat status;
+            return lstat(p.c_str(), &status) == 0 ? status.st_mode & S_IFMT : mode_t(0);
+        };
+        auto bounded = [&](const CaseResult& r) {
+            expect(!r.hung, "the start did not end by itself (ended by SIGTERM)");
+            expect(!r.hung || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGTERM), "SIGTERM did not end it");
+            expect(r.hung || (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0),
+                   "the run ended with status " + std::to_string(r.status));
+        };
+
+        if (file == kPrefsFile || file == kStoreFile)
+        {
+            // The game starts, reads the file, saves 6.
+            auto play = [&] {
+                int read = -1;
+                if (file == kPrefsFile)
+                {
+                    UserDefaults prefs(path);
+                    const UserDefaultsValue* v = prefs.ObjectForKey("best");
+                    read = v ? int(v->integer) : -1;
+                    Say("read " + std::to_string(read));
+                    if (what == kOutsideWriter)
+                        fs::rename(outside + "/theirs", path);
+                    prefs.SetInteger("best", 6);
+                    prefs.SynchronizeInBackground();
+                }
+                else
+                {
+                    GameServiceStore store(path);
+                    store.Load();
+                    const auto scores = store.GetScores("race");
+                    read = scores.empty() ? -1 : int(scores[0].value);
+                    Say("read " + std::to_string(read));
+                    if (what == kOutsideWriter)
+                        fs::rename(outside + "/theirs", path);
+                    GameServiceScoreEntry score;
+                    score.category = "race";
+                    score.playerId = "me";
+                    score.alias = "me";
+                    score.value = 6;
+                    store.ReportScore(score);
+                    store.Save();
+                }
+                WaitForBackgroundSaves();
+            };
+            switch (what)
+            {
+            case kRegularFile:
+            case kSymbolicLink:
+            {
+                const std::string real = what == kRegularFile ? path : outside + "/kept-elsewhere";
+                Seed(real, file, 5);
+                if (what == kSymbolicLink)
+                    fs::create_symlink(real, path);
+                const CaseResult r = InChild(home, play);
+                bounded(r);
+                expect(Naming(r.said, "read 5") == 1, "the file was not read");
+                expect(ValueNow(home, file) == 6, "the run's save did not reach the file");
+                expect(what == kRegularFile || lstatMode(path) == S_IFLNK, "the link is no longer a link");
+                expect(r.told.empty(), "the player was told of a failure");
+                break;
+            }
+            case kFifo:
+            case kDevice:
+            {
+                if (what == kFifo)
+                    mkfifo(path.c_str(), 0600);
+                else
+                    fs::create_symlink("/dev/zero", path);
+                const CaseResult r = InChild(home, play);
+                bounded(r);
+                expect(Naming(r.said, "read -1") == 1, "the run did not start empty");
+                // One line when it is read; the saves it refuses later say
+                // no more than that they are not made.
+                expect(Naming(r.log, path) >= 1 && Naming(r.log, "not a regular file") == 1,
+                       "not refused with one line naming it and why");
+                expect(Naming(r.told, path) == 1, "the player was not told once");
+                expect(what == kFifo ? lstatMode(path) == S_IFIFO : lstatMode(path) == S_IFLNK && fs::read_symlink(path) == "/dev/zero",
+                       "not kept as it was");
+                break;
+            }
+            case kHardLinkNamedByOutput:
+            {
+                Seed(path, file, 5);
+                const std::string before = ReadBytes(path);
+                fs::create_hard_link(path, outside + "/progress.log");
+                const CaseResult r = InChild(home, [&] { Say("refused " + OutputRefusal(home, outside + "/progress.log")); });
+                bounded(r);
+                expect(Naming(r.said, "refused vexel-player: cannot write the log file " + outside + "/progress.log: it is the game's stored file") == 1,
+                       "the output was not refused with one line: " + (r.said.empty() ? std::string() : r.said[0]));
+                expect(ReadBytes(path) == before, "the stored file was changed");
+                break;
+            }
+            case kSecondPlayer:
+            {
+                Seed(path, file, 5);
+                const std::string before = ReadBytes(path);
+                const std::string folder = home.root + "/data/vexel";
+                int held[2], release[2];
+                if (pipe(held) != 0 || pipe(release) != 0)
+                    return "no pipes";
+                fflush(nullptr);
+                const pid_t first = fork();
+                if (first == 0)
+                {
+                    close(held[0]);
+                    close(release[1]);
+                    const int claimed = ClaimUserDataFolder(folder);
+                    (void)!write(held[1], &claimed, sizeof claimed);
+                    char go;
+                    (void)!read(release[0], &go, 1);
+                    _exit(0);
+                }
+                close(held[1]);
+                close(release[0]);
+                int firstClaim = -1;
+                (void)!read(held[0], &firstClaim, sizeof firstClaim);
+                const CaseResult second = InChild(home, [&] {
+                    const int claimed = ClaimUserDataFolder(folder);
+                    Say(claimed == EWOULDBLOCK ? "refused" : "claimed " + std::to_string(claimed));
+                });
+                close(release[1]);
+                close(held[0]);
+                int status = 0;
+                waitpid(first, &status, 0);
+                const CaseResult later = InChild(home, [&] { Say(ClaimUserDataFolder(folder) == 0 ? "claimed" : "refused"); });
+                expect(firstClaim == 0, "the first player did not claim the data home: " + std::to_string(firstClaim));
+                bounded(second);
+                expect(Naming(second.said, "refused") == 1, "a second player was not refused");
+                expect(Naming(later.said, "claimed") == 1, "the claim did not end with the first player");
+                expect(ReadBytes(path) == before, "the stored file was changed");
+                break;
+            }
+            case kOutsideWriter:
+            {
+                Seed(path, file, 5);
+                Seed(outside + "/theirs", file, 9);
+                const CaseResult r = InChild(home, play);
+                bounded(r);
+                expect(Naming(r.said, "read 5") == 1, "the file was not read");
+                expect(ValueNow(home, file) == 9, "the outsider's file was not kept: it holds " + std::to_string(ValueNow(home, file)));
+                expect(Naming(r.told, "replaced " + path) == 1, "the player was not told once that it was kept");
+                break;
+            }
+            case kWhats: break;
+            }
+        }
+        else if (file == kAlbumPicture)
+        {
+            const std::string name = home.album + "/wallpaper-1.png";
+            const std::string source = home.cache + "/wallpaper-1.png";
+            std::ofstream(source, std::ios::binary) << Picture(1);
+            auto copy = [&] {
+                std::string why;
+                Say("copied " + CopyImageToPhotoAlbum(source, why) + why);
+            };
+            const std::string numbered = home.album + "/wallpaper-1 2.png";
+            switch (what)
+            {
+            case kRegularFile:
+            case kFifo:
+            case kDevice:
+            case kSymbolicLink:
+            {
+                if (what == kRegularFile)
+                    std::ofstream(name) << "theirs";
+                else if (what == kFifo)
+                    mkfifo(name.c_str(), 0600);
+                else
+                    fs::create_symlink(what == kDevice ? "/dev/null" : outside + "/not-there.png", name);
+                const mode_t kind = lstatMode(name);
+                const CaseResult r = InChild(home, copy);
+                bounded(r);
+                expect(Naming(r.said, "copied " + numbered) == 1, "the picture was not taken under a name of its own: " +
+                                                                      (r.said.empty() ? std::string() : r.said[0]));
+                expect(ReadBytes(numbered) == Picture(1), "the copy is not whole");
+                expect(lstatMode(name) == kind && (what != kRegularFile || ReadBytes(name) == "theirs"), "what had the name was not kept");
+                expect(!fs::exists(outside + "/not-there.png"), "a file was made outside through the link");
+                break;
+            }
+            case kHardLinkNamedByOutput:
+            {
+                std::ofstream(name, std::ios::binary) << Picture(1);
+                fs::create_hard_link(name, outside + "/picture.log");
+                const CaseResult r = InChild(home, [&] { Say("refused " + OutputRefusal(home, outside + "/picture.log")); });
+                bounded(r);
+                expect(Naming(r.said, "it is the game's stored file") == 1, "the output was not refused with one line");
+                expect(ReadBytes(name) == Picture(1), "the picture was changed");
+                break;
+            }
+            default: return "n/a";
+            }
+        }
+        else
+        {
+            std::string log;
+            std::string reason;
+            switch (what)
+            {
+            case kRegularFile: log = outside + "/player.log"; break;
+            case kFifo:
+                log = outside + "/pipe";
+                mkfifo(log.c_str(), 0600);
+                reason = "no process reads the pipe";
+                break;
+            case kDevice: log = "/dev/null"; break;
+            case kSymbolicLink:
+                Seed(home.prefs, kPrefsFile, 5);
+                log = outside + "/log-link";
+                fs::create_symlink(home.prefs, log);
+                reason = "inside the game's stored data";
+                break;
+            default: return "n/a";
+            }
+            const std::string before = ReadBytes(home.prefs);
+            const CaseResult r = InChild(home, [&] { Say("refused " + OutputRefusal(home, log)); });
+            bounded(r);
+            if (reason.empty())
+                expect(Naming(r.said, "refused ") == 1 && r.said[0] == "refused ", "an ordinary log was refused: " + r.said[0]);
+            else
+                expect(Naming(r.said, reason) == 1, "not refused with one line: " + (r.said.empty() ? std::string() : r.said[0]));
+            expect(ReadBytes(home.prefs) == before, "the preferences were changed");
+        }
+        std::string text;
+        for (const std::string& problem : problems)
+            text += (text.empty() ? "" : "; ") + problem;
+        return text;
+    }
+}
+
+// The whole table: VEXEL_STORED_KINDS_FULL=1. The suite runs a sample: the
+// preferences and the store by every kind, and the album and the log by
+// a pipe and a link.
+TEST_F(StoredFilesSweep, EveryStoredFileByWhatItIs)
+{
+    const bool whole = EnvironmentNumber("VEXEL_STORED_KINDS_FULL", 0) != 0;
+    int cases = 0, failed = 0;
+    for (int f = 0; f < kStoredFiles; ++f)
+        for (int w = 0; w < kWhats; ++w)
+        {
+            if (!whole && f >= kAlbumPicture && w != kFifo && w != kSymbolicLink && w != kDevice)
+                continue;
+            if (!whole && f == kStoreFile && (w == kRegularFile || w == kSecondPlayer))
+                continue;
+            const std::string problem = RunStoredCase(StoredFile(f), What(w));
+            if (problem == "n/a")
+                continue;
+            ++cases;
+            failed += !problem.empty();
+            if (!problem.empty())
+                ADD_FAILURE() << kStoredNames[f] << " as " << kWhatNames[w] << ": " << problem;
+            else if (getenv("VEXEL_STORED_SWEEP_VERBOSE"))
+                printf("%s as %s: as it must be\n", kStoredNames[f], kWhatNames[w]);
+        }
+    printf("stored files by what they are: %d cases, %d failed\n", cases, failed);
+    EXPECT_GT(cases, 0);
 }
