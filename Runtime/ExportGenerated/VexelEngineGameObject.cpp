@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -375,11 +376,13 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, Mo
     }
     else
     {
-        // A class without a script asset gets none here: the add then fails
-        // with the engine's "script couldn't be found" text.
+        // A class the level lists no script asset for (one added only from
+        // code) gets one made now, as a loaded level's would be.
         const ScriptComponentServices* services = GetScriptComponentServices();
         if (services != nullptr && services->FindScriptForClass != nullptr)
             script = services->FindScriptForClass(klass);
+        if (script == nullptr)
+            script = CreateMonoScriptForClass(klass);
     }
     std::string error;
     Vexel::Component* component = nullptr;
@@ -389,7 +392,9 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, Mo
         component = AddComponent(gameObject, classID, script, &error);
     if (component == nullptr)
     {
-        LogStringWithLocation(error, 0, kGameObjectExportSource, 67, kLog, gameObject.GetInstanceID());
+        // An error, not a plain line: the script goes on without the
+        // component it asked for, and the run's error count must show it.
+        LogStringWithLocation(error, 0, kGameObjectExportSource, 67, kError, gameObject.GetInstanceID());
         return nullptr;
     }
     return GetOrCreateScriptingObject(component);
@@ -403,7 +408,7 @@ MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* classNa
     Vexel::Component* component = AddComponentByName(gameObject, MonoStringToStdString(className), &error);
     if (component == nullptr)
     {
-        LogStringWithLocation(error, 0, kGameObjectExportSource, 27, kLog, gameObject.GetInstanceID());
+        LogStringWithLocation(error, 0, kGameObjectExportSource, 27, kError, gameObject.GetInstanceID());
         return nullptr;
     }
     return GetOrCreateScriptingObject(component);
