@@ -53,6 +53,14 @@ add_test(NAME game_levels_alone
           ${VEXEL_DATA_DIR} ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/levels_alone)
 set_tests_properties(game_levels_alone PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "levels alone: [0-9]+ levels passed")
 
+# The title's four tips read whole (no stroke of the pixel font lost) at
+# each documented window size.
+add_test(NAME game_title_tips_whole
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tips_whole_check.py $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_BINARY_DIR}/title_tips)
+set_tests_properties(game_title_tips_whole PROPERTIES LABELS "gl;mono" ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
+  PASS_REGULAR_EXPRESSION "tips whole: 4 tips at 3 sizes")
+
 # The game's trace (VEXEL_GAME_TRACE) is a new file each run: a file left
 # by an earlier run is replaced, not added to.
 add_test(NAME game_trace_replaces_an_old_file
