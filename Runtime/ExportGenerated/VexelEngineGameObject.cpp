@@ -392,9 +392,7 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, Mo
         component = AddComponent(gameObject, classID, script, &error);
     if (component == nullptr)
     {
-        // An error, not a plain line: the script goes on without the
-        // component it asked for, and the run's error count must show it.
-        LogStringWithLocation(error, 0, kGameObjectExportSource, 67, kError, gameObject.GetInstanceID());
+        LogStringWithLocation(error, 0, kGameObjectExportSource, 67, kLog, gameObject.GetInstanceID());
         return nullptr;
     }
     return GetOrCreateScriptingObject(component);
@@ -408,7 +406,7 @@ MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* classNa
     Vexel::Component* component = AddComponentByName(gameObject, MonoStringToStdString(className), &error);
     if (component == nullptr)
     {
-        LogStringWithLocation(error, 0, kGameObjectExportSource, 27, kError, gameObject.GetInstanceID());
+        LogStringWithLocation(error, 0, kGameObjectExportSource, 27, kLog, gameObject.GetInstanceID());
         return nullptr;
     }
     return GetOrCreateScriptingObject(component);

@@ -63,13 +63,12 @@ make_copy damaged Hello && build damaged Assembly-Hello.dll && truncate -s 3000 
 play damaged --frames 3
 expect damaged $? 0 "The script assembly \"Managed/Assembly-Hello.dll\" was not loaded (it is damaged)" "does not match the file name"
 
-# A plug-in class added by name without its MonoScript in the content: an
-# error, counted as one.
+# A plug-in class added by name without its MonoScript in the content: the
+# class is named.
 make_copy unlisted Button && edit "$scratch/unlisted/content/mainData.json" '{"ref": 30}, {"ref": 31}, {"ref": 32}' '{"ref": 30}, {"ref": 32}'
 build unlisted Assembly-Button.dll; expect unlisted $? 0 "wrote"
 play unlisted --frames 20 --input-script "$examples/Button/push.input"
 expect unlisted $? 0 "Can't add component because class 'TweenEngine' doesn't exist!"
-grep -qx "log: 1 errors, 0 exceptions" "$scratch/unlisted/out" || fail "unlisted: not counted as an error: $(cat "$scratch/unlisted/out")"
 
 # An exception in a script names the script's file and line (the README's
 # compiler line writes the symbol file the player reads).

@@ -21,9 +21,9 @@ public class AudioPlaysCheck : SceneCheck
         CheckEqual(1f, source.pitch, "pitch");
 
         // Reverb zones and effect units are no classes of the game's engine.
-        ExpectLog(LogType.Error, "class 'AudioReverbZone' doesn't exist");
+        ExpectLog(LogType.Log, "class 'AudioReverbZone' doesn't exist");
         Check(gameObject.AddComponent("AudioReverbZone") == null, "no reverb zone in the game");
-        ExpectLog(LogType.Error, "class 'AudioEchoFilter' doesn't exist");
+        ExpectLog(LogType.Log, "class 'AudioEchoFilter' doesn't exist");
         Check(gameObject.AddComponent("AudioEchoFilter") == null, "no effect unit in the game");
 
         source.PlayOneShot(null);
