@@ -455,7 +455,10 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
 
 void InputRecorder::Write(int frame, const char* format, va_list args)
 {
-    if (m_Out == nullptr || m_WriteError != 0)
+    // The run ends at its quit: what the window sends after it (the keys a
+    // close by the window manager lets go) reaches no frame, so it is not
+    // part of the run either.
+    if (m_Out == nullptr || m_WriteError != 0 || m_QuitWritten)
         return;
     errno = 0;
     if (frame > 0)
@@ -574,8 +577,8 @@ void InputRecorder::Quit()
 {
     if (m_QuitWritten)
         return;
-    m_QuitWritten = true;
     Line("quit");
+    m_QuitWritten = true;
 }
 
 void InputRecorder::Seed(uint32_t seed)

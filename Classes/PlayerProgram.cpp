@@ -32,6 +32,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -455,6 +456,18 @@ namespace
         app.add_option("--net-server", o.netServer, "serve the loaded level to other players on 127.0.0.1:PORT (0: a free port, printed)")
             ->check(CLI::Range(0, 65535));
         app.add_option("--net-connect", o.netConnect, "join the game served at HOST:PORT")->type_name("HOST:PORT");
+        // The library reads "-headless" as the help flag followed by more
+        // letters and prints the help with status 0: a long name typed
+        // with one dash is a typo like any other.
+        for (int i = 1; i < argc; ++i)
+        {
+            const char* arg = argv[i];
+            if (arg[0] == '-' && isalpha((unsigned char)arg[1]) && arg[2] != '\0')
+            {
+                fprintf(stderr, "vexel-player: unknown option %s (the options take two dashes: -%s)\n", arg, arg);
+                return 2;
+            }
+        }
         try
         {
             app.parse(argc, argv);

@@ -23,7 +23,8 @@ public static class GameTrace
             return null;
         try
         {
-            s_Writer = new StreamWriter(path, true);
+            // A new file for each run: two runs in one file read as one.
+            s_Writer = new StreamWriter(path, false);
             s_Writer.AutoFlush = true;
         }
         catch (Exception e)

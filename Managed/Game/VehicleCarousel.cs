@@ -103,6 +103,7 @@ public class VehicleCarousel : MonoBehaviour
             Transform m = (Transform)Instantiate(markerPrefab);
             m.parent = v;
             m.localPosition = Vector3.zero;
+            FitToDrawnBody(m, v, entity.shadow);
             option.marker = m;
         }
         if (floorDisk != null)
@@ -156,6 +157,60 @@ public class VehicleCarousel : MonoBehaviour
     public void PlayTick()
     {
         GameServices.Sounds.PlayOnce(GameConstants.CarouselTickSound, tickClip);
+    }
+
+    // The marker's box is made to hold the whole drawn vehicle (the prefab's
+    // box is a stand-in of no particular shape), so that a touch anywhere on
+    // the vehicle picks it: every drawn part's mesh bounds, taken into the
+    // marker's space, the shadow under the vehicle left out.
+    static void FitToDrawnBody(Transform marker, Transform vehicle, Transform shadow)
+    {
+        BoxCollider box = marker.collider as BoxCollider;
+        if (box == null)
+            return;
+        bool any = false;
+        Vector3 min = Vector3.zero, max = Vector3.zero;
+        foreach (Component c in vehicle.GetComponentsInChildren(typeof(MeshFilter)))
+        {
+            MeshFilter filter = (MeshFilter)c;
+            Renderer drawn = filter.renderer;
+            if (filter.sharedMesh == null || drawn == null || !drawn.enabled || IsUnder(filter.transform, shadow))
+                continue;
+            Bounds b = filter.sharedMesh.bounds;
+            for (int k = 0; k < 8; k++)
+            {
+                Vector3 corner = b.center + Vector3.Scale(b.extents, new Vector3((k & 1) != 0 ? 1 : -1, (k & 2) != 0 ? 1 : -1, (k & 4) != 0 ? 1 : -1));
+                Vector3 p = marker.InverseTransformPoint(filter.transform.TransformPoint(corner));
+                min = any ? Vector3.Min(min, p) : p;
+                max = any ? Vector3.Max(max, p) : p;
+                any = true;
+            }
+        }
+        if (!any)
+            return;
+        box.center = (min + max) * 0.5f;
+        box.size = max - min;
+    }
+
+    static bool IsUnder(Transform t, Transform ancestor)
+    {
+        for (; ancestor != null && t != null; t = t.parent)
+            if (t == ancestor)
+                return true;
+        return false;
+    }
+
+    // The option whose vehicle a touch at this screen point picks (its
+    // marker is the first hit on the markers' layers); -1 for none.
+    public int OptionAt(Vector3 screenPoint)
+    {
+        touchRay = inputCamera.ScreenPointToRay(screenPoint);
+        if (!Physics.Raycast(touchRay, out hit, 100, markerMask))
+            return -1;
+        for (int i = 0; i < options.Length; i++)
+            if (options[i].marker == hit.transform)
+                return i;
+        return -1;
     }
 
     bool Cast(int mask)
@@ -217,17 +272,9 @@ public class VehicleCarousel : MonoBehaviour
         }
         else if (Input.GetMouseButtonDown(0) && inputCamera != null)
         {
-            if (Cast(markerMask))
-            {
-                for (int i = 0; i < options.Length; i++)
-                {
-                    if (options[i].marker == hit.transform)
-                    {
-                        Select(options[i].levelNumber - 1);
-                        break;
-                    }
-                }
-            }
+            int picked = OptionAt(Input.mousePosition);
+            if (picked >= 0)
+                Select(options[picked].levelNumber - 1);
             if (!dragging && Cast(turntableMask))
             {
                 dragStartPoint = hit.point;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -565,6 +566,24 @@ void RepaintSharedImage()
     ++shared.putsPending;
 }
 
+namespace
+{
+    // Centred on the first display's usable area, as a centred window is,
+    // but a window larger than the area starts at its top and left edges:
+    // centred, its title bar would be above the screen, out of reach.
+    SDL_Window* CreatePlacedWindow(const char* title, int width, int height, Uint32 flags)
+    {
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        {
+            x = usable.x + std::max(0, (usable.w - width) / 2);
+            y = usable.y + std::max(0, (usable.h - height) / 2);
+        }
+        return SDL_CreateWindow(title ? title : "Vexel", x, y, width, height, flags);
+    }
+}
+
 bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -576,7 +595,7 @@ bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = CreatePlacedWindow(title, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
     {
         ErrorString(std::string("Window: cannot open a window: ") + SDL_GetError());
@@ -664,8 +683,7 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
         XServerWait wait;
         if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
             return false;
-        window = SDL_CreateWindow(title ? title : "Vexel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = CreatePlacedWindow(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     }
     if (!window)
     {

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/InstanceIDMapChanges.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -375,11 +376,13 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, Mo
     }
     else
     {
-        // A class without a script asset gets none here: the add then fails
-        // with the engine's "script couldn't be found" text.
+        // A class the level lists no script asset for (one added only from
+        // code) gets one made now, as a loaded level's would be.
         const ScriptComponentServices* services = GetScriptComponentServices();
         if (services != nullptr && services->FindScriptForClass != nullptr)
             script = services->FindScriptForClass(klass);
+        if (script == nullptr)
+            script = CreateMonoScriptForClass(klass);
     }
     std::string error;
     Vexel::Component* component = nullptr;

@@ -344,7 +344,13 @@ void MonoBehaviour::RebuildScriptInstance(ScriptingObjectPtr existing)
         if (script == nullptr)
             message = "The referenced script on this Behaviour is missing!";
         else if (type == MonoScript::kScriptTypeClassNotFound)
-            message = std::string("The class defined in script file named '") + script->GetName() + "' does not match the file name!";
+        {
+            // A class of an assembly left out (missing, or refused) is no
+            // misnamed file: the assembly was said once, naming its file.
+            MonoManager* manager = GetMonoManagerPtr();
+            if (manager == nullptr || !manager->IsScriptAssemblyLeftOut(script->GetAssemblyName()))
+                message = std::string("The class defined in script file named '") + script->GetName() + "' does not match the file name!";
+        }
         else if (type == MonoScript::kScriptTypeNothingDerived)
             message = "The class defined in the script is not derived from MonoBehaviour or ScriptableObject!";
         else if (type == MonoScript::kScriptTypeClassIsAbstract)

@@ -4,6 +4,7 @@
 #include "External/shading/ParserShader.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/FileCache.h"
@@ -454,6 +455,51 @@ private:
     std::map<std::pair<std::string, int64_t>, int32_t> m_External;
 };
 
+namespace
+{
+    // Why a script component has no script instance, naming its script
+    // asset, where the content has it and the class it names.
+    std::string WhyNoScriptInstance(const ContentDocument& document, const TextValue& value, TextReferenceResolver& resolver)
+    {
+        const char* lost = "; the component would lose its fields";
+        const TextValue* reference = value.Find("m_Script");
+        const TextValue* localID = reference ? reference->Find("ref") : nullptr;
+        if (localID == nullptr || (localID->kind != TextValue::kUnsigned && localID->kind != TextValue::kInteger))
+            return std::string("it names no script (\"m_Script\")") + lost;
+        const int64_t scriptID = localID->kind == TextValue::kUnsigned ? (int64_t)localID->unsignedInteger : localID->integer;
+        std::string where = "MonoScript " + std::to_string(scriptID);
+        const TextValue* file = reference->Find("file");
+        const std::string fileName = file != nullptr && file->kind == TextValue::kString ? file->text : std::string();
+        if (!fileName.empty())
+            where += " of " + fileName;
+        else
+        {
+            for (const ContentDocument::Entry& entry : document.entries)
+                if (entry.localID == scriptID)
+                    where += " (" + document.displayPath + ":" + std::to_string(entry.value->line) + ")";
+        }
+        int32_t instanceID = 0;
+        std::string unresolved;
+        MonoScript* script = resolver.Resolve(fileName, scriptID, instanceID, unresolved)
+                                 ? dynamic_vexel_cast<MonoScript>(ResolveInstanceIDAnyThread(instanceID))
+                                 : nullptr;
+        if (script == nullptr)
+            return "its script, " + where + ", is missing" + lost;
+        const std::string cls = "class '" + script->GetScriptFullClassName() + "'";
+        const std::string assembly = script->GetAssemblyName();
+        switch (script->GetScriptType())
+        {
+            case MonoScript::kScriptTypeClassNotFound:
+                return where + " names the " + cls + ", which " + (assembly.empty() ? std::string("no assembly") : assembly) +
+                       " does not have (a class renamed in its .cs only, or a typo in m_ClassName?)" + lost;
+            case MonoScript::kScriptTypeClassIsAbstract:
+                return where + " names the abstract " + cls + lost;
+            default:
+                return where + " names the " + cls + " of " + assembly + ", which is not a MonoBehaviour" + lost;
+        }
+    }
+}
+
 void ContentBuilder::ReadContentObject(const ContentDocument& document, const ContentDocument::Entry& entry, Object& object,
                                        TextReferenceResolver& resolver, std::vector<std::string>& errors)
 {
@@ -510,14 +556,21 @@ void ContentBuilder::ReadContentObject(const ContentDocument& document, const Co
         if (object.IsDerivedFrom(ClassID_MonoScript))
             object.WakeUpOnLoadThread();
     }
-    for (const std::string& message : logged)
-        objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
     // Without its script instance a script component is written without
     // its fields, and the player's read of it stops after the name: the
-    // record would be short for the class the script names.
+    // record would be short for the class the script names. Its fields
+    // then read as unknown and its script's class as misnamed: neither is
+    // the cause, which the one line names.
     if (object.IsScriptInstance() && object.GetCachedScriptingObject() == nullptr)
-        objectErrors.push_back(TextReadError{value.line, std::string(),
-                                             "no script instance (the script is missing, abstract or not a MonoBehaviour); the component would lose its fields"});
+    {
+        objectErrors.erase(std::remove_if(objectErrors.begin(), objectErrors.end(),
+                                          [](const TextReadError& e) { return e.message == "unknown field"; }),
+                           objectErrors.end());
+        logged.clear();
+        objectErrors.push_back(TextReadError{value.line, std::string(), "no script instance: " + WhyNoScriptInstance(document, value, resolver)});
+    }
+    for (const std::string& message : logged)
+        objectErrors.push_back(TextReadError{value.line, std::string(), FirstLine(message)});
     std::string prefix = std::string(object.GetClassName()) + " " + std::to_string(entry.localID);
     for (const TextReadError& e : objectErrors)
         errors.push_back(document.displayPath + ":" + std::to_string(e.line) + ": " + prefix + (e.path.empty() ? "" : " " + e.path) + ": " + e.message);

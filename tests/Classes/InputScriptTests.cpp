@@ -263,13 +263,18 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     recorder.MouseButton(0, false, 7, 8, 1);
     recorder.MouseButton(0, true, 7, 8, 2); // the second click of a double click
     recorder.Quit();
+    // Keys and buttons let go after a window's close: the run ends at the
+    // quit, so no frame sees them and the replay has nothing after it.
+    recorder.Key(StringToKey("left shift"), false, false);
+    recorder.MouseButton(0, false, 7, 8, 1);
+    recorder.Quit();
     fclose(out);
     const std::string text(buffer, size);
     free(buffer);
     EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n4 tilt 0.5 0 -1\n5 touch-ended 0 12 22\n"
               "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 mouse-down 7 8 0\n5 mouse-up 7 8 0\n5 mouse-down 7 8 0 2\n5 quit\n",
               text);
-    EXPECT_EQ(10u, live.calls.size());
+    EXPECT_EQ(12u, live.calls.size());
 
     InputScript replay;
     std::string error;

@@ -63,6 +63,22 @@ add_test(NAME game_levels_alone
           ${VEXEL_DATA_DIR} ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/levels_alone)
 set_tests_properties(game_levels_alone PROPERTIES LABELS "gl;mono" PASS_REGULAR_EXPRESSION "levels alone: [0-9]+ levels passed")
 
+# The title's four tips read whole (no stroke of the pixel font lost) at
+# each documented window size.
+add_test(NAME game_title_tips_whole
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tips_whole_check.py $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR}
+          ${PROJECT_SOURCE_DIR}/Content ${CMAKE_CURRENT_BINARY_DIR}/title_tips)
+set_tests_properties(game_title_tips_whole PROPERTIES LABELS "gl;mono" ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
+  PASS_REGULAR_EXPRESSION "tips whole: 4 tips at 3 sizes")
+
+# The game's trace (VEXEL_GAME_TRACE) is a new file each run: a file left
+# by an earlier run is replaced, not added to.
+add_test(NAME game_trace_replaces_an_old_file
+  COMMAND sh -c "printf 'an earlier run\\n' >\"$2\" && VEXEL_GAME_TRACE=\"$2\" \"$0\" --data \"$1\" --headless --frames 80 --fixed-step 0.05 >/dev/null 2>&1 && grep -q 'enter menu' \"$2\" && ! grep -q 'an earlier run' \"$2\" && echo replaced || cat \"$2\""
+          $<TARGET_FILE:vexel-player> ${VEXEL_DATA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/game_trace.txt)
+set_tests_properties(game_trace_replaces_an_old_file PROPERTIES LABELS "gl;mono" ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
+  PASS_REGULAR_EXPRESSION "^replaced")
+
 # The game's own menu toured by presses: every screen, out and back, and the
 # turntable dragged; pictures against golden/menu_tour.
 add_test(NAME game_menu_tour

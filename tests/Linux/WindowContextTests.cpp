@@ -268,6 +268,41 @@ TEST(WindowContextTest, X11WindowShowsTheFrameThroughSharedMemory)
     EXPECT_EQ(SwapWindowBuffers(), kSwapNoWindow);
 }
 
+// A window is centred on the screen (640x480 here) but never put with its
+// top or left edge off it: a window taller or wider than the screen keeps
+// its title bar and its left edge on the screen, both kinds of window.
+TEST(WindowContextTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnTheScreen)
+{
+    struct Case
+    {
+        int width, height, x, y;
+    };
+    const Case cases[] = {
+        {40, 30, 300, 225},   // fits: centred
+        {300, 600, 170, 0},   // taller: at the top, centred across
+        {800, 200, 0, 140},   // wider: at the left, centred down
+        {800, 600, 0, 0},     // both
+    };
+    for (const bool sharedMemory : {true, false})
+    {
+        OwnDisplay display(sharedMemory);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (sharedMemory ? " shared" : " GL"));
+            ASSERT_TRUE(CreateWindowGLContext(c.width, c.height, "test"));
+            ASSERT_EQ(IsWindowDrawnOffscreen(), sharedMemory) << "not the kind of window the case is for";
+            SDL_Window* window = OnlyWindow();
+            ASSERT_NE(window, nullptr);
+            int x = -1, y = -1;
+            SDL_GetWindowPosition(window, &x, &y);
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+            DestroyGLContext();
+        }
+    }
+}
+
 // A display without shared-memory images: the window's own GL surface is
 // drawn and swapped, as before, and one console line says why.
 TEST(WindowContextTest, X11WithoutSharedMemorySwapsTheGLWindow)

@@ -780,11 +780,13 @@ public class UIManager : MonoBehaviour, ITextUIManager
                     {
                         RecordNonUIHit(ptr.pointerSlot, cameraSlot);
                         if (logNonUIHits)
-                            LogNonUIHit(scratchHit.collider.gameObject);
+                            LogNonUIHitOnChange(ptr.pointerSlot, scratchHit.collider.gameObject);
                     }
                 }
                 else
                     ptr.lastHit = default(RaycastHit);
+                if (hitObject != null || ptr.lastHit.collider == null)
+                    ForgetNonUIHit(ptr.pointerSlot);
                 if (!ptr.isDown)
                 {
                     if (ptr.currentTarget != null && !ReferenceEquals(ptr.currentTarget, hitObject) && !inputBlocked)
@@ -807,9 +809,13 @@ public class UIManager : MonoBehaviour, ITextUIManager
                     if (hitObject == null)
                     {
                         RecordNonUIHit(ptr.pointerSlot, cameraSlot);
+                        // Every press is said; holding it still is not.
+                        ForgetNonUIHit(ptr.pointerSlot);
                         if (logNonUIHits)
-                            LogNonUIHit(scratchHit.collider.gameObject);
+                            LogNonUIHitOnChange(ptr.pointerSlot, scratchHit.collider.gameObject);
                     }
+                    else
+                        ForgetNonUIHit(ptr.pointerSlot);
                     ptr.lastHit = scratchHit;
                     if (ptr.currentTarget != null && !ReferenceEquals(ptr.currentTarget, hitObject) && !inputBlocked)
                         DeliverAs(ptr.currentTarget, ref ptr, POINTER_INFO.EventKind.LEAVE);
@@ -834,6 +840,7 @@ public class UIManager : MonoBehaviour, ITextUIManager
                 else
                 {
                     ptr.lastHit = default(RaycastHit);
+                    ForgetNonUIHit(ptr.pointerSlot);
                     if (inputBlocked && ptr.currentTarget != null)
                         DeliverAs(ptr.currentTarget, ref ptr, POINTER_INFO.EventKind.UP_OUTSIDE);
                     ptr.currentTarget = null;
@@ -870,6 +877,25 @@ public class UIManager : MonoBehaviour, ITextUIManager
                 continue;
             nonUIHitListeners(pointerTable[nonUIHitList[i].cameraSlot, slot]);
         }
+    }
+
+    // The object each pointer was last said to be over: a pointer resting
+    // on one object is said once, not every frame it stays there.
+    [NonSerialized] System.Collections.Generic.Dictionary<int, GameObject> nonUIHitSaid =
+        new System.Collections.Generic.Dictionary<int, GameObject>();
+
+    void LogNonUIHitOnChange(int pointerSlot, GameObject go)
+    {
+        GameObject said;
+        if (nonUIHitSaid.TryGetValue(pointerSlot, out said) && said == go)
+            return;
+        nonUIHitSaid[pointerSlot] = go;
+        LogNonUIHit(go);
+    }
+
+    void ForgetNonUIHit(int pointerSlot)
+    {
+        nonUIHitSaid.Remove(pointerSlot);
     }
 
     public void LogNonUIHit(GameObject go)

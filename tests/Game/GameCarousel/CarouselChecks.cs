@@ -14,7 +14,8 @@ public class SelectionRecorder : MonoBehaviour
 }
 
 // The vehicle carousel under a scripted finger (input.txt): four slots, the
-// first announced at start, a quarter-turn drag turning the table half a
+// first announced at start, every drawn point of the others picking them, a
+// quarter-turn drag turning the table half a
 // turn, a marker tap, a flick that coasts and settles, gauges filling 0.6 s
 // after a selection.
 public class CarouselChecks : SceneCheck
@@ -74,9 +75,48 @@ public class CarouselChecks : SceneCheck
         return n;
     }
 
+    // Every drawn point of each vehicle that can be picked (all but the
+    // chosen one) picks it: a grid over each drawn part's mesh bounds,
+    // projected to the screen and touched there.
+    void PickEveryDrawnPoint()
+    {
+        Camera view = carousel.inputCamera;
+        int touched = 0, missed = 0;
+        string firstMiss = "";
+        for (int i = 0; i < carousel.options.Length; i++)
+        {
+            if (!carousel.options[i].marker.gameObject.active)
+                continue;
+            foreach (Component c in carousel.displayVehicles[i].GetComponentsInChildren(typeof(MeshFilter)))
+            {
+                MeshFilter part = (MeshFilter)c;
+                if (part.sharedMesh == null)
+                    continue;
+                Bounds b = part.sharedMesh.bounds;
+                for (int x = 0; x < 5; x++)
+                    for (int y = 0; y < 5; y++)
+                        for (int z = 0; z < 5; z++)
+                        {
+                            // Inside the part by 2 % of its size: its edge is no place to judge a ray by.
+                            Vector3 f = new Vector3(x, y, z) * (0.96f / 4f) - Vector3.one * 0.48f;
+                            Vector3 local = b.center + Vector3.Scale(b.size, f);
+                            Vector3 screen = view.WorldToScreenPoint(part.transform.TransformPoint(local));
+                            touched++;
+                            int picked = carousel.OptionAt(new Vector3(screen.x, screen.y, 0));
+                            if (picked != i && missed++ == 0)
+                                firstMiss = "vehicle " + i + " " + part.name + " at " + screen + " picked " + picked;
+                        }
+            }
+        }
+        // Three vehicles, each a body and a nose at least.
+        Check(touched >= 3 * 2 * 125, "points on the drawn vehicles (" + touched + ")");
+        CheckEqual(0L, (long)missed, "drawn points that did not pick their vehicle (first: " + firstMiss + ")");
+    }
+
     protected override IEnumerator Run()
     {
         yield return null;
+        PickEveryDrawnPoint();
         CheckEqual(90f, carousel.slotAngle, "four options: slots 90 degrees apart");
         CheckEqual(4, carousel.displayVehicles.Count, "four display copies");
         CheckEqual("vehicle1", receiver.shown.Count > 0 ? receiver.shown[0] : "", "option 0 is announced first");

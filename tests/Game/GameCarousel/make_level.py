@@ -72,7 +72,10 @@ for i in range(4):
         {"_id": 143, "class": "CharacterController", "m_Height": 2, "m_Radius": 1, "m_Center": {"x": 0, "y": 1.1, "z": 0}}])
     vis_g, vis_t, _ = go("Visual", parent=t); mod_g, mod_t, _ = go("Model", parent=vis_t); roll_g, roll_t, _ = go("Roll", parent=mod_t)
     m1_g, m1_t, _ = go("Mount", (0, 0.3, -0.8), parent=roll_t)
-    go("Body", parent=roll_t, comps=look())
+    # A drawn body longer and wider than the marker prefab's unit box, and a
+    # nose beyond it: the marker must be fitted to what is drawn.
+    go("Body", parent=roll_t, comps=look(), scale=(1.2, 0.6, 3))
+    go("Nose", (0, 0, 1.9), parent=roll_t, comps=look(), scale=(0.5, 0.3, 0.8))
     vid = new(); objs.append({"class": "MonoBehaviour", "id": vid, "m_GameObject": R(g), "m_Enabled": True, "m_Script": R(scripts["VehicleEntity"]),
         "shadowPrefab": R(sh_t), "sparksPrefab": R(spk_t), "visualRoot": R(vis_t), "modelPivot": R(mod_t), "rollPivot": R(roll_t),
         "thrusterMounts": [R(m1_t)], "thrusterPrefab": R(thr_t), "inputEnabled": False,

@@ -84,5 +84,8 @@ if pause_before_crash:
             o["import"]["source"] = "../GameRaceScoring/" + o["import"]["source"]
 else:
     go("Check", comps=[mb("RaceScoringChecks", raceLevel=R(man_g), font=R(font), fontMaterial=R(beat))])
+# The game's tweens add the tween engine to what they move by name: its
+# script is listed, or the tweens never run.
+script("TweenEngine", "Assembly-Plugins.dll")
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))

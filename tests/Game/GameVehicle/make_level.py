@@ -48,5 +48,8 @@ for name, x in [("Uneven", 150), ("Even", 170)]:
     race_vehicle(name, (x, 0, 0), 7.5, body_mat, gauge_mat, templates, m_Enabled=False)
 
 go("Check", comps=[mb("VehicleChecks")])
+# The game's tweens add the tween engine to what they move by name: its
+# script is listed, or the tweens never run.
+script("TweenEngine", "Assembly-Plugins.dll")
 objs[0]["m_Scripts"] = [R(i) for i in scripts.values()]
 print(json.dumps(objs, indent=1))

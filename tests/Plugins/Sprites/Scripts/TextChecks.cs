@@ -31,9 +31,11 @@ namespace SpriteChecks
         SpriteText[] grid;
         // Grid texels, the parent's scale, the screen pixels per pixel of the
         // font's drawing that the text's own size gives, and those expected
-        // with the parent's scale: never under one.
+        // with the parent's scale: never under one and a sixteenth (exactly
+        // one loses strokes where the pixels' edges meet the pixel centres).
         static readonly float[,] GridCases = {
-            { 2, 1, 0.5f, 1 }, { 2, 1, 1.5f, 1.5f }, { 0, 1, 0.5f, 0.5f }, { 2, 0.5f, 1.5f, 1 }, { 1, 1, 0.2f, 1 } };
+            { 2, 1, 0.5f, 1.0625f }, { 2, 1, 1.5f, 1.5f }, { 0, 1, 0.5f, 0.5f }, { 2, 0.5f, 1.5f, 1.0625f }, { 1, 1, 0.2f, 1.0625f },
+            { 2, 1, 1f, 1.0625f }, { 2, 1, 1.1f, 1.1f } };
 
         // A text on the table font: 10-pixel cells, every advance 10 pixels,
         // character size 1, so one character is one unit wide and high.
