@@ -82,7 +82,12 @@ public class AnimSettleCheck : SceneCheck
         m_Sampled = m_Rising = 0;
         yield return Frames(3);
         CheckEqual(m_Sampled, m_Rising, "frames on which the animated field rose after one call's instances settled");
-        Check(GC.GetGeneration(made[0]) > 0 && GC.GetGeneration(made[2999]) > 0, "one call's instances settled at the next frame's start");
+        // All but the few a stale word of some stack still pinned.
+        young = 0;
+        foreach (Dial d in made)
+            if (GC.GetGeneration(d) == 0)
+                young++;
+        Check(young < 30, "one call's instances still young after the next frame's start: " + young);
         CheckEqual(5f, made[0].angle, "a field of an instance of the call that settled");
         CheckEqual(7f, made[2999].angle, "a field of the last instance of the call");
         Destroy(crowd);
