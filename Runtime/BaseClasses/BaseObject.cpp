@@ -670,7 +670,14 @@ void Object::SettleYoungScriptingWrappers(size_t worthSettling)
         moving.push_back({object, 0});
     }
     if (moving.size() < std::max<size_t>(worthSettling / 4, 1))
+    {
+        // Mostly gone already: the few still young wait for later ones
+        // rather than stay pinned in the young generation for good.
+        MutexAutoLock lock(gRecentlyBoundLock);
+        for (const Moving& m : moving)
+            gRecentlyBound.push_back(m.object->m_InstanceID);
         return;
+    }
     for (Moving& m : moving)
     {
         m.handle = b->CreateMovableHandle(m.object->m_ScriptingObject);

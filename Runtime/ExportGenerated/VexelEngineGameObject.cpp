@@ -217,7 +217,6 @@ ScriptingBool Component_CUSTOM_BroadcastMessage(MonoObject* self, MonoString* me
 
 void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
 {
-    SettleScriptingWrappersOfALongCall();
     if (Vexel::GameObject* gameObject = CreateGameObjectForScripting(name))
         ConnectScriptingWrapper(mono, gameObject);
 }
@@ -363,7 +362,6 @@ MonoArray* GameObject_CUSTOM_GetComponentsWithCorrectReturnType(MonoObject* self
 
 MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, MonoReflectionType* componentType)
 {
-    SettleScriptingWrappersOfALongCall();
     Vexel::GameObject& gameObject = SelfGameObject(self);
     MonoClass* klass = GetClassOfSystemType(componentType);
     if (klass == nullptr)
@@ -400,7 +398,6 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(MonoObject* self, Mo
 
 MonoObject* GameObject_CUSTOM_AddComponent(MonoObject* self, MonoString* className)
 {
-    SettleScriptingWrappersOfALongCall();
     Vexel::GameObject& gameObject = SelfGameObject(self);
     std::string error;
     Vexel::Component* component = AddComponentByName(gameObject, MonoStringToStdString(className), &error);
@@ -476,7 +473,6 @@ void GameObject_CUSTOM_StopAnimation(MonoObject* /*self*/)
 
 MonoObject* Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f& pos, const Quaternionf& rot)
 {
-    SettleScriptingWrappersOfALongCall();
     Object* original = GetNativeObjectOfScriptingObject(data);
     if (original == nullptr)
         RaiseNullException();

@@ -23,7 +23,6 @@ ScriptingBool Object_CUSTOM_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
 
 MonoObject* Object_CUSTOM_Internal_CloneSingle(MonoObject* data)
 {
-    SettleScriptingWrappersOfALongCall();
     Object* original = GetNativeObjectOfScriptingObject(data);
     if (original == nullptr)
         RaiseNullException();

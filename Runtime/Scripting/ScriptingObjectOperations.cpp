@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -57,42 +56,6 @@ void DestroyObjectFromScripting(int instanceID, float delay)
         return;
     }
     DestroyObjectStoppingBehaviours(instanceID, delay);
-}
-
-namespace
-{
-    // Wrappers settle at a frame's start. One script call that makes
-    // thousands of objects (components added in a loop) would leave them all
-    // young and pinned until it returns: the young generation fills, the
-    // collector falls back to collecting the whole heap every few megabytes,
-    // and the call costs the square of its length.
-    const size_t kWrappersWorthSettlingInACall = 2048;
-
-    // VEXEL_SETTLE_WRAPPERS_AT=N settles from N wrappers bound (1: on every
-    // call that makes an object), so that the suite's scenes, run with it,
-    // try every engine frame that calls a script against moved wrappers.
-    size_t WrappersWorthSettlingInACall()
-    {
-        static const size_t worth = [] {
-            const char* text = getenv("VEXEL_SETTLE_WRAPPERS_AT");
-            long n = text ? strtol(text, nullptr, 10) : 0;
-            return n > 0 ? size_t(n) : kWrappersWorthSettlingInACall;
-        }();
-        return worth;
-    }
-}
-
-void SettleScriptingWrappersOfALongCall()
-{
-    const size_t worth = WrappersWorthSettlingInACall();
-    if (Object::CountScriptingWrappersBoundSinceSettling() < worth)
-        return;
-    // The loading thread reads wrappers: as at the frame's start, only
-    // while it has nothing to do.
-    PreloadManager* preload = GetPreloadManagerPtr();
-    if (preload != nullptr && preload->HasPendingOperations())
-        return;
-    Object::SettleYoungScriptingWrappers(std::min(worth, Object::kWrappersWorthSettling));
 }
 
 int TagToIndexOrThrow(ScriptingStringPtr tagName)

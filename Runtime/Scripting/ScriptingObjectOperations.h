@@ -20,13 +20,6 @@ void DestroyObjectFromScripting(int instanceID, float delay);
 // name, or "New Game Object" for null; null when no creation is installed.
 Vexel::GameObject* CreateGameObjectForScripting(ScriptingStringPtr name);
 
-// Called on entering a script call that makes an object: once a script call
-// has bound thousands of wrappers, they settle into the old generation here
-// rather than at the next frame's start. No engine frame below a script call
-// keeps a wrapper's address where the collector does not look (a frame's
-// locals pin what they point at), so wrappers may move here.
-void SettleScriptingWrappersOfALongCall();
-
 // The tag number of the name; an unknown name raises "Tag: %s is not defined!".
 int TagToIndexOrThrow(ScriptingStringPtr tagName);
 

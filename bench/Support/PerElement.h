@@ -39,7 +39,11 @@ namespace PerElement
     }
 
     // seconds: the timed work of all iterations; elements: per iteration.
-    inline void Report(benchmark::State& state, const std::string& family, double seconds, double elements)
+    // A family whose work is linear but whose allocations the collector
+    // cannot keep up with within one call may name a larger bound, with its
+    // reason beside it.
+    inline void Report(benchmark::State& state, const std::string& family, double seconds, double elements,
+                       double largestGrowth = kLargestGrowth)
     {
         const double iterations = double(state.iterations());
         if (iterations <= 0 || elements <= 0)
@@ -56,11 +60,11 @@ namespace PerElement
         }
         const double growth = first->second > 0 ? ns / first->second : 0.0;
         state.counters["growth"] = growth;
-        if (growth > kLargestGrowth)
+        if (growth > largestGrowth)
         {
             char text[160];
             snprintf(text, sizeof text, "%s: the cost per element grew %.1f times from the smallest N (at most %.1f)", family.c_str(), growth,
-                     kLargestGrowth);
+                     largestGrowth);
             state.SkipWithError(text);
             Grew() = true;
         }

@@ -552,6 +552,42 @@ TEST(ScriptComponents, AWrapperANativeFrameHoldsStaysWhereItIsWhenWrappersSettle
     EXPECT_GT(moved, kObjects / 2);
 }
 
+// Frames that bind mostly short-lived wrappers: each frame's few survivors
+// are not worth a collection alone, and wait for later frames' until enough
+// are young to settle together; none stays pinned in the young generation.
+TEST(ScriptComponents, TheFewSurvivorsOfShortLivedWrappersSettleWithLaterOnes)
+{
+    ScriptComponentFixture f;
+    const int kFrames = 4, kBoundAFrame = 300, kSurvivorsAFrame = 20;
+    std::vector<Vexel::GameObject*> survivors;
+    for (int frame = 0; frame < kFrames; frame++)
+    {
+        for (int i = 0; i < kBoundAFrame; i++)
+        {
+            Vexel::GameObject* go = f.GameObject("short-lived");
+            GetOrCreateScriptingObject(go);
+            if (i < kSurvivorsAFrame)
+                survivors.push_back(go);
+            else
+                DestroyObjectImmediate(go);
+        }
+        // Fewer young than a quarter of the settling mark, until the last.
+        if (frame < kFrames - 1)
+            ASSERT_LT(survivors.size(), Object::kWrappersWorthSettling / 4);
+        Object::SettleYoungScriptingWrappers();
+    }
+    ASSERT_GE(survivors.size(), Object::kWrappersWorthSettling / 4);
+    int young = 0;
+    for (Vexel::GameObject* go : survivors)
+    {
+        MonoObject* wrapper = static_cast<MonoObject*>(go->GetCachedScriptingObject());
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(ScriptingObjectToNative<Vexel::GameObject>(wrapper), go);
+        young += mono_gc_get_generation(wrapper) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(young, 0) << "of " << survivors.size() << " survivors";
+}
+
 TEST(ScriptComponents, InvokeRunsLaterAndCancelInvokeStopsIt)
 {
     ScriptComponentFixture f;

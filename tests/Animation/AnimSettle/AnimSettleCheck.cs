@@ -65,9 +65,9 @@ public class AnimSettleCheck : SceneCheck
         CheckEqual(0, wrong, "tickers whose updates or coroutine steps missed a frame");
         Check(GC.GetGeneration(kept[0]) > 0 && GC.GetGeneration(kept[kept.Count / 2]) > 0, "script instances made on the way settled");
 
-        // Thousands of instances made by one call settle within it: left
-        // young and pinned until the frame ends, they crowd the young
-        // generation and every later allocation of the call slows down.
+        // Thousands of instances made by one call stay where they were made
+        // until it returns (an engine frame below it may hold addresses
+        // inside them), and settle at the next frame's start.
         GameObject crowd = new GameObject("crowd");
         List<Dial> made = new List<Dial>();
         for (int i = 0; i < 3000; i++)
@@ -76,13 +76,19 @@ public class AnimSettleCheck : SceneCheck
         foreach (Dial d in made)
             if (GC.GetGeneration(d) == 0)
                 young++;
-        Check(young < 1500, "instances of one call's 3000 still young when it ends: " + young);
+        CheckEqual(3000, young, "instances of one call's 3000 still young when it ends");
         made[0].angle = 5f;
         made[2999].angle = 7f;
         m_Sampled = m_Rising = 0;
         yield return Frames(3);
-        CheckEqual(m_Sampled, m_Rising, "frames on which the animated field rose after instances moved within a call");
-        CheckEqual(5f, made[0].angle, "a field of an instance that moved within the call");
+        CheckEqual(m_Sampled, m_Rising, "frames on which the animated field rose after one call's instances settled");
+        // All but the few a stale word of some stack still pinned.
+        young = 0;
+        foreach (Dial d in made)
+            if (GC.GetGeneration(d) == 0)
+                young++;
+        Check(young < 30, "one call's instances still young after the next frame's start: " + young);
+        CheckEqual(5f, made[0].angle, "a field of an instance of the call that settled");
         CheckEqual(7f, made[2999].angle, "a field of the last instance of the call");
         Destroy(crowd);
         yield return null;

@@ -231,8 +231,17 @@ public partial class TweenSequencesCheck : SceneCheck
     int SeedSteps;
     bool m_CountBroken;
 
+    // Every traced line, printed or not, goes into the seed's hash: a seed
+    // names one sequence only if the same seed makes the same calls wherever
+    // it runs.
+    uint m_TraceHash;
+
     void Trace(string what)
     {
+        uint hash = m_TraceHash ^ (uint)m_Step;
+        foreach (char c in what)
+            hash = (hash ^ c) * 16777619u;
+        m_TraceHash = hash * 16777619u;
         if (m_Trace)
             Debug.Log("sequence " + m_Seed + "/" + m_Step + ": " + what);
     }
@@ -248,6 +257,8 @@ public partial class TweenSequencesCheck : SceneCheck
         ClearKit();
         m_Launches = 0;
         m_Made = 0;
+        m_TraceHash = 2166136261u;
+        int callsBefore = m_TotalCalls;
         for (m_Step = 0; m_Step < steps; m_Step++)
         {
             m_FrameErrors = 0;
@@ -313,6 +324,7 @@ public partial class TweenSequencesCheck : SceneCheck
             UIManager.instance.rayPointerListeners = null;
         }
         Check(m_SeedFailures == 0, "seed " + seed + ": " + steps + " frames of calls without a fault (" + m_SeedFailures + " failures)");
+        Debug.Log("sequence " + seed + "/end: " + steps + " frames, " + (m_TotalCalls - callsBefore) + " calls, trace " + m_TraceHash.ToString("x8"));
     }
 
     void JudgeFrame(float start)
