@@ -31,8 +31,12 @@ namespace
     std::string gLoss;
     std::atomic<unsigned long> gGameWindow{0};
 
+    std::atomic<double (*)()> gClock{nullptr};
+
     double SteadyNow()
     {
+        if (double (*clock)() = gClock.load(std::memory_order_relaxed))
+            return clock();
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
@@ -157,20 +161,25 @@ namespace
     // library's, SDL's and the GL driver's, which all talk through the
     // same connections), or through the connect of a connection being
     // opened: both are bounded here, on the waiting thread itself, with no
-    // thread of their own to start. What counts is silence: the time since
-    // the wait began or the server last sent anything, whichever came
-    // later, so a busy server answering a long series of round trips is
-    // never cut, and one that says nothing for the time-out always is.
+    // thread of their own to start. What counts is silence: only the time
+    // spent waiting on the server since it last sent anything, so a busy
+    // server answering a long series of round trips is never cut, and one
+    // that says nothing for the time-out always is. The program's own work
+    // between two waits (loading the GL driver, on a busy machine seconds)
+    // is not the server's silence.
     std::atomic<double> gLastHeard{0.0};
     std::atomic<bool> gSignalled{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
     std::mutex gCutLock;
     int gCuts = 0;
     std::string gLastCut;
-    // A wait within XServerWait scopes: when the outermost began and the
-    // display it names.
+    // A wait within XServerWait scopes: the silence its polls waited
+    // through so far (a caller polling in short slices of its own waits no
+    // less), what the server's last word was when it was counted, and the
+    // display the scope names.
     thread_local int tWaitDepth = 0;
-    thread_local double tWaitSince = 0.0;
+    thread_local double tWaitSilence = 0.0;
+    thread_local double tWaitHeard = 0.0;
     thread_local char tWaitDisplay[128] = {};
     // Inside an open of a connection: the sockets it connects are the
     // connection's, and once it was cut it connects nothing more (the X
@@ -209,11 +218,11 @@ namespace
         std::snprintf(name, size, "%s", gLastDisplayName);
     }
 
-    // Whether a wait that began at `since` has gone on long enough without a
-    // word from the server: if so the connections are cut, with the reason.
-    bool CutIfSilent(double since, int fd)
+    // Whether a wait that has waited `silence` seconds without a word from
+    // the server has waited long enough: if so the connections are cut, with
+    // the reason.
+    bool CutIfSilent(double silence, int fd)
     {
-        const double silence = SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed));
         const bool timedOut = silence >= kXServerAnswerSeconds;
         if (!timedOut && !(gSignalled.load() && silence >= kWaitAfterSignalSeconds))
             return false;
@@ -304,7 +313,7 @@ namespace
                     result = -1;
                     break;
                 }
-                if (CutIfSilent(since, fd))
+                if (CutIfSilent(SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed)), fd))
                 {
                     error = ETIMEDOUT;
                     result = -1;
@@ -338,7 +347,31 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
         return ready;
     }
     const double began = SteadyNow();
-    const double since = tWaitDepth > 0 ? std::min(tWaitSince, began) : began;
+    // The silence the scope's earlier polls waited through, unless the
+    // server has spoken since.
+    double earlier = 0.0;
+    if (tWaitDepth > 0)
+    {
+        const double heard = gLastHeard.load(std::memory_order_relaxed);
+        if (heard != tWaitHeard)
+        {
+            tWaitHeard = heard;
+            tWaitSilence = 0.0;
+        }
+        earlier = tWaitSilence;
+    }
+    auto silence = [&] {
+        const double now = SteadyNow(), heard = gLastHeard.load(std::memory_order_relaxed);
+        return heard > began ? now - heard : earlier + (now - began);
+    };
+    auto done = [&](int ready) {
+        if (tWaitDepth > 0)
+        {
+            tWaitSilence = silence();
+            tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
+        }
+        return ready;
+    };
     for (;;)
     {
         int slice = kWaitSliceMilliseconds;
@@ -346,20 +379,20 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
         {
             const int left = timeout - int((SteadyNow() - began) * 1000.0);
             if (left <= 0)
-                return 0;
+                return done(0);
             slice = std::min(slice, left);
         }
         const int ready = real(fds, count, slice);
         if (ready > 0)
         {
             NoteHeardIfReadable(fds, count);
-            return ready;
+            return done(ready);
         }
         // A signal ends no wait by itself (the X library polls again): its
         // note does, below, once the server has been silent a moment.
         if (ready < 0 && errno != EINTR)
-            return ready;
-        CutIfSilent(since, socket);
+            return done(ready);
+        CutIfSilent(silence(), socket);
     }
 }
 
@@ -387,13 +420,7 @@ extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
             break;
         }
     const bool network = address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6);
-    const int result = network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
-    // What the wait spent before its connection was made (loading the
-    // display's libraries, on a busy machine seconds) was our own start-up,
-    // not the server's silence: that counts from here.
-    if (result == 0 && tWaitDepth > 0)
-        tWaitSince = std::max(tWaitSince, SteadyNow());
-    return result;
+    return network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
 }
 
 // What the server sends is what keeps a wait on it from counting as silence.
@@ -724,7 +751,8 @@ XServerWait::XServerWait(const char* display)
 {
     if (tWaitDepth++ == 0)
     {
-        tWaitSince = SteadyNow();
+        tWaitSilence = 0.0;
+        tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
         tWaitDisplay[0] = '\0';
     }
     // A wait within a wait that names its display (a connection being
@@ -754,6 +782,11 @@ void EndXServerWaitsForSignal()
 void ClearXServerWaitSignal()
 {
     gSignalled = false;
+}
+
+void SetXServerWaitClock(double (*now)())
+{
+    gClock = now;
 }
 
 void ReclaimXErrorHandlers()

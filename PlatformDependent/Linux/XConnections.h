@@ -62,8 +62,9 @@ private:
 };
 
 // Calls that wait on the X server, made on this thread while it lives: the
-// silence is counted from its start (or from the server's last word), over
-// the short polls it may make, and a cut names its display.
+// silence is the time its polls spent waiting since the server's last word,
+// summed over the short polls it may make (the time between them is the
+// program's own), and a cut names its display.
 class XServerWait
 {
 public:
@@ -82,6 +83,9 @@ int XServerWaitsCut(std::string* lastReason = nullptr);
 void EndXServerWaitsForSignal();
 // Back to waiting the whole time (for tests that send the signal).
 void ClearXServerWaitSignal();
+// The clock the waits count by, in seconds (null: the steady clock), for
+// tests that make the program busy without waiting for it.
+void SetXServerWaitClock(double (*now)());
 
 // Why the last display refused was refused (a screen it does not have),
 // once; empty when none was.

@@ -619,6 +619,101 @@ TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
     unsetenv("DISPLAY");
 }
 
+namespace
+{
+// The waits' clock in a test: the steady clock, plus the time the program
+// was "busy" between its waits, run ten times faster while stretched.
+std::atomic<double> gBusySeconds{0.0};
+std::atomic<double> gStretchedFrom{0.0};
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double BusyClock()
+{
+    const double now = SteadySeconds(), from = gStretchedFrom.load();
+    return now + gBusySeconds.load() + (from > 0.0 ? (now - from) * 9.0 : 0.0);
+}
+}
+
+// Only the time spent waiting on the server since it last spoke is its
+// silence. The program's own work between its waits (loading the GL driver,
+// seconds on a busy machine) counted too, so a live server whose next reply
+// took longer than one slice was given up as "did not answer within 5 s".
+// A server that says nothing is still given up, however the wait is cut
+// into short polls and whatever the program does between them.
+TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
+{
+    OwnDisplay server(true);
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    gBusySeconds = 0.0;
+    gStretchedFrom = 0.0;
+    SetXServerWaitClock(BusyClock);
+    struct Case
+    {
+        const char* what;
+        bool roundTripFirst;
+        bool inScope;
+    } cases[] = {{"busy before the first round trip of a wait", false, true},
+                 {"busy between two round trips of a wait", true, true},
+                 {"busy between two round trips, no wait of our own", true, false}};
+    for (const Case& c : cases)
+    {
+        ForgetXWindowLoss();
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(display, nullptr) << c.what;
+        const int cutsBefore = XServerWaitsCut();
+        {
+            std::optional<XServerWait> wait;
+            if (c.inScope)
+                wait.emplace();
+            if (c.roundTripFirst)
+                XSync(display, False);
+            gBusySeconds = gBusySeconds + 2 * kXServerAnswerSeconds;
+            // The reply is slower than one slice of the wait.
+            ASSERT_EQ(0, kill(server.Pid(), SIGSTOP));
+            std::thread resume([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                kill(server.Pid(), SIGCONT);
+            });
+            XSync(display, False);
+            resume.join();
+        }
+        std::string why;
+        EXPECT_EQ(cutsBefore, XServerWaitsCut(&why)) << c.what << ": " << why;
+        EXPECT_FALSE(XWindowWasLost(why)) << c.what << ": " << why;
+        XCloseDisplay(display);
+    }
+
+    // A stopped server polled in short slices, the program busy between
+    // them: cut once the slices add up to the time-out, and only then.
+    ForgetXWindowLoss();
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const int cutsBefore = XServerWaitsCut();
+    ASSERT_EQ(0, kill(server.Pid(), SIGSTOP));
+    int polls = 0;
+    {
+        XServerWait wait;
+        gStretchedFrom = SteadySeconds();
+        for (; polls < 400 && XServerWaitsCut() == cutsBefore; ++polls)
+        {
+            pollfd readable = {ConnectionNumber(display), POLLIN, 0};
+            poll(&readable, 1, 10);
+            gBusySeconds = gBusySeconds + 2 * kXServerAnswerSeconds;
+        }
+    }
+    gStretchedFrom = 0.0;
+    kill(server.Pid(), SIGCONT);
+    std::string why;
+    EXPECT_EQ(cutsBefore + 1, XServerWaitsCut(&why)) << "a stopped server polled in slices was never given up";
+    EXPECT_GE(polls, 3) << "given up for the time the program was busy between its polls";
+    EXPECT_EQ(why, "the X display " + server.Name() + " did not answer within 5 s");
+    XCloseDisplay(display);
+    SetXServerWaitClock(nullptr);
+    ForgetXWindowLoss();
+}
+
 // A screen the server does not have, however it is written, is refused with
 // the reason: the X library read its table of screens at that index (a
 // negative one, or one past the end, crashed the player).
