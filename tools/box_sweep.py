@@ -273,10 +273,36 @@ def start_display(number, wm, scratch):
     os.close(read)
     name = ":" + got.decode().strip()
     procs = [xvfb]
-    if wm == "evilwm":
-        procs.append(subprocess.Popen(["evilwm", "-display", name], stdout=log, stderr=log))
-        time.sleep(0.5)
+    if wm == "evilwm" and name != ":":
+        # Without a font it can load ("variable", its default, is not among
+        # the core fonts installed) evilwm exits at once, and every case
+        # ran on a bare server while counting as a window manager's.
+        procs.append(subprocess.Popen(["evilwm", "-display", name, "-fn", "fixed"], stdout=log, stderr=log))
+        why = wm_not_running(procs[-1], name, 10)
+        if why:
+            for p in reversed(procs):
+                p.kill()
+                p.wait()
+            raise RuntimeError("the window manager is not running on %s: %s" % (name, why))
     return procs, name
+
+
+def wm_not_running(process, display, seconds):
+    """None once the window manager runs on the display (its process alive
+    and its check window named on the root window), else why not."""
+    end = time.time() + seconds
+    while True:
+        if process.poll() is not None:
+            return "it exited with status %d" % process.returncode
+        out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=15, text=True).stdout
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        if m and subprocess.run(["xwininfo", "-display", display, "-id", m.group(1)], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=15).returncode == 0:
+            return None
+        if time.time() > end:
+            return "no check window on the root window after %d s" % seconds
+        time.sleep(0.1)
 
 
 def main():
@@ -294,7 +320,7 @@ def main():
     if args.list:
         print("\n".join(chosen))
         return 0
-    for tool in ("Xvfb", "xdotool", "xwininfo") + (("evilwm",) if any(c.startswith("evilwm/") for c in chosen) else ()):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop") + (("evilwm",) if any(c.startswith("evilwm/") for c in chosen) else ()):
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
@@ -307,7 +333,12 @@ def main():
             wm, kind = name.split("/")[:2]
             by_group.setdefault((wm, kind), []).append(name)
         for (wm, kind), names in sorted(by_group.items()):
-            procs, display = start_display(args.display, wm, scratch)
+            try:
+                procs, display = start_display(args.display, wm, scratch)
+            except RuntimeError as e:
+                print("FAIL %s/%s: %s" % (wm, kind, e), flush=True)
+                failures += [(name, str(e)) for name in names]
+                continue
             if display == ":":
                 failures += [(name, "Xvfb did not start") for name in names]
                 continue
@@ -332,6 +363,12 @@ def main():
                             continue
                         time.sleep(0.5)
                     title = "Probe " + kind
+                    # A case counts as the window manager's only while it runs.
+                    why = wm_not_running(procs[1], display, 0) if len(procs) > 1 else None
+                    if why:
+                        failures.append((name, "the window manager is not running: " + why))
+                        print("FAIL %s: the window manager is not running: %s" % (name, why), flush=True)
+                        continue
                     try:
                         why = run_case(probe, name, title, KINDS[kind])
                     except subprocess.TimeoutExpired as e:

@@ -59,7 +59,8 @@ class SilentProxy:
         self.listen, self.connect = listen, connect
         self.silent = threading.Event()
         self.sockets = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.accepting = threading.Thread(target=self._accept, daemon=True)
+        self.accepting.start()
 
     def _accept(self):
         while True:
@@ -88,11 +89,32 @@ class SilentProxy:
                 return
 
     def close(self):
+        # Shut down first: a socket closed while a thread is blocked in its
+        # accept (or recv) stays open in that call, and a listening port
+        # stayed bound after its case, failing the next one on that number.
         for s in self.sockets + [self.listen]:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
             try:
                 s.close()
             except OSError:
                 pass
+        self.accepting.join(5)
+
+
+def port_free(port):
+    """Whether a TCP port on the loopback can be bound (and so is no one's)."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        probe.bind(("127.0.0.1", port))
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
 
 
 def cases():
@@ -148,7 +170,11 @@ def run_case(player, data, name, number, scratch):
             if path == "tcp":
                 listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
                 listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-                listen.bind(("127.0.0.1", 6000 + shown))
+                try:
+                    listen.bind(("127.0.0.1", 6000 + shown))
+                except OSError as e:
+                    listen.close()
+                    return "the proxy's port %d is not this case's own: %s" % (6000 + shown, e)
                 connect = lambda: socket.create_connection(("127.0.0.1", 6000 + number))
             else:
                 listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -284,6 +310,8 @@ def main():
         for n in range(args.display, 59000):
             if n in taken or any(os.path.exists(p % m) for m in (n, n + 20) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
                 continue
+            if not port_free(6000 + n) or not port_free(6000 + n + 20):
+                continue
             taken.add(n)
             return n
         raise RuntimeError("no free display number from %d on" % args.display)
@@ -291,12 +319,17 @@ def main():
     def one(name):
         with lock:
             number = free_number()
+        why = None
         try:
             began = time.time()
             why = run_case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, scratch)
         except Exception as e:  # a fault of the tool's own is the case's failure, said
             why = "the sweep itself failed: %r" % e
         finally:
+            # Every port the case took is given back before the next case
+            # may take its number.
+            if not why and name.startswith("tcp:") and not port_free(6000 + number + 20):
+                why = "the proxy's port %d was still bound after the case" % (6000 + number + 20)
             with lock:
                 taken.discard(number)
         print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),
