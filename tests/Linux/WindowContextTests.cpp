@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "PlatformDependent/Linux/XConnections.h"
@@ -1386,6 +1387,98 @@ TEST(WindowContextTest, ABoxTakesTheKeyboardAndGivesItBack)
     XGetInputFocus(watching, &focus, &revert);
     EXPECT_EQ(game, focus) << "the game's window has the keyboard back";
     XCloseDisplay(watching);
+    DestroyGLContext();
+}
+
+namespace
+{
+// What the window told the game, in order: "active", "resign", "down", "up".
+class GameLog : public HostInputSink
+{
+public:
+    std::vector<std::string> said;
+    void Finger(uint64_t, int, float, float) override {}
+    void MouseButton(int, bool down, float, float, int) override { said.push_back(down ? "down" : "up"); }
+    void MouseMove(float, float, int) override {}
+    void Key(int, bool, bool) override {}
+    void Text(const std::string&) override {}
+    static void Active(void* user) { static_cast<GameLog*>(user)->said.push_back("active"); }
+    static void Resign(void* user) { static_cast<GameLog*>(user)->said.push_back("resign"); }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& s : said)
+            text += (text.empty() ? "" : " ") + s;
+        return text;
+    }
+};
+
+std::string PumpInto(GameLog& log, int milliseconds)
+{
+    WindowEventSink sink;
+    sink.DidBecomeActive = GameLog::Active;
+    sink.WillResignActive = GameLog::Resign;
+    sink.user = &log;
+    SetHostInputSink(&log);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        PumpWindowEvents(sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SetHostInputSink(nullptr);
+    return log.Text();
+}
+}
+
+// A window manager may move the keyboard away from the game after a box
+// closed and the game took it back (one slowed as the box closes acts
+// late; one leaves it to whatever lies under the pointer, which SDL counts
+// as no focus). The game, paused without it, ignored every click until the
+// pointer left its window and came back. A click on the window takes the
+// keyboard back, and the game is active before the press arrives.
+TEST(WindowContextTest, AClickOnTheGameTakesTheKeyboardBackWhereverItWent)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    SDL_SetWindowPosition(window, 220, 180);
+    PumpFor(100);
+    // Another client stands for the window manager.
+    Display* manager = OpenWatchingDisplay();
+    ASSERT_NE(manager, nullptr);
+    struct Case
+    {
+        const char* what;
+        Window to;
+    } cases[] = {{"whatever lies under the pointer", PointerRoot},
+                 {"no window", None},
+                 {"the root window", DefaultRootWindow(manager)}};
+    const std::string click = "xdotool mousemove --window " + std::to_string(game) + " 60 60 click 1";
+    for (const Case& c : cases)
+    {
+        SDL_SetWindowInputFocus(window);
+        GameLog before;
+        PumpInto(before, 150);
+        ASSERT_NE(0u, SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) << c.what << ": " << before.Text();
+        XSetInputFocus(manager, c.to, RevertToNone, CurrentTime);
+        XSync(manager, False);
+        GameLog moved;
+        EXPECT_EQ("resign", PumpInto(moved, 150)) << c.what;
+        ASSERT_EQ(0, std::system(click.c_str())) << "xdotool (tools/setup.sh installs it)";
+        GameLog clicked;
+        EXPECT_EQ("active down up", PumpInto(clicked, 300)) << c.what;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(manager, &focus, &revert);
+        EXPECT_EQ(game, focus) << c.what;
+        // The pointer away for the next case's click to be news.
+        std::system("xdotool mousemove 5 5");
+    }
+    XCloseDisplay(manager);
     DestroyGLContext();
 }
 
