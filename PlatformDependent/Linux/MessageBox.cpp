@@ -44,6 +44,15 @@ namespace
 
     const char* kBoxProgram = "vexel-message-box";
 
+    // A box process stopped (SIGSTOP, a debugger) acts on no signal but a
+    // SIGKILL until it runs again: the game waited for its pipe for ever.
+    // Safe in a signal handler.
+    void EndBox(pid_t box, int sig)
+    {
+        kill(box, sig);
+        kill(box, SIGCONT);
+    }
+
     // How the box program ended.
     struct BoxOutcome
     {
@@ -98,16 +107,19 @@ namespace
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, answer[1], STDOUT_FILENO);
         // The game's signal handlers only take note: the box takes the
-        // default for each signal that ends a run, and blocks none.
+        // default for each signal that ends a run, and blocks none but
+        // SIGQUIT, which it ignores once it runs (the block keeps one that
+        // comes before from ending it).
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        sigset_t defaults, none;
+        sigset_t defaults, blocked;
         sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
             sigaddset(&defaults, sig);
-        sigemptyset(&none);
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGQUIT);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
@@ -123,7 +135,7 @@ namespace
         gBoxProcess = pid;
         // A signal that came before the pid was known.
         if (gGameEnding)
-            kill(pid, SIGTERM);
+            EndBox(pid, SIGTERM);
 
         std::string said;
         auto lastPing = std::chrono::steady_clock::now();
@@ -146,7 +158,7 @@ namespace
                 whileWaiting();
             if (!ended && (gGameEnding || XWindowWasLost(lost)))
             {
-                kill(pid, gGameEnding ? SIGTERM : SIGKILL);
+                EndBox(pid, gGameEnding ? SIGTERM : SIGKILL);
                 ended = true;
             }
             if (!ended && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(1))
@@ -221,7 +233,7 @@ void EndMessageBoxForSignal()
     gGameEnding = true;
     const pid_t box = gBoxProcess.load();
     if (box > 0)
-        kill(box, SIGTERM);
+        EndBox(box, SIGTERM);
 }
 
 namespace

@@ -1482,6 +1482,98 @@ TEST(WindowContextTest, AClickOnTheGameTakesTheKeyboardBackWhereverItWent)
     DestroyGLContext();
 }
 
+namespace
+{
+// The box process this one started, once it runs (0: none within `seconds`).
+pid_t BoxProcessOfThisOne(double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (SecondsSince(start) < seconds)
+    {
+        if (DIR* all = opendir("/proc"))
+        {
+            pid_t found = 0;
+            while (const dirent* entry = readdir(all))
+            {
+                const pid_t pid = pid_t(std::atoi(entry->d_name));
+                FILE* stat = pid > 0 ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
+                if (stat == nullptr)
+                    continue;
+                char name[64] = {}, state = 0;
+                int parent = 0;
+                if (std::fscanf(stat, "%*d (%63[^)]) %c %d", name, &state, &parent) == 3 && parent == getpid() &&
+                    std::strcmp(name, "vexel-message-b") == 0 && state != 'Z')
+                    found = pid;
+                std::fclose(stat);
+            }
+            closedir(all);
+            if (found > 0)
+                return found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool Running(pid_t pid)
+{
+    char state = 0;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr)
+        return false;
+    const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+    std::fclose(stat);
+    return read && state != 'Z' && state != 'X';
+}
+}
+
+// Run by SignalsReachingABoxEndItOnlyAsTheGameSays in a fresh copy of this
+// program (the game's signal is for good): VEXEL_TEST_BOX_SIGNAL says what
+// reaches the box before the game's SIGTERM does.
+TEST(WindowContextTest, DISABLED_ChildBoxAndSignals)
+{
+    const std::string what = std::getenv("VEXEL_TEST_BOX_SIGNAL") ? std::getenv("VEXEL_TEST_BOX_SIGNAL") : "";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    pid_t box = 0;
+    bool survived = true;
+    std::thread watcher([&] {
+        box = BoxProcessOfThisOne(10.0);
+        if (box <= 0)
+            return;
+        kill(box, what == "stopped" ? SIGSTOP : SIGQUIT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        survived = Running(box);
+        EndMessageBoxForSignal();
+    });
+    const int pressed = ShowMessageBox("Reset progress?", "Your records will be deleted.", {"Keep", "Reset"}, 0);
+    watcher.join();
+    ASSERT_GT(box, 0) << "no box process";
+    EXPECT_EQ(0, pressed);
+    EXPECT_TRUE(survived) << what << ": the box's process ended before the game said so";
+    DestroyGLContext();
+}
+
+// A box stopped (SIGSTOP) when the game's SIGTERM came: the game waited for
+// the box's pipe for ever. A SIGQUIT reaching the box with the game (a
+// terminal's Ctrl-\ reaches the group) killed it, answered as Cancel,
+// though SIGQUIT ends nothing of the game's.
+TEST(WindowContextTest, SignalsReachingABoxEndItOnlyAsTheGameSays)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    for (const char* what : {"stopped", "quit"})
+    {
+        setenv("VEXEL_TEST_BOX_SIGNAL", what, 1);
+        const int status = InChild(30.0, [&] {
+            execl("/proc/self/exe", "test_LinuxWindowContext", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=WindowContextTest.DISABLED_ChildBoxAndSignals", static_cast<char*>(nullptr));
+            return 127;
+        });
+        EXPECT_EQ(0, status) << what << (status == -1 ? ": the game never ended the box (killed after 30 s)" : "");
+    }
+    unsetenv("VEXEL_TEST_BOX_SIGNAL");
+}
+
 // The server keeps no copy of a window's pixels: a window mapped again, or
 // uncovered by another that closed, shows its last frame again as soon as
 // the game takes its events, with no new frame drawn (a paused game draws
