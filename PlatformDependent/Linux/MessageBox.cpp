@@ -67,6 +67,32 @@ namespace
         std::string reason;
     };
 
+    // The display's name with the screen the window is on: the box opens
+    // on that screen, whichever one the name asked for (SDL may open the
+    // game's window on another than DISPLAY's, and a box on the name's
+    // screen lay away from the game, off a smaller screen).
+    std::string ScreenOfWindow(Display* display, unsigned long window)
+    {
+        const char* name = XDisplayString(display);
+        std::string shown = name != nullptr ? name : "";
+        int screen = -1;
+        {
+            XServerWait wait;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.screen != nullptr)
+                screen = XScreenNumberOfScreen(attributes.screen);
+        }
+        if (screen < 0)
+            return shown;
+        // The host part may hold colons of its own (an IPv6 address): the
+        // display's number follows the last.
+        const size_t colon = shown.rfind(':');
+        if (colon == std::string::npos)
+            return shown;
+        const size_t dot = shown.find('.', colon);
+        return (dot == std::string::npos ? shown : shown.substr(0, dot)) + "." + std::to_string(screen);
+    }
+
     // Starts the box program over the game's window and waits for it,
     // asking the display about the window now and then meanwhile: a
     // server that stopped or went away, or a window another program
@@ -81,10 +107,10 @@ namespace
             SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
         }
         const std::string program = PlatformFilePath(kBoxProgram);
-        const char* display = XDisplayString(info.info.x11.display);
+        const std::string display = ScreenOfWindow(info.info.x11.display, info.info.x11.window);
         std::vector<std::string> args = {kBoxProgram,
                                          "--parent", std::to_string(getpid()),
-                                         "--display", display != nullptr ? display : "",
+                                         "--display", display,
                                          "--over", std::to_string(info.info.x11.window),
                                          "--screen", std::to_string(bounds.x), std::to_string(bounds.y), std::to_string(bounds.w), std::to_string(bounds.h),
                                          "--title", title,
@@ -270,8 +296,12 @@ namespace
         int rootX = 0, rootY = 0, x = 0, y = 0;
         unsigned held = 0;
         XServerWait wait;
-        if (!XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &held))
-            return;
+        // On another screen of the display the pointer is outside the
+        // window all the same (a press released there is over too): the
+        // query says so with False, and says where only on that screen.
+        const bool sameScreen = XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &held) != False;
+        if (!sameScreen)
+            x = y = -1;
         for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button)
         {
             const unsigned xButton = X11ButtonOf(button);
@@ -290,7 +320,7 @@ namespace
             release.xbutton.y_root = rootY;
             release.xbutton.state = held | mask;
             release.xbutton.button = xButton;
-            release.xbutton.same_screen = True;
+            release.xbutton.same_screen = sameScreen;
             XSendEvent(display, game, False, ButtonReleaseMask, &release);
         }
         int width = 0, height = 0;
@@ -324,7 +354,7 @@ namespace
             where.xcrossing.y_root = rootY;
             where.xcrossing.mode = NotifyNormal;
             where.xcrossing.detail = NotifyAncestor;
-            where.xcrossing.same_screen = True;
+            where.xcrossing.same_screen = sameScreen;
             where.xcrossing.state = held;
         }
         XSendEvent(display, game, False, inside ? PointerMotionMask : LeaveWindowMask, &where);

@@ -110,7 +110,8 @@ namespace
 class OwnDisplay
 {
 public:
-    explicit OwnDisplay(bool sharedMemory)
+    // `secondScreen`: the size of a second screen ("320x240x24"), if any.
+    explicit OwnDisplay(bool sharedMemory, const char* firstScreen = "640x480x24", const char* secondScreen = nullptr)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -120,7 +121,13 @@ public:
         {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp" };
+            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", firstScreen, "-nolisten", "tcp" };
+            if (secondScreen != nullptr)
+            {
+                args.push_back("-screen");
+                args.push_back("1");
+                args.push_back(secondScreen);
+            }
             if (!sharedMemory)
             {
                 args.push_back("-extension");
@@ -1572,6 +1579,69 @@ TEST(WindowContextTest, SignalsReachingABoxEndItOnlyAsTheGameSays)
         EXPECT_EQ(0, status) << what << (status == -1 ? ": the game never ended the box (killed after 30 s)" : "");
     }
     unsetenv("VEXEL_TEST_BOX_SIGNAL");
+}
+
+// On a display of two screens the box opens on the game window's screen,
+// whichever DISPLAY names (SDL may open the window on another: the box lay
+// away from the game, off a smaller screen). A press on the game released
+// on the other screen while the box shows ends for the game once the box
+// is answered: the pointer was taken for gone and the press stayed held,
+// and the next click on the game was lost.
+TEST(WindowContextTest, TwoScreensTheBoxOnTheGamesAndAPressReleasedOnTheOther)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* screen;
+    } cases[] = {{"640x480x24", "320x240x24", ".1"}, {"640x480x24", "320x240x24", ".0"}, {"320x240x24", "640x480x24", ".1"}};
+    for (const Case& c : cases)
+    {
+        OwnDisplay display(true, c.first, c.second);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        const std::string named = display.Name() + c.screen, what = named + " on " + c.first + " + " + c.second;
+        setenv("DISPLAY", named.c_str(), 1);
+        ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel")) << what;
+        SDL_Window* window = GetContextWindow();
+        const Window game = X11WindowOf(window);
+        ASSERT_NE(game, 0u);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(info.info.x11.display, game, &attributes));
+        const int gameScreen = XScreenNumberOfScreen(attributes.screen), otherScreen = 1 - gameScreen;
+        PumpFor(100);
+        // The watch is on the game's screen.
+        setenv("DISPLAY", (display.Name() + "." + std::to_string(gameScreen)).c_str(), 1);
+        Display* watching = OpenWatchingDisplay();
+        ASSERT_NE(watching, nullptr);
+        const std::string onTheWindow = "xdotool mousemove --window " + std::to_string(game) + " 60 60";
+        ASSERT_EQ(0, std::system((onTheWindow + " mousedown 1").c_str())) << "xdotool (tools/setup.sh installs it)";
+        ASSERT_EQ(1, CountButtons(300).down) << what;
+        bool released = false;
+        SeenBox seen;
+        std::thread watcher([&] {
+            seen = WatchAndCloseBox(watching, game, [&](const MessageBoxRect&) { return true; }, false);
+            released = std::system(("xdotool mousemove --screen " + std::to_string(otherScreen) + " 10 10 mouseup 1").c_str()) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (seen.found)
+                CloseBox(watching, seen.window);
+            else if (const pid_t box = BoxProcessOfThisOne(1.0))
+                kill(box, SIGKILL);
+        });
+        ShowMessageBox("Achievements", "One of four.", {"OK"}, 0);
+        watcher.join();
+        EXPECT_TRUE(seen.found) << what << ": no box on the game's screen " << gameScreen;
+        EXPECT_TRUE(released) << what;
+        CountButtons(300);
+        ASSERT_EQ(0, std::system((onTheWindow + " click 1").c_str()));
+        const ButtonCount click = CountButtons(300);
+        EXPECT_EQ(1, click.down) << what << ": the next click's press";
+        EXPECT_EQ(1, click.up) << what;
+        XCloseDisplay(watching);
+        DestroyGLContext();
+    }
 }
 
 // The server keeps no copy of a window's pixels: a window mapped again, or
