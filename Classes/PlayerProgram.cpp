@@ -52,6 +52,12 @@
 
 namespace
 {
+    // Threads that must be able to run beside the main one before the
+    // managed runtime starts: its own, and a margin for the engine's first
+    // (fewer than the whole run needs, so a limit that passes may still
+    // stop a later one, said then).
+    constexpr int kThreadsAtStart = 16;
+
     // The clock of a run that must repeat: it stands still within a frame
     // and moves on after each by the next frame's step (--fixed-step's, an
     // input script's recorded ones, or, for a recording in real time, the
@@ -870,6 +876,14 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerSession session;
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
+    // The managed runtime aborts with a crash report when it cannot start
+    // its own threads: a limit that leaves too few is said first, naming it.
+    std::string noThreads;
+    if (!CanStartThreads(kThreadsAtStart, noThreads))
+    {
+        PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
+        return CloseLog(options, session, 1);
+    }
     SetUpClockAndRecording(options, session);
 
     AppController& controller = *session.controller;
