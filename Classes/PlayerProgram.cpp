@@ -150,6 +150,17 @@ namespace
         PrintToLog(line.c_str());
     }
 
+    // The display lost while the GL driver made the window: nothing can go
+    // on from there, not even the shutdown (the driver would crash in it).
+    [[noreturn]] void EndOnWindowLostWhileMade(const char* why)
+    {
+        PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the player cannot go on");
+        if (gRun.log)
+            fflush(gRun.log);
+        fflush(stdout);
+        _exit(1);
+    }
+
     // The pictures (--screenshot, the series, the scripts') go through the
     // one owner of the outputs.
     int WritePlayerPicture(const std::string& path, const void* data, size_t size)
@@ -885,6 +896,7 @@ int RunPlayerProgram(int argc, char** argv)
         return CloseLog(options, session, 1);
     }
     SetUpClockAndRecording(options, session);
+    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
 
     AppController& controller = *session.controller;
     const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();

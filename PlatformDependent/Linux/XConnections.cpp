@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +185,7 @@ namespace
     // Inside an open of a connection: the sockets it connects are the
     // connection's, and once it was cut it connects nothing more (the X
     // library would try the display's next address).
+    thread_local void (*tEndOnLoss)(const char* why) = nullptr;
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
@@ -242,7 +244,23 @@ namespace
         if (tOpening > 0)
             tOpenCut = true;
         CutXConnections();
+        if (tEndOnLoss != nullptr)
+            tEndOnLoss(reason);
         return true;
+    }
+
+    // A connection of ours the server closed or refused, seen by this
+    // thread: the end, where nothing may go on after a loss.
+    void EndIfLost(int fd, ssize_t result, int error)
+    {
+        if (tEndOnLoss == nullptr || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))) || !IsXSocket(fd))
+            return;
+        char name[128];
+        DisplayOfWait(fd, name, sizeof name);
+        char reason[256];
+        std::snprintf(reason, sizeof reason, "the connection to the X display %s was lost", name);
+        NoteXWindowLoss(reason);
+        tEndOnLoss(reason);
     }
 
     template<class F>
@@ -254,6 +272,8 @@ namespace
     using ConnectFunction = int (*)(int, const sockaddr*, socklen_t);
     using RecvFunction = ssize_t (*)(int, void*, size_t, int);
     using RecvMsgFunction = ssize_t (*)(int, msghdr*, int);
+    using SendMsgFunction = ssize_t (*)(int, const msghdr*, int);
+    using WritevFunction = ssize_t (*)(int, const iovec*, int);
 
     PollFunction RealPoll()
     {
@@ -270,8 +290,16 @@ namespace
         return -1;
     }
 
+    void EndIfLost(int fd, ssize_t result, int error);
+
     void NoteHeardIfReadable(const pollfd* fds, nfds_t count)
     {
+        // A hang-up is a loss seen as it is polled: the X library may take
+        // it for one without reading again.
+        if (tEndOnLoss != nullptr)
+            for (nfds_t i = 0; i < count; ++i)
+                if ((fds[i].revents & (POLLHUP | POLLERR)) != 0)
+                    EndIfLost(fds[i].fd, 0, 0);
         for (nfds_t i = 0; i < count; ++i)
             if ((fds[i].revents & (POLLIN | POLLPRI)) != 0 && IsXSocket(fds[i].fd))
             {
@@ -342,7 +370,7 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
     if (socket < 0)
     {
         const int ready = real(fds, count, timeout);
-        if (ready > 0 && timeout == 0)
+        if (ready > 0 && (timeout == 0 || tEndOnLoss != nullptr))
             NoteHeardIfReadable(fds, count);
         return ready;
     }
@@ -428,8 +456,11 @@ extern "C" ssize_t recv(int fd, void* buffer, size_t size, int flags)
 {
     static const RecvFunction real = RealFunction<RecvFunction>("recv");
     const ssize_t got = real(fd, buffer, size, flags);
+    const int error = errno;
     if (got > 0 && IsXSocket(fd))
         NoteHeard();
+    EndIfLost(fd, size == 0 ? 1 : got, error);
+    errno = error;
     return got;
 }
 
@@ -437,9 +468,36 @@ extern "C" ssize_t recvmsg(int fd, msghdr* message, int flags)
 {
     static const RecvMsgFunction real = RealFunction<RecvMsgFunction>("recvmsg");
     const ssize_t got = real(fd, message, flags);
+    const int error = errno;
     if (got > 0 && IsXSocket(fd))
         NoteHeard();
+    EndIfLost(fd, got, error);
+    errno = error;
     return got;
+}
+
+// A write the server refused (it was killed) is a loss seen as it happens:
+// the X library's connection then fails every reply without a read.
+extern "C" ssize_t sendmsg(int fd, const msghdr* message, int flags)
+{
+    static const SendMsgFunction real = RealFunction<SendMsgFunction>("sendmsg");
+    const ssize_t sent = real(fd, message, flags);
+    const int error = errno;
+    if (sent < 0)
+        EndIfLost(fd, sent, error);
+    errno = error;
+    return sent;
+}
+
+extern "C" ssize_t writev(int fd, const iovec* parts, int count)
+{
+    static const WritevFunction real = RealFunction<WritevFunction>("writev");
+    const ssize_t wrote = real(fd, parts, count);
+    const int error = errno;
+    if (wrote < 0)
+        EndIfLost(fd, wrote, error);
+    errno = error;
+    return wrote;
 }
 
 namespace
@@ -458,6 +516,8 @@ namespace
         const char* name = DisplayString(display);
         std::snprintf(what, sizeof what, "the connection to the X display %s was lost", name != nullptr ? name : "");
         NoteXWindowLoss(what);
+        if (tEndOnLoss != nullptr)
+            tEndOnLoss(what);
         return 0;
     }
 
@@ -764,6 +824,31 @@ XServerWait::XServerWait(const char* display)
 XServerWait::~XServerWait()
 {
     --tWaitDepth;
+}
+
+XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer(tEndOnLoss)
+{
+    tEndOnLoss = end;
+    // A loss before the scope began counts too: the X library, having seen
+    // it already, fails every reply at once without reading again.
+    std::string why;
+    if (XWindowWasLost(why))
+        end(why.c_str());
+    int hungUp = -1;
+    if (gXSocketsInitialised.load())
+        for (const std::atomic<int>& s : gXSockets)
+        {
+            pollfd state = {s.load(), POLLRDHUP, 0};
+            if (state.fd >= 0 && RealPoll()(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                hungUp = state.fd;
+        }
+    if (hungUp >= 0)
+        EndIfLost(hungUp, 0, 0);
+}
+
+XLossEndsTheProcess::~XLossEndsTheProcess()
+{
+    tEndOnLoss = m_Outer;
 }
 
 int XServerWaitsCut(std::string* lastReason)

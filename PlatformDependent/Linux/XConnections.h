@@ -75,6 +75,23 @@ public:
     XServerWait(const XServerWait&) = delete;
     XServerWait& operator=(const XServerWait&) = delete;
 };
+// The GL driver does not survive its connection going while it makes a
+// window (it reads replies that never came, and crashed the process): while
+// one of these lives on a thread, a loss that thread notices (a wait cut, a
+// connection the server closed, a write it refused) ends the process there
+// and then through `end`, which must not return, with why.
+class XLossEndsTheProcess
+{
+public:
+    explicit XLossEndsTheProcess(void (*end)(const char* why));
+    ~XLossEndsTheProcess();
+    XLossEndsTheProcess(const XLossEndsTheProcess&) = delete;
+    XLossEndsTheProcess& operator=(const XLossEndsTheProcess&) = delete;
+
+private:
+    void (*m_Outer)(const char*);
+};
+
 // How many waits were cut so far, and why the last one was ("the X display
 // :1 did not answer within 5 s").
 int XServerWaitsCut(std::string* lastReason = nullptr);

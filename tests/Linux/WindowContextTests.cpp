@@ -722,6 +722,106 @@ TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
     ForgetXWindowLoss();
 }
 
+namespace
+{
+// Why the end of the process was asked for, and that it was: a child's.
+int gEndPipe = -1;
+void EndTheChild(const char* why)
+{
+    const ssize_t wrote = write(gEndPipe, why, std::strlen(why));
+    (void)wrote;
+    _exit(7);
+}
+}
+
+// While a window's GL surface is made, a display lost in any way, at any
+// moment of it, ends the process there with the reason: the GL driver went
+// on from a loss and crashed (SIGSEGV under SDL_CreateWindow). The loss may
+// come before the scope (seen by the X library already), or within it, the
+// server killed or stopped.
+TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
+{
+    struct Case
+    {
+        const char* what;
+        bool before;
+        bool stop;
+        const char* says;
+    } cases[] = {{"killed before the scope, seen already", true, false, "the connection to the X display "},
+                 {"killed before the scope, not seen yet", true, false, "the connection to the X display "},
+                 {"killed within it", false, false, "the connection to the X display "},
+                 {"stopped within it", false, true, " did not answer within 5 s"}};
+    bool seenAlready = true;
+    for (const Case& c : cases)
+    {
+        OwnDisplay server(false);
+        ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        int said[2], go[2];
+        ASSERT_EQ(0, pipe(said));
+        ASSERT_EQ(0, pipe(go));
+        const bool seen = c.before && seenAlready;
+        if (c.before)
+            seenAlready = false;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(said[0]);
+            gEndPipe = said[1];
+            ForgetXWindowLoss();
+            Display* display = XOpenDisplay(server.Name().c_str());
+            if (display == nullptr)
+                _exit(2);
+            if (c.stop)
+                SetXServerWaitClock(BusyClock);
+            std::optional<XLossEndsTheProcess> fatal;
+            if (!c.before)
+                fatal.emplace(EndTheChild);
+            // The server goes now.
+            char byte = 0;
+            if (read(go[0], &byte, 1) != 1)
+                _exit(3);
+            if (c.before)
+            {
+                if (seen)
+                    XSync(display, False);
+                fatal.emplace(EndTheChild);
+                _exit(4);
+            }
+            if (c.stop)
+                gStretchedFrom = SteadySeconds();
+            XSync(display, False);
+            _exit(5);
+        }
+        close(said[1]);
+        // Once the child holds its connection (and its scope): the server
+        // has its client then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(server.Pid(), c.stop ? SIGSTOP : SIGKILL);
+        if (!c.stop)
+            waitpid(server.Pid(), nullptr, 0);
+        ASSERT_EQ(1, write(go[1], "x", 1));
+        int status = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (waitpid(child, &status, WNOHANG) == 0 && SecondsSince(start) < 20.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (SecondsSince(start) >= 20.0)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        char why[256] = {};
+        const ssize_t got = read(said[0], why, sizeof why - 1);
+        close(said[0]);
+        close(go[0]);
+        close(go[1]);
+        if (c.stop)
+            kill(server.Pid(), SIGCONT);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7)
+            << c.what << ": status " << status << " (4, 5: the loss went unseen; a signal: a crash)";
+        EXPECT_NE(std::string(why, size_t(std::max<ssize_t>(got, 0))).find(c.says), std::string::npos) << c.what << ": " << why;
+    }
+}
+
 // A screen the server does not have, however it is written, is refused with
 // the reason: the X library read its table of screens at that index (a
 // negative one, or one past the end, crashed the player).
