@@ -656,6 +656,10 @@ TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
     ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
     gBusySeconds = 0.0;
     gStretchedFrom = 0.0;
+    // A client held throughout: a server whose last client leaves starts
+    // afresh, and refuses the next for a moment.
+    Display* keeper = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(keeper, nullptr);
     SetXServerWaitClock(BusyClock);
     struct Case
     {
@@ -718,6 +722,7 @@ TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
     EXPECT_GE(polls, 3) << "given up for the time the program was busy between its polls";
     EXPECT_EQ(why, "the X display " + server.Name() + " did not answer within 5 s");
     XCloseDisplay(display);
+    XCloseDisplay(keeper);
     SetXServerWaitClock(nullptr);
     ForgetXWindowLoss();
 }
@@ -756,9 +761,10 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
     {
         OwnDisplay server(false);
         ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
-        int said[2], go[2];
+        int said[2], go[2], ready[2];
         ASSERT_EQ(0, pipe(said));
         ASSERT_EQ(0, pipe(go));
+        ASSERT_EQ(0, pipe(ready));
         const bool seen = c.before && seenAlready;
         if (c.before)
             seenAlready = false;
@@ -767,6 +773,8 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
         {
             close(said[0]);
             gEndPipe = said[1];
+            // The policy's handlers, whatever an earlier test left in place.
+            ReclaimXErrorHandlers();
             ForgetXWindowLoss();
             Display* display = XOpenDisplay(server.Name().c_str());
             if (display == nullptr)
@@ -778,7 +786,7 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
                 fatal.emplace(EndTheChild);
             // The server goes now.
             char byte = 0;
-            if (read(go[0], &byte, 1) != 1)
+            if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
                 _exit(3);
             if (c.before)
             {
@@ -793,9 +801,11 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
             _exit(5);
         }
         close(said[1]);
-        // Once the child holds its connection (and its scope): the server
-        // has its client then.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(ready[1]);
+        // Once the child holds its connection (and its scope).
+        char byte = 0;
+        const bool childReady = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
         kill(server.Pid(), c.stop ? SIGSTOP : SIGKILL);
         if (!c.stop)
             waitpid(server.Pid(), nullptr, 0);
@@ -816,6 +826,7 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
         close(go[1]);
         if (c.stop)
             kill(server.Pid(), SIGCONT);
+        EXPECT_TRUE(childReady) << c.what;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7)
             << c.what << ": status " << status << " (4, 5: the loss went unseen; a signal: a crash)";
         EXPECT_NE(std::string(why, size_t(std::max<ssize_t>(got, 0))).find(c.says), std::string::npos) << c.what << ": " << why;
