@@ -872,6 +872,9 @@ void ClearXServerWaitSignal()
 void SetXServerWaitClock(double (*now)())
 {
     gClock = now;
+    // The server's last word, read on the clock before, would be a time in
+    // this one's future (or far past): forgotten.
+    gLastHeard = 0.0;
 }
 
 void ReclaimXErrorHandlers()
