@@ -1,3 +1,4 @@
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Classes/AppController.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
@@ -275,6 +276,13 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     std::string firstLevelFailure;
     if (!PlayerLoadFirstLevel(&firstLevelFailure))
     {
+        // The level is not to blame when its loading thread could not start.
+        const std::string noThreads = ThreadLimitReached();
+        if (!noThreads.empty())
+        {
+            PrintConsoleMessage("%s; the player cannot go on\n", noThreads.c_str());
+            return false;
+        }
         PrintConsoleMessage("The first level could not be loaded from \"%s\": %s; the player cannot go on\n",
                             AppendPathName(dataFolder, "mainData").c_str(), firstLevelFailure.c_str());
         return false;

@@ -53,6 +53,12 @@
 
 namespace
 {
+    // Threads that must be able to run beside the main one before the
+    // managed runtime starts: its own, and a margin for the engine's first
+    // (fewer than the whole run needs, so a limit that passes may still
+    // stop a later one, said then).
+    constexpr int kThreadsAtStart = 16;
+
     // The clock of a run that must repeat: it stands still within a frame
     // and moves on after each by the next frame's step (--fixed-step's, an
     // input script's recorded ones, or, for a recording in real time, the
@@ -143,6 +149,17 @@ namespace
         fprintf(stderr, "%s\n", line.c_str());
         fflush(stderr);
         PrintToLog(line.c_str());
+    }
+
+    // The display lost while the GL driver made the window: nothing can go
+    // on from there, not even the shutdown (the driver would crash in it).
+    [[noreturn]] void EndOnWindowLostWhileMade(const char* why)
+    {
+        PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the player cannot go on");
+        if (gRun.log)
+            fflush(gRun.log);
+        fflush(stdout);
+        _exit(1);
     }
 
     // The pictures (--screenshot, the series, the scripts') go through the
@@ -899,7 +916,16 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerSession session;
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
+    // The managed runtime aborts with a crash report when it cannot start
+    // its own threads: a limit that leaves too few is said first, naming it.
+    std::string noThreads;
+    if (!CanStartThreads(kThreadsAtStart, noThreads))
+    {
+        PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
+        return CloseLog(options, session, 1);
+    }
     SetUpClockAndRecording(options, session);
+    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
 
     AppController& controller = *session.controller;
     const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();

@@ -3,15 +3,18 @@
 opened (an instant click, a click held 50, 150 and 500 ms, a key, a press
 released outside the button) x how it is answered (a click and a held click
 on each of its buttons, Return, Escape, Space, the window manager's close),
-on a bare X server and under a small window manager (evilwm). The window and
+on a bare X server, under a small window manager (evilwm), and under the
+same window manager stopped for a second as each box is answered (a slow
+one acting late on the box's close: "evilwm-slow"). The window and
 its boxes are the player's own (vexel-box-probe); input is driven by xdotool
 with buttons held as a hand holds them (mousedown, a pause, mouseup).
 
 Each case passes when the box takes the answer (a click gives its button, a
 key or the close gives the cancelling one), goes away, the game counts no
-button or key held afterwards, and its next click arrives whole.
+button or key held afterwards, its next click arrives whole, and the game's
+window has the keyboard after it.
 
-    tools/box_sweep.py BUILD [--wm none|evilwm|both] [--kind K] [--sample]
+    tools/box_sweep.py BUILD [--wm none|evilwm|evilwm-slow|all] [--kind K] [--sample]
                              [--case NAME]... [--display N] [--list]
 
 BUILD holds vexel-box-probe and vexel-message-box. --case replays one case
@@ -23,6 +26,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,7 +40,8 @@ KEYS = ["Return", "Escape", "space"]
 # a case before it on the same window: the next click on the game was
 # reported where the box had been opened.
 SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1",
-          "evilwm/wallpaper/released-outside/Return", "none/notice/key/space"]
+          "evilwm/wallpaper/released-outside/Return", "none/notice/key/space", "evilwm-slow/question/key/Escape",
+          "evilwm-slow/notice/click/close"]
 WINDOW_AT = (100, 100)
 WINDOW_SIZE = (320, 240)
 
@@ -184,7 +189,7 @@ def close_box(window):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
-def run_case(probe, name, title, labels):
+def run_case(probe, name, title, labels, wm_process=None):
     """None when the case passed, else what went wrong."""
     wm, kind, how, answer = name.split("/")
     start = probe.count()
@@ -214,6 +219,9 @@ def run_case(probe, name, title, labels):
     if window is None:
         return "the box did not show"
     time.sleep(0.2)
+    slowed = wm == "evilwm-slow" and wm_process is not None
+    if slowed:
+        wm_process.send_signal(signal.SIGSTOP)
     if answer.startswith("click-") or answer.startswith("held-click-"):
         x, y = button_centre(g, labels, expected(answer))
         xdo("mousemove", x, y)
@@ -227,6 +235,10 @@ def run_case(probe, name, title, labels):
     elif answer == "close":
         close_box(window)
     m, at = probe.wait_for(r"answer (-?\d+) held (\d+) (\d+)", 10, at)
+    if slowed:
+        time.sleep(1.0)
+        wm_process.send_signal(signal.SIGCONT)
+        time.sleep(0.3)
     if not m:
         return "the box took no answer within 10 s"
     if int(m.group(1)) != expected(answer):
@@ -250,6 +262,9 @@ def run_case(probe, name, title, labels):
         with probe.lock:
             seen = probe.lines[start:at2]
         return "the game still counted %s buttons and %s keys held after the box: %s" % (check.group(1), check.group(2), seen)
+    focus = xdo("getwindowfocus", "-f").strip()
+    if probe.window and focus != str(probe.window):
+        return "the game's window has not the keyboard after the box and a click (%s has it)" % (focus or "nothing")
     return None
 
 
@@ -273,16 +288,42 @@ def start_display(number, wm, scratch):
     os.close(read)
     name = ":" + got.decode().strip()
     procs = [xvfb]
-    if wm == "evilwm":
-        procs.append(subprocess.Popen(["evilwm", "-display", name], stdout=log, stderr=log))
-        time.sleep(0.5)
+    if wm.startswith("evilwm") and name != ":":
+        # Without a font it can load ("variable", its default, is not among
+        # the core fonts installed) evilwm exits at once, and every case
+        # ran on a bare server while counting as a window manager's.
+        procs.append(subprocess.Popen(["evilwm", "-display", name, "-fn", "fixed"], stdout=log, stderr=log))
+        why = wm_not_running(procs[-1], name, 10)
+        if why:
+            for p in reversed(procs):
+                p.kill()
+                p.wait()
+            raise RuntimeError("the window manager is not running on %s: %s" % (name, why))
     return procs, name
+
+
+def wm_not_running(process, display, seconds):
+    """None once the window manager runs on the display (its process alive
+    and its check window named on the root window), else why not."""
+    end = time.time() + seconds
+    while True:
+        if process.poll() is not None:
+            return "it exited with status %d" % process.returncode
+        out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=15, text=True).stdout
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        if m and subprocess.run(["xwininfo", "-display", display, "-id", m.group(1)], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=15).returncode == 0:
+            return None
+        if time.time() > end:
+            return "no check window on the root window after %d s" % seconds
+        time.sleep(0.1)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
-    parser.add_argument("--wm", choices=["none", "evilwm", "both"], default="both")
+    parser.add_argument("--wm", choices=["none", "evilwm", "evilwm-slow", "all"], default="all")
     parser.add_argument("--kind", choices=sorted(KINDS))
     parser.add_argument("--sample", action="store_true")
     parser.add_argument("--case", action="append")
@@ -293,16 +334,16 @@ def main():
     for program in ("vexel-box-probe", "vexel-message-box"):
         if not os.path.isfile(os.path.join(args.build, program)):
             parser.error("%s has no %s (build it first, or name the build folder)" % (args.build, program))
-    known = set(cases(["none", "evilwm"], sorted(KINDS)))
+    known = set(cases(["none", "evilwm", "evilwm-slow"], sorted(KINDS)))
     unknown = [c for c in args.case or [] if c not in known]
     if unknown:
         parser.error("no case is named %s (--list prints them)" % ", ".join(unknown))
-    wms = ["none", "evilwm"] if args.wm == "both" else [args.wm]
+    wms = ["none", "evilwm", "evilwm-slow"] if args.wm == "all" else [args.wm]
     chosen = args.case or (SAMPLE if args.sample else list(cases(wms, [args.kind] if args.kind else sorted(KINDS))))
     if args.list:
         print("\n".join(chosen))
         return 0
-    for tool in ("Xvfb", "xdotool", "xwininfo") + (("evilwm",) if any(c.startswith("evilwm/") for c in chosen) else ()):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop") + (("evilwm",) if any(c.startswith("evilwm") for c in chosen) else ()):
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
@@ -315,7 +356,12 @@ def main():
             wm, kind = name.split("/")[:2]
             by_group.setdefault((wm, kind), []).append(name)
         for (wm, kind), names in sorted(by_group.items()):
-            procs, display = start_display(args.display, wm, scratch)
+            try:
+                procs, display = start_display(args.display, wm, scratch)
+            except RuntimeError as e:
+                print("FAIL %s/%s: %s" % (wm, kind, e), flush=True)
+                failures += [(name, str(e)) for name in names]
+                continue
             if display == ":":
                 failures += [(name, "Xvfb did not start") for name in names]
                 continue
@@ -340,8 +386,14 @@ def main():
                             continue
                         time.sleep(0.5)
                     title = "Probe " + kind
+                    # A case counts as the window manager's only while it runs.
+                    why = wm_not_running(procs[1], display, 0) if len(procs) > 1 else None
+                    if why:
+                        failures.append((name, "the window manager is not running: " + why))
+                        print("FAIL %s: the window manager is not running: %s" % (name, why), flush=True)
+                        continue
                     try:
-                        why = run_case(probe, name, title, KINDS[kind])
+                        why = run_case(probe, name, title, KINDS[kind], procs[1] if len(procs) > 1 else None)
                     except subprocess.TimeoutExpired as e:
                         why = "a tool did not answer: %s" % e
                     if why:

@@ -3,8 +3,13 @@
 (frames put through shared memory; the GL window's swap on a local server
 without MIT-SHM; the swap over TCP) x each way the server goes (stopped,
 killed, silent: its connections kept open and nothing more said) x each
-moment (in the menus, in a race, while a level loads, while a box shows) x
-a SIGTERM a moment after or none.
+moment (in the start-up: once the player is connected and before its window
+is made, while the window is made, once it is made and before its first
+frames; in the menus, in a race, while a level loads, while a box shows) x
+a SIGTERM a moment after or none. A moment counts only once the sweep saw it
+reached: the player's connection, the line that says the GL window is being
+made (on the shared-memory path: the window there, no frame yet), the
+window's first frames.
 
 Without the signal the run must end with status 1 and the one line
 "vexel-player: the window is gone (...)" naming the cause; with it, status
@@ -34,9 +39,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 PATHS = ["shm", "noshm", "tcp"]
 WAYS = ["stopped", "killed", "silent"]
-MOMENTS = ["menus", "race", "load", "box"]
+STARTS = ["connected", "making", "made"]
+MOMENTS = STARTS + ["menus", "race", "load", "box"]
 SIGNALS = ["none", "term"]
-SAMPLE = ["tcp:stopped:menus:none", "noshm:silent:menus:term"]
+SAMPLE = ["tcp:stopped:menus:none", "noshm:silent:menus:term", "noshm:killed:making:none"]
 # The presses that lead to each moment (frame, x, y on the 320 x 480 window)
 # and the frame (or the box) that says it was reached.
 PRESSES = {
@@ -44,8 +50,12 @@ PRESSES = {
     "load": [(40, 160, 218), (52, 232, 212), (62, 160, 398)],
     "race": [(40, 160, 218), (52, 232, 212), (62, 160, 398), (110, 160, 240), (150, 160, 240), (178, 160, 240)],
     "box": [(40, 160, 275), (52, 160, 244)],
+    "connected": [], "making": [], "made": [],
 }
-REACHED = {"menus": 55, "load": 65, "race": 215, "box": None}
+REACHED = {"menus": 55, "load": 65, "race": 215, "box": None, "made": 5}
+# What a start-up moment's end may say, besides the window gone: a display
+# lost before the window was begun is one that does not answer, or refuses.
+START_LINES = ("vexel-player: the window is gone (", "vexel-player: no display server answers", "vexel-player: cannot")
 CAUSE = {"killed": "the connection to the X display", "stopped": "did not answer within 5 s",
          "silent": "did not answer within 5 s"}
 
@@ -59,7 +69,8 @@ class SilentProxy:
         self.listen, self.connect = listen, connect
         self.silent = threading.Event()
         self.sockets = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.accepting = threading.Thread(target=self._accept, daemon=True)
+        self.accepting.start()
 
     def _accept(self):
         while True:
@@ -88,11 +99,32 @@ class SilentProxy:
                 return
 
     def close(self):
+        # Shut down first: a socket closed while a thread is blocked in its
+        # accept (or recv) stays open in that call, and a listening port
+        # stayed bound after its case, failing the next one on that number.
         for s in self.sockets + [self.listen]:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
             try:
                 s.close()
             except OSError:
                 pass
+        self.accepting.join(5)
+
+
+def port_free(port):
+    """Whether a TCP port on the loopback can be bound (and so is no one's)."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        probe.bind(("127.0.0.1", port))
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
 
 
 def cases():
@@ -107,6 +139,14 @@ def box_processes(pid):
     out = subprocess.run(["pgrep", "-f", "^vexel-message-box --parent %d " % pid], stdout=subprocess.PIPE,
                          text=True).stdout.split()
     return [int(x) for x in out]
+
+
+def connected(pid):
+    """Whether the player holds a socket (its connection to the display)."""
+    try:
+        return any(os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith("socket:") for fd in os.listdir("/proc/%d/fd" % pid))
+    except OSError:
+        return False
 
 
 def top_windows(env):
@@ -148,7 +188,11 @@ def run_case(player, data, name, number, scratch):
             if path == "tcp":
                 listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
                 listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-                listen.bind(("127.0.0.1", 6000 + shown))
+                try:
+                    listen.bind(("127.0.0.1", 6000 + shown))
+                except OSError as e:
+                    listen.close()
+                    return "the proxy's port %d is not this case's own: %s" % (6000 + shown, e)
                 connect = lambda: socket.create_connection(("127.0.0.1", 6000 + number))
             else:
                 listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -182,14 +226,22 @@ def run_case(player, data, name, number, scratch):
         pid = player_process.pid
         reached = False
         end = time.time() + 120
+        shot = lambda n: os.path.exists(os.path.join(folder, "shots", "frame%05d.png" % n))
         while time.time() < end and player_process.poll() is None:
-            if REACHED[moment] is None:
+            if moment == "connected":
+                reached = connected(pid) and not any(t.startswith("Vexel") for _, t in top_windows(env))
+            elif moment == "making":
+                if path == "shm":
+                    reached = any(t.startswith("Vexel") for _, t in top_windows(env)) and not shot(5)
+                else:
+                    reached = "the GL window's swap" in open(os.path.join(folder, "player.out")).read()
+            elif REACHED[moment] is None:
                 reached = any(not title.startswith("Vexel") for _, title in top_windows(env))
             else:
-                reached = os.path.exists(os.path.join(folder, "shots", "frame%05d.png" % REACHED[moment]))
+                reached = shot(REACHED[moment])
             if reached:
                 break
-            time.sleep(0.1)
+            time.sleep(0.005 if moment in STARTS else 0.1)
         if not reached:
             return "the moment was not reached: %s" % open(os.path.join(folder, "player.out")).read()[-400:]
         if way == "stopped":
@@ -213,11 +265,15 @@ def run_case(player, data, name, number, scratch):
                      text):
             return "a crash or an X library exit: %s" % text[-600:]
         lines = [l for l in text.splitlines() if l.startswith("vexel-player: the window is gone (")]
+        said = [l for l in text.splitlines() if l.startswith("vexel-player: ")]
         if sig == "term" and status == 0:
             if took > 15:
                 return "the signal took %.0f s to end the run" % took
         elif status != 1:
             return "exit status %d, expected %s: %s" % (status, "0 or 1" if sig == "term" else "1", text[-600:])
+        elif moment in STARTS:
+            if len(said) != 1 or not said[0].startswith(START_LINES):
+                return "not one line saying the display went: %s" % text[-600:]
         elif len(lines) != 1 or CAUSE[way] not in lines[0]:
             return "not the one line naming \"%s\": %s" % (CAUSE[way], text[-600:])
         elif took > 25:
@@ -284,6 +340,8 @@ def main():
         for n in range(args.display, 59000):
             if n in taken or any(os.path.exists(p % m) for m in (n, n + 20) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
                 continue
+            if not port_free(6000 + n) or not port_free(6000 + n + 20):
+                continue
             taken.add(n)
             return n
         raise RuntimeError("no free display number from %d on" % args.display)
@@ -291,12 +349,17 @@ def main():
     def one(name):
         with lock:
             number = free_number()
+        why = None
         try:
             began = time.time()
             why = run_case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, scratch)
         except Exception as e:  # a fault of the tool's own is the case's failure, said
             why = "the sweep itself failed: %r" % e
         finally:
+            # Every port the case took is given back before the next case
+            # may take its number.
+            if not why and name.startswith("tcp:") and not port_free(6000 + number + 20):
+                why = "the proxy's port %d was still bound after the case" % (6000 + number + 20)
             with lock:
                 taken.discard(number)
         print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),

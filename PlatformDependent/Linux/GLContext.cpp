@@ -584,8 +584,21 @@ namespace
     }
 }
 
+void (*sEndOnLossWhileMade)(const char* why) = nullptr;
+
+void EndOnLossWhileMade(const char* why)
+{
+    if (sEndOnLossWhileMade != nullptr)
+        sEndOnLossWhileMade(why);
+    std::fprintf(stderr, "the window is gone (%s) while it was being made\n", why);
+    _exit(1);
+}
+
 bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
 {
+    // From here to the context made current the GL driver talks to the
+    // server on its own: a loss it would go on from ends the process.
+    XLossEndsTheProcess fatal(EndOnLossWhileMade);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -889,6 +902,11 @@ bool FindWindowDisplay(std::string& why)
     }
     why = tried.empty() ? std::string("no display to open a window on") : "no display server answers at " + tried;
     return false;
+}
+
+void SetWindowLossWhileMade(void (*end)(const char* why))
+{
+    sEndOnLossWhileMade = end;
 }
 
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)

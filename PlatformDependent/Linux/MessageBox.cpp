@@ -44,6 +44,15 @@ namespace
 
     const char* kBoxProgram = "vexel-message-box";
 
+    // A box process stopped (SIGSTOP, a debugger) acts on no signal but a
+    // SIGKILL until it runs again: the game waited for its pipe for ever.
+    // Safe in a signal handler.
+    void EndBox(pid_t box, int sig)
+    {
+        kill(box, sig);
+        kill(box, SIGCONT);
+    }
+
     // How the box program ended.
     struct BoxOutcome
     {
@@ -57,6 +66,32 @@ namespace
         int answer = -1;
         std::string reason;
     };
+
+    // The display's name with the screen the window is on: the box opens
+    // on that screen, whichever one the name asked for (SDL may open the
+    // game's window on another than DISPLAY's, and a box on the name's
+    // screen lay away from the game, off a smaller screen).
+    std::string ScreenOfWindow(Display* display, unsigned long window)
+    {
+        const char* name = XDisplayString(display);
+        std::string shown = name != nullptr ? name : "";
+        int screen = -1;
+        {
+            XServerWait wait;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.screen != nullptr)
+                screen = XScreenNumberOfScreen(attributes.screen);
+        }
+        if (screen < 0)
+            return shown;
+        // The host part may hold colons of its own (an IPv6 address): the
+        // display's number follows the last.
+        const size_t colon = shown.rfind(':');
+        if (colon == std::string::npos)
+            return shown;
+        const size_t dot = shown.find('.', colon);
+        return (dot == std::string::npos ? shown : shown.substr(0, dot)) + "." + std::to_string(screen);
+    }
 
     // Starts the box program over the game's window and waits for it,
     // asking the display about the window now and then meanwhile: a
@@ -72,10 +107,10 @@ namespace
             SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
         }
         const std::string program = PlatformFilePath(kBoxProgram);
-        const char* display = XDisplayString(info.info.x11.display);
+        const std::string display = ScreenOfWindow(info.info.x11.display, info.info.x11.window);
         std::vector<std::string> args = {kBoxProgram,
                                          "--parent", std::to_string(getpid()),
-                                         "--display", display != nullptr ? display : "",
+                                         "--display", display,
                                          "--over", std::to_string(info.info.x11.window),
                                          "--screen", std::to_string(bounds.x), std::to_string(bounds.y), std::to_string(bounds.w), std::to_string(bounds.h),
                                          "--title", title,
@@ -98,16 +133,19 @@ namespace
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, answer[1], STDOUT_FILENO);
         // The game's signal handlers only take note: the box takes the
-        // default for each signal that ends a run, and blocks none.
+        // default for each signal that ends a run, and blocks none but
+        // SIGQUIT, which it ignores once it runs (the block keeps one that
+        // comes before from ending it).
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        sigset_t defaults, none;
+        sigset_t defaults, blocked;
         sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
             sigaddset(&defaults, sig);
-        sigemptyset(&none);
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGQUIT);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
@@ -123,7 +161,7 @@ namespace
         gBoxProcess = pid;
         // A signal that came before the pid was known.
         if (gGameEnding)
-            kill(pid, SIGTERM);
+            EndBox(pid, SIGTERM);
 
         std::string said;
         auto lastPing = std::chrono::steady_clock::now();
@@ -146,7 +184,7 @@ namespace
                 whileWaiting();
             if (!ended && (gGameEnding || XWindowWasLost(lost)))
             {
-                kill(pid, gGameEnding ? SIGTERM : SIGKILL);
+                EndBox(pid, gGameEnding ? SIGTERM : SIGKILL);
                 ended = true;
             }
             if (!ended && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(1))
@@ -221,7 +259,7 @@ void EndMessageBoxForSignal()
     gGameEnding = true;
     const pid_t box = gBoxProcess.load();
     if (box > 0)
-        kill(box, SIGTERM);
+        EndBox(box, SIGTERM);
 }
 
 namespace
@@ -258,8 +296,12 @@ namespace
         int rootX = 0, rootY = 0, x = 0, y = 0;
         unsigned held = 0;
         XServerWait wait;
-        if (!XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &held))
-            return;
+        // On another screen of the display the pointer is outside the
+        // window all the same (a press released there is over too): the
+        // query says so with False, and says where only on that screen.
+        const bool sameScreen = XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &held) != False;
+        if (!sameScreen)
+            x = y = -1;
         for (int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button)
         {
             const unsigned xButton = X11ButtonOf(button);
@@ -278,7 +320,7 @@ namespace
             release.xbutton.y_root = rootY;
             release.xbutton.state = held | mask;
             release.xbutton.button = xButton;
-            release.xbutton.same_screen = True;
+            release.xbutton.same_screen = sameScreen;
             XSendEvent(display, game, False, ButtonReleaseMask, &release);
         }
         int width = 0, height = 0;
@@ -312,7 +354,7 @@ namespace
             where.xcrossing.y_root = rootY;
             where.xcrossing.mode = NotifyNormal;
             where.xcrossing.detail = NotifyAncestor;
-            where.xcrossing.same_screen = True;
+            where.xcrossing.same_screen = sameScreen;
             where.xcrossing.state = held;
         }
         XSendEvent(display, game, False, inside ? PointerMotionMask : LeaveWindowMask, &where);

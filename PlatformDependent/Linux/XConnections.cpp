@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,12 @@ namespace
     std::string gLoss;
     std::atomic<unsigned long> gGameWindow{0};
 
+    std::atomic<double (*)()> gClock{nullptr};
+
     double SteadyNow()
     {
+        if (double (*clock)() = gClock.load(std::memory_order_relaxed))
+            return clock();
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
@@ -157,24 +162,30 @@ namespace
     // library's, SDL's and the GL driver's, which all talk through the
     // same connections), or through the connect of a connection being
     // opened: both are bounded here, on the waiting thread itself, with no
-    // thread of their own to start. What counts is silence: the time since
-    // the wait began or the server last sent anything, whichever came
-    // later, so a busy server answering a long series of round trips is
-    // never cut, and one that says nothing for the time-out always is.
+    // thread of their own to start. What counts is silence: only the time
+    // spent waiting on the server since it last sent anything, so a busy
+    // server answering a long series of round trips is never cut, and one
+    // that says nothing for the time-out always is. The program's own work
+    // between two waits (loading the GL driver, on a busy machine seconds)
+    // is not the server's silence.
     std::atomic<double> gLastHeard{0.0};
     std::atomic<bool> gSignalled{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
     std::mutex gCutLock;
     int gCuts = 0;
     std::string gLastCut;
-    // A wait within XServerWait scopes: when the outermost began and the
-    // display it names.
+    // A wait within XServerWait scopes: the silence its polls waited
+    // through so far (a caller polling in short slices of its own waits no
+    // less), what the server's last word was when it was counted, and the
+    // display the scope names.
     thread_local int tWaitDepth = 0;
-    thread_local double tWaitSince = 0.0;
+    thread_local double tWaitSilence = 0.0;
+    thread_local double tWaitHeard = 0.0;
     thread_local char tWaitDisplay[128] = {};
     // Inside an open of a connection: the sockets it connects are the
     // connection's, and once it was cut it connects nothing more (the X
     // library would try the display's next address).
+    thread_local void (*tEndOnLoss)(const char* why) = nullptr;
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
@@ -209,11 +220,11 @@ namespace
         std::snprintf(name, size, "%s", gLastDisplayName);
     }
 
-    // Whether a wait that began at `since` has gone on long enough without a
-    // word from the server: if so the connections are cut, with the reason.
-    bool CutIfSilent(double since, int fd)
+    // Whether a wait that has waited `silence` seconds without a word from
+    // the server has waited long enough: if so the connections are cut, with
+    // the reason.
+    bool CutIfSilent(double silence, int fd)
     {
-        const double silence = SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed));
         const bool timedOut = silence >= kXServerAnswerSeconds;
         if (!timedOut && !(gSignalled.load() && silence >= kWaitAfterSignalSeconds))
             return false;
@@ -233,7 +244,23 @@ namespace
         if (tOpening > 0)
             tOpenCut = true;
         CutXConnections();
+        if (tEndOnLoss != nullptr)
+            tEndOnLoss(reason);
         return true;
+    }
+
+    // A connection of ours the server closed or refused, seen by this
+    // thread: the end, where nothing may go on after a loss.
+    void EndIfLost(int fd, ssize_t result, int error)
+    {
+        if (tEndOnLoss == nullptr || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))) || !IsXSocket(fd))
+            return;
+        char name[128];
+        DisplayOfWait(fd, name, sizeof name);
+        char reason[256];
+        std::snprintf(reason, sizeof reason, "the connection to the X display %s was lost", name);
+        NoteXWindowLoss(reason);
+        tEndOnLoss(reason);
     }
 
     template<class F>
@@ -245,6 +272,8 @@ namespace
     using ConnectFunction = int (*)(int, const sockaddr*, socklen_t);
     using RecvFunction = ssize_t (*)(int, void*, size_t, int);
     using RecvMsgFunction = ssize_t (*)(int, msghdr*, int);
+    using SendMsgFunction = ssize_t (*)(int, const msghdr*, int);
+    using WritevFunction = ssize_t (*)(int, const iovec*, int);
 
     PollFunction RealPoll()
     {
@@ -261,8 +290,16 @@ namespace
         return -1;
     }
 
+    void EndIfLost(int fd, ssize_t result, int error);
+
     void NoteHeardIfReadable(const pollfd* fds, nfds_t count)
     {
+        // A hang-up is a loss seen as it is polled: the X library may take
+        // it for one without reading again.
+        if (tEndOnLoss != nullptr)
+            for (nfds_t i = 0; i < count; ++i)
+                if ((fds[i].revents & (POLLHUP | POLLERR)) != 0)
+                    EndIfLost(fds[i].fd, 0, 0);
         for (nfds_t i = 0; i < count; ++i)
             if ((fds[i].revents & (POLLIN | POLLPRI)) != 0 && IsXSocket(fds[i].fd))
             {
@@ -304,7 +341,7 @@ namespace
                     result = -1;
                     break;
                 }
-                if (CutIfSilent(since, fd))
+                if (CutIfSilent(SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed)), fd))
                 {
                     error = ETIMEDOUT;
                     result = -1;
@@ -333,12 +370,36 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
     if (socket < 0)
     {
         const int ready = real(fds, count, timeout);
-        if (ready > 0 && timeout == 0)
+        if (ready > 0 && (timeout == 0 || tEndOnLoss != nullptr))
             NoteHeardIfReadable(fds, count);
         return ready;
     }
     const double began = SteadyNow();
-    const double since = tWaitDepth > 0 ? std::min(tWaitSince, began) : began;
+    // The silence the scope's earlier polls waited through, unless the
+    // server has spoken since.
+    double earlier = 0.0;
+    if (tWaitDepth > 0)
+    {
+        const double heard = gLastHeard.load(std::memory_order_relaxed);
+        if (heard != tWaitHeard)
+        {
+            tWaitHeard = heard;
+            tWaitSilence = 0.0;
+        }
+        earlier = tWaitSilence;
+    }
+    auto silence = [&] {
+        const double now = SteadyNow(), heard = gLastHeard.load(std::memory_order_relaxed);
+        return heard > began ? now - heard : earlier + (now - began);
+    };
+    auto done = [&](int ready) {
+        if (tWaitDepth > 0)
+        {
+            tWaitSilence = silence();
+            tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
+        }
+        return ready;
+    };
     for (;;)
     {
         int slice = kWaitSliceMilliseconds;
@@ -346,20 +407,20 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
         {
             const int left = timeout - int((SteadyNow() - began) * 1000.0);
             if (left <= 0)
-                return 0;
+                return done(0);
             slice = std::min(slice, left);
         }
         const int ready = real(fds, count, slice);
         if (ready > 0)
         {
             NoteHeardIfReadable(fds, count);
-            return ready;
+            return done(ready);
         }
         // A signal ends no wait by itself (the X library polls again): its
         // note does, below, once the server has been silent a moment.
         if (ready < 0 && errno != EINTR)
-            return ready;
-        CutIfSilent(since, socket);
+            return done(ready);
+        CutIfSilent(silence(), socket);
     }
 }
 
@@ -387,13 +448,7 @@ extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
             break;
         }
     const bool network = address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6);
-    const int result = network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
-    // What the wait spent before its connection was made (loading the
-    // display's libraries, on a busy machine seconds) was our own start-up,
-    // not the server's silence: that counts from here.
-    if (result == 0 && tWaitDepth > 0)
-        tWaitSince = std::max(tWaitSince, SteadyNow());
-    return result;
+    return network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
 }
 
 // What the server sends is what keeps a wait on it from counting as silence.
@@ -401,8 +456,11 @@ extern "C" ssize_t recv(int fd, void* buffer, size_t size, int flags)
 {
     static const RecvFunction real = RealFunction<RecvFunction>("recv");
     const ssize_t got = real(fd, buffer, size, flags);
+    const int error = errno;
     if (got > 0 && IsXSocket(fd))
         NoteHeard();
+    EndIfLost(fd, size == 0 ? 1 : got, error);
+    errno = error;
     return got;
 }
 
@@ -410,9 +468,36 @@ extern "C" ssize_t recvmsg(int fd, msghdr* message, int flags)
 {
     static const RecvMsgFunction real = RealFunction<RecvMsgFunction>("recvmsg");
     const ssize_t got = real(fd, message, flags);
+    const int error = errno;
     if (got > 0 && IsXSocket(fd))
         NoteHeard();
+    EndIfLost(fd, got, error);
+    errno = error;
     return got;
+}
+
+// A write the server refused (it was killed) is a loss seen as it happens:
+// the X library's connection then fails every reply without a read.
+extern "C" ssize_t sendmsg(int fd, const msghdr* message, int flags)
+{
+    static const SendMsgFunction real = RealFunction<SendMsgFunction>("sendmsg");
+    const ssize_t sent = real(fd, message, flags);
+    const int error = errno;
+    if (sent < 0)
+        EndIfLost(fd, sent, error);
+    errno = error;
+    return sent;
+}
+
+extern "C" ssize_t writev(int fd, const iovec* parts, int count)
+{
+    static const WritevFunction real = RealFunction<WritevFunction>("writev");
+    const ssize_t wrote = real(fd, parts, count);
+    const int error = errno;
+    if (wrote < 0)
+        EndIfLost(fd, wrote, error);
+    errno = error;
+    return wrote;
 }
 
 namespace
@@ -431,6 +516,8 @@ namespace
         const char* name = DisplayString(display);
         std::snprintf(what, sizeof what, "the connection to the X display %s was lost", name != nullptr ? name : "");
         NoteXWindowLoss(what);
+        if (tEndOnLoss != nullptr)
+            tEndOnLoss(what);
         return 0;
     }
 
@@ -724,7 +811,8 @@ XServerWait::XServerWait(const char* display)
 {
     if (tWaitDepth++ == 0)
     {
-        tWaitSince = SteadyNow();
+        tWaitSilence = 0.0;
+        tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
         tWaitDisplay[0] = '\0';
     }
     // A wait within a wait that names its display (a connection being
@@ -736,6 +824,31 @@ XServerWait::XServerWait(const char* display)
 XServerWait::~XServerWait()
 {
     --tWaitDepth;
+}
+
+XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer(tEndOnLoss)
+{
+    tEndOnLoss = end;
+    // A loss before the scope began counts too: the X library, having seen
+    // it already, fails every reply at once without reading again.
+    std::string why;
+    if (XWindowWasLost(why))
+        end(why.c_str());
+    int hungUp = -1;
+    if (gXSocketsInitialised.load())
+        for (const std::atomic<int>& s : gXSockets)
+        {
+            pollfd state = {s.load(), POLLRDHUP, 0};
+            if (state.fd >= 0 && RealPoll()(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                hungUp = state.fd;
+        }
+    if (hungUp >= 0)
+        EndIfLost(hungUp, 0, 0);
+}
+
+XLossEndsTheProcess::~XLossEndsTheProcess()
+{
+    tEndOnLoss = m_Outer;
 }
 
 int XServerWaitsCut(std::string* lastReason)
@@ -754,6 +867,14 @@ void EndXServerWaitsForSignal()
 void ClearXServerWaitSignal()
 {
     gSignalled = false;
+}
+
+void SetXServerWaitClock(double (*now)())
+{
+    gClock = now;
+    // The server's last word, read on the clock before, would be a time in
+    // this one's future (or far past): forgotten.
+    gLastHeard = 0.0;
 }
 
 void ReclaimXErrorHandlers()

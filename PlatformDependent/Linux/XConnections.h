@@ -62,8 +62,9 @@ private:
 };
 
 // Calls that wait on the X server, made on this thread while it lives: the
-// silence is counted from its start (or from the server's last word), over
-// the short polls it may make, and a cut names its display.
+// silence is the time its polls spent waiting since the server's last word,
+// summed over the short polls it may make (the time between them is the
+// program's own), and a cut names its display.
 class XServerWait
 {
 public:
@@ -74,6 +75,23 @@ public:
     XServerWait(const XServerWait&) = delete;
     XServerWait& operator=(const XServerWait&) = delete;
 };
+// The GL driver does not survive its connection going while it makes a
+// window (it reads replies that never came, and crashed the process): while
+// one of these lives on a thread, a loss that thread notices (a wait cut, a
+// connection the server closed, a write it refused) ends the process there
+// and then through `end`, which must not return, with why.
+class XLossEndsTheProcess
+{
+public:
+    explicit XLossEndsTheProcess(void (*end)(const char* why));
+    ~XLossEndsTheProcess();
+    XLossEndsTheProcess(const XLossEndsTheProcess&) = delete;
+    XLossEndsTheProcess& operator=(const XLossEndsTheProcess&) = delete;
+
+private:
+    void (*m_Outer)(const char*);
+};
+
 // How many waits were cut so far, and why the last one was ("the X display
 // :1 did not answer within 5 s").
 int XServerWaitsCut(std::string* lastReason = nullptr);
@@ -82,6 +100,9 @@ int XServerWaitsCut(std::string* lastReason = nullptr);
 void EndXServerWaitsForSignal();
 // Back to waiting the whole time (for tests that send the signal).
 void ClearXServerWaitSignal();
+// The clock the waits count by, in seconds (null: the steady clock), for
+// tests that make the program busy without waiting for it.
+void SetXServerWaitClock(double (*now)());
 
 // Why the last display refused was refused (a screen it does not have),
 // once; empty when none was.

@@ -1,9 +1,80 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <time.h>
+#include <sys/resource.h>
+
+namespace
+{
+    std::mutex gLimitLock;
+    std::string gLimitReached;
+
+    // Why pthread_create said `rc`: a refusal for want of room under the
+    // limit on a user's processes and threads names the limit, which the
+    // player cannot work under and a person can raise.
+    std::string WhyNoThread(int rc, bool* firstForTheLimit = nullptr)
+    {
+        rlimit limit = {};
+        if (rc == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        {
+            const std::string why = "cannot start a thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is " +
+                                    std::to_string((unsigned long long)limit.rlim_cur) + ", and the user's processes and threads have reached it";
+            std::lock_guard<std::mutex> lock(gLimitLock);
+            if (firstForTheLimit != nullptr)
+                *firstForTheLimit = gLimitReached.empty();
+            if (gLimitReached.empty())
+                gLimitReached = why;
+            return why;
+        }
+        return std::string("cannot start a thread: ") + std::strerror(rc);
+    }
+
+    void* WaitForRelease(void* gate)
+    {
+        pthread_mutex_lock(static_cast<pthread_mutex_t*>(gate));
+        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(gate));
+        return nullptr;
+    }
+}
+
+bool CanStartThreads(int count, std::string& why)
+{
+    // Each runs until all are started: they count against the limit
+    // together, as the runtime's do.
+    pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&gate);
+    pthread_t started[64];
+    int made = 0, rc = 0;
+    for (; made < count && made < 64; ++made)
+    {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 64 * 1024);
+        rc = pthread_create(&started[made], &attr, WaitForRelease, &gate);
+        pthread_attr_destroy(&attr);
+        if (rc != 0)
+            break;
+    }
+    pthread_mutex_unlock(&gate);
+    for (int i = 0; i < made; ++i)
+        pthread_join(started[i], nullptr);
+    pthread_mutex_destroy(&gate);
+    if (rc == 0)
+        return true;
+    why = WhyNoThread(rc);
+    return false;
+}
+
+std::string ThreadLimitReached()
+{
+    std::lock_guard<std::mutex> lock(gLimitLock);
+    return gLimitReached;
+}
 
 ThreadID Thread::ms_MainThreadID = pthread_self();
 
@@ -57,7 +128,11 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     if (rc != 0)
     {
         // Nothing runs: leave the object idle so that it is not joined.
-        LogMessageWithLocation("pthread_create(&m_Thread, attr, RunThreadWrapper, this)", rc, __FILE__, __LINE__, kError);
+        // The limit is said once: every later thread is refused alike.
+        bool first = true;
+        const std::string why = WhyNoThread(rc, &first);
+        if (first)
+            LogMessageWithLocation(why.c_str(), rc, __FILE__, __LINE__, kError);
         __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
         return;
     }

@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 typedef pthread_t ThreadID;
 
 enum ThreadPriority
@@ -67,3 +69,11 @@ private:
     volatile uint8_t m_QuitSignaled;
     int m_Priority;
 };
+
+// Whether `count` more threads can run at once beside this process's (each
+// started, then ended); when not, `why` says which limit stood in the way,
+// naming it. Said before a runtime that aborts when it cannot start its own.
+bool CanStartThreads(int count, std::string& why);
+// What stopped a thread from starting for a limit on processes and threads
+// ("" while none was stopped so).
+std::string ThreadLimitReached();

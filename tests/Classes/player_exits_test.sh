@@ -210,4 +210,25 @@ for kind in silent unreached; do
     fail "SIGINT while waiting on $what: no line: $(cat "$scratch/$kind.out")"
   echo "SIGINT while waiting on $what: the run ended at once with status 0"
 done
+# A limit on processes and threads that leaves the player too few is said in
+# one line naming it, with status 1: the managed runtime aborted with a crash
+# report under the smallest, and the others ended blaming the first level.
+# Root is not held to the limit: its runs are an ordinary user's.
+limit_home=$(mktemp -d) && chmod 777 "$limit_home"
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+for n in 1 2 10; do
+  out=$(timeout 120 "${as_user[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        prlimit --nproc=$n "$player" --data "$built" --headless --frames 30 2>&1); status=$?
+  if grep -Eq "ERROR: [A-Za-z]+Sanitizer|runtime error:|corrupted|Segmentation fault|Got a SIG|Native stacktrace" <<<"$out"; then
+    fail "process limit $n: a crash or a sanitizer report: $out"
+  fi
+  [ $status -eq 1 ] || fail "process limit $n: exit status $status, expected 1: $out"
+  said=$(grep -c "^vexel-player: " <<<"$out")
+  [ "$said" -eq 1 ] && grep -q "^vexel-player: .*(RLIMIT_NPROC, ulimit -u) is $n," <<<"$out" ||
+    fail "process limit $n: not one line naming the limit: $out"
+done
+rm -rf "$limit_home"
+echo "process limits 1, 2 and 10: said in one line, status 1"
 echo "player exits: all cases passed"

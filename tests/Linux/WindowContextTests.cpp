@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/DeviceQueries.h"
 #include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
 #include "PlatformDependent/Linux/XConnections.h"
@@ -109,7 +110,8 @@ namespace
 class OwnDisplay
 {
 public:
-    explicit OwnDisplay(bool sharedMemory)
+    // `secondScreen`: the size of a second screen ("320x240x24"), if any.
+    explicit OwnDisplay(bool sharedMemory, const char* firstScreen = "640x480x24", const char* secondScreen = nullptr)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -119,7 +121,13 @@ public:
         {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp" };
+            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", firstScreen, "-nolisten", "tcp" };
+            if (secondScreen != nullptr)
+            {
+                args.push_back("-screen");
+                args.push_back("1");
+                args.push_back(secondScreen);
+            }
             if (!sharedMemory)
             {
                 args.push_back("-extension");
@@ -652,6 +660,212 @@ TEST(WindowContextTest, ADisplayThatNeverAnswersIsGivenUp)
     }
     kill(stopped.Pid(), SIGCONT);
     unsetenv("DISPLAY");
+}
+
+namespace
+{
+// The waits' clock in a test: the steady clock, plus the time the program
+// was "busy" between its waits, run ten times faster while stretched.
+std::atomic<double> gBusySeconds{0.0};
+std::atomic<double> gStretchedFrom{0.0};
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double BusyClock()
+{
+    const double now = SteadySeconds(), from = gStretchedFrom.load();
+    return now + gBusySeconds.load() + (from > 0.0 ? (now - from) * 9.0 : 0.0);
+}
+}
+
+// Only the time spent waiting on the server since it last spoke is its
+// silence. The program's own work between its waits (loading the GL driver,
+// seconds on a busy machine) counted too, so a live server whose next reply
+// took longer than one slice was given up as "did not answer within 5 s".
+// A server that says nothing is still given up, however the wait is cut
+// into short polls and whatever the program does between them.
+TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
+{
+    OwnDisplay server(true);
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    gBusySeconds = 0.0;
+    gStretchedFrom = 0.0;
+    // A client held throughout: a server whose last client leaves starts
+    // afresh, and refuses the next for a moment.
+    Display* keeper = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(keeper, nullptr);
+    SetXServerWaitClock(BusyClock);
+    struct Case
+    {
+        const char* what;
+        bool roundTripFirst;
+        bool inScope;
+    } cases[] = {{"busy before the first round trip of a wait", false, true},
+                 {"busy between two round trips of a wait", true, true},
+                 {"busy between two round trips, no wait of our own", true, false}};
+    for (const Case& c : cases)
+    {
+        ForgetXWindowLoss();
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(display, nullptr) << c.what;
+        const int cutsBefore = XServerWaitsCut();
+        {
+            std::optional<XServerWait> wait;
+            if (c.inScope)
+                wait.emplace();
+            if (c.roundTripFirst)
+                XSync(display, False);
+            gBusySeconds = gBusySeconds + 2 * kXServerAnswerSeconds;
+            // The reply is slower than one slice of the wait.
+            ASSERT_EQ(0, kill(server.Pid(), SIGSTOP));
+            std::thread resume([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                kill(server.Pid(), SIGCONT);
+            });
+            XSync(display, False);
+            resume.join();
+        }
+        std::string why;
+        EXPECT_EQ(cutsBefore, XServerWaitsCut(&why)) << c.what << ": " << why;
+        EXPECT_FALSE(XWindowWasLost(why)) << c.what << ": " << why;
+        XCloseDisplay(display);
+    }
+
+    // A stopped server polled in short slices, the program busy between
+    // them: cut once the slices add up to the time-out, and only then.
+    ForgetXWindowLoss();
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const int cutsBefore = XServerWaitsCut();
+    ASSERT_EQ(0, kill(server.Pid(), SIGSTOP));
+    int polls = 0;
+    {
+        XServerWait wait;
+        gStretchedFrom = SteadySeconds();
+        for (; polls < 400 && XServerWaitsCut() == cutsBefore; ++polls)
+        {
+            pollfd readable = {ConnectionNumber(display), POLLIN, 0};
+            poll(&readable, 1, 10);
+            gBusySeconds = gBusySeconds + 2 * kXServerAnswerSeconds;
+        }
+    }
+    gStretchedFrom = 0.0;
+    kill(server.Pid(), SIGCONT);
+    std::string why;
+    EXPECT_EQ(cutsBefore + 1, XServerWaitsCut(&why)) << "a stopped server polled in slices was never given up";
+    EXPECT_GE(polls, 3) << "given up for the time the program was busy between its polls";
+    EXPECT_EQ(why, "the X display " + server.Name() + " did not answer within 5 s");
+    XCloseDisplay(display);
+    XCloseDisplay(keeper);
+    SetXServerWaitClock(nullptr);
+    ForgetXWindowLoss();
+}
+
+namespace
+{
+// Why the end of the process was asked for, and that it was: a child's.
+int gEndPipe = -1;
+void EndTheChild(const char* why)
+{
+    const ssize_t wrote = write(gEndPipe, why, std::strlen(why));
+    (void)wrote;
+    _exit(7);
+}
+}
+
+// While a window's GL surface is made, a display lost in any way, at any
+// moment of it, ends the process there with the reason: the GL driver went
+// on from a loss and crashed (SIGSEGV under SDL_CreateWindow). The loss may
+// come before the scope (seen by the X library already), or within it, the
+// server killed or stopped.
+TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
+{
+    struct Case
+    {
+        const char* what;
+        bool before;
+        bool stop;
+        const char* says;
+    } cases[] = {{"killed before the scope, seen already", true, false, "the connection to the X display "},
+                 {"killed before the scope, not seen yet", true, false, "the connection to the X display "},
+                 {"killed within it", false, false, "the connection to the X display "},
+                 {"stopped within it", false, true, " did not answer within 5 s"}};
+    bool seenAlready = true;
+    for (const Case& c : cases)
+    {
+        OwnDisplay server(false);
+        ASSERT_FALSE(server.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        int said[2], go[2], ready[2];
+        ASSERT_EQ(0, pipe(said));
+        ASSERT_EQ(0, pipe(go));
+        ASSERT_EQ(0, pipe(ready));
+        const bool seen = c.before && seenAlready;
+        if (c.before)
+            seenAlready = false;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(said[0]);
+            gEndPipe = said[1];
+            // The policy's handlers, whatever an earlier test left in place.
+            ReclaimXErrorHandlers();
+            ForgetXWindowLoss();
+            Display* display = XOpenDisplay(server.Name().c_str());
+            if (display == nullptr)
+                _exit(2);
+            if (c.stop)
+                SetXServerWaitClock(BusyClock);
+            std::optional<XLossEndsTheProcess> fatal;
+            if (!c.before)
+                fatal.emplace(EndTheChild);
+            // The server goes now.
+            char byte = 0;
+            if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
+                _exit(3);
+            if (c.before)
+            {
+                if (seen)
+                    XSync(display, False);
+                fatal.emplace(EndTheChild);
+                _exit(4);
+            }
+            if (c.stop)
+                gStretchedFrom = SteadySeconds();
+            XSync(display, False);
+            _exit(5);
+        }
+        close(said[1]);
+        close(ready[1]);
+        // Once the child holds its connection (and its scope).
+        char byte = 0;
+        const bool childReady = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        kill(server.Pid(), c.stop ? SIGSTOP : SIGKILL);
+        if (!c.stop)
+            waitpid(server.Pid(), nullptr, 0);
+        ASSERT_EQ(1, write(go[1], "x", 1));
+        int status = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (waitpid(child, &status, WNOHANG) == 0 && SecondsSince(start) < 20.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (SecondsSince(start) >= 20.0)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        char why[256] = {};
+        const ssize_t got = read(said[0], why, sizeof why - 1);
+        close(said[0]);
+        close(go[0]);
+        close(go[1]);
+        if (c.stop)
+            kill(server.Pid(), SIGCONT);
+        EXPECT_TRUE(childReady) << c.what;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7)
+            << c.what << ": status " << status << " (4, 5: the loss went unseen; a signal: a crash)";
+        EXPECT_NE(std::string(why, size_t(std::max<ssize_t>(got, 0))).find(c.says), std::string::npos) << c.what << ": " << why;
+    }
 }
 
 // A screen the server does not have, however it is written, is refused with
@@ -1327,6 +1541,253 @@ TEST(WindowContextTest, ABoxTakesTheKeyboardAndGivesItBack)
     EXPECT_EQ(game, focus) << "the game's window has the keyboard back";
     XCloseDisplay(watching);
     DestroyGLContext();
+}
+
+namespace
+{
+// What the window told the game, in order: "active", "resign", "down", "up".
+class GameLog : public HostInputSink
+{
+public:
+    std::vector<std::string> said;
+    void Finger(uint64_t, int, float, float) override {}
+    void MouseButton(int, bool down, float, float, int) override { said.push_back(down ? "down" : "up"); }
+    void MouseMove(float, float, int) override {}
+    void Key(int, bool, bool) override {}
+    void Text(const std::string&) override {}
+    static void Active(void* user) { static_cast<GameLog*>(user)->said.push_back("active"); }
+    static void Resign(void* user) { static_cast<GameLog*>(user)->said.push_back("resign"); }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& s : said)
+            text += (text.empty() ? "" : " ") + s;
+        return text;
+    }
+};
+
+std::string PumpInto(GameLog& log, int milliseconds)
+{
+    WindowEventSink sink;
+    sink.DidBecomeActive = GameLog::Active;
+    sink.WillResignActive = GameLog::Resign;
+    sink.user = &log;
+    SetHostInputSink(&log);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        PumpWindowEvents(sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SetHostInputSink(nullptr);
+    return log.Text();
+}
+}
+
+// A window manager may move the keyboard away from the game after a box
+// closed and the game took it back (one slowed as the box closes acts
+// late; one leaves it to whatever lies under the pointer, which SDL counts
+// as no focus). The game, paused without it, ignored every click until the
+// pointer left its window and came back. A click on the window takes the
+// keyboard back, and the game is active before the press arrives.
+TEST(WindowContextTest, AClickOnTheGameTakesTheKeyboardBackWhereverItWent)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    SDL_Window* window = GetContextWindow();
+    const Window game = X11WindowOf(window);
+    ASSERT_NE(game, 0u);
+    SDL_SetWindowPosition(window, 220, 180);
+    PumpFor(100);
+    // Another client stands for the window manager.
+    Display* manager = OpenWatchingDisplay();
+    ASSERT_NE(manager, nullptr);
+    struct Case
+    {
+        const char* what;
+        Window to;
+    } cases[] = {{"whatever lies under the pointer", PointerRoot},
+                 {"no window", None},
+                 {"the root window", DefaultRootWindow(manager)}};
+    const std::string click = "xdotool mousemove --window " + std::to_string(game) + " 60 60 click 1";
+    for (const Case& c : cases)
+    {
+        SDL_SetWindowInputFocus(window);
+        GameLog before;
+        PumpInto(before, 150);
+        ASSERT_NE(0u, SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) << c.what << ": " << before.Text();
+        XSetInputFocus(manager, c.to, RevertToNone, CurrentTime);
+        XSync(manager, False);
+        GameLog moved;
+        EXPECT_EQ("resign", PumpInto(moved, 150)) << c.what;
+        ASSERT_EQ(0, std::system(click.c_str())) << "xdotool (tools/setup.sh installs it)";
+        GameLog clicked;
+        EXPECT_EQ("active down up", PumpInto(clicked, 300)) << c.what;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(manager, &focus, &revert);
+        EXPECT_EQ(game, focus) << c.what;
+        // The pointer away for the next case's click to be news.
+        std::system("xdotool mousemove 5 5");
+    }
+    XCloseDisplay(manager);
+    DestroyGLContext();
+}
+
+namespace
+{
+// The box process this one started, once it runs (0: none within `seconds`).
+pid_t BoxProcessOfThisOne(double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (SecondsSince(start) < seconds)
+    {
+        if (DIR* all = opendir("/proc"))
+        {
+            pid_t found = 0;
+            while (const dirent* entry = readdir(all))
+            {
+                const pid_t pid = pid_t(std::atoi(entry->d_name));
+                FILE* stat = pid > 0 ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
+                if (stat == nullptr)
+                    continue;
+                char name[64] = {}, state = 0;
+                int parent = 0;
+                if (std::fscanf(stat, "%*d (%63[^)]) %c %d", name, &state, &parent) == 3 && parent == getpid() &&
+                    std::strcmp(name, "vexel-message-b") == 0 && state != 'Z')
+                    found = pid;
+                std::fclose(stat);
+            }
+            closedir(all);
+            if (found > 0)
+                return found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool Running(pid_t pid)
+{
+    char state = 0;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr)
+        return false;
+    const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+    std::fclose(stat);
+    return read && state != 'Z' && state != 'X';
+}
+}
+
+// Run by SignalsReachingABoxEndItOnlyAsTheGameSays in a fresh copy of this
+// program (the game's signal is for good): VEXEL_TEST_BOX_SIGNAL says what
+// reaches the box before the game's SIGTERM does.
+TEST(WindowContextTest, DISABLED_ChildBoxAndSignals)
+{
+    const std::string what = std::getenv("VEXEL_TEST_BOX_SIGNAL") ? std::getenv("VEXEL_TEST_BOX_SIGNAL") : "";
+    ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel"));
+    pid_t box = 0;
+    bool survived = true;
+    std::thread watcher([&] {
+        box = BoxProcessOfThisOne(10.0);
+        if (box <= 0)
+            return;
+        kill(box, what == "stopped" ? SIGSTOP : SIGQUIT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        survived = Running(box);
+        EndMessageBoxForSignal();
+    });
+    const int pressed = ShowMessageBox("Reset progress?", "Your records will be deleted.", {"Keep", "Reset"}, 0);
+    watcher.join();
+    ASSERT_GT(box, 0) << "no box process";
+    EXPECT_EQ(0, pressed);
+    EXPECT_TRUE(survived) << what << ": the box's process ended before the game said so";
+    DestroyGLContext();
+}
+
+// A box stopped (SIGSTOP) when the game's SIGTERM came: the game waited for
+// the box's pipe for ever. A SIGQUIT reaching the box with the game (a
+// terminal's Ctrl-\ reaches the group) killed it, answered as Cancel,
+// though SIGQUIT ends nothing of the game's.
+TEST(WindowContextTest, SignalsReachingABoxEndItOnlyAsTheGameSays)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    for (const char* what : {"stopped", "quit"})
+    {
+        setenv("VEXEL_TEST_BOX_SIGNAL", what, 1);
+        const int status = InChild(30.0, [&] {
+            execl("/proc/self/exe", "test_LinuxWindowContext", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=WindowContextTest.DISABLED_ChildBoxAndSignals", static_cast<char*>(nullptr));
+            return 127;
+        });
+        EXPECT_EQ(0, status) << what << (status == -1 ? ": the game never ended the box (killed after 30 s)" : "");
+    }
+    unsetenv("VEXEL_TEST_BOX_SIGNAL");
+}
+
+// On a display of two screens the box opens on the game window's screen,
+// whichever DISPLAY names (SDL may open the window on another: the box lay
+// away from the game, off a smaller screen). A press on the game released
+// on the other screen while the box shows ends for the game once the box
+// is answered: the pointer was taken for gone and the press stayed held,
+// and the next click on the game was lost.
+TEST(WindowContextTest, TwoScreensTheBoxOnTheGamesAndAPressReleasedOnTheOther)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* screen;
+    } cases[] = {{"640x480x24", "320x240x24", ".1"}, {"640x480x24", "320x240x24", ".0"}, {"320x240x24", "640x480x24", ".1"}};
+    for (const Case& c : cases)
+    {
+        OwnDisplay display(true, c.first, c.second);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        const std::string named = display.Name() + c.screen, what = named + " on " + c.first + " + " + c.second;
+        setenv("DISPLAY", named.c_str(), 1);
+        ASSERT_TRUE(CreateWindowGLContext(200, 120, "Vexel")) << what;
+        SDL_Window* window = GetContextWindow();
+        const Window game = X11WindowOf(window);
+        ASSERT_NE(game, 0u);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(info.info.x11.display, game, &attributes));
+        const int gameScreen = XScreenNumberOfScreen(attributes.screen), otherScreen = 1 - gameScreen;
+        PumpFor(100);
+        // The watch is on the game's screen.
+        setenv("DISPLAY", (display.Name() + "." + std::to_string(gameScreen)).c_str(), 1);
+        Display* watching = OpenWatchingDisplay();
+        ASSERT_NE(watching, nullptr);
+        const std::string onTheWindow = "xdotool mousemove --window " + std::to_string(game) + " 60 60";
+        ASSERT_EQ(0, std::system((onTheWindow + " mousedown 1").c_str())) << "xdotool (tools/setup.sh installs it)";
+        ASSERT_EQ(1, CountButtons(300).down) << what;
+        bool released = false;
+        SeenBox seen;
+        std::thread watcher([&] {
+            seen = WatchAndCloseBox(watching, game, [&](const MessageBoxRect&) { return true; }, false);
+            released = std::system(("xdotool mousemove --screen " + std::to_string(otherScreen) + " 10 10 mouseup 1").c_str()) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (seen.found)
+                CloseBox(watching, seen.window);
+            else if (const pid_t box = BoxProcessOfThisOne(1.0))
+                kill(box, SIGKILL);
+        });
+        ShowMessageBox("Achievements", "One of four.", {"OK"}, 0);
+        watcher.join();
+        EXPECT_TRUE(seen.found) << what << ": no box on the game's screen " << gameScreen;
+        EXPECT_TRUE(released) << what;
+        CountButtons(300);
+        ASSERT_EQ(0, std::system((onTheWindow + " click 1").c_str()));
+        const ButtonCount click = CountButtons(300);
+        EXPECT_EQ(1, click.down) << what << ": the next click's press";
+        EXPECT_EQ(1, click.up) << what;
+        XCloseDisplay(watching);
+        DestroyGLContext();
+    }
 }
 
 // The server keeps no copy of a window's pixels: a window mapped again, or

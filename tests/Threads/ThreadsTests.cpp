@@ -6,6 +6,9 @@
 #include "tests/Support/LogCapture.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <set>
@@ -123,6 +126,44 @@ TEST(Thread, RunQuitAndJoin)
     t.WaitForExit(true);
     EXPECT_FALSE(t.IsRunning());
     EXPECT_TRUE(log.Get().empty());
+}
+
+// Under a limit on a user's processes and threads that leaves too few, the
+// refusal names the limit (the player said the C++ call's text and blamed
+// its first level; the managed runtime aborted under the smallest). Run in
+// a child as an ordinary user: root is not held to the limit.
+TEST(Thread, ALimitOnThreadsIsNamed)
+{
+    std::string why;
+    EXPECT_TRUE(CanStartThreads(8, why)) << why;
+    EXPECT_EQ("", ThreadLimitReached());
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const rlimit one = {1, 1};
+        if (setrlimit(RLIMIT_NPROC, &one) != 0)
+            _exit(3);
+        LogCapture log;
+        Thread t;
+        t.Run([](void*) -> void* { return nullptr; }, nullptr);
+        if (t.IsRunning() || ThreadLimitReached().find("RLIMIT_NPROC") == std::string::npos)
+            _exit(5);
+        Thread again;
+        again.Run([](void*) -> void* { return nullptr; }, nullptr);
+        // Said once, not once a thread.
+        if (log.Get().size() != 1 || log.Get()[0].find("RLIMIT_NPROC") == std::string::npos)
+            _exit(6);
+        std::string said;
+        if (CanStartThreads(4, said) || said.find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
+            _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no ordinary user, 3: no limit set, 4: the probe, 5: a thread's start, 6: what was said";
 }
 
 namespace

@@ -571,6 +571,15 @@ int main(int argc, char** argv)
     // Ends with the player, whatever ends it (a SIGKILL included): a box
     // nobody waits for is never left on the screen.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A terminal's Ctrl-\ reaches the whole group: it ends nothing of the
+    // game's (its runtime prints its threads' stacks and plays on), so it
+    // ends no box of it either, which would answer the box unasked. The game
+    // starts the box with it blocked: one that came before this is dropped.
+    signal(SIGQUIT, SIG_IGN);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
     Options options;
     if (!ReadOptions(argc, argv, options))
     {

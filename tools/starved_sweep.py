@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The player starved of its cores, the X server free: the player's cores are
+shared with busy loops, the server has a core of its own, and the player is
+started many times on every presentation path (frames through shared memory;
+the GL window's swap without MIT-SHM; over TCP). A start passes when the run
+ends with status 0 after its frames: a server that answers is never given up
+("did not answer within 5 s") however slowly the player itself goes.
+
+    tools/starved_sweep.py PLAYER DATA [--starts N] [--player-cores 2,3]
+                           [--server-core 4] [--busy N] [--frames N]
+
+Status 0 when every start passed.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PATHS = ["shm", "noshm", "tcp"]
+
+
+def start_server(path, core, folder):
+    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24"]
+    args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
+    if path == "noshm":
+        args += ["-extension", "MIT-SHM"]
+    read, write = os.pipe()
+    log = open(os.path.join(folder, "xvfb-%s.log" % path), "w")
+    server = subprocess.Popen(args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
+    os.close(write)
+    said = b""
+    end = time.time() + 20
+    while time.time() < end and not said.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        said += chunk
+    os.close(read)
+    return server, said.decode().strip()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("player")
+    parser.add_argument("data")
+    parser.add_argument("--starts", type=int, default=10, help="starts on each path")
+    parser.add_argument("--player-cores", default="2,3")
+    parser.add_argument("--server-core", default="4")
+    parser.add_argument("--busy", type=int, default=0, help="busy loops on the player's cores (default: two a core)")
+    parser.add_argument("--frames", type=int, default=60)
+    args = parser.parse_args()
+    for tool in ("Xvfb", "taskset"):
+        if shutil.which(tool) is None:
+            print("%s is not installed (tools/setup.sh installs it)" % tool)
+            return 1
+    scratch = tempfile.mkdtemp(prefix="starved-sweep-")
+    busy_count = args.busy or 2 * len(args.player_cores.split(","))
+    busy = [subprocess.Popen(["taskset", "-c", args.player_cores, sys.executable, "-c", "while True: pass"])
+            for _ in range(busy_count)]
+    failures = []
+    passed = 0
+    try:
+        # The loops are on the player's cores before it starts: the set-up is
+        # checked, not assumed.
+        time.sleep(0.5)
+        if any(b.poll() is not None for b in busy):
+            print("the busy loops did not start")
+            return 1
+        for path in PATHS:
+            server, number = start_server(path, args.server_core, scratch)
+            if not number:
+                failures.append((path, "Xvfb did not start"))
+                server.kill()
+                server.wait()
+                continue
+            display = ("localhost:%s" % number) if path == "tcp" else (":%s" % number)
+            try:
+                for start in range(args.starts):
+                    name = "%s/%d" % (path, start)
+                    home = os.path.join(scratch, name.replace("/", "-"))
+                    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
+                               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+                    env.pop("WAYLAND_DISPLAY", None)
+                    began = time.time()
+                    try:
+                        run = subprocess.run(["taskset", "-c", args.player_cores, args.player, "--data", args.data,
+                                              "--size", "320x480", "--frames", str(args.frames)],
+                                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+                        text, status = run.stdout, run.returncode
+                    except subprocess.TimeoutExpired as e:
+                        text, status = str(e.stdout or ""), None
+                    if server.poll() is not None:
+                        why = "the server ended (status %d)" % server.returncode
+                    elif status is None:
+                        why = "still running after 300 s"
+                    elif "did not answer" in text:
+                        why = "a live server given up: %s" % [l for l in text.splitlines() if "did not answer" in l][:1]
+                    elif status != 0:
+                        why = "status %d: %s" % (status, text[-400:])
+                    else:
+                        why = None
+                    print("%s %s (%.0f s)%s" % ("FAIL" if why else "ok  ", name, time.time() - began, ": " + why if why else ""),
+                          flush=True)
+                    if why:
+                        failures.append((name, why))
+                    else:
+                        passed += 1
+            finally:
+                server.kill()
+                server.wait()
+                for leftover in ("/tmp/.X11-unix/X%s" % number, "/tmp/.X%s-lock" % number):
+                    try:
+                        os.unlink(leftover)
+                    except OSError:
+                        pass
+    finally:
+        for b in busy:
+            b.kill()
+            b.wait()
+    print("starved sweep: %d passed, %d failed" % (passed, len(failures)))
+    for name, why in failures:
+        print("  %s: %s" % (name, why))
+    if not failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    else:
+        print("folders kept in %s" % scratch)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
