@@ -573,7 +573,9 @@ TEST(ScriptComponents, TheFewSurvivorsOfShortLivedWrappersSettleWithLaterOnes)
         }
         // Fewer young than a quarter of the settling mark, until the last.
         if (frame < kFrames - 1)
+        {
             ASSERT_LT(survivors.size(), Object::kWrappersWorthSettling / 4);
+        }
         Object::SettleYoungScriptingWrappers();
     }
     ASSERT_GE(survivors.size(), Object::kWrappersWorthSettling / 4);
