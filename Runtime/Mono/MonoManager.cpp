@@ -48,6 +48,7 @@ MonoManager::~MonoManager()
     }
     ClearScriptingClassTable();
     SetLogPreprocessCallback(nullptr);
+    SetLogScriptTraceCallback(nullptr);
 }
 
 template<class TransferFunction>

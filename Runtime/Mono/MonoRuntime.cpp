@@ -222,6 +222,7 @@ void CleanupScriptingRuntime()
     if (gRuntimeState != kRunning)
         return;
     SetLogPreprocessCallback(nullptr);
+    SetLogScriptTraceCallback(nullptr);
     // Engine objects outlive the runtime (the persistent manager goes after
     // it): they let go of their wrappers while the runtime can still free the
     // handles, and later objects have none.

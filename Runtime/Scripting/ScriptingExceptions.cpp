@@ -215,7 +215,7 @@ namespace
 
 void InstallScriptStackInErrorLogs()
 {
-    SetLogPreprocessCallback(&AddScriptStackToErrors);
+    SetLogScriptTraceCallback(&AddScriptStackToErrors);
 }
 
 void LogScriptingException(ScriptingObjectPtr exception, int contextInstanceID)

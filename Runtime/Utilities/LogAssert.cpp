@@ -21,6 +21,7 @@ namespace
     std::atomic<LogCallback> gLogCallback{nullptr};
     std::atomic<bool> gLogCallbackThreaded{false};
     std::atomic<LogPreprocessCallback> gPreprocessCallback{nullptr};
+    std::atomic<LogPreprocessCallback> gScriptTraceCallback{nullptr};
     std::atomic<bool (*)()> gConsoleOpenQuery{nullptr};
     std::atomic<bool> gConsoleOpen{false};
     std::atomic<FILE*> gOpenStream{nullptr};
@@ -121,6 +122,8 @@ void LogEntryWithTraces(const std::string& message, const std::string& initialCa
     std::string callbackTrace = initialCallbackTrace;
     std::string consoleTrace = initialConsoleTrace;
     std::string fileName = file ? file : "";
+    if (LogPreprocessCallback script = gScriptTraceCallback.load())
+        script(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
     if (LogPreprocessCallback pre = gPreprocessCallback.load())
         pre(message, callbackTrace, consoleTrace, errorNumber, fileName, line, mode, objectInstanceID);
 
@@ -222,6 +225,11 @@ int GetLogCount(LogType type)
 void SetLogPreprocessCallback(LogPreprocessCallback callback)
 {
     gPreprocessCallback.store(callback);
+}
+
+void SetLogScriptTraceCallback(LogPreprocessCallback callback)
+{
+    gScriptTraceCallback.store(callback);
 }
 
 LogPreprocessCallback GetLogPreprocessCallback()

@@ -58,6 +58,10 @@ void SetLogCallback(LogCallback callback, bool threaded);
 // also one dropped because it was logged from inside a log callback.
 int GetLogCount(LogType type);
 void SetLogPreprocessCallback(LogPreprocessCallback callback);
+// The scripting layer's own step, run before the preprocess callback: kept
+// apart from it so that whoever installs a preprocess callback (a test's
+// recorder) neither loses nor must chain it.
+void SetLogScriptTraceCallback(LogPreprocessCallback callback);
 LogPreprocessCallback GetLogPreprocessCallback();
 
 // The console stays closed until the player-settings manager exists (slot 0

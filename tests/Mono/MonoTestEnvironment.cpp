@@ -49,15 +49,8 @@ namespace
     void RaiseVexel() { RaiseVexelException("Tag: %s is not defined!", "Enemy"); }
     void RaiseIndex() { RaiseIndexOutOfRangeFormatted("Index %d out of bounds.", 7); }
 
-    // The engine's own preprocessing (the scripts' stack on errors) runs
-    // first, as it would without the recorder, and comes back after it.
-    LogPreprocessCallback gEngineCallback = nullptr;
-
-    void Record(const std::string& message, std::string& callbackTrace, std::string& consoleTrace, int errorNumber, std::string& file,
-                int& line, int mode, int instanceID)
+    void Record(const std::string& message, std::string& callbackTrace, std::string&, int, std::string& file, int& line, int mode, int instanceID)
     {
-        if (gEngineCallback != nullptr)
-            gEngineCallback(message, callbackTrace, consoleTrace, errorNumber, file, line, mode, instanceID);
         gEntries.push_back({message, callbackTrace, file, line, mode, instanceID});
     }
 
@@ -182,14 +175,12 @@ LogRecorder::LogRecorder()
     gEntries.clear();
     m_Null = fopen("/dev/null", "w");
     SetLogConsoleStreams(m_Null, m_Null);
-    if (GetLogPreprocessCallback() != &Record)
-        gEngineCallback = GetLogPreprocessCallback();
     SetLogPreprocessCallback(&Record);
 }
 
 LogRecorder::~LogRecorder()
 {
-    SetLogPreprocessCallback(gEngineCallback);
+    SetLogPreprocessCallback(nullptr);
     SetLogConsoleStreams(nullptr, nullptr);
     if (m_Null)
         fclose(m_Null);

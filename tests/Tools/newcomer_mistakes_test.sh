@@ -55,13 +55,14 @@ build renamed Assembly-Hello.dll
 expect renamed $? 1 "names the class 'Spinner', which Assembly-Hello.dll does not have" "unknown field"
 
 # The script assembly missing from the data folder, or damaged: said once
-# by its file, and no script's file name blamed.
+# by its file, and no script's file name blamed; a damaged one, which the
+# data's record refuses, ends the run.
 make_copy missing Hello && build missing Assembly-Hello.dll && rm "$scratch/missing/Data/Managed/Assembly-Hello.dll"
 play missing --frames 3
 expect missing $? 0 "The script assembly \"Managed/Assembly-Hello.dll\" is missing: its scripts (such as 'Spinner') cannot run" "does not match the file name"
 make_copy damaged Hello && build damaged Assembly-Hello.dll && truncate -s 3000 "$scratch/damaged/Data/Managed/Assembly-Hello.dll"
 play damaged --frames 3
-expect damaged $? 0 "The script assembly \"Managed/Assembly-Hello.dll\" was not loaded (it is damaged)" "does not match the file name"
+expect damaged $? 1 "The assembly \"Managed/Assembly-Hello.dll\" does not match the data folder's record dataRecord" "does not match the file name"
 
 # A plug-in class added by name without its MonoScript in the content: the
 # class is named.
