@@ -33,6 +33,8 @@ namespace
         Vexel::GameObject* gameObject;
         Transform* transform;
         Behaviour* behaviour;
+        // Kept apart: the object may be gone when a test asks after it.
+        SInt32 id;
     };
 
     // An active game object with a transform and one behaviour (a light).
@@ -42,6 +44,7 @@ namespace
         node.gameObject = CreateObjectFromCode<Vexel::GameObject>();
         node.gameObject->ResetToDefaults();
         node.gameObject->SetName(name);
+        node.id = node.gameObject->GetInstanceID();
         node.transform = CreateObjectFromCode<Transform>();
         node.transform->ResetToDefaults();
         node.gameObject->AddComponentInternal(node.transform);
@@ -172,7 +175,7 @@ namespace
 
     bool Alive(const Node& node)
     {
-        return FindObjectByInstanceID(node.gameObject->GetInstanceID()) == node.gameObject;
+        return FindObjectByInstanceID(node.id) != nullptr;
     }
 
     std::vector<SInt32> GameObjectsInMemory()

@@ -985,8 +985,13 @@ inline namespace stored_files_by_kind
         const pid_t child = fork();
         if (child == 0)
         {
+#ifndef __SANITIZE_ADDRESS__
+            // The address sanitizer takes its shadow memory as address
+            // space, far past any such limit: there the hang guard alone
+            // bounds a case.
             rlimit memory = {size_t(1) << 30, size_t(1) << 30};
             setrlimit(RLIMIT_AS, &memory);
+#endif
             gCaseReport = fopen(reportFile.c_str(), "w");
             if (gCaseReport == nullptr)
                 _exit(4);
