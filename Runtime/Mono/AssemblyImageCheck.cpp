@@ -373,6 +373,7 @@ namespace
         // Per type definition: whether it is a value type (derives from
         // the class libraries' System.ValueType or System.Enum).
         std::vector<bool> typeIsValue;
+        std::vector<bool> fieldIsStatic; // per field definition
     };
 
     // An instruction's operand (ECMA-335, partition III): its size and what
@@ -672,6 +673,10 @@ namespace
             }
             reached = !EndsFlow(ins.op);
         }
+        // Past its last instruction the runtime runs whatever follows the
+        // body, or throws at every call.
+        if (reached && !list.empty())
+            return Fail(why, " runs off the end of its code");
         return true;
     }
 
@@ -753,6 +758,15 @@ namespace
                     if ((op == 0x70 || op == 0x71 || op == 0x81 || op == 0xFE15 || op == 0xFE1C) && RowOf(value, kTypeDef, facts) &&
                         !facts.typeIsValue[(value & 0xFFFFFF) - 1])
                         return Fail(why, " copies a class as a value at offset " + std::to_string(start));
+                    // An instance's field is loaded, stored or addressed
+                    // through an object, a static one without: the other
+                    // way the runtime's compiler reads past the object, or
+                    // a layout the data was saved with is another.
+                    if (operand == kFieldToken && RowOf(value, kField, facts) &&
+                        facts.fieldIsStatic[(value & 0xFFFFFF) - 1] != (op >= 0x7E && op <= 0x80))
+                        return Fail(why, std::string(op >= 0x7E && op <= 0x80 ? " reaches an instance's field without an object"
+                                                                              : " reaches a static field through an object") +
+                                             " at offset " + std::to_string(start));
                     if (operand == kMethodToken)
                     {
                         // newobj makes an object with an instance
@@ -1117,12 +1131,57 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             }
         }
     }
+    code.fieldIsStatic.assign(rows[kField], false);
+    for (uint32_t r = 0; r < rows[kField]; ++r)
+        code.fieldIsStatic[r] = (t.U16(tableStart[kField] + size_t(r) * rowSize[kField]) & 0x0010) != 0;
     code.typeIsValue.assign(rows[kTypeDef], false);
     for (uint32_t r = 0; r < rows[kTypeDef]; ++r)
     {
         // TypeDefOrRef: two tag bits, 1 a type reference.
         const uint32_t tag = typeExtends[r] & 3, row = typeExtends[r] >> 2;
         code.typeIsValue[r] = tag == 1 && row >= 1 && row <= rows[kTypeRef] && typeRefIsValueBase[row - 1];
+    }
+
+    auto cell = [&](int table, uint32_t row, size_t column) {
+        size_t at = tableStart[table] + size_t(row) * rowSize[table];
+        for (size_t c = 0; c < column; ++c)
+            at += columnSize(schema[size_t(table)][c]);
+        const size_t size = columnSize(schema[size_t(table)][column]);
+        return size == 1 ? uint32_t(t.data[at]) : size == 2 ? t.U16(at) : t.U32(at);
+    };
+    // The runtime finds a row's constant, attributes, layout, semantics and
+    // the like by a binary search on these tables' key columns: out of
+    // order, a search misses rows that are there.
+    static const std::pair<int, size_t> kSortedBy[] = {
+        {kInterfaceImpl, 0}, {kConstant, 2}, {kCustomAttribute, 0}, {kFieldMarshal, 0}, {kDeclSecurity, 1}, {kClassLayout, 2},
+        {kFieldLayout, 1}, {kMethodSemantics, 2}, {kMethodImpl, 0}, {kImplMap, 1}, {kFieldRVA, 1}, {kNestedClass, 0},
+        {kGenericParam, 2}, {kGenericParamConstraint, 0}};
+    for (const auto& sorted : kSortedBy)
+        for (uint32_t r = 1; r < rows[sorted.first]; ++r)
+            if (cell(sorted.first, r, sorted.second) < cell(sorted.first, r - 1, sorted.second))
+                return Fail(reason, "row " + std::to_string(r + 1) + " of its " + TableName(sorted.first) + " is out of order");
+    // A field, parameter or property that says it has a default value has
+    // it: the runtime reads a missing one from the blob heap's offset 0 and
+    // faults (an enum's values listed).
+    {
+        std::vector<uint8_t> constantOf[3] = {std::vector<uint8_t>(rows[kField], 0), std::vector<uint8_t>(rows[kParam], 0),
+                                              std::vector<uint8_t>(rows[kProperty], 0)};
+        for (uint32_t r = 0; r < rows[kConstant]; ++r)
+        {
+            const uint32_t parent = cell(kConstant, r, 2), tag = parent & 3, row = parent >> 2;
+            if (tag < 3 && row >= 1 && row <= constantOf[tag].size())
+                constantOf[tag][row - 1] = 1;
+        }
+        const struct
+        {
+            int table;
+            uint32_t hasDefault;
+            const char* what;
+        } owners[3] = {{kField, 0x8000, "field"}, {kParam, 0x1000, "parameter"}, {kProperty, 0x1000, "property"}};
+        for (int k = 0; k < 3; ++k)
+            for (uint32_t r = 0; r < rows[owners[k].table]; ++r)
+                if ((cell(owners[k].table, r, 0) & owners[k].hasDefault) != 0 && !constantOf[k][r])
+                    return Fail(reason, std::string(owners[k].what) + " " + std::to_string(r + 1) + " has a default value it does not have");
     }
 
     // The user strings' entries, each a compressed length and that many
@@ -1243,13 +1302,6 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     if (identity != nullptr)
     {
         // Every index below was checked above.
-        auto cell = [&](int table, uint32_t row, size_t column) {
-            size_t at = tableStart[table] + size_t(row) * rowSize[table];
-            for (size_t c = 0; c < column; ++c)
-                at += columnSize(schema[size_t(table)][c]);
-            const size_t size = columnSize(schema[size_t(table)][column]);
-            return size == 1 ? uint32_t(t.data[at]) : size == 2 ? t.U16(at) : t.U32(at);
-        };
         auto text = [&](uint32_t offset) {
             if (!strings.found || offset >= strings.size)
                 return std::string();

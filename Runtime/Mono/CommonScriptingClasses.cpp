@@ -197,6 +197,35 @@ void FillCommonScriptingClasses(CommonScriptingClasses& table, const std::vector
     LookUpEngineClasses(table, engineImage, kEngineClasses3);
 }
 
+namespace
+{
+    template<size_t N>
+    const char* FirstClassMissing(MonoImage* engineImage, const ClassLookup (&lookups)[N])
+    {
+        for (const ClassLookup& lookup : lookups)
+            if (!lookup.optional && mono_class_from_name(engineImage, "VexelEngine", lookup.name) == nullptr)
+                return lookup.name;
+        return nullptr;
+    }
+}
+
+std::string FirstEngineEntryMissing(MonoImage* engineImage)
+{
+    for (const char* missing : {FirstClassMissing(engineImage, kEngineClasses1), FirstClassMissing(engineImage, kEngineClasses2),
+                                FirstClassMissing(engineImage, kEngineClasses3)})
+        if (missing != nullptr)
+            return std::string("VexelEngine.") + missing;
+    for (const MethodLookup& lookup : kMethods)
+    {
+        if (!lookup.reported)
+            continue;
+        MonoClass* klass = mono_class_from_name(engineImage, "VexelEngine", lookup.className);
+        if (klass == nullptr || mono_class_get_method_from_name(klass, lookup.methodName, -1) == nullptr)
+            return std::string("VexelEngine.") + lookup.className + "." + lookup.methodName;
+    }
+    return std::string();
+}
+
 const CommonScriptingClasses* GetCommonScriptingClassesPtr()
 {
     return gCommonClasses;

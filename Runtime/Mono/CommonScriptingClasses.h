@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+#include <string>
 #include <vector>
 
 // Managed classes and methods that the engine looks up by name once, when the
@@ -105,6 +106,11 @@ void ClearCommonScriptingClasses(CommonScriptingClasses& table);
 // null entries are skipped), reporting the missing entries that are not
 // optional. The MonoBehaviour entry comes from the class table.
 void FillCommonScriptingClasses(CommonScriptingClasses& table, const std::vector<MonoImage*>& images, MonoClass* monoBehaviourClass);
+
+// The first class or method ("VexelEngine.Class" or
+// "VexelEngine.Class.Method") the engine calls by name that the engine's
+// assembly lacks (its optional entries aside); empty when it has them all.
+std::string FirstEngineEntryMissing(MonoImage* engineImage);
 
 // The first image, in index order, that has the class.
 MonoClass* FindClassInImages(const std::vector<MonoImage*>& images, const char* nameSpace, const char* className);

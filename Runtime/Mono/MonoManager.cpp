@@ -120,9 +120,17 @@ void MonoManager::RefuseMismatchedEngineAssembly()
     MonoClass* objectClass = mono_class_from_name(engineImage, "VexelEngine", "Object");
     const bool wrappersMatch = objectClass == nullptr || CheckScriptingWrapperLayout(objectClass);
     const bool valuesMatch = CheckScriptingValueLayouts(engineImage, "VexelEngine");
-    if (wrappersMatch && valuesMatch)
+    // Nor is one without a class or method the engine calls by name (one
+    // renamed): each would be said apart, naming no file, and the engine
+    // would run on without it.
+    const std::string missing = wrappersMatch && valuesMatch ? FirstEngineEntryMissing(engineImage) : std::string();
+    if (wrappersMatch && valuesMatch && missing.empty())
         return;
-    ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" does not match the engine's memory layouts; scripting stays disabled");
+    if (!missing.empty())
+        ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" has no " + missing +
+                    " that the engine calls; scripting stays disabled");
+    else
+        ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" does not match the engine's memory layouts; scripting stays disabled");
     m_ScriptImages[kEngineAssembly] = nullptr;
 }
 

@@ -383,6 +383,41 @@ TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
     EXPECT_GT(refused, 100);
 }
 
+// Changes the check once passed, each a class of damage: a constant's
+// owner moved to another row (out of the order the runtime searches its
+// constants in, or in order but leaving its field without the value its
+// flags promise: an enum's values listed stopped the process), the last
+// return of a method's code made another instruction (the code runs off its
+// end: an exception at every call), and a field made static that the code
+// reaches through an object (the data's saved layout no longer the class's).
+TEST(AssemblyDamage, ALostConstantCodeRunningOffItsEndAndAFieldReachedAsAnotherKindAreRefused)
+{
+    struct Case
+    {
+        const char* file;
+        size_t offset;
+        uint8_t intact, changed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"VexelEngine.dll", 132130, 0xf4, 77, "out of order"},
+        {"VexelEngine.dll", 132130, 0xf4, 0xf5, "has a default value it does not have"},
+        {"VexelEngine.dll", 6254, 0x2a, 0x04, "runs off the end of its code"},
+        {"Assembly-Game.dll", 125966, 0x06, 0x16, "reaches a static field through an object"}, // CameraFollower.target
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
+        ASSERT_GT(bytes.size(), c.offset) << c.file;
+        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
+        std::string reason;
+        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
+        bytes[c.offset] = char(c.changed);
+        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset << ":" << int(c.changed);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
 // Seeded changes of every shipped assembly, half of them in method code,
 // where one changed byte makes code the runtime compiles, not metadata it
 // reads: each is refused, or every method compiles without stopping.
@@ -550,6 +585,61 @@ TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
     EXPECT_EQ(pairs.size(), 12u);
     EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
     EXPECT_EQ(notNamed, "") << "not named as damaged:\n" << notNamed;
+}
+
+// The engine's assembly with a class the engine calls by name renamed
+// (GUIUtility's name moved into another string): whole bytes, which the
+// structural check cannot fault, but not the engine's assembly. It is
+// refused as the player starts its scripting, one line naming the file and
+// the class, and scripting stays disabled (a refused engine assembly ends
+// the player's run), where the engine once said each method it missed in a
+// line naming no file and ran on without them.
+TEST(AssemblyDamage, AnEngineAssemblyWithoutAClassTheEngineCallsIsRefusedNamingIt)
+{
+    const std::string scratch = Scratch();
+    ASSERT_FALSE(scratch.empty());
+    const std::string managed = AppendPathName(scratch, "Managed");
+    std::filesystem::create_directories(managed);
+    for (const char* file : kShipped)
+        std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, file), AppendPathName(managed, file));
+    const std::string engine = AppendPathName(managed, "VexelEngine.dll");
+    std::string bytes = ReadWhole(engine);
+    ASSERT_GT(bytes.size(), 85234u);
+    ASSERT_EQ(uint8_t(bytes[85234]), 0x37) << "VexelEngine.dll has changed: the offset no longer names GUIUtility's name";
+    bytes[85234] = 0x1a;
+    std::ofstream(engine, std::ios::binary | std::ios::trunc) << bytes;
+    std::string reason;
+    ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << "the structural check refuses it (" << reason << "): the test shows nothing";
+    const std::string report = AppendPathName(scratch, "report.txt");
+    Children children(1);
+    children.Run("the renamed class", [&] {
+        StartChildRuntime(managed, scratch);
+        SetCurrentDirectory(scratch);
+        SetLogPreprocessCallback(&RecordRefusal);
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        MonoManager* manager = CreateObjectFromCode<MonoManager>();
+        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll"};
+        manager->WakeUp(0);
+        int named = 0, unnamed = 0;
+        for (const std::string& message : gRefusals)
+        {
+            named += message.find("\"Managed/VexelEngine.dll\"") != std::string::npos && message.find("GUIUtility") != std::string::npos;
+            unnamed += message.find("couldn't be found") != std::string::npos;
+        }
+        if (FILE* out = fopen(report.c_str(), "w"))
+        {
+            fprintf(out, "engine %s, named %d, unnamed %d\n", manager->GetImage(MonoManager::kEngineAssembly) ? "loaded" : "refused", named,
+                    unnamed);
+            fclose(out);
+        }
+        _exit(0);
+    });
+    children.Finish();
+    const std::string seen = ReadWhole(report);
+    std::filesystem::remove_all(scratch);
+    EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
+    EXPECT_EQ(seen, "engine refused, named 1, unnamed 0\n");
 }
 
 // An assembly of the right name that lacks a type its user names in it is
