@@ -1327,6 +1327,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             if (nested >= 1 && nested <= rows[kTypeDef])
                 enclosing[nested] = cell(kNestedClass, r, 1);
         }
+        std::vector<std::string> typeName(rows[kTypeDef] + 1);
         for (uint32_t r = 1; r <= rows[kTypeDef]; ++r)
         {
             std::string name = text(cell(kTypeDef, r - 1, 1));
@@ -1338,12 +1339,43 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                 name = text(cell(kTypeDef, outer - 1, 1)) + "/" + name;
             }
             const std::string space = text(cell(kTypeDef, outer - 1, 2));
-            identity->types.insert(space.empty() ? name : space + "." + name);
+            typeName[r] = space.empty() ? name : space + "." + name;
+            identity->types.insert(typeName[r]);
+        }
+        // Each type's fields and methods (the runs its row starts), under its
+        // name and the names of the types here that derive from it, as the
+        // runtime finds a member through its user's type and that type's
+        // bases.
+        if (rows[kFieldPtr] == 0 && rows[kMethodPtr] == 0)
+        {
+            std::vector<std::vector<std::string>> own(rows[kTypeDef] + 1);
+            for (uint32_t r = 1; r <= rows[kTypeDef]; ++r)
+                for (const auto& run : {std::make_pair(4, int(kField)), std::make_pair(5, int(kMethodDef))})
+                {
+                    const uint32_t first = cell(kTypeDef, r - 1, size_t(run.first));
+                    const uint32_t end = r < rows[kTypeDef] ? cell(kTypeDef, r, size_t(run.first)) : rows[run.second] + 1;
+                    for (uint32_t m = first; m < end && m <= rows[run.second]; ++m)
+                        own[r].push_back(text(cell(run.second, m - 1, run.second == kField ? 1 : 3)));
+                }
+            for (uint32_t r = 1; r <= rows[kTypeDef]; ++r)
+            {
+                uint32_t base = r;
+                for (int depth = 0; depth < 64 && base >= 1 && base <= rows[kTypeDef]; ++depth)
+                {
+                    for (const std::string& member : own[base])
+                        identity->members.insert(typeName[r] + "::" + member);
+                    // TypeDefOrRef: tag 0 a type of this assembly.
+                    const uint32_t extends = cell(kTypeDef, base - 1, 3);
+                    base = (extends & 3) == 0 ? extends >> 2 : 0;
+                }
+            }
         }
         // Forwarded types count as the assembly's own: it answers for them.
         for (uint32_t r = 0; r < rows[kExportedType]; ++r)
             identity->types.insert(full(cell(kExportedType, r, 3), cell(kExportedType, r, 2)));
 
+        std::vector<std::string> refName(rows[kTypeRef]);
+        std::vector<uint32_t> refAssembly(rows[kTypeRef], 0);
         // Types named in other assemblies: a nested one through its
         // enclosing type's reference, up to the assembly that scopes it.
         for (uint32_t r = 0; r < rows[kTypeRef]; ++r)
@@ -1361,7 +1393,17 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             if ((scope & 3) != 2 || assembly < 1 || assembly > rows[kAssemblyRef])
                 continue;
             const std::string space = text(cell(kTypeRef, row, 2));
-            identity->references[assembly - 1].types.insert(space.empty() ? name : space + "." + name);
+            refName[r] = space.empty() ? name : space + "." + name;
+            refAssembly[r] = assembly;
+            identity->references[assembly - 1].types.insert(refName[r]);
+        }
+        // Members named through those types (MemberRefParent: tag 1 a type
+        // reference).
+        for (uint32_t r = 0; r < rows[kMemberRef]; ++r)
+        {
+            const uint32_t parent = cell(kMemberRef, r, 0), row = parent >> 3;
+            if ((parent & 7) == 1 && row >= 1 && row <= rows[kTypeRef] && refAssembly[row - 1] != 0)
+                identity->references[refAssembly[row - 1] - 1].members.insert(refName[row - 1] + "::" + text(cell(kMemberRef, r, 1)));
         }
     }
     return true;
@@ -1398,6 +1440,16 @@ bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& u
             if (used.types.count(type) == 0)
             {
                 reason = "it has no type " + type + " that " + (user.name.empty() ? std::string("its user") : user.name) + " uses";
+                return false;
+            }
+        // Only where its members are known (an assembly whose tables keep
+        // their rows in order).
+        if (used.members.empty())
+            continue;
+        for (const std::string& member : reference.members)
+            if (used.members.count(member) == 0)
+            {
+                reason = "it has no member " + member + " that " + (user.name.empty() ? std::string("its user") : user.name) + " uses";
                 return false;
             }
     }

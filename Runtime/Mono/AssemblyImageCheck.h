@@ -25,9 +25,14 @@ struct AssemblyIdentity
     {
         std::string name;
         std::set<std::string> types;
+        // The methods and fields named in it, as "Type::name".
+        std::set<std::string> members;
     };
     std::string name;
     std::set<std::string> types;
+    // Its methods and fields, as "Type::name", each type's under the names
+    // of the types of this assembly that derive from it too.
+    std::set<std::string> members;
     std::vector<Reference> references;
     // Where each method's code lies in the file: (offset, size).
     std::vector<std::pair<size_t, size_t>> methodCode;
@@ -42,7 +47,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
 bool CheckAssemblyIsNamed(const AssemblyIdentity& assembly, const std::string& name, std::string& reason);
 
 // False, with what is wrong, when an assembly lacks a type its user names
-// in it.
+// in it, or a method or field (by name) of one of its types.
 bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& used, std::string& reason);
 
 // Whether an assembly's symbol file (the compiler's ".mdb" beside it) can be

@@ -120,7 +120,7 @@ namespace
     // libraries) do not have it either. Empty when all are there; why says
     // what is wrong with a file that is there.
     std::string FirstMissingReference(const AssemblyIdentity& user, const std::string& folder, std::set<std::string>& seen,
-                                      std::string& why)
+                                      std::string& why, std::string& misfitUser)
     {
         for (const AssemblyIdentity::Reference& reference : user.references)
         {
@@ -134,16 +134,23 @@ namespace
                 AssemblyIdentity needed;
                 if (!ReadStringFromFile(&bytes, file))
                     return name + ".dll";
-                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, needed, why) || !CheckAssemblyIsNamed(needed, name, why) ||
-                    !CheckAssemblyServes(user, needed, why))
+                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, needed, why) || !CheckAssemblyIsNamed(needed, name, why))
                     return name + ".dll";
+                // Two whole assemblies that do not fit: either may be the
+                // damaged one (a name changed where it is used or where it
+                // is defined).
+                if (!CheckAssemblyServes(user, needed, why))
+                {
+                    misfitUser = user.name;
+                    return name + ".dll";
+                }
                 MonoImageOpenStatus status = MONO_IMAGE_OK;
                 MonoImage* image =
                     mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, file.c_str());
                 if (image == nullptr || status != MONO_IMAGE_OK)
                     return name + ".dll";
                 mono_image_close(image);
-                const std::string deeper = FirstMissingReference(needed, folder, seen, why);
+                const std::string deeper = FirstMissingReference(needed, folder, seen, why, misfitUser);
                 if (!deeper.empty())
                     return deeper;
                 continue;
@@ -224,12 +231,21 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // once here, naming its file, and the script assembly that needs it is
     // left out as a missing one is.
     std::set<std::string> seen;
-    std::string why;
-    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), seen, why);
+    std::string why, misfitUser;
+    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), seen, why, misfitUser);
     if (!missing.empty())
     {
         const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), missing);
-        if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
+        const std::string userPath = AppendPathName(DeleteLastPathNameComponent(path), misfitUser + ".dll");
+        if (!misfitUser.empty())
+        {
+            // Said once, however many assemblies need the pair.
+            if (gMissingSaid.insert(userPath + "\n" + missingPath).second)
+                ErrorString("The assemblies \"" + userPath + "\" and \"" + missingPath + "\" do not fit together (" + missing +
+                            (why.compare(0, 3, "it ") == 0 ? why.substr(2) : ": " + why) +
+                            "): one of them is damaged or from another build, and the scripts of \"" + path + "\" cannot run");
+        }
+        else if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
             ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" +
                         (why.empty() ? std::string() : " (" + why + ")") + ": the scripts that use it cannot run");
         mono_image_close(image);

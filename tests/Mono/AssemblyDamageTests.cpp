@@ -663,6 +663,19 @@ TEST(AssemblyDamage, AnAssemblyLackingATypeItsUserNamesDoesNotServeIt)
     EXPECT_NE(reason.find("that Assembly-Plugins uses"), std::string::npos) << reason;
     EXPECT_FALSE(CheckAssemblyIsNamed(engine, "VexelRaw", reason));
     EXPECT_EQ(reason, "it is the assembly VexelEngine, not VexelRaw");
+
+    // A method the game calls in the engine's assembly renamed where the
+    // game names it (Component.get_transform's name one byte into its
+    // string): whole bytes, but the runtime would throw at every call.
+    std::string gameBytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Game.dll"));
+    AssemblyIdentity game;
+    ASSERT_TRUE(CheckAssemblyImage(gameBytes, reason, &game)) << reason;
+    EXPECT_TRUE(CheckAssemblyServes(game, engine, reason)) << reason;
+    ASSERT_GT(gameBytes.size(), 161878u);
+    gameBytes[161878] = char(gameBytes[161878] + 1);
+    ASSERT_TRUE(CheckAssemblyImage(gameBytes, reason, &game)) << reason;
+    EXPECT_FALSE(CheckAssemblyServes(game, engine, reason));
+    EXPECT_EQ(reason, "it has no member VexelEngine.Component::et_transform that Assembly-Game uses");
 }
 
 namespace
@@ -720,6 +733,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         {"Assembly-Game.dll.mdb", 71, false, "method table"},
         {"Assembly-Game.dll.mdb", 75, false, "method table"},
         {"Assembly-Game.dll", 1, false, "damaged"},
+        {"Assembly-Game.dll", 161878, false, "do not fit together"}, // a method's name where the game calls it
         {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
         {nullptr, 0, false, ""},
     };
