@@ -22,6 +22,8 @@
 #include "Runtime/Scripting/ScriptingReleaseQueue.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -29,6 +31,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+namespace
+{
+    // A script component's read walks its class's fields: a read of
+    // another length names that class and its assembly's file.
+    std::string ScriptLayoutOwner(Object& object)
+    {
+        MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(&object);
+        MonoClass* klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        if (klass == nullptr)
+            return std::string();
+        const char* space = mono_class_get_namespace(klass);
+        const std::string name = std::string(space && *space ? std::string(space) + "." : std::string()) + mono_class_get_name(klass);
+        MonoImage* image = mono_class_get_image(klass);
+        const char* file = image != nullptr ? mono_image_get_filename(image) : nullptr;
+        return "the script class '" + name + "' of the assembly '" + (file ? GetLastPathNameComponent(file) : std::string("?")) + "'";
+    }
+
+    const bool gScriptLayoutOwnerSet = (SetScriptLayoutOwnerFunction(&ScriptLayoutOwner), true);
+}
 
 namespace
 {

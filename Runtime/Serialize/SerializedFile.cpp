@@ -371,6 +371,16 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, UInt32 versi
     return true;
 }
 
+namespace
+{
+    ScriptLayoutOwnerFunction gScriptLayoutOwner = nullptr;
+}
+
+void SetScriptLayoutOwnerFunction(ScriptLayoutOwnerFunction function)
+{
+    gScriptLayoutOwner = function;
+}
+
 void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 instanceID, ObjectCreationMode mode, bool persistent,
                                     Object** object)
 {
@@ -418,13 +428,23 @@ void SerializedFile::ReadObjectData(LocalIdentifierInFileType localID, SInt32 in
     if (bytesRead != entry.byteSize)
     {
         if (entry.classID == ClassID_MonoBehaviour)
-            // A player can do nothing about the scripts: the cause said is
-            // the one a player meets (a damaged file, or game files of two
-            // builds mixed).
-            ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes) "
-                               "(object %lld of the file '%s'): the file is damaged or was built with other scripts than "
-                               "those in the data folder",
-                               (int)bytesRead, (int)entry.byteSize, (long long)localID, GetPathName().c_str()));
+        {
+            // The fields read are the script class's: a class whose fields
+            // changed (a field made static, an assembly of another build)
+            // reads an intact file wrong, so the class and its assembly are
+            // named first, the file only as where it was met.
+            const std::string owner = gScriptLayoutOwner ? gScriptLayoutOwner(**object) : std::string();
+            if (!owner.empty())
+                ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes) "
+                                   "(%s, read for object %lld of the file '%s'): that class is not the one the file was built with "
+                                   "(its assembly damaged or of another build), or the file is damaged",
+                                   (int)bytesRead, (int)entry.byteSize, owner.c_str(), (long long)localID, GetPathName().c_str()));
+            else
+                ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d bytes but expected %d bytes) "
+                                   "(object %lld of the file '%s'): the file is damaged or was built with other scripts than "
+                                   "those in the data folder",
+                                   (int)bytesRead, (int)entry.byteSize, (long long)localID, GetPathName().c_str()));
+        }
         else
             ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes) "
                                "(object %lld of the file '%s')",

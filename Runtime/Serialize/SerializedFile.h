@@ -11,6 +11,13 @@
 
 typedef SInt32 LocalIdentifierInFileType;
 
+// What a script component's read is judged against: its script's class and
+// the assembly that has it ("the script class 'Name' of the assembly
+// 'File.dll'"), empty when it has none. Given by the scripting layer,
+// which this one does not know.
+typedef std::string (*ScriptLayoutOwnerFunction)(Object& object);
+void SetScriptLayoutOwnerFunction(ScriptLayoutOwnerFunction function);
+
 // The engine build our files must come from, and the build target they must
 // be made for.
 extern const char* const kSerializedFileEngineVersion; // "3.4.0f5"

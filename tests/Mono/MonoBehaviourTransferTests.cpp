@@ -238,3 +238,44 @@ TEST(ScriptComponentFields, ContentBuiltByTheDataBuilderReadsBackInThePlayer)
     if (ownManager)
         CleanupPersistentManager();
 }
+
+// A script component read through a class whose fields are not those the
+// file was built with (the file intact, the class of another layout: here
+// the built file's script names another class of the same assembly) is
+// reported naming that class and its assembly, where the file alone was
+// once blamed.
+TEST(ScriptComponentFields, AReadOfAnotherLengthNamesTheScriptClassAndItsAssembly)
+{
+    const bool ownManager = GetPersistentManager() == nullptr;
+    if (ownManager)
+        InitPersistentManager(2);
+    ContentBuilder builder(TestDataFolder(), "Content");
+    builder.AddDocumentText("sharedassets1.assets", R"([
+  {"class": "MonoScript", "id": 1, "m_Name": "ExampleBehaviour", "m_ClassName": "ExampleBehaviour",
+   "m_Namespace": "VexelTests", "m_AssemblyName": "Assembly-TestScripts.dll"},
+  {"class": "MonoBehaviour", "id": 2, "m_Script": {"ref": 1}, "a": 7, "b": true, "s": "", "v": {"x": 1, "y": 2, "z": 3}}
+])");
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(builder.BuildOutput("sharedassets1.assets", bytes, errors)) << (errors.empty() ? "" : errors[0]);
+    // Another class of the same name's length: the file stays whole.
+    std::string text(bytes.begin(), bytes.end());
+    for (size_t at = text.find("ExampleBehaviour"); at != std::string::npos; at = text.find("ExampleBehaviour", at))
+        text.replace(at, 16, "PointerBehaviour");
+    ASSERT_EQ(text.find("ExampleBehaviour"), std::string::npos);
+    const std::string path = AppendPathName(TestDataFolder(), "sharedassets1.assets");
+    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), path));
+
+    LogRecorder log;
+    const int32_t id = GetPersistentManager()->InstanceIDForPathAndLocalID(path, 2);
+    MonoBehaviour* behaviour = dynamic_vexel_cast<MonoBehaviour>(PPtr<Object>(id).Dereference());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(log.Containing("different serialization layout").size(), 1u);
+    EXPECT_EQ(log.Containing("the script class 'VexelTests.PointerBehaviour' of the assembly 'Assembly-TestScripts.dll'").size(), 1u);
+
+    Object* script = behaviour->GetScript();
+    DestroySingleObject(behaviour);
+    DestroySingleObject(script);
+    if (ownManager)
+        CleanupPersistentManager();
+}
