@@ -93,15 +93,14 @@ namespace
         return true;
     }
 
-    const ManagedGUILayout& Layout()
+    // The fields of the engine assembly's GUI classes the engine reads and
+    // writes through their offsets, found by name.
+    ManagedGUILayout ReadLayout(MonoImage* image)
     {
-        MonoImage* image = GetEngineScriptingImage();
-        if (image == gLayout.image)
-            return gLayout;
-        gLayout = ManagedGUILayout();
-        gLayout.image = image;
+        ManagedGUILayout layout;
+        layout.image = image;
         if (image == nullptr)
-            return gLayout;
+            return layout;
         MonoClass* style = mono_class_from_name(image, "VexelEngine", "GUIStyle");
         MonoClass* state = mono_class_from_name(image, "VexelEngine", "GUIStyleState");
         MonoClass* offsets = mono_class_from_name(image, "VexelEngine", "EdgeOffsets");
@@ -113,37 +112,37 @@ namespace
         const char* stateNames[GUIStyle::kLookCount] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
                                                          "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
         for (int i = 0; i < GUIStyle::kLookCount; ++i)
-            gLayout.states[i] = FieldOffset(style, stateNames[i]);
-        gLayout.name = FieldOffset(style, "m_Name");
-        gLayout.border = FieldOffset(style, "m_Border");
-        gLayout.padding = FieldOffset(style, "m_Padding");
-        gLayout.margin = FieldOffset(style, "m_Margin");
-        gLayout.overflow = FieldOffset(style, "m_Overflow");
-        gLayout.font = FieldOffset(style, "m_Font");
-        gLayout.imagePosition = FieldOffset(style, "m_ImagePosition");
-        gLayout.alignment = FieldOffset(style, "m_Alignment");
-        gLayout.wordWrap = FieldOffset(style, "m_WordWrap");
-        gLayout.clipping = FieldOffset(style, "m_Clipping");
-        gLayout.contentOffset = FieldOffset(style, "m_ContentOffset");
-        gLayout.clipOffset = FieldOffset(style, "m_ClipOffset");
-        gLayout.fixedWidth = FieldOffset(style, "m_FixedWidth");
-        gLayout.fixedHeight = FieldOffset(style, "m_FixedHeight");
-        gLayout.fontSize = FieldOffset(style, "m_FontSize");
-        gLayout.fontStyle = FieldOffset(style, "m_FontStyle");
-        gLayout.background = FieldOffset(state, "m_Background");
-        gLayout.textColor = FieldOffset(state, "m_TextColor");
-        gLayout.left = FieldOffset(offsets, "m_Left");
-        gLayout.right = FieldOffset(offsets, "m_Right");
-        gLayout.top = FieldOffset(offsets, "m_Top");
-        gLayout.bottom = FieldOffset(offsets, "m_Bottom");
+            layout.states[i] = FieldOffset(style, stateNames[i]);
+        layout.name = FieldOffset(style, "m_Name");
+        layout.border = FieldOffset(style, "m_Border");
+        layout.padding = FieldOffset(style, "m_Padding");
+        layout.margin = FieldOffset(style, "m_Margin");
+        layout.overflow = FieldOffset(style, "m_Overflow");
+        layout.font = FieldOffset(style, "m_Font");
+        layout.imagePosition = FieldOffset(style, "m_ImagePosition");
+        layout.alignment = FieldOffset(style, "m_Alignment");
+        layout.wordWrap = FieldOffset(style, "m_WordWrap");
+        layout.clipping = FieldOffset(style, "m_Clipping");
+        layout.contentOffset = FieldOffset(style, "m_ContentOffset");
+        layout.clipOffset = FieldOffset(style, "m_ClipOffset");
+        layout.fixedWidth = FieldOffset(style, "m_FixedWidth");
+        layout.fixedHeight = FieldOffset(style, "m_FixedHeight");
+        layout.fontSize = FieldOffset(style, "m_FontSize");
+        layout.fontStyle = FieldOffset(style, "m_FontStyle");
+        layout.background = FieldOffset(state, "m_Background");
+        layout.textColor = FieldOffset(state, "m_TextColor");
+        layout.left = FieldOffset(offsets, "m_Left");
+        layout.right = FieldOffset(offsets, "m_Right");
+        layout.top = FieldOffset(offsets, "m_Top");
+        layout.bottom = FieldOffset(offsets, "m_Bottom");
 
         bool fieldsFound = true;
-        for (int offset : {gLayout.name, gLayout.border, gLayout.padding, gLayout.margin, gLayout.overflow, gLayout.font,
-                           gLayout.imagePosition, gLayout.alignment, gLayout.wordWrap, gLayout.clipping, gLayout.contentOffset,
-                           gLayout.clipOffset, gLayout.fixedWidth, gLayout.fixedHeight, gLayout.fontSize, gLayout.fontStyle,
-                           gLayout.background, gLayout.textColor, gLayout.left, gLayout.right, gLayout.top, gLayout.bottom})
+        for (int offset : {layout.name, layout.border, layout.padding, layout.margin, layout.overflow, layout.font,
+                           layout.imagePosition, layout.alignment, layout.wordWrap, layout.clipping, layout.contentOffset,
+                           layout.clipOffset, layout.fixedWidth, layout.fixedHeight, layout.fontSize, layout.fontStyle,
+                           layout.background, layout.textColor, layout.left, layout.right, layout.top, layout.bottom})
             fieldsFound = fieldsFound && offset >= 0;
-        for (int offset : gLayout.states)
+        for (int offset : layout.states)
             fieldsFound = fieldsFound && offset >= 0;
 
         const size_t h = kScriptingObjectHeaderSize;
@@ -168,13 +167,33 @@ namespace
                                    {"cursorColor", offsetof(SelectionDrawArguments, cursorColor)},
                                    {"selectionColor", offsetof(SelectionDrawArguments, selectionColor)}},
                        h);
-        gLayout.valid = fieldsFound && eventMatches && drawMatches && selectionMatches && FirstFieldIs(style, "m_Ptr") &&
+        layout.valid = fieldsFound && eventMatches && drawMatches && selectionMatches && FirstFieldIs(style, "m_Ptr") &&
                         FirstFieldIs(idList, "m_Ptr");
-        if (!gLayout.valid)
+        return layout;
+    }
+
+    const ManagedGUILayout& Layout()
+    {
+        MonoImage* image = GetEngineScriptingImage();
+        if (image == gLayout.image)
+            return gLayout;
+        gLayout = ReadLayout(image);
+        if (image != nullptr && !gLayout.valid)
             ErrorString("The managed GUI classes (Event, GUIStyle, IDList and the style draw records) do not have the layout the engine "
                         "expects; the immediate-mode GUI does not draw.");
         return gLayout;
     }
+
+    // An engine assembly whose GUI classes lack a field the engine reads by
+    // name (one renamed) is not the engine's: refused as it loads, naming
+    // its file, not met as an error at every GUI call.
+    std::string GUIFieldsMissing(MonoImage* engineImage)
+    {
+        return ReadLayout(engineImage).valid ? std::string()
+                                              : std::string("a field of the GUI classes (Event, GUIStyle, IDList or the style draw records)");
+    }
+
+    const bool gGUICheckAdded = (AddEngineAssemblyCheck(&GUIFieldsMissing), true);
 
     template<class T>
     T& At(MonoObject* object, int offset)

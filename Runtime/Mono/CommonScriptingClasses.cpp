@@ -209,6 +209,21 @@ namespace
     }
 }
 
+namespace
+{
+    // Filled by static initialisers, before any assembly loads.
+    std::vector<EngineAssemblyCheck>& EngineAssemblyChecks()
+    {
+        static std::vector<EngineAssemblyCheck> checks;
+        return checks;
+    }
+}
+
+void AddEngineAssemblyCheck(EngineAssemblyCheck check)
+{
+    EngineAssemblyChecks().push_back(check);
+}
+
 std::string FirstEngineEntryMissing(MonoImage* engineImage)
 {
     for (const char* missing : {FirstClassMissing(engineImage, kEngineClasses1), FirstClassMissing(engineImage, kEngineClasses2),
@@ -222,6 +237,12 @@ std::string FirstEngineEntryMissing(MonoImage* engineImage)
         MonoClass* klass = mono_class_from_name(engineImage, "VexelEngine", lookup.className);
         if (klass == nullptr || mono_class_get_method_from_name(klass, lookup.methodName, -1) == nullptr)
             return std::string("VexelEngine.") + lookup.className + "." + lookup.methodName;
+    }
+    for (EngineAssemblyCheck check : EngineAssemblyChecks())
+    {
+        std::string missing = check(engineImage);
+        if (!missing.empty())
+            return missing;
     }
     return std::string();
 }

@@ -127,8 +127,8 @@ void MonoManager::RefuseMismatchedEngineAssembly()
     if (wrappersMatch && valuesMatch && missing.empty())
         return;
     if (!missing.empty())
-        ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" has no " + missing +
-                    " that the engine calls; scripting stays disabled");
+        ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" lacks " + missing +
+                    ", which the engine uses by name; scripting stays disabled");
     else
         ErrorString("The engine assembly \"" + GetAssemblyPath(kEngineAssembly) + "\" does not match the engine's memory layouts; scripting stays disabled");
     m_ScriptImages[kEngineAssembly] = nullptr;

@@ -587,59 +587,79 @@ TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
     EXPECT_EQ(notNamed, "") << "not named as damaged:\n" << notNamed;
 }
 
-// The engine's assembly with a class the engine calls by name renamed
-// (GUIUtility's name moved into another string): whole bytes, which the
-// structural check cannot fault, but not the engine's assembly. It is
-// refused as the player starts its scripting, one line naming the file and
-// the class, and scripting stays disabled (a refused engine assembly ends
-// the player's run), where the engine once said each method it missed in a
-// line naming no file and ran on without them.
-TEST(AssemblyDamage, AnEngineAssemblyWithoutAClassTheEngineCallsIsRefusedNamingIt)
+// The engine's assembly with a class or field the engine uses by name
+// renamed (GUIUtility's name moved into another string; GUIStyle's
+// m_ImagePosition made B_ImagePosition): whole bytes, which the structural
+// check cannot fault, but not the engine's assembly. It is refused as the
+// player starts its scripting, one line naming the file and what it lacks,
+// and scripting stays disabled (a refused engine assembly ends the player's
+// run), where the engine once said each method it missed in a line naming
+// no file, or an error at every GUI call, and ran on.
+TEST(AssemblyDamage, AnEngineAssemblyWithoutAClassOrFieldTheEngineUsesIsRefusedNamingIt)
 {
+    struct Case
+    {
+        size_t offset;
+        uint8_t intact, changed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {85234, 0x37, 0x1a, "VexelEngine.GUIUtility"},
+        {146771, 0x6d, 0x42, "a field of the GUI classes"},
+    };
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());
-    const std::string managed = AppendPathName(scratch, "Managed");
-    std::filesystem::create_directories(managed);
-    for (const char* file : kShipped)
-        std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, file), AppendPathName(managed, file));
-    const std::string engine = AppendPathName(managed, "VexelEngine.dll");
-    std::string bytes = ReadWhole(engine);
-    ASSERT_GT(bytes.size(), 85234u);
-    ASSERT_EQ(uint8_t(bytes[85234]), 0x37) << "VexelEngine.dll has changed: the offset no longer names GUIUtility's name";
-    bytes[85234] = 0x1a;
-    std::ofstream(engine, std::ios::binary | std::ios::trunc) << bytes;
-    std::string reason;
-    ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << "the structural check refuses it (" << reason << "): the test shows nothing";
-    const std::string report = AppendPathName(scratch, "report.txt");
     Children children(1);
-    children.Run("the renamed class", [&] {
-        StartChildRuntime(managed, scratch);
-        SetCurrentDirectory(scratch);
-        SetLogPreprocessCallback(&RecordRefusal);
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        MonoManager* manager = CreateObjectFromCode<MonoManager>();
-        manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll"};
-        manager->WakeUp(0);
-        int named = 0, unnamed = 0;
-        for (const std::string& message : gRefusals)
-        {
-            named += message.find("\"Managed/VexelEngine.dll\"") != std::string::npos && message.find("GUIUtility") != std::string::npos;
-            unnamed += message.find("couldn't be found") != std::string::npos;
-        }
-        if (FILE* out = fopen(report.c_str(), "w"))
-        {
-            fprintf(out, "engine %s, named %d, unnamed %d\n", manager->GetImage(MonoManager::kEngineAssembly) ? "loaded" : "refused", named,
-                    unnamed);
-            fclose(out);
-        }
-        _exit(0);
-    });
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n)
+    {
+        const Case& c = cases[n];
+        const std::string folder = AppendPathName(scratch, std::to_string(n));
+        const std::string managed = AppendPathName(folder, "Managed");
+        std::filesystem::create_directories(managed);
+        for (const char* file : kShipped)
+            std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, file), AppendPathName(managed, file));
+        const std::string engine = AppendPathName(managed, "VexelEngine.dll");
+        std::string bytes = ReadWhole(engine);
+        ASSERT_GT(bytes.size(), c.offset);
+        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << "VexelEngine.dll has changed: offset " << c.offset << " no longer names the same byte";
+        bytes[c.offset] = char(c.changed);
+        std::ofstream(engine, std::ios::binary | std::ios::trunc) << bytes;
+        std::string reason;
+        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << "the structural check refuses it (" << reason << "): the case shows nothing";
+        children.Run(std::to_string(c.offset), [&, folder, managed] {
+            StartChildRuntime(managed, folder);
+            SetCurrentDirectory(folder);
+            SetLogPreprocessCallback(&RecordRefusal);
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+            MonoManager* manager = CreateObjectFromCode<MonoManager>();
+            manager->GetAssemblyNames() = {"VexelEngine.dll", "", "Assembly-Plugins.dll", "Assembly-Game.dll"};
+            manager->WakeUp(0);
+            int named = 0, unnamed = 0;
+            for (const std::string& message : gRefusals)
+            {
+                named += message.find("\"Managed/VexelEngine.dll\"") != std::string::npos && message.find(c.said) != std::string::npos;
+                unnamed += message.find("couldn't be found") != std::string::npos;
+            }
+            if (FILE* out = fopen(AppendPathName(folder, "report.txt").c_str(), "w"))
+            {
+                fprintf(out, "%zu: engine %s, named %d, unnamed %d\n", c.offset,
+                        manager->GetImage(MonoManager::kEngineAssembly) ? "loaded" : "refused", named, unnamed);
+                fclose(out);
+            }
+            _exit(0);
+        });
+    }
     children.Finish();
-    const std::string seen = ReadWhole(report);
+    std::string seen, wanted;
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n)
+    {
+        seen += ReadWhole(AppendPathName(AppendPathName(scratch, std::to_string(n)), "report.txt"));
+        wanted += std::to_string(cases[n].offset) + ": engine refused, named 1, unnamed 0\n";
+    }
     std::filesystem::remove_all(scratch);
     EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
-    EXPECT_EQ(seen, "engine refused, named 1, unnamed 0\n");
+    EXPECT_EQ(seen, wanted);
 }
 
 // An assembly of the right name that lacks a type its user names in it is
