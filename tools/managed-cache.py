@@ -90,12 +90,20 @@ def main():
             if a.startswith("-out:"):
                 out = a[5:]
                 key.update(b"out\0%s\0" % os.path.basename(out).encode())
-            elif a.startswith("-r:"):
+            elif a.startswith("-r:") and "," not in a:
                 ref = a[3:]
                 digest = file_digest(ref)
                 key.update(b"ref\0%s\0%s\0" % (os.path.basename(ref).encode(), digest.encode()))
-            elif a.startswith("-") or a.startswith("/"):
+            elif a.startswith("-") or (a.startswith("/") and not os.path.isfile(a)):
+                # (mcs also takes options written /like:this.) An option
+                # naming files (a resource, a key) counts by their contents
+                # too; one writing a further output is not cached.
+                if a[1:].startswith("doc"):
+                    return subprocess.call(cmd)
                 key.update(b"opt\0%s\0" % a.encode())
+                for part in a.partition(":")[2].split(","):
+                    if part and os.path.isfile(part):
+                        key.update(b"file\0%s\0" % file_digest(part).encode())
             else:
                 key.update(b"src\0%s\0%s\0" % (place(a).encode(), file_digest(a).encode()))
     except OSError:
