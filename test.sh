@@ -49,7 +49,10 @@ phase_done "default-build"
 # processor back at once.
 asan_pid=""
 if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
-  cmake --preset asan >/dev/null
+  # The scenes' data are built by the default tree's data builder (the same
+  # data, in a quarter of the time; cmake/SceneCheck.cmake says what stays
+  # with the sanitized one).
+  cmake --preset asan -DVEXEL_SCENE_DATA_BUILDER="$PWD/build/default/Tools/DataBuilder/vexel-data" >/dev/null
   asan_log=$(mktemp)
   trap 'rm -f "$build_log" "$warnings" "$asan_log"; [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || true' EXIT
   idle=(chrt --idle 0)

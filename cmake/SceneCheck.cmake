@@ -61,8 +61,17 @@ function(vexel_scene_check name)
   if(A_CONTENT)
     set(_content_dir "${A_CONTENT}")
   endif()
+  # VEXEL_SCENE_DATA_BUILDER (a cache variable test.sh gives the sanitizer
+  # tree) builds the scenes' data with the default tree's data builder: the
+  # data are the same, and the sanitized builder took four times the
+  # processor time over a hundred scenes of level text. It still builds the
+  # game's data (every importer) and the other test data folders.
+  set(_builder)
+  if(VEXEL_SCENE_DATA_BUILDER)
+    set(_builder BUILDER "${VEXEL_SCENE_DATA_BUILDER}")
+  endif()
   vexel_player_test_data(scene_${name}_data OUT "${_data}" CONTENT "${_content_dir}" SCRIPTS "${_source}"
-    ASSEMBLY Assembly-Scene.dll CONTENT_GLOB "*.json"
+    ASSEMBLY Assembly-Scene.dll CONTENT_GLOB "*.json" ${_builder}
     EXTRA_SOURCES "${PROJECT_SOURCE_DIR}/tests/Support/SceneCheck.cs" ${_sources}
     REFERENCES ${_refs} DEPENDS ${_ref_targets} CONTENT_DEPENDS ${A_CONTENT_DEPENDS}
     COMMENT "Building scene ${name}")

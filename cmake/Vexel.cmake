@@ -154,7 +154,31 @@ endfunction()
 function(_vexel_test_homes name)
   set(_home "${CMAKE_CURRENT_BINARY_DIR}/homes/${name}")
   set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "XDG_DATA_HOME=${_home}/data" "XDG_CACHE_HOME=${_home}/cache")
+  if(DEFINED VEXEL_TEST_COST_${name})
+    set_property(TEST "${name}" PROPERTY COST ${VEXEL_TEST_COST_${name}})
+  endif()
 endfunction()
+
+# The dearest entries' seconds on two idle cores. ctest starts the dearest
+# first, but knows their times only from an earlier run of the same tree: on
+# CI's fresh clone it went in the order of registration, and an entry of a
+# minute and a half started among the last kept one core busy while the
+# other had nothing left to run. A new entry of more than ~20 s belongs here.
+foreach(_cost IN ITEMS
+    game_frame_sweep_sample=93 game_race_end_sweep_sample=86 game_title_tips_whole=71
+    game_levels_alone=56 test_GameQuestionBox_Escape=49 test_GameQuestionBox_Return=45
+    test_GameQuestionBox_space=40 test_GameQuestionBox_close=36 test_GameQuestionBox_signal=32
+    game_demo=42 newcomer_mistakes_named=36 game_retry_races=34 game_play_tour=25
+    game_full_data_home=24 game_files_table_sample=24 game_level_failures_sample=18
+    readme_own_content_with_a_script=13 tools_answer_help=10
+    # The sanitizer run's dearest (its times, a third of those on a loaded
+    # machine): nothing else fills its cores while one ends alone.
+    test_PlayerDisplayLoss=95 test_PlayerDisplaySilence=43 test_GUIChecks=38)
+  string(REPLACE "=" ";" _cost "${_cost}")
+  list(GET _cost 0 _name)
+  list(GET _cost 1 _seconds)
+  set(VEXEL_TEST_COST_${_name} ${_seconds})
+endforeach()
 
 # Each test case becomes its own ctest entry so `ctest -j` spreads them over
 # the cores; WHOLE registers the program as one entry instead (for programs
@@ -224,15 +248,20 @@ endfunction()
 
 # vexel_player_test_data(<target> OUT <folder> CONTENT <dir> SCRIPTS <dir> ASSEMBLY <file.dll>
 #                        [CONTENT_GLOB <pattern>] [EXTRA_SOURCES <.cs...>]
-#                        [REFERENCES <dll...>] [DEPENDS <targets...>] COMMENT <text>)
+#                        [REFERENCES <dll...>] [DEPENDS <targets...>] [BUILDER <program>]
+#                        COMMENT <text>)
 # A player data folder the data builder makes from CONTENT, with the engine's
 # assembly and one of its own (ASSEMBLY, from the .cs files of SCRIPTS and
 # EXTRA_SOURCES) in its Managed folder, as the player looks for them.
 # REFERENCES are further assemblies the scripts build against; they are
 # copied into the Managed folder too (DEPENDS names the targets making them).
-# <target> builds it; the assembly's target is <target>_scripts.
+# <target> builds it; the assembly's target is <target>_scripts. BUILDER is
+# another data builder than this tree's vexel-data (a path).
 function(vexel_player_test_data name)
-  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT" "EXTRA_SOURCES;REFERENCES;DEPENDS;CONTENT_DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT;BUILDER" "EXTRA_SOURCES;REFERENCES;DEPENDS;CONTENT_DEPENDS" ${ARGN})
+  if(NOT A_BUILDER)
+    set(A_BUILDER vexel-data)
+  endif()
   if(NOT A_CONTENT_GLOB)
     set(A_CONTENT_GLOB "*")
   endif()
@@ -252,9 +281,9 @@ function(vexel_player_test_data name)
     COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_ENGINE_DLL}" "${A_OUT}/Managed/VexelEngine.dll"
     COMMAND ${CMAKE_COMMAND} -E copy "${VEXEL_RAW_DLL}" "${A_OUT}/Managed/VexelRaw.dll"
     ${_copies}
-    COMMAND vexel-data build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
+    COMMAND ${A_BUILDER} build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
             --import-root "${PROJECT_SOURCE_DIR}"
-    DEPENDS vexel-data ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content} ${A_CONTENT_DEPENDS}
+    DEPENDS ${A_BUILDER} ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content} ${A_CONTENT_DEPENDS}
     COMMENT "${A_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")
