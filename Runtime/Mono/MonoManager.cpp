@@ -93,6 +93,7 @@ MonoImage* MonoManager::GetImage(int index) const
 
 void MonoManager::LoadAssemblies(const AssemblyMask& requested)
 {
+    m_LeftOutSaid.clear();
     for (size_t i = 0; i < m_AssemblyNames.size(); i++)
     {
         if (i >= requested.size() || !requested[i])
@@ -239,9 +240,8 @@ MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::
         // An assembly left out (its file missing, or refused as damaged) is
         // said once, by name: otherwise each of its scripts only reads as a
         // class that does not match the file that uses it.
-        static std::set<std::string> reported;
         const std::string path = GetAssemblyPath(index);
-        if (image == nullptr && index >= kFirstScriptAssembly && reported.insert(path).second)
+        if (image == nullptr && index >= kFirstScriptAssembly && m_LeftOutSaid.insert(path).second)
         {
             if (!IsFileCreated(path))
                 ErrorString("The script assembly \"" + path + "\" is missing: its scripts (such as '" + className + "') cannot run");

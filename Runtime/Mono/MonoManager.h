@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <string>
+#include <set>
 #include <vector>
 
 // The project's script assemblies: their names (index 0 the engine's managed
@@ -76,6 +77,9 @@ private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_ScriptImages;
     CommonScriptingClasses m_CommonClasses;
+    // The left-out assemblies already said since the assemblies were last
+    // loaded: a reload that leaves one out again says so again.
+    std::set<std::string> m_LeftOutSaid;
 };
 
 MonoManager& GetMonoManager();
