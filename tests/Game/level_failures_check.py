@@ -55,7 +55,7 @@ ONLY = {"start-up loading level": ("missing",)}
 # load after it goes back to where the player was before it.
 PASSED = {"tutorial": ("Tutorial", "TutorialStart")}
 SAMPLE = [("start-up", "damaged"), ("vehicle select", "missing"), ("tutorial", "unlisted"), ("start-up loading level", "missing"),
-          ("tutorial", "hollow")]
+          ("vehicle select", "hollow")]
 ENDS_NOTICE = "could not be loaded: the game cannot go on without it and ends."
 BACK_NOTICE = "could not be loaded: the game goes back to where it was."
 
