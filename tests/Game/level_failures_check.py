@@ -16,7 +16,7 @@ said so and ended by itself with status 1: it never showed its first screen.
 
   level_failures_check.py --player P --data D --out OUT [--all] [--jobs N]
 
-Without --all it runs a sample: each screen once, each failure once.
+Without --all it runs a sample: each screen and each failure at least once.
 """
 import argparse
 import concurrent.futures
