@@ -30,6 +30,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/DurableFile.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -257,10 +258,13 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
             return false;
         }
         // Nor without an assembly of its scripts that is there but refused:
-        // the screen would stay as it first showed.
+        // the screen would stay as it first showed. A refusal said as it was
+        // refused named the file and why: that is the run's one line.
         for (int i = MonoManager::kFirstScriptAssembly; i < (int)names.size(); ++i)
             if (mono->IsScriptAssemblyRefused(i))
             {
+                if (WasScriptAssemblyRefusalSaid(mono->GetAssemblyPath(i)))
+                    return false;
                 PrintConsoleMessage("The script assembly \"%s\" could not be loaded (damaged, or not the one the data was built with): "
                                     "the game cannot run\n",
                                     AppendPathName(managedFolder, names[i]).c_str());

@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
@@ -843,6 +844,13 @@ namespace
     int EndRun(const PlayerOptions& o, PlayerSession& s, int status, bool ran)
     {
         AppController& controller = *s.controller;
+        // A game that ended before its last frame while still on its first
+        // level, after a level it asked for could not be had, never showed
+        // its first screen: a failed start, whose line named the level's
+        // file.
+        const bool endedByItself = ran && !gInterrupted && (gRun.frameLimit == 0 || int(gRun.frameTimes.size()) < gRun.frameLimit);
+        if (status == 0 && endedByItself && LevelRefusedOnFirstLevel())
+            status = 1;
         controller.Shutdown();
         if (ran && o.frames > 0)
             PrintFrameReport();

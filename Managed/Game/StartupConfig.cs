@@ -173,12 +173,17 @@ public class StartupConfig : MonoBehaviour
     public IEnumerator MainLevelLoad()
     {
         yield return new WaitForSeconds(MainLoadDelay);
-        AsyncOperation load = Application.LoadLevelAsync(GameConstants.MainLevel);
+        // Every later level load begins with the loading level: without it
+        // (its file missing, said as it was asked for) no screen after the
+        // menu could be reached.
+        string failed = GameObject.Find(LevelLoadTexts.LoadingLevel) == null ? GameConstants.StartupLevel : null;
+        AsyncOperation load = failed == null ? Application.LoadLevelAsync(GameConstants.MainLevel) : null;
         if (load == null)
         {
             // Without its menu the game has nowhere to go: it says so and
-            // ends, rather than stay on its start screen for good.
-            string notice = string.Format(GameConstants.MainLevelFailedFormat, GameConstants.MainLevel);
+            // ends, rather than stay on its start screen for good (the
+            // player ends with status 1: its first screen never showed).
+            string notice = string.Format(GameConstants.MainLevelFailedFormat, failed ?? GameConstants.MainLevel);
             Debug.Log(notice);
             LevelLoadRunner.Instance.ShowNotice(notice);
             yield return new WaitForSeconds(LevelLoadTexts.NoticeSeconds);

@@ -76,6 +76,7 @@ public class TutorialDriverScreen : GameScreen
             yield break;
         }
         PlaySetup r = PlaySetup.Instance;
+        LevelLoadManager.Instance.PassThrough();
         if (r.levelsToLoad != null)
         {
             if (r.returnScreen != "")
@@ -180,6 +181,7 @@ public class TutorialHint : MonoBehaviour
     public void LeaveTutorial()
     {
         PlaySetup r = PlaySetup.Instance;
+        LevelLoadManager.Instance.PassThrough();
         if (r.levelsToLoad != null)
             screens.LoadLevels(r.levelsToLoad);
         else

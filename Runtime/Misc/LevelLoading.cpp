@@ -17,11 +17,13 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/RemapFunctors.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -36,6 +38,9 @@ struct LevelState
     // folder (a run of its own) is told again.
     std::set<std::string> saidMissing;
     std::set<std::string> saidUnlisted;
+    // A level was asked for and could not be had while the game was still
+    // on its first level.
+    bool refusedOnFirstLevel = false;
 };
 
 LevelState& State()
@@ -147,6 +152,32 @@ bool CanOpenDataFile(const std::string& path)
     return opened;
 }
 
+// A file that opens but of whose listed objects a level load could read
+// none (none of a class this engine makes, or local IDs out of the range a
+// load can give) would bring an empty level that never reports in.
+bool LevelObjectsUnreadable(const std::string& path)
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr)
+        return false;
+    pm->Lock();
+    bool unreadable = false;
+    if (SerializedFile* file = pm->OpenSerializedFile(path))
+    {
+        std::vector<LocalIdentifierInFileType> localIDs;
+        file->ListLocalIDs(localIDs);
+        if (localIDs.empty())
+            unreadable = !file->GetObjectTable().empty();
+        else
+        {
+            const auto range = std::minmax_element(localIDs.begin(), localIDs.end());
+            unreadable = !pm->CanPreallocateLocalIDs(*range.first, *range.second);
+        }
+    }
+    pm->Unlock();
+    return unreadable;
+}
+
 void InitializeBuiltinResources()
 {
     GetBuiltinResourceManager().InitializeResources();
@@ -174,11 +205,17 @@ bool IsKeptOnLoad(SInt32 instanceID)
     return State().keepOnLoad.count(instanceID) != 0;
 }
 
+bool LevelRefusedOnFirstLevel()
+{
+    return State().refusedOnFirstLevel && State().loadedLevel == 0;
+}
+
 bool PlayerLoadFirstLevel(std::string* why)
 {
     State().keepOnLoad.clear();
     State().saidMissing.clear();
     State().saidUnlisted.clear();
+    State().refusedOnFirstLevel = false;
     State().loadedLevel = 0;
     ResetManagerContextFromLoaded(std::vector<SInt32>());
 
@@ -413,7 +450,8 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     // nothing: the game is told now, as for a missing one, rather than be
     // handed a load that brings no level.
     const bool unreadable = !path.empty() && IsFileCreated(path) && !CanOpenDataFile(path);
-    if (!path.empty() && IsFileCreated(path) && !unreadable)
+    const bool hollow = !path.empty() && IsFileCreated(path) && !unreadable && LevelObjectsUnreadable(path);
+    if (!path.empty() && IsFileCreated(path) && !unreadable && !hollow)
     {
         saidMissing.erase(folder + "/" + path);
         levelPath = path;
@@ -423,6 +461,8 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         preloadPath = shared;
         return true;
     }
+    if (State().loadedLevel == 0)
+        State().refusedOnFirstLevel = true;
     // A level the build lists whose file is not in the data folder is the
     // data's fault, not the build's: the file is named, once a run (a game
     // that retries would otherwise say it at every try).
@@ -431,7 +471,11 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     {
         if (!saidMissing.insert(folder + "/" + path).second)
             return false;
-        if (unreadable)
+        if (hollow)
+            text = Format("Level '%s' (%d) couldn't be loaded because none of the objects of its file '%s' in the data folder %s can be read "
+                          "(damaged or not a level of this engine)",
+                          name.c_str(), index, path.c_str(), folder.c_str());
+        else if (unreadable)
             text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' in the data folder %s could not be read "
                           "(truncated, damaged or not a data file)",
                           name.c_str(), index, path.c_str(), folder.c_str());

@@ -170,6 +170,11 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
     {
         if (!requested[i] || GetImage((int)i) != nullptr)
             continue;
+        failed = true;
+        // A refusal already said names the file and why: the same failure
+        // again, without the why, would be a second line for one cause.
+        if (WasScriptAssemblyRefusalSaid(GetAssemblyPath((int)i)))
+            continue;
         std::string message = "Loading script assembly \"" + GetAssemblyPath((int)i) + "\" failed!";
         LogStringWithLocation(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID());
         failed = true;

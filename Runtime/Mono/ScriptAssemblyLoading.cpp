@@ -19,6 +19,9 @@ namespace
     // Each missing assembly (by its absolute path) is said once, however
     // many need it.
     std::set<std::string> gMissingSaid;
+    // The assemblies given null with a line that named them, or what they
+    // need, and the cause: start-up says nothing more of them.
+    std::set<std::string> gRefusalSaid;
 
     bool gRecordChecked = true;
 
@@ -173,6 +176,11 @@ namespace
     }
 }
 
+bool WasScriptAssemblyRefusalSaid(const std::string& path)
+{
+    return gRefusalSaid.count(PathToAbsolutePath(path)) != 0;
+}
+
 void SetScriptAssemblyRecordChecked(bool checked)
 {
     gRecordChecked = checked;
@@ -215,6 +223,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
         // Said once: the assemblies that need it are left out without
         // naming it again.
         gMissingSaid.insert(absolute);
+        gRefusalSaid.insert(absolute);
         return nullptr;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
@@ -248,6 +257,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
         else if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
             ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" +
                         (why.empty() ? std::string() : " (" + why + ")") + ": the scripts that use it cannot run");
+        gRefusalSaid.insert(absolute);
         mono_image_close(image);
         return nullptr;
     }

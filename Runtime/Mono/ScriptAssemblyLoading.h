@@ -14,3 +14,6 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path);
 // reads the assemblies it is about to record (the compiler may have made
 // them anew since the last record), turns that off.
 void SetScriptAssemblyRecordChecked(bool checked);
+// The assembly was refused (damaged, not the recorded one, or needing one
+// that is missing or refused) with a line that named it and the cause.
+bool WasScriptAssemblyRefusalSaid(const std::string& path);

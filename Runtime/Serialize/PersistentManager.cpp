@@ -626,6 +626,13 @@ void PersistentManager::ZeroQueuedAndLoadedIDs(int32_t* ids, int count)
     UnlockObjectCreation();
 }
 
+bool PersistentManager::CanPreallocateLocalIDs(int32_t smallest, int32_t largest) const
+{
+    // A range that would run past the largest ID cannot be handed out, and
+    // a negative local ID would land below the range, on IDs of others.
+    return smallest >= 0 && largest <= (INT32_MAX - m_Remapper.GetHighestInstanceID() - 2) / 2;
+}
+
 int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* localIDs, int32_t* instanceIDs, int count, bool preallocate)
 {
     MutexAutoLock lock(m_Mutex);
@@ -660,9 +667,7 @@ int PersistentManager::LoadWholeFile(const std::string& path, const int32_t* loc
             largest = std::max(largest, localIDs[j]);
             smallest = std::min(smallest, localIDs[j]);
         }
-        // A range that would run past the largest ID cannot be handed out, and
-        // a negative local ID would land below the range, on IDs of others.
-        if (smallest < 0 || largest > (INT32_MAX - m_Remapper.GetHighestInstanceID() - 2) / 2)
+        if (!CanPreallocateLocalIDs(smallest, largest))
         {
             ErrorString(Format("Local identifiers of '%s' are out of range", path.c_str()));
             return 1;

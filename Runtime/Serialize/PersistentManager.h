@@ -161,6 +161,9 @@ public:
     // The same, also for an object of a file read whole as a level, whose
     // objects keep no link to their file once read: repair messages name it.
     std::string PathNameOfReadObject(int32_t instanceID);
+    // A whole-file read of the local IDs smallest..largest can be given
+    // instance IDs (a level load reads nothing otherwise).
+    bool CanPreallocateLocalIDs(int32_t smallest, int32_t largest) const;
     void ReserveLowInstanceIDs();
     void ForgetPersistentObject(int32_t instanceID, int mode);
     int ClassIDOfStoredObject(const std::string& path, int32_t localID);

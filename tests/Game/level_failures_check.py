@@ -4,22 +4,26 @@ that takes no press.
 
 Each row copies the game's data folder, makes one level fail (its file
 removed, its name changed in the level list in mainData, or its file's
-header damaged), and plays the game headless from fresh preferences to the
-screen that loads that level, with the game's trace on (VEXEL_GAME_TRACE).
-The row passes when the game went back to the screen it left (a screen
-ready after the failed load) and a press there led somewhere (a screen
-change after it), or, for the menu that start-up loads, when the game said
-so and ended by itself; and the player exited 0 with the file named.
+header damaged, or its objects made unreadable behind a header that reads:
+their local IDs moved out of the range a load can give), and plays the game
+headless from fresh preferences to the screen that loads that level, with
+the game's trace on (VEXEL_GAME_TRACE). The row passes when the game went
+back to the screen it left (a screen ready after the failed load), not into
+a level it passed through on its way there, and a press there led somewhere
+(a screen change after it), and the player exited 0 with the file named; or,
+for the levels start-up loads (the loading level, the menu), when the game
+said so and ended by itself with status 1: it never showed its first screen.
 
   level_failures_check.py --player P --data D --out OUT [--all] [--jobs N]
 
-Without --all it runs a sample: each screen once, each failure once.
+Without --all it runs a sample: each screen and each failure at least once.
 """
 import argparse
 import concurrent.futures
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,17 +35,27 @@ STEP = 0.016666667
 TO_PLAY = [(223, 160, 218), (302, 232, 212), (363, 160, 398)]
 TUTORIAL_TAPS = [(643, 160, 240), (883, 160, 240), (1053, 160, 240)]
 # Each screen: the level it loads, that level's file, the presses that reach
-# the load, the press made once the game is back (frame, x, y), the frames.
+# the load, the press made once the game is back (frame, x, y: RACE on the
+# title screen the tutorial's end goes back to), the frames.
 SCREENS = {
     "start-up": ("Menu", "level1", [], None, 600),
+    "start-up loading level": ("Loader", "level0", [], None, 600),
     "vehicle select": ("Tutorial", "level6", TO_PLAY, (700, 160, 218), 900),
-    "tutorial": ("Race", "level2", TO_PLAY + TUTORIAL_TAPS, (1500, 160, 240), 1700),
+    "tutorial": ("Race", "level2", TO_PLAY + TUTORIAL_TAPS, (1500, 160, 218), 1700),
 }
 # A level list without the tutorial is a build without it: the first start
 # goes straight to the race, as the game does for such a build.
 ROUTES = {("vehicle select", "unlisted"): "Race"}
-FAILURES = ("missing", "unlisted", "damaged")
-SAMPLE = [("start-up", "damaged"), ("vehicle select", "missing"), ("tutorial", "unlisted")]
+FAILURES = ("missing", "unlisted", "damaged", "hollow")
+# The loading level is loaded by start-up before the game reads its level
+# list's names: only its file can be taken away.
+ONLY = {"start-up loading level": ("missing",)}
+# A level the game passes through on its way to another (the tutorial on the
+# first start's way to the race), by the screen it begins with: a failed
+# load after it goes back to where the player was before it.
+PASSED = {"tutorial": ("Tutorial", "TutorialStart")}
+SAMPLE = [("start-up", "damaged"), ("vehicle select", "missing"), ("tutorial", "unlisted"), ("start-up loading level", "missing"),
+          ("vehicle select", "hollow")]
 ENDS_NOTICE = "could not be loaded: the game cannot go on without it and ends."
 BACK_NOTICE = "could not be loaded: the game goes back to where it was."
 
@@ -91,10 +105,36 @@ def make_data(source, folder, failure, level_file, level):
     elif failure == "unlisted":
         if not unlist(path, level):
             return "the level list in mainData does not hold %s" % level
+    elif failure == "hollow":
+        if not hollow(path):
+            return "%s is not a data file whose objects can be moved out of range" % level_file
     else:
         with open(path, "r+b") as f:
             f.write(b"\xff" * 32)
     return ""
+
+
+def hollow(path):
+    """Moves every local ID in the file's object table out of the range a
+    load can give: the header and the table still read, no object does."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if len(data) < 20:
+        return False
+    metadata_size, file_size, version = struct.unpack(">3I", data[:12])
+    if version != 9 or file_size != len(data) or data[16] != 0:
+        return False
+    at = data.index(b"\0", 20) + 1
+    _, type_trees, wide, count = struct.unpack("<4I", data[at:at + 16])
+    if type_trees != 0 or wide != 0 or not count or at + 16 + count * 20 > 20 + metadata_size:
+        return False
+    at += 16
+    for i in range(count):
+        local_id, = struct.unpack_from("<I", data, at + i * 20)
+        struct.pack_into("<I", data, at + i * 20, 0x40000000 + local_id)
+    with open(path, "wb") as f:
+        f.write(data)
+    return True
 
 
 def notes(trace):
@@ -112,7 +152,7 @@ def notes(trace):
 def judge(screen, failure, status, output, trace):
     level, level_file, _, press, frames = SCREENS[screen]
     problems = []
-    if status != 0:
+    if status != (1 if press is None else 0):
         problems.append("status %s" % status)
     route = ROUTES.get((screen, failure))
     if route:
@@ -135,6 +175,9 @@ def judge(screen, failure, status, output, trace):
     after = steps[loads[-1] + 1:]
     if not any(what.startswith(("ready ", "enter ")) for _, what in after):
         return problems + ["no screen came after the load of %s: stranded on LOADING" % level]
+    passed = PASSED.get(screen)
+    if passed and any(what == "enter " + passed[1] for _, what in after):
+        problems.append("the game went back into %s, which it had passed through" % passed[0])
     if route:
         return problems
     press_time = press[0] * STEP
@@ -187,7 +230,7 @@ def main():
     if not os.path.isfile(os.path.join(args.data, "mainData")):
         parser.error("--data %s is not a data folder (it has no mainData)" % args.data)
     os.makedirs(args.out, exist_ok=True)
-    rows = [(s, f) for s in SCREENS for f in FAILURES] if args.all else SAMPLE
+    rows = [(s, f) for s in SCREENS for f in ONLY.get(s, FAILURES)] if args.all else SAMPLE
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
         futures = [pool.submit(run, os.path.abspath(args.player), os.path.abspath(args.data), s, f, args.out) for s, f in rows]

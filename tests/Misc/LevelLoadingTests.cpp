@@ -393,6 +393,51 @@ TEST_F(Levels, LevelFilesByNameOrIndex)
     settings.WakeUp(0);
 }
 
+// A level file whose header and object table read but of whose objects a
+// load could read none (local IDs beyond the range a load can give, one
+// changed byte each) brought an empty level that never reported in: the
+// lookup refuses it as it does a missing file, naming it once, and the game
+// is handed no load.
+TEST_F(Levels, ALevelFileNoneOfWhoseObjectsALoadCouldReadIsRefusedNamingIt)
+{
+    LineLog log;
+    BuildSettings& settings = GetBuildSettings();
+    settings.levels = {"Assets/Start.scene", "Assets/Second.scene"};
+    settings.WakeUp(0);
+    {
+        Vexel::GameObject* go = CreateObjectFromCode<Vexel::GameObject>();
+        go->ResetToDefaults();
+        go->SetName("Beyond");
+        Transform* transform = CreateObjectFromCode<Transform>();
+        transform->ResetToDefaults();
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(0x40000001, *go));
+        ASSERT_TRUE(writer.AddObject(0x40000002, *transform));
+        ASSERT_TRUE(writer.WriteToFile("level0"));
+        DestroySingleObject(transform);
+        DestroySingleObject(go);
+    }
+    std::string levelPath, preloadPath;
+    int index = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(FindLevelFiles("Second", -1, levelPath, preloadPath, index));
+    EXPECT_EQ(-1, index);
+    EXPECT_TRUE(levelPath.empty());
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("Level 'Second' (1) couldn't be loaded because none of the objects of its file 'level0' in the data folder " +
+                  GetCurrentDirectory() + " can be read (damaged or not a level of this engine)",
+              log.Lines()[0].message);
+
+    // The same level with local IDs a load can give is found.
+    GetPersistentManager()->UnloadFile("level0");
+    WriteLevel("level0");
+    EXPECT_TRUE(FindLevelFiles("Second", -1, levelPath, preloadPath, index));
+    EXPECT_EQ("level0", levelPath);
+    EXPECT_EQ(1u, log.Lines().size());
+    settings.levels.clear();
+    settings.WakeUp(0);
+}
+
 // A level list read from the data (a damaged byte of a level's name in
 // mainData is enough) that lacks the level the game asks for: the player is
 // told the data is damaged or incomplete, naming mainData, once per level
@@ -467,6 +512,16 @@ TEST_F(Levels, TheFirstLevelComesFromTheMainDataAfterItsGlobalManagers)
 
     EXPECT_TRUE(PlayerLoadFirstLevel());
     EXPECT_EQ(0, GetLoadedLevel());
+    // Still on its first level, a game that asked for a level it cannot have
+    // and ends now never showed its first screen (the player fails the run).
+    EXPECT_FALSE(LevelRefusedOnFirstLevel());
+    {
+        LineLog log;
+        std::string levelPath, preloadPath;
+        int index = 0;
+        EXPECT_FALSE(FindLevelFiles("Missing", -1, levelPath, preloadPath, index));
+    }
+    EXPECT_TRUE(LevelRefusedOnFirstLevel());
     EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
     Vexel::GameObject* first = FindNamed("FirstLevelObject");
     ASSERT_NE(nullptr, first);
@@ -483,5 +538,14 @@ TEST_F(Levels, TheFirstLevelComesFromTheMainDataAfterItsGlobalManagers)
     EXPECT_STREQ("Shared", shared->GetName());
     // Level managers the file lacks are made.
     EXPECT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
-    DestroyObjectImmediate(first);
+
+    // Once another level is switched to, the game has shown a screen of its
+    // own: the refusal no longer says anything about its start.
+    WriteLevel("level1");
+    PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync("level1", "", 1, PreloadLevelOperation::kLoadLevel, true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_EQ(1, GetLoadedLevel());
+    EXPECT_FALSE(LevelRefusedOnFirstLevel());
 }

@@ -129,7 +129,9 @@ void StartReloadAndStopTheRuntime()
     };
     const Case cases[] = {
         {{"VexelEngine.dll", "", "Assembly-TestScripts.dll"}, MonoManager::kAssembliesLoaded, nullptr},
-        {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Broken.dll"},
+        // Refused by the assembly check, whose line names it and why: the
+        // runtime's line without the why would say the same failure again.
+        {{"VexelEngine.dll", "", "Broken.dll"}, MonoManager::kSomeAssemblyFailed, nullptr},
         {{"VexelEngine.dll", "", "Empty.dll"}, MonoManager::kSomeAssemblyFailed, "Managed/Empty.dll"},
         // An engine assembly built for other layouts would be written past
         // its objects' ends: it is not used.
@@ -191,6 +193,10 @@ void StartReloadAndStopTheRuntime()
         }
         else
             EXPECT_TRUE(failures.empty());
+        size_t refusals = 0;
+        for (const Entry& entry : gEntries)
+            refusals += entry.message.find("The assembly \"Managed/" + c.names[2] + "\" is damaged (") == 0;
+        EXPECT_EQ(refusals, c.result == MonoManager::kSomeAssemblyFailed && !c.failedPath ? 1u : 0u) << c.names[2];
         EXPECT_EQ(manager->GetImage(1), nullptr);
     }
 

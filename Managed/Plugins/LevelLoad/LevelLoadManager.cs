@@ -70,6 +70,15 @@ public class LevelLoadManager
         return back;
     }
 
+    // The current levels are a stop on the player's way (a tutorial before
+    // the race): a request from here that cannot be loaded goes back to
+    // where the player was before them, not into them again.
+    public void PassThrough()
+    {
+        if (left != null)
+            levels = left;
+    }
+
     public void Reload()
     {
         LoadLevels(levels);
