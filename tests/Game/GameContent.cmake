@@ -1,5 +1,5 @@
 # Level failures x the screens that load a level, a sample (each screen and
-# each failure once; the whole table: level_failures_check.py --all): the
+# each failure at least once; the whole table: level_failures_check.py --all): the
 # game goes back to the screen it left with a notice and a press there leads
 # on, or, without its menu, says so and ends; never a screen that takes no
 # press.
