@@ -275,10 +275,16 @@ def cases_of(plain, args):
     for kind in ("quit",) + tuple(SIGNALS):
         if kind in kinds:
             out += ["%s@%d" % (kind, k) for k in range(0, results - crash + 1, args.stride)]
+    # Frame J of the countdown is J frames after the one that entered the
+    # race: input comes before the frame's scripts, so the entering frame's
+    # own input reaches the level before its race has begun (a focus lost
+    # there stops the player before the race is entered, and the race
+    # starts its countdown once the focus is back). The go's frame is the
+    # countdown's last.
     start, go = plain["countdown"]
     for kind in ("pause", "focus"):
         if kind in kinds:
-            out += ["%s@%d" % (kind, j) for j in range(0, go - start, args.stride)]
+            out += ["%s@%d" % (kind, j) for j in range(1, go - start + 1, args.stride)]
     return out
 
 
