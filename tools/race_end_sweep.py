@@ -70,7 +70,7 @@ HELD = 3
 AWAY = 20
 # Frames the plain run goes at most (its results are in by then), and the
 # frames the cases go on past the results.
-PLAIN_FRAMES = 2700
+PLAIN_FRAMES = 1900
 AFTER_RESULTS = 60
 # Frames of the second start.
 NEXT_START = 30
