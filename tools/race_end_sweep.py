@@ -26,8 +26,9 @@ Every case ends with a second start of the player on the same data home
 (where a game ended between two saves is completed), and is judged by what
 the data home then holds: the statistics' best score of vehicle 1, the
 vehicle's best (`vehicle1`) and the best on both leaderboards must all be the
-same score, or all be absent (the old record whole: the home was fresh). A
-countdown case must also not steer before the go (the vehicle's traced
+same score, or all be absent (the old record whole: the home was fresh);
+and the store's achievements must be the percentages the preferences'
+progress makes. A countdown case must also not steer before the go (the vehicle's traced
 steering stays 0 until the go). A case that cannot show it reached its
 moment (no crash, no go, a signal after the results) fails as such.
 
@@ -41,6 +42,7 @@ cannot use.
 """
 import argparse
 import json
+import math
 import os
 import shutil
 import signal
@@ -68,7 +70,7 @@ HELD = 3
 AWAY = 20
 # Frames the plain run goes at most (its results are in by then), and the
 # frames the cases go on past the results.
-PLAIN_FRAMES = 2700
+PLAIN_FRAMES = 1900
 AFTER_RESULTS = 60
 # Frames of the second start.
 NEXT_START = 30
@@ -89,20 +91,47 @@ def home_of(folder):
     return os.path.join(folder, "home")
 
 
+# The achievements the game registers, by their targets, and the prefix of
+# their progress's preference keys.
+ACHIEVEMENTS = {"achievement.launch": 2, "achievement.speed750": 1, "achievement.speed1000": 1,
+                "achievement.speed1500": 1, "achievement.orbs": 500, "achievement.airtime": 600,
+                "achievement.crashes": 100, "achievement.midairjump": 1}
+PROGRESS_PREFIX = "achievement."
+
+
 def stored(folder):
     """The record the data home holds: the statistics' best score of
-    vehicle 1, the vehicle's best and the two leaderboards' bests."""
-    prefs, boards = {}, {}
+    vehicle 1, the vehicle's best and the two leaderboards' bests; and the
+    achievements, as the store holds them and as the preferences' progress
+    reports them (percentages)."""
+    prefs, store = {}, {}
     for root, _, files in os.walk(home_of(folder)):
         if "prefs" in files:
             prefs = read_prefs(os.path.join(root, "prefs"))
         if "game-service.json" in files:
             try:
-                boards = leaderboard_scores(json.load(open(os.path.join(root, "game-service.json"))))
+                store = json.load(open(os.path.join(root, "game-service.json")))
             except ValueError:
-                boards = {"unreadable": True}
-    return {"statistics": prefs.get(frame_sweep.SCORE), "vehicle1": prefs.get("vehicle1"),
-            "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
+                store = {"unreadable": True}
+    boards = leaderboard_scores(store) if "unreadable" not in store else {"unreadable": True}
+    record = {"statistics": prefs.get(frame_sweep.SCORE), "vehicle1": prefs.get("vehicle1"),
+              "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
+    in_store = {a.get("identifier"): a.get("percentComplete") for a in store.get("achievements", [])}
+    in_prefs = {}
+    for name, target in ACHIEVEMENTS.items():
+        progress = prefs.get(PROGRESS_PREFIX + name, 0)
+        if progress:
+            in_prefs[name] = min(math.ceil(progress / target * 100), 100)
+    return record, in_store, in_prefs
+
+
+def achievements_split(in_store, in_prefs):
+    """None when the store's achievements are the preferences' progress,
+    else how they differ."""
+    names = sorted(set(in_store) | set(in_prefs))
+    diff = ["%s store %s prefs %s" % (n, in_store.get(n), in_prefs.get(n)) for n in names
+            if in_store.get(n) != in_prefs.get(n)]
+    return ", ".join(diff) or None
 
 
 def whole(record):
@@ -144,14 +173,14 @@ class Sweep:
                                      stderr=subprocess.STDOUT, timeout=1800)
         return folder, status
 
-    def signalled(self, name, events, frames, crash, k, sig):
-        """Runs the race and signals the player once the crash is K frames
-        old: the frame's picture stops it (SIGSTOP), the signal follows and
-        the player goes on. The frame it was stopped at is returned."""
+    def signalled(self, name, events, frames, at, sig):
+        """Runs the race and signals the player at frame AT: the frame's
+        picture stops it (SIGSTOP), the signal follows and the player goes
+        on. The frame it was stopped at is returned."""
         folder = self.fresh(name, events, frames)
         shots = os.path.join(folder, "frames")
         os.makedirs(shots)
-        target = os.path.join(shots, "frame%05d.png" % (crash + k))
+        target = os.path.join(shots, "frame%05d.png" % at)
         stopped_at = None
         with open(os.path.join(folder, "player.out"), "w") as out:
             proc = subprocess.Popen(self.command(folder, frames, ["--screenshot-every", "1", shots]),
@@ -186,10 +215,13 @@ class Sweep:
         status = self.next_start(folder)
         if status != 0:
             return "the next start exited with %d (%s)" % (status, folder)
-        record = stored(folder)
+        record, in_store, in_prefs = stored(folder)
         split = whole(record)
         if split:
             return "the stored record is split: %s (%s)" % (split, folder)
+        split = achievements_split(in_store, in_prefs)
+        if split:
+            return "the store's achievements are not the preferences': %s (%s)" % (split, folder)
         if must_store is not None and record["leaderboard"] != must_store:
             return "the results showed %s, stored %s (%s)" % (must_store, record["leaderboard"], folder)
         return None
@@ -243,10 +275,16 @@ def cases_of(plain, args):
     for kind in ("quit",) + tuple(SIGNALS):
         if kind in kinds:
             out += ["%s@%d" % (kind, k) for k in range(0, results - crash + 1, args.stride)]
+    # Frame J of the countdown is J frames after the one that entered the
+    # race: input comes before the frame's scripts, so the entering frame's
+    # own input reaches the level before its race has begun (a focus lost
+    # there stops the player before the race is entered, and the race
+    # starts its countdown once the focus is back). The go's frame is the
+    # countdown's last.
     start, go = plain["countdown"]
     for kind in ("pause", "focus"):
         if kind in kinds:
-            out += ["%s@%d" % (kind, j) for j in range(0, go - start, args.stride)]
+            out += ["%s@%d" % (kind, j) for j in range(1, go - start + 1, args.stride)]
     return out
 
 
@@ -272,7 +310,7 @@ def play_case(sweep, plain, name):
             return sweep.finish(folder, "no crash before the close (%s)" % folder), None
         return sweep.finish(folder, sweep.judge(folder)), None
     if kind in SIGNALS:
-        folder, status, stopped = sweep.signalled(name, steered, end, plain["crash"], at, SIGNALS[kind])
+        folder, status, stopped = sweep.signalled(name, steered, end, plain["crash"] + at, SIGNALS[kind])
         if stopped is None:
             return sweep.finish(folder, "the player was never stopped at its frame (%s)" % folder), None
         k = stopped - plain["crash"]

@@ -1,3 +1,4 @@
+using System.Collections;
 using VexelEngine;
 
 // What the player's progress stores beyond the preferences' own values: a
@@ -7,6 +8,10 @@ using VexelEngine;
 // store is still to get, then the store; the note goes with the next save of
 // the preferences, which the saves' order puts after the store's. A start
 // that finds the note (the game ended between the two) completes the store.
+// Achievements need no note: their progress is in the preferences, the
+// tracker holds their reports until a save here has stored it, and every
+// start reports what the preferences hold (the store keeps each one's best,
+// so a report made twice changes nothing).
 public static class GameRecord
 {
     // A race's outcome, at the moment it ends: the vehicle's best, the
@@ -23,6 +28,7 @@ public static class GameRecord
         PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, vehicleKey);
         PlayerPrefs.Save();
         ReportUnreported();
+        AchievementTracker.Instance.SendPending();
         // Boxed as ints: the store's reads do not convert.
         KeyValueStore store = KeyValueStore.Instance;
         store.Set(GameConstants.ScoreKey, score);
@@ -46,23 +52,32 @@ public static class GameRecord
         PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
     }
 
-    // At start-up, once the player is signed in: what a game ended between
-    // the two saves left the store without. Without a signed-in player the
-    // store would refuse it: the notes wait for a later start.
+    // At start-up, once the player is signed in and the achievements are
+    // registered: what a game ended between the two saves left the store
+    // without. Without a signed-in player the store would refuse it: the
+    // notes wait for a later start.
     public static void CompleteUnfinished()
     {
-        bool reset = PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1;
-        bool unreported = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0;
-        if (!reset && !unreported || !GameServiceBinding.IsPlayerAuthenticated())
-            return;
-        if (reset)
+        bool ready = GameServiceBinding.IsPlayerAuthenticated();
+        if (ready && PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
         {
             GameServiceBinding.ResetAchievements();
             PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
         }
-        if (unreported)
+        if (ready && PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0)
             ReportUnreported();
+        // The start's own achievement steps are stored before the store
+        // hears of them.
         PlayerPrefs.Save();
+        AchievementTracker achievements = AchievementTracker.Instance;
+        if (!achievements.IsServiceReady())
+            return;
+        foreach (AchievementProgress record in achievements.records.Values)
+        {
+            if (record.Ratio() > 0)
+                GameServiceBinding.ReportAchievement(record.identifier, Mathf.Min(Mathf.Ceil(record.Ratio() * 100f), 100f));
+        }
+        achievements.pending = new Hashtable();
     }
 
     // Each vehicle's own leaderboard, and the game's, which the extras

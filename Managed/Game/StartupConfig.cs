@@ -44,16 +44,19 @@ public class StartupConfig : MonoBehaviour
         LowerQualityForHeight(Screen.height);
         if (GameServiceBinding.IsGameServiceAvailable())
             GameServiceBinding.AuthenticateLocalPlayer();
-        GameRecord.CompleteUnfinished();
         AdslyBinding.Connect(GameConstants.AdAccountKey, GameConstants.AdAccountSecret);
 
         LoadLanguageForDevice();
 
         AchievementTracker achievements = AchievementTracker.Instance;
+        achievements.holdReports = true;
         for (int i = 0; i < GameConstants.StartupAchievements.Length; i++)
             achievements.Register(GameConstants.StartupAchievements[i], GameConstants.StartupAchievementTargets[i]);
         // One step a launch: the second launch completes it.
         achievements.AddProgress(GameConstants.StartupAchievements[0], 1);
+        // After the registrations: the store gets the achievements' progress
+        // as the preferences hold it.
+        GameRecord.CompleteUnfinished();
 
         // Made on first use: it reads or makes the device's user number.
         GC.KeepAlive(DeviceProfile.Instance);

@@ -59,6 +59,13 @@ public class AchievementTracker
     public Hashtable records = new Hashtable();
     // Identifier -> the newest percentage not yet sent.
     public Hashtable pending = new Hashtable();
+    // Set by a game that stores progress and reports it as one record: the
+    // reports wait in `pending` as they do for a service not ready, until
+    // the game has saved the preferences and sends them (SendPending). Sent
+    // at once, a report reached the store before the progress it counts
+    // reached the preferences, and a game ended in between left the store
+    // ahead for good.
+    public bool holdReports;
     AudioClip[] completionSounds;
 
     public AchievementTracker()
@@ -120,6 +127,16 @@ public class AchievementTracker
         completionSounds = clips;
     }
 
+    // What waits, to a service that is ready; otherwise it waits on.
+    public void SendPending()
+    {
+        if (!IsServiceReady())
+            return;
+        foreach (DictionaryEntry entry in pending)
+            GameServiceBinding.ReportAchievement((string)entry.Key, Mathf.Min((float)entry.Value, 100f));
+        pending = new Hashtable();
+    }
+
     public bool IsServiceReady()
     {
         return GameServiceBinding.IsGameServiceAvailable() && GameServiceBinding.IsPlayerAuthenticated();
@@ -130,12 +147,8 @@ public class AchievementTracker
         bool completed = record.TakeJustCompleted();
         // The newest percentage replaces one still waiting.
         pending[record.identifier] = Mathf.Ceil(record.Ratio() * 100f);
-        if (IsServiceReady())
-        {
-            foreach (DictionaryEntry entry in pending)
-                GameServiceBinding.ReportAchievement((string)entry.Key, Mathf.Min((float)entry.Value, 100f));
-            pending = new Hashtable();
-        }
+        if (!holdReports)
+            SendPending();
         if (completed && completionSounds != null)
             SoundManager.PlayRandomOnce(PluginTexts.CompletionSoundName, completionSounds);
         if (completed && System.Array.IndexOf(PluginTexts.ProfiledAchievements, record.identifier) >= 0)

@@ -20,6 +20,7 @@ public class SharedServicesCheck : SceneCheck
         Hashes();
         Interpolation();
         Tracker();
+        HeldReports();
         yield return null;
     }
 
@@ -180,6 +181,35 @@ public class SharedServicesCheck : SceneCheck
         CheckEqual(0L, (long)tracker.pending.Count, "ResetAll drops what waits");
         CheckEqual(0f, PlayerPrefs.GetFloat(PluginTexts.ProgressKeyPrefix + three), "ResetAll stores 0");
         CheckEqual(0f, tracker.Find(one).progress, "every record");
+        PluginProbe.Control("reset");
+    }
+
+    // Reports held as the game holds them: a step reaches the store only
+    // once the preferences hold it, at the race's end (its record) or at a
+    // start, which reports every achievement as the preferences have it.
+    // Sent at the step, a game killed before the next save left the store
+    // ahead of the preferences for good.
+    void HeldReports()
+    {
+        string held = "edge.held." + Run2;
+        AchievementTracker tracker = AchievementTracker.Instance;
+        tracker.Register(held, 4f);
+        GameServiceBinding.AuthenticateLocalPlayer();
+        tracker.holdReports = true;
+        PluginProbe.Control("record");
+        tracker.AddProgress(held, 1f);
+        Check(!PluginProbe.Control("calls").Contains("ReportAchievement"), "a held step is not sent to a ready service");
+        CheckEqual(25f, (float)tracker.pending[held], "it waits");
+        GameRecord.EndRace(10, "edge.board." + Run2);
+        string calls = PluginProbe.Control("calls");
+        Check(calls.Contains("_gameServiceReportAchievement(\"" + held + "\", 25)"), "the race's end sends it with its record");
+        CheckEqual(0L, (long)tracker.pending.Count, "nothing waits after the race's end");
+
+        PluginProbe.Control("record");
+        GameRecord.CompleteUnfinished();
+        calls = PluginProbe.Control("calls");
+        Check(calls.Contains("_gameServiceReportAchievement(\"" + held + "\", 25)"), "a start reports what the preferences hold");
+        tracker.holdReports = false;
         PluginProbe.Control("reset");
     }
 }
