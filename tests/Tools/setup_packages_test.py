@@ -70,6 +70,10 @@ while todo:
             for real in ([alt] if alt in depends else []) + provided.get(alt, []):
                 todo.append(real)
 
+# Each program's candidate paths (as found, its link's target, and the other
+# side of the /usr merge), asked of dpkg in one call: a call for each program would
+# take the test minutes on a busy machine.
+found, candidates = {}, {}
 faults = []
 for program in sorted(started):
     # The system's programs, as a fresh machine has them (not a user's own
@@ -78,20 +82,23 @@ for program in sorted(started):
     if path is None:
         faults.append("%s: not installed here (add its package to tools/setup.sh)" % program)
         continue
-    real = os.path.realpath(path)
-    package = None
-    for candidate in (path, real, "/usr" + path if not path.startswith("/usr/") else path[4:]):
-        out = subprocess.run(["dpkg", "-S", candidate], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        owners = [l for l in out.stdout.splitlines() if not l.startswith("diversion ")]
-        if out.returncode == 0 and owners:
-            package = owners[0].split(":", 1)[0].split(",")[0].strip()
-            break
+    found[program] = path
+    candidates[program] = [path, os.path.realpath(path), path[4:] if path.startswith("/usr/") else "/usr" + path]
+owner = {}
+paths = sorted({c for cs in candidates.values() for c in cs})
+out = subprocess.run(["dpkg", "-S"] + paths, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+for line in out.splitlines():
+    if line.startswith("diversion ") or ": " not in line:
+        continue
+    packages, held = line.split(": ", 1)
+    owner.setdefault(held.strip(), packages.split(",")[0].strip().split(":")[0])
+essential = set(subprocess.run(["dpkg-query", "-W", "-f=${Package} ${Essential}\n"], stdout=subprocess.PIPE,
+                               text=True).stdout.split("\n"))
+for program, path in sorted(found.items()):
+    package = next((owner[c] for c in candidates[program] if c in owner), None)
     if package is None:
         faults.append("%s (%s): no Debian package holds it" % (program, path))
-        continue
-    essential = subprocess.run(["dpkg-query", "-W", "-f=${Essential}", package],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
-    if package not in brought and essential != "yes":
+    elif package not in brought and (package + " yes") not in essential:
         faults.append("%s comes from the package %s, which tools/setup.sh does not install" % (program, package))
 
 if faults:
