@@ -63,6 +63,70 @@ namespace
         return text.str();
     }
 
+    uint32_t ReadLE(const std::string& b, size_t at, int width)
+    {
+        uint32_t v = 0;
+        for (int i = width - 1; i >= 0; --i)
+            v = (v << 8) | uint8_t(b[at + i]);
+        return v;
+    }
+
+    // The places in an assembly's tables stream holding the string heap's
+    // index of `name`. The game's assembly changes with the game's code, so
+    // its cases find their bytes by name for each build instead of by a
+    // fixed offset; each case then keeps only the place whose change has the
+    // effect it is about.
+    std::vector<size_t> PlacesNaming(const std::string& b, const std::string& name)
+    {
+        std::vector<size_t> places;
+        const size_t root = b.find("BSJB");
+        if (root == std::string::npos || root + 16 > b.size())
+            return places;
+        const size_t versionLength = ReadLE(b, root + 12, 4);
+        size_t at = root + 16 + versionLength + 2;
+        const int streams = int(ReadLE(b, at, 2));
+        at += 2;
+        size_t strings = 0, tables = 0, tablesSize = 0;
+        for (int i = 0; i < streams && at + 8 < b.size(); ++i)
+        {
+            const size_t offset = ReadLE(b, at, 4), size = ReadLE(b, at + 4, 4);
+            const std::string streamName = b.c_str() + at + 8;
+            if (streamName == "#Strings")
+                strings = root + offset;
+            else if (streamName == "#~")
+                tables = root + offset, tablesSize = size;
+            at += 8 + ((streamName.size() + 4) & ~size_t(3));
+        }
+        if (strings == 0 || tables == 0)
+            return places;
+        const size_t found = b.find(std::string(1, '\0') + name + std::string(1, '\0'), strings);
+        if (found == std::string::npos)
+            return places;
+        const uint32_t index = uint32_t(found + 1 - strings);
+        const int width = (uint8_t(b[tables + 6]) & 1) ? 4 : 2;
+        for (size_t q = tables + 24; q + width <= tables + tablesSize; ++q)
+            if (ReadLE(b, q, width) == index)
+                places.push_back(q);
+        return places;
+    }
+
+    // Where the game's assembly names Component.get_transform (the low byte
+    // of the member reference's name), found by what a changed byte there does.
+    size_t GameNamesGetTransformAt(const std::string& game, const AssemblyIdentity& engine)
+    {
+        for (size_t q : PlacesNaming(game, "get_transform"))
+        {
+            std::string changed = game;
+            changed[q] = char(changed[q] + 1);
+            std::string reason;
+            AssemblyIdentity identity;
+            if (uint8_t(game[q]) != 0xff && CheckAssemblyImage(changed, reason, &identity) &&
+                !CheckAssemblyServes(identity, engine, reason) && reason.find("et_transform") != std::string::npos)
+                return q;
+        }
+        return 0;
+    }
+
     size_t EnvironmentCount(const char* name, size_t fallback)
     {
         const char* text = getenv(name);
@@ -403,10 +467,30 @@ TEST(AssemblyDamage, ALostConstantCodeRunningOffItsEndAndAFieldReachedAsAnotherK
         {"VexelEngine.dll", 132130, 0xf4, 77, "out of order"},
         {"VexelEngine.dll", 132130, 0xf4, 0xf5, "has a default value it does not have"},
         {"VexelEngine.dll", 6254, 0x2a, 0x04, "runs off the end of its code"},
-        {"Assembly-Game.dll", 125966, 0x06, 0x16, "reaches a static field through an object"}, // CameraFollower.target
+        {"Assembly-Game.dll", 0, 0x06, 0x16, "reaches a static field through an object"}, // a public field named "target"
     };
-    for (const Case& c : cases)
+    // The game's field: its flags just before its name's index.
+    size_t targetFlags = 0;
     {
+        const std::string game = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Game.dll"));
+        for (size_t q : PlacesNaming(game, "target"))
+        {
+            if (q < 2 || uint8_t(game[q - 2]) != 0x06 || game[q - 1] != 0)
+                continue;
+            std::string changed = game, reason;
+            changed[q - 2] = 0x16;
+            if (!CheckAssemblyImage(changed, reason) && reason.find("reaches a static field through an object") != std::string::npos)
+            {
+                targetFlags = q - 2;
+                break;
+            }
+        }
+        ASSERT_NE(targetFlags, 0u) << "no public instance field named target that the game's code reaches, made static, is refused";
+    }
+    for (Case c : cases)
+    {
+        if (c.offset == 0)
+            c.offset = targetFlags;
         std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
         ASSERT_GT(bytes.size(), c.offset) << c.file;
         ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
@@ -691,8 +775,9 @@ TEST(AssemblyDamage, AnAssemblyLackingATypeItsUserNamesDoesNotServeIt)
     AssemblyIdentity game;
     ASSERT_TRUE(CheckAssemblyImage(gameBytes, reason, &game)) << reason;
     EXPECT_TRUE(CheckAssemblyServes(game, engine, reason)) << reason;
-    ASSERT_GT(gameBytes.size(), 161878u);
-    gameBytes[161878] = char(gameBytes[161878] + 1);
+    const size_t getTransform = GameNamesGetTransformAt(gameBytes, engine);
+    ASSERT_NE(getTransform, 0u) << "the game's assembly names no Component.get_transform a changed byte could rename";
+    gameBytes[getTransform] = char(gameBytes[getTransform] + 1);
     ASSERT_TRUE(CheckAssemblyImage(gameBytes, reason, &game)) << reason;
     EXPECT_FALSE(CheckAssemblyServes(game, engine, reason));
     EXPECT_EQ(reason, "it has no member VexelEngine.Component::et_transform that Assembly-Game uses");
@@ -753,7 +838,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         {"Assembly-Game.dll.mdb", 71, false, "method table"},
         {"Assembly-Game.dll.mdb", 75, false, "method table"},
         {"Assembly-Game.dll", 1, false, "damaged"},
-        {"Assembly-Game.dll", 161878, false, "do not fit together"}, // a method's name where the game calls it
+        {"Assembly-Game.dll", size_t(-1), false, "do not fit together"}, // a method's name where the game calls it
         {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
         {nullptr, 0, false, ""},
     };
@@ -783,7 +868,15 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
             const std::string path = AppendPathName(managed, c.file);
             std::string bytes = ReadWhole(path);
             ASSERT_FALSE(bytes.empty()) << path;
-            const size_t offset = c.offset ? c.offset : bytes.size() / 2;
+            size_t offset = c.offset ? c.offset : bytes.size() / 2;
+            if (offset == size_t(-1))
+            {
+                std::string reason;
+                AssemblyIdentity engine;
+                ASSERT_TRUE(CheckAssemblyImage(ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "VexelEngine.dll")), reason, &engine)) << reason;
+                offset = GameNamesGetTransformAt(bytes, engine);
+                ASSERT_NE(offset, 0u) << "the game's assembly names no Component.get_transform a changed byte could rename";
+            }
             bytes[offset] = char(bytes[offset] ^ 0x40);
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         }
