@@ -114,17 +114,22 @@ TEST(ScriptComponentFields, AMissingScriptStopsTheReadAfterTheName)
     struct Case
     {
         const char* what;
-        const char* assembly;     // the script's assembly when read
+        std::string assembly;     // the script's assembly when read
         const char* fileContent;  // its file in Managed/ (null: none)
         bool fieldsPassedOver;
-        const char* said;         // what is said once, or null
+        std::string said;         // what is said once, or empty
     };
+    // Each left-out assembly is said once while the assemblies stay loaded,
+    // and this test loads none: a run of its own has names of its own.
+    static int run = 0;
+    const std::string absent = "Assembly-Absent" + std::to_string(run) + ".dll";
+    const std::string refused = "Assembly-Refused" + std::to_string(run++) + ".dll";
     const Case cases[] = {
-        {"a class its loaded assembly lacks", "Assembly-TestScripts.dll", nullptr, false, nullptr},
-        {"an assembly without a file", "Assembly-Absent.dll", nullptr, true,
-         "The script assembly \"Managed/Assembly-Absent.dll\" is missing: its scripts (such as 'NoSuchBehaviour') cannot run"},
-        {"an assembly refused as damaged", "Assembly-Refused.dll", "MZ not an assembly", true,
-         "The script assembly \"Managed/Assembly-Refused.dll\" was not loaded (it is damaged): its scripts (such as 'NoSuchBehaviour') "
+        {"a class its loaded assembly lacks", "Assembly-TestScripts.dll", nullptr, false, ""},
+        {"an assembly without a file", absent, nullptr, true,
+         "The script assembly \"Managed/" + absent + "\" is missing: its scripts (such as 'NoSuchBehaviour') cannot run"},
+        {"an assembly refused as damaged", refused, "MZ not an assembly", true,
+         "The script assembly \"Managed/" + refused + "\" was not loaded (it is damaged): its scripts (such as 'NoSuchBehaviour') "
          "cannot run"},
     };
     for (const Case& c : cases)
@@ -164,7 +169,7 @@ TEST(ScriptComponentFields, AMissingScriptStopsTheReadAfterTheName)
         EXPECT_EQ(reader.EndRead(), c.fieldsPassedOver ? bytes.size() : ComponentHeader(nullptr, script).size());
         EXPECT_EQ(read->GetInstance(), nullptr);
         const std::vector<LogEntry> said = log.Containing("NoSuchBehaviour");
-        if (c.said)
+        if (!c.said.empty())
         {
             ASSERT_EQ(said.size(), 1u);
             EXPECT_EQ(said[0].message, c.said);
