@@ -909,6 +909,8 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerOptions options;
     if (const StageResult end = ReadOptions(argc, argv, options))
         return *end;
+    // The search's connection may be lost once made, as the window's may.
+    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
     if (const StageResult end = FindDisplay(options))
         return *end;
     if (const StageResult end = ClaimStoredData())
@@ -925,7 +927,6 @@ int RunPlayerProgram(int argc, char** argv)
         return CloseLog(options, session, 1);
     }
     SetUpClockAndRecording(options, session);
-    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
 
     AppController& controller = *session.controller;
     const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();

@@ -186,6 +186,8 @@ namespace
     // connection's, and once it was cut it connects nothing more (the X
     // library would try the display's next address).
     thread_local void (*tEndOnLoss)(const char* why) = nullptr;
+    // What a connection made on this thread arms as tEndOnLoss.
+    thread_local void (*tEndOnLossOnceConnected)(const char* why) = nullptr;
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
@@ -724,6 +726,9 @@ extern "C" Display* XOpenDisplay(const char* name)
         return nullptr;
     }
     Register(display);
+    // Made: from here its loss is no failed start.
+    if (tEndOnLossOnceConnected != nullptr && tEndOnLoss == nullptr)
+        tEndOnLoss = tEndOnLossOnceConnected;
     return display;
 }
 
@@ -826,8 +831,14 @@ XServerWait::~XServerWait()
     --tWaitDepth;
 }
 
-XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer(tEndOnLoss)
+XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why), From from)
+    : m_Outer(tEndOnLoss), m_OuterOnceConnected(tEndOnLossOnceConnected)
 {
+    if (from == kOnceConnected)
+    {
+        tEndOnLossOnceConnected = end;
+        return;
+    }
     tEndOnLoss = end;
     // A loss before the scope began counts too: the X library, having seen
     // it already, fails every reply at once without reading again.
@@ -849,6 +860,7 @@ XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer
 XLossEndsTheProcess::~XLossEndsTheProcess()
 {
     tEndOnLoss = m_Outer;
+    tEndOnLossOnceConnected = m_OuterOnceConnected;
 }
 
 int XServerWaitsCut(std::string* lastReason)
