@@ -49,15 +49,27 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
 {
     // Threads that must be able to run beside the main one before the
-    // managed runtime starts: its own, and a margin for the engine's first
-    // (fewer than the whole run needs, so a limit that passes may still
-    // stop a later one, said then).
-    constexpr int kThreadsAtStart = 16;
+    // managed runtime starts: as many as a start runs at once. The engine's
+    // workers, the GL driver's and the runtime's each run one a core the
+    // process may use, beside five of their own (12 in all on two cores, 30
+    // on eight). A count short of that let a limit just above it through,
+    // to end later in four lines (the thread's, the loads', the limit's
+    // without the player's name) instead of the one said here.
+    int ThreadsAtStart()
+    {
+        cpu_set_t usable;
+        CPU_ZERO(&usable);
+        long cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : sysconf(_SC_NPROCESSORS_ONLN);
+        if (cores < 1)
+            cores = 1;
+        return 5 + 3 * int(cores);
+    }
 
     // The clock of a run that must repeat: it stands still within a frame
     // and moves on after each by the next frame's step (--fixed-step's, an
@@ -921,7 +933,7 @@ int RunPlayerProgram(int argc, char** argv)
     // The managed runtime aborts with a crash report when it cannot start
     // its own threads: a limit that leaves too few is said first, naming it.
     std::string noThreads;
-    if (!CanStartThreads(kThreadsAtStart, noThreads))
+    if (!CanStartThreads(ThreadsAtStart(), noThreads))
     {
         PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
         return CloseLog(options, session, 1);

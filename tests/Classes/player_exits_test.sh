@@ -217,7 +217,13 @@ done
 limit_home=$(mktemp -d) && chmod 777 "$limit_home"
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-for n in 1 2 10; do
+# 17 and the start's own need less one (it runs 5 threads beside the main
+# one, and 3 a core it may use) passed the player's first check and ended
+# in four lines, the limit's last and without the player's name.
+short=$((5 + 3 * $(nproc)))
+limits="1 2 10 $short"
+[ "$short" -gt 17 ] && limits="$limits 17"
+for n in $limits; do
   out=$(timeout 120 "${as_user[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         prlimit --nproc=$n "$player" --data "$built" --headless --frames 30 2>&1); status=$?
@@ -230,5 +236,5 @@ for n in 1 2 10; do
     fail "process limit $n: not one line naming the limit: $out"
 done
 rm -rf "$limit_home"
-echo "process limits 1, 2 and 10: said in one line, status 1"
+echo "process limits $limits: said in one line, status 1"
 echo "player exits: all cases passed"
