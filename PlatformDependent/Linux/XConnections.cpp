@@ -520,6 +520,14 @@ namespace
         NoteXWindowLoss(what);
         if (tEndOnLoss != nullptr)
             tEndOnLoss(what);
+        // Within the X library's own open, after the server set the
+        // connection up (a connection it never set up fails the open
+        // without coming here): the connection has no exit handler of ours
+        // yet, and the library's ends the process as this returns, saying
+        // nothing. A scope that ends the process on a loss once connected
+        // says it first.
+        if (tOpening > 0 && tEndOnLossOnceConnected != nullptr)
+            tEndOnLossOnceConnected(what);
         return 0;
     }
 

@@ -82,9 +82,10 @@ public:
 // and then through `end`, which must not return, with why.
 //
 // `kOnceConnected` arms it only from the moment a connection opened on this
-// thread inside the scope has been made (the X library's open returned it):
-// a server that refuses or drops the connection before that has failed a
-// start, and may be tried again; one lost after it is a loss like any other.
+// thread inside the scope has been made (the server set it up: the X
+// library's open asks its first questions on it, then returns it): a server
+// that refuses or drops the connection before that has failed a start, and
+// may be tried again; one lost after it is a loss like any other.
 class XLossEndsTheProcess
 {
 public:

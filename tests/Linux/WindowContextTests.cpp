@@ -494,19 +494,24 @@ TEST(WindowContextTest, ADisplayLostAfterItsConnectionWasMadeEndsTheProcessSayin
                                                 FindWindowDisplay(why);
                                             },
                                             [] { CreateWindowGLContext(64, 48, "Vexel"); }};
-    for (const std::function<void()>& start : starts)
-    {
-        // SDL asks for the input extension once the connection is made.
-        FlakyDisplay lost(display.Name(), "XInputExtension");
-        ASSERT_FALSE(lost.Name().empty());
-        setenv("DISPLAY", lost.Name().c_str(), 1);
-        EXPECT_EXIT(
-            {
-                start();
-                _exit(0);
-            },
-            ::testing::ExitedWithCode(1), "the window is gone \\(the connection to the X display :9[0-9]+ was lost\\)");
-    }
+    // The X library's open asks for the keyboard extension once the server
+    // has set the connection up (a loss there ended the process at once
+    // with status 1 and nothing said); SDL asks for the input extension
+    // once the open returned.
+    for (const char* cutAt : {"XKEYBOARD", "XInputExtension"})
+        for (const std::function<void()>& start : starts)
+        {
+            FlakyDisplay lost(display.Name(), cutAt);
+            ASSERT_FALSE(lost.Name().empty());
+            setenv("DISPLAY", lost.Name().c_str(), 1);
+            EXPECT_EXIT(
+                {
+                    start();
+                    _exit(0);
+                },
+                ::testing::ExitedWithCode(1), "the window is gone \\(the connection to the X display :9[0-9]+ was lost\\)")
+                << "dropped at " << cutAt;
+        }
 }
 
 // Once the X host has opened (or tried) a display, a write on a connection
