@@ -943,6 +943,16 @@ int RunPlayerProgram(int argc, char** argv)
     AppController& controller = *session.controller;
     const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();
     const bool launched = controller.DidFinishLaunching(options.dataFolder, bundleFolder);
+    // A window not made because its display went before the connection was
+    // (silent through the open, or gone) is said as the display's, in the
+    // one line; a signal that cut the wait ends the run as one during the
+    // search does. Only the window's own start said it, without the
+    // player's name.
+    std::string lostAtStart;
+    const bool displayLostAtStart = !launched && !options.headless && WindowWasLost(lostAtStart);
+    if (displayLostAtStart)
+        PrintErrorToConsoleAndLog(gInterrupted ? "vexel-player: stopped by a signal while waiting for the display server (" + lostAtStart + ")."
+                                               : "vexel-player: the window is gone (" + lostAtStart + "): the player cannot go on");
     // The window's events go through the recorder once start-up installed
     // the player's input.
     if (gRun.recording)
@@ -953,7 +963,9 @@ int RunPlayerProgram(int argc, char** argv)
     // running tears down what they use under them.
     int status = 0;
     bool connecting = false;
-    if (!launched && !controller.HasQuit())
+    if (displayLostAtStart)
+        status = gInterrupted ? 0 : 1;
+    else if (!launched && !controller.HasQuit())
         status = 1;
     else if (options.Networked() && !controller.HasQuit())
         status = StartNetwork(options, connecting).value_or(0);
