@@ -969,7 +969,7 @@ int RunPlayerProgram(int argc, char** argv)
         status = 1;
     else if (options.Networked() && !controller.HasQuit())
         status = StartNetwork(options, connecting).value_or(0);
-    const bool ran = status == 0;
+    const bool ran = status == 0 && !displayLostAtStart;
     if (ran)
         status = RunFrames(options, controller, connecting);
     return EndRun(options, session, status, ran);

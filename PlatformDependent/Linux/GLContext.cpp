@@ -931,6 +931,9 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     std::string cut;
     if (!InitVideoTryingTwice(&cut))
     {
+        // The display the search found is gone (a server killed since
+        // refuses the connection): the window's loss, said as such.
+        NoteXWindowLoss(cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut);
         ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
         return false;
     }
