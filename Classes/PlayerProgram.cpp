@@ -50,15 +50,27 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
 {
     // Threads that must be able to run beside the main one before the
-    // managed runtime starts: its own, and a margin for the engine's first
-    // (fewer than the whole run needs, so a limit that passes may still
-    // stop a later one, said then).
-    constexpr int kThreadsAtStart = 16;
+    // managed runtime starts: as many as a start runs at once. The engine's
+    // workers, the GL driver's and the runtime's each run one a core the
+    // process may use, beside five of their own (12 in all on two cores, 30
+    // on eight). A count short of that let a limit just above it through,
+    // to end later in four lines (the thread's, the loads', the limit's
+    // without the player's name) instead of the one said here.
+    int ThreadsAtStart()
+    {
+        cpu_set_t usable;
+        CPU_ZERO(&usable);
+        long cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : sysconf(_SC_NPROCESSORS_ONLN);
+        if (cores < 1)
+            cores = 1;
+        return 5 + 3 * int(cores);
+    }
 
     // The clock of a run that must repeat: it stands still within a frame
     // and moves on after each by the next frame's step (--fixed-step's, an
@@ -917,6 +929,8 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerOptions options;
     if (const StageResult end = ReadOptions(argc, argv, options))
         return *end;
+    // The search's connection may be lost once made, as the window's may.
+    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
     if (const StageResult end = FindDisplay(options))
         return *end;
     if (const StageResult end = ClaimStoredData())
@@ -927,17 +941,26 @@ int RunPlayerProgram(int argc, char** argv)
     // The managed runtime aborts with a crash report when it cannot start
     // its own threads: a limit that leaves too few is said first, naming it.
     std::string noThreads;
-    if (!CanStartThreads(kThreadsAtStart, noThreads))
+    if (!CanStartThreads(ThreadsAtStart(), noThreads))
     {
         PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
         return CloseLog(options, session, 1);
     }
     SetUpClockAndRecording(options, session);
-    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
 
     AppController& controller = *session.controller;
     const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();
     const bool launched = controller.DidFinishLaunching(options.dataFolder, bundleFolder);
+    // A window not made because its display went before the connection was
+    // (silent through the open, or gone) is said as the display's, in the
+    // one line; a signal that cut the wait ends the run as one during the
+    // search does. Only the window's own start said it, without the
+    // player's name.
+    std::string lostAtStart;
+    const bool displayLostAtStart = !launched && !options.headless && WindowWasLost(lostAtStart);
+    if (displayLostAtStart)
+        PrintErrorToConsoleAndLog(gInterrupted ? "vexel-player: stopped by a signal while waiting for the display server (" + lostAtStart + ")."
+                                               : "vexel-player: the window is gone (" + lostAtStart + "): the player cannot go on");
     // The window's events go through the recorder once start-up installed
     // the player's input.
     if (gRun.recording)
@@ -948,11 +971,13 @@ int RunPlayerProgram(int argc, char** argv)
     // running tears down what they use under them.
     int status = 0;
     bool connecting = false;
-    if (!launched && !controller.HasQuit())
+    if (displayLostAtStart)
+        status = gInterrupted ? 0 : 1;
+    else if (!launched && !controller.HasQuit())
         status = 1;
     else if (options.Networked() && !controller.HasQuit())
         status = StartNetwork(options, connecting).value_or(0);
-    const bool ran = status == 0;
+    const bool ran = status == 0 && !displayLostAtStart;
     if (ran)
         status = RunFrames(options, controller, connecting);
     return EndRun(options, session, status, ran);

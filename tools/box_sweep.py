@@ -418,7 +418,12 @@ def main():
                     except FileNotFoundError:
                         pass
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        # A failed run keeps the servers' and window manager's own words
+        # (a window manager that exited said why only there).
+        if failures:
+            print("the servers' and window manager's logs kept in %s" % scratch)
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
     print("box sweep: %d passed, %d failed" % (passed, len(failures)))
     for name, why in failures:
         print("  %s: %s" % (name, why))

@@ -828,8 +828,16 @@ namespace
     }
 }
 
+// A display that fails a start before its connection is made (refused,
+// dropped during the connection's set-up, or silent through it) may be
+// tried again: the server is busy, or not there, and the search says so.
+// One lost once a connection to it was made, at any moment up to the window
+// made, is the loss of the display the player has begun on: SDL's video
+// start goes on from it (replies that never came) and crashed, so the
+// process ends there with the reason, as while the window is made.
 bool FindWindowDisplay(std::string& why)
 {
+    XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
     // A driver asked for by name is the user's choice, whatever it shows.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != 0)
@@ -915,11 +923,17 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
         DestroyGLContext();
     // A new window: what became of an earlier one is forgotten.
     ForgetXWindowLoss();
+    // As in the search: a failed start may be tried again, a loss after the
+    // connection was made ends the process.
+    XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
     // The display answered the player's search, but this is a connection
     // of its own.
     std::string cut;
     if (!InitVideoTryingTwice(&cut))
     {
+        // The display the search found is gone (a server killed since
+        // refuses the connection): the window's loss, said as such.
+        NoteXWindowLoss(cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut);
         ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
         return false;
     }

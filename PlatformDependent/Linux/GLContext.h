@@ -27,9 +27,10 @@ bool CreateSurfacelessGLContext(int width, int height);
 // frame is framebuffer 0.
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
 // A display lost while the GL driver makes the window's own surface cannot
-// be lived through (the driver crashed on the replies that never came): the
-// process ends there, through `end` (which must not return; null: the reason
-// on standard error and status 1).
+// be lived through (the driver crashed on the replies that never came), nor
+// one lost after its connection was made in SDL's video start (the search
+// for a display's or the window's): the process ends there, through `end`
+// (which must not return; null: the reason on standard error and status 1).
 void SetWindowLossWhileMade(void (*end)(const char* why));
 // Whether a window can be shown: a display server answers (SDL would
 // otherwise fall back on a driver that draws into no window at all, unless

@@ -186,6 +186,8 @@ namespace
     // connection's, and once it was cut it connects nothing more (the X
     // library would try the display's next address).
     thread_local void (*tEndOnLoss)(const char* why) = nullptr;
+    // What a connection made on this thread arms as tEndOnLoss.
+    thread_local void (*tEndOnLossOnceConnected)(const char* why) = nullptr;
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
@@ -518,6 +520,14 @@ namespace
         NoteXWindowLoss(what);
         if (tEndOnLoss != nullptr)
             tEndOnLoss(what);
+        // Within the X library's own open, after the server set the
+        // connection up (a connection it never set up fails the open
+        // without coming here): the connection has no exit handler of ours
+        // yet, and the library's ends the process as this returns, saying
+        // nothing. A scope that ends the process on a loss once connected
+        // says it first.
+        if (tOpening > 0 && tEndOnLossOnceConnected != nullptr)
+            tEndOnLossOnceConnected(what);
         return 0;
     }
 
@@ -724,6 +734,9 @@ extern "C" Display* XOpenDisplay(const char* name)
         return nullptr;
     }
     Register(display);
+    // Made: from here its loss is no failed start.
+    if (tEndOnLossOnceConnected != nullptr && tEndOnLoss == nullptr)
+        tEndOnLoss = tEndOnLossOnceConnected;
     return display;
 }
 
@@ -826,8 +839,14 @@ XServerWait::~XServerWait()
     --tWaitDepth;
 }
 
-XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer(tEndOnLoss)
+XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why), From from)
+    : m_Outer(tEndOnLoss), m_OuterOnceConnected(tEndOnLossOnceConnected)
 {
+    if (from == kOnceConnected)
+    {
+        tEndOnLossOnceConnected = end;
+        return;
+    }
     tEndOnLoss = end;
     // A loss before the scope began counts too: the X library, having seen
     // it already, fails every reply at once without reading again.
@@ -849,6 +868,7 @@ XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why)) : m_Outer
 XLossEndsTheProcess::~XLossEndsTheProcess()
 {
     tEndOnLoss = m_Outer;
+    tEndOnLossOnceConnected = m_OuterOnceConnected;
 }
 
 int XServerWaitsCut(std::string* lastReason)

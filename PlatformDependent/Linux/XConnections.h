@@ -80,16 +80,28 @@ public:
 // one of these lives on a thread, a loss that thread notices (a wait cut, a
 // connection the server closed, a write it refused) ends the process there
 // and then through `end`, which must not return, with why.
+//
+// `kOnceConnected` arms it only from the moment a connection opened on this
+// thread inside the scope has been made (the server set it up: the X
+// library's open asks its first questions on it, then returns it): a server
+// that refuses or drops the connection before that has failed a start, and
+// may be tried again; one lost after it is a loss like any other.
 class XLossEndsTheProcess
 {
 public:
-    explicit XLossEndsTheProcess(void (*end)(const char* why));
+    enum From
+    {
+        kNow,
+        kOnceConnected
+    };
+    explicit XLossEndsTheProcess(void (*end)(const char* why), From from = kNow);
     ~XLossEndsTheProcess();
     XLossEndsTheProcess(const XLossEndsTheProcess&) = delete;
     XLossEndsTheProcess& operator=(const XLossEndsTheProcess&) = delete;
 
 private:
     void (*m_Outer)(const char*);
+    void (*m_OuterOnceConnected)(const char*);
 };
 
 // How many waits were cut so far, and why the last one was ("the X display

@@ -1,11 +1,13 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include <time.h>
 #include <sys/resource.h>
 
@@ -48,9 +50,9 @@ bool CanStartThreads(int count, std::string& why)
     // together, as the runtime's do.
     pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
     pthread_mutex_lock(&gate);
-    pthread_t started[64];
+    std::vector<pthread_t> started(size_t(std::max(count, 0)));
     int made = 0, rc = 0;
-    for (; made < count && made < 64; ++made)
+    for (; made < count; ++made)
     {
         pthread_attr_t attr;
         pthread_attr_init(&attr);

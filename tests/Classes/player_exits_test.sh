@@ -210,6 +210,96 @@ for kind in silent unreached; do
     fail "SIGINT while waiting on $what: no line: $(cat "$scratch/$kind.out")"
   echo "SIGINT while waiting on $what: the run ended at once with status 0"
 done
+# A display that answers the player's search and then falls silent for the
+# window's own connection (a server stopped between the two), or is gone (a
+# server killed: the connection refused): the window's start was given up,
+# said without the player's name, and a signal during that wait ended the
+# run with status 1 (through the frames: an input script's events were then
+# said not fed). One line now: the display's loss, status 1; or, signalled,
+# the signal's, status 0.
+late_display() {
+exec python3 -c '
+import os, socket, sys, threading, time
+real = "/tmp/.X11-unix/X" + sys.argv[2].lstrip(":")
+searched = threading.Event()
+held = []
+def relay(a, b):
+    while True:
+        try:
+            data = a.recv(65536)
+        except OSError:
+            data = b""
+        if not data:
+            if not searched.is_set() and sys.argv[3] == "gone":
+                s.shutdown(socket.SHUT_RDWR)
+            searched.set()
+            for c in (a, b):
+                try:
+                    c.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            return
+        b.sendall(data)
+for number in range(900, 1000):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.bind("\0/tmp/.X11-unix/X%d" % number)
+    except OSError:
+        continue
+    s.listen(8)
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(":%d" % number)
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    break
+while True:
+    try:
+        client, _ = s.accept()
+    except OSError:
+        s.close()
+        time.sleep(900)
+    if searched.is_set():
+        held.append(client)
+        open(sys.argv[1] + ".held", "a").close()
+        continue
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.connect(real)
+    for a, b in ((client, server), (server, client)):
+        threading.Thread(target=relay, args=(a, b), daemon=True).start()
+' "$@"
+}
+echo "1 tilt 0 0 -1" >"$scratch/late.input"
+for case in silent:none silent:INT gone:none; do
+  way=${case%:*} signal=${case#*:}
+  rm -f "$scratch/late" "$scratch/late.held"
+  late_display "$scratch/late" "$DISPLAY" "$way" &
+  late_pid=$!
+  holder="$holder $late_pid"
+  for _ in $(seq 100); do [ -s "$scratch/late" ] && break; sleep 0.1; done
+  [ -s "$scratch/late" ] || fail "no display $way after the search could be made"
+  late=$(cat "$scratch/late")
+  DISPLAY=$late SDL_VIDEODRIVER=x11 "$player" --data "$built" --input-script "$scratch/late.input" >"$scratch/late.out" 2>&1 &
+  player_pid=$!
+  if [ $signal != none ]; then
+    for _ in $(seq 600); do [ -e "$scratch/late.held" ] && break; sleep 0.1; done
+    [ -e "$scratch/late.held" ] || fail "$case after the search: the window's connection never came: $(cat "$scratch/late.out")"
+    kill -$signal "$player_pid"
+  fi
+  for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$player_pid" 2>/dev/null && fail "$case after the search: still running 30 s after: $(cat "$scratch/late.out")"
+  wait "$player_pid"; status=$?; player_pid=""
+  crashed "$scratch/late.out" && fail "$case after the search: a crash or a sanitizer report: $(cat "$scratch/late.out")"
+  case $case in
+    silent:none) expected=1 line="vexel-player: the window is gone (the X display $late did not answer within 5 s)" ;;
+    silent:INT) expected=0 line="vexel-player: stopped by a signal while waiting for the display server (" ;;
+    *) expected=1 line="vexel-player: the window is gone (" ;;
+  esac
+  [ $status -eq $expected ] || fail "$case after the search: exit status $status, expected $expected: $(cat "$scratch/late.out")"
+  [ "$(grep -c "^vexel-player: " "$scratch/late.out")" -eq 1 ] && grep -qF "$line" "$scratch/late.out" ||
+    fail "$case after the search: not the one line \"$line\": $(cat "$scratch/late.out")"
+  kill "$late_pid" 2>/dev/null
+  wait "$late_pid" 2>/dev/null
+done
+echo "a display silent or gone after the search: one line, status 1; signalled, status 0"
 # A limit on processes and threads that leaves the player too few is said in
 # one line naming it, with status 1: the managed runtime aborted with a crash
 # report under the smallest, and the others ended blaming the first level.
@@ -217,7 +307,13 @@ done
 limit_home=$(mktemp -d) && chmod 777 "$limit_home"
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-for n in 1 2 10; do
+# 17 and the start's own need less one (it runs 5 threads beside the main
+# one, and 3 a core it may use) passed the player's first check and ended
+# in four lines, the limit's last and without the player's name.
+short=$((5 + 3 * $(nproc)))
+limits="1 2 10 $short"
+[ "$short" -gt 17 ] && limits="$limits 17"
+for n in $limits; do
   out=$(timeout 120 "${as_user[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         prlimit --nproc=$n "$player" --data "$built" --headless --frames 30 2>&1); status=$?
@@ -230,5 +326,5 @@ for n in 1 2 10; do
     fail "process limit $n: not one line naming the limit: $out"
 done
 rm -rf "$limit_home"
-echo "process limits 1, 2 and 10: said in one line, status 1"
+echo "process limits $limits: said in one line, status 1"
 echo "player exits: all cases passed"

@@ -349,11 +349,14 @@ TEST(WindowContextTest, X11WithoutSharedMemorySwapsTheGLWindow)
 namespace
 {
 // A display that drops its first connection and passes every later one on
-// to a real server: a server that is there but failed one start.
+// to a real server: a server that is there but failed one start. With
+// `cutAt`, the first connection is passed on until the client sends a
+// request naming it (an extension's name), then dropped: a server lost
+// after the connection was made.
 class FlakyDisplay
 {
 public:
-    explicit FlakyDisplay(const std::string& real)
+    explicit FlakyDisplay(const std::string& real, const char* cutAt = nullptr)
     {
         const std::string realPath = "/tmp/.X11-unix/X" + real.substr(1);
         for (int number = 900; number < 1000 && m_Name.empty(); ++number)
@@ -369,7 +372,7 @@ public:
                 close(fd);
         }
         if (m_Listen >= 0)
-            m_Accept = std::thread([this, realPath] { AcceptLoop(realPath); });
+            m_Accept = std::thread([this, realPath, cutAt] { AcceptLoop(realPath, cutAt); });
     }
     ~FlakyDisplay()
     {
@@ -398,22 +401,24 @@ private:
     {
         return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::strlen("/tmp/.X11-unix/X") + std::to_string(number).size());
     }
-    void AcceptLoop(const std::string& realPath)
+    void AcceptLoop(const std::string& realPath, const char* cutAt)
     {
         for (;;)
         {
             const int client = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 return;
-            if (m_Connections++ == 0)
+            const bool first = m_Connections++ == 0;
+            if (first && cutAt == nullptr)
             {
                 close(client);
                 continue;
             }
-            m_Relays.emplace_back([client, realPath] { Relay(client, realPath); });
+            const std::string cut = first ? cutAt : "";
+            m_Relays.emplace_back([client, realPath, cut] { Relay(client, realPath, cut); });
         }
     }
-    static void Relay(int client, const std::string& realPath)
+    static void Relay(int client, const std::string& realPath, const std::string& cutAt)
     {
         const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address = {};
@@ -430,7 +435,7 @@ private:
                     if (ends[i].revents == 0)
                         continue;
                     const ssize_t got = read(ends[i].fd, buffer, sizeof buffer);
-                    open = got > 0;
+                    open = got > 0 && !(i == 0 && !cutAt.empty() && std::string(buffer, size_t(got)).find(cutAt) != std::string::npos);
                     for (ssize_t sent = 0; open && sent < got;)
                     {
                         // An end already closed is the relay's end, not a
@@ -473,6 +478,40 @@ TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
         EXPECT_TRUE(FindWindowDisplay(why)) << "SDL_VIDEODRIVER=" << asked << ": " << why;
         EXPECT_GE(flaky.Connections(), 2);
     }
+}
+
+// A display lost once its connection was made is no failed start to try
+// again: SDL's video start went on from the loss (replies that never came)
+// and crashed in the input extension's library, in the search for a display
+// and in the window's own start alike. The process ends there, saying so.
+TEST(WindowContextTest, ADisplayLostAfterItsConnectionWasMadeEndsTheProcessSayingSo)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    unsetenv("SDL_VIDEODRIVER");
+    const std::function<void()> starts[] = {[] {
+                                                std::string why;
+                                                FindWindowDisplay(why);
+                                            },
+                                            [] { CreateWindowGLContext(64, 48, "Vexel"); }};
+    // The X library's open asks for the keyboard extension once the server
+    // has set the connection up (a loss there ended the process at once
+    // with status 1 and nothing said); SDL asks for the input extension
+    // once the open returned.
+    for (const char* cutAt : {"XKEYBOARD", "XInputExtension"})
+        for (const std::function<void()>& start : starts)
+        {
+            FlakyDisplay lost(display.Name(), cutAt);
+            ASSERT_FALSE(lost.Name().empty());
+            setenv("DISPLAY", lost.Name().c_str(), 1);
+            EXPECT_EXIT(
+                {
+                    start();
+                    _exit(0);
+                },
+                ::testing::ExitedWithCode(1), "the window is gone \\(the connection to the X display :9[0-9]+ was lost\\)")
+                << "dropped at " << cutAt;
+        }
 }
 
 // Once the X host has opened (or tried) a display, a write on a connection
