@@ -146,8 +146,10 @@ printf '\x5a' | dd of="$scratch/RefusedGame/Managed/Assembly-Game.dll" bs=1 seek
   conv=notrunc status=none
 out=$("$player" --headless --data "$scratch/RefusedGame" --frames 30 --fixed-step 0.016666667 2>&1); status=$?
 [ $status -eq 1 ] || fail "a changed game assembly: exit status $status, expected 1: $out"
-grep -q "The script assembly \"$scratch/RefusedGame/Managed/Assembly-Game.dll\" could not be loaded" <<<"$out" \
-  || fail "a changed game assembly: the end does not name it: $out"
+# One line says it, naming the file and why.
+grep -q "The assembly \"Managed/Assembly-Game.dll\" does not match the data folder's record" <<<"$out" \
+  || fail "a changed game assembly: no line names it: $out"
+[ "$(grep -c "Assembly-Game.dll" <<<"$out")" -eq 1 ] || fail "a changed game assembly: named more than once: $out"
 grep -q "^frames:" <<<"$out" && fail "a changed game assembly: frames ran: $out"
 
 # The README's by-hand build into a new folder finds the assemblies the build
