@@ -268,6 +268,25 @@ def run_case(probe, name, title, labels, wm_process=None):
     return None
 
 
+def remove_leftovers(number, pid):
+    """A killed server's socket and lock, unless another server has taken
+    the number since (the lock then names another process): removing that
+    one's files cut later connections to it."""
+    lock = "/tmp/.X%s-lock" % number
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return
+    if owner != pid:
+        return
+    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
+        try:
+            os.unlink(leftover)
+        except OSError:
+            pass
+
+
 def start_display(number, wm, scratch):
     """An Xvfb (on `number`, or on a free number it picks when None) and the
     window manager asked for: the processes and the display's name."""
@@ -357,7 +376,15 @@ def main():
             by_group.setdefault((wm, kind), []).append(name)
         for (wm, kind), names in sorted(by_group.items()):
             try:
-                procs, display = start_display(args.display, wm, scratch)
+                try:
+                    procs, display = start_display(args.display, wm, scratch)
+                except RuntimeError as e:
+                    # A set-up that failed is set up once more on a new
+                    # server (seen once on a loaded machine: the window
+                    # manager could not open the display Xvfb had just
+                    # named); no case has run yet, so none is retried.
+                    print("set-up of %s/%s failed (%s); once more on a new server" % (wm, kind, e), flush=True)
+                    procs, display = start_display(args.display, wm, scratch)
             except RuntimeError as e:
                 print("FAIL %s/%s: %s" % (wm, kind, e), flush=True)
                 failures += [(name, str(e)) for name in names]
@@ -412,11 +439,8 @@ def main():
                     p.kill()
                     p.wait()
                 # The server killed leaves its socket and lock behind.
-                for leftover in ("/tmp/.X11-unix/X%s" % display[1:], "/tmp/.X%s-lock" % display[1:]):
-                    try:
-                        os.unlink(leftover)
-                    except FileNotFoundError:
-                        pass
+                if procs:
+                    remove_leftovers(display[1:], procs[0].pid)
     finally:
         # A failed run keeps the servers' and window manager's own words
         # (a window manager that exited said why only there).

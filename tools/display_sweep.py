@@ -297,11 +297,7 @@ def run_case(player, data, name, number, scratch):
         xvfb.wait()
         # A server killed leaves its socket and lock behind: every case would
         # take a number for good, and a few runs use up the numbers free.
-        for leftover in ("/tmp/.X11-unix/X%d" % number, "/tmp/.X%d-lock" % number):
-            try:
-                os.unlink(leftover)
-            except FileNotFoundError:
-                pass
+        remove_leftovers(number, xvfb.pid)
         if proxy:
             proxy.close()
             if path != "tcp":
@@ -309,6 +305,25 @@ def run_case(player, data, name, number, scratch):
                     os.unlink("/tmp/.X11-unix/X%d" % (number + 20))
                 except FileNotFoundError:
                     pass
+
+
+def remove_leftovers(number, pid):
+    """A killed server's socket and lock, unless another server has taken
+    the number since (the lock then names another process): removing that
+    one's files cut later connections to it."""
+    lock = "/tmp/.X%s-lock" % number
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return
+    if owner != pid:
+        return
+    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
+        try:
+            os.unlink(leftover)
+        except OSError:
+            pass
 
 
 def main():

@@ -42,6 +42,25 @@ def start_server(path, core, folder):
     return server, said.decode().strip()
 
 
+def remove_leftovers(number, pid):
+    """A killed server's socket and lock, unless another server has taken
+    the number since (the lock then names another process): removing that
+    one's files cut later connections to it."""
+    lock = "/tmp/.X%s-lock" % number
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return
+    if owner != pid:
+        return
+    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
+        try:
+            os.unlink(leftover)
+        except OSError:
+            pass
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("player")
@@ -111,11 +130,7 @@ def main():
             finally:
                 server.kill()
                 server.wait()
-                for leftover in ("/tmp/.X11-unix/X%s" % number, "/tmp/.X%s-lock" % number):
-                    try:
-                        os.unlink(leftover)
-                    except OSError:
-                        pass
+                remove_leftovers(number, server.pid)
     finally:
         for b in busy:
             b.kill()
