@@ -1317,7 +1317,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         if (rows[kAssembly] > 0)
             identity->name = text(cell(kAssembly, 0, 7));
         for (uint32_t r = 0; r < rows[kAssemblyRef]; ++r)
-            identity->references.push_back({text(cell(kAssemblyRef, r, 6)), {}});
+            identity->references.push_back({text(cell(kAssemblyRef, r, 6)), {}, {}});
 
         // Defined types, nested ones under their enclosing type's name.
         std::vector<uint32_t> enclosing(rows[kTypeDef] + 1, 0);
