@@ -37,6 +37,9 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+# The box sweep's: a killed server's files, removed only while they are its own.
+from box_sweep import remove_leftovers
+
 PATHS = ["shm", "noshm", "tcp"]
 WAYS = ["stopped", "killed", "silent"]
 STARTS = ["connected", "making", "made"]
@@ -305,25 +308,6 @@ def run_case(player, data, name, number, scratch):
                     os.unlink("/tmp/.X11-unix/X%d" % (number + 20))
                 except FileNotFoundError:
                     pass
-
-
-def remove_leftovers(number, pid):
-    """A killed server's socket and lock, unless another server has taken
-    the number since (the lock then names another process): removing that
-    one's files cut later connections to it."""
-    lock = "/tmp/.X%s-lock" % number
-    try:
-        with open(lock) as f:
-            owner = int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return
-    if owner != pid:
-        return
-    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
-        try:
-            os.unlink(leftover)
-        except OSError:
-            pass
 
 
 def main():

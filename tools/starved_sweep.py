@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+# The box sweep's: a killed server's files, removed only while they are its own.
+from box_sweep import remove_leftovers
+
 PATHS = ["shm", "noshm", "tcp"]
 
 
@@ -40,25 +43,6 @@ def start_server(path, core, folder):
         said += chunk
     os.close(read)
     return server, said.decode().strip()
-
-
-def remove_leftovers(number, pid):
-    """A killed server's socket and lock, unless another server has taken
-    the number since (the lock then names another process): removing that
-    one's files cut later connections to it."""
-    lock = "/tmp/.X%s-lock" % number
-    try:
-        with open(lock) as f:
-            owner = int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return
-    if owner != pid:
-        return
-    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
-        try:
-            os.unlink(leftover)
-        except OSError:
-            pass
 
 
 def main():
