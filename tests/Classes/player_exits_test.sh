@@ -223,6 +223,14 @@ import os, socket, sys, threading, time
 real = "/tmp/.X11-unix/X" + sys.argv[2].lstrip(":")
 searched = threading.Event()
 held = []
+relayed = []
+def ended(c):
+    try:
+        return c.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
 def relay(a, b):
     while True:
         try:
@@ -257,10 +265,19 @@ while True:
     except OSError:
         s.close()
         time.sleep(900)
-    if searched.is_set():
+    # A connection after one of the search has ended is the window one. Its
+    # end is asked of the sockets themselves too: on a busy machine the
+    # relay could see it only after the window connection came.
+    if searched.is_set() or any(ended(c) for c in relayed):
+        if sys.argv[3] == "gone" and not searched.is_set():
+            searched.set()
+            client.close()
+            s.shutdown(socket.SHUT_RDWR)
+            continue
         held.append(client)
         open(sys.argv[1] + ".held", "a").close()
         continue
+    relayed.append(client)
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(real)
     for a, b in ((client, server), (server, client)):
