@@ -127,6 +127,29 @@ namespace
         return 0;
     }
 
+    // One byte of a shipped assembly changed, which the check refuses for
+    // the reason given. The offsets are those of this build's assemblies:
+    // another build's would test nothing.
+    struct RefusedChange
+    {
+        const char* file;
+        size_t offset;
+        uint8_t intact, changed;
+        const char* reason;
+    };
+
+    void ExpectRefused(const RefusedChange& c)
+    {
+        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
+        ASSERT_GT(bytes.size(), c.offset) << c.file;
+        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
+        std::string reason;
+        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
+        bytes[c.offset] = char(c.changed);
+        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset << ":" << int(c.changed);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+
     size_t EnvironmentCount(const char* name, size_t fallback)
     {
         const char* text = getenv(name);
@@ -405,31 +428,13 @@ TEST(AssemblyDamage, EveryOneByteChangeIsRefusedOrLoadsWithoutStoppingTheProcess
 // field without its value. Each is refused, the intact bytes taken.
 TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
 {
-    struct Case
-    {
-        const char* file;
-        size_t offset;
-        uint8_t intact, changed;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const RefusedChange cases[] = {
         {"VexelRaw.dll", 596, 0x02, 0x01, "copies a class as a value"},
         {"VexelRaw.dll", 596, 0x02, 0x03, "copies a class as a value"},
         {"VexelRaw.dll", 601, 0x02, 0x01, "copies a class as a value"},
     };
-    for (const Case& c : cases)
-    {
-        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
-        ASSERT_GT(bytes.size(), c.offset) << c.file;
-        // The offsets are those of this build's assemblies: another build's
-        // would test nothing.
-        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
-        std::string reason;
-        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
-        bytes[c.offset] = char(c.changed);
-        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset;
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    }
+    for (const RefusedChange& c : cases)
+        ExpectRefused(c);
     // The kit's enums' constants (public static literal, with a value:
     // flags 0x8056), each found by its flags and made to lose its value.
     const std::string kit = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Plugins.dll"));
@@ -456,18 +461,11 @@ TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
 // reaches through an object (the data's saved layout no longer the class's).
 TEST(AssemblyDamage, ALostConstantCodeRunningOffItsEndAndAFieldReachedAsAnotherKindAreRefused)
 {
-    struct Case
-    {
-        const char* file;
-        size_t offset;
-        uint8_t intact, changed;
-        const char* reason;
-    };
-    const Case cases[] = {
+    RefusedChange cases[] = {
         {"VexelEngine.dll", 132130, 0xf4, 77, "out of order"},
         {"VexelEngine.dll", 132130, 0xf4, 0xf5, "has a default value it does not have"},
         {"VexelEngine.dll", 6254, 0x2a, 0x04, "runs off the end of its code"},
-        {"Assembly-Game.dll", 0, 0x06, 0x16, "reaches a static field through an object"}, // a public field named "target"
+        {"Assembly-Game.dll", 0, 0x06, 0x16, "reaches a static field through an object"}, // a public field named "target", found below
     };
     // The game's field: its flags just before its name's index.
     size_t targetFlags = 0;
@@ -487,19 +485,9 @@ TEST(AssemblyDamage, ALostConstantCodeRunningOffItsEndAndAFieldReachedAsAnotherK
         }
         ASSERT_NE(targetFlags, 0u) << "no public instance field named target that the game's code reaches, made static, is refused";
     }
-    for (Case c : cases)
-    {
-        if (c.offset == 0)
-            c.offset = targetFlags;
-        std::string bytes = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, c.file));
-        ASSERT_GT(bytes.size(), c.offset) << c.file;
-        ASSERT_EQ(uint8_t(bytes[c.offset]), c.intact) << c.file << " has changed: the offset no longer names the same byte";
-        std::string reason;
-        ASSERT_TRUE(CheckAssemblyImage(bytes, reason)) << reason;
-        bytes[c.offset] = char(c.changed);
-        EXPECT_FALSE(CheckAssemblyImage(bytes, reason)) << c.file << ":" << c.offset << ":" << int(c.changed);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    }
+    cases[3].offset = targetFlags;
+    for (const RefusedChange& c : cases)
+        ExpectRefused(c);
 }
 
 // Seeded changes of every shipped assembly, half of them in method code,
