@@ -177,7 +177,6 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
             continue;
         std::string message = "Loading script assembly \"" + GetAssemblyPath((int)i) + "\" failed!";
         LogStringWithLocation(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID());
-        failed = true;
     }
 
     mono_gc_collect(mono_gc_max_generation());
