@@ -47,7 +47,7 @@ plan() {
   at 1850 click 160 418
 }
 
-Xvfb -displayfd 3 -screen 0 640x960x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 640x960x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 150); do
   [ -s "$scratch/display" ] && break

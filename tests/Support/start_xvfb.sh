@@ -1,11 +1,17 @@
 # Sourced by the windowed tests: starts a display of their own and exports
 # DISPLAY. Xvfb picks a free number and writes it once ready.
+# -noreset: a bare server resets as its last client leaves (its keymap
+# compiled again by a program it starts and waits for), and a test that
+# starts the player again at once met that reset: on a machine loaded to
+# five times its cores it took up to 5.5 s, past the player's 5 s for a
+# silent server. A desktop's server always has clients (its window
+# manager), so a game started there does not meet a reset.
 # usage: start_xvfb SCRATCH [Xvfb options...]
 # Sets xvfb_pid (for the caller's clean-up); calls the caller's fail when
 # the server does not come up.
 start_xvfb() {
   local scratch=$1; shift
-  Xvfb -displayfd 3 "$@" -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 3 "$@" -screen 0 640x480x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 150); do
     [ -s "$scratch/display" ] && break
