@@ -5,9 +5,14 @@ The game's way to a race (tools/frame_sweep.py's: RACE, vehicle 1, PLAY, the
 first start's tutorial tapped through) is played headless on a fresh data
 home at a plain step of 1/60 s with the game's trace on, the steering held
 hard to one side from the tutorial's last page on: the vehicle turns into a
-wall as the countdown ends. That plain run gives the frames of the
-countdown, the crash and the results, and the score. Then each
-way the race can end is played on a data home of its own:
+wall as the countdown ends. That first start is judged as the cases are
+(row "first-results"). The cases themselves start on a data home that has
+seen the tutorial (the game's own: a start that went to PLAY and quit, its
+preferences holding no race), so their way to the race is RACE, vehicle 1,
+PLAY and no tutorial (a case is some 750 frames, not 1900); a plain run on
+such a home gives the frames of the countdown, the crash and the results,
+and the score. Then each way the race can end is played on a data home of
+its own:
 
   results        the race as it is, to its results and a second past them;
   quit@K         the window closed K frames after the crash (the input
@@ -35,6 +40,9 @@ moment (no crash, no go, a signal after the results) fails as such.
   race_end_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
                     [--kinds results,quit,term,int,hup,kill,pause,focus] [--stride 1]
                     [--case NAME,...] [--sample] [--jobs 2] [--out DIR] [--keep] [--list]
+                    [--first-start]
+
+--first-start plays every case on a fresh home, through the tutorial.
 
 Prints a line per case that fails, then the table's counts by kind. Exit
 status 0 when every case holds, 1 when one does not, 2 for a command line it
@@ -57,9 +65,14 @@ from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs
 from pair_sweep import leaderboard_scores  # noqa: E402
 
 # The tilt that steers hard to one side, and the frame it is held from
-# (after the tutorial's last tap; the race takes no steering before its go).
+# (after the tutorial's last tap, or after PLAY on a home that has seen the
+# tutorial; the race takes no steering before its go).
 STEER = "tilt -0.7 0 -0.7"
 STEER_FROM = 1300
+STEER_FROM_SEEN = 368
+# The frames of the start that makes a home that has seen the tutorial: past
+# PLAY's release (the tutorial is owed no more), then the quit, which saves.
+SEEN_FRAMES = 380
 # The pause button and RESUME (320 x 480 points), the frames between the
 # pause button and RESUME (its 0.2 s wait, the race's exit, the pause
 # screen's entry), between a press and its release, and the frames the
@@ -71,6 +84,7 @@ AWAY = 20
 # Frames the plain run goes at most (its results are in by then), and the
 # frames the cases go on past the results.
 PLAIN_FRAMES = 1900
+PLAIN_FRAMES_SEEN = 1000
 AFTER_RESULTS = 60
 # Frames of the second start.
 NEXT_START = 30
@@ -83,7 +97,9 @@ KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
 SAMPLE = ["quit@30", "term@20", "focus@60"]
 
 
-def base_events():
+def base_events(seen=True):
+    if seen:
+        return frame_sweep.scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
     return frame_sweep.scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
 
 
@@ -149,6 +165,8 @@ def whole(record):
 class Sweep:
     def __init__(self, args):
         self.args = args
+        # The home the cases start from (None: a fresh one).
+        self.seen = None
 
     def env(self, folder):
         return dict(os.environ, XDG_DATA_HOME=home_of(folder), XDG_CACHE_HOME=os.path.join(folder, "cache"),
@@ -159,15 +177,19 @@ class Sweep:
         return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
                 "--input-script", os.path.join(folder, "input.txt")] + list(extra)
 
-    def fresh(self, name, events, frames):
+    def fresh(self, name, events, frames, first=False):
         folder = os.path.join(self.args.out, name)
         shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(home_of(folder))
+        if self.seen is not None and not first:
+            os.makedirs(folder)
+            shutil.copytree(home_of(self.seen), home_of(folder), symlinks=True)
+        else:
+            os.makedirs(home_of(folder))
         write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
         return folder
 
-    def run(self, name, events, frames):
-        folder = self.fresh(name, events, frames)
+    def run(self, name, events, frames, first=False):
+        folder = self.fresh(name, events, frames, first)
         with open(os.path.join(folder, "player.out"), "w") as out:
             status = subprocess.call(self.command(folder, frames), env=self.env(folder), stdout=out,
                                      stderr=subprocess.STDOUT, timeout=1800)
@@ -248,10 +270,27 @@ def steered_before_go(trace):
     return None, False
 
 
-def plain_run(sweep):
+def seen_home(sweep):
+    """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
+    PLAY, and the quit a few frames on. None and why when its preferences
+    do not say the tutorial was seen, or hold a race."""
+    folder, status = sweep.run("seen", frame_sweep.scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
+    prefs = {}
+    for root, _, files in os.walk(home_of(folder)):
+        if "prefs" in files:
+            prefs = read_prefs(os.path.join(root, "prefs"))
+    record = stored(folder)[0]
+    if status != 0 or prefs.get("firstStart") != 1:
+        return None, "the start that sees the tutorial did not store it (status %d, %s)" % (status, folder)
+    if any(v is not None for v in record.values()):
+        return None, "the home that has seen the tutorial holds a race already (%s)" % folder
+    return folder, None
+
+
+def plain_run(sweep, name="plain", seen=True):
     """The plain race: the frames of the countdown's start and end, the
     crash, the results, and the score."""
-    folder, status = sweep.run("plain", base_events(), PLAIN_FRAMES)
+    folder, status = sweep.run(name, base_events(seen), PLAIN_FRAMES_SEEN if seen else PLAIN_FRAMES, first=not seen)
     trace = read_trace(os.path.join(folder, "trace.txt"))
     firsts = {}
     for f, w in trace:
@@ -293,7 +332,7 @@ def play_case(sweep, plain, name):
     was stopped at (its row in the table)."""
     kind, _, at = name.partition("@")
     at = int(at) if at else 0
-    base = base_events()
+    base = base_events(sweep.seen is not None)
     end = plain["end"]
     steered = base
     if kind == "results":
@@ -363,6 +402,7 @@ def main():
     parser.add_argument("--out", default="/tmp/race_end_sweep")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--first-start", action="store_true", help="every case on a fresh home, through the tutorial")
     args = parser.parse_args()
     unknown = [k for k in args.kinds.split(",") if k and k not in KINDS]
     if unknown or args.stride < 1 or args.jobs < 1:
@@ -372,10 +412,22 @@ def main():
             parser.error("%s is not there (build first)" % path)
     os.makedirs(args.out, exist_ok=True)
     sweep = Sweep(args)
-    plain, why = plain_run(sweep)
+    # The first start, through the tutorial, to its results: the row the
+    # cases' short way leaves out, judged before any case counts.
+    first, why = plain_run(sweep, "first-results", seen=False)
+    if not why:
+        why = sweep.judge(first["folder"], first["score"])
     if why:
-        print("race-end sweep: %s" % why)
+        print("race-end sweep: the first start: %s" % why)
         return 1
+    plain = first
+    if not args.first_start:
+        sweep.seen, why = seen_home(sweep)
+        if not why:
+            plain, why = plain_run(sweep)
+        if why:
+            print("race-end sweep: %s" % why)
+            return 1
     print("race-end sweep: countdown frames %d-%d, go %d, crash %d, results %d, score %d" % (
         plain["countdown"][0], plain["countdown"][1], plain["go"], plain["crash"], plain["results"], plain["score"]),
         flush=True)
@@ -389,7 +441,7 @@ def main():
         print("\n".join(names))
         return 0
     # The plain run's own record, before any case counts.
-    why = sweep.judge(plain["folder"], plain["score"])
+    why = sweep.judge(plain["folder"], plain["score"]) if plain is not first else None
     if why:
         print("race-end sweep: the plain run: %s" % why)
         return 1
