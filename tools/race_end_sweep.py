@@ -27,6 +27,25 @@ its own:
                  at frame J of the countdown (the steering still held),
                  RESUME pressed: the race runs to its results.
 
+  reset          the settings' reset of a home holding a race's record, in
+                 a real window on an X server of its own (Xvfb): SETTINGS and
+                 RESET PROGRESS pressed by the input script, the question
+                 box found on the screen and answered by a held click on its
+                 "Reset" button (xdotool), the game then left to go on: the
+                 notice box that follows answered by a held click on "OK",
+                 and the window closed;
+  reset-close@K reset-term@K reset-int@K reset-hup@K reset-kill@K
+                 the window closed, or the signal, K frames after the frame
+                 the confirm came in (stopped at the frame's picture as
+                 above), up to a frame past the reset's saves (the game's
+                 trace notes the reset's frame);
+  reset-term#S reset-int#S reset-hup#S reset-kill#S
+                 the signal at step S of the reset's saves (each save's
+                 fsync of the new file, its link, its rename over the old
+                 one and the folder's fsync, in the order the first reset
+                 case made them): strace, attached once the confirm is
+                 taken, sends it as the player enters that call.
+
 Every case ends with a second start of the player on the same data home
 (where a game ended between two saves is completed), and is judged by what
 the data home then holds: the statistics' best score of vehicle 1, the
@@ -34,11 +53,14 @@ vehicle's best (`vehicle1`) and the best on both leaderboards must all be the
 same score, or all be absent (the old record whole: the home was fresh);
 and the store's achievements must be the percentages the preferences'
 progress makes. A countdown case must also not steer before the go (the vehicle's traced
-steering stays 0 until the go). A case that cannot show it reached its
-moment (no crash, no go, a signal after the results) fails as such.
+steering stays 0 until the go). A reset case must hold the old record
+whole or nothing of it (the store forgets the player's scores with the
+achievements). A case that cannot show it reached its moment (no crash, no
+go, a signal after the results, no box, a confirm not taken, a step strace
+did not stop at) fails as such.
 
   race_end_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
-                    [--kinds results,quit,term,int,hup,kill,pause,focus] [--stride 1]
+                    [--kinds results,quit,term,int,hup,kill,pause,focus,reset] [--stride 1]
                     [--case NAME,...] [--sample] [--jobs 2] [--out DIR] [--keep] [--list]
                     [--first-start]
 
@@ -50,6 +72,7 @@ cannot use.
 """
 import argparse
 import json
+import re
 import math
 import os
 import shutil
@@ -63,6 +86,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_sweep  # noqa: E402
 from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs, read_trace, log_line  # noqa: E402
 from pair_sweep import leaderboard_scores  # noqa: E402
+import box_sweep  # noqa: E402
 
 # The tilt that steers hard to one side, and the frame it is held from
 # (after the tutorial's last tap, or after PLAY on a home that has seen the
@@ -89,7 +113,7 @@ AFTER_RESULTS = 60
 # Frames of the second start.
 NEXT_START = 30
 SIGNALS = {"term": signal.SIGTERM, "int": signal.SIGINT, "hup": signal.SIGHUP, "kill": signal.SIGKILL}
-KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
+KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus", "reset"]
 
 # The suite's sample (the plain race to its results is judged first in
 # every run): the window closed and SIGTERM in the second before the
@@ -389,6 +413,324 @@ def play_case(sweep, plain, name):
     return sweep.finish(folder, sweep.judge(folder, shown[-1])), None
 
 
+# The reset's way in a window of 320 x 480 points: SETTINGS on the title
+# screen, RESET PROGRESS on the settings screen. The boxes' titles and
+# buttons are the game's English texts.
+RESET_EVENTS = [(220, "mouse-down 160 275 0"), (222, "mouse-up 160 275 0"),
+                (320, "mouse-down 160 244 0"), (323, "mouse-up 160 244 0")]
+RESET_QUESTION, RESET_BUTTONS = "Reset progress?", ["Cancel", "Reset"]
+RESET_NOTICE, NOTICE_BUTTONS = "Progress reset", ["OK"]
+RESET_LOG_LINE = "resetting all progress"
+# The frames a reset case may go (it ends by its signal or close long
+# before), and how long a hand holds the click on a box's button (ms).
+RESET_FRAMES = 3000
+HOLD_MS = 150
+# The calls a durable save makes that the step cases stop at.
+STEP_CALLS = ("fsync", "linkat", "rename")
+SAVE_NAMES = {"prefs": "prefs", "game-service.json": "store"}
+
+
+def x_env(display):
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=15, text=True, env=env).stdout
+
+
+def find_window(env, title, seconds, proc=None):
+    """The top window of that title on the display and its geometry, or
+    (None, None) when none shows within the time (or the player ended)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             timeout=15, text=True, env=env).stdout
+        for window, name in re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M):
+            if name == title:
+                g = geometry(env, window)
+                if g:
+                    return window, g
+        if proc is not None and proc.poll() is not None:
+            break
+        time.sleep(0.05)
+    return None, None
+
+
+def geometry(env, window):
+    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
+                         text=True, env=env).stdout
+    if "IsViewable" not in out:
+        return None
+    values = {}
+    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
+        m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)
+        if not m:
+            return None
+        values[key] = int(m.group(1))
+    return values
+
+
+def held_click(env, g, labels, index):
+    """A click held as a hand holds it on the box's button."""
+    x, y = box_sweep.button_centre(g, labels, index)
+    xdo(env, "mousemove", x, y)
+    time.sleep(0.05)
+    xdo(env, "mousedown", 1)
+    time.sleep(HOLD_MS / 1000.0)
+    xdo(env, "mouseup", 1)
+
+
+def close_window(env, window):
+    return subprocess.call([sys.executable, os.path.join(ROOT, "tests", "Game", "close_window.py"), window],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, env=env) == 0
+
+
+def newest_picture(shots):
+    names = [n for n in os.listdir(shots) if n.startswith("frame") and n.endswith(".png")]
+    return max(int(n[5:10]) for n in names) if names else 0
+
+
+def read_steps(path, home):
+    """The save calls strace saw in the data home, in order: (call, its
+    count on its thread, the stored file it saves, the thread)."""
+    seen, out = {}, []
+    for line in open(path).read().splitlines():
+        m = re.match(r"(\d+)\s+(%s)\((.*)" % "|".join(STEP_CALLS), line)
+        if not m or home not in m.group(3):
+            if m:
+                seen[(m.group(1), m.group(2))] = seen.get((m.group(1), m.group(2)), 0) + 1
+            continue
+        key = (m.group(1), m.group(2))
+        seen[key] = seen.get(key, 0) + 1
+        # The file a call is of: the name it renames to, the temporary
+        # name it links (".prefs.XXXX"), or the folder an fsync is of.
+        target = None
+        for name in SAVE_NAMES:
+            if re.search(r"[/.]%s[\">.]" % re.escape(name), m.group(3)):
+                target = SAVE_NAMES[name]
+        if target is None:
+            target = "store" if "/Documents" in m.group(3) else "prefs"
+        folder = m.group(2) == "fsync" and not re.search(r"/#\d+>\(deleted\)", m.group(3))
+        out.append((m.group(2), seen[key], target + (" folder" if folder else ""), m.group(1), m.group(3)))
+    return out
+
+
+class ResetCase:
+    """One reset case on an X server of its own."""
+
+    def __init__(self, sweep, name):
+        self.sweep, self.name = sweep, name
+        self.folder = os.path.join(sweep.args.out, name)
+        self.procs, self.player, self.tracer = [], None, None
+
+    def start(self, record_home, shots):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        shutil.copytree(record_home, home_of(self.folder), symlinks=True)
+        write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
+        self.procs, display = box_sweep.start_display(None, "none", self.folder)
+        if display == ":":
+            return "Xvfb did not start"
+        self.env = x_env(display)
+        env = dict(self.sweep.env(self.folder), DISPLAY=display, SDL_VIDEODRIVER="x11",
+                   # The shader cache's own saves stay out of the step cases'
+                   # counts.
+                   MESA_SHADER_CACHE_DISABLE="true")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("VEXEL_GAME_TRACE_STATE", None)
+        args = [self.sweep.args.player, "--data", self.sweep.args.data, "--fixed-step", str(PLAIN), "--size", "320x480",
+                "--frames", str(RESET_FRAMES), "--input-script", os.path.join(self.folder, "input.txt")]
+        self.shots = None
+        if shots:
+            self.shots = os.path.join(self.folder, "frames")
+            os.makedirs(self.shots)
+            args += ["--screenshot-every", "1", self.shots]
+        self.out = os.path.join(self.folder, "player.out")
+        self.player = subprocess.Popen(args, env=env, stdout=open(self.out, "w"), stderr=subprocess.STDOUT)
+        return None
+
+    def confirm(self):
+        """The question box answered by a held click on "Reset": None once
+        the game took it (its log line), else why not."""
+        box, g = find_window(self.env, RESET_QUESTION, 120, self.player)
+        if box is None:
+            return "the reset's question box never showed"
+        held_click(self.env, g, RESET_BUTTONS, 1)
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            if RESET_LOG_LINE in open(self.out).read():
+                return None
+            if self.player.poll() is not None:
+                break
+            time.sleep(0.002)
+        return "the game did not take the box's confirm"
+
+    def main_window(self):
+        return find_window(self.env, "Vexel Racer", 5)[0]
+
+    def wait(self, seconds=120):
+        try:
+            return self.player.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def reset_frame(self):
+        frames = [f for f, w in read_trace(os.path.join(self.folder, "trace.txt")) if w == "reset"]
+        return frames[0] if frames else None
+
+    def stop(self):
+        for p in [self.tracer, self.player]:
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
+        # The boxes are the player's children: they end with its
+        # connection, or with the server.
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+        if self.procs:
+            box_sweep.remove_leftovers(self.env["DISPLAY"][1:] if hasattr(self, "env") else "", self.procs[0].pid)
+        if self.shots:
+            shutil.rmtree(self.shots, ignore_errors=True)
+
+
+def judge_reset(sweep, folder, old):
+    """The next start's record: the old one whole, or nothing of it."""
+    why = sweep.judge(folder)
+    if why:
+        return why
+    record = stored(folder)[0]
+    value = set(v for v in record.values() if v is not None) or {None}
+    if value not in ({old}, {None}):
+        return "the record is neither the old one (%s) nor gone: %s (%s)" % (old, record, folder)
+    return None
+
+
+def reset_shown(sweep, record_home, old):
+    """The reset that goes on: the notice answered, the window closed; strace
+    sees the reset's saves. The frames from the confirm to the reset's, and
+    the steps of its saves; or why the case failed."""
+    case = ResetCase(sweep, "reset")
+    try:
+        why = case.start(record_home, shots=True)
+        why = why or case.confirm()
+        if why:
+            return None, why + " (%s)" % case.folder
+        confirmed = newest_picture(case.shots) + 1
+        case.tracer = subprocess.Popen(["strace", "-f", "-qq", "-y", "-p", str(case.player.pid), "-e",
+                                        "trace=" + ",".join(STEP_CALLS), "-o", os.path.join(case.folder, "strace.txt")],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        notice, g = find_window(case.env, RESET_NOTICE, 60, case.player)
+        if notice is None:
+            return None, "the reset's notice never showed (%s)" % case.folder
+        held_click(case.env, g, NOTICE_BUTTONS, 0)
+        time.sleep(0.5)
+        if find_window(case.env, RESET_NOTICE, 0)[0] is not None:
+            return None, "the notice stayed after its OK (%s)" % case.folder
+        main = case.main_window()
+        if main is None or not close_window(case.env, main):
+            return None, "the game's window could not be closed (%s)" % case.folder
+        status = case.wait()
+        if status != 0:
+            return None, "the player exited with %s (%s)" % (status, case.folder)
+        case.tracer.wait(timeout=60)
+        reset = case.reset_frame()
+        if reset is None:
+            return None, "the game's trace has no reset (%s)" % case.folder
+        steps = read_steps(os.path.join(case.folder, "strace.txt"), home_of(case.folder))
+        threads = set(s[3] for s in steps)
+        names = [s[2] for s in steps if s[0] == "rename"]
+        if len(threads) != 1 or sorted(names) != ["prefs", "prefs", "store"]:
+            return None, "strace saw not the reset's three saves on one thread: %s (%s)" % (
+                [s[:3] for s in steps], case.folder)
+        why = judge_reset(sweep, case.folder, old)
+        if why:
+            return None, why
+        record = stored(case.folder)[0]
+        if any(v is not None for v in record.values()):
+            return None, "the reset went on and the record is still there: %s (%s)" % (record, case.folder)
+        return {"frames": reset - confirmed, "steps": [s[:3] for s in steps]}, None
+    finally:
+        case.stop()
+
+
+def reset_cases(reference, args):
+    out = []
+    last = reference["frames"] + 1
+    frames = sorted(set(range(0, last + 1, args.stride)) | {last - 2, last - 1, last})
+    for kind in ("close",) + tuple(SIGNALS):
+        out += ["reset-%s@%d" % (kind, k) for k in frames if k >= 0]
+    for kind in SIGNALS:
+        out += ["reset-%s#%d" % (kind, i + 1) for i in range(len(reference["steps"]))]
+    return out
+
+
+def play_reset_case(sweep, reference, record_home, old, name):
+    """None when the case holds, else why not; and its row (the frames
+    from the confirm it was stopped at, or the step)."""
+    kind, at_step, arg = re.match(r"reset-(\w+)([@#])(\d+)$", name).groups()
+    arg = int(arg)
+    case = ResetCase(sweep, name)
+    row = None
+    try:
+        why = case.start(record_home, shots=at_step == "@")
+        why = why or case.confirm()
+        if why:
+            return why + " (%s)" % case.folder, None
+        expected = -signal.SIGKILL if kind == "kill" else 0
+        if at_step == "@":
+            confirmed = newest_picture(case.shots) + 1
+            target = os.path.join(case.shots, "frame%05d.png" % (confirmed + arg))
+            end = time.monotonic() + 120
+            while case.player.poll() is None and time.monotonic() < end and not os.path.exists(target):
+                time.sleep(0.0005)
+            if not os.path.exists(target):
+                return "the player was never at confirm%+d (%s)" % (arg, case.folder), None
+            case.player.send_signal(signal.SIGSTOP)
+            row = newest_picture(case.shots) - confirmed
+            if kind == "close":
+                main = case.main_window()
+                if main is None or not close_window(case.env, main):
+                    case.player.send_signal(signal.SIGCONT)
+                    return "the game's window could not be closed (%s)" % case.folder, row
+            else:
+                case.player.send_signal(SIGNALS[kind])
+            case.player.send_signal(signal.SIGCONT)
+        else:
+            call, count, what = reference["steps"][arg - 1]
+            row = "%s %s #%d" % (what, call, count)
+            case.tracer = subprocess.Popen(
+                ["strace", "-f", "-qq", "-y", "-p", str(case.player.pid), "-e", "trace=" + ",".join(STEP_CALLS),
+                 "-e", "inject=%s:signal=%s:when=%d" % (call, signal.Signals(SIGNALS[kind]).name[3:], count),
+                 "-o", os.path.join(case.folder, "strace.txt")], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        status = case.wait()
+        if status is None:
+            return "the player did not end (%s)" % case.folder, row
+        if case.tracer is not None:
+            case.tracer.wait(timeout=60)
+            log = open(os.path.join(case.folder, "strace.txt")).read()
+            steps = read_steps(os.path.join(case.folder, "strace.txt"), home_of(case.folder))
+            # The signal strace sends comes from the kernel's side; a
+            # SIGKILL at a call's entry keeps the call from running.
+            sent = ("+++ killed by SIGKILL +++" in log and len(steps) == arg
+                    if kind == "kill" else "si_code=SI_KERNEL" in log)
+            if len(steps) < arg or steps[arg - 1][:3] != (call, count, what) or not sent:
+                return "strace did not stop the player at %s: %s (%s)" % (row, [s[:3] for s in steps], case.folder), row
+        if status != expected:
+            return "the player exited with %d (%s)" % (status, case.folder), row
+        reset = case.reset_frame()
+        if at_step == "@" and reset is not None and row is not None and row < 0:
+            return "the signal came before the confirm (%s)" % case.folder, row
+        return judge_reset(sweep, case.folder, old), row
+    finally:
+        case.stop()
+
+
+
 def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -432,36 +774,78 @@ def main():
         plain["countdown"][0], plain["countdown"][1], plain["go"], plain["crash"], plain["results"], plain["score"]),
         flush=True)
     names = cases_of(plain, args)
+    reset = "reset" in args.kinds.split(",")
     if args.sample:
-        names = SAMPLE
+        names, reset = SAMPLE, False
     if args.case:
         names = args.case.split(",")
+        reset = any(n.startswith("reset") for n in names)
+        names = [n for n in names if not n.startswith("reset")]
         args.keep = True
     if args.list:
-        print("\n".join(names))
+        print("\n".join(names + (["reset", "reset-{close,term,int,hup,kill}@K for K from the confirm's frame past the saves'",
+                                   "reset-{term,int,hup,kill}#S for each step S of the saves"] if reset else [])))
         return 0
     # The plain run's own record, before any case counts.
     why = sweep.judge(plain["folder"], plain["score"]) if plain is not first else None
     if why:
         print("race-end sweep: the plain run: %s" % why)
         return 1
-    print("race-end sweep: %d cases" % len(names), flush=True)
     failures, rows = [], {}
+    reference = None
+    if reset:
+        missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "strace") if shutil.which(t) is None]
+        if missing:
+            print("race-end sweep: %s not installed (tools/setup.sh installs it): no reset case can run" % ", ".join(missing))
+            return 1
+        # The reset's cases start from the plain run's home, which holds its
+        # race (judged whole above); the first goes on to the notice and
+        # gives the frames and the steps of the reset's saves.
+        reference, why = reset_shown(sweep, home_of(plain["folder"]), plain["score"])
+        if why:
+            failures.append("reset")
+            print("race-end sweep: reset: %s" % why, flush=True)
+        else:
+            print("race-end sweep: reset: the saves %d frames after the confirm's frame, in steps %s" % (
+                reference["frames"], "; ".join("#%d %s %s #%d" % (i + 1, w, c, n) for i, (c, n, w) in
+                                               enumerate(reference["steps"]))), flush=True)
+            all_reset = reset_cases(reference, args)
+            chosen = args.case.split(",") if args.case else all_reset
+            unknown = [n for n in chosen if n.startswith("reset-") and n not in all_reset]
+            if unknown:
+                print("race-end sweep: no such reset case: %s" % ", ".join(unknown))
+                return 2
+            names += [n for n in chosen if n.startswith("reset-")]
+    print("race-end sweep: %d cases" % (len(names) + (1 if reset else 0)), flush=True)
 
     def one(name):
+        if name.startswith("reset-"):
+            why, row = play_reset_case(sweep, reference, home_of(plain["folder"]), plain["score"], name)
+            return name, (sweep.finish(os.path.join(args.out, name), why), row)
         return name, play_case(sweep, plain, name)
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for name, (why, row) in pool.map(one, names):
-            kind = name.partition("@")[0]
+            kind = name.partition("@")[0].partition("#")[0]
             if row is not None:
                 rows.setdefault(kind, set()).add(row)
             if why:
                 failures.append(name)
                 print("race-end sweep: %s: %s" % (name, why), flush=True)
     for kind in sorted(rows):
-        print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
-    print("race-end sweep: %d cases, %d failed" % (len(names), len(failures)))
+        if kind.startswith("reset-"):
+            print("race-end sweep: %s at %s" % (kind, ", ".join(
+                ("confirm%+d" % r) if isinstance(r, int) else r for r in sorted(rows[kind], key=str))))
+        else:
+            print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
+    by_kind = {}
+    for name in names + (["reset"] if reset else []):
+        kind = name.partition("@")[0].partition("#")[0]
+        by_kind.setdefault(kind, [0, 0])[0] += 1
+        if name in failures:
+            by_kind[kind][1] += 1
+    print("race-end sweep: by kind: %s" % ", ".join("%s %d/%d" % (k, n - f, n) for k, (n, f) in sorted(by_kind.items())))
+    print("race-end sweep: %d cases, %d failed" % (len(names) + (1 if reset else 0), len(failures)))
     return 1 if failures else 0
 
 
