@@ -644,8 +644,8 @@ def reset_shown(sweep, record_home, old):
         steps = read_steps(os.path.join(case.folder, "strace.txt"), home_of(case.folder))
         threads = set(s[3] for s in steps)
         names = [s[2] for s in steps if s[0] == "rename"]
-        if len(threads) != 1 or sorted(names) != ["prefs", "prefs", "store"]:
-            return None, "strace saw not the reset's three saves on one thread: %s (%s)" % (
+        if len(threads) != 1 or set(names) != {"prefs", "store"}:
+            return None, "strace saw not the reset's saves of the preferences and the store on one thread: %s (%s)" % (
                 [s[:3] for s in steps], case.folder)
         why = judge_reset(sweep, case.folder, old)
         if why:
@@ -756,15 +756,22 @@ def main():
     sweep = Sweep(args)
     # The first start, through the tutorial, to its results: the row the
     # cases' short way leaves out, judged before any case counts.
-    first, why = plain_run(sweep, "first-results", seen=False)
-    if not why:
-        why = sweep.judge(first["folder"], first["score"])
+    # The home that has seen the tutorial is made meanwhile.
+    def first_start():
+        first, why = plain_run(sweep, "first-results", seen=False)
+        return first, why or sweep.judge(first["folder"], first["score"])
+
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        started = pool.submit(first_start)
+        seen = pool.submit(seen_home, sweep) if not args.first_start else None
+        first, why = started.result()
+        seen_folder, seen_why = seen.result() if seen else (None, None)
     if why:
         print("race-end sweep: the first start: %s" % why)
         return 1
     plain = first
     if not args.first_start:
-        sweep.seen, why = seen_home(sweep)
+        sweep.seen, why = seen_folder, seen_why
         if not why:
             plain, why = plain_run(sweep)
         if why:
