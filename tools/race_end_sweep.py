@@ -552,10 +552,27 @@ class ResetCase:
         self.player = subprocess.Popen(args, env=env, stdout=open(self.out, "w"), stderr=subprocess.STDOUT)
         return None
 
+    def begin(self, record_home, shots):
+        """The set-up and the confirm: None once the game took the confirm,
+        else why not. A player that could not open its display is set up
+        once more on a new server (seen on a busy machine: the server
+        named a display the player then could not open); no case has
+        reached its moment then, so none is retried."""
+        why = self.start(record_home, shots) or self.confirm()
+        if why and self.player is not None and self.player.poll() is not None and \
+                "cannot open the display" in open(self.out).read():
+            print("race-end sweep: %s: the player could not open %s; once more on a new server" % (
+                self.name, self.env["DISPLAY"]), flush=True)
+            self.stop()
+            why = self.start(record_home, shots) or self.confirm()
+        return why
+
     def confirm(self):
         """The question box answered by a held click on "Reset": None once
         the game took it (its log line), else why not."""
         box, g = find_window(self.env, RESET_QUESTION, 120, self.player)
+        if box is None and self.player.poll() is not None:
+            return "the player ended (status %d) before the reset's question box showed" % self.player.returncode
         if box is None:
             return "the reset's question box never showed"
         held_click(self.env, g, RESET_BUTTONS, 1)
@@ -616,8 +633,7 @@ def reset_shown(sweep, record_home, old):
     the steps of its saves; or why the case failed."""
     case = ResetCase(sweep, "reset")
     try:
-        why = case.start(record_home, shots=True)
-        why = why or case.confirm()
+        why = case.begin(record_home, shots=True)
         if why:
             return None, why + " (%s)" % case.folder
         confirmed = newest_picture(case.shots) + 1
@@ -677,8 +693,7 @@ def play_reset_case(sweep, reference, record_home, old, name):
     case = ResetCase(sweep, name)
     row = None
     try:
-        why = case.start(record_home, shots=at_step == "@")
-        why = why or case.confirm()
+        why = case.begin(record_home, shots=at_step == "@")
         if why:
             return why + " (%s)" % case.folder, None
         expected = -signal.SIGKILL if kind == "kill" else 0
