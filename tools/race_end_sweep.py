@@ -857,7 +857,8 @@ def main():
     for kind in sorted(rows):
         if kind.startswith("reset-"):
             print("race-end sweep: %s at %s" % (kind, ", ".join(
-                ("confirm%+d" % r) if isinstance(r, int) else r for r in sorted(rows[kind], key=str))))
+                ("confirm%+d" % r) if isinstance(r, int) else r
+                for r in sorted(rows[kind], key=lambda r: (isinstance(r, str), r if isinstance(r, int) else 0, str(r))))))
         else:
             print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
     by_kind = {}
