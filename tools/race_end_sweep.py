@@ -525,6 +525,7 @@ class ResetCase:
         self.sweep, self.name = sweep, name
         self.folder = os.path.join(sweep.args.out, name)
         self.procs, self.player, self.tracer = [], None, None
+        self.asked = False
 
     def start(self, record_home, shots):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -559,10 +560,10 @@ class ResetCase:
         named a display the player then could not open); no case has
         reached its moment then, so none is retried."""
         why = self.start(record_home, shots) or self.confirm()
-        if why and self.player is not None and self.player.poll() is not None and \
-                "cannot open the display" in open(self.out).read():
-            print("race-end sweep: %s: the player could not open %s; once more on a new server" % (
-                self.name, self.env["DISPLAY"]), flush=True)
+        if why and self.player is not None and self.player.poll() is not None and not self.asked:
+            lines = open(self.out).read().strip().splitlines()
+            print("race-end sweep: %s: the player ended on %s before its question (%s); once more on a new server" % (
+                self.name, self.env["DISPLAY"], lines[-1] if lines else "nothing printed"), flush=True)
             self.stop()
             why = self.start(record_home, shots) or self.confirm()
         return why
@@ -571,6 +572,7 @@ class ResetCase:
         """The question box answered by a held click on "Reset": None once
         the game took it (its log line), else why not."""
         box, g = find_window(self.env, RESET_QUESTION, 120, self.player)
+        self.asked = box is not None
         if box is None and self.player.poll() is not None:
             return "the player ended (status %d) before the reset's question box showed" % self.player.returncode
         if box is None:
