@@ -5,9 +5,14 @@ The game's way to a race (tools/frame_sweep.py's: RACE, vehicle 1, PLAY, the
 first start's tutorial tapped through) is played headless on a fresh data
 home at a plain step of 1/60 s with the game's trace on, the steering held
 hard to one side from the tutorial's last page on: the vehicle turns into a
-wall as the countdown ends. That plain run gives the frames of the
-countdown, the crash and the results, and the score. Then each
-way the race can end is played on a data home of its own:
+wall as the countdown ends. That first start is judged as the cases are
+(row "first-results"). The cases themselves start on a data home that has
+seen the tutorial (the game's own: a start that went to PLAY and quit, its
+preferences holding no race), so their way to the race is RACE, vehicle 1,
+PLAY and no tutorial (a case is some 750 frames, not 1900); a plain run on
+such a home gives the frames of the countdown, the crash and the results,
+and the score. Then each way the race can end is played on a data home of
+its own:
 
   results        the race as it is, to its results and a second past them;
   quit@K         the window closed K frames after the crash (the input
@@ -22,6 +27,25 @@ way the race can end is played on a data home of its own:
                  at frame J of the countdown (the steering still held),
                  RESUME pressed: the race runs to its results.
 
+  reset          the settings' reset of a home holding a race's record, in
+                 a real window on an X server of its own (Xvfb): SETTINGS and
+                 RESET PROGRESS pressed by the input script, the question
+                 box found on the screen and answered by a held click on its
+                 "Reset" button (xdotool), the game then left to go on: the
+                 notice box that follows answered by a held click on "OK",
+                 and the window closed;
+  reset-close@K reset-term@K reset-int@K reset-hup@K reset-kill@K
+                 the window closed, or the signal, K frames after the frame
+                 the confirm came in (stopped at the frame's picture as
+                 above), up to a frame past the reset's saves (the game's
+                 trace notes the reset's frame);
+  reset-term#S reset-int#S reset-hup#S reset-kill#S
+                 the signal at step S of the reset's saves (each save's
+                 fsync of the new file, its link, its rename over the old
+                 one and the folder's fsync, in the order the first reset
+                 case made them): strace, attached once the confirm is
+                 taken, sends it as the player enters that call.
+
 Every case ends with a second start of the player on the same data home
 (where a game ended between two saves is completed), and is judged by what
 the data home then holds: the statistics' best score of vehicle 1, the
@@ -29,12 +53,18 @@ vehicle's best (`vehicle1`) and the best on both leaderboards must all be the
 same score, or all be absent (the old record whole: the home was fresh);
 and the store's achievements must be the percentages the preferences'
 progress makes. A countdown case must also not steer before the go (the vehicle's traced
-steering stays 0 until the go). A case that cannot show it reached its
-moment (no crash, no go, a signal after the results) fails as such.
+steering stays 0 until the go). A reset case must hold the old record
+whole or nothing of it (the store forgets the player's scores with the
+achievements). A case that cannot show it reached its moment (no crash, no
+go, a signal after the results, no box, a confirm not taken, a step strace
+did not stop at) fails as such.
 
   race_end_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
-                    [--kinds results,quit,term,int,hup,kill,pause,focus] [--stride 1]
+                    [--kinds results,quit,term,int,hup,kill,pause,focus,reset] [--stride 1]
                     [--case NAME,...] [--sample] [--jobs 2] [--out DIR] [--keep] [--list]
+                    [--first-start]
+
+--first-start plays every case on a fresh home, through the tutorial.
 
 Prints a line per case that fails, then the table's counts by kind. Exit
 status 0 when every case holds, 1 when one does not, 2 for a command line it
@@ -42,6 +72,7 @@ cannot use.
 """
 import argparse
 import json
+import re
 import math
 import os
 import shutil
@@ -55,11 +86,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_sweep  # noqa: E402
 from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs, read_trace, log_line  # noqa: E402
 from pair_sweep import leaderboard_scores  # noqa: E402
+import box_sweep  # noqa: E402
 
 # The tilt that steers hard to one side, and the frame it is held from
-# (after the tutorial's last tap; the race takes no steering before its go).
+# (after the tutorial's last tap, or after PLAY on a home that has seen the
+# tutorial; the race takes no steering before its go).
 STEER = "tilt -0.7 0 -0.7"
 STEER_FROM = 1300
+STEER_FROM_SEEN = 368
+# The frames of the start that makes a home that has seen the tutorial: past
+# PLAY's release (the tutorial is owed no more), then the quit, which saves.
+SEEN_FRAMES = 380
 # The pause button and RESUME (320 x 480 points), the frames between the
 # pause button and RESUME (its 0.2 s wait, the race's exit, the pause
 # screen's entry), between a press and its release, and the frames the
@@ -71,11 +108,12 @@ AWAY = 20
 # Frames the plain run goes at most (its results are in by then), and the
 # frames the cases go on past the results.
 PLAIN_FRAMES = 1900
+PLAIN_FRAMES_SEEN = 1000
 AFTER_RESULTS = 60
 # Frames of the second start.
 NEXT_START = 30
 SIGNALS = {"term": signal.SIGTERM, "int": signal.SIGINT, "hup": signal.SIGHUP, "kill": signal.SIGKILL}
-KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
+KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus", "reset"]
 
 # The suite's sample (the plain race to its results is judged first in
 # every run): the window closed and SIGTERM in the second before the
@@ -83,7 +121,9 @@ KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus"]
 SAMPLE = ["quit@30", "term@20", "focus@60"]
 
 
-def base_events():
+def base_events(seen=True):
+    if seen:
+        return frame_sweep.scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
     return frame_sweep.scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
 
 
@@ -149,6 +189,8 @@ def whole(record):
 class Sweep:
     def __init__(self, args):
         self.args = args
+        # The home the cases start from (None: a fresh one).
+        self.seen = None
 
     def env(self, folder):
         return dict(os.environ, XDG_DATA_HOME=home_of(folder), XDG_CACHE_HOME=os.path.join(folder, "cache"),
@@ -159,15 +201,19 @@ class Sweep:
         return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
                 "--input-script", os.path.join(folder, "input.txt")] + list(extra)
 
-    def fresh(self, name, events, frames):
+    def fresh(self, name, events, frames, first=False):
         folder = os.path.join(self.args.out, name)
         shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(home_of(folder))
+        if self.seen is not None and not first:
+            os.makedirs(folder)
+            shutil.copytree(home_of(self.seen), home_of(folder), symlinks=True)
+        else:
+            os.makedirs(home_of(folder))
         write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
         return folder
 
-    def run(self, name, events, frames):
-        folder = self.fresh(name, events, frames)
+    def run(self, name, events, frames, first=False):
+        folder = self.fresh(name, events, frames, first)
         with open(os.path.join(folder, "player.out"), "w") as out:
             status = subprocess.call(self.command(folder, frames), env=self.env(folder), stdout=out,
                                      stderr=subprocess.STDOUT, timeout=1800)
@@ -248,10 +294,27 @@ def steered_before_go(trace):
     return None, False
 
 
-def plain_run(sweep):
+def seen_home(sweep):
+    """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
+    PLAY, and the quit a few frames on. None and why when its preferences
+    do not say the tutorial was seen, or hold a race."""
+    folder, status = sweep.run("seen", frame_sweep.scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
+    prefs = {}
+    for root, _, files in os.walk(home_of(folder)):
+        if "prefs" in files:
+            prefs = read_prefs(os.path.join(root, "prefs"))
+    record = stored(folder)[0]
+    if status != 0 or prefs.get("firstStart") != 1:
+        return None, "the start that sees the tutorial did not store it (status %d, %s)" % (status, folder)
+    if any(v is not None for v in record.values()):
+        return None, "the home that has seen the tutorial holds a race already (%s)" % folder
+    return folder, None
+
+
+def plain_run(sweep, name="plain", seen=True):
     """The plain race: the frames of the countdown's start and end, the
     crash, the results, and the score."""
-    folder, status = sweep.run("plain", base_events(), PLAIN_FRAMES)
+    folder, status = sweep.run(name, base_events(seen), PLAIN_FRAMES_SEEN if seen else PLAIN_FRAMES, first=not seen)
     trace = read_trace(os.path.join(folder, "trace.txt"))
     firsts = {}
     for f, w in trace:
@@ -293,7 +356,7 @@ def play_case(sweep, plain, name):
     was stopped at (its row in the table)."""
     kind, _, at = name.partition("@")
     at = int(at) if at else 0
-    base = base_events()
+    base = base_events(sweep.seen is not None)
     end = plain["end"]
     steered = base
     if kind == "results":
@@ -350,6 +413,341 @@ def play_case(sweep, plain, name):
     return sweep.finish(folder, sweep.judge(folder, shown[-1])), None
 
 
+# The reset's way in a window of 320 x 480 points: SETTINGS on the title
+# screen, RESET PROGRESS on the settings screen. The boxes' titles and
+# buttons are the game's English texts.
+RESET_EVENTS = [(220, "mouse-down 160 275 0"), (222, "mouse-up 160 275 0"),
+                (320, "mouse-down 160 244 0"), (323, "mouse-up 160 244 0")]
+RESET_QUESTION, RESET_BUTTONS = "Reset progress?", ["Cancel", "Reset"]
+RESET_NOTICE, NOTICE_BUTTONS = "Progress reset", ["OK"]
+RESET_LOG_LINE = "resetting all progress"
+# The frames a reset case may go (it ends by its signal or close long
+# before), and how long a hand holds the click on a box's button (ms).
+RESET_FRAMES = 3000
+HOLD_MS = 150
+# The calls a durable save makes that the step cases stop at.
+STEP_CALLS = ("fsync", "linkat", "rename")
+SAVE_NAMES = {"prefs": "prefs", "game-service.json": "store"}
+
+
+def x_env(display):
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=15, text=True, env=env).stdout
+
+
+def find_window(env, title, seconds, proc=None):
+    """The top window of that title on the display and its geometry, or
+    (None, None) when none shows within the time (or the player ended)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             timeout=15, text=True, env=env).stdout
+        for window, name in re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M):
+            if name == title:
+                g = geometry(env, window)
+                if g:
+                    return window, g
+        if proc is not None and proc.poll() is not None:
+            break
+        time.sleep(0.05)
+    return None, None
+
+
+def geometry(env, window):
+    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
+                         text=True, env=env).stdout
+    if "IsViewable" not in out:
+        return None
+    values = {}
+    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
+        m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)
+        if not m:
+            return None
+        values[key] = int(m.group(1))
+    return values
+
+
+def held_click(env, g, labels, index):
+    """A click held as a hand holds it on the box's button."""
+    x, y = box_sweep.button_centre(g, labels, index)
+    xdo(env, "mousemove", x, y)
+    time.sleep(0.05)
+    xdo(env, "mousedown", 1)
+    time.sleep(HOLD_MS / 1000.0)
+    xdo(env, "mouseup", 1)
+
+
+def close_window(env, window):
+    return subprocess.call([sys.executable, os.path.join(ROOT, "tests", "Game", "close_window.py"), window],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, env=env) == 0
+
+
+def newest_picture(shots):
+    names = [n for n in os.listdir(shots) if n.startswith("frame") and n.endswith(".png")]
+    return max(int(n[5:10]) for n in names) if names else 0
+
+
+def read_steps(path, home):
+    """The save calls strace saw in the data home, in order: (call, its
+    count on its thread, the stored file it saves, the thread)."""
+    seen, out = {}, []
+    for line in open(path).read().splitlines():
+        m = re.match(r"(\d+)\s+(%s)\((.*)" % "|".join(STEP_CALLS), line)
+        if not m or home not in m.group(3):
+            if m:
+                seen[(m.group(1), m.group(2))] = seen.get((m.group(1), m.group(2)), 0) + 1
+            continue
+        key = (m.group(1), m.group(2))
+        seen[key] = seen.get(key, 0) + 1
+        # The file a call is of: the name it renames to, the temporary
+        # name it links (".prefs.XXXX"), or the folder an fsync is of.
+        target = None
+        for name in SAVE_NAMES:
+            if re.search(r"[/.]%s[\">.]" % re.escape(name), m.group(3)):
+                target = SAVE_NAMES[name]
+        if target is None:
+            target = "store" if "/Documents" in m.group(3) else "prefs"
+        folder = m.group(2) == "fsync" and not re.search(r"/#\d+>\(deleted\)", m.group(3))
+        out.append((m.group(2), seen[key], target + (" folder" if folder else ""), m.group(1), m.group(3)))
+    return out
+
+
+class ResetCase:
+    """One reset case on an X server of its own."""
+
+    def __init__(self, sweep, name):
+        self.sweep, self.name = sweep, name
+        self.folder = os.path.join(sweep.args.out, name)
+        self.procs, self.player, self.tracer = [], None, None
+        self.asked = False
+
+    def start(self, record_home, shots):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        shutil.copytree(record_home, home_of(self.folder), symlinks=True)
+        write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
+        self.procs, display = box_sweep.start_display(None, "none", self.folder)
+        if display == ":":
+            return "Xvfb did not start"
+        self.env = x_env(display)
+        env = dict(self.sweep.env(self.folder), DISPLAY=display, SDL_VIDEODRIVER="x11",
+                   # The shader cache's own saves stay out of the step cases'
+                   # counts.
+                   MESA_SHADER_CACHE_DISABLE="true")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("VEXEL_GAME_TRACE_STATE", None)
+        args = [self.sweep.args.player, "--data", self.sweep.args.data, "--fixed-step", str(PLAIN), "--size", "320x480",
+                "--frames", str(RESET_FRAMES), "--input-script", os.path.join(self.folder, "input.txt")]
+        self.shots = None
+        if shots:
+            self.shots = os.path.join(self.folder, "frames")
+            os.makedirs(self.shots)
+            args += ["--screenshot-every", "1", self.shots]
+        self.out = os.path.join(self.folder, "player.out")
+        self.player = subprocess.Popen(args, env=env, stdout=open(self.out, "w"), stderr=subprocess.STDOUT)
+        return None
+
+    def begin(self, record_home, shots):
+        """The set-up and the confirm: None once the game took the confirm,
+        else why not. A player that could not open its display is set up
+        once more on a new server (seen on a busy machine: the server
+        named a display the player then could not open); no case has
+        reached its moment then, so none is retried."""
+        why = self.start(record_home, shots) or self.confirm()
+        if why and self.player is not None and self.player.poll() is not None and not self.asked:
+            lines = open(self.out).read().strip().splitlines()
+            print("race-end sweep: %s: the player ended on %s before its question (%s); once more on a new server" % (
+                self.name, self.env["DISPLAY"], lines[-1] if lines else "nothing printed"), flush=True)
+            self.stop()
+            why = self.start(record_home, shots) or self.confirm()
+        return why
+
+    def confirm(self):
+        """The question box answered by a held click on "Reset": None once
+        the game took it (its log line), else why not."""
+        box, g = find_window(self.env, RESET_QUESTION, 120, self.player)
+        self.asked = box is not None
+        if box is None and self.player.poll() is not None:
+            return "the player ended (status %d) before the reset's question box showed" % self.player.returncode
+        if box is None:
+            return "the reset's question box never showed"
+        held_click(self.env, g, RESET_BUTTONS, 1)
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            if RESET_LOG_LINE in open(self.out).read():
+                return None
+            if self.player.poll() is not None:
+                break
+            time.sleep(0.002)
+        return "the game did not take the box's confirm"
+
+    def main_window(self):
+        return find_window(self.env, "Vexel Racer", 5)[0]
+
+    def wait(self, seconds=120):
+        try:
+            return self.player.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def reset_frame(self):
+        frames = [f for f, w in read_trace(os.path.join(self.folder, "trace.txt")) if w == "reset"]
+        return frames[0] if frames else None
+
+    def stop(self):
+        for p in [self.tracer, self.player]:
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
+        # The boxes are the player's children: they end with its
+        # connection, or with the server.
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+        if self.procs:
+            box_sweep.remove_leftovers(self.env["DISPLAY"][1:] if hasattr(self, "env") else "", self.procs[0].pid)
+        if self.shots:
+            shutil.rmtree(self.shots, ignore_errors=True)
+
+
+def judge_reset(sweep, folder, old):
+    """The next start's record: the old one whole, or nothing of it."""
+    why = sweep.judge(folder)
+    if why:
+        return why
+    record = stored(folder)[0]
+    value = set(v for v in record.values() if v is not None) or {None}
+    if value not in ({old}, {None}):
+        return "the record is neither the old one (%s) nor gone: %s (%s)" % (old, record, folder)
+    return None
+
+
+def reset_shown(sweep, record_home, old):
+    """The reset that goes on: the notice answered, the window closed; strace
+    sees the reset's saves. The frames from the confirm to the reset's, and
+    the steps of its saves; or why the case failed."""
+    case = ResetCase(sweep, "reset")
+    try:
+        why = case.begin(record_home, shots=True)
+        if why:
+            return None, why + " (%s)" % case.folder
+        confirmed = newest_picture(case.shots) + 1
+        case.tracer = subprocess.Popen(["strace", "-f", "-qq", "-y", "-p", str(case.player.pid), "-e",
+                                        "trace=" + ",".join(STEP_CALLS), "-o", os.path.join(case.folder, "strace.txt")],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        notice, g = find_window(case.env, RESET_NOTICE, 60, case.player)
+        if notice is None:
+            return None, "the reset's notice never showed (%s)" % case.folder
+        held_click(case.env, g, NOTICE_BUTTONS, 0)
+        time.sleep(0.5)
+        if find_window(case.env, RESET_NOTICE, 0)[0] is not None:
+            return None, "the notice stayed after its OK (%s)" % case.folder
+        main = case.main_window()
+        if main is None or not close_window(case.env, main):
+            return None, "the game's window could not be closed (%s)" % case.folder
+        status = case.wait()
+        if status != 0:
+            return None, "the player exited with %s (%s)" % (status, case.folder)
+        case.tracer.wait(timeout=60)
+        reset = case.reset_frame()
+        if reset is None:
+            return None, "the game's trace has no reset (%s)" % case.folder
+        steps = read_steps(os.path.join(case.folder, "strace.txt"), home_of(case.folder))
+        threads = set(s[3] for s in steps)
+        names = [s[2] for s in steps if s[0] == "rename"]
+        if len(threads) != 1 or set(names) != {"prefs", "store"}:
+            return None, "strace saw not the reset's saves of the preferences and the store on one thread: %s (%s)" % (
+                [s[:3] for s in steps], case.folder)
+        why = judge_reset(sweep, case.folder, old)
+        if why:
+            return None, why
+        record = stored(case.folder)[0]
+        if any(v is not None for v in record.values()):
+            return None, "the reset went on and the record is still there: %s (%s)" % (record, case.folder)
+        return {"frames": reset - confirmed, "steps": [s[:3] for s in steps]}, None
+    finally:
+        case.stop()
+
+
+def reset_cases(reference, args):
+    out = []
+    last = reference["frames"] + 1
+    frames = sorted(set(range(0, last + 1, args.stride)) | {last - 2, last - 1, last})
+    for kind in ("close",) + tuple(SIGNALS):
+        out += ["reset-%s@%d" % (kind, k) for k in frames if k >= 0]
+    for kind in SIGNALS:
+        out += ["reset-%s#%d" % (kind, i + 1) for i in range(len(reference["steps"]))]
+    return out
+
+
+def play_reset_case(sweep, reference, record_home, old, name):
+    """None when the case holds, else why not; and its row (the frames
+    from the confirm it was stopped at, or the step)."""
+    kind, at_step, arg = re.match(r"reset-(\w+)([@#])(\d+)$", name).groups()
+    arg = int(arg)
+    case = ResetCase(sweep, name)
+    row = None
+    try:
+        why = case.begin(record_home, shots=at_step == "@")
+        if why:
+            return why + " (%s)" % case.folder, None
+        expected = -signal.SIGKILL if kind == "kill" else 0
+        if at_step == "@":
+            confirmed = newest_picture(case.shots) + 1
+            target = os.path.join(case.shots, "frame%05d.png" % (confirmed + arg))
+            end = time.monotonic() + 120
+            while case.player.poll() is None and time.monotonic() < end and not os.path.exists(target):
+                time.sleep(0.0005)
+            if not os.path.exists(target):
+                return "the player was never at confirm%+d (%s)" % (arg, case.folder), None
+            case.player.send_signal(signal.SIGSTOP)
+            row = newest_picture(case.shots) - confirmed
+            if kind == "close":
+                main = case.main_window()
+                if main is None or not close_window(case.env, main):
+                    case.player.send_signal(signal.SIGCONT)
+                    return "the game's window could not be closed (%s)" % case.folder, row
+            else:
+                case.player.send_signal(SIGNALS[kind])
+            case.player.send_signal(signal.SIGCONT)
+        else:
+            call, count, what = reference["steps"][arg - 1]
+            row = "%s %s #%d" % (what, call, count)
+            case.tracer = subprocess.Popen(
+                ["strace", "-f", "-qq", "-y", "-p", str(case.player.pid), "-e", "trace=" + ",".join(STEP_CALLS),
+                 "-e", "inject=%s:signal=%s:when=%d" % (call, signal.Signals(SIGNALS[kind]).name[3:], count),
+                 "-o", os.path.join(case.folder, "strace.txt")], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        status = case.wait()
+        if status is None:
+            return "the player did not end (%s)" % case.folder, row
+        if case.tracer is not None:
+            case.tracer.wait(timeout=60)
+            log = open(os.path.join(case.folder, "strace.txt")).read()
+            steps = read_steps(os.path.join(case.folder, "strace.txt"), home_of(case.folder))
+            # The signal strace sends comes from the kernel's side; a
+            # SIGKILL at a call's entry keeps the call from running.
+            sent = ("+++ killed by SIGKILL +++" in log and len(steps) == arg
+                    if kind == "kill" else "si_code=SI_KERNEL" in log)
+            if len(steps) < arg or steps[arg - 1][:3] != (call, count, what) or not sent:
+                return "strace did not stop the player at %s: %s (%s)" % (row, [s[:3] for s in steps], case.folder), row
+        if status != expected:
+            return "the player exited with %d (%s)" % (status, case.folder), row
+        reset = case.reset_frame()
+        if at_step == "@" and reset is not None and row is not None and row < 0:
+            return "the signal came before the confirm (%s)" % case.folder, row
+        return judge_reset(sweep, case.folder, old), row
+    finally:
+        case.stop()
+
+
+
 def main():
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -363,6 +761,7 @@ def main():
     parser.add_argument("--out", default="/tmp/race_end_sweep")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--first-start", action="store_true", help="every case on a fresh home, through the tutorial")
     args = parser.parse_args()
     unknown = [k for k in args.kinds.split(",") if k and k not in KINDS]
     if unknown or args.stride < 1 or args.jobs < 1:
@@ -372,44 +771,106 @@ def main():
             parser.error("%s is not there (build first)" % path)
     os.makedirs(args.out, exist_ok=True)
     sweep = Sweep(args)
-    plain, why = plain_run(sweep)
+    # The first start, through the tutorial, to its results: the row the
+    # cases' short way leaves out, judged before any case counts.
+    # The home that has seen the tutorial is made meanwhile.
+    def first_start():
+        first, why = plain_run(sweep, "first-results", seen=False)
+        return first, why or sweep.judge(first["folder"], first["score"])
+
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        started = pool.submit(first_start)
+        seen = pool.submit(seen_home, sweep) if not args.first_start else None
+        first, why = started.result()
+        seen_folder, seen_why = seen.result() if seen else (None, None)
     if why:
-        print("race-end sweep: %s" % why)
+        print("race-end sweep: the first start: %s" % why)
         return 1
+    plain = first
+    if not args.first_start:
+        sweep.seen, why = seen_folder, seen_why
+        if not why:
+            plain, why = plain_run(sweep)
+        if why:
+            print("race-end sweep: %s" % why)
+            return 1
     print("race-end sweep: countdown frames %d-%d, go %d, crash %d, results %d, score %d" % (
         plain["countdown"][0], plain["countdown"][1], plain["go"], plain["crash"], plain["results"], plain["score"]),
         flush=True)
     names = cases_of(plain, args)
+    reset = "reset" in args.kinds.split(",")
     if args.sample:
-        names = SAMPLE
+        names, reset = SAMPLE, False
     if args.case:
         names = args.case.split(",")
+        reset = any(n.startswith("reset") for n in names)
+        names = [n for n in names if not n.startswith("reset")]
         args.keep = True
     if args.list:
-        print("\n".join(names))
+        print("\n".join(names + (["reset", "reset-{close,term,int,hup,kill}@K for K from the confirm's frame past the saves'",
+                                   "reset-{term,int,hup,kill}#S for each step S of the saves"] if reset else [])))
         return 0
     # The plain run's own record, before any case counts.
-    why = sweep.judge(plain["folder"], plain["score"])
+    why = sweep.judge(plain["folder"], plain["score"]) if plain is not first else None
     if why:
         print("race-end sweep: the plain run: %s" % why)
         return 1
-    print("race-end sweep: %d cases" % len(names), flush=True)
     failures, rows = [], {}
+    reference = None
+    if reset:
+        missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "strace") if shutil.which(t) is None]
+        if missing:
+            print("race-end sweep: %s not installed (tools/setup.sh installs it): no reset case can run" % ", ".join(missing))
+            return 1
+        # The reset's cases start from the plain run's home, which holds its
+        # race (judged whole above); the first goes on to the notice and
+        # gives the frames and the steps of the reset's saves.
+        reference, why = reset_shown(sweep, home_of(plain["folder"]), plain["score"])
+        if why:
+            failures.append("reset")
+            print("race-end sweep: reset: %s" % why, flush=True)
+        else:
+            print("race-end sweep: reset: the saves %d frames after the confirm's frame, in steps %s" % (
+                reference["frames"], "; ".join("#%d %s %s #%d" % (i + 1, w, c, n) for i, (c, n, w) in
+                                               enumerate(reference["steps"]))), flush=True)
+            all_reset = reset_cases(reference, args)
+            chosen = args.case.split(",") if args.case else all_reset
+            unknown = [n for n in chosen if n.startswith("reset-") and n not in all_reset]
+            if unknown:
+                print("race-end sweep: no such reset case: %s" % ", ".join(unknown))
+                return 2
+            names += [n for n in chosen if n.startswith("reset-")]
+    print("race-end sweep: %d cases" % (len(names) + (1 if reset else 0)), flush=True)
 
     def one(name):
+        if name.startswith("reset-"):
+            why, row = play_reset_case(sweep, reference, home_of(plain["folder"]), plain["score"], name)
+            return name, (sweep.finish(os.path.join(args.out, name), why), row)
         return name, play_case(sweep, plain, name)
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for name, (why, row) in pool.map(one, names):
-            kind = name.partition("@")[0]
+            kind = name.partition("@")[0].partition("#")[0]
             if row is not None:
                 rows.setdefault(kind, set()).add(row)
             if why:
                 failures.append(name)
                 print("race-end sweep: %s: %s" % (name, why), flush=True)
     for kind in sorted(rows):
-        print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
-    print("race-end sweep: %d cases, %d failed" % (len(names), len(failures)))
+        if kind.startswith("reset-"):
+            print("race-end sweep: %s at %s" % (kind, ", ".join(
+                ("confirm%+d" % r) if isinstance(r, int) else r
+                for r in sorted(rows[kind], key=lambda r: (isinstance(r, str), r if isinstance(r, int) else 0, str(r))))))
+        else:
+            print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
+    by_kind = {}
+    for name in names + (["reset"] if reset else []):
+        kind = name.partition("@")[0].partition("#")[0]
+        by_kind.setdefault(kind, [0, 0])[0] += 1
+        if name in failures:
+            by_kind[kind][1] += 1
+    print("race-end sweep: by kind: %s" % ", ".join("%s %d/%d" % (k, n - f, n) for k, (n, f) in sorted(by_kind.items())))
+    print("race-end sweep: %d cases, %d failed" % (len(names) + (1 if reset else 0), len(failures)))
     return 1 if failures else 0
 
 

@@ -31,6 +31,8 @@ PACKAGES=(
   xfonts-base
   # the player's peak memory over a long headless run (GNU time)
   time
+  # a signal sent as the game enters a call of a save (tools/race_end_sweep.py's reset steps)
+  strace
   # images, fonts and compression
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libminizip-dev liblzma-dev lzma-dev
   # content, command lines and the shader-text scanner and parser

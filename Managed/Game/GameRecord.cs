@@ -41,6 +41,9 @@ public static class GameRecord
     // what it shows, which clears the note.
     public static void Reset()
     {
+        // The frame of the reset's saves, for tools that end the game
+        // around them.
+        GameTrace.Note("reset");
         PlayerPrefs.DeleteAll();
         AchievementTracker.Instance.ResetAll();
         // The statistics in memory go too: the next game over would write
