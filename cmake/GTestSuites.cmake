@@ -10,9 +10,10 @@
 # (<program>_suites.cmake), and read on every run.
 #
 #   vexel_gtest_suites(EXE <program> DIR <working dir> OUT <list file> CMAKE <cmake>
-#                      LABELS <labels> ENVIRONMENT <env> [TIMEOUT <s per case>])
+#                      LABELS <labels> ENVIRONMENT <env> [TIMEOUT <s per case>]
+#                      [COSTS <entry>=<seconds>...])
 function(vexel_gtest_suites)
-  cmake_parse_arguments(A "" "EXE;DIR;OUT;TIMEOUT;CMAKE" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "EXE;DIR;OUT;TIMEOUT;CMAKE" "LABELS;ENVIRONMENT;COSTS" ${ARGN})
   get_filename_component(_program "${A_EXE}" NAME)
   execute_process(
     COMMAND "${A_EXE}" --gtest_list_tests
@@ -64,6 +65,11 @@ function(vexel_gtest_suites)
     if(_count_${_suite_id} EQUAL 0)
       string(APPEND _script " DISABLED TRUE")
     endif()
+    foreach(_cost IN LISTS A_COSTS)
+      if(_cost MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL _name)
+        string(APPEND _script " COST ${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
     if(A_TIMEOUT)
       # The program's time-out bounds each case, as when each was an entry.
       math(EXPR _timeout "${A_TIMEOUT} * ${_count_${_suite_id}}")
