@@ -175,7 +175,8 @@ foreach(_cost IN ITEMS
     WindowContextTest.*=45 AssemblyDamage.*=15
     # The sanitizer run's dearest (its times, a third of those on a loaded
     # machine): nothing else fills its cores while one ends alone.
-    test_PlayerDisplayLoss=95 test_PlayerDisplaySilence=43 test_GUIChecks=38)
+    test_PlayerDisplayLoss=95 test_PlayerDisplaySilence=43 test_GUIChecks=38
+    test_PlayerExits=40 scene_TweenSweep=35 scene_KitSweep=20 test_SpriteChecks=18)
   string(REPLACE "=" ";" _cost "${_cost}")
   list(GET _cost 0 _name)
   list(GET _cost 1 _seconds)
