@@ -10,8 +10,29 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 warned=()
+# The two trees take some 13 GB (the default one about 3): a run on a disk
+# with less free space fails part-way, and when the log itself is on that
+# disk, dies of a broken pipe in the middle of a line. It is said at the start
+# (a warning: the trees of an earlier run are counted as space a run reuses),
+# and again as the last line of a run that fails on a nearly full disk.
+need_gb=14
+[ "${VEXEL_SKIP_ASAN:-0}" != "1" ] || need_gb=4
+mkdir -p build
+free_mb() { df -Pm build | awk 'NR == 2 { print $4 }'; }
+disk_full_note() {
+  local status=$? free
+  free=$(free_mb 2>/dev/null) || return 0
+  if [ "$status" -ne 0 ] && [ "$free" -lt 1024 ]; then
+    # Said on standard error when standard output is a pipe that broke.
+    trap '' PIPE
+    local line="== test.sh: FAILED (status $status) with the build's disk full: $free MB free, and a run needs about $need_gb GB"
+    echo "$line" 2>/dev/null || echo "$line" >&2 || true
+  fi
+}
+# (bash runs no EXIT trap when a signal kills it: a broken pipe exits through one)
+trap 'exit 141' PIPE
 build_log=$(mktemp) warnings=$(mktemp)
-trap 'rm -f "$build_log" "$warnings"' EXIT
+trap 'disk_full_note; rm -f "$build_log" "$warnings"' EXIT
 
 # keep_warnings PRESET LOG: keeps the warnings a build printed (a unit
 # compiled again, or replayed from the compiler cache, prints its own anew).
@@ -29,6 +50,11 @@ build() {
   cmake --build --preset "$1" -j "$jobs" 2>&1 | tee "$build_log"
   keep_warnings "$1" "$build_log"
 }
+
+have_mb=$(( $(free_mb) + $(du -sm build | cut -f1) ))
+if [ "$have_mb" -lt $((need_gb * 1024)) ]; then
+  echo "== test.sh: warning: the build's disk has $((have_mb / 1024)) GB free (counting build/), and a run needs about $need_gb GB"
+fi
 
 phase_start=$SECONDS
 phase_done() {
@@ -54,7 +80,7 @@ if [ "${VEXEL_SKIP_ASAN:-0}" != "1" ]; then
   # with the sanitized one).
   cmake --preset asan -DVEXEL_SCENE_DATA_BUILDER="$PWD/build/default/Tools/DataBuilder/vexel-data" >/dev/null
   asan_log=$(mktemp)
-  trap 'rm -f "$build_log" "$warnings" "$asan_log"; [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || true' EXIT
+  trap 'disk_full_note; rm -f "$build_log" "$warnings" "$asan_log"; [ -z "$asan_pid" ] || kill -- -"$asan_pid" 2>/dev/null || true' EXIT
   idle=(chrt --idle 0)
   "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
   set -m

@@ -171,19 +171,29 @@ foreach(_cost IN ITEMS
     game_demo=42 newcomer_mistakes_named=36 game_retry_races=34 game_play_tour=25
     game_full_data_home=24 game_files_table_sample=24 game_level_failures_sample=18
     readme_own_content_with_a_script=13 tools_answer_help=10
+    # Test suites, each one entry (their cases run one after another).
+    WindowContextTest.*=45 AssemblyDamage.*=15
     # The sanitizer run's dearest (its times, a third of those on a loaded
     # machine): nothing else fills its cores while one ends alone.
-    test_PlayerDisplayLoss=95 test_PlayerDisplaySilence=43 test_GUIChecks=38)
+    test_PlayerDisplayLoss=95 test_PlayerDisplaySilence=43 test_GUIChecks=38
+    test_PlayerExits=40 scene_TweenSweep=35 scene_KitSweep=20 test_SpriteChecks=18)
   string(REPLACE "=" ";" _cost "${_cost}")
   list(GET _cost 0 _name)
   list(GET _cost 1 _seconds)
   set(VEXEL_TEST_COST_${_name} ${_seconds})
+  # A test suite's entry (<Suite>.*) is registered when ctest runs: its time
+  # goes to the list the registration reads.
+  if(_name MATCHES "\\.\\*$")
+    list(APPEND VEXEL_SUITE_COSTS "${_name}=${_seconds}")
+  endif()
 endforeach()
 
-# Each test case becomes its own ctest entry so `ctest -j` spreads them over
-# the cores; WHOLE registers the program as one entry instead (for programs
-# that may start a process-wide runtime only once). LABELS "core" puts the
-# program into the sanitizer run. TIMEOUT bounds each entry in seconds.
+# Each test suite becomes its own ctest entry (<Suite>.*, its cases in one
+# process) so `ctest -j` spreads them over the cores; a start per case was
+# most of what a case cost, five times over under the sanitizers. WHOLE
+# registers the program as one entry instead (for programs that may start a
+# process-wide runtime only once). LABELS "core" puts the program into the
+# sanitizer run. TIMEOUT bounds each case in seconds.
 function(vexel_test name)
   cmake_parse_arguments(A "WHOLE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_SOURCES)
@@ -223,23 +233,27 @@ function(vexel_test name)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
     endif()
   else()
-    gtest_discover_tests(${name}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST)
-    # The discovery script splits a list handed in its PROPERTIES, so a
-    # second label would be read as a property name: the labels (and the
-    # time-out) are set by a script of our own that ctest reads after it,
-    # over the list of test names the discovery leaves in <target>_TESTS.
-    set(_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-    file(WRITE "${_script}"
-      "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${_labels}\"\n"
-      "    ENVIRONMENT \"XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/homes/${name}/data;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/homes/${name}/cache\"")
-    if(A_TIMEOUT)
-      file(APPEND "${_script}" " TIMEOUT ${A_TIMEOUT}")
-    endif()
-    file(APPEND "${_script}" ")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_script}")
+    # One entry per test suite (cmake/GTestSuites.cmake), listed when ctest
+    # runs from the program as last built.
+    set(_bin "${CMAKE_CURRENT_BINARY_DIR}")
+    set(_list "${_bin}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${_bin}/${name}_suites_include.cmake" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${_list}]==] OR
+     NOT [==[${_list}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${_list}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/GTestSuites.cmake]==])
+    vexel_gtest_suites(EXE [==[$<TARGET_FILE:${name}>]==] DIR [==[${_bin}]==] OUT [==[${_list}]==]
+      CMAKE [==[${CMAKE_COMMAND}]==] LABELS [==[${_labels}]==] TIMEOUT [==[${A_TIMEOUT}]==]
+      COSTS [==[${VEXEL_SUITE_COSTS}]==]
+      ENVIRONMENT [==[XDG_DATA_HOME=${_bin}/homes/${name}/data;XDG_CACHE_HOME=${_bin}/homes/${name}/cache]==])
+  endif()
+  include([==[${_list}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_bin}/${name}_suites_include.cmake")
   endif()
   if("core" IN_LIST A_LABELS)
     add_dependencies(vexel_core_tests ${name})

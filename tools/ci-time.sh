@@ -33,9 +33,25 @@ done
 repo=$(git rev-parse --show-toplevel)
 sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexel-ci-time.XXXXXX")
-if [ "$keep" = 0 ]; then
-  trap 'rm -rf "$work"' EXIT
-fi
+# The clone and its two trees take some 14 GB: they go however the run ends,
+# a signal included (bash runs no EXIT trap when a signal kills it, so each
+# signal exits through one), and the run is stopped first so that nothing
+# writes into the folder being removed.
+run_pid=""
+clean_up() {
+  if [ -n "$run_pid" ]; then
+    kill -TERM -- -"$run_pid" 2>/dev/null || true
+    wait "$run_pid" 2>/dev/null || true
+    run_pid=""
+  fi
+  if [ "$keep" = 0 ]; then
+    rm -rf "$work"
+  fi
+}
+trap clean_up EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 git clone -q --no-checkout "$repo" "$work/src"
 git -C "$work/src" checkout -q --detach "$sha"
 
@@ -55,8 +71,15 @@ fi
 echo "ci-time: ${sha:0:12} in $work on cores $cores; log $work/ci.log"
 start=$(date +%s)
 set +e
-(cd "$work/src" && env "${env_extra[@]}" taskset -c "$cores" bash .ci/run) </dev/null >"$work/ci.log" 2>&1
+# In a process group of its own (so the clean-up stops all of it), and in the
+# background: bash runs a trap only once the foreground command has ended.
+set -m
+(cd "$work/src" && exec env "${env_extra[@]}" taskset -c "$cores" bash .ci/run) </dev/null >"$work/ci.log" 2>&1 &
+run_pid=$!
+set +m
+wait "$run_pid"
 status=$?
+run_pid=""
 set -e
 wall=$(( $(date +%s) - start ))
 
@@ -85,5 +108,11 @@ if [ "$status" != 0 ]; then
   echo
   echo "ci-time: .ci/run failed (exit $status); the end of its log:"
   tail -30 "$work/ci.log"
+  # A full disk cuts the log (its last line is then no reason), and the
+  # run, unable to write it, ends of a broken pipe (status 141).
+  free=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt 1024 ]; then
+    echo "ci-time: the disk of $work has $free MB free: the run most likely failed for want of space (the two trees take some 13 GB)"
+  fi
 fi
 exit "$status"
