@@ -108,6 +108,7 @@ TEST_F(Animator, AutodestructStatesAndTheDestroy)
     EXPECT_TRUE(animator->ShouldAutoDestruct(info));
 
     // A one-shot system: the burst, its death, then its game object goes.
+    const int listed = ParticleEmitter::GetListedEmitterCount();
     Vexel::GameObject* go = Make("Burst", {"EllipsoidParticleEmitter", "ParticleAnimator"});
     EllipsoidParticleEmitter* e = Get<EllipsoidParticleEmitter>(go);
     e->m_OneShot = true;
@@ -115,6 +116,7 @@ TEST_F(Animator, AutodestructStatesAndTheDestroy)
     e->minEnergy = e->maxEnergy = 0.25F;
     Get<ParticleAnimator>(go)->SetAutodestruct(true);
     const SInt32 id = go->GetInstanceID();
+    const SInt32 emitterID = e->GetInstanceID();
     e->StepSystem(0.1F);
     EXPECT_EQ(5U, e->GetParticles().size());
     EXPECT_EQ(2, Get<ParticleAnimator>(go)->GetAutodestructState());
@@ -123,4 +125,8 @@ TEST_F(Animator, AutodestructStatesAndTheDestroy)
     EXPECT_TRUE(e->GetParticles().empty()); // and no second burst
     calls->Update(DelayedCallManager::kRunDynamicFrameRate);
     EXPECT_EQ(nullptr, FindObjectByInstanceID(id));
+    // Its components go with it: an emitter left behind stays in the list
+    // every step walks, holding the freed object.
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(emitterID));
+    EXPECT_EQ(listed, ParticleEmitter::GetListedEmitterCount());
 }

@@ -25,6 +25,10 @@ namespace
 
 ParticleFixture::ParticleFixture() : TimeFixture(&RegisterParticleTestClasses)
 {
+    // Destruction as the player has it: a delayed destroy of a game object
+    // (an animator's autodestruct) takes its components too. Without it the
+    // object went alone and its emitter stayed listed, holding it freed.
+    InstallGameObjectUtility();
     physics = CreateObjectFromCode<PhysicsManager>();
     SetManagerInContext(ManagerContext::kPhysicsManager, physics);
     physics->WakeUp(0);
