@@ -276,20 +276,23 @@ TEST(WindowContextTest, X11WindowShowsTheFrameThroughSharedMemory)
     EXPECT_EQ(SwapWindowBuffers(), kSwapNoWindow);
 }
 
-// A window is centred on the screen (640x480 here) but never put with its
-// top or left edge off it: a window taller or wider than the screen keeps
-// its title bar and its left edge on the screen, both kinds of window.
-TEST(WindowContextTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnTheScreen)
+// A window is centred on the screen (640x480 here). A size the screen cannot
+// hold opens at the largest of the same shape that fits, said in one line
+// naming both sizes: taller or wider than the screen it ran off its bottom
+// or right edge, out of reach, with nothing said. Both kinds of window.
+TEST(WindowContextTest, AWindowLargerThanTheScreenOpensAtTheLargestOfItsShapeThatFits)
 {
     struct Case
     {
-        int width, height, x, y;
+        int width, height, openWidth, openHeight, x, y;
     };
     const Case cases[] = {
-        {40, 30, 300, 225},   // fits: centred
-        {300, 600, 170, 0},   // taller: at the top, centred across
-        {800, 200, 0, 140},   // wider: at the left, centred down
-        {800, 600, 0, 0},     // both
+        {40, 30, 40, 30, 300, 225},     // fits: as asked, centred
+        {640, 480, 640, 480, 0, 0},     // the screen's own size: as asked
+        {640, 960, 320, 480, 160, 0},   // taller: the height decides
+        {800, 200, 640, 160, 0, 160},   // wider: the width decides
+        {1280, 1200, 512, 480, 64, 0},  // both, the height more
+        {1600, 900, 640, 360, 0, 60},   // both, the width more
     };
     for (const bool sharedMemory : {true, false})
     {
@@ -298,14 +301,37 @@ TEST(WindowContextTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnTheScreen)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (sharedMemory ? " shared" : " GL"));
-            ASSERT_TRUE(CreateWindowGLContext(c.width, c.height, "test"));
+            FILE* console = tmpfile();
+            ASSERT_NE(console, nullptr);
+            SetLogConsoleStreams(console, console);
+            const bool made = CreateWindowGLContext(c.width, c.height, "test");
+            SetLogConsoleStreams(nullptr, nullptr);
+            std::string said;
+            rewind(console);
+            char line[512];
+            while (fgets(line, sizeof line, console) != nullptr)
+                if (std::strstr(line, "shown through") == nullptr) // the GL window's own line
+                    said += line;
+            fclose(console);
+            ASSERT_TRUE(made);
             ASSERT_EQ(IsWindowDrawnOffscreen(), sharedMemory) << "not the kind of window the case is for";
             SDL_Window* window = OnlyWindow();
             ASSERT_NE(window, nullptr);
-            int x = -1, y = -1;
+            int x = -1, y = -1, width = 0, height = 0;
             SDL_GetWindowPosition(window, &x, &y);
+            SDL_GetWindowSize(window, &width, &height);
+            EXPECT_EQ(width, c.openWidth);
+            EXPECT_EQ(height, c.openHeight);
+            EXPECT_EQ(GetGLContextWidth(), c.openWidth);
+            EXPECT_EQ(GetGLContextHeight(), c.openHeight);
             EXPECT_EQ(x, c.x);
             EXPECT_EQ(y, c.y);
+            if (c.openWidth == c.width && c.openHeight == c.height)
+                EXPECT_EQ(said, "");
+            else
+                EXPECT_EQ(said, "Window: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    " is larger than the screen (640x480 usable): the window opens at " +
+                                    std::to_string(c.openWidth) + "x" + std::to_string(c.openHeight) + ", the same shape\n");
             DestroyGLContext();
         }
     }
