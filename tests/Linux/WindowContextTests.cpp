@@ -6,7 +6,9 @@
 #include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -33,6 +35,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1435,6 +1438,69 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
     }
     XSetErrorHandler(previous);
     DestroyGLContext();
+}
+
+// A box whose process cannot start under the limit on a user's processes
+// and threads names the limit, which a person can raise (it said only
+// "Resource temporarily unavailable", with the script's stack after it);
+// when the program says the limit in its own line the box only notes it.
+// Run in a child as a user of its own (root is not held to the limit, and
+// the limit counts every process of the user), held to the tasks it has.
+TEST(WindowContextTest, ABoxThatCannotStartForTheProcessLimitNamesIt)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    for (const bool saidByTheProgram : {false, true})
+    {
+        SCOPED_TRACE(saidByTheProgram ? "said by the program" : "said by the box");
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            if (geteuid() == 0 && (setgid(54329) != 0 || setuid(54329) != 0))
+                _exit(2);
+            if (!CreateWindowGLContext(200, 120, "Vexel"))
+                _exit(3);
+            int tasks = 0;
+            if (DIR* dir = opendir("/proc/self/task"))
+            {
+                while (const dirent* entry = readdir(dir))
+                    tasks += entry->d_name[0] != '.';
+                closedir(dir);
+            }
+            const rlimit held = {rlim_t(tasks), rlim_t(tasks)};
+            if (tasks == 0 || setrlimit(RLIMIT_NPROC, &held) != 0)
+                _exit(4);
+            if (saidByTheProgram)
+                SayTheProcessLimitInTheProgram();
+            std::vector<std::string> logged;
+            {
+                LogCapture log;
+                if (ShowMessageBox("Reset progress?", "Everything goes.", {"Keep", "Reset"}, 0) != -1)
+                    _exit(5);
+                logged = log.Get();
+            }
+            const std::string limit = "(RLIMIT_NPROC, ulimit -u) is " + std::to_string(tasks) + ",";
+            const std::string noted = ThreadLimitReached();
+            if (noted.rfind("cannot start the message box (", 0) != 0 || noted.find(limit) == std::string::npos)
+            {
+                fprintf(stderr, "noted: \"%s\"\n", noted.c_str());
+                _exit(6);
+            }
+            const size_t expected = saidByTheProgram ? 0 : 1;
+            if (logged.size() != expected || (expected == 1 && logged[0].find(limit) == std::string::npos))
+            {
+                for (const std::string& line : logged)
+                    fprintf(stderr, "logged: \"%s\"\n", line.c_str());
+                _exit(7);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no user of its own, 3: no window, 4: no limit set, 5: the box was shown, "
+                                             "6: the limit not noted, 7: what was logged";
+    }
 }
 
 // The mouse buttons the window gets, counted: presses and releases.
