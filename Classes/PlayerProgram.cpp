@@ -819,6 +819,15 @@ namespace
                 OnTerminate(&controller);
                 return 1;
             }
+            // A thread or process the game needed did not start (a box no
+            // one saw was answered as if closed): the run does not go on
+            // without it.
+            if (const std::string limit = ThreadLimitReached(); !limit.empty())
+            {
+                PrintErrorToConsoleAndLog("vexel-player: " + limit + "; the player cannot go on");
+                OnTerminate(&controller);
+                return 1;
+            }
             if (connecting)
             {
                 NetworkManager* network = GetNetworkManagerPtr();
@@ -946,6 +955,10 @@ int RunPlayerProgram(int argc, char** argv)
         PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
         return CloseLog(options, session, 1);
     }
+    // A thread or a process started later (the engine's, a message box's)
+    // may find the limit all the same: where it failed it is only noted, and
+    // the run ends with the one line below.
+    SayTheProcessLimitInTheProgram();
     SetUpClockAndRecording(options, session);
 
     AppController& controller = *session.controller;
@@ -973,6 +986,11 @@ int RunPlayerProgram(int argc, char** argv)
     bool connecting = false;
     if (displayLostAtStart)
         status = gInterrupted ? 0 : 1;
+    else if (!ThreadLimitReached().empty())
+    {
+        PrintErrorToConsoleAndLog("vexel-player: " + ThreadLimitReached() + "; the player cannot go on");
+        status = 1;
+    }
     else if (!launched && !controller.HasQuit())
         status = 1;
     else if (options.Networked() && !controller.HasQuit())

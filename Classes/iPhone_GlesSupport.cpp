@@ -189,6 +189,15 @@ bool CreateSurfaceAndContext(int& width, int& height, int& api)
                                     : CreateWindowGLContext(gViewWidth, gViewHeight, title.c_str(), !use32Bit);
         if (!made)
             return false;
+        // A window the screen could not hold opened smaller: the game is
+        // laid out for the window it has.
+        int openWidth = 0, openHeight = 0;
+        if (GetWindowSizeInPoints(openWidth, openHeight) && openWidth > 0 && openHeight > 0 &&
+            (openWidth != gViewWidth || openHeight != gViewHeight))
+        {
+            gScreenWidth = gViewWidth = openWidth;
+            gScreenHeight = gViewHeight = openHeight;
+        }
     }
 
     gSurface = GLSurface();

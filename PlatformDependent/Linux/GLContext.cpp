@@ -912,6 +912,26 @@ bool FindWindowDisplay(std::string& why)
     return false;
 }
 
+bool FitWindowToScreen(int& width, int& height, int screenWidth, int screenHeight)
+{
+    if (width <= 0 || height <= 0 || screenWidth <= 0 || screenHeight <= 0 || (width <= screenWidth && height <= screenHeight))
+        return false;
+    // The side that overruns most decides; the other follows in proportion,
+    // so the game keeps the shape its layout was asked for.
+    const long long w = width, h = height;
+    if (w * screenHeight <= h * screenWidth)
+    {
+        width = int(std::max(1LL, w * screenHeight / h));
+        height = screenHeight;
+    }
+    else
+    {
+        height = int(std::max(1LL, h * screenWidth / w));
+        width = screenWidth;
+    }
+    return true;
+}
+
 void SetWindowLossWhileMade(void (*end)(const char* why))
 {
     sEndOnLossWhileMade = end;
@@ -937,6 +957,16 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
         ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
         return false;
     }
+    SDL_Rect usable = {0, 0, 0, 0};
+    bool knowsScreen = false;
+    {
+        XServerWait wait;
+        knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    }
+    const int askedWidth = width, askedHeight = height;
+    if (knowsScreen && FitWindowToScreen(width, height, usable.w, usable.h))
+        PrintConsoleMessage("Window: %dx%d is larger than the screen (%dx%d usable): the window opens at %dx%d, the same shape\n",
+                            askedWidth, askedHeight, usable.w, usable.h, width, height);
     std::string why;
     if (!OpenSharedImageWindow(width, height, title, rgb565, why))
     {

@@ -25,7 +25,13 @@ bool CreateSurfacelessGLContext(int width, int height);
 // shared memory; elsewhere (one console line says why when X11 lacks it)
 // the window's own GL surface is drawn and swapped. Either way the window's
 // frame is framebuffer 0.
+// A size larger than the screen's usable area opens at the largest of the
+// same shape that fits, said in one console line naming both sizes (the
+// window ran off the screen, out of reach); a size that fits opens as asked.
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565 = false);
+// The size a window of width x height opens at on a screen area of
+// screenWidth x screenHeight; true when it is not the size asked for.
+bool FitWindowToScreen(int& width, int& height, int screenWidth, int screenHeight);
 // A display lost while the GL driver makes the window's own surface cannot
 // be lived through (the driver crashed on the replies that never came), nor
 // one lost after its connection was made in SDL's video start (the search

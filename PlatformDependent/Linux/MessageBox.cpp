@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/MessageBox.h"
+#include "Runtime/Threads/Thread.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/PlatformModule.h"
 #include "PlatformDependent/Linux/XConnections.h"
@@ -65,6 +66,8 @@ namespace
         } kind = kNotShown;
         int answer = -1;
         std::string reason;
+        // Not started for the limit on processes and threads.
+        bool forTheLimit = false;
     };
 
     // The display's name with the screen the window is on: the box opens
@@ -155,7 +158,11 @@ namespace
         if (spawned != 0)
         {
             close(answer[0]);
-            outcome.reason = "cannot start " + program + ": " + std::strerror(spawned);
+            // The box's process counts against the limit on a user's
+            // processes and threads as a thread does: a refusal for it
+            // names the limit.
+            outcome.reason = WhyCannotStart(("the message box (" + program + ")").c_str(), spawned);
+            outcome.forTheLimit = outcome.reason.find("(RLIMIT_NPROC") != std::string::npos;
             return outcome;
         }
         gBoxProcess = pid;
@@ -541,7 +548,9 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     case BoxOutcome::kAnswered:
         return outcome.answer >= 0 && outcome.answer < int(buttons.size()) ? outcome.answer : defaultIndex;
     case BoxOutcome::kNotShown:
-        ErrorString("message box could not be shown: " + outcome.reason);
+        // The player ends the run for the limit in its own one line.
+        if (!(outcome.forTheLimit && IsTheProcessLimitSaidByTheProgram()))
+            ErrorString("message box could not be shown: " + outcome.reason);
         return -1;
     // Ended unanswered, as if closed.
     case BoxOutcome::kGone:

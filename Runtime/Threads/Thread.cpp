@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,25 +16,11 @@ namespace
 {
     std::mutex gLimitLock;
     std::string gLimitReached;
+    std::atomic<bool> gLimitSaidByTheProgram{false};
 
-    // Why pthread_create said `rc`: a refusal for want of room under the
-    // limit on a user's processes and threads names the limit, which the
-    // player cannot work under and a person can raise.
     std::string WhyNoThread(int rc, bool* firstForTheLimit = nullptr)
     {
-        rlimit limit = {};
-        if (rc == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        {
-            const std::string why = "cannot start a thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is " +
-                                    std::to_string((unsigned long long)limit.rlim_cur) + ", and the user's processes and threads have reached it";
-            std::lock_guard<std::mutex> lock(gLimitLock);
-            if (firstForTheLimit != nullptr)
-                *firstForTheLimit = gLimitReached.empty();
-            if (gLimitReached.empty())
-                gLimitReached = why;
-            return why;
-        }
-        return std::string("cannot start a thread: ") + std::strerror(rc);
+        return WhyCannotStart("a thread", rc, firstForTheLimit);
     }
 
     void* WaitForRelease(void* gate)
@@ -42,6 +29,37 @@ namespace
         pthread_mutex_unlock(static_cast<pthread_mutex_t*>(gate));
         return nullptr;
     }
+}
+
+// Why `what` did not start for `error`: a refusal for want of room under
+// the limit on a user's processes and threads names the limit, which the
+// player cannot work under and a person can raise.
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit)
+{
+    rlimit limit = {};
+    if (error == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    {
+        const std::string why = std::string("cannot start ") + what +
+                                ": the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is " +
+                                std::to_string((unsigned long long)limit.rlim_cur) + ", and the user's processes and threads have reached it";
+        std::lock_guard<std::mutex> lock(gLimitLock);
+        if (firstForTheLimit != nullptr)
+            *firstForTheLimit = gLimitReached.empty();
+        if (gLimitReached.empty())
+            gLimitReached = why;
+        return why;
+    }
+    return std::string("cannot start ") + what + ": " + std::strerror(error);
+}
+
+void SayTheProcessLimitInTheProgram()
+{
+    gLimitSaidByTheProgram = true;
+}
+
+bool IsTheProcessLimitSaidByTheProgram()
+{
+    return gLimitSaidByTheProgram;
 }
 
 bool CanStartThreads(int count, std::string& why)
@@ -133,7 +151,7 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
         // The limit is said once: every later thread is refused alike.
         bool first = true;
         const std::string why = WhyNoThread(rc, &first);
-        if (first)
+        if (first && !gLimitSaidByTheProgram)
             LogMessageWithLocation(why.c_str(), rc, __FILE__, __LINE__, kError);
         __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
         return;

@@ -74,6 +74,17 @@ private:
 // started, then ended); when not, `why` says which limit stood in the way,
 // naming it. Said before a runtime that aborts when it cannot start its own.
 bool CanStartThreads(int count, std::string& why);
-// What stopped a thread from starting for a limit on processes and threads
-// ("" while none was stopped so).
+// What stopped a thread or a process from starting for a limit on processes
+// and threads ("" while none was stopped so).
 std::string ThreadLimitReached();
+// Why `what` ("a thread", "the message box's process") did not start for
+// `error` (pthread_create's, posix_spawn's, or a std::thread's
+// system_error's), naming the limit on processes and threads when it was
+// that; the first such is what ThreadLimitReached says after.
+// `firstForTheLimit`: set to whether it was the first.
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr);
+// The program says the limit itself, in its own one line, once a start
+// failed for it (the player ends its run so): where the start failed it is
+// only noted, not logged (the log's lines came before the player's).
+void SayTheProcessLimitInTheProgram();
+bool IsTheProcessLimitSaidByTheProgram();

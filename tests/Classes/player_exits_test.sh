@@ -103,6 +103,18 @@ for tool in Xvfb xdotool; do
 done
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch"
+# A size the screen (640x480) cannot hold opens at the largest of its shape
+# that fits, said in one line naming both sizes, and the game is laid out for
+# the window it has: it ran off the bottom of the screen, nothing said.
+out=$(SDL_VIDEODRIVER=x11 timeout 120 "$player" --data "$built" --size 640x960 --frames 5 --fixed-step 0.05 \
+      --screenshot "$scratch/fitted.png" 2>&1); status=$?
+[ $status -eq 0 ] || fail "--size 640x960 on a 640x480 screen: exit status $status: $out"
+[ "$(grep -c "larger than the screen" <<<"$out")" -eq 1 ] &&
+  grep -qxF "Window: 640x960 is larger than the screen (640x480 usable): the window opens at 320x480, the same shape" <<<"$out" ||
+  fail "--size 640x960 on a 640x480 screen: not the one line naming both sizes: $out"
+size=$(od -An -tx1 -j16 -N8 "$scratch/fitted.png" | tr -d ' \n')
+[ "$size" = "00000140000001e0" ] || fail "--size 640x960 on a 640x480 screen: the frame is not 320x480 (IHDR $size): $out"
+echo "a size larger than the screen: one line, the window of the same shape that fits"
 for how in windowclose windowkill; do
   for run in 1 2; do
     rm -f "$scratch/window.out" "$scratch/window.log"

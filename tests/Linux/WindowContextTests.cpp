@@ -6,7 +6,9 @@
 #include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -33,6 +35,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -276,20 +279,23 @@ TEST(WindowContextTest, X11WindowShowsTheFrameThroughSharedMemory)
     EXPECT_EQ(SwapWindowBuffers(), kSwapNoWindow);
 }
 
-// A window is centred on the screen (640x480 here) but never put with its
-// top or left edge off it: a window taller or wider than the screen keeps
-// its title bar and its left edge on the screen, both kinds of window.
-TEST(WindowContextTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnTheScreen)
+// A window is centred on the screen (640x480 here). A size the screen cannot
+// hold opens at the largest of the same shape that fits, said in one line
+// naming both sizes: taller or wider than the screen it ran off its bottom
+// or right edge, out of reach, with nothing said. Both kinds of window.
+TEST(WindowContextTest, AWindowLargerThanTheScreenOpensAtTheLargestOfItsShapeThatFits)
 {
     struct Case
     {
-        int width, height, x, y;
+        int width, height, openWidth, openHeight, x, y;
     };
     const Case cases[] = {
-        {40, 30, 300, 225},   // fits: centred
-        {300, 600, 170, 0},   // taller: at the top, centred across
-        {800, 200, 0, 140},   // wider: at the left, centred down
-        {800, 600, 0, 0},     // both
+        {40, 30, 40, 30, 300, 225},     // fits: as asked, centred
+        {640, 480, 640, 480, 0, 0},     // the screen's own size: as asked
+        {640, 960, 320, 480, 160, 0},   // taller: the height decides
+        {800, 200, 640, 160, 0, 160},   // wider: the width decides
+        {1280, 1200, 512, 480, 64, 0},  // both, the height more
+        {1600, 900, 640, 360, 0, 60},   // both, the width more
     };
     for (const bool sharedMemory : {true, false})
     {
@@ -298,14 +304,37 @@ TEST(WindowContextTest, AWindowLargerThanTheScreenKeepsItsTopLeftOnTheScreen)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (sharedMemory ? " shared" : " GL"));
-            ASSERT_TRUE(CreateWindowGLContext(c.width, c.height, "test"));
+            FILE* console = tmpfile();
+            ASSERT_NE(console, nullptr);
+            SetLogConsoleStreams(console, console);
+            const bool made = CreateWindowGLContext(c.width, c.height, "test");
+            SetLogConsoleStreams(nullptr, nullptr);
+            std::string said;
+            rewind(console);
+            char line[512];
+            while (fgets(line, sizeof line, console) != nullptr)
+                if (std::strstr(line, "shown through") == nullptr) // the GL window's own line
+                    said += line;
+            fclose(console);
+            ASSERT_TRUE(made);
             ASSERT_EQ(IsWindowDrawnOffscreen(), sharedMemory) << "not the kind of window the case is for";
             SDL_Window* window = OnlyWindow();
             ASSERT_NE(window, nullptr);
-            int x = -1, y = -1;
+            int x = -1, y = -1, width = 0, height = 0;
             SDL_GetWindowPosition(window, &x, &y);
+            SDL_GetWindowSize(window, &width, &height);
+            EXPECT_EQ(width, c.openWidth);
+            EXPECT_EQ(height, c.openHeight);
+            EXPECT_EQ(GetGLContextWidth(), c.openWidth);
+            EXPECT_EQ(GetGLContextHeight(), c.openHeight);
             EXPECT_EQ(x, c.x);
             EXPECT_EQ(y, c.y);
+            if (c.openWidth == c.width && c.openHeight == c.height)
+                EXPECT_EQ(said, "");
+            else
+                EXPECT_EQ(said, "Window: " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    " is larger than the screen (640x480 usable): the window opens at " +
+                                    std::to_string(c.openWidth) + "x" + std::to_string(c.openHeight) + ", the same shape\n");
             DestroyGLContext();
         }
     }
@@ -1409,6 +1438,69 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
     }
     XSetErrorHandler(previous);
     DestroyGLContext();
+}
+
+// A box whose process cannot start under the limit on a user's processes
+// and threads names the limit, which a person can raise (it said only
+// "Resource temporarily unavailable", with the script's stack after it);
+// when the program says the limit in its own line the box only notes it.
+// Run in a child as a user of its own (root is not held to the limit, and
+// the limit counts every process of the user), held to the tasks it has.
+TEST(WindowContextTest, ABoxThatCannotStartForTheProcessLimitNamesIt)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    for (const bool saidByTheProgram : {false, true})
+    {
+        SCOPED_TRACE(saidByTheProgram ? "said by the program" : "said by the box");
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            if (geteuid() == 0 && (setgid(54329) != 0 || setuid(54329) != 0))
+                _exit(2);
+            if (!CreateWindowGLContext(200, 120, "Vexel"))
+                _exit(3);
+            int tasks = 0;
+            if (DIR* dir = opendir("/proc/self/task"))
+            {
+                while (const dirent* entry = readdir(dir))
+                    tasks += entry->d_name[0] != '.';
+                closedir(dir);
+            }
+            const rlimit held = {rlim_t(tasks), rlim_t(tasks)};
+            if (tasks == 0 || setrlimit(RLIMIT_NPROC, &held) != 0)
+                _exit(4);
+            if (saidByTheProgram)
+                SayTheProcessLimitInTheProgram();
+            std::vector<std::string> logged;
+            {
+                LogCapture log;
+                if (ShowMessageBox("Reset progress?", "Everything goes.", {"Keep", "Reset"}, 0) != -1)
+                    _exit(5);
+                logged = log.Get();
+            }
+            const std::string limit = "(RLIMIT_NPROC, ulimit -u) is " + std::to_string(tasks) + ",";
+            const std::string noted = ThreadLimitReached();
+            if (noted.rfind("cannot start the message box (", 0) != 0 || noted.find(limit) == std::string::npos)
+            {
+                fprintf(stderr, "noted: \"%s\"\n", noted.c_str());
+                _exit(6);
+            }
+            const size_t expected = saidByTheProgram ? 0 : 1;
+            if (logged.size() != expected || (expected == 1 && logged[0].find(limit) == std::string::npos))
+            {
+                for (const std::string& line : logged)
+                    fprintf(stderr, "logged: \"%s\"\n", line.c_str());
+                _exit(7);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no user of its own, 3: no window, 4: no limit set, 5: the box was shown, "
+                                             "6: the limit not noted, 7: what was logged";
+    }
 }
 
 // The mouse buttons the window gets, counted: presses and releases.
