@@ -289,10 +289,13 @@ def remove_leftovers(number, pid):
 
 def start_display(number, wm, scratch):
     """An Xvfb (on `number`, or on a free number it picks when None) and the
-    window manager asked for: the processes and the display's name."""
+    window manager asked for: the processes and the display's name. Without
+    -noreset a bare server resets each time its last client leaves (a
+    search that ran before the player connected did), and a loaded machine
+    stretched the reset past the player's 5 s for a silent server."""
     log = open(os.path.join(scratch, "xvfb.log"), "a")
     read, write = os.pipe()
-    args = ["Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-displayfd", str(write)]
+    args = ["Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", "-displayfd", str(write)]
     if number is not None:
         args.insert(1, ":%d" % number)
     xvfb = subprocess.Popen(args, stdout=log, stderr=log, pass_fds=(write,))

@@ -163,7 +163,7 @@ def run_case(player, data, name, number, scratch):
     folder = os.path.join(scratch, name.replace(":", "-"))
     os.makedirs(os.path.join(folder, "shots"))
     os.makedirs(os.path.join(folder, "home"))
-    xvfb_args = ["Xvfb", ":%d" % number, "-screen", "0", "640x480x24"]
+    xvfb_args = ["Xvfb", ":%d" % number, "-screen", "0", "640x480x24", "-noreset"]
     xvfb_args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
     if path == "noshm":
         xvfb_args += ["-extension", "MIT-SHM"]

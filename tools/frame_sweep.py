@@ -370,7 +370,7 @@ class Display:
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         number = os.path.join(folder, "display")
-        self.xvfb = subprocess.Popen("exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>'%s'" % number, shell=True,
+        self.xvfb = subprocess.Popen("exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>'%s'" % number, shell=True,
                                      stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xvfb.log"), "w"))
         self.name = None
         for _ in range(150):

@@ -26,7 +26,7 @@ PATHS = ["shm", "noshm", "tcp"]
 
 
 def start_server(path, core, folder):
-    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24"]
+    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24", "-noreset"]
     args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
     if path == "noshm":
         args += ["-extension", "MIT-SHM"]

@@ -108,8 +108,9 @@ TEST(WindowContextTest, InvalidHeadlessSizeIsRefused)
 
 namespace
 {
-// An Xvfb of the test's own (as tests/Support/start_xvfb.sh starts one):
-// it picks a free display number and writes it once it is ready.
+// An Xvfb of the test's own (as tests/Support/start_xvfb.sh starts one, and
+// with -noreset for the reason given there): it picks a free display number
+// and writes it once it is ready.
 class OwnDisplay
 {
 public:
@@ -124,7 +125,7 @@ public:
         {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", firstScreen, "-nolisten", "tcp" };
+            std::vector<const char*> args = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", firstScreen, "-nolisten", "tcp", "-noreset" };
             if (secondScreen != nullptr)
             {
                 args.push_back("-screen");
