@@ -129,9 +129,13 @@ def top_windows():
     return re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M)
 
 
-def geometry(window):
+def geometry(window, env=None, viewable=False):
+    """The window's place and size on the screen, or None; with `viewable`,
+    None too while it is not mapped."""
     out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
-                         text=True).stdout
+                         text=True, env=env).stdout
+    if viewable and "IsViewable" not in out:
+        return None
     values = {}
     for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
         m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)

@@ -32,6 +32,9 @@ import signal
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import starved_sweep  # noqa: E402
+
 USER = 54321  # no account: a user that runs nothing else
 CRASH = re.compile(r"Segmentation fault|Got a SIG|Native stacktrace|terminate called|Aborted|\(Filename: |ERROR: [A-Za-z]+Sanitizer")
 # What a box refused for the limit said before: the refusal and, after it,
@@ -41,20 +44,7 @@ NOT_SHOWN = "message box could not be shown"
 
 
 def start_server(core, folder):
-    read, write = os.pipe()
-    log = open(os.path.join(folder, "xvfb.log"), "w")
-    server = subprocess.Popen(["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                               "-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
-    os.close(write)
-    said = b""
-    end = time.time() + 30
-    while time.time() < end and not said.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        said += chunk
-    os.close(read)
-    return server, said.decode().strip()
+    return starved_sweep.start_server("shm", core, folder)
 
 
 class BoxCloser:

@@ -450,27 +450,13 @@ def find_window(env, title, seconds, proc=None):
                              timeout=15, text=True, env=env).stdout
         for window, name in re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M):
             if name == title:
-                g = geometry(env, window)
+                g = box_sweep.geometry(window, env, viewable=True)
                 if g:
                     return window, g
         if proc is not None and proc.poll() is not None:
             break
         time.sleep(0.05)
     return None, None
-
-
-def geometry(env, window):
-    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
-                         text=True, env=env).stdout
-    if "IsViewable" not in out:
-        return None
-    values = {}
-    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
-        m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)
-        if not m:
-            return None
-        values[key] = int(m.group(1))
-    return values
 
 
 def held_click(env, g, labels, index):
