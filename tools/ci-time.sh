@@ -33,6 +33,10 @@ done
 repo=$(git rev-parse --show-toplevel)
 sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexel-ci-time.XXXXXX")
+# Open to others as CI's clone is: the suite runs the player as another user
+# where it tests a process limit (root is not held to one), and mktemp's
+# folder is closed to everyone else.
+chmod 755 "$work"
 # The clone and its two trees take some 14 GB: they go however the run ends,
 # a signal included (bash runs no EXIT trap when a signal kills it, so each
 # signal exits through one), and the run is stopped first so that nothing

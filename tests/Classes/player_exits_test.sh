@@ -336,6 +336,11 @@ echo "a display silent or gone after the search: one line, status 1; signalled, 
 limit_home=$(mktemp -d) && chmod 777 "$limit_home"
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+# The runs' own set-up first: a player the user cannot reach (a folder on its
+# way closed to others, as a temporary folder is) fails every run with
+# "Permission denied", which says nothing of the limit.
+"${as_user[@]}" test -x "$player" -a -r "$built/mainData" ||
+  fail "process limits: the user the runs take ($("${as_user[@]}" id -un 2>/dev/null)) cannot reach $player or $built: a folder on the way is closed to others"
 # 17 and the start's own need less one (it runs 5 threads beside the main
 # one, and 3 a core it may use) passed the player's first check and ended
 # in four lines, the limit's last and without the player's name.
