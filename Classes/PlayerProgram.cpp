@@ -986,9 +986,9 @@ int RunPlayerProgram(int argc, char** argv)
     bool connecting = false;
     if (displayLostAtStart)
         status = gInterrupted ? 0 : 1;
-    else if (!ThreadLimitReached().empty())
+    else if (const std::string limit = ThreadLimitReached(); !limit.empty())
     {
-        PrintErrorToConsoleAndLog("vexel-player: " + ThreadLimitReached() + "; the player cannot go on");
+        PrintErrorToConsoleAndLog("vexel-player: " + limit + "; the player cannot go on");
         status = 1;
     }
     else if (!launched && !controller.HasQuit())

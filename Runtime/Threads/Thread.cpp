@@ -17,6 +17,9 @@ namespace
     std::mutex gLimitLock;
     std::string gLimitReached;
     std::atomic<bool> gLimitSaidByTheProgram{false};
+    // Set with gLimitReached: the player asks every frame, and a frame
+    // need not take the lock to hear that nothing was refused.
+    std::atomic<bool> gLimitHit{false};
 
     std::string WhyNoThread(int rc, bool* firstForTheLimit = nullptr)
     {
@@ -46,7 +49,10 @@ std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit)
         if (firstForTheLimit != nullptr)
             *firstForTheLimit = gLimitReached.empty();
         if (gLimitReached.empty())
+        {
             gLimitReached = why;
+            gLimitHit = true;
+        }
         return why;
     }
     return std::string("cannot start ") + what + ": " + std::strerror(error);
@@ -92,6 +98,8 @@ bool CanStartThreads(int count, std::string& why)
 
 std::string ThreadLimitReached()
 {
+    if (!gLimitHit)
+        return std::string();
     std::lock_guard<std::mutex> lock(gLimitLock);
     return gLimitReached;
 }
