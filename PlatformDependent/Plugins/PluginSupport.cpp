@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <condition_variable>
@@ -245,7 +246,11 @@ std::string RunPluginTestControl(const std::string& command)
             if (third != std::string::npos)
                 text = rest.substr(third + 1);
         }
-        std::thread poster([&] { QueueScriptMessage(object.c_str(), method.c_str(), text.c_str()); });
+        std::thread poster;
+        std::string refused;
+        if (!StartThread("the thread that posts the message", [&] { QueueScriptMessage(object.c_str(), method.c_str(), text.c_str()); },
+                         &poster, kTheRunNeedsIt, refused))
+            return refused;
         poster.join();
         return "ok";
     }

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Plugins/RawPeerMessages.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <condition_variable>
@@ -153,8 +154,13 @@ void QueueRawPeerMessage(const std::string& className, const std::string& method
     std::lock_guard<std::mutex> lock(w.mutex);
     if (!w.started)
     {
+        // Without its deliverer a message would wait for ever, and so would
+        // whoever waits for the queue: it is dropped, and a refusal for the
+        // limit on processes and threads ends the run with the one line.
+        std::string refused;
+        if (!StartThread("the thread that delivers peer messages", Run, nullptr, kTheRunNeedsIt, refused))
+            return;
         w.started = true;
-        std::thread(Run).detach();
     }
     w.queue.push_back({className, methodName, std::move(bytes)});
     w.wake.notify_one();

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerBroadcast.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 template<class TransferFunction>
@@ -178,10 +179,18 @@ void NetworkManager::NetworkUpdate()
         PingTime* ping = m_PingQueue.front();
         m_PingQueue.erase(m_PingQueue.begin());
         m_PingRunning = true;
-        m_PingThread = std::thread([this, ping] {
-            PingThreadMain(ping);
+        std::string refused;
+        // A ping that gets no thread fails as one whose socket is refused
+        // does: said, its time -1, and the game goes on.
+        if (!StartThread("the ping's thread", [this, ping] {
+                PingThreadMain(ping);
+                m_PingRunning = false;
+            }, &m_PingThread, kItFailsAlone, refused))
+        {
             m_PingRunning = false;
-        });
+            NetworkLog(kNetLogAlwaysError, "Ping: " + refused);
+            ping->Release();
+        }
     }
 
     MasterServerInterface* masterServer = GetMasterServerInterfacePtr();

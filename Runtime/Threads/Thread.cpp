@@ -1,4 +1,5 @@
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartRefusal.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <vector>
 #include <time.h>
 #include <sys/resource.h>
@@ -37,25 +39,45 @@ namespace
 // Why `what` did not start for `error`: a refusal for want of room under
 // the limit on a user's processes and threads names the limit, which the
 // player cannot work under and a person can raise.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit)
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit, StartRefusal refusal)
 {
-    rlimit limit = {};
-    if (error == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    {
-        const std::string why = std::string("cannot start ") + what +
-                                ": the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is " +
-                                std::to_string((unsigned long long)limit.rlim_cur) + ", and the user's processes and threads have reached it";
-        std::lock_guard<std::mutex> lock(gLimitLock);
-        if (firstForTheLimit != nullptr)
-            *firstForTheLimit = gLimitReached.empty();
-        if (gLimitReached.empty())
-        {
-            gLimitReached = why;
-            gLimitHit = true;
-        }
+    bool forTheLimit = false;
+    const std::string why = StartRefusalText(what, error, &forTheLimit);
+    if (!forTheLimit || refusal == kItFailsAlone)
         return why;
+    std::lock_guard<std::mutex> lock(gLimitLock);
+    if (firstForTheLimit != nullptr)
+        *firstForTheLimit = gLimitReached.empty();
+    if (gLimitReached.empty())
+    {
+        gLimitReached = why;
+        gLimitHit = true;
     }
-    return std::string("cannot start ") + what + ": " + std::strerror(error);
+    return why;
+}
+
+bool StartThread(const char* what, std::function<void()> body, std::thread* joinable, StartRefusal refusal, std::string& why)
+{
+    try
+    {
+        std::thread started(std::move(body));
+        if (joinable != nullptr)
+            *joinable = std::move(started);
+        else
+            started.detach();
+        return true;
+    }
+    catch (const std::system_error& refused)
+    {
+        // What the run needs is said as an engine thread's refusal is (the
+        // limit once, and by the program when it says it); what fails alone
+        // is said by its caller, in the feature's own line.
+        bool first = true;
+        why = WhyCannotStart(what, refused.code().value(), &first, refusal);
+        if (refusal == kTheRunNeedsIt && first && !gLimitSaidByTheProgram)
+            LogMessageWithLocation(why.c_str(), refused.code().value(), __FILE__, __LINE__, kError);
+        return false;
+    }
 }
 
 void SayTheProcessLimitInTheProgram()

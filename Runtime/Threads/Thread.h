@@ -3,7 +3,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 typedef pthread_t ThreadID;
 
@@ -77,12 +79,29 @@ bool CanStartThreads(int count, std::string& why);
 // What stopped a thread or a process from starting for a limit on processes
 // and threads ("" while none was stopped so).
 std::string ThreadLimitReached();
+// What a refused start of a thread or a process costs.
+enum StartRefusal
+{
+    // The run cannot go on without it: a refusal for the limit on
+    // processes and threads is noted, and the player ends its run with the
+    // one line that names the limit.
+    kTheRunNeedsIt,
+    // A feature that fails by itself, as it does for other causes (a movie
+    // that is not played, a ping that gets no time): the game goes on.
+    kItFailsAlone,
+};
 // Why `what` ("a thread", "the message box's process") did not start for
-// `error` (pthread_create's, posix_spawn's, or a std::thread's
+// `error` (pthread_create's, posix_spawn's, fork's, or a std::thread's
 // system_error's), naming the limit on processes and threads when it was
-// that; the first such is what ThreadLimitReached says after.
-// `firstForTheLimit`: set to whether it was the first.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr);
+// that. For what the run needs, the first such is what ThreadLimitReached
+// says after. `firstForTheLimit`: set to whether it was the first.
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr, StartRefusal refusal = kTheRunNeedsIt);
+// Runs `body` on a std::thread of its own, kept in `joinable` or, when that
+// is null, detached. A refused start is no exception (uncaught, it aborted
+// the program with a crash report): false, with `why` from WhyCannotStart,
+// and `body` is not run. A refusal of what the run needs is logged as an
+// engine thread's is; one that fails alone is left to the caller to say.
+bool StartThread(const char* what, std::function<void()> body, std::thread* joinable, StartRefusal refusal, std::string& why);
 // The program says the limit itself, in its own one line, once a start
 // failed for it (the player ends its run so): where the start failed it is
 // only noted, not logged (the log's lines came before the player's).

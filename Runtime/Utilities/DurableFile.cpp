@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <atomic>
@@ -756,8 +757,8 @@ namespace durable_file
         if (const int error = StartThread(Run, writer))
         {
             writer->threadless = true;
-            WarningString(std::string("The saves are written as they are made: no thread could be started for them (") +
-                          std::strerror(error) + ")");
+            WarningString("The saves are written as they are made: " +
+                          WhyCannotStart("the thread that writes them", error, nullptr, kItFailsAlone));
         }
         if (!waitsAtExit)
             std::atexit(WaitAtExit);

@@ -4,6 +4,8 @@
 // sound as the decoder driven on the caller's thread.
 #include "PlatformDependent/Linux/Movie/MovieThread.h"
 #include "tests/Classes/HeldMovieModule.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +207,40 @@ TEST(MovieThread, MoviesGivenUpWhileTheirNameIsLookedUpShareOneLookupAndLeaveNoT
     EXPECT_EQ("The movie http://never.example.test:8080/m.mkv could not be opened: the name never.example.test was not found (no answer)",
               error);
     EXPECT_TRUE(AwaitFor([threads] { return CountThreads() <= threads + 1; }));
+}
+
+// A movie whose thread is refused is not played, as one that cannot be
+// opened: its line names the limit on processes and threads (it said only
+// "no thread"), and the run is not told to end. At 2 the movie's own thread
+// starts and its name's lookup is the one refused.
+TEST(MovieThread, AMovieWithoutAThreadNamesTheLimitAndTheGameGoesOn)
+{
+    struct Case
+    {
+        unsigned limit;
+        std::string location;
+        bool network;
+        std::string said;
+    } cases[] = {
+        {1, VEXEL_TEST_MOVIE, false, "cannot start the thread that opens the movie: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,"},
+        {2, "http://never.example.test:8080/m.mkv", true,
+         "cannot start the thread that looks the movie's host up: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 2,"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(0, CheckUnderAProcessLimit(c.limit, [&c] {
+            MovieThread movie(c.location, c.network, &NeverAnswers);
+            movie.WaitForOpening(10.0);
+            std::string error;
+            if (movie.Opened(error))
+                return 1;
+            if (error != "The movie " + c.location + " cannot be played: " + c.said + " and the user's processes and threads have reached it")
+            {
+                fprintf(stderr, "said: %s\n", error.c_str());
+                return 2;
+            }
+            return ThreadLimitReached().empty() ? 0 : 3;
+        })) << "1: opened, 2: what was said, 3: the run was told to end";
+    }
 }

@@ -18,6 +18,9 @@
 #include "tests/Support/EngineClasses.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/MemorySerializedFile.h"
+#include "tests/Support/UnderProcessLimit.h"
+#include "Runtime/Network/Ping.h"
+#include "Runtime/Threads/Thread.h"
 
 inline namespace network_manager_tests
 {
@@ -198,6 +201,28 @@ TEST_F(ManagerWithMemoryPeer, ConstructionLeavesADisconnectedManager)
     EXPECT_TRUE(peer->OccasionalPing());
     EXPECT_EQ(manager->GetOwnPort(), 0);
     EXPECT_TRUE(manager->GetServerAddress().IsUnassigned());
+}
+
+// A ping whose thread is refused (a std::thread's start threw, uncaught:
+// the player aborted with a crash report) fails as one whose socket is
+// refused: one line naming the limit, its time -1, and the game goes on.
+TEST_F(ManagerWithMemoryPeer, APingWithoutAThreadIsSaidAndTheGameGoesOn)
+{
+    EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([this] {
+        LogCapture log;
+        PingTime* ping = manager->Ping("127.0.0.1");
+        manager->NetworkUpdate();
+        manager->NetworkUpdate();
+        const int time = ping->GetTime();
+        const bool done = ping->GetIsDone();
+        ping->Release();
+        if (time != -1 || done)
+            return 1;
+        if (log.Get().size() != 1 ||
+            log.Get()[0].find("Ping: cannot start the ping's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
+            return 2;
+        return ThreadLimitReached().empty() ? 0 : 3;
+    })) << "1: a time, 2: what was said, 3: the run was told to end, 262: aborted";
 }
 
 TEST_F(ManagerWithMemoryPeer, ATimeStampedPacketOfNineBytesIsDispatchedAs27)

@@ -4,6 +4,7 @@
 #include "Runtime/Threads/ThreadSafeRingQueue.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -164,6 +165,40 @@ TEST(Thread, ALimitOnThreadsIsNamed)
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no ordinary user, 3: no limit set, 4: the probe, 5: a thread's start, 6: what was said";
+}
+
+// A std::thread whose start is refused threw, and uncaught that aborted the
+// program with a crash report. Through StartThread the refusal is said,
+// naming the limit: what the run needs is noted for the run's end and
+// logged once, what fails alone is left to its caller and noted nowhere.
+TEST(Thread, ARefusedStdThreadIsSaidAndNotedAsItsCostSays)
+{
+    std::string why;
+    std::thread joined;
+    ASSERT_TRUE(StartThread("a thread", [] {}, &joined, kTheRunNeedsIt, why)) << why;
+    joined.join();
+    EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([] {
+        LogCapture log;
+        std::string alone;
+        bool ran = false;
+        if (StartThread("the feature's thread", [&ran] { ran = true; }, nullptr, kItFailsAlone, alone) || ran)
+            return 1;
+        if (alone.find("cannot start the feature's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
+            return 2;
+        if (!ThreadLimitReached().empty() || !log.Get().empty())
+            return 3;
+        std::string needed;
+        std::thread kept;
+        if (StartThread("the run's thread", [] {}, &kept, kTheRunNeedsIt, needed) || kept.joinable())
+            return 4;
+        if (ThreadLimitReached() != needed || needed.find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
+            return 5;
+        std::string again;
+        StartThread("the run's thread", [] {}, nullptr, kTheRunNeedsIt, again);
+        if (log.Get().size() != 1 || log.Get()[0].find("RLIMIT_NPROC") == std::string::npos)
+            return 6;
+        return 0;
+    })) << "1: started, 2: what was said alone, 3: noted or logged alone, 4: started, 5: not noted, 6: not logged once";
 }
 
 namespace

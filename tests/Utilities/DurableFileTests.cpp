@@ -2,8 +2,11 @@
 // else left whatever happens; and the background saves: in order, close ones
 // written once, failures reported once, none on the caller's thread.
 #include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -407,6 +410,35 @@ TEST_F(DurableFileTest, SavesWithoutAThreadAreWrittenByTheCaller)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ("second", Read(path));
+}
+
+// Refused for the limit on processes and threads, the saves' thread is said
+// naming it (the warning gave only the system's text), and the saves go on
+// on the caller's thread: the game is not ended for it.
+TEST_F(DurableFileTest, SavesRefusedAThreadForTheProcessLimitNameIt)
+{
+    const std::string path = folder + "/store";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        // Root is not held to the limit: the refusal is injected, the limit
+        // set so that it is the one said.
+        const rlimit three = {3, 3};
+        if (setrlimit(RLIMIT_NPROC, &three) != 0)
+            _exit(2);
+        LogCapture log;
+        SetBackgroundWriterThreadStarter([](void* (*)(void*), void*) { return EAGAIN; });
+        SaveFileInBackground(path, "first");
+        if (log.CountContaining("The saves are written as they are made: cannot start the thread that writes them: the limit on a user's "
+                                "processes and threads (RLIMIT_NPROC, ulimit -u) is 3,") != 1)
+            _exit(3);
+        _exit(Read(path) == "first" && ThreadLimitReached().empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not written, or the run was told to end; 2: no limit set; 3: what was said";
 }
 
 // A watched stored file is saved over only while it is the one its owner

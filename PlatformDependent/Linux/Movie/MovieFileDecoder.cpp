@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
+#include "Runtime/Threads/StartRefusal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -589,9 +590,11 @@ bool MovieFileDecoder::StartReading(std::string& error)
     {
         std::thread(&MovieNetworkInput::Read, m_Input).detach();
     }
-    catch (const std::system_error&)
+    catch (const std::system_error& refused)
     {
-        error = "The movie cannot be played: no thread to read it on";
+        // Not played, as a movie that cannot be opened: said, naming the
+        // limit when it was that, and the game goes on.
+        error = "The movie cannot be played: " + StartRefusalText("the thread that reads the movie", refused.code().value());
         return false;
     }
     m_Format = nullptr;

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/Movie/MovieThread.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,11 +41,10 @@ namespace
         bool found = false;
         std::string reason;
     };
-    const char* const kNoLookupThread = "no thread to look the name up on";
     std::mutex gLookupsLock;
     std::map<std::pair<MovieNameResolver, std::string>, std::shared_ptr<Lookup>> gLookups;
 
-    std::shared_ptr<Lookup> StartLookup(MovieNameResolver resolve, const std::string& host, std::string& error)
+    std::shared_ptr<Lookup> StartLookup(MovieNameResolver resolve, const std::string& host, std::string& error, bool& noThread)
     {
         std::lock_guard<std::mutex> guard(gLookupsLock);
         const auto key = std::make_pair(resolve, host);
@@ -52,9 +52,9 @@ namespace
         if (found != gLookups.end())
             return found->second;
         auto lookup = std::make_shared<Lookup>();
-        try
-        {
-            std::thread([resolve, host, key, lookup] {
+        // A movie that gets no thread is not played, as one that cannot be
+        // opened: said, and the game goes on.
+        if (!StartThread("the thread that looks the movie's host up", [resolve, host, key, lookup] {
                 std::string reason;
                 const bool ok = resolve(host, reason);
                 {
@@ -68,11 +68,9 @@ namespace
                 lookup->found = ok;
                 lookup->reason = reason;
                 lookup->over.notify_all();
-            }).detach();
-        }
-        catch (const std::system_error&)
+            }, nullptr, kItFailsAlone, error))
         {
-            error = kNoLookupThread;
+            noThread = true;
             return nullptr;
         }
         gLookups[key] = lookup;
@@ -81,9 +79,9 @@ namespace
 
     // False with the reason when the name is not found; false with an empty
     // reason when the opener was given up first.
-    bool Resolve(MovieNameResolver resolve, const std::string& host, const std::atomic<bool>& abort, std::string& reason)
+    bool Resolve(MovieNameResolver resolve, const std::string& host, const std::atomic<bool>& abort, std::string& reason, bool& noThread)
     {
-        std::shared_ptr<Lookup> lookup = StartLookup(resolve, host, reason);
+        std::shared_ptr<Lookup> lookup = StartLookup(resolve, host, reason, noThread);
         if (lookup == nullptr)
             return false;
         std::unique_lock<std::mutex> guard(lookup->lock);
@@ -155,10 +153,11 @@ void MovieThread::State::Run(std::shared_ptr<State> state, std::string location,
     bool opened = false;
     const std::string host = network ? HostOf(location) : std::string();
     std::string reason;
-    if (!host.empty() && resolve && !Resolve(resolve, host, state->abort, reason))
+    bool noThread = false;
+    if (!host.empty() && resolve && !Resolve(resolve, host, state->abort, reason, noThread))
     {
         if (!state->abort.load())
-            error = reason == kNoLookupThread
+            error = noThread
                         ? "The movie " + location + " cannot be played: " + reason
                         : "The movie " + location + " could not be opened: the name " + host + " was not found (" + reason + ")";
     }
@@ -248,14 +247,13 @@ size_t MovieNameLookupsUnderWay()
 MovieThread::MovieThread(const std::string& location, bool network, MovieNameResolver resolve)
     : m_State(std::make_shared<State>())
 {
-    try
-    {
-        std::thread(&State::Run, m_State, location, network, resolve).detach();
-    }
-    catch (const std::system_error&)
+    std::shared_ptr<State> state = m_State;
+    std::string refused;
+    if (!StartThread("the thread that opens the movie", [state, location, network, resolve] { State::Run(state, location, network, resolve); },
+                     nullptr, kItFailsAlone, refused))
     {
         std::lock_guard<std::mutex> guard(m_State->lock);
-        m_State->error = "The movie " + location + " cannot be played: no thread to open it on";
+        m_State->error = "The movie " + location + " cannot be played: " + refused;
         m_State->done = true;
     }
 }

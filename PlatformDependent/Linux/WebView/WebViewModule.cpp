@@ -1,6 +1,7 @@
 // The web view module's side (libvexel_webview.so): pages in a GTK window
 // of their own, drawn by WebKitGTK. The player loads it for its first page.
 #include "PlatformDependent/Linux/WebView/WebViewModule.h"
+#include "Runtime/Threads/StartRefusal.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -44,6 +45,7 @@ namespace
         }
         const pid_t parent = getpid();
         const pid_t pid = fork();
+        const int forkError = errno;
         if (pid == 0)
         {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -66,7 +68,8 @@ namespace
         if (pid < 0)
         {
             close(fds[0]);
-            error = "the X server could not be started";
+            // The web view fails alone, as it does without the server.
+            error = StartRefusalText("the X server (Xvfb)", forkError);
             return std::string();
         }
         std::string display;

@@ -6,6 +6,10 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
 #include "tests/Support/LogCapture.h"
+#include "PlatformDependent/Plugins/RawPeerMessages.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/Support/FreshProcess.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -125,6 +129,26 @@ inline namespace native_plugins_tests
         }
         ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
     }
+}
+
+// The plug-ins' own threads, refused for the limit on processes and
+// threads: a std::thread's start threw, and uncaught that aborted the
+// player with a crash report (and a peer message's deliverer, once marked
+// started, would have left every later wait for the queue hanging). Each
+// is the run's: noted for the player's one line, which names the limit.
+// In a fresh copy of the program: its deliverer must not be started yet.
+TEST(PluginThreads, ARefusedStartIsNotedForTheRunsEndAndWaitsNothing)
+{
+    EXPECT_IN_FRESH_PROCESS(EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([] {
+        QueueRawPeerMessage("Peer", "Heard", {1, 2, 3});
+        WaitForRawPeerMessages();
+        const std::string noted = ThreadLimitReached();
+        if (noted.find("cannot start the thread that delivers peer messages: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
+            return 1;
+        if (RunPluginTestControl("post Object Method text").find("cannot start the thread that posts the message: the limit") != 0)
+            return 2;
+        return 0;
+    })) << "1: the deliverer's refusal was not noted, 2: the poster's was not said, 262: aborted");
 }
 
 TEST(NativePluginList, EveryFunctionIsExportedUnderItsName)
