@@ -222,7 +222,7 @@ TEST_F(ManagerWithMemoryPeer, APingWithoutAThreadIsSaidAndTheGameGoesOn)
             log.Get()[0].find("Ping: cannot start the ping's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
             return 2;
         return ThreadLimitReached().empty() ? 0 : 3;
-    })) << "1: a time, 2: what was said, 3: the run was told to end, 262: aborted";
+    })) << "1: a time, 2: what was said, 3: the run was told to end, 253: threw (the program aborted)";
 }
 
 TEST_F(ManagerWithMemoryPeer, ATimeStampedPacketOfNineBytesIsDispatchedAs27)

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 // 0 when the check held; its code; 250: no ordinary user; 251: no limit;
-// 252: the set-up's own process was not refused; 256 + N: killed by signal N.
+// 252: the set-up's own process was not refused; 253: the check threw (the
+// program would have aborted); 256 + N: killed by signal N.
 // A limit above 1 leaves room for that many less one: the check proves it
 // reached what it meant to by what it hears.
 inline int CheckUnderAProcessLimit(unsigned limit, const std::function<int()>& check)
@@ -34,7 +35,17 @@ inline int CheckUnderAProcessLimit(unsigned limit, const std::function<int()>& c
             waitpid(probe, nullptr, 0);
             _exit(252);
         }
-        _exit(check());
+        // An exception must not reach the test framework's catch in the
+        // child (which would go on running tests there): in the program,
+        // uncaught, it aborts.
+        try
+        {
+            _exit(check());
+        }
+        catch (...)
+        {
+            _exit(253);
+        }
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)

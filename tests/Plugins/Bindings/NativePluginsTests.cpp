@@ -148,7 +148,7 @@ TEST(PluginThreads, ARefusedStartIsNotedForTheRunsEndAndWaitsNothing)
         if (RunPluginTestControl("post Object Method text").find("cannot start the thread that posts the message: the limit") != 0)
             return 2;
         return 0;
-    })) << "1: the deliverer's refusal was not noted, 2: the poster's was not said, 262: aborted");
+    })) << "1: the deliverer's refusal was not noted, 2: the poster's was not said, 253: threw (the program aborted)");
 }
 
 TEST(NativePluginList, EveryFunctionIsExportedUnderItsName)
