@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/LoopbackTlsServer.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,35 @@ TEST(MovieFileDecoding, ARedirectToAFileOrAnotherProtocolIsRefusedAndSaidSo)
                       ": address, which a network movie may not follow",
                   error);
     }
+}
+
+// A network movie whose reading thread is refused for the limit on
+// processes and threads is not played, and its line names the limit (it
+// said only "no thread"): the decoder lives in a module the player loads,
+// which says it alike.
+TEST(MovieFileDecoding, ANetworkMovieWithoutItsReadingThreadNamesTheLimit)
+{
+    const std::string movie = ReadWholeFile(VEXEL_TEST_MOVIE);
+    ASSERT_FALSE(movie.empty());
+    LoopbackHttpServer server([&movie](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.body = movie;
+        return response;
+    });
+    const std::string url = server.Url("/m.mkv");
+    EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([&url] {
+        MovieFileDecoder decoder;
+        std::string error;
+        if (decoder.Open(url, error))
+            return 1;
+        if (error != "The movie cannot be played: cannot start the thread that reads the movie: the limit on a user's processes and "
+                     "threads (RLIMIT_NPROC, ulimit -u) is 1, and the user's processes and threads have reached it")
+        {
+            fprintf(stderr, "said: %s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    })) << "1: opened, 2: what was said, 253: threw";
 }
 
 // Pictures larger than a movie may have are refused as too large, not as
