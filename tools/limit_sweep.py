@@ -19,7 +19,8 @@ or with status 1 and exactly one line of the player's, which names the limit
     tools/limit_sweep.py BUILD [--cores 2,3] [--above N]
 
 BUILD is the build tree (build/default). --above: values above the start's
-check to take too (default 1). Status 0 when every case passed.
+check to take too (default 2: the runs make every start there, and the
+table shows it for more than one value). Status 0 when every case passed.
 """
 import argparse
 import os
@@ -77,7 +78,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
     parser.add_argument("--cores", default=",".join(str(c) for c in sorted(os.sched_getaffinity(0))))
-    parser.add_argument("--above", type=int, default=1)
+    parser.add_argument("--above", type=int, default=2)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     player = os.path.join(args.build, "vexel-player")
@@ -156,6 +157,9 @@ def main():
                     why = "a crash, a log location, or a box refused in lines of its own"
                 elif status == 0 and said:
                     why = "status 0 with a line of the player's"
+                elif status == 0 and kind == "window" and not closed:
+                    # Passing counts only once the boxes' starts were made.
+                    why = "status 0 without a box shown: the menu's questions were not reached"
                 elif status == 1 and (len(said) != 1 or named not in said[0]):
                     why = "status 1 without the one line naming the limit"
                 elif status not in (0, 1):
