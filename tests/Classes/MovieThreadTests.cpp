@@ -226,6 +226,9 @@ TEST(MovieThread, AMovieWithoutAThreadNamesTheLimitAndTheGameGoesOn)
         {2, "http://never.example.test:8080/m.mkv", true,
          "cannot start the thread that looks the movie's host up: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 2,"},
     };
+    // No other test runs as this user: another's process would take the
+    // room the movie's own thread is given.
+    const unsigned kUserOfItsOwn = 54337;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.location);
@@ -241,6 +244,6 @@ TEST(MovieThread, AMovieWithoutAThreadNamesTheLimitAndTheGameGoesOn)
                 return 2;
             }
             return ThreadLimitReached().empty() ? 0 : 3;
-        })) << "1: opened, 2: what was said, 3: the run was told to end";
+        }, kUserOfItsOwn)) << "1: opened, 2: what was said, 3: the run was told to end";
     }
 }

@@ -14,14 +14,15 @@
 // 0 when the check held; its code; 250: no ordinary user; 251: no limit;
 // 252: the set-up's own process was not refused; 253: the check threw (the
 // program would have aborted); 256 + N: killed by signal N.
-// A limit above 1 leaves room for that many less one: the check proves it
-// reached what it meant to by what it hears.
-inline int CheckUnderAProcessLimit(unsigned limit, const std::function<int()>& check)
+// A limit above 1 leaves room for that many less one, counting every
+// process of the user: it is run as a user no other test takes (`user`),
+// and the check proves it reached what it meant to by what it hears.
+inline int CheckUnderAProcessLimit(unsigned limit, const std::function<int()>& check, unsigned user = 65534)
 {
     const pid_t child = fork();
     if (child == 0)
     {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0))
             _exit(250);
         const rlimit wanted = {limit, limit};
         if (setrlimit(RLIMIT_NPROC, &wanted) != 0)
