@@ -6,9 +6,10 @@
 #include <sys/resource.h>
 
 // Why `what` did not start for `error`, naming the limit on a user's
-// processes and threads when that was it: the player cannot work under such
-// a limit, and a person can raise it. Inline and stateless, so that the
-// modules the player loads (which link none of the engine) say it alike.
+// processes and threads when that was it: the system's own text for it
+// ("Resource temporarily unavailable") does not tell a person what to
+// raise. Inline and stateless, so that the modules the player loads (which
+// link none of the engine) say it alike.
 inline std::string StartRefusalText(const char* what, int error, bool* forTheLimit = nullptr)
 {
     rlimit limit = {};
