@@ -3,18 +3,22 @@
 opened (an instant click, a click held 50, 150 and 500 ms, a key, a press
 released outside the button) x how it is answered (a click and a held click
 on each of its buttons, Return, Escape, Space, the window manager's close),
-on a bare X server, under a small window manager (evilwm), and under the
+on a bare X server, under a small window manager (evilwm), under the
 same window manager stopped for a second as each box is answered (a slow
-one acting late on the box's close: "evilwm-slow"). The window and
+one acting late on the box's close: "evilwm-slow"), and on bare servers of
+two screens (the screens' layouts in SCREENS: DISPLAY naming either screen,
+the other smaller or larger; a press is released on the other screen in
+place of outside the window). The window and
 its boxes are the player's own (vexel-box-probe); input is driven by xdotool
 with buttons held as a hand holds them (mousedown, a pause, mouseup).
 
 Each case passes when the box takes the answer (a click gives its button, a
 key or the close gives the cancelling one), goes away, the game counts no
 button or key held afterwards, its next click arrives whole, and the game's
-window has the keyboard after it.
+window has the keyboard after it. On two screens the box also opens on the
+game window's screen and lies whole on it.
 
-    tools/box_sweep.py BUILD [--wm none|evilwm|evilwm-slow|all] [--kind K] [--sample]
+    tools/box_sweep.py BUILD [--wm none|evilwm|evilwm-slow|two-screens|all] [--kind K] [--sample]
                              [--case NAME]... [--display N] [--list]
 
 BUILD holds vexel-box-probe and vexel-message-box. --case replays one case
@@ -42,6 +46,11 @@ KEYS = ["Return", "Escape", "space"]
 SAMPLE = ["none/question/held150/held-click-1", "evilwm/wallpaper/held150/click-1",
           "evilwm/wallpaper/released-outside/Return", "none/notice/key/space", "evilwm-slow/question/key/Escape",
           "evilwm-slow/notice/click/close"]
+# Two screens' sizes and the screen DISPLAY names: a game on the larger
+# screen had its box on the smaller one, and lying off it.
+SCREENS = {"screens-big-small.1": ("640x480x24", "400x300x24", 1), "screens-big-small.0": ("640x480x24", "400x300x24", 0),
+           "screens-small-big.1": ("480x360x24", "640x480x24", 1)}
+WMS = ["none", "evilwm", "evilwm-slow"] + sorted(SCREENS)
 WINDOW_AT = (100, 100)
 WINDOW_SIZE = (320, 240)
 
@@ -193,6 +202,25 @@ def close_box(window):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
+def stopped(pid, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "T":
+                    return True
+        except OSError:
+            return False
+        time.sleep(0.01)
+    return False
+
+
+def window_screen(window):
+    """The number of the screen the window is on, or None."""
+    m = re.search(r"\(screen: (\d+)\)", xdo("getwindowgeometry", window))
+    return int(m.group(1)) if m else None
+
+
 def run_case(probe, name, title, labels, wm_process=None):
     """None when the case passed, else what went wrong."""
     wm, kind, how, answer = name.split("/")
@@ -200,9 +228,18 @@ def run_case(probe, name, title, labels, wm_process=None):
     # Where the game's window is (a window manager may have placed it).
     g = geometry(hex(probe.window)) if probe.window else None
     wx, wy = (g["x"], g["y"]) if g else WINDOW_AT
+    # On two screens every place is on the game's screen, wherever the
+    # pointer was left.
+    screen = window_screen(probe.window) if wm in SCREENS else None
+    if wm in SCREENS and screen is None:
+        return "the game's window is on no screen xdotool knows"
+
+    def move(x, y):
+        xdo("mousemove", *(["--screen", screen] if screen is not None else []), x, y)
+
     # The press lands on the game's "button": the left half of its window.
     press_at = (wx + 60, wy + 120)
-    xdo("mousemove", *press_at)
+    move(*press_at)
     time.sleep(0.05)
     if how == "click":
         xdo("click", 1)
@@ -213,7 +250,10 @@ def run_case(probe, name, title, labels, wm_process=None):
     elif how == "released-outside":
         xdo("mousedown", 1)
         time.sleep(0.15)
-        xdo("mousemove", 600, 460)
+        if screen is not None:
+            xdo("mousemove", "--screen", 1 - screen, 10, 10)
+        else:
+            xdo("mousemove", 600, 460)
         time.sleep(0.05)
         xdo("mouseup", 1)
     m, at = probe.wait_for(r"box ", 10, start)
@@ -222,13 +262,24 @@ def run_case(probe, name, title, labels, wm_process=None):
     window, g = find_box(title, 10)
     if window is None:
         return "the box did not show"
+    if screen is not None:
+        on = window_screen(window)
+        size = [int(v) for v in SCREENS[wm][screen].split("x")[:2]]
+        if on != screen:
+            return "the box opened on screen %s, the game's window is on %d" % (on, screen)
+        if g["x"] < 0 or g["y"] < 0 or g["x"] + g["w"] > size[0] or g["y"] + g["h"] > size[1]:
+            return "the box lies off its screen (%dx%d): %s" % (size[0], size[1], g)
     time.sleep(0.2)
     slowed = wm == "evilwm-slow" and wm_process is not None
     if slowed:
         wm_process.send_signal(signal.SIGSTOP)
+        # Counted as slowed only once it is seen stopped.
+        if not stopped(wm_process.pid, 2):
+            wm_process.send_signal(signal.SIGCONT)
+            return "the window manager was not seen stopped"
     if answer.startswith("click-") or answer.startswith("held-click-"):
         x, y = button_centre(g, labels, expected(answer))
-        xdo("mousemove", x, y)
+        move(x, y)
         time.sleep(0.05)
         if answer.startswith("held-"):
             hold(150)
@@ -252,7 +303,7 @@ def run_case(probe, name, title, labels, wm_process=None):
     # Whatever was held when the box opened has ended for the game by its
     # next frames; the next click on the game arrives whole.
     time.sleep(0.3)
-    xdo("mousemove", wx + 260, wy + 120)
+    move(wx + 260, wy + 120)
     time.sleep(0.05)
     after = probe.count()
     xdo("click", 1)
@@ -299,7 +350,8 @@ def start_display(number, wm, scratch):
     stretched the reset past the player's 5 s for a silent server."""
     log = open(os.path.join(scratch, "xvfb.log"), "a")
     read, write = os.pipe()
-    args = ["Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", "-displayfd", str(write)]
+    screens = ["-screen", "0", SCREENS[wm][0], "-screen", "1", SCREENS[wm][1]] if wm in SCREENS else ["-screen", "0", "640x480x24"]
+    args = ["Xvfb"] + screens + ["-nolisten", "tcp", "-noreset", "-displayfd", str(write)]
     if number is not None:
         args.insert(1, ":%d" % number)
     xvfb = subprocess.Popen(args, stdout=log, stderr=log, pass_fds=(write,))
@@ -313,6 +365,8 @@ def start_display(number, wm, scratch):
         got += chunk
     os.close(read)
     name = ":" + got.decode().strip()
+    if wm in SCREENS and name != ":":
+        name += ".%d" % SCREENS[wm][2]
     procs = [xvfb]
     if wm.startswith("evilwm") and name != ":":
         # Without a font it can load ("variable", its default, is not among
@@ -349,7 +403,7 @@ def wm_not_running(process, display, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
-    parser.add_argument("--wm", choices=["none", "evilwm", "evilwm-slow", "all"], default="all")
+    parser.add_argument("--wm", choices=WMS + ["two-screens", "all"], default="all")
     parser.add_argument("--kind", choices=sorted(KINDS))
     parser.add_argument("--sample", action="store_true")
     parser.add_argument("--case", action="append")
@@ -360,11 +414,11 @@ def main():
     for program in ("vexel-box-probe", "vexel-message-box"):
         if not os.path.isfile(os.path.join(args.build, program)):
             parser.error("%s has no %s (build it first, or name the build folder)" % (args.build, program))
-    known = set(cases(["none", "evilwm", "evilwm-slow"], sorted(KINDS)))
+    known = set(cases(WMS, sorted(KINDS)))
     unknown = [c for c in args.case or [] if c not in known]
     if unknown:
         parser.error("no case is named %s (--list prints them)" % ", ".join(unknown))
-    wms = ["none", "evilwm", "evilwm-slow"] if args.wm == "all" else [args.wm]
+    wms = WMS if args.wm == "all" else sorted(SCREENS) if args.wm == "two-screens" else [args.wm]
     chosen = args.case or (SAMPLE if args.sample else list(cases(wms, [args.kind] if args.kind else sorted(KINDS))))
     if args.list:
         print("\n".join(chosen))
@@ -430,6 +484,10 @@ def main():
                         why = run_case(probe, name, title, KINDS[kind], procs[1] if len(procs) > 1 else None)
                     except subprocess.TimeoutExpired as e:
                         why = "a tool did not answer: %s" % e
+                    # ... and it ran through the case, too.
+                    if not why and len(procs) > 1:
+                        gone = wm_not_running(procs[1], display, 0)
+                        why = "the window manager stopped running during the case: " + gone if gone else None
                     if why:
                         failures.append((name, why))
                         print("FAIL %s: %s" % (name, why), flush=True)
@@ -447,7 +505,7 @@ def main():
                     p.wait()
                 # The server killed leaves its socket and lock behind.
                 if procs:
-                    remove_leftovers(display[1:], procs[0].pid)
+                    remove_leftovers(display[1:].split(".")[0], procs[0].pid)
     finally:
         # A failed run keeps the servers' and window manager's own words
         # (a window manager that exited said why only there).

@@ -13,6 +13,7 @@ Status 0 when every start passed.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +24,9 @@ import time
 from box_sweep import remove_leftovers
 
 PATHS = ["shm", "noshm", "tcp"]
+# What the player says when its frames go through the GL window's swap, as
+# they do without MIT-SHM and over TCP (and never on the shared-memory path).
+SWAP = "frames are shown through the GL window's swap"
 
 
 def start_server(path, core, folder):
@@ -103,6 +107,14 @@ def main():
                         why = "a live server given up: %s" % [l for l in text.splitlines() if "did not answer" in l][:1]
                     elif status != 0:
                         why = "status %d: %s" % (status, text[-400:])
+                    # A start counts only as what it was meant to be: starved,
+                    # on its path, through its frames.
+                    elif any(b.poll() is not None for b in busy):
+                        why = "a busy loop ended: the start was not starved"
+                    elif (path == "shm") == (SWAP in text):
+                        why = "not on the %s path: %s" % (path, [l for l in text.splitlines() if "Window:" in l][:2])
+                    elif not re.search(r"^frames: %d," % args.frames, text, re.M):
+                        why = "ended without its %d frames: %s" % (args.frames, text[-400:])
                     else:
                         why = None
                     print("%s %s (%.0f s)%s" % ("FAIL" if why else "ok  ", name, time.time() - began, ": " + why if why else ""),
