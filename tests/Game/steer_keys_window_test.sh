@@ -23,24 +23,41 @@ rm -rf "$scratch" && mkdir -p "$scratch/home"
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch"
 
-(cd "$scratch" && XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
-  --data "$data" --frames 1000000 --size 480x320) >"$scratch/player.out" 2>&1 &
+(cd "$scratch" && exec env XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x11 timeout 300 "$player" \
+  --data "$data" --frames 1000000 --size 480x320 --log "$scratch/player.log") >"$scratch/player.out" 2>&1 &
 player_pid=$!
+
+# Waits until the player has printed LINE, or gives up after SECONDS (only
+# a player that never gets there meets that bound).
+# usage: wait_for_line LINE SECONDS
+wait_for_line() {
+  local deadline=$((SECONDS + $2))
+  until grep -qxF "$1" "$scratch/player.out"; do
+    kill -0 "$player_pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
 
 window=$(wait_for_window '^Vexel Racer$' 60)
 [ -n "$window" ] || fail "no window titled \"Vexel Racer\" opened: $(cat "$scratch/player.out")"
-sleep 1
-# Each key held alone for two seconds, then let go for two and a half. The
-# player runs on the real clock (no fixed step): the input axis needs a
-# third of a second to reach its end and to fall back, however slowly a
-# loaded machine draws the frames.
+wait_for_line "scene check started: SteerKeysCheck" 60 || fail "the steering check did not start: $(cat "$scratch/player.out")"
+# Each key is held until the check has seen it steer fully, and let go of
+# until the steering is back at rest: the axis ramps in the game's time,
+# which a loaded machine gives out in frames of up to seconds, and a key is
+# seen only by the frames drawn while it is held. A hold of fixed length
+# that fits in one or two such frames steered only part of the way: the
+# frame after a gap reads the key already let go of, and the gap's time is
+# lost to the hold.
+stretch=0
 for key in a Left d Right; do
-  kill -0 "$player_pid" 2>/dev/null || break
+  stretch=$((stretch + 1))
   timeout 5 xdotool windowfocus --sync "$window" >/dev/null 2>&1
   timeout 5 xdotool keydown "$key" >/dev/null 2>&1 || fail "xdotool could not press $key"
-  sleep 2
+  wait_for_line "steering stretch $stretch began" 60 || fail "the game did not see $key held: $(cat "$scratch/player.out")"
+  wait_for_line "steering stretch $stretch at its side" 60 || fail "$key held for a minute did not steer fully: $(cat "$scratch/player.out")"
   timeout 5 xdotool keyup "$key" >/dev/null 2>&1
-  sleep 2.5
+  wait_for_line "steering stretch $stretch ended" 60 || fail "the steering did not come back to rest after $key: $(cat "$scratch/player.out")"
 done
 wait "$player_pid"
 status=$?

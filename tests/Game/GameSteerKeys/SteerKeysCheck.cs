@@ -31,13 +31,22 @@ public class SteerKeysCheck : SceneCheck
             float steering = vehicle.ReadSteering();
             if (steering != 0)
             {
+                // The window's test holds each key until the game has seen
+                // it, then until it steered fully, and lets go of it only
+                // then: a held key is seen only by the frames drawn while
+                // it is held, and a loaded machine may draw one in seconds.
+                if (extreme == 0)
+                    Debug.Log("steering stretch " + (stretches.Count + 1) + " began");
                 still = 0;
+                if (Mathf.Abs(steering) >= 1 && Mathf.Abs(extreme) < 1)
+                    Debug.Log("steering stretch " + (stretches.Count + 1) + " at its side");
                 if (Mathf.Abs(steering) > Mathf.Abs(extreme))
                     extreme = steering;
             }
             else if (extreme != 0 && ++still >= 2)
             {
                 stretches.Add(extreme);
+                Debug.Log("steering stretch " + stretches.Count + " ended");
                 extreme = 0;
             }
             yield return null;
