@@ -6,8 +6,15 @@ the GL window's swap without MIT-SHM; over TCP). A start passes when the run
 ends with status 0 after its frames: a server that answers is never given up
 ("did not answer within 5 s") however slowly the player itself goes.
 
+With --bare, the server is a bare one that resets when its last client goes
+(no -noreset, as `xvfb-run`, CI or a kiosk start it), and its core is as busy
+as the player's: a player that closes its last connection and opens another
+meets the reset (its keymap compiled again, seconds on a loaded core). That
+the server resets is checked before the starts count.
+
     tools/starved_sweep.py PLAYER DATA [--starts N] [--player-cores 2,3]
                            [--server-core 4] [--busy N] [--frames N]
+                           [--bare [--server-busy N]]
 
 Status 0 when every start passed.
 """
@@ -15,6 +22,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,8 +37,8 @@ PATHS = ["shm", "noshm", "tcp"]
 SWAP = "frames are shown through the GL window's swap"
 
 
-def start_server(path, core, folder):
-    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24", "-noreset"]
+def start_server(path, core, folder, bare=False):
+    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24"] + ([] if bare else ["-noreset"])
     args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
     if path == "noshm":
         args += ["-extension", "MIT-SHM"]
@@ -49,6 +57,31 @@ def start_server(path, core, folder):
     return server, said.decode().strip()
 
 
+def resets(display):
+    """Whether the server resets when its last client goes: a root-window
+    property set by a client that then leaves is gone for the next."""
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xprop", "-root", "-f", "VEXEL_SWEEP_MARK", "8s", "-set", "VEXEL_SWEEP_MARK", "set"], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    shown = subprocess.run(["xprop", "-root", "VEXEL_SWEEP_MARK"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, timeout=120).stdout
+    return "not found" in shown or "no such atom" in shown
+
+
+def settle(server_busy):
+    """A client's exit (the check's, a start's) reset the bare server too: the
+    reset is let run on a free core, so that a start meets only the resets
+    it sets off itself."""
+    if not server_busy:
+        return
+    for b in server_busy:
+        b.send_signal(signal.SIGSTOP)
+    time.sleep(2)
+    for b in server_busy:
+        b.send_signal(signal.SIGCONT)
+    time.sleep(0.5)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("player")
@@ -58,8 +91,11 @@ def main():
     parser.add_argument("--server-core", default="4")
     parser.add_argument("--busy", type=int, default=0, help="busy loops on the player's cores (default: two a core)")
     parser.add_argument("--frames", type=int, default=60)
+    parser.add_argument("--bare", action="store_true", help="a server that resets when its last client goes, on a busy core")
+    parser.add_argument("--server-busy", type=int, default=0,
+                        help="with --bare, busy loops on the server's core (default: as many as on each of the player's)")
     args = parser.parse_args()
-    for tool in ("Xvfb", "taskset"):
+    for tool in ("Xvfb", "taskset") + (("xprop",) if args.bare else ()):
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
@@ -67,6 +103,11 @@ def main():
     busy_count = args.busy or 2 * len(args.player_cores.split(","))
     busy = [subprocess.Popen(["taskset", "-c", args.player_cores, sys.executable, "-c", "while True: pass"])
             for _ in range(busy_count)]
+    server_busy = []
+    if args.bare:
+        server_busy = [subprocess.Popen(["taskset", "-c", args.server_core, sys.executable, "-c", "while True: pass"])
+                       for _ in range(args.server_busy or max(1, busy_count // len(args.player_cores.split(","))))]
+        busy += server_busy
     failures = []
     passed = 0
     try:
@@ -77,13 +118,20 @@ def main():
             print("the busy loops did not start")
             return 1
         for path in PATHS:
-            server, number = start_server(path, args.server_core, scratch)
+            server, number = start_server(path, args.server_core, scratch, args.bare)
             if not number:
                 failures.append((path, "Xvfb did not start"))
                 server.kill()
                 server.wait()
                 continue
             display = ("localhost:%s" % number) if path == "tcp" else (":%s" % number)
+            if args.bare and not resets(display):
+                failures.append((path, "the bare server did not reset when its last client went"))
+                server.kill()
+                server.wait()
+                remove_leftovers(number, server.pid)
+                continue
+            settle(server_busy)
             try:
                 for start in range(args.starts):
                     name = "%s/%d" % (path, start)
@@ -123,12 +171,14 @@ def main():
                         failures.append((name, why))
                     else:
                         passed += 1
+                    settle(server_busy)
             finally:
                 server.kill()
                 server.wait()
                 remove_leftovers(number, server.pid)
     finally:
         for b in busy:
+            b.send_signal(signal.SIGCONT)
             b.kill()
             b.wait()
     print("starved sweep: %d passed, %d failed" % (passed, len(failures)))

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -826,6 +827,34 @@ namespace
         XServerWait wait;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
+
+    // Whether the search's start of SDL video is still held, for the window
+    // to be made on. Its connection stays open from the search to the
+    // window: on a server with no other client, its close was the server's
+    // last client going, and the server reset (its keymap compiled again,
+    // seconds on a busy machine) under the window's own connection, which
+    // then gave up a live server as silent.
+    bool sSearchHoldsVideo = false;
+
+    void ReleaseSearchVideo()
+    {
+        if (!sSearchHoldsVideo)
+            return;
+        sSearchHoldsVideo = false;
+        XServerWait wait;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // SDL's video started on the one driver named, counted as every start
+    // is (a direct SDL_VideoInit is not: the next start would close its
+    // connection and open another).
+    bool InitVideoOn(const char* driver)
+    {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return started;
+    }
 }
 
 // A display that fails a start before its connection is made (refused,
@@ -834,9 +863,12 @@ namespace
 // One lost once a connection to it was made, at any moment up to the window
 // made, is the loss of the display the player has begun on: SDL's video
 // start goes on from it (replies that never came) and crashed, so the
-// process ends there with the reason, as while the window is made.
+// process ends there with the reason, as while the window is made. The
+// start found is kept for the window (sSearchHoldsVideo).
 bool FindWindowDisplay(std::string& why)
 {
+    // A search made again asks the display named now.
+    ReleaseSearchVideo();
     XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
     // A driver asked for by name is the user's choice, whatever it shows.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -850,8 +882,7 @@ bool FindWindowDisplay(std::string& why)
             why = std::string("cannot open the display with SDL_VIDEODRIVER=") + asked + ": " + (cut.empty() ? SDL_GetError() : cut);
             return false;
         }
-        XServerWait wait;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sSearchHoldsVideo = true;
         return true;
     }
     // Otherwise only the servers the environment names are tried: SDL's own
@@ -873,9 +904,9 @@ bool FindWindowDisplay(std::string& why)
             const int before = XServerWaitsCut();
             {
                 XServerWait wait;
-                if (SDL_VideoInit(server.driver) == 0)
+                if (InitVideoOn(server.driver))
                 {
-                    SDL_VideoQuit();
+                    sSearchHoldsVideo = true;
                     return true;
                 }
             }
@@ -946,20 +977,50 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
     // As in the search: a failed start may be tried again, a loss after the
     // connection was made ends the process.
     XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
-    // The display answered the player's search, but this is a connection
-    // of its own.
-    std::string cut;
-    if (!InitVideoTryingTwice(&cut))
-    {
-        // The display the search found is gone (a server killed since
-        // refuses the connection): the window's loss, said as such.
-        NoteXWindowLoss(cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut);
-        ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
-        return false;
-    }
+    std::optional<XLossEndsTheProcess> fatalFromHere;
     SDL_Rect usable = {0, 0, 0, 0};
     bool knowsScreen = false;
+    // The search's start, when there was one, is the window's: its
+    // connection is used, not opened again.
+    const bool kept = sSearchHoldsVideo && SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    sSearchHoldsVideo = false;
+    if (kept)
     {
+        // The screen's area is the first question on it since the search: a
+        // server killed or silent since then (the program loading its data
+        // meanwhile) is found out here, before anything is made on it, and
+        // said as a display gone at the window's start. The video start is
+        // left to the process's end: its teardown on a dead connection goes
+        // through the input extension's library, which crashed there.
+        const int before = XServerWaitsCut();
+        {
+            XServerWait wait;
+            knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+        }
+        std::string lost = WaitCutSince(before);
+        if (!lost.empty())
+            NoteXWindowLoss(lost);
+        else if (!XWindowWasLost(lost))
+            lost.clear();
+        if (!lost.empty())
+        {
+            ErrorString("Window: cannot start SDL video: " + lost);
+            return false;
+        }
+        // From here the connection is as one made in this scope.
+        fatalFromHere.emplace(EndOnLossWhileMade);
+    }
+    else
+    {
+        std::string cut;
+        if (!InitVideoTryingTwice(&cut))
+        {
+            // The display the search found is gone (a server killed since
+            // refuses the connection): the window's loss, said as such.
+            NoteXWindowLoss(cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut);
+            ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
+            return false;
+        }
         XServerWait wait;
         knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     }
@@ -1020,6 +1081,8 @@ void TellSDLTheWindowIsUnmapped(SDL_Window* window)
 
 void DestroyGLContext()
 {
+    // A search's start no window was made on goes with the rest.
+    ReleaseSearchVideo();
     if (sContext.kind == kGLContextWindow && sContext.offscreen)
     {
         eglMakeCurrent(sContext.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

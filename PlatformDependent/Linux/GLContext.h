@@ -41,7 +41,10 @@ void SetWindowLossWhileMade(void (*end)(const char* why));
 // Whether a window can be shown: a display server answers (SDL would
 // otherwise fall back on a driver that draws into no window at all, unless
 // SDL_VIDEODRIVER asks for it), within the X servers' time-out. False with
-// what is missing in `why`.
+// what is missing in `why`. The video start that answered stays, with its
+// connection, for the window to be made on: the player never leaves the
+// server without a connection of its own between the two (a server left
+// with no client resets).
 bool FindWindowDisplay(std::string& why);
 // Whether the window or its display went away under the game (another X
 // program destroyed the window or killed its connection, the server ended

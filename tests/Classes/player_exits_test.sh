@@ -222,44 +222,66 @@ for kind in silent unreached; do
     fail "SIGINT while waiting on $what: no line: $(cat "$scratch/$kind.out")"
   echo "SIGINT while waiting on $what: the run ended at once with status 0"
 done
-# A display that answers the player's search and then falls silent for the
-# window's own connection (a server stopped between the two), or is gone (a
-# server killed: the connection refused): the window's start was given up,
+# A display that answers the player's search and then falls silent (a
+# server stopped) or is gone (a server killed) while the player reads its
+# input script, before the window is made: the window's start was given up,
 # said without the player's name, and a signal during that wait ended the
-# run with status 1 (through the frames: an input script's events were then
-# said not fed). One line now: the display's loss, status 1; or, signalled,
-# the signal's, status 0.
+# run with status 1. One line now: the display's loss, status 1; or,
+# signalled, the signal's, status 0. The search's connection is kept for
+# the window (its close left a bare server with no client, and the server
+# reset under the window's start): the relay says when a connection came
+# with every earlier one of the player's closed.
 late_display() {
 exec python3 -c '
-import os, socket, sys, threading, time
+import os, signal, socket, sys, threading, time
 real = "/tmp/.X11-unix/X" + sys.argv[2].lstrip(":")
-searched = threading.Event()
-held = []
-relayed = []
-def ended(c):
+now = threading.Event()
+clients = []
+ends = []
+def mark(suffix):
+    open(sys.argv[1] + suffix, "a").close()
+def closed_by_client(c):
+    import select
+    p = select.poll()
+    p.register(c, select.POLLRDHUP)
+    return bool(p.poll(0))
+def cut():
+    for c in ends:
+        try:
+            c.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
     try:
-        return c.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
-    except BlockingIOError:
-        return False
+        s.shutdown(socket.SHUT_RDWR)
     except OSError:
-        return True
-def relay(a, b):
+        pass
+def act(*_):
+    now.set()
+    if sys.argv[3] == "gone":
+        cut()
+signal.signal(signal.SIGUSR1, act)
+def relay(a, b, from_client):
     while True:
         try:
             data = a.recv(65536)
         except OSError:
             data = b""
         if not data:
-            if not searched.is_set() and sys.argv[3] == "gone":
-                s.shutdown(socket.SHUT_RDWR)
-            searched.set()
             for c in (a, b):
                 try:
                     c.shutdown(socket.SHUT_RDWR)
                 except OSError:
                     pass
             return
-        b.sendall(data)
+        if now.is_set():
+            # Silent: nothing goes on; a request now is the player waiting.
+            if from_client:
+                mark(".held")
+            continue
+        try:
+            b.sendall(data)
+        except OSError:
+            pass
 for number in range(900, 1000):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
@@ -276,59 +298,77 @@ while True:
         client, _ = s.accept()
     except OSError:
         s.close()
-        time.sleep(900)
-    # A connection after one of the search has ended is the window one. Its
-    # end is asked of the sockets themselves too: on a busy machine the
-    # relay could see it only after the window connection came.
-    if searched.is_set() or any(ended(c) for c in relayed):
-        if sys.argv[3] == "gone" and not searched.is_set():
-            searched.set()
+        while True:
+            time.sleep(900)
+    if now.is_set():
+        if sys.argv[3] == "gone":
             client.close()
-            s.shutdown(socket.SHUT_RDWR)
             continue
-        held.append(client)
-        open(sys.argv[1] + ".held", "a").close()
+        mark(".held")
+        ends.append(client)
         continue
-    relayed.append(client)
+    # The kernel says at once whether the player closed its end, however
+    # late the relays look.
+    if clients and all(closed_by_client(c) for c in clients):
+        mark(".dropped")
+    clients.append(client)
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(real)
-    for a, b in ((client, server), (server, client)):
-        threading.Thread(target=relay, args=(a, b), daemon=True).start()
+    ends.extend((client, server))
+    for a, b, c in ((client, server, True), (server, client, False)):
+        threading.Thread(target=relay, args=(a, b, c), daemon=True).start()
 ' "$@"
 }
 echo "1 tilt 0 0 -1" >"$scratch/late.input"
-for case in silent:none silent:INT gone:none; do
+for case in kept:none silent:none silent:INT gone:none; do
   way=${case%:*} signal=${case#*:}
-  rm -f "$scratch/late" "$scratch/late.held"
+  rm -f "$scratch/late" "$scratch/late.held" "$scratch/late.dropped" "$scratch/late.fifo" "$scratch/late.reading" "$scratch/late.go"
+  mkfifo "$scratch/late.fifo"
   late_display "$scratch/late" "$DISPLAY" "$way" &
   late_pid=$!
   holder="$holder $late_pid"
   for _ in $(seq 100); do [ -s "$scratch/late" ] && break; sleep 0.1; done
   [ -s "$scratch/late" ] || fail "no display $way after the search could be made"
   late=$(cat "$scratch/late")
-  DISPLAY=$late SDL_VIDEODRIVER=x11 "$player" --data "$built" --input-script "$scratch/late.input" >"$scratch/late.out" 2>&1 &
+  # The script is given once the player reads it: the search is over, the
+  # window not begun.
+  timeout 120 bash -c 'exec 7>"$1"; : >"$2"; while [ ! -e "$3" ]; do sleep 0.05; done; cat "$4" >&7' _ \
+    "$scratch/late.fifo" "$scratch/late.reading" "$scratch/late.go" "$scratch/late.input" &
+  feeder=$!
+  holder="$holder $feeder"
+  frames=()
+  [ "$way" = kept ] && frames=(--frames 20)
+  DISPLAY=$late SDL_VIDEODRIVER=x11 "$player" --data "$built" --input-script "$scratch/late.fifo" "${frames[@]}" >"$scratch/late.out" 2>&1 &
   player_pid=$!
+  for _ in $(seq 600); do [ -e "$scratch/late.reading" ] && break; sleep 0.1; done
+  [ -e "$scratch/late.reading" ] || fail "$case after the search: the player never read its script: $(cat "$scratch/late.out")"
+  [ "$way" = kept ] || kill -USR1 "$late_pid"
+  : >"$scratch/late.go"
   if [ $signal != none ]; then
     for _ in $(seq 600); do [ -e "$scratch/late.held" ] && break; sleep 0.1; done
-    [ -e "$scratch/late.held" ] || fail "$case after the search: the window's connection never came: $(cat "$scratch/late.out")"
+    [ -e "$scratch/late.held" ] || fail "$case after the search: the player never waited on the display: $(cat "$scratch/late.out")"
     kill -$signal "$player_pid"
   fi
   for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$player_pid" 2>/dev/null && fail "$case after the search: still running 30 s after: $(cat "$scratch/late.out")"
   wait "$player_pid"; status=$?; player_pid=""
   crashed "$scratch/late.out" && fail "$case after the search: a crash or a sanitizer report: $(cat "$scratch/late.out")"
+  [ -e "$scratch/late.dropped" ] && fail "$case: the player left the server with none of its connections between the search and the window"
   case $case in
+    kept:none) expected=0 line="" ;;
     silent:none) expected=1 line="vexel-player: the window is gone (the X display $late did not answer within 5 s)" ;;
     silent:INT) expected=0 line="vexel-player: stopped by a signal while waiting for the display server (" ;;
     *) expected=1 line="vexel-player: the window is gone (" ;;
   esac
   [ $status -eq $expected ] || fail "$case after the search: exit status $status, expected $expected: $(cat "$scratch/late.out")"
-  [ "$(grep -c "^vexel-player: " "$scratch/late.out")" -eq 1 ] && grep -qF "$line" "$scratch/late.out" ||
-    fail "$case after the search: not the one line \"$line\": $(cat "$scratch/late.out")"
-  kill "$late_pid" 2>/dev/null
-  wait "$late_pid" 2>/dev/null
+  if [ -n "$line" ]; then
+    [ "$(grep -c "^vexel-player: " "$scratch/late.out")" -eq 1 ] && grep -qF "$line" "$scratch/late.out" ||
+      fail "$case after the search: not the one line \"$line\": $(cat "$scratch/late.out")"
+  fi
+  kill "$late_pid" "$feeder" 2>/dev/null
+  wait "$late_pid" "$feeder" 2>/dev/null
 done
-echo "a display silent or gone after the search: one line, status 1; signalled, status 0"
+echo "a display kept from the search to the window; silent or gone after the search: one line, status 1; signalled, status 0"
 # A limit on processes and threads that leaves the player too few is said in
 # one line naming it, with status 1: the managed runtime aborted with a crash
 # report under the smallest, and the others ended blaming the first level.

@@ -382,7 +382,9 @@ namespace
 // to a real server: a server that is there but failed one start. With
 // `cutAt`, the first connection is passed on until the client sends a
 // request naming it (an extension's name), then dropped: a server lost
-// after the connection was made.
+// after the connection was made; an empty `cutAt` passes every connection
+// on. It counts the times a connection came when every earlier one had
+// been closed by the client: the server left with none of the program's.
 class FlakyDisplay
 {
 public:
@@ -412,11 +414,17 @@ public:
             m_Accept.join();
             close(m_Listen);
         }
+        // A connection the program still holds is ended under it.
+        for (const int client : m_Clients)
+            shutdown(client, SHUT_RDWR);
         for (std::thread& relay : m_Relays)
             relay.join();
+        for (const int client : m_Clients)
+            close(client);
     }
     const std::string& Name() const { return m_Name; }
     int Connections() const { return m_Connections; }
+    int TimesLeftWithNone() const { return m_LeftWithNone; }
 
 private:
     static sockaddr_un AbstractAddress(int number)
@@ -444,6 +452,18 @@ private:
                 close(client);
                 continue;
             }
+            // The client closed its end before it connected again: the
+            // kernel says so on the earlier sockets at once, however late
+            // their relays look.
+            bool anyOpen = false;
+            for (const int earlier : m_Clients)
+            {
+                pollfd end = {earlier, POLLRDHUP, 0};
+                anyOpen = anyOpen || (poll(&end, 1, 0) == 0);
+            }
+            if (!m_Clients.empty() && !anyOpen)
+                ++m_LeftWithNone;
+            m_Clients.push_back(client);
             const std::string cut = first ? cutAt : "";
             m_Relays.emplace_back([client, realPath, cut] { Relay(client, realPath, cut); });
         }
@@ -477,15 +497,53 @@ private:
                 }
         }
         close(server);
-        close(client);
+        // Closed with the display, so that its number is not another
+        // connection's while the earlier ones are looked at.
+        shutdown(client, SHUT_RDWR);
     }
 
     int m_Listen = -1;
     std::string m_Name;
     std::atomic<int> m_Connections{0};
+    std::atomic<int> m_LeftWithNone{0};
+    std::vector<int> m_Clients;
     std::thread m_Accept;
     std::vector<std::thread> m_Relays;
 };
+}
+
+// The search's connection stays until the window's is made: on a server
+// with no other client (a bare Xvfb, CI, a kiosk) its close was the server's
+// last client going, and the server reset under the window's start (up to
+// 5.5 s on a busy machine, given up as silent). With a driver named or not,
+// on the shared-memory path and the GL window's own.
+TEST(WindowContextTest, ThePlayerNeverLeavesTheServerWithoutAConnectionFromSearchToWindow)
+{
+    OwnDisplay display(true);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    OwnDisplay noShm(false);
+    ASSERT_FALSE(noShm.Name().empty());
+    for (const OwnDisplay* server : {&display, &noShm})
+        for (const char* asked : {"", "x11"})
+        {
+            const std::string what = std::string(server == &display ? "shared images" : "the GL window's swap") + ", SDL_VIDEODRIVER=" + asked;
+            FlakyDisplay relay(server->Name(), "");
+            ASSERT_FALSE(relay.Name().empty());
+            setenv("DISPLAY", relay.Name().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            if (*asked)
+                setenv("SDL_VIDEODRIVER", asked, 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+            std::string why;
+            ASSERT_TRUE(FindWindowDisplay(why)) << what << ": " << why;
+            ASSERT_GE(relay.Connections(), 1) << what << ": the search did not go through the relay";
+            ASSERT_TRUE(CreateWindowGLContext(64, 48, "Vexel")) << what;
+            EXPECT_EQ(server == &display, IsWindowDrawnOffscreen()) << what << ": not the path the case is for";
+            EXPECT_EQ(relay.TimesLeftWithNone(), 0) << what << ": the server was left without a connection of the player's";
+            DestroyGLContext();
+        }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // A display server that is there may fail one start (the one-in-fifty
@@ -507,6 +565,8 @@ TEST(WindowContextTest, ADisplayThatFailsOnceIsTriedAgain)
         std::string why;
         EXPECT_TRUE(FindWindowDisplay(why)) << "SDL_VIDEODRIVER=" << asked << ": " << why;
         EXPECT_GE(flaky.Connections(), 2);
+        // The start the search keeps for the window, let go.
+        DestroyGLContext();
     }
 }
 
@@ -969,6 +1029,7 @@ TEST(WindowContextTest, AScreenTheServerDoesNotHaveIsRefused)
         {
             EXPECT_EQ(why, std::string("the display name ") + name + " " + c.says) << name;
         }
+        DestroyGLContext();
     }
     unsetenv("DISPLAY");
 }
@@ -1018,6 +1079,7 @@ double SecondsToGiveUpOnSignal(const std::string& display)
     const double took = SecondsSince(start);
     signaller.join();
     ClearXServerWaitSignal();
+    DestroyGLContext();
     return found ? -1.0 : took;
 }
 
