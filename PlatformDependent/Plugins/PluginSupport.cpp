@@ -5,7 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #include "PlatformDependent/Plugins/RawPeerMessages.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <condition_variable>

@@ -22,7 +22,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerBroadcast.h"
 #include "Runtime/Serialize/SerializeUtility.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 template<class TransferFunction>

@@ -1,4 +1,5 @@
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/StartRefusal.h"
 #include "Runtime/Utilities/LogAssert.h"
 

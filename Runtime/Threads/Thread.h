@@ -3,9 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <functional>
 #include <string>
-#include <thread>
 
 typedef pthread_t ThreadID;
 
@@ -96,12 +94,6 @@ enum StartRefusal
 // that. For what the run needs, the first such is what ThreadLimitReached
 // says after. `firstForTheLimit`: set to whether it was the first.
 std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr, StartRefusal refusal = kTheRunNeedsIt);
-// Runs `body` on a std::thread of its own, kept in `joinable` or, when that
-// is null, detached. A refused start is no exception (uncaught, it aborted
-// the program with a crash report): false, with `why` from WhyCannotStart,
-// and `body` is not run. A refusal of what the run needs is logged as an
-// engine thread's is; one that fails alone is left to the caller to say.
-bool StartThread(const char* what, std::function<void()> body, std::thread* joinable, StartRefusal refusal, std::string& why);
 // The program says the limit itself, in its own one line, once a start
 // failed for it (the player ends its run so): where the start failed it is
 // only noted, not logged (the log's lines came before the player's).

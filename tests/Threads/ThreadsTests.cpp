@@ -1,6 +1,6 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Semaphore.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/ThreadSafeRingQueue.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "tests/Support/LogCapture.h"

@@ -1,5 +1,5 @@
 #include "PlatformDependent/Linux/Movie/MovieThread.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 
 #include <atomic>
 #include <chrono>
