@@ -54,7 +54,8 @@ PRESSES = [(40, 160, 218), (52, 232, 212), (62, 160, 398), (110, 160, 240), (150
 # The session's steps from outside, each once the frame is pictured: the
 # focus taken to the root window and given back, a key.
 FOCUS_AT, KEY_AT, RACE_KEY_AT, END_AT = 25, 45, 215, 240
-SAMPLE = ["shm/GetModifierMapping/focus", "shm/MIT-SHM:PutImage/1", "noshm/PutImage/1", "shm/GetInputFocus/1"]
+# The suite's (tests/Classes/request_cut_test.sh names the same).
+SAMPLE = ["shm/GetModifierMapping/focus", "shm/MIT-SHM:PutImage/1", "noshm/PutImage/1", "shm/XKEYBOARD:GetMap/1"]
 CRASH = re.compile(r"ERROR: [A-Za-z]+Sanitizer|runtime error:|Segmentation fault|Got a SIG|Native stacktrace|"
                    r"Crash report|crash report|X Error|XIO:|Aborted")
 LINE = "vexel-player: the window is gone ("
