@@ -59,6 +59,7 @@ SAMPLE = ["shm/GetModifierMapping/focus", "shm/MIT-SHM:PutImage/1", "noshm/PutIm
 CRASH = re.compile(r"ERROR: [A-Za-z]+Sanitizer|runtime error:|Segmentation fault|Got a SIG|Native stacktrace|"
                    r"Crash report|crash report|X Error|XIO:|Aborted")
 LINE = "vexel-player: the window is gone ("
+GL_SWAP = "Window: frames are shown through the GL window's swap"
 
 
 def start_server(path, folder):
@@ -295,6 +296,9 @@ def judge(name, r, folder):
     if not r.get("own"):
         return "set-up: the relay's display was not its own through the case"
     out = r["out"]
+    # The window is made before the map: the path it took is said by then.
+    if (GL_SWAP in out) != (path != "shm"):
+        return "set-up: not on the %s path (%s)" % (path, "the GL swap said" if GL_SWAP in out else "no GL swap said")
     tail = out[-700:].replace("\n", " | ")
     # A native crash report: the frames below the runtime's own handler.
     frames = re.search(r"Native stacktrace:\s*=+\n(.*?)\n\s*\n", out, re.S)
@@ -331,6 +335,8 @@ def record(player, data, path, scratch):
     r = session(player, data, path, folder)
     if not r.get("session_done"):
         raise RuntimeError("the %s recording did not run its session: %s" % (path, r.get("out", "")[-400:]))
+    if (GL_SWAP in r["out"]) != (path != "shm"):
+        raise RuntimeError("the %s recording did not run on its path: %s" % (path, r["out"][-400:]))
     counts = {}
     for conn, seq, name, after in r["requests"]:
         if after:
