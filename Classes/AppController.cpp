@@ -357,6 +357,13 @@ void ShutdownPlayer()
     gInitializationComplete = false;
 }
 
+void KeepSavesWithoutShutdown()
+{
+    PlayerPrefs::Synchronize();
+    gShuttingDown = true;
+    WaitForBackgroundSaves();
+}
+
 void SetPlayerPaused(bool paused)
 {
     SetPlayerPauseState(paused ? kPlayerPaused : kPlayerRunning);

@@ -20,6 +20,12 @@ bool RunPlayerFrame();
 void UpdateInputState();
 void SetPlayerFrameObserver(void (*observer)(double frameSeconds));
 void ShutdownPlayer();
+// What the shutdown keeps for the disk, without the shutdown: the
+// preferences written and every background save finished (or said lost),
+// with no notice box for a failed one. For an end that cannot take the
+// engine down (the display went from under a library call): the caller
+// ends the process after it.
+void KeepSavesWithoutShutdown();
 void SetPlayerPaused(bool paused);
 void FeedAccelerometerSample(float x, float y, float z, double timestamp);
 void SetForceAutorotation(bool force);

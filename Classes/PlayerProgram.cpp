@@ -33,6 +33,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -100,8 +101,17 @@ namespace
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
+    struct PlayerOptions;
+    struct PlayerSession;
+
     struct RunState
     {
+        // The run's command line and what it opened, for an end that comes
+        // from inside a call (the game's display lost).
+        const PlayerOptions* options = nullptr;
+        PlayerSession* session = nullptr;
+        bool framesBegan = false;
+        bool ending = false;
         int frameLimit = 0; // 0: no limit
         std::vector<double> frameTimes;
         // The part of each frame spent showing it (swap, put, or the wait for
@@ -860,10 +870,19 @@ namespace
         return 0;
     }
 
+    enum class EngineAtEnd
+    {
+        kShutDown,
+        // Left as it stands, the process ending right after: only what it
+        // holds for the disk is written.
+        kLeft
+    };
+
     // The one way out, whatever ended the run: the shutdown, the reports,
     // and every output closed and checked. `ran` says the frames began.
-    int EndRun(const PlayerOptions& o, PlayerSession& s, int status, bool ran)
+    int EndRun(const PlayerOptions& o, PlayerSession& s, int status, bool ran, EngineAtEnd engine = EngineAtEnd::kShutDown)
     {
+        gRun.ending = true;
         AppController& controller = *s.controller;
         // A game that ended before its last frame while still on its first
         // level, after a level it asked for could not be had, never showed
@@ -872,7 +891,14 @@ namespace
         const bool endedByItself = ran && !gInterrupted && (gRun.frameLimit == 0 || int(gRun.frameTimes.size()) < gRun.frameLimit);
         if (status == 0 && endedByItself && LevelRefusedOnFirstLevel())
             status = 1;
-        controller.Shutdown();
+        if (engine == EngineAtEnd::kShutDown)
+            controller.Shutdown();
+        else
+        {
+            KeepSavesWithoutShutdown();
+            // A lifecycle line, --log detail as the others are.
+            PrintToLog("-> saves written; the engine is left to the process's end");
+        }
         if (ran && o.frames > 0)
             PrintFrameReport();
         // Each output that could not be written is said once, with its file
@@ -913,8 +939,11 @@ namespace
         gRun.script = nullptr;
         gRun.focus = WindowEventSink();
         GetHostStartupHooks().FeedInputBeforeFrame = nullptr;
-        controller.Dealloc();
-        ShutdownHttpConnections();
+        if (engine == EngineAtEnd::kShutDown)
+        {
+            controller.Dealloc();
+            ShutdownHttpConnections();
+        }
         SetTimeSource(nullptr);
         if (status != 0)
             return CloseLog(o, s, status);
@@ -933,6 +962,48 @@ namespace
     }
 }
 
+namespace
+{
+    // The game's display connection lost once its window was made (its
+    // server killed or silent, or the connection killed by another
+    // program). The call that noticed it, SDL's event pump, a frame's
+    // present or a request a script's call made, is never returned into:
+    // SDL and the GL driver go on from replies that never came (a null
+    // modifier map read on a focus change crashed the player). The run ends
+    // here, on that call's stack, keeping what the shutdown would keep: the
+    // preferences, every background save, the outputs. The engine is left
+    // to the process's end, and with it the scripts' quit message. A signal
+    // that came first had asked for the end: status 0, as its shutdown.
+    [[noreturn]] void EndOnGameConnectionLost(const char* why)
+    {
+        static std::atomic<bool> ending{false};
+        thread_local bool endingHere = false;
+        if (endingHere)
+            _exit(1);
+        endingHere = true;
+        // A second thread that noticed it waits for the first's end.
+        if (ending.exchange(true))
+            for (;;)
+                pause();
+        int status = gInterrupted ? 0 : 1;
+        if (!gInterrupted)
+            PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the game shuts down");
+        if (gRun.ending || gRun.options == nullptr || gRun.session == nullptr)
+        {
+            // The shutdown was under way: its saves are finished, its
+            // outputs left as far as it got.
+            KeepSavesWithoutShutdown();
+            if (gRun.log)
+                fflush(gRun.log);
+        }
+        else
+            status = EndRun(*gRun.options, *gRun.session, status, gRun.framesBegan, EngineAtEnd::kLeft);
+        fflush(stdout);
+        fflush(stderr);
+        _exit(status);
+    }
+}
+
 int RunPlayerProgram(int argc, char** argv)
 {
     PlayerOptions options;
@@ -947,6 +1018,20 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerSession session;
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
+    gRun.options = &options;
+    gRun.session = &session;
+    gRun.framesBegan = false;
+    gRun.ending = false;
+    SetGameConnectionLossEnd(EndOnGameConnectionLost);
+    struct Disarm
+    {
+        ~Disarm()
+        {
+            SetGameConnectionLossEnd(nullptr);
+            gRun.options = nullptr;
+            gRun.session = nullptr;
+        }
+    } disarm;
     // The managed runtime aborts with a crash report when it cannot start
     // its own threads: a limit that leaves too few is said first, naming it.
     std::string noThreads;
@@ -996,6 +1081,7 @@ int RunPlayerProgram(int argc, char** argv)
     else if (options.Networked() && !controller.HasQuit())
         status = StartNetwork(options, connecting).value_or(0);
     const bool ran = status == 0 && !displayLostAtStart;
+    gRun.framesBegan = ran;
     if (ran)
         status = RunFrames(options, controller, connecting);
     return EndRun(options, session, status, ran);

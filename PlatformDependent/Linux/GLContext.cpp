@@ -255,8 +255,9 @@ namespace
 {
 // The window is ours, but another X program can destroy it or kill its
 // connection, the server can go away or stop answering: the connections'
-// policy notes it (XConnections), and the player ends the run through its
-// shutdown.
+// policy notes it (XConnections), and the player ends the run: through its
+// shutdown when only the window went, where the loss was noticed when the
+// connection went.
 bool WindowLost()
 {
     std::string ignored;

@@ -49,8 +49,9 @@ bool FindWindowDisplay(std::string& why);
 // Whether the window or its display went away under the game (another X
 // program destroyed the window or killed its connection, the server ended
 // or stopped answering), with what happened in `why`. The X errors that say
-// so no longer end the process: the player asks here and ends the run
-// itself.
+// so do not end the process: the player asks here and ends the run itself,
+// unless it gave an end for a lost connection (SetGameConnectionLossEnd),
+// which then never returns into the call that noticed it.
 bool WindowWasLost(std::string& why);
 // Shows the last frame shown again (a window uncovered or mapped again has
 // lost its pixels; a paused game draws no new frame). Windows drawn

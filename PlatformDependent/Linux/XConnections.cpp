@@ -60,6 +60,8 @@ namespace
         char name[128] = {};
     };
     std::atomic<Display*> gGameConnections[2] = {};
+    std::atomic<int> gGameSockets[2] = {-1, -1};
+    std::atomic<void (*)(const char*)> gGameLossEnd{nullptr};
     std::mutex gConnectionsLock;
     OpenConnection gConnections[kMaxXSockets];
     // The name of the display the program opened last: what a wait with no
@@ -140,6 +142,12 @@ namespace
         return display != nullptr && (gGameConnections[0].load() == display || gGameConnections[1].load() == display);
     }
 
+    bool IsGameSocket(int fd)
+    {
+        return fd >= 0 && (gGameSockets[0].load() == fd || gGameSockets[1].load() == fd);
+    }
+
+
     // Every socket of ours to an X server is shut down: each call waiting
     // on one returns as after a lost connection (an I/O error), Xlib marks
     // the connection dead, and later calls on it do nothing. No look-up in
@@ -191,6 +199,19 @@ namespace
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
+
+    // The end for a loss seen on `fd` by this thread: a scope's, else the
+    // game's for its own connections (null: the loss is only noted).
+    void (*EndFor(int fd))(const char*)
+    {
+        if (tEndOnLoss != nullptr)
+            return tEndOnLoss;
+        return IsGameSocket(fd) ? gGameLossEnd.load() : nullptr;
+    }
+
+    // The game's end, with the first loss noted: a cut names the silence
+    // that caused it, not the closed connection that followed.
+    [[noreturn]] void EndForTheGame(void (*end)(const char*), const char* noticed);
 
     // A signal is acted on once the server has been silent this long: a
     // server that answers does so well within it, so a signal never cuts a
@@ -248,6 +269,8 @@ namespace
         CutXConnections();
         if (tEndOnLoss != nullptr)
             tEndOnLoss(reason);
+        if (void (*end)(const char*) = EndFor(fd))
+            EndForTheGame(end, reason);
         return true;
     }
 
@@ -255,14 +278,27 @@ namespace
     // thread: the end, where nothing may go on after a loss.
     void EndIfLost(int fd, ssize_t result, int error)
     {
-        if (tEndOnLoss == nullptr || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))) || !IsXSocket(fd))
+        void (*const end)(const char*) = EndFor(fd);
+        if (end == nullptr || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))) || !IsXSocket(fd))
             return;
         char name[128];
         DisplayOfWait(fd, name, sizeof name);
         char reason[256];
         std::snprintf(reason, sizeof reason, "the connection to the X display %s was lost", name);
         NoteXWindowLoss(reason);
-        tEndOnLoss(reason);
+        if (tEndOnLoss != nullptr)
+            tEndOnLoss(reason);
+        EndForTheGame(end, reason);
+    }
+
+    void EndForTheGame(void (*end)(const char*), const char* noticed)
+    {
+        std::string first;
+        if (!XWindowWasLost(first))
+            first = noticed;
+        end(first.c_str());
+        // Never back into the call that noticed the loss, whatever `end` did.
+        _exit(1);
     }
 
     template<class F>
@@ -298,10 +334,9 @@ namespace
     {
         // A hang-up is a loss seen as it is polled: the X library may take
         // it for one without reading again.
-        if (tEndOnLoss != nullptr)
-            for (nfds_t i = 0; i < count; ++i)
-                if ((fds[i].revents & (POLLHUP | POLLERR)) != 0)
-                    EndIfLost(fds[i].fd, 0, 0);
+        for (nfds_t i = 0; i < count; ++i)
+            if ((fds[i].revents & (POLLHUP | POLLERR)) != 0 && EndFor(fds[i].fd) != nullptr)
+                EndIfLost(fds[i].fd, 0, 0);
         for (nfds_t i = 0; i < count; ++i)
             if ((fds[i].revents & (POLLIN | POLLPRI)) != 0 && IsXSocket(fds[i].fd))
             {
@@ -528,6 +563,12 @@ namespace
         // says it first.
         if (tOpening > 0 && tEndOnLossOnceConnected != nullptr)
             tEndOnLossOnceConnected(what);
+        // One of the game's own: SDL or the GL driver would go on from
+        // here with the replies it asked for never come (SDL read a null
+        // modifier map on a focus change and crashed).
+        if (IsGameConnection(display))
+            if (void (*end)(const char*) = gGameLossEnd.load())
+                EndForTheGame(end, what);
         return 0;
     }
 
@@ -753,6 +794,12 @@ extern "C" int XCloseDisplay(Display* display)
     static const CloseDisplayFunction real = RealFunction<CloseDisplayFunction>("XCloseDisplay");
     // Forgotten first: a socket number freed by the close may be reused.
     Unregister(display);
+    for (int i = 0; i < 2; ++i)
+    {
+        Display* game = display;
+        if (gGameConnections[i].compare_exchange_strong(game, nullptr))
+            gGameSockets[i] = -1;
+    }
     return real != nullptr ? real(display) : 0;
 }
 
@@ -761,6 +808,13 @@ void SetGameXWindow(unsigned long window, Display* windowConnection, Display* fr
     gGameWindow = window;
     gGameConnections[0] = windowConnection;
     gGameConnections[1] = frameConnection;
+    gGameSockets[0] = windowConnection != nullptr ? ConnectionNumber(windowConnection) : -1;
+    gGameSockets[1] = frameConnection != nullptr ? ConnectionNumber(frameConnection) : -1;
+}
+
+void SetGameConnectionLossEnd(void (*end)(const char* why))
+{
+    gGameLossEnd = end;
 }
 
 bool XWindowWasLost(std::string& why)

@@ -5,8 +5,11 @@
 // - Every connection gets, as it opens, an I/O exit handler that returns:
 //   Xlib would otherwise call exit() from inside whichever call noticed a
 //   lost server, and the process would end in its exit handlers with the
-//   engine still running. A lost connection is noted instead (below) and
-//   the player ends the run through its shutdown.
+//   engine still running. A lost connection is noted instead (below). The
+//   game's own connections, once its window is made, are the exception: a
+//   loss on one ends the process where it is noticed, through the end the
+//   program gives (SetGameConnectionLossEnd), since the library call that
+//   noticed it would go on from replies that never came.
 // - A protocol error is judged by the resource it names: one saying that the
 //   game's own window (or drawable) does not exist is the window lost; any
 //   other is said once in the log and play goes on. A call that may raise
@@ -32,6 +35,15 @@ constexpr double kXServerAnswerSeconds = 5.0;
 // errors on those connections are always judged here, whatever handler
 // another library put in front.
 void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, Display* frameConnection = nullptr);
+// What ends the process when one of the game's connections (those given to
+// SetGameXWindow) is lost while they are the game's: `end` must not return,
+// and is handed the first loss noted (a server that went silent is said as
+// that, though the cut then closed the connection). It runs on the thread
+// that noticed the loss, inside the X library, SDL or the GL driver (the
+// event pump, a frame's present, a request a script's call made), so it may
+// make no X call and take no lock such a call could hold. Null: a loss is
+// only noted, as on every other connection.
+void SetGameConnectionLossEnd(void (*end)(const char* why));
 // Whether the window or its display went away, with what happened in `why`
 // (the first loss only: every later request fails too).
 bool XWindowWasLost(std::string& why);

@@ -3,8 +3,9 @@
 # killed, stopped (it takes connections and never answers), or the game's
 # window destroyed by another program, on the title screen, in the menus,
 # while a level loads, in a race, while a question box shows and while a
-# notice shows. Every case must end through the shutdown with status 1 and
-# one line saying why, with no crash or sanitizer report and no process of
+# notice shows. Every case must end with status 1 and one line saying why,
+# through the shutdown when only the window went, the saves written when
+# the connection went, with no crash or sanitizer report and no process of
 # the player's left behind (a box's process included).
 #
 # The game's own data folder is driven by an input script at a step of 0.1 s
@@ -139,8 +140,16 @@ run_case() {
   [ "$(grep -c "^vexel-player: the window is gone (" <<<"$out")" -eq 1 ] || verdict "not one line saying why: $out"
   grep "^vexel-player: the window is gone (" <<<"$out" | grep -qF "$(way_cause "$way")" ||
     verdict "the line does not say \"$(way_cause "$way")\": $out"
-  # The lifecycle lines are --log detail.
-  grep -qF -- "-> applicationWillTerminate()" "$dir/player.log" || verdict "no shutdown: $out"
+  # The lifecycle lines are --log detail. A window destroyed leaves its
+  # connection: the run ends through the shutdown. A connection lost ends
+  # the run where the loss was noticed, the saves written first: the game
+  # sets its user number at its start and leaves the writing to them.
+  if [ "$way" = destroyed ]; then
+    grep -qF -- "-> applicationWillTerminate()" "$dir/player.log" || verdict "no shutdown: $out"
+  else
+    grep -qF -- "-> saves written; the engine is left to the process's end" "$dir/player.log" || verdict "no saves written: $out"
+    grep -qaF "userNo" "$dir/home/vexel/Vexel Racer/prefs" 2>/dev/null || verdict "the preferences the game set were not written: $out"
+  fi
   sleep 0.5
   local left
   left=$(boxes_of "$player_pid")
@@ -168,7 +177,7 @@ failed=0
 for c in "${cases[@]}"; do
   result=$(cat "$scratch/${c%%:*}-${c##*:}/result" 2>/dev/null || echo "no result")
   if [ "$result" = passed ]; then
-    echo "${c%%:*}, $(way_name "${c##*:}"): the run ended through the shutdown with status 1 ($(cat "$scratch/${c%%:*}-${c##*:}/seconds") s)"
+    echo "${c%%:*}, $(way_name "${c##*:}"): the run ended with status 1, its saves written ($(cat "$scratch/${c%%:*}-${c##*:}/seconds") s)"
   else
     echo "FAILED: ${c%%:*}, $(way_name "${c##*:}"): $result"
     failed=1

@@ -2,7 +2,8 @@
 # The ways the player ends once the engine has started, each run several
 # times where a fault came only now and then (a crash at exit came about
 # one run in five): an error prints its line and ends with status 1, a
-# signal ends with status 0, always through the engine's orderly shutdown.
+# signal ends with status 0, through the engine's orderly shutdown (a lost
+# display connection ends the run where it is noticed, its saves written).
 # A crash, a hang or a sanitizer report fails the test, whatever the status.
 # usage: player_exits_test.sh <vexel-player> <built data folder> <scratch> [runs]
 set -uo pipefail
@@ -136,10 +137,18 @@ for how in windowclose windowkill; do
     [ $status -eq 1 ] || fail "$how (run $run): exit status $status, expected 1: $(cat "$scratch/window.out")"
     [ "$(grep -c "vexel-player: the window is gone (" "$scratch/window.out")" -eq 1 ] ||
       fail "$how (run $run): not one line saying why: $(cat "$scratch/window.out")"
-    grep -qF -- "-> applicationWillTerminate()" "$scratch/window.log" ||
-      fail "$how (run $run): no shutdown: $(cat "$scratch/window.out")"
+    # A window closed keeps its connection: the shutdown runs. One whose
+    # connection was killed ends where the loss was noticed (SDL went on
+    # from the replies that never came, and crashed), its saves written.
+    if [ "$how" = windowclose ]; then
+      grep -qF -- "-> applicationWillTerminate()" "$scratch/window.log" ||
+        fail "$how (run $run): no shutdown: $(cat "$scratch/window.out")"
+    else
+      grep -qF -- "-> saves written; the engine is left to the process's end" "$scratch/window.log" ||
+        fail "$how (run $run): no saves written: $(cat "$scratch/window.out")"
+    fi
   done
-  echo "xdotool $how: the run ended through the shutdown with status 1"
+  echo "xdotool $how: the run ended with status 1 and its line"
 done
 
 # A display that never answers: one that takes the connection and says
