@@ -33,6 +33,8 @@ PACKAGES=(
   time
   # a signal sent as the game enters a call of a save (tools/race_end_sweep.py's reset steps)
   strace
+  # a hung player's threads' stacks, in the account of a sweep's case (tools/request_cut_sweep.py)
+  gdb
   # images, fonts and compression
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libminizip-dev liblzma-dev lzma-dev
   # content, command lines and the shader-text scanner and parser
