@@ -518,9 +518,10 @@ class ResetCase:
         os.makedirs(self.folder)
         shutil.copytree(record_home, home_of(self.folder), symlinks=True)
         write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
-        self.procs, display = box_sweep.start_display(None, "none", self.folder)
-        if display == ":":
-            return "Xvfb did not start"
+        try:
+            self.procs, display = box_sweep.start_display(None, "none", self.folder)
+        except box_sweep.xvfb_server.NotStarted as e:
+            return str(e)
         self.env = x_env(display)
         env = dict(self.sweep.env(self.folder), DISPLAY=display, SDL_VIDEODRIVER="x11",
                    # The shader cache's own saves stay out of the step cases'
