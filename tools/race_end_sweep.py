@@ -510,7 +510,7 @@ class ResetCase:
     def __init__(self, sweep, name):
         self.sweep, self.name = sweep, name
         self.folder = os.path.join(sweep.args.out, name)
-        self.procs, self.player, self.tracer = [], None, None
+        self.procs, self.player, self.tracer, self.shots = [], None, None, None
         self.asked = False
 
     def start(self, record_home, shots):
