@@ -37,6 +37,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import xvfb_server  # noqa: E402
+
 KINDS = {"notice": ["OK"], "question": ["Cancel", "Reset"], "wallpaper": ["Cancel", "Save"]}
 OPENS = ["click", "held50", "held150", "held500", "key", "released-outside"]
 KEYS = ["Return", "Escape", "space"]
@@ -347,28 +350,16 @@ def start_display(number, wm, scratch):
     window manager asked for: the processes and the display's name. Without
     -noreset a bare server resets each time its last client leaves (a
     search that ran before the player connected did), and a loaded machine
-    stretched the reset past the player's 5 s for a silent server."""
-    log = open(os.path.join(scratch, "xvfb.log"), "a")
-    read, write = os.pipe()
-    screens = ["-screen", "0", SCREENS[wm][0], "-screen", "1", SCREENS[wm][1]] if wm in SCREENS else ["-screen", "0", "640x480x24"]
-    args = ["Xvfb"] + screens + ["-nolisten", "tcp", "-noreset", "-displayfd", str(write)]
-    if number is not None:
-        args.insert(1, ":%d" % number)
-    xvfb = subprocess.Popen(args, stdout=log, stderr=log, pass_fds=(write,))
-    os.close(write)
-    got = b""
-    end = time.time() + 15
-    while time.time() < end and not got.endswith(b"\n"):
-        chunk = os.read(read, 32)
-        if not chunk:
-            break
-        got += chunk
-    os.close(read)
-    name = ":" + got.decode().strip()
-    if wm in SCREENS and name != ":":
+    stretched the reset past the player's 5 s for a silent server. A
+    server that does not start raises xvfb_server.NotStarted."""
+    screens = SCREENS[wm][:2] if wm in SCREENS else ("640x480x24",)
+    xvfb, shown = xvfb_server.start(os.path.join(scratch, "xvfb.log"), "shm", number, screens, timeout=15, append=True)
+    name = ":%d" % shown
+    if wm in SCREENS:
         name += ".%d" % SCREENS[wm][2]
     procs = [xvfb]
-    if wm.startswith("evilwm") and name != ":":
+    if wm.startswith("evilwm"):
+        log = open(os.path.join(scratch, "xvfb.log"), "a")
         # Without a font it can load ("variable", its default, is not among
         # the core fonts installed) evilwm exits at once, and every case
         # ran on a bare server while counting as a window manager's.
@@ -446,12 +437,9 @@ def main():
                     # named); no case has run yet, so none is retried.
                     print("set-up of %s/%s failed (%s); once more on a new server" % (wm, kind, e), flush=True)
                     procs, display = start_display(args.display, wm, scratch)
-            except RuntimeError as e:
+            except (RuntimeError, xvfb_server.NotStarted) as e:
                 print("FAIL %s/%s: %s" % (wm, kind, e), flush=True)
                 failures += [(name, str(e)) for name in names]
-                continue
-            if display == ":":
-                failures += [(name, "Xvfb did not start") for name in names]
                 continue
             env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11",
                        XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CACHE_HOME=os.path.join(scratch, "cache"),

@@ -40,6 +40,10 @@ from concurrent.futures import ThreadPoolExecutor
 # The box sweep's: a killed server's files, removed only while they are its own.
 from box_sweep import remove_leftovers
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import x_cut_relay  # noqa: E402
+import xvfb_server  # noqa: E402
+
 PATHS = ["shm", "noshm", "tcp"]
 WAYS = ["stopped", "killed", "silent"]
 STARTS = ["connected", "making", "made"]
@@ -102,18 +106,7 @@ class SilentProxy:
                 return
 
     def close(self):
-        # Shut down first: a socket closed while a thread is blocked in its
-        # accept (or recv) stays open in that call, and a listening port
-        # stayed bound after its case, failing the next one on that number.
-        for s in self.sockets + [self.listen]:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            try:
-                s.close()
-            except OSError:
-                pass
+        x_cut_relay.shut(self.sockets + [self.listen])
         self.accepting.join(5)
 
 
@@ -163,27 +156,14 @@ def run_case(player, data, name, number, scratch):
     folder = os.path.join(scratch, name.replace(":", "-"))
     os.makedirs(os.path.join(folder, "shots"))
     os.makedirs(os.path.join(folder, "home"))
-    xvfb_args = ["Xvfb", ":%d" % number, "-screen", "0", "640x480x24", "-noreset"]
-    xvfb_args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
-    if path == "noshm":
-        xvfb_args += ["-extension", "MIT-SHM"]
-    log = open(os.path.join(folder, "xvfb.log"), "w")
-    # The server writes its number once it is ready to answer.
-    ready, write = os.pipe()
-    xvfb = subprocess.Popen(xvfb_args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
-    os.close(write)
+    try:
+        xvfb, _ = xvfb_server.start(os.path.join(folder, "xvfb.log"), path, number, timeout=None)
+    except xvfb_server.NotStarted as e:
+        remove_leftovers(number, e.process.pid)
+        return str(e)
     proxy = None
     player_process = None
     try:
-        said = b""
-        while not said.endswith(b"\n"):
-            chunk = os.read(ready, 16)
-            if not chunk:
-                break
-            said += chunk
-        os.close(ready)
-        if not said.strip():
-            return "Xvfb did not start: %s" % open(os.path.join(folder, "xvfb.log")).read()[-300:]
         shown = number
         if way == "silent":
             # The player talks to the proxy's display, 20 numbers on.

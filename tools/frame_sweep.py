@@ -55,7 +55,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import png_rows  # noqa: E402
+import xvfb_server  # noqa: E402
 from demo_prefs import read as read_prefs  # noqa: E402
 
 PLAIN = 0.016666667
@@ -369,18 +371,12 @@ class Display:
     def __init__(self, folder, load):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        number = os.path.join(folder, "display")
-        self.xvfb = subprocess.Popen("exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>'%s'" % number, shell=True,
-                                     stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xvfb.log"), "w"))
-        self.name = None
-        for _ in range(150):
-            text = open(number).read().strip() if os.path.exists(number) else ""
-            if text:
-                self.name = ":" + text
-                break
-            if self.xvfb.poll() is not None:
-                break
-            subprocess.call(["sleep", "0.1"])
+        self.name = self.why = None
+        try:
+            self.xvfb, shown = xvfb_server.start(os.path.join(folder, "xvfb.log"), timeout=15)
+            self.name = ":%d" % shown
+        except xvfb_server.NotStarted as e:
+            self.xvfb, self.why = e.process, str(e)
         self.spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(load)]
 
     def close(self):
@@ -675,7 +671,7 @@ def main():
                 display = Display(os.path.join(args.out, vname + "-display"), args.load)
                 try:
                     if display.name is None:
-                        steps, why = None, "Xvfb could not start (%s)" % os.path.join(display.folder, "xvfb.log")
+                        steps, why = None, display.why
                     else:
                         steps, why = runner.window_session(vname, events, scenario["frames"], display)
                 finally:

@@ -111,10 +111,10 @@ def main():
     if others:
         print("limit sweep: user %s already runs processes %s: they would count against the limit" % (uid, " ".join(others)))
         return 2
-    server, number = start_server(args.cores.split(",")[0], folder)
-    if not number:
-        print("limit sweep: Xvfb could not start (%s)" % os.path.join(folder, "xvfb.log"))
-        server.kill()
+    try:
+        server, number = start_server(args.cores.split(",")[0], folder)
+    except starved_sweep.xvfb_server.NotStarted as e:
+        print("limit sweep: %s" % e)
         return 2
     os.chmod(folder, 0o777)
     # A sweep stopped by a signal still takes its server down (finally).

@@ -510,7 +510,7 @@ class ResetCase:
     def __init__(self, sweep, name):
         self.sweep, self.name = sweep, name
         self.folder = os.path.join(sweep.args.out, name)
-        self.procs, self.player, self.tracer = [], None, None
+        self.procs, self.player, self.tracer, self.shots = [], None, None, None
         self.asked = False
 
     def start(self, record_home, shots):
@@ -518,9 +518,10 @@ class ResetCase:
         os.makedirs(self.folder)
         shutil.copytree(record_home, home_of(self.folder), symlinks=True)
         write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
-        self.procs, display = box_sweep.start_display(None, "none", self.folder)
-        if display == ":":
-            return "Xvfb did not start"
+        try:
+            self.procs, display = box_sweep.start_display(None, "none", self.folder)
+        except box_sweep.xvfb_server.NotStarted as e:
+            return str(e)
         self.env = x_env(display)
         env = dict(self.sweep.env(self.folder), DISPLAY=display, SDL_VIDEODRIVER="x11",
                    # The shader cache's own saves stay out of the step cases'

@@ -45,6 +45,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
 import x_cut_relay  # noqa: E402
+import xvfb_server  # noqa: E402
 from demo_prefs import read as read_prefs  # noqa: E402
 
 PATHS = ["shm", "noshm", "tcp"]
@@ -63,27 +64,7 @@ GL_SWAP = "Window: frames are shown through the GL window's swap"
 
 
 def start_server(path, folder):
-    args = ["Xvfb", "-screen", "0", "640x480x24", "-noreset"]
-    args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
-    if path == "noshm":
-        args += ["-extension", "MIT-SHM"]
-    log = open(os.path.join(folder, "xvfb.log"), "w")
-    ready, write = os.pipe()
-    xvfb = subprocess.Popen(args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
-    os.close(write)
-    said = b""
-    end = time.time() + 30
-    while not said.endswith(b"\n") and time.time() < end:
-        chunk = os.read(ready, 16)
-        if not chunk:
-            break
-        said += chunk
-    os.close(ready)
-    if not said.strip():
-        xvfb.kill()
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start: %s" % open(os.path.join(folder, "xvfb.log")).read()[-300:])
-    return xvfb, int(said.strip())
+    return xvfb_server.start(os.path.join(folder, "xvfb.log"), path, timeout=30)
 
 
 def start_relay(path, number, cut, log):

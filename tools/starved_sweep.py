@@ -31,6 +31,9 @@ import time
 # The box sweep's: a killed server's files, removed only while they are its own.
 from box_sweep import remove_leftovers
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import xvfb_server  # noqa: E402
+
 PATHS = ["shm", "noshm", "tcp"]
 # What the player says when its frames go through the GL window's swap, as
 # they do without MIT-SHM and over TCP (and never on the shared-memory path).
@@ -38,23 +41,11 @@ SWAP = "frames are shown through the GL window's swap"
 
 
 def start_server(path, core, folder, bare=False):
-    args = ["taskset", "-c", core, "Xvfb", "-screen", "0", "640x480x24"] + ([] if bare else ["-noreset"])
-    args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
-    if path == "noshm":
-        args += ["-extension", "MIT-SHM"]
-    read, write = os.pipe()
-    log = open(os.path.join(folder, "xvfb-%s.log" % path), "w")
-    server = subprocess.Popen(args + ["-displayfd", str(write)], stdout=log, stderr=log, pass_fds=(write,))
-    os.close(write)
-    said = b""
-    end = time.time() + 20
-    while time.time() < end and not said.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        said += chunk
-    os.close(read)
-    return server, said.decode().strip()
+    """The server on its own core: the process and its display number (a
+    string). Raises xvfb_server.NotStarted, with the server's log."""
+    server, number = xvfb_server.start(os.path.join(folder, "xvfb-%s.log" % path), path, noreset=not bare,
+                                       prefix=["taskset", "-c", core], timeout=20)
+    return server, str(number)
 
 
 def resets(display):
@@ -118,11 +109,10 @@ def main():
             print("the busy loops did not start")
             return 1
         for path in PATHS:
-            server, number = start_server(path, args.server_core, scratch, args.bare)
-            if not number:
-                failures.append((path, "Xvfb did not start"))
-                server.kill()
-                server.wait()
+            try:
+                server, number = start_server(path, args.server_core, scratch, args.bare)
+            except xvfb_server.NotStarted as e:
+                failures.append((path, str(e)))
                 continue
             display = ("localhost:%s" % number) if path == "tcp" else (":%s" % number)
             if args.bare and not resets(display):

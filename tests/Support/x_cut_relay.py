@@ -349,15 +349,7 @@ class Connection:
 
     def close_both(self):
         self.closed.set()
-        for s in (self.client, self.server):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            try:
-                s.close()
-            except OSError:
-                pass
+        shut((self.client, self.server))
 
     def _recv(self, s):
         """Bytes and any descriptors passed with them (a local socket may
@@ -479,6 +471,22 @@ class Connection:
         except OSError:
             pass
         self.close_both()
+
+
+def shut(sockets):
+    """Shuts each socket down, then closes it: a socket only closed while a
+    thread is blocked in its accept (or recv) stays open in that call, and
+    a listening port stayed bound after its case, failing the next one on
+    that number."""
+    for s in sockets:
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        try:
+            s.close()
+        except OSError:
+            pass
 
 
 def free_number(first=100, last=900, tcp=False):
