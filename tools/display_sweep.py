@@ -157,7 +157,7 @@ def run_case(player, data, name, number, scratch):
     os.makedirs(os.path.join(folder, "shots"))
     os.makedirs(os.path.join(folder, "home"))
     try:
-        xvfb, _ = xvfb_server.start(os.path.join(folder, "xvfb.log"), path, number, timeout=None)
+        xvfb, _ = xvfb_server.start(os.path.join(folder, "xvfb.log"), path, number, timeout=30)
     except xvfb_server.NotStarted as e:
         remove_leftovers(number, e.process.pid)
         return str(e)
