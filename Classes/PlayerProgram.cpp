@@ -112,6 +112,9 @@ namespace
         PlayerSession* session = nullptr;
         bool framesBegan = false;
         bool ending = false;
+        // The run's one line for a lost display was said (a window another
+        // program destroyed, then its connection killed as well, is one loss).
+        bool lossSaid = false;
         int frameLimit = 0; // 0: no limit
         std::vector<double> frameTimes;
         // The part of each frame spent showing it (swap, put, or the wait for
@@ -826,6 +829,7 @@ namespace
             if (!o.headless && WindowWasLost(lost))
             {
                 PrintErrorToConsoleAndLog("vexel-player: the window is gone (" + lost + "): the game shuts down");
+                gRun.lossSaid = true;
                 OnTerminate(&controller);
                 return 1;
             }
@@ -986,8 +990,9 @@ namespace
             for (;;)
                 pause();
         int status = gInterrupted ? 0 : 1;
-        if (!gInterrupted)
+        if (!gInterrupted && !gRun.lossSaid)
             PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the game shuts down");
+        gRun.lossSaid = true;
         if (gRun.ending || gRun.options == nullptr || gRun.session == nullptr)
         {
             // The shutdown was under way: its saves are finished, its
@@ -1022,6 +1027,7 @@ int RunPlayerProgram(int argc, char** argv)
     gRun.session = &session;
     gRun.framesBegan = false;
     gRun.ending = false;
+    gRun.lossSaid = false;
     SetGameConnectionLossEnd(EndOnGameConnectionLost);
     struct Disarm
     {
@@ -1056,6 +1062,7 @@ int RunPlayerProgram(int argc, char** argv)
     // player's name.
     std::string lostAtStart;
     const bool displayLostAtStart = !launched && !options.headless && WindowWasLost(lostAtStart);
+    gRun.lossSaid = displayLostAtStart;
     if (displayLostAtStart)
         PrintErrorToConsoleAndLog(gInterrupted ? "vexel-player: stopped by a signal while waiting for the display server (" + lostAtStart + ")."
                                                : "vexel-player: the window is gone (" + lostAtStart + "): the player cannot go on");

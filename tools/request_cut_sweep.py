@@ -10,7 +10,13 @@ session and cuts the connection (both sides closed at once, the request
 never passed on, as a server that kills its client) at the 1st and at a
 later request of each name made after the window's MapWindow, and at the
 GetModifierMapping the focus given back brings (the keyboard's state read
-again on FocusIn).
+again on FocusIn). Cases of their own destroy the game's window first,
+through the server (as another program's close does): the run ends through
+its shutdown, and a connection is cut at a request that shutdown makes once
+the player has said the window is gone (a window whose connection was
+killed is destroyed too, and its loss may be seen first). Only frames put
+through shared memory make requests then: the window's DestroyWindow, the
+presenter's MIT-SHM:Detach.
 
 Each case must end with status 1 and exactly one line "vexel-player: the
 window is gone (...)", with no crash (signal, crash report, sanitizer
@@ -24,8 +30,10 @@ cut whose request never came is "not reached", a failure of the case.
                                [--sample] [--list] [--jobs N] [--keep]
 
 DATA is the game's data folder (build/default/Data). A case's name is
-PATH/REQUEST/WHICH, WHICH the occurrence after the map ("1", "37") or
-"focus", e.g. "noshm/GetModifierMapping/focus"; --case replays one (the
+PATH/REQUEST/WHICH, WHICH the occurrence after the map ("1", "37"),
+"focus", or "destroyed" (the 1st after the window is said gone), e.g.
+"noshm/GetModifierMapping/focus", "shm/DestroyWindow/destroyed"; --case
+replays one (the
 recording is made first all the same, to know the later occurrences).
 Status 0 when every case passed.
 """
@@ -134,7 +142,7 @@ def stacks(pid):
     return "\n".join(l for l in out.splitlines() if l.startswith(("#", "Thread")))
 
 
-def session(player, data, path, folder, cut=None, arm_at_focus=False):
+def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=False):
     """Runs the session with the relay (cutting at CUT), and returns what
     happened: a dict of the run's account."""
     os.makedirs(os.path.join(folder, "shots"))
@@ -176,7 +184,10 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False):
                 continue
             steps.pop(0)
             window = window or game_window(real_env)
-            if step == "focus" and window:
+            if step == "focus" and window and destroy:
+                subprocess.run(["xdotool", "windowclose", window], env=real_env, timeout=20,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            elif step == "focus" and window:
                 # Away to the root window, and back: a FocusIn the player
                 # did not ask for.
                 root = root_window(real_env)
@@ -336,6 +347,8 @@ def table(recorded):
             if count >= 2:
                 names.append("%s/%s/%d" % (path, name, max(2, count // 2)))
         names.append("%s/GetModifierMapping/focus" % path)
+        if path == "shm":
+            names += ["shm/DestroyWindow/destroyed", "shm/MIT-SHM:Detach/destroyed"]
     return names
 
 
@@ -360,7 +373,7 @@ def main():
         chosen = SAMPLE if args.sample else args.case
         # The sample's occurrences are first ones and the focus's: no
         # recording is needed for them.
-        if any(not c.endswith(("/1", "/focus")) for c in chosen):
+        if any(not c.endswith(("/1", "/focus", "/destroyed")) for c in chosen):
             paths = sorted({c.split("/")[0] for c in chosen})
             recorded = {}
             for p in paths:
@@ -385,6 +398,9 @@ def main():
         try:
             if which == "focus":
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, "armed"), arm_at_focus=True)
+            elif which == "destroyed":
+                said = "log:%s:%s" % (os.path.join(folder, "player.log"), LINE)
+                r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, said), destroy=True)
             else:
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, int(which), "map"))
             why = judge(name, r, folder)
