@@ -79,16 +79,28 @@ x key BackSpace
 x type --delay 40 " world"
 sleep 0.1
 x key Return
-sleep 0.3
-# With the keyboard gone, the arrow keys move the input axes (held long
-# enough for a frame to see them down even on a loaded machine); a window
-# has no accelerometer, so they tilt nothing.
+# With the keyboard gone, the arrow keys move the input axes; a window has
+# no accelerometer, so they tilt nothing. A key is seen only by the frames
+# drawn while it is held, and a loaded machine may draw none for a second:
+# each key is held until the logger has seen its axis move, and the next
+# step waits for the one before it (a minute's bound only for a game that
+# never gets there). A fixed hold of 0.6 s went by unseen with the player
+# stopped for it, and the live log lacked the axis.
+wait_for_log() {
+  local deadline=$((SECONDS + $2))
+  until grep -qxE "[0-9]+ $1" "$scratch/live.log" 2>/dev/null; do
+    kill -0 "$player_pid" 2>/dev/null || fail "the player ended before the logger saw \"$1\": $(cat "$scratch/live.out")"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the logger did not see \"$1\" in $2 s: $(cat "$scratch/live.log")"
+    sleep 0.05
+  done
+}
+wait_for_log "keyboard done True" 60
 x keydown Right
-sleep 0.6
+wait_for_log "axes 1,0" 60
 x keyup Right
-sleep 0.1
+wait_for_log "axes 0,0" 60
 x keydown Up
-sleep 0.6
+wait_for_log "axes 0,1" 60
 x keyup Up
 
 wait "$player_pid"
