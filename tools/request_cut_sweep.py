@@ -13,10 +13,11 @@ GetModifierMapping the focus given back brings (the keyboard's state read
 again on FocusIn). Cases of their own destroy the game's window first,
 through the server (as another program's close does): the run ends through
 its shutdown, and a connection is cut at a request that shutdown makes once
-the player has said the window is gone (a window whose connection was
-killed is destroyed too, and its loss may be seen first). Only frames put
-through shared memory make requests then: the window's DestroyWindow, the
-presenter's MIT-SHM:Detach.
+the player has said the window is gone (only frames put through shared
+memory make requests then: the window's DestroyWindow, the presenter's
+MIT-SHM:Detach), or the window's connection is killed as soon as the player
+has said so ("killed", on every path: windowkill, whose destroyed window
+may be seen before its lost connection).
 
 Each case must end with status 1 and exactly one line "vexel-player: the
 window is gone (...)", with no crash (signal, crash report, sanitizer
@@ -31,9 +32,9 @@ cut whose request never came is "not reached", a failure of the case.
 
 DATA is the game's data folder (build/default/Data). A case's name is
 PATH/REQUEST/WHICH, WHICH the occurrence after the map ("1", "37"),
-"focus", or "destroyed" (the 1st after the window is said gone), e.g.
-"noshm/GetModifierMapping/focus", "shm/DestroyWindow/destroyed"; --case
-replays one (the
+"focus", or "destroyed" (the 1st after the window is said gone; REQUEST
+"killed": the connection killed then), e.g. "noshm/GetModifierMapping/focus",
+"shm/DestroyWindow/destroyed", "tcp/killed/destroyed"; --case replays one (the
 recording is made first all the same, to know the later occurrences).
 Status 0 when every case passed.
 """
@@ -64,7 +65,8 @@ PRESSES = [(40, 160, 218), (52, 232, 212), (62, 160, 398), (110, 160, 240), (150
 # focus taken to the root window and given back, a key.
 FOCUS_AT, KEY_AT, RACE_KEY_AT, END_AT = 25, 45, 215, 240
 # The suite's (tests/Classes/request_cut_test.sh names the same).
-SAMPLE = ["shm/GetModifierMapping/focus", "shm/MIT-SHM:PutImage/1", "noshm/PutImage/1", "shm/XKEYBOARD:GetMap/1"]
+SAMPLE = ["shm/GetModifierMapping/focus", "shm/MIT-SHM:PutImage/1", "noshm/PutImage/1", "shm/XKEYBOARD:GetMap/1",
+          "shm/killed/destroyed"]
 CRASH = re.compile(r"ERROR: [A-Za-z]+Sanitizer|runtime error:|Segmentation fault|Got a SIG|Native stacktrace|"
                    r"Crash report|crash report|X Error|XIO:|Aborted")
 LINE = "vexel-player: the window is gone ("
@@ -187,6 +189,19 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=Fa
             if step == "focus" and window and destroy:
                 subprocess.run(["xdotool", "windowclose", window], env=real_env, timeout=20,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if cut.name == "killed":
+                    # The window's own connection killed once the player has
+                    # said the window is gone: windowkill's two losses, the
+                    # window's seen first.
+                    said_at = time.time() + 30
+                    log = os.path.join(folder, "player.log")
+                    while time.time() < said_at and player_process.poll() is None:
+                        with open(log, errors="replace") as f:
+                            if LINE in f.read():
+                                relay.arm()
+                                relay.kill_connection(0)
+                                break
+                        time.sleep(0.005)
             elif step == "focus" and window:
                 # Away to the root window, and back: a FocusIn the player
                 # did not ask for.
@@ -349,6 +364,7 @@ def table(recorded):
         names.append("%s/GetModifierMapping/focus" % path)
         if path == "shm":
             names += ["shm/DestroyWindow/destroyed", "shm/MIT-SHM:Detach/destroyed"]
+        names.append("%s/killed/destroyed" % path)
     return names
 
 
@@ -398,6 +414,8 @@ def main():
         try:
             if which == "focus":
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, "armed"), arm_at_focus=True)
+            elif which == "destroyed" and request == "killed":
+                r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, "armed"), destroy=True)
             elif which == "destroyed":
                 said = "log:%s:%s" % (os.path.join(folder, "player.log"), LINE)
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, said), destroy=True)

@@ -137,15 +137,18 @@ for how in windowclose windowkill; do
     [ $status -eq 1 ] || fail "$how (run $run): exit status $status, expected 1: $(cat "$scratch/window.out")"
     [ "$(grep -c "vexel-player: the window is gone (" "$scratch/window.out")" -eq 1 ] ||
       fail "$how (run $run): not one line saying why: $(cat "$scratch/window.out")"
-    # A window closed keeps its connection: the shutdown runs. One whose
-    # connection was killed ends where the loss was noticed (SDL went on
-    # from the replies that never came, and crashed), its saves written.
+    # A window closed keeps its connection: the shutdown runs. A killed
+    # connection ends the run where its loss is noticed (SDL went on from
+    # the replies that never came, and crashed), its saves written; but the
+    # window goes with it, and the presenter's connection may be refused
+    # the window first: the run then goes into its shutdown, and the loss
+    # found there ends it (still one line).
     if [ "$how" = windowclose ]; then
       grep -qF -- "-> applicationWillTerminate()" "$scratch/window.log" ||
         fail "$how (run $run): no shutdown: $(cat "$scratch/window.out")"
     else
-      grep -qF -- "-> saves written; the engine is left to the process's end" "$scratch/window.log" ||
-        fail "$how (run $run): no saves written: $(cat "$scratch/window.out")"
+      grep -qF -e "-> saves written; the engine is left to the process's end" -e "-> applicationWillTerminate()" \
+        "$scratch/window.log" || fail "$how (run $run): neither the saves written nor the shutdown: $(cat "$scratch/window.out")"
     fi
   done
   echo "xdotool $how: the run ended with status 1 and its line"

@@ -6,7 +6,9 @@
 # connection: the GetModifierMapping a FocusIn brings (the keyboard's state
 # read again; its reply never comes and the library's answer is empty),
 # the present's request on each path (the shared-memory put; the GL swap's
-# put without MIT-SHM), and the event pump's key map read on a key. Each
+# put without MIT-SHM), the event pump's key map read on a key, and the
+# window destroyed then its connection killed once the player has said so
+# (windowkill's two losses, the window's seen first: one line). Each
 # must end with status 1 and the one line "vexel-player: the window is gone
 # (...)", with no crash, no process left, and the preferences whole.
 # usage: request_cut_test.sh <vexel-player> <game data folder>
@@ -14,4 +16,4 @@ set -uo pipefail
 player=$1 data=$2
 exec python3 "$(dirname "$0")/../../tools/request_cut_sweep.py" "$player" "$data" --jobs 2 \
   --case shm/GetModifierMapping/focus --case shm/MIT-SHM:PutImage/1 --case noshm/PutImage/1 \
-  --case shm/XKEYBOARD:GetMap/1
+  --case shm/XKEYBOARD:GetMap/1 --case shm/killed/destroyed

@@ -14,7 +14,8 @@ the server's answer to the client's QueryExtension (the reply of that
 request's sequence number: byte 8 says present, byte 9 the major opcode),
 so a request is named "MIT-SHM:PutImage" or "GLX:SwapBuffers".
 
-A cut is "the K-th request named R after the moment M". The moment is the
+A cut is "the K-th request named R after the moment M", or a connection
+killed between two requests when the caller says (kill_connection). The moment is the
 relay's own (`map`: once a MapWindow has passed on), a line of a file (the
 player's --log), or the caller's (arm()). The relay says when the moment
 came, and which request (connection, sequence, name) it cut at; a cut whose
@@ -272,6 +273,17 @@ class Relay:
     # -- moments and the cut ----------------------------------------------
     def arm(self):
         self._moment_came()
+
+    def kill_connection(self, index):
+        """The cut made at once, on connection INDEX, between two of its
+        requests (as a server that kills that client: xdotool windowkill),
+        named "killed" in the account."""
+        with self.lock:
+            conn = self.connections[index]
+            self.cut_at = (index, conn.seq, "killed", conn.pid)
+            self._say("cut: connection %d killed after its request %d" % (index, conn.seq))
+        self.cut_made()
+        conn.close_both()
 
     def _moment_came(self):
         with self.lock:
