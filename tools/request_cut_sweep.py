@@ -25,7 +25,9 @@ report), no process of the player's left, and the preferences file (in the
 case's own data home) whole. A case counts only once its set-up is seen:
 the server running (-noreset) before and after, the relay's display its own
 throughout, the moment reached and the cut made at the named request; a
-cut whose request never came is "not reached", a failure of the case.
+cut whose request never came is "not reached", a failure of the case. A
+case whose set-up failed (or that was not reached) is set up once more, and
+the line "again NAME: ..." says so; a verdict on the player never is.
 
     tools/request_cut_sweep.py PLAYER DATA [--paths shm,noshm,tcp] [--case NAME]...
                                [--sample] [--list] [--jobs N] [--keep]
@@ -407,10 +409,8 @@ def main():
         print("\n".join(chosen))
         return 0
 
-    def one(name):
+    def attempt(name, folder):
         path, request, which = name.split("/")
-        folder = os.path.join(scratch, name.replace("/", "_").replace(":", "-"))
-        began = time.time()
         try:
             if which == "focus":
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, "armed"), arm_at_focus=True)
@@ -421,13 +421,28 @@ def main():
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, 1, said), destroy=True)
             else:
                 r = session(player, data, path, folder, x_cut_relay.Cut(request, int(which), "map"))
-            why = judge(name, r, folder)
+            return judge(name, r, folder)
         except Exception as e:  # a fault of the sweep's own is the case's failure, said
-            why = "the sweep itself failed: %r" % e
+            return "the sweep itself failed: %r" % e
+
+    def one(name):
+        folder = os.path.join(scratch, name.replace("/", "_").replace(":", "-"))
+        began = time.time()
+        why = attempt(name, folder)
+        # A case whose set-up failed (its display taken or removed by another
+        # program's, a moment a busy machine did not reach) said nothing of
+        # the player: it is set up once more, and that is said. A verdict on
+        # the player is never asked again.
+        if why and why.startswith(("set-up:", "not reached:", "the sweep itself failed:")):
+            print("again %s: its first set-up failed: %s" % (name, why), flush=True)
+            if os.path.exists(folder):
+                shutil.move(folder, folder + ".first")
+            why = attempt(name, folder)
         print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),
               flush=True)
         if not why and not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(folder + ".first", ignore_errors=True)
         return name, why
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
