@@ -14,6 +14,10 @@
 # usage: request_cut_test.sh <vexel-player> <game data folder>
 set -uo pipefail
 player=$1 data=$2
-exec python3 "$(dirname "$0")/../../tools/request_cut_sweep.py" "$player" "$data" --jobs 2 \
+# Each case keeps its own homes; anything run outside a case keeps the test's, never the user's.
+homes=$(mktemp -d)
+trap 'rm -rf "$homes"' EXIT
+export XDG_DATA_HOME="$homes/data" XDG_CACHE_HOME="$homes/cache"
+python3 "$(dirname "$0")/../../tools/request_cut_sweep.py" "$player" "$data" --jobs 2 \
   --case shm/GetModifierMapping/focus --case shm/MIT-SHM:PutImage/1 --case noshm/PutImage/1 \
   --case shm/XKEYBOARD:GetMap/1 --case shm/killed/destroyed
