@@ -161,8 +161,7 @@ namespace
             // The box's process counts against the limit on a user's
             // processes and threads as a thread does: a refusal for it
             // names the limit.
-            outcome.reason = WhyCannotStart(("the message box (" + program + ")").c_str(), spawned);
-            outcome.forTheLimit = outcome.reason.find("(RLIMIT_NPROC") != std::string::npos;
+            outcome.reason = WhyCannotStart(("the message box (" + program + ")").c_str(), spawned, nullptr, kTheRunNeedsIt, &outcome.forTheLimit);
             return outcome;
         }
         gBoxProcess = pid;

@@ -40,10 +40,12 @@ namespace
 // Why `what` did not start for `error`: a refusal for want of room under
 // the limit on a user's processes and threads names the limit, which the
 // player cannot work under and a person can raise.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit, StartRefusal refusal)
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit, StartRefusal refusal, bool* forTheLimitOut)
 {
     bool forTheLimit = false;
     const std::string why = StartRefusalText(what, error, &forTheLimit);
+    if (forTheLimitOut != nullptr)
+        *forTheLimitOut = forTheLimit;
     if (!forTheLimit || refusal == kItFailsAlone)
         return why;
     std::lock_guard<std::mutex> lock(gLimitLock);

@@ -92,8 +92,10 @@ enum StartRefusal
 // `error` (pthread_create's, posix_spawn's, fork's, or a std::thread's
 // system_error's), naming the limit on processes and threads when it was
 // that. For what the run needs, the first such is what ThreadLimitReached
-// says after. `firstForTheLimit`: set to whether it was the first.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr, StartRefusal refusal = kTheRunNeedsIt);
+// says after. `firstForTheLimit`: set to whether it was the first;
+// `forTheLimit`: to whether the limit refused it.
+std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr, StartRefusal refusal = kTheRunNeedsIt,
+                           bool* forTheLimit = nullptr);
 // The program says the limit itself, in its own one line, once a start
 // failed for it (the player ends its run so): where the start failed it is
 // only noted, not logged (the log's lines came before the player's).

@@ -4,6 +4,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/LoopbackTlsServer.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,23 @@ TEST(PlatformWWW, AClosedPortFinishesWithAnError)
     ASSERT_NE(d.www->GetError(), nullptr);
     EXPECT_NE(std::string(d.www->GetError()), "");
     EXPECT_EQ(d.www->GetSize(), 0);
+}
+
+TEST(PlatformWWW, ANameLookupRefusedItsThreadNamesTheProcessLimit)
+{
+    // The lookup's thread is refused; a name that never resolves keeps the
+    // case from the network if it were not.
+    const int result = CheckUnderAProcessLimitOfOne([] {
+        Download d("http://lookup.invalid/");
+        if (!d.Finish() || d.www->GetError() == nullptr)
+            return 1;
+        const std::string error = d.www->GetError();
+        return error.find("the name lookup's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") !=
+                       std::string::npos
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(PlatformWWW, AnUntrustedCertificateFailsTheDownload)

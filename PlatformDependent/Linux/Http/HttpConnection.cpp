@@ -1,10 +1,13 @@
 #include "PlatformDependent/Linux/Http/HttpConnection.h"
+#include "Runtime/Threads/StartRefusal.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <mutex>
+
+#include <pthread.h>
 
 namespace
 {
@@ -69,6 +72,23 @@ namespace
             c.delegate->DidReceiveData(c, reinterpret_cast<const uint8_t*>(bytes), total);
         // A short count makes curl abort the transfer.
         return c.cancelled ? 0 : total;
+    }
+
+    // curl looks a name up on a thread of its own and, refused one, gives
+    // no reason ("getaddrinfo() thread failed to start"). A failed lookup
+    // while no thread can start is said with the limit a person can raise.
+    std::string WithWhyTheLookupHadNoThread(const std::string& error)
+    {
+        pthread_t probe;
+        const int refused = pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+        if (refused == 0)
+        {
+            pthread_join(probe, nullptr);
+            return error;
+        }
+        bool forTheLimit = false;
+        const std::string why = StartRefusalText("the name lookup's thread", refused, &forTheLimit);
+        return forTheLimit ? error + " (" + why + ")" : error;
     }
 
     bool HasLineBreak(const std::string& text)
@@ -198,7 +218,12 @@ void PumpHttpConnections()
                     c->delegate->DidFinishLoading(*c);
             }
             else
-                c->delegate->DidFailWithError(*c, c->errorText[0] ? std::string(c->errorText) : std::string(curl_easy_strerror(result)));
+            {
+                std::string error = c->errorText[0] ? std::string(c->errorText) : std::string(curl_easy_strerror(result));
+                if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY)
+                    error = WithWhyTheLookupHadNoThread(error);
+                c->delegate->DidFailWithError(*c, error);
+            }
         }
     }
     Sweep(s);
