@@ -102,7 +102,15 @@ inline namespace native_plugins_tests
             SetGameServiceRegistrationPath("");
             SetGameServiceClock(nullptr);
             RunPluginTestControl("reset");
+            WaitForBackgroundSaves();
             fs::remove_all(m_Folder);
+        }
+        // The store's saves are written behind the game: a folder taken
+        // away under the writer was not empty when removed.
+        void RemoveStore()
+        {
+            WaitForBackgroundSaves();
+            fs::remove_all(m_Folder + "/store");
         }
         // The answers since the last call, as "method(text)".
         std::vector<std::string> Answers()
@@ -385,7 +393,7 @@ TEST_F(NativePlugins, ADamagedStoreIsSetAside)
     fs::create_directories(m_Folder + "/store");
     for (const char* damaged : {"{not json", "[]", "{\"scores\": [{\"category\": 1}]}", "{\"achievements\": {}}"})
     {
-        fs::remove_all(m_Folder + "/store");
+        RemoveStore();
         fs::create_directories(m_Folder + "/store");
         std::ofstream(path) << damaged;
         ResetGameService();
@@ -443,7 +451,7 @@ TEST_F(NativePlugins, AStoreThatCannotBeReadIsKeptAndNeverSavedOver)
     };
     for (const Case& c : cases)
     {
-        fs::remove_all(folder);
+        RemoveStore();
         fs::create_directories(folder);
         if (c.error == EISDIR)
         {
@@ -548,7 +556,7 @@ TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
                           Case{R"("not a score")", "is not an object"}})
     {
         SCOPED_TRACE(c.bad);
-        fs::remove_all(m_Folder + "/store");
+        RemoveStore();
         fs::create_directories(m_Folder + "/store");
         const std::string original = R"({"version":1,"scores":[)" + good + "," + c.bad + "]," + rest;
         std::ofstream(path) << original;
@@ -594,7 +602,7 @@ TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
     }
 
     // A valid store leaves no copy.
-    fs::remove_all(m_Folder + "/store");
+    RemoveStore();
     fs::create_directories(m_Folder + "/store");
     std::ofstream(path) << R"({"version":1,"scores":[)" + good + "]," + rest;
     ResetGameService();
@@ -656,7 +664,7 @@ TEST_F(NativePlugins, AStoreVersionIsReadAsANumberOrTakenAsNewer)
                  {"1.0", false}, {"1", false}, {"0", false}, {"-3.0", false}};
     for (const Case& c : cases)
     {
-        fs::remove_all(m_Folder + "/store");
+        RemoveStore();
         fs::create_directories(m_Folder + "/store");
         const std::string original = std::string(R"({"version":)") + c.version +
                                      R"(,"scores":[{"category":"runs","playerId":"p1","alias":"One","value":10,"date":5.0}],"friends":["p1"]})";
@@ -698,7 +706,7 @@ TEST_F(NativePlugins, TheStoreMakesItsFoldersWhenItWrites)
 {
     _gameServiceAuthenticateLocalPlayer();
     _gameServiceReportScore(7, "runs");
-    fs::remove_all(m_Folder + "/store");
+    RemoveStore();
     gAnswers.clear();
     _gameServiceReportScore(9, "laps");
     EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(laps)"}), Answers());
