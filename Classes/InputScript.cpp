@@ -437,8 +437,12 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
         case InputScriptEvent::kTilt: tilt.Push(e.x, e.y, e.z); break;
         case InputScriptEvent::kQuit: quit = true; break;
         case InputScriptEvent::kFocusLost:
+            // As the window's own loss does: what is held is let go of first.
             if (window && window->WillResignActive)
+            {
+                sink.LetGoOfHeld();
                 window->WillResignActive(window->user);
+            }
             break;
         case InputScriptEvent::kFocusGained:
             if (window && window->DidBecomeActive)
@@ -571,6 +575,11 @@ void InputRecorder::Tilt(float x, float y, float z)
     m_LastTilt[1] = y;
     m_LastTilt[2] = z;
     LineAt(m_TiltFrame, "tilt %.9g %.9g %.9g", x, y, z);
+}
+
+void InputRecorder::Focus(bool gained)
+{
+    Line(gained ? "focus-gained" : "focus-lost");
 }
 
 void InputRecorder::Quit()

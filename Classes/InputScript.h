@@ -143,6 +143,9 @@ public:
     void Text(const std::string& utf8) override;
     void LetGoOfHeld() override { m_Forward.LetGoOfHeld(); }
     void Tilt(float x, float y, float z);
+    // The window's focus, lost or gained, as the game was told of it: a
+    // replay pauses and resumes where the session did.
+    void Focus(bool gained);
     // Once: a window close can arrive as more than one event.
     void Quit();
     // The run's random seed, first in the file.

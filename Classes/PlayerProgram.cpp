@@ -333,8 +333,20 @@ namespace
         return error ? path : absolute.lexically_normal().string();
     }
 
-    void OnResign(void* user) { static_cast<AppController*>(user)->WillResignActive(); }
-    void OnActive(void* user) { static_cast<AppController*>(user)->DidBecomeActive(); }
+    // The window's focus and a script's alike: a recording keeps it where
+    // the game was told of it.
+    void OnResign(void* user)
+    {
+        if (gRun.recorder)
+            gRun.recorder->Focus(false);
+        static_cast<AppController*>(user)->WillResignActive();
+    }
+    void OnActive(void* user)
+    {
+        if (gRun.recorder)
+            gRun.recorder->Focus(true);
+        static_cast<AppController*>(user)->DidBecomeActive();
+    }
     void OnBackground(void* user) { static_cast<AppController*>(user)->DidEnterBackground(); }
     void OnForeground(void* user) { static_cast<AppController*>(user)->WillEnterForeground(); }
     void OnTerminate(void* user)

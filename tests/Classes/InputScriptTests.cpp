@@ -31,6 +31,7 @@ namespace
         void MouseMove(float x, float y, int held) override { calls.push_back("move " + Num(x) + " " + Num(y) + " " + std::to_string(held)); }
         void Key(int code, bool down, bool) override { calls.push_back(std::string(down ? "key+ " : "key- ") + std::to_string(code)); }
         void Text(const std::string& text) override { calls.push_back("text [" + text + "]"); }
+        void LetGoOfHeld() override { calls.push_back("let go"); }
         static std::string Num(float v)
         {
             char b[32];
@@ -232,10 +233,11 @@ TEST(InputScriptFeed, FocusEventsReachTheWindowsFocusCallsInFileOrder)
     ScriptedTiltSource tilt;
     EXPECT_FALSE(script.FeedFrame(2, sink, tilt, &window));
     EXPECT_FALSE(script.FeedFrame(3, sink, tilt, &window));
-    EXPECT_EQ((std::vector<std::string>{"key+ 13", "lost", "key- 13", "gained"}), sink.calls);
+    // A loss lets go of what is held first, as the window's own does.
+    EXPECT_EQ((std::vector<std::string>{"key+ 13", "let go", "lost", "key- 13", "gained"}), sink.calls);
     // Without the window's calls the focus events are dropped.
     EXPECT_FALSE(script.FeedFrame(4, sink, tilt));
-    EXPECT_EQ(4u, sink.calls.size());
+    EXPECT_EQ(5u, sink.calls.size());
     EXPECT_EQ(0u, script.RemainingCount());
 }
 
@@ -262,6 +264,8 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     recorder.MouseButton(0, true, 7, 8, 1);
     recorder.MouseButton(0, false, 7, 8, 1);
     recorder.MouseButton(0, true, 7, 8, 2); // the second click of a double click
+    recorder.Focus(false);
+    recorder.Focus(true);
     recorder.Quit();
     // Keys and buttons let go after a window's close: the run ends at the
     // quit, so no frame sees them and the replay has nothing after it.
@@ -272,7 +276,8 @@ TEST(InputScriptFeed, TheRecorderWritesWhatReplaysToTheSameCalls)
     const std::string text(buffer, size);
     free(buffer);
     EXPECT_EQ("4 touch-began 0 10 20\n4 touch-began 1 30 40\n4 touch-moved 0 12 22\n4 tilt 0.5 0 -1\n5 touch-ended 0 12 22\n"
-              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 mouse-down 7 8 0\n5 mouse-up 7 8 0\n5 mouse-down 7 8 0 2\n5 quit\n",
+              "5 key-down left shift\n5 text \"say \\\"hi\\\"\\n\"\n5 mouse-down 7 8 0\n5 mouse-up 7 8 0\n5 mouse-down 7 8 0 2\n"
+              "5 focus-lost\n5 focus-gained\n5 quit\n",
               text);
     EXPECT_EQ(12u, live.calls.size());
 

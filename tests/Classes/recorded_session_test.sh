@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A windowed session on the first level, with a logging script added, is
-# played under Xvfb by xdotool (a drag, typed text, the arrow keys)
-# and recorded; the recording replayed headless logs the same input. The
-# recording is the ground truth: what the live log holds depends on when
-# the events happened to arrive, the comparison does not.
+# played under Xvfb by xdotool (a drag, typed text, the arrow keys, the
+# focus taken away and given back) and recorded; the recording replayed
+# headless logs the same input. The recording is the ground truth: what
+# the live log holds depends on when the events happened to arrive, the
+# comparison does not.
 # usage: recorded_session_test.sh <vexel-player> <vexel-data> <content dir> <built data> <test assembly> <scratch>
 set -uo pipefail
 player=$1 data_tool=$2 content=$3 built=$4 assembly=$5 scratch=$6
@@ -102,6 +103,14 @@ wait_for_log "axes 0,0" 60
 x keydown Up
 wait_for_log "axes 0,1" 60
 x keyup Up
+# The focus taken to the screen and given back: the game pauses and goes
+# on, and the replay must pause where the session did.
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+[ -n "$root" ] || fail "xwininfo named no root window"
+x windowfocus "$root"
+wait_for_log "pause True" 60
+x windowfocus "$window"
+wait_for_log "pause False" 60
 
 wait "$player_pid"
 status=$?
@@ -112,7 +121,7 @@ player_pid=""
 # bottom: 150 points down is 170 up. On a loaded machine the moves may all
 # land in the frame of the release, so no move is required.)
 for want in "touch 0 Began at 40,160" "touch 0 Ended at 400,170" \
-            'text "hell world"' "keyboard done True" "axes 1,0" "axes 0,1"; do
+            'text "hell world"' "keyboard done True" "axes 1,0" "axes 0,1" "pause True" "pause False"; do
   grep -qF "$want" "$scratch/live.log" || fail "the live log lacks \"$want\":
 $(cat "$scratch/live.log")"
 done

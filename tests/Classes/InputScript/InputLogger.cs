@@ -5,8 +5,8 @@ using VexelEngine;
 // Writes what input the scripts see, one line per change, to the file named
 // by VEXEL_INPUT_LOG: touches (phase, position, delta), the keyboard's text
 // and done, the acceleration, the direction of the horizontal and vertical
-// input axes (the arrow keys), and the clocks every thirtieth frame; frames
-// count from its first Update.
+// input axes (the arrow keys), the pauses (the window's focus), and the
+// clocks every thirtieth frame; frames count from its first Update.
 public class InputLogger : MonoBehaviour
 {
     private DeviceKeyboard m_Keyboard;
@@ -28,6 +28,11 @@ public class InputLogger : MonoBehaviour
     private static string F(float v)
     {
         return v.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    void OnApplicationPause(bool paused)
+    {
+        Write("pause " + paused);
     }
 
     void Update()
