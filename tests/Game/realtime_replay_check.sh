@@ -20,7 +20,8 @@ play() {
   shift
   mkdir -p "$scratch/$name/home" "$scratch/$name/cache"
   XDG_DATA_HOME="$scratch/$name/home" XDG_CACHE_HOME="$scratch/$name/cache" LP_NATIVE_VECTOR_WIDTH=128 timeout 600 \
-    "$player" --data "$data" --frames "$frames" --screenshot "$scratch/$name/last.png" "$@" >"$scratch/$name/player.out" 2>&1 ||
+    "$player" --data "$data" --frames "$frames" --screenshot "$scratch/$name/last.png" --log "$scratch/$name/log.txt" "$@" \
+    >"$scratch/$name/player.out" 2>&1 ||
     fail "the $name run exited with $?: $(tail -n 20 "$scratch/$name/player.out")"
 }
 . "$(dirname "$0")/../Support/start_xvfb.sh"
@@ -44,5 +45,11 @@ python3 "$(dirname "$0")/pictures_alike.py" "$scratch/live/last.png" "$scratch/r
 cmp -s "$scratch/live/home/$prefs" "$scratch/replay/home/$prefs" ||
   { echo "real-time replay: the stored progress differs"; status=1; }
 grep "came after the last frame" "$scratch/replay/player.out" && status=1
+# What the window told the game (its focus, lost and gained) the replay is
+# told at the same frames: the same lifecycle lines, in the same order.
+grep '^->' "$scratch/live/log.txt" >"$scratch/live/lifecycle.txt"
+grep '^->' "$scratch/replay/log.txt" >"$scratch/replay/lifecycle.txt"
+cmp -s "$scratch/live/lifecycle.txt" "$scratch/replay/lifecycle.txt" ||
+  { echo "real-time replay: the game's lifecycle differs: $(diff "$scratch/live/lifecycle.txt" "$scratch/replay/lifecycle.txt" | tr '\n' ' ')"; status=1; }
 [ $status -eq 0 ] && echo "real-time replay: passed"
 exit $status
