@@ -32,11 +32,11 @@ mkdir -p "$XDG_DATA_HOME"
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch" -ardelay 30000
 
-# 600 frames at the window's 30 per second leave twenty seconds or more
-# for the input below, which takes about four on an idle machine; on a
-# loaded one the drag alone may take several tries (300 frames ran out
-# before the arrow keys with the whole suite and a build running).
-frames=600
+# The session ends when the input is done, by the window's close (which
+# the recording keeps as its quit); the frames are only a bound, 100 s at
+# the window's 30 a second, for input that takes about five on an idle
+# machine and, on a loaded one, more than the 20 s of a fixed 600 frames.
+frames=3000
 VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --data "$scratch/data" \
   --fixed-step 0.02 --frames $frames --record-input "$scratch/recorded.txt" >"$scratch/live.out" 2>&1 &
 player_pid=$!
@@ -111,11 +111,13 @@ x windowfocus "$root"
 wait_for_log "pause True" 60
 x windowfocus "$window"
 wait_for_log "pause False" 60
+timeout 20 "$(dirname "$0")/../Game/close_window.py" "$window" >/dev/null || fail "the window could not be asked to close"
 
 wait "$player_pid"
 status=$?
 player_pid=""
 [ $status -eq 0 ] || fail "the windowed run ended with status $status: $(cat "$scratch/live.out")"
+grep -qE "^[0-9]+ quit$" "$scratch/recorded.txt" || fail "the recording keeps no quit: the window's close did not reach the game"
 
 # The session did reach the scripts. (Scripts see positions from the
 # bottom: 150 points down is 170 up. On a loaded machine the moves may all
