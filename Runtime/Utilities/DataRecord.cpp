@@ -3,11 +3,13 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char kDataRecordFileName[] = "dataRecord";
@@ -143,13 +145,96 @@ DataRecordMatch MatchDataRecord(const std::string& dataFolder, const std::string
     return DataRecordMatch::kMatches;
 }
 
+std::string DataRecordNameError(const std::string& name)
+{
+    if (name.find_first_of("\n\r") != std::string::npos)
+        return "the name holds a line break, which a line of the record cannot hold";
+    if (!name.empty() && name[0] == '/')
+        return "an absolute path, not a name in the data folder";
+    for (size_t start = 0;;)
+    {
+        const size_t end = name.find('/', start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return "not a plain path in the data folder (it has an empty, \".\" or \"..\" part)";
+        if (end == std::string::npos)
+            return std::string();
+        start = end + 1;
+    }
+}
+
+std::string DataRecordDisplayName(const std::string& name)
+{
+    std::string shown;
+    for (unsigned char c : name)
+    {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c < 0x20 || c == 0x7f)
+        {
+            static const char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        }
+        else
+            shown += char(c);
+    }
+    return shown;
+}
+
+namespace
+{
+    const char* DescribeFileKind(mode_t mode)
+    {
+        if (S_ISDIR(mode))
+            return "a folder";
+        if (S_ISFIFO(mode))
+            return "a named pipe";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return "a device";
+        if (S_ISSOCK(mode))
+            return "a socket";
+        if (S_ISLNK(mode))
+            return "a symbolic link";
+        return "not a regular file";
+    }
+
+    std::string FolderInPlaceOfRecord(const std::string& recordPath)
+    {
+        return DataRecordDisplayName(recordPath) + ": is a folder, where the data folder's record goes: it cannot be written";
+    }
+}
+
+std::string DataRecordPlaceError(const std::string& dataFolder)
+{
+    const std::string recordPath = RecordPath(dataFolder);
+    struct stat status;
+    if (lstat(recordPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return FolderInPlaceOfRecord(recordPath);
+    return std::string();
+}
+
 bool UpdateDataRecord(const std::string& dataFolder, const std::vector<std::string>& names, std::string& error)
 {
     const std::string folder = dataFolder.empty() ? std::string(".") : dataFolder;
+    for (const std::string& name : names)
+    {
+        const std::string why = DataRecordNameError(name);
+        if (!why.empty())
+        {
+            error = DataRecordDisplayName(folder + "/" + name) + ": " + why;
+            return false;
+        }
+    }
     const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0)
     {
-        error = folder + ": " + std::strerror(errno);
+        error = DataRecordDisplayName(folder) + ": " + std::strerror(errno);
         return false;
     }
     // The lock ends with the descriptor, on every path out.
@@ -161,38 +246,80 @@ bool UpdateDataRecord(const std::string& dataFolder, const std::vector<std::stri
     while (flock(lock, LOCK_EX) != 0)
         if (errno != EINTR)
         {
-            error = folder + ": cannot be locked: " + std::strerror(errno);
+            error = DataRecordDisplayName(folder) + ": cannot be locked: " + std::strerror(errno);
             return false;
         }
-    DataRecord record;
-    std::string why;
-    // An unusable record is written anew: the build is what it records.
-    if (ReadDataRecord(folder, record, why) == DataRecordState::kUnusable)
-        record.clear();
+    // Every file is read before the record is touched: a name that cannot
+    // be recorded leaves the record as it was.
+    DataRecord updates;
     for (const std::string& name : names)
     {
         std::string bytes;
         struct stat status;
         const std::string path = folder + "/" + name;
-        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (stat(path.c_str(), &status) != 0)
         {
-            record.erase(name);
-            continue;
+            error = DataRecordDisplayName(path) + ": " + (errno == ENOENT ? std::string("no such file in the data folder") : std::strerror(errno));
+            return false;
+        }
+        if (!S_ISREG(status.st_mode))
+        {
+            error = DataRecordDisplayName(path) + ": is " + DescribeFileKind(status.st_mode) + ", not a file";
+            return false;
         }
         if (!ReadWhole(path, bytes))
         {
-            error = path + ": cannot be read";
+            error = DataRecordDisplayName(path) + ": cannot be read";
             return false;
         }
-        record[name] = {bytes.size(), ComputeSHA256Hex(bytes.data(), bytes.size())};
+        updates[name] = {bytes.size(), ComputeSHA256Hex(bytes.data(), bytes.size())};
     }
+    const std::string recordPath = RecordPath(folder);
+    DataRecord record;
+    bool replaceEntry = false;
+    struct stat recordStatus;
+    if (lstat(recordPath.c_str(), &recordStatus) == 0)
+    {
+        if (S_ISDIR(recordStatus.st_mode))
+        {
+            error = FolderInPlaceOfRecord(recordPath);
+            return false;
+        }
+        // An unusable record is written anew: the build is what it records.
+        std::string why;
+        if (S_ISREG(recordStatus.st_mode) && ReadDataRecord(folder, record, why) != DataRecordState::kRead)
+            record.clear();
+        replaceEntry = !S_ISREG(recordStatus.st_mode);
+    }
+    else if (errno != ENOENT)
+    {
+        error = DataRecordDisplayName(recordPath) + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const auto& [name, entry] : updates)
+        record[name] = entry;
     std::string text = "# What vexel-data wrote here: SHA-256, size and name of each file. The player refuses\n"
                        "# an assembly or a symbol file whose bytes are not the ones listed.\n";
     for (const auto& [name, entry] : record)
-        text += entry.sha256 + " " + std::to_string(entry.size) + " " + name + "\n";
-    if (const int written = WriteDurableFile(RecordPath(folder), text.data(), text.size()))
     {
-        error = RecordPath(folder) + ": cannot be written: " + std::strerror(written);
+        // A name read from an older record that this writer would refuse
+        // (it came with the record, or by hand) would make the whole record
+        // unreadable; it vouches for nothing the player looks up.
+        if (DataRecordNameError(name).empty())
+            text += entry.sha256 + " " + std::to_string(entry.size) + " " + name + "\n";
+    }
+    // What is there is not this folder's record: the writer would follow a
+    // link into another folder's record, or write into the pipe or device
+    // in place. The folder's own file takes its place.
+    if (replaceEntry && unlink(recordPath.c_str()) != 0 && errno != ENOENT)
+    {
+        error = DataRecordDisplayName(recordPath) + ": is " + DescribeFileKind(recordStatus.st_mode) +
+                ", and cannot be replaced by the data folder's record: " + std::strerror(errno);
+        return false;
+    }
+    if (const int written = WriteDurableFile(recordPath, text.data(), text.size()))
+    {
+        error = DataRecordDisplayName(recordPath) + ": cannot be written: " + std::strerror(written);
         return false;
     }
     return true;

@@ -42,9 +42,31 @@ enum class DataRecordMatch
 // Whether `bytes` are what the record of `dataFolder` says of the file `name`.
 DataRecordMatch MatchDataRecord(const std::string& dataFolder, const std::string& name, const std::string& bytes, std::string& why);
 
+// Why `name` cannot be an entry of a record (empty when it can): a name is
+// read back as the rest of its line, and the player looks files up by their
+// plain path in the folder, so a name holds no line break and is a relative
+// path with no empty, "." or ".." part ("Managed/Game.dll", not
+// "./Managed//Game.dll").
+std::string DataRecordNameError(const std::string& name);
+
+// A name as a message shows it on one line: a line break, a tab and other
+// control characters as C escapes.
+std::string DataRecordDisplayName(const std::string& name);
+
+// Why the record of `dataFolder` cannot be written (empty when it can): a
+// folder stands where it goes. Anything else there is replaced.
+std::string DataRecordPlaceError(const std::string& dataFolder);
+
 // Records the named files of `dataFolder` as they are now, keeping the other
 // entries. Writers of one folder may run at once (the build runs one per
-// output): each takes the folder's lock for its read and rewrite. A named
-// file that is not there leaves the record. False with `error` when the
-// record cannot be read or written.
+// output): each takes the folder's lock for its read and rewrite. Every
+// name must be one the record can hold and a regular file of the folder
+// (a link to one is read through, as the player reads it); otherwise
+// nothing is written and `error` names the first such file and why.
+//
+// The record is the folder's own file: one that is a link (to another
+// folder's record, to /dev/zero), a pipe or a device vouches for nothing
+// here and is neither read nor written through: a regular file takes its
+// place. False with `error` also when the record cannot be written (a
+// folder in its place).
 bool UpdateDataRecord(const std::string& dataFolder, const std::vector<std::string>& names, std::string& error);

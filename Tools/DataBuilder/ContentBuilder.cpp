@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "External/shading/ParserShader.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -85,6 +86,14 @@ namespace
             gObjectLog->push_back(message);
     }
 
+    // The errors an object's read logs are said once, as the object's own
+    // (with its file and line): the terminal does not print them too.
+    FILE* NullErrorStream()
+    {
+        static FILE* sink = fopen("/dev/null", "w");
+        return sink;
+    }
+
     class ScopedObjectLog
     {
     public:
@@ -96,12 +105,17 @@ namespace
                 gObjectLog = &into;
             }
             SetLogCallback(&RecordObjectLog, true);
+            if (m_Previous == nullptr)
+                SetLogErrorStream(NullErrorStream());
         }
         // An object read inside another's read gives the outer one back its log.
         ~ScopedObjectLog()
         {
             if (m_Previous == nullptr)
+            {
                 SetLogCallback(nullptr, false);
+                SetLogErrorStream(nullptr);
+            }
             std::lock_guard<std::mutex> lock(gObjectLogLock);
             gObjectLog = m_Previous;
         }
@@ -490,6 +504,10 @@ namespace
         switch (script->GetScriptType())
         {
             case MonoScript::kScriptTypeClassNotFound:
+                // Its assembly was left out (refused), which its script's
+                // own line says: the class is not to blame.
+                if (GetMonoManagerPtr() != nullptr && GetMonoManager().IsScriptAssemblyLeftOut(assembly))
+                    return "its script, " + where + ", is of an assembly that was not loaded (said at the script)" + lost;
                 return where + " names the " + cls + ", which " + (assembly.empty() ? std::string("no assembly") : assembly) +
                        " does not have (a class renamed in its .cs only, or a typo in m_ClassName?)" + lost;
             case MonoScript::kScriptTypeClassIsAbstract:
@@ -1203,6 +1221,45 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
 
 namespace
 {
+// A script assembly the content's scripts are of and that is in neither
+// place the build takes assemblies from (the README's compiler step left
+// out) is said once, by the file it should be: the runtime, started without
+// it, would only find each of its classes missing.
+bool CheckScriptAssembliesThere(ContentBuilder& builder, const std::vector<std::string>& names, const DataBuildOptions& options,
+                                const ScriptAssemblySource& source, std::vector<std::string>& errors)
+{
+    const std::vector<std::string> listed = builder.GetScriptAssemblyNames();
+    std::map<std::string, std::string> missing; // assembly, a class of it
+    for (const std::string& name : names)
+    {
+        const ContentDocument* document = builder.FindDocument(name);
+        if (document == nullptr)
+            continue;
+        for (const ContentDocument::Entry& entry : document->entries)
+        {
+            if (entry.value == nullptr || !Object::IsDerivedFromClassID(entry.classID, ClassID_MonoScript))
+                continue;
+            const TextValue* assembly = entry.value->Find("m_AssemblyName");
+            const TextValue* className = entry.value->Find("m_ClassName");
+            if (assembly == nullptr || assembly->kind != TextValue::kString || assembly->text.empty() ||
+                assembly->text.find('/') != std::string::npos)
+                continue;
+            const auto at = std::find(listed.begin(), listed.end(), assembly->text);
+            if (at == listed.end() || at - listed.begin() < MonoManager::kFirstScriptAssembly)
+                continue;
+            std::error_code ec;
+            if (!fs::is_regular_file(fs::path(source.dataDir) / "Managed" / assembly->text, ec) && !missing.count(assembly->text))
+                missing[assembly->text] = className != nullptr && className->kind == TextValue::kString ? className->text : std::string();
+        }
+    }
+    for (const auto& [assembly, className] : missing)
+        errors.push_back(options.outDir + "/Managed/" + assembly + ": the script assembly is not there" +
+                         (source.borrowedFrom.empty() ? std::string() : " (nor in " + source.borrowedFrom + ")") +
+                         ": compile the scripts into it first" +
+                         (className.empty() ? std::string() : "; its classes (such as '" + className + "') cannot be found without it"));
+    return missing.empty();
+}
+
 // The player repairs a transform that is its own ancestor when it loads,
 // by cutting it loose: the content meant something else. Fathers are
 // followed across files, so a cycle through two files is found too; each
@@ -1348,6 +1405,33 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
         errors.push_back(options.contentDir + ": no content files");
         return false;
     }
+    // An output named with --only is a file of the content folder: any
+    // other name (misspelt, or a path out of the folder) is refused, not
+    // read from wherever it leads.
+    const std::string shownContent = options.displayDir.empty() ? options.contentDir : options.displayDir;
+    if (!options.only.empty())
+    {
+        const std::vector<std::string> outputs = builder.ListOutputs();
+        for (const std::string& name : names)
+            if (std::find(outputs.begin(), outputs.end(), name) == outputs.end())
+                errors.push_back(DataRecordDisplayName(shownContent + "/" + name + kContentExtension) +
+                                 ": no such content file (--only names an output by its content file's name, without .json)");
+        if (!errors.empty())
+            return false;
+    }
+    // Every name the build records must read back from the record: one it
+    // cannot hold is refused before anything is written, as is a folder
+    // where the record goes.
+    for (const std::string& name : names)
+        if (const std::string why = DataRecordNameError(name); !why.empty())
+            errors.push_back(DataRecordDisplayName(shownContent + "/" + name + kContentExtension) + ": " + why);
+    for (const std::string& file : ListManagedFiles(options.outDir))
+        if (const std::string why = DataRecordNameError(file); !why.empty())
+            errors.push_back(DataRecordDisplayName(options.outDir + "/" + file) + ": " + why);
+    if (const std::string why = DataRecordPlaceError(options.outDir); !why.empty())
+        errors.push_back(why);
+    if (!errors.empty())
+        return false;
     builder.Preload(names, options.jobs);
     CheckTransformCycles(builder, names, errors);
     if (!errors.empty())
@@ -1356,6 +1440,7 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     if (ContentNeedsScripting(builder, names))
     {
         if (!FindScriptAssemblies(options, builder.GetScriptAssemblyNames(), assemblies, errors) ||
+            !CheckScriptAssembliesThere(builder, names, options, assemblies, errors) ||
             !StartContentScripting(assemblies.dataDir, builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
             return false;
         assemblies.RenameDependencies(builder.GetDependencies());

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,6 +106,53 @@ namespace
         return 0;
     }
 
+    // The name in the data folder's record of a file named on the command
+    // line: a path relative to the data folder, as the record names its
+    // files, or else a path from the current folder that lies inside it
+    // (the compiler's -out: path, "HelloData/Managed/Assembly-Hello.dll").
+    // A name that lies outside the data folder is refused here; whether
+    // the file can be recorded is the record's to say.
+    bool RecordNameOf(const std::string& folder, const std::string& given, std::string& name, std::string& error)
+    {
+        namespace fs = std::filesystem;
+        auto exists = [](const fs::path& path) {
+            std::error_code ec;
+            return fs::exists(fs::symlink_status(path, ec));
+        };
+        auto inside = [](const fs::path& relative) {
+            const std::string text = relative.generic_string();
+            return !relative.empty() && !relative.is_absolute() && text != "." && text != ".." && text.compare(0, 3, "../") != 0;
+        };
+        auto plain = [](const fs::path& relative) {
+            std::string text = relative.generic_string();
+            while (text.size() > 1 && text.back() == '/')
+                text.pop_back();
+            return text;
+        };
+        const fs::path inFolder = fs::path(given).lexically_normal();
+        const bool inFolderInside = !given.empty() && inside(inFolder);
+        if (inFolderInside && exists(fs::path(folder) / inFolder))
+        {
+            name = plain(inFolder);
+            return true;
+        }
+        std::error_code ec;
+        const fs::path fromHere = fs::absolute(given, ec).lexically_normal();
+        const fs::path relative = fromHere.lexically_relative(fs::absolute(folder, ec).lexically_normal());
+        if (!given.empty() && inside(relative))
+        {
+            name = plain(relative);
+            return true;
+        }
+        if (inFolderInside && !exists(fromHere))
+        {
+            name = plain(inFolder);
+            return true;
+        }
+        error = given + ": not in the data folder " + folder + " (files are named relative to it, or by a path that leads into it)";
+        return false;
+    }
+
     int WritePatternTables(const std::string& contentDir, const std::string& output)
     {
         std::string source;
@@ -174,15 +222,19 @@ int main(int argc, char** argv)
     build->add_option("--depfile", options.depfile, "write the files read, for the build system");
     build->add_option("--display-dir", options.displayDir, "how messages name the content folder");
     build->add_option("--import-root", options.importRoots,
-                      "a further folder that import sources may name (they are read from the content folder only otherwise)");
+                      "a further folder that import sources may name (they are read from the content folder only otherwise)")
+        ->check(CLI::ExistingDirectory);
     build->add_option("--managed", options.managedDir,
-                      "folder of the built script assemblies (default: OUT/Managed, else the build's Data/Managed); copied into OUT/Managed");
+                      "folder of the built script assemblies (default: OUT/Managed, else the build's Data/Managed); copied into OUT/Managed")
+        ->check(CLI::ExistingDirectory);
 
     std::string recordFolder;
     std::vector<std::string> recordFiles;
     CLI::App* record = app.add_subcommand("record", "records files made by other tools (the build's compilers) in the data folder's record");
     record->add_option("--out", recordFolder, "the data folder")->required();
-    record->add_option("files", recordFiles, "files to record, relative to the data folder (default: its assemblies and symbol files)");
+    record->add_option("files", recordFiles,
+                       "files to record, relative to the data folder or by a path into it (default: its assemblies and symbol files; "
+                       "a name that starts with - goes after --)");
 
     std::string patternsContent, patternsOut;
     CLI::App* patterns = app.add_subcommand("patterns", "the game's C# pattern tables from the grids in CONTENT/Patterns");
@@ -200,21 +252,57 @@ int main(int argc, char** argv)
     CLI::App* sound = app.add_subcommand("sound", "synthesizes sound recipes into WAV files, to listen to while writing them");
     sound->add_option("files", soundFiles, "RECIPE OUT.wav, as many pairs as wanted")->required();
 
+    // A first word that is no subcommand is a misspelt one (the program's
+    // own options, --help and --version, take no values).
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string word = argv[i];
+        if (!word.empty() && word[0] == '-')
+            continue;
+        const std::vector<CLI::App*> subcommands = app.get_subcommands([](CLI::App*) { return true; });
+        if (std::none_of(subcommands.begin(), subcommands.end(), [&](CLI::App* s) { return s->check_name(word); }))
+        {
+            std::string known;
+            for (size_t k = 0; k < subcommands.size(); ++k)
+                known += (k == 0 ? "" : k + 1 == subcommands.size() ? " or " : ", ") + subcommands[k]->get_name();
+            fprintf(stderr, "vexel-data: %s is not a subcommand: %s (vexel-data --help)\n", word.c_str(), known.c_str());
+            return 1;
+        }
+        break;
+    }
     try
     {
         app.parse(argc, argv);
     }
     catch (const CLI::ParseError& e)
     {
+        if (record->parsed() && dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr)
+        {
+            fprintf(stderr, "vexel-data: %s (a file whose name starts with - goes after --: record --out DIR -- -NAME)\n", e.what());
+            return 1;
+        }
         // Help is a success; any mistake on the command line is exit status 1.
         return app.exit(e) == 0 ? 0 : 1;
     }
 
     if (*record)
     {
+        std::string error;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(recordFolder, ec))
+        {
+            fprintf(stderr, "vexel-data: %s: %s\n", recordFolder.c_str(), ec ? ec.message().c_str() : "not a folder");
+            return 1;
+        }
         if (recordFiles.empty())
             recordFiles = ListManagedFiles(recordFolder);
-        std::string error;
+        else
+            for (std::string& file : recordFiles)
+                if (const std::string given = file; !RecordNameOf(recordFolder, given, file, error))
+                {
+                    fprintf(stderr, "vexel-data: %s\n", DataRecordDisplayName(error).c_str());
+                    return 1;
+                }
         if (!UpdateDataRecord(recordFolder, recordFiles, error))
         {
             fprintf(stderr, "vexel-data: %s\n", error.c_str());

@@ -37,9 +37,10 @@ for level in $levels; do
   dir="$scratch/$level"
   mkdir -p "$dir/content" "$dir/Data"
   # The game's built files, with a start-up file of this level's own (and
-  # assemblies copied, not linked: the builder writes them).
+  # assemblies copied, not linked: the builder writes them). The record is
+  # this folder's own, made by its build: the game's is never written here.
   for f in "$data"/*; do
-    case $(basename "$f") in mainData|Managed) ;; *) ln -s "$f" "$dir/Data/$(basename "$f")" ;; esac
+    case $(basename "$f") in mainData|Managed|dataRecord) ;; *) ln -s "$f" "$dir/Data/$(basename "$f")" ;; esac
   done
   # The other content files only name what the references point at.
   for f in "$content"/sharedassets*.json; do ln -s "$f" "$dir/content/$(basename "$f")"; done

@@ -64,6 +64,31 @@ make_copy damaged Hello && build damaged Assembly-Hello.dll && truncate -s 3000 
 play damaged --frames 3
 expect damaged $? 1 "The assembly \"Managed/Assembly-Hello.dll\" does not match the data folder's record dataRecord" "does not match the file name"
 
+# The compiler's step forgotten: the build names the assembly once, by the
+# file it should be, and blames no class.
+make_copy forgotten Hello
+"$data_tool" build --content "$scratch/forgotten/content" --out "$scratch/forgotten/Data" >"$scratch/forgotten/out" 2>&1
+expect forgotten $? 1 "$scratch/forgotten/Data/Managed/Assembly-Hello.dll: the script assembly is not there" "m_ClassName"
+[ "$(grep -c "Assembly-Hello.dll" "$scratch/forgotten/out")" -eq 1 ] || fail "forgotten: the assembly is named more than once: $(cat "$scratch/forgotten/out")"
+# One damaged before the build: said once, and no class blamed.
+make_copy refused Hello && build refused Assembly-Hello.dll && truncate -s 3000 "$scratch/refused/Data/Managed/Assembly-Hello.dll"
+"$data_tool" build --content "$scratch/refused/content" --out "$scratch/refused/Data" >"$scratch/refused/out" 2>&1
+expect refused $? 1 "MonoScript 30: The script assembly \"Managed/Assembly-Hello.dll\"" "m_ClassName"
+[ "$(grep -c "Assembly-Hello.dll" "$scratch/refused/out")" -eq 1 ] || fail "refused: the assembly is named more than once: $(cat "$scratch/refused/out")"
+
+# A script changed and compiled again, then recorded by the path the
+# compiler was given (from the current folder): the next start takes it. A
+# misspelt name is refused with status 1, naming it.
+make_copy recompiled Hello && build recompiled Assembly-Hello.dll
+edit "$scratch/recompiled/content/Spinner.cs" '"Spinner: a cube turning at "' '"Spinner, compiled again: a cube turning at "'
+mcs -debug -target:library -out:"$scratch/recompiled/Data/Managed/Assembly-Hello.dll" -r:"$managed/VexelEngine.dll" \
+  "$scratch/recompiled"/content/*.cs >"$scratch/recompiled/mcs.out" 2>&1 || fail "recompiled: $(cat "$scratch/recompiled/mcs.out")"
+(cd "$scratch" && "$data_tool" record --out recompiled/Data recompiled/Data/Managed/Assembly-Helo.dll) >"$scratch/recompiled/out" 2>&1
+expect recompiled $? 1 "recompiled/Data/Managed/Assembly-Helo.dll: no such file in the data folder"
+(cd "$scratch" && "$data_tool" record --out recompiled/Data recompiled/Data/Managed/Assembly-Hello.dll \
+  recompiled/Data/Managed/Assembly-Hello.dll.mdb) >"$scratch/recompiled/out" 2>&1 || fail "recompiled: not recorded: $(cat "$scratch/recompiled/out")"
+play recompiled --frames 3; expect recompiled $? 0 "Spinner, compiled again: a cube turning at 90 degrees a second" "dataRecord"
+
 # A plug-in class added by name without its MonoScript in the content: the
 # class is named.
 make_copy unlisted Button && edit "$scratch/unlisted/content/mainData.json" '{"ref": 30}, {"ref": 31}, {"ref": 32}' '{"ref": 30}, {"ref": 32}'
