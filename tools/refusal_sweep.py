@@ -15,8 +15,9 @@ Each way is made for real around the player, and proven made:
   cgroup       a control group whose task limit (pids.max) is one above the
                player's main thread, proven by the group's count of refusals
                (where /sys/fs/cgroup is writable; skipped, and said, if not)
-  no-box       the message box's program missing beside the player: its
-               process refused, said naming the program
+  no-box       the message box's program missing where the player is told
+               to find its modules (VEXEL_PLAYER_MODULES): its process
+               refused, said naming the program
 
 each for the runs that reach the player's starts: headless through a race
 (the start's threads, the loading thread, the saves' writer) and in a window
@@ -37,6 +38,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import starved_sweep  # noqa: E402
@@ -59,6 +61,30 @@ WAYS = {
     "cgroup": (False, [], NO_ROOM, LIMIT),
     "no-box": (False, [], "cannot start the message box (", LIMIT),
 }
+
+
+class BoxCloser:
+    """Closes each box the player shows (where nothing is refused, its
+    questions open boxes nobody answers), found by the player's pid that
+    the box is given: another run's boxes are left alone."""
+
+    def __init__(self, pid):
+        self.pattern, self.stop = "^vexel-message-box --parent %d " % pid, threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stop.wait(0.5):
+            found = subprocess.run(["pgrep", "-f", self.pattern], capture_output=True, text=True)
+            for pid in found.stdout.split():
+                try:
+                    os.kill(int(pid), signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+    def end(self):
+        self.stop.set()
+        self.thread.join()
 
 
 def cgroup_writable():
@@ -90,14 +116,14 @@ def run_case(way, kind, args, as_user, server_number, folder):
                LP_NATIVE_VECTOR_WIDTH="128")
     player = args.player
     if way == "no-box":
-        # The player and its modules beside it, without the box's program.
-        beside = os.path.join(home, "player")
+        # The player's modules where it is told to find them, without the
+        # box's program.
+        beside = os.path.join(home, "modules")
         os.mkdir(beside)
-        shutil.copy2(args.player, beside)
         for name in os.listdir(args.build):
             if name.endswith(".so"):
                 os.symlink(os.path.join(args.build, name), os.path.join(beside, name))
-        player = os.path.join(beside, "vexel-player")
+        env["VEXEL_PLAYER_MODULES"] = beside
     if kind == "headless":
         run = [player, "--data", args.game, "--headless", "--fixed-step", "0.05", "--frames", "300", "--input-script", args.demo]
     else:
@@ -114,13 +140,18 @@ def run_case(way, kind, args, as_user, server_number, folder):
             f.write("2")
         # The shell joins the group, then becomes the player.
         prefix = ["sh", "-c", 'echo $$ > "$0"/cgroup.procs && exec "$@"', group]
+    # prlimit and the shell become the player: its pid is the process's.
+    process = subprocess.Popen(user + ["prlimit"] + WAYS[way][1] + prefix + run, cwd=home, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+    closer = BoxCloser(process.pid)
     try:
-        done = subprocess.run(user + ["prlimit"] + WAYS[way][1] + prefix + run, cwd=home, env=env, capture_output=True, text=True,
-                              timeout=300)
-        out, status = done.stdout + done.stderr, done.returncode
-    except subprocess.TimeoutExpired as timed_out:
-        out = (timed_out.stdout or b"").decode(errors="replace") + (timed_out.stderr or b"").decode(errors="replace")
+        out, _ = process.communicate(timeout=300)
+        status = process.returncode
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, _ = process.communicate()
         status = None
+    closer.end()
     refused_by_group = None
     if group is not None:
         with open(os.path.join(group, "pids.events")) as f:

@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 bool CanShowMessageBox()
 {
     return GetGLContextKind() == kGLContextWindow && SDL_WasInit(SDL_INIT_VIDEO);
