@@ -22,11 +22,11 @@ Each way is made for real around the player, and proven made:
 each for the runs that reach the player's starts: headless through a race
 (the start's threads, the loading thread, the saves' writer) and in a window
 on an Xvfb of the sweep's own through the menu screens' questions (the
-message box's process). A case passes with status 1 and exactly one line of
+message box's process; the only run no-box takes). A case passes with status 1 and exactly one line of
 the player's, which says the expected reason (no log location, no stack, no
 crash), or, where nothing is refused, status 0 and no line.
 
-    tools/refusal_sweep.py BUILD [--case WAY:KIND]
+    tools/refusal_sweep.py BUILD [--case WAY:KIND[,WAY:KIND...]] [--timeout S]
 
 BUILD is the build tree (build/default). Status 0 when every case passed.
 """
@@ -145,7 +145,7 @@ def run_case(way, kind, args, as_user, server_number, folder):
                                stderr=subprocess.STDOUT, text=True)
     closer = BoxCloser(process.pid)
     try:
-        out, _ = process.communicate(timeout=300)
+        out, _ = process.communicate(timeout=args.timeout)
         status = process.returncode
     except subprocess.TimeoutExpired:
         process.kill()
@@ -162,7 +162,7 @@ def run_case(way, kind, args, as_user, server_number, folder):
     expected, never = WAYS[way][2], WAYS[way][3]
     why = ""
     if status is None:
-        why = "still running after 300 s"
+        why = "still running after %d s" % args.timeout
     elif refused_by_group == 0:
         why = "the group refused nothing: the way was not made"
     elif CRASH.search(out) or "message box could not be shown" in out:
@@ -177,7 +177,8 @@ def run_case(way, kind, args, as_user, server_number, folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
-    parser.add_argument("--case", help="WAY:KIND, one case alone")
+    parser.add_argument("--case", help="WAY:KIND[,WAY:KIND...], those cases alone")
+    parser.add_argument("--timeout", type=int, default=300, help="seconds a run may take (a run still going then fails)")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     args.player = os.path.join(args.build, "vexel-player")
@@ -200,9 +201,10 @@ def main():
     if others:
         print("refusal sweep: user %d already runs processes %s: they would count against the limit" % (USER, " ".join(others)))
         return 2
-    cases = [(way, kind) for way in WAYS for kind in ("headless", "window")]
+    # A headless run shows no box: the box's program is missed only in a window.
+    cases = [(way, kind) for way in WAYS for kind in ("headless", "window") if (way, kind) != ("no-box", "headless")]
     if args.case:
-        cases = [tuple(args.case.split(":"))]
+        cases = [tuple(case.split(":")) for case in args.case.split(",")]
     folder = tempfile.mkdtemp(prefix="refusal_sweep.")
     os.chmod(folder, 0o777)
     try:
