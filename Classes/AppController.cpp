@@ -23,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameObjectUtilityScripting.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/LevelLoadingScripting.h"
 #include "Runtime/Misc/PlayerLoopHooks.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -280,13 +281,10 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     std::string firstLevelFailure;
     if (!PlayerLoadFirstLevel(&firstLevelFailure))
     {
-        // The level is not to blame when its loading thread could not start.
-        const std::string noThreads = ThreadLimitReached();
-        if (!noThreads.empty())
-        {
-            PrintConsoleMessage("%s; the player cannot go on\n", noThreads.c_str());
+        // The level is not to blame when its loading thread could not start:
+        // the refusal is the run's, and the player says it.
+        if (GetPreloadManager().WasLoadingThreadRefused())
             return false;
-        }
         PrintConsoleMessage("The first level could not be loaded from \"%s\": %s; the player cannot go on\n",
                             AppendPathName(dataFolder, "mainData").c_str(), firstLevelFailure.c_str());
         return false;

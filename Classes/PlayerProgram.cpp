@@ -24,6 +24,7 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "Runtime/Utilities/DurableFile.h"
@@ -782,6 +783,16 @@ namespace
         gRun.focus.user = &*s.controller;
     }
 
+    // The run's one line for the first start it needed that was refused (a
+    // thread or a process, at any moment): true once said, and the run ends.
+    bool SaidARefusedStart()
+    {
+        const StartRefusal refused = RefusalTheRunNeeded();
+        if (refused)
+            PrintErrorToConsoleAndLog("vexel-player: " + refused.Text() + "; the player cannot go on");
+        return bool(refused);
+    }
+
     // Serving or joining a networked game; a connection request is
     // answered later, while frames run (`connecting` says so).
     StageResult StartNetwork(const PlayerOptions& o, bool& connecting)
@@ -848,9 +859,8 @@ namespace
             // A thread or process the game needed did not start (a box no
             // one saw was answered as if closed): the run does not go on
             // without it.
-            if (const std::string limit = ThreadLimitReached(); !limit.empty())
+            if (SaidARefusedStart())
             {
-                PrintErrorToConsoleAndLog("vexel-player: " + limit + "; the player cannot go on");
                 OnTerminate(&controller);
                 return 1;
             }
@@ -1050,18 +1060,14 @@ int RunPlayerProgram(int argc, char** argv)
             gRun.session = nullptr;
         }
     } disarm;
-    // The managed runtime aborts with a crash report when it cannot start
-    // its own threads: a limit that leaves too few is said first, naming it.
-    std::string noThreads;
-    if (!CanStartThreads(ThreadsAtStart(), noThreads))
-    {
-        PrintErrorToConsoleAndLog("vexel-player: " + noThreads + "; the player cannot go on");
+    // The managed runtime aborts with a crash report (or waits for ever)
+    // when it cannot start its own threads: a limit or a stack size that
+    // leaves too few is said first. A thread or a process started later
+    // (the engine's, a message box's) may be refused all the same: where it
+    // was refused it is only recorded, and the run ends with the one line.
+    CanStartThreads(ThreadsAtStart());
+    if (SaidARefusedStart())
         return CloseLog(options, session, 1);
-    }
-    // A thread or a process started later (the engine's, a message box's)
-    // may find the limit all the same: where it failed it is only noted, and
-    // the run ends with the one line below.
-    SayTheProcessLimitInTheProgram();
     SetUpClockAndRecording(options, session);
 
     AppController& controller = *session.controller;
@@ -1090,11 +1096,8 @@ int RunPlayerProgram(int argc, char** argv)
     bool connecting = false;
     if (displayLostAtStart)
         status = gInterrupted ? 0 : 1;
-    else if (const std::string limit = ThreadLimitReached(); !limit.empty())
-    {
-        PrintErrorToConsoleAndLog("vexel-player: " + limit + "; the player cannot go on");
+    else if (SaidARefusedStart())
         status = 1;
-    }
     else if (!launched && !controller.HasQuit())
         status = 1;
     else if (options.Networked() && !controller.HasQuit())

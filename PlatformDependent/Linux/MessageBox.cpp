@@ -1,5 +1,5 @@
 #include "PlatformDependent/Linux/MessageBox.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/PlatformModule.h"
 #include "PlatformDependent/Linux/XConnections.h"
@@ -22,8 +22,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 bool CanShowMessageBox()
 {
@@ -61,13 +59,12 @@ namespace
         {
             kAnswered,
             kNotShown,   // with the reason
+            kNotStarted, // its process refused: the run's, said by the player
             kGone,       // the display or the window went away
             kEnded       // ended by us: a signal, or the display lost meanwhile
         } kind = kNotShown;
         int answer = -1;
         std::string reason;
-        // Not started for the limit on processes and threads.
-        bool forTheLimit = false;
     };
 
     // The display's name with the screen the window is on: the box opens
@@ -151,17 +148,16 @@ namespace
         posix_spawnattr_setsigmask(&attributes, &blocked);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+        // A question no one sees cannot be answered: the run needs the box.
+        const StartRefusal refused = StartProcess("the message box (" + program + ")", program.c_str(), argv.data(), &files, &attributes,
+                                                  pid, StartNeed::kTheRunNeedsIt);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
         close(answer[1]);
-        if (spawned != 0)
+        if (refused)
         {
             close(answer[0]);
-            // The box's process counts against the limit on a user's
-            // processes and threads as a thread does: a refusal for it
-            // names the limit.
-            outcome.reason = WhyCannotStart(("the message box (" + program + ")").c_str(), spawned, nullptr, kTheRunNeedsIt, &outcome.forTheLimit);
+            outcome.kind = BoxOutcome::kNotStarted;
             return outcome;
         }
         gBoxProcess = pid;
@@ -547,9 +543,10 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
     case BoxOutcome::kAnswered:
         return outcome.answer >= 0 && outcome.answer < int(buttons.size()) ? outcome.answer : defaultIndex;
     case BoxOutcome::kNotShown:
-        // The player ends the run for the limit in its own one line.
-        if (!(outcome.forTheLimit && IsTheProcessLimitSaidByTheProgram()))
-            ErrorString("message box could not be shown: " + outcome.reason);
+        ErrorString("message box could not be shown: " + outcome.reason);
+        return -1;
+    // The player ends the run with the refusal in its own one line.
+    case BoxOutcome::kNotStarted:
         return -1;
     // Ended unanswered, as if closed.
     case BoxOutcome::kGone:

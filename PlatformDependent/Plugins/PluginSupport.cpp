@@ -246,12 +246,12 @@ std::string RunPluginTestControl(const std::string& command)
             if (third != std::string::npos)
                 text = rest.substr(third + 1);
         }
-        std::thread poster;
-        std::string refused;
-        if (!StartThread("the thread that posts the message", [&] { QueueScriptMessage(object.c_str(), method.c_str(), text.c_str()); },
-                         &poster, kTheRunNeedsIt, refused))
-            return refused;
-        poster.join();
+        pthread_t poster;
+        if (const StartRefusal refused = StartThread("the thread that posts the message",
+                                                     [&] { QueueScriptMessage(object.c_str(), method.c_str(), text.c_str()); },
+                                                     StartNeed::kTheRunNeedsIt, &poster))
+            return refused.Text();
+        pthread_join(poster, nullptr);
         return "ok";
     }
     if (verb == "reset")

@@ -155,10 +155,9 @@ void QueueRawPeerMessage(const std::string& className, const std::string& method
     if (!w.started)
     {
         // Without its deliverer a message would wait for ever, and so would
-        // whoever waits for the queue: it is dropped, and a refusal for the
-        // limit on processes and threads ends the run with the one line.
-        std::string refused;
-        if (!StartThread("the thread that delivers peer messages", Run, nullptr, kTheRunNeedsIt, refused))
+        // whoever waits for the queue: it is dropped, and the refusal ends
+        // the run with the player's one line.
+        if (StartThread("the thread that delivers peer messages", Run, StartNeed::kTheRunNeedsIt))
             return;
         w.started = true;
     }

@@ -185,12 +185,6 @@ void PreloadLevelOperation::IntegrateMainThread()
 namespace
 {
 PreloadManager* gPreloadManager = nullptr;
-
-bool StartThread(Thread& thread, Thread::EntryFunction entry, void* userData)
-{
-    thread.Run(entry, userData, 0x80000, 1);
-    return thread.IsRunning();
-}
 } // namespace
 
 PreloadManagerServices& GetPreloadManagerServices()
@@ -200,7 +194,7 @@ PreloadManagerServices& GetPreloadManagerServices()
 }
 
 PreloadManager::PreloadManager()
-    : m_Current(nullptr), m_Waiting(nullptr), m_ScriptingDomain(nullptr), m_ThreadStarter(&StartThread), m_ThreadStartFailed(false), m_Stopping(false)
+    : m_Current(nullptr), m_Waiting(nullptr), m_ScriptingDomain(nullptr), m_ThreadStartFailed(false), m_Stopping(false)
 {
     m_Thread.SetPriority(2);
 }
@@ -322,7 +316,8 @@ void PreloadManager::StepPreloading()
         {
             m_ScriptingDomain = services.GetScriptingDomain ? services.GetScriptingDomain() : nullptr;
             m_Thread.SetPriority(1);
-            m_ThreadStartFailed = !m_ThreadStarter(m_Thread, &LoadingThreadEntry, this);
+            m_Thread.Run(&LoadingThreadEntry, this, 0x80000, 1, "the loading thread");
+            m_ThreadStartFailed = !m_Thread.IsRunning();
         }
     }
 
@@ -400,12 +395,10 @@ void PreloadManager::WaitForAllOperations()
     {
         StepPreloading();
         // Without a loading thread nothing queued can ever finish: waiting on
-        // would hang the player. The work stays queued for a later start.
+        // would hang the player. The work stays queued for a later start; the
+        // refusal is the run's, said by the player.
         if (m_ThreadStartFailed && !m_Thread.IsRunning())
-        {
-            ErrorString("The loading thread could not be started: the queued loads stay waiting");
             return;
-        }
         PersistentManager* pm = GetPersistentManager();
         if (pm == nullptr || !pm->HasObjectsToIntegrate())
             Thread::Sleep(0.02);

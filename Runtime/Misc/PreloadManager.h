@@ -153,9 +153,9 @@ public:
     // Integration slice per frame of a loading-thread priority class, in seconds.
     static float GetIntegrationBudget(int priorityClass);
 
-    // Tests: stands in for starting the thread; returns whether it started.
-    typedef bool (*ThreadStarter)(Thread& thread, Thread::EntryFunction entry, void* userData);
-    void SetThreadStarterForTests(ThreadStarter starter) { m_ThreadStarter = starter; }
+    // The loading thread's start was refused: what was queued stays waiting,
+    // through no fault of its own (the refusal is the run's).
+    bool WasLoadingThreadRefused() const { return m_ThreadStartFailed && !m_Thread.IsRunning(); }
 
 private:
     static void* LoadingThreadEntry(void* self);
@@ -176,7 +176,6 @@ private:
     PreloadManagerOperation* m_Current;
     std::atomic<PreloadManagerOperation*> m_Waiting;
     void* m_ScriptingDomain;
-    ThreadStarter m_ThreadStarter;
     bool m_ThreadStartFailed;
     bool m_Stopping;
     bool m_FramesWaitForLoading = false;

@@ -174,23 +174,23 @@ void NetworkManager::NetworkUpdate()
         m_TestStatus = m_Tester->Update();
     if (!m_PingQueue.empty() && !m_PingRunning.load())
     {
-        if (m_PingThread.joinable())
-            m_PingThread.join();
+        StopPingThread();
         PingTime* ping = m_PingQueue.front();
         m_PingQueue.erase(m_PingQueue.begin());
         m_PingRunning = true;
-        std::string refused;
         // A ping that gets no thread fails as one whose socket is refused
         // does: said, its time -1, and the game goes on.
-        if (!StartThread("the ping's thread", [this, ping] {
+        if (const StartRefusal refused = StartThread("the ping's thread", [this, ping] {
                 PingThreadMain(ping);
                 m_PingRunning = false;
-            }, &m_PingThread, kItFailsAlone, refused))
+            }, StartNeed::kItFailsAlone, &m_PingThread))
         {
             m_PingRunning = false;
-            NetworkLog(kNetLogAlwaysError, "Ping: " + refused);
+            NetworkLog(kNetLogAlwaysError, "Ping: " + refused.Text());
             ping->Release();
         }
+        else
+            m_PingThreadStarted = true;
     }
 
     MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
@@ -1597,8 +1597,9 @@ PingTime* NetworkManager::Ping(const std::string& ip)
 
 void NetworkManager::StopPingThread()
 {
-    if (m_PingThread.joinable())
-        m_PingThread.join();
+    if (m_PingThreadStarted)
+        pthread_join(m_PingThread, nullptr);
+    m_PingThreadStarted = false;
     m_PingRunning = false;
 }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <pthread.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -317,7 +317,8 @@ private:
     long long m_NatPingStart = 0;
     class ConnectionTester* m_Tester = nullptr;
     std::vector<class PingTime*> m_PingQueue;
-    std::thread m_PingThread;
+    pthread_t m_PingThread = pthread_t();
+    bool m_PingThreadStarted = false;
     std::atomic<bool> m_PingRunning{false};
     std::function<void()> m_StateSendHook;
 };

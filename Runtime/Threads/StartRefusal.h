@@ -1,23 +1,27 @@
 #pragma once
-#include <cerrno>
-#include <cstring>
 #include <string>
 
-#include <sys/resource.h>
-
-// Why `what` did not start for `error`, naming the limit on a user's
-// processes and threads when that was it: the system's own text for it
-// ("Resource temporarily unavailable") does not tell a person what to
-// raise. Inline and stateless, so that the modules the player loads (which
-// link none of the engine) say it alike.
-inline std::string StartRefusalText(const char* what, int error, bool* forTheLimit = nullptr)
+// Why a thread or a process did not start: what was being started and the
+// system's code for it, read once where it was refused (ReadStartRefusal).
+// An empty value (error 0) is a start that went through.
+struct StartRefusal
 {
-    rlimit limit = {};
-    const bool limited = error == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-    if (forTheLimit != nullptr)
-        *forTheLimit = limited;
-    if (limited)
-        return std::string("cannot start ") + what + ": the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is " +
-               std::to_string((unsigned long long)limit.rlim_cur) + ", and the user's processes and threads have reached it";
-    return std::string("cannot start ") + what + ": " + std::strerror(error);
-}
+    std::string what;
+    int error = 0;
+    // EAGAIN read as the limit on a user's processes and threads: its value
+    // (0 when the refusal was anything else).
+    unsigned long long processLimit = 0;
+
+    explicit operator bool() const { return error != 0; }
+    // "cannot start <what>: <why>", naming the limit when it was that.
+    std::string Text() const;
+};
+
+// The one reading of a refused start. EAGAIN has several causes: the limit
+// on a user's processes and threads, a stack or a task the memory has no
+// room for, an address-space limit, a control group's limit on tasks. It is
+// the process limit only when the user's tasks are at it and this process
+// is bound by it (root, and a process with CAP_SYS_RESOURCE or CAP_SYS_ADMIN,
+// are not): a person is told to raise it only then. Otherwise the system's
+// words are said, with what was being started.
+StartRefusal ReadStartRefusal(const std::string& what, int error);

@@ -1,132 +1,47 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/StartThread.h"
-#include "Runtime/Threads/StartRefusal.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <vector>
 #include <time.h>
-#include <sys/resource.h>
 
-namespace
+StartRefusal CanStartThreads(int count)
 {
-    std::mutex gLimitLock;
-    std::string gLimitReached;
-    std::atomic<bool> gLimitSaidByTheProgram{false};
-    // Set with gLimitReached: the player asks every frame, and a frame
-    // need not take the lock to hear that nothing was refused.
-    std::atomic<bool> gLimitHit{false};
-
-    std::string WhyNoThread(int rc, bool* firstForTheLimit = nullptr)
-    {
-        return WhyCannotStart("a thread", rc, firstForTheLimit);
-    }
-
-    void* WaitForRelease(void* gate)
-    {
-        pthread_mutex_lock(static_cast<pthread_mutex_t*>(gate));
-        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(gate));
-        return nullptr;
-    }
-}
-
-// Why `what` did not start for `error`: a refusal for want of room under
-// the limit on a user's processes and threads names the limit, which the
-// player cannot work under and a person can raise.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit, StartRefusal refusal, bool* forTheLimitOut)
-{
-    bool forTheLimit = false;
-    const std::string why = StartRefusalText(what, error, &forTheLimit);
-    if (forTheLimitOut != nullptr)
-        *forTheLimitOut = forTheLimit;
-    if (!forTheLimit || refusal == kItFailsAlone)
-        return why;
-    std::lock_guard<std::mutex> lock(gLimitLock);
-    if (firstForTheLimit != nullptr)
-        *firstForTheLimit = gLimitReached.empty();
-    if (gLimitReached.empty())
-    {
-        gLimitReached = why;
-        gLimitHit = true;
-    }
-    return why;
-}
-
-bool StartThread(const char* what, std::function<void()> body, std::thread* joinable, StartRefusal refusal, std::string& why)
-{
-    try
-    {
-        std::thread started(std::move(body));
-        if (joinable != nullptr)
-            *joinable = std::move(started);
-        else
-            started.detach();
-        return true;
-    }
-    catch (const std::system_error& refused)
-    {
-        // What the run needs is said as an engine thread's refusal is (the
-        // limit once, and by the program when it says it); what fails alone
-        // is said by its caller, in the feature's own line.
-        bool first = true;
-        why = WhyCannotStart(what, refused.code().value(), &first, refusal);
-        if (refusal == kTheRunNeedsIt && first && !gLimitSaidByTheProgram)
-            LogMessageWithLocation(why.c_str(), refused.code().value(), __FILE__, __LINE__, kError);
-        return false;
-    }
-}
-
-void SayTheProcessLimitInTheProgram()
-{
-    gLimitSaidByTheProgram = true;
-}
-
-bool IsTheProcessLimitSaidByTheProgram()
-{
-    return gLimitSaidByTheProgram;
-}
-
-bool CanStartThreads(int count, std::string& why)
-{
-    // Each runs until all are started: they count against the limit
+    // Each runs until all are started: they count against the limits
     // together, as the runtime's do.
-    pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock(&gate);
-    std::vector<pthread_t> started(size_t(std::max(count, 0)));
-    int made = 0, rc = 0;
-    for (; made < count; ++made)
+    struct Gate
     {
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, 64 * 1024);
-        rc = pthread_create(&started[made], &attr, WaitForRelease, &gate);
-        pthread_attr_destroy(&attr);
-        if (rc != 0)
-            break;
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    } gate;
+    std::vector<pthread_t> started;
+    StartRefusal refused;
+    for (int i = 0; i < count && !refused; ++i)
+    {
+        pthread_t thread;
+        refused = StartThread("a thread", [&gate] {
+            std::unique_lock<std::mutex> lock(gate.lock);
+            gate.opened.wait(lock, [&gate] { return gate.open; });
+        }, StartNeed::kTheRunNeedsIt, &thread);
+        if (!refused)
+            started.push_back(thread);
     }
-    pthread_mutex_unlock(&gate);
-    for (int i = 0; i < made; ++i)
-        pthread_join(started[i], nullptr);
-    pthread_mutex_destroy(&gate);
-    if (rc == 0)
-        return true;
-    why = WhyNoThread(rc);
-    return false;
-}
-
-std::string ThreadLimitReached()
-{
-    if (!gLimitHit)
-        return std::string();
-    std::lock_guard<std::mutex> lock(gLimitLock);
-    return gLimitReached;
+    {
+        std::lock_guard<std::mutex> lock(gate.lock);
+        gate.open = true;
+    }
+    gate.opened.notify_all();
+    for (pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    return refused;
 }
 
 ThreadID Thread::ms_MainThreadID = pthread_self();
@@ -150,16 +65,14 @@ Thread::~Thread()
         LOG_AT_UNIT("***Thread was not cleaned up!***", kError, "Runtime/Threads/Thread", 312, 0);
 }
 
-void* Thread::RunThreadWrapper(void* self)
+void Thread::RunEntry()
 {
-    Thread* thread = static_cast<Thread*>(self);
-    void* result = thread->m_EntryPoint(thread->m_UserData);
-    __atomic_store_n(&thread->m_Running, 0, __ATOMIC_RELEASE);
+    m_EntryPoint(m_UserData);
+    __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    return result;
 }
 
-void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int processor)
+void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int processor, const char* what)
 {
     m_UserData = userData;
     m_EntryPoint = entry;
@@ -167,25 +80,9 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
     __atomic_store_n(&m_Running, 1, __ATOMIC_RELEASE);
     m_StartPriority = 0;
 
-    pthread_attr_t attr;
-    pthread_attr_t* attrPtr = nullptr;
-    if (stackSize != 0)
-    {
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, stackSize);
-        attrPtr = &attr;
-    }
-    int rc = pthread_create(&m_Thread, attrPtr, RunThreadWrapper, this);
-    if (attrPtr)
-        pthread_attr_destroy(attrPtr);
-    if (rc != 0)
+    if (StartThread(what, [this] { RunEntry(); }, StartNeed::kTheRunNeedsIt, &m_Thread, stackSize))
     {
         // Nothing runs: leave the object idle so that it is not joined.
-        // The limit is said once: every later thread is refused alike.
-        bool first = true;
-        const std::string why = WhyNoThread(rc, &first);
-        if (first && !gLimitSaidByTheProgram)
-            LogMessageWithLocation(why.c_str(), rc, __FILE__, __LINE__, kError);
         __atomic_store_n(&m_Running, 0, __ATOMIC_RELEASE);
         return;
     }
@@ -193,7 +90,7 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
 
     int outputPolicy;
     sched_param param;
-    rc = pthread_getschedparam(m_Thread, &outputPolicy, &param);
+    const int rc = pthread_getschedparam(m_Thread, &outputPolicy, &param);
     if (rc != 0)
         LogMessageWithLocation("pthread_getschedparam(m_Thread, &outputPolicy, &param)", rc, "Runtime/Threads/Thread", 347, kError);
     else

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "Runtime/Threads/StartRefusal.h"
+
 typedef pthread_t ThreadID;
 
 enum ThreadPriority
@@ -27,7 +29,9 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // stackSize 0 keeps the platform default. processor is recorded only.
-    void Run(EntryFunction entry, void* userData, uint32_t stackSize = 0, int processor = -1);
+    // The run needs an engine thread: a refused start leaves the object idle,
+    // and is recorded for the player's line. `what` names it there.
+    void Run(EntryFunction entry, void* userData, uint32_t stackSize = 0, int processor = -1, const char* what = "a thread");
     // Optionally raises the quit flag, then joins.
     void WaitForExit(bool signalQuit = true);
     // Raises the quit flag without waiting: a thread that needs its caller's
@@ -57,7 +61,7 @@ public:
     static ThreadID ms_MainThreadID;
 
 private:
-    static void* RunThreadWrapper(void* self);
+    void RunEntry();
 
     pthread_t m_Thread;
     bool m_HasThread;
@@ -70,34 +74,9 @@ private:
     int m_Priority;
 };
 
-// Whether `count` more threads can run at once beside this process's (each
-// started, then ended); when not, `why` says which limit stood in the way,
-// naming it. Said before a runtime that aborts when it cannot start its own.
-bool CanStartThreads(int count, std::string& why);
-// What stopped a thread or a process from starting for a limit on processes
-// and threads ("" while none was stopped so).
-std::string ThreadLimitReached();
-// What a refused start of a thread or a process costs.
-enum StartRefusal
-{
-    // The run cannot go on without it: a refusal for the limit on
-    // processes and threads is noted, and the player ends its run with the
-    // one line that names the limit.
-    kTheRunNeedsIt,
-    // A feature that fails by itself, as it does for other causes (a movie
-    // that is not played, a ping that gets no time): the game goes on.
-    kItFailsAlone,
-};
-// Why `what` ("a thread", "the message box's process") did not start for
-// `error` (pthread_create's, posix_spawn's, fork's, or a std::thread's
-// system_error's), naming the limit on processes and threads when it was
-// that. For what the run needs, the first such is what ThreadLimitReached
-// says after. `firstForTheLimit`: set to whether it was the first;
-// `forTheLimit`: to whether the limit refused it.
-std::string WhyCannotStart(const char* what, int error, bool* firstForTheLimit = nullptr, StartRefusal refusal = kTheRunNeedsIt,
-                           bool* forTheLimit = nullptr);
-// The program says the limit itself, in its own one line, once a start
-// failed for it (the player ends its run so): where the start failed it is
-// only noted, not logged (the log's lines came before the player's).
-void SayTheProcessLimitInTheProgram();
-bool IsTheProcessLimitSaidByTheProgram();
+// Whether `count` more threads, each with the default stack, can run at
+// once beside this process's (each started, then ended): a refusal, or an
+// empty value. Asked before a runtime that aborts (or waits for ever) when it
+// cannot start its own: the refusal is the run's, recorded as every refusal
+// of a start the run needs is.
+StartRefusal CanStartThreads(int count);

@@ -1,5 +1,5 @@
 #include "Runtime/Utilities/DurableFile.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <atomic>
@@ -624,7 +624,6 @@ namespace durable_file
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
-    std::atomic<BackgroundWriterThreadStarter> gThreadStarter{nullptr};
 
     bool Waits(const BackgroundWriter& writer, const std::string& path)
     {
@@ -723,19 +722,6 @@ namespace durable_file
         return nullptr;
     }
 
-    int StartThread(void* (*run)(void*), void* argument)
-    {
-        if (BackgroundWriterThreadStarter starter = gThreadStarter.load())
-            return starter(run, argument);
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        pthread_t thread;
-        const int error = pthread_create(&thread, &attributes, run, argument);
-        pthread_attr_destroy(&attributes);
-        return error;
-    }
-
     void WaitAtExit();
 
     // The writer of this process, made on the first save (a child made by
@@ -754,11 +740,10 @@ namespace durable_file
         // Never destroyed: saves may still be made while statics go.
         writer = new BackgroundWriter();
         writer->owner = getpid();
-        if (const int error = StartThread(Run, writer))
+        if (const StartRefusal refused = StartThread("the thread that writes them", [made = writer] { Run(made); }, StartNeed::kItFailsAlone))
         {
             writer->threadless = true;
-            WarningString("The saves are written as they are made: " +
-                          WhyCannotStart("the thread that writes them", error, nullptr, kItFailsAlone));
+            WarningString("The saves are written as they are made: " + refused.Text());
         }
         if (!waitsAtExit)
             std::atexit(WaitAtExit);
@@ -961,11 +946,6 @@ bool IsUnreadableStoredFile(const std::string& path)
         return false;
     std::lock_guard<std::mutex> lock(writer->mutex);
     return writer->unreadable.count(path) != 0;
-}
-
-void SetBackgroundWriterThreadStarter(BackgroundWriterThreadStarter starter)
-{
-    gThreadStarter.store(starter);
 }
 
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler)

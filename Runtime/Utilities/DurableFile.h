@@ -181,10 +181,8 @@ void ReportUnreadableStoredFile(const std::string& path, int error);
 // such a report apart from a save that failed and is made again.
 bool IsUnreadableStoredFile(const std::string& path);
 
-// Test seam: how the writer thread is started (pthread_create when null).
-// When no thread can be had the saves are written on the caller's thread.
-typedef int (*BackgroundWriterThreadStarter)(void* (*run)(void*), void* argument);
-void SetBackgroundWriterThreadStarter(BackgroundWriterThreadStarter starter);
+// When no thread can be had for the writer the saves are written on the
+// caller's thread.
 
 // What the saves of a file came to since the last report: a first failure
 // (error: the errno) or the first success after failures (error 0). The

@@ -110,7 +110,7 @@ private:
     }
     static const Movie* Of(const VexelMovie* movie) { return reinterpret_cast<const Movie*>(movie); }
 
-    static VexelMovie* Open(const char*, int (*interrupt)(void*), void (*)(void*, int64_t), void* interruptData, char*, size_t)
+    static VexelMovie* Open(const char*, int (*interrupt)(void*), void (*)(void*, int64_t), void* interruptData, char*, size_t, int*)
     {
         Movie* movie = new Movie();
         movie->interrupt = interrupt;

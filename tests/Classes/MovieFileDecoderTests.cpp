@@ -2,6 +2,7 @@
 // the sanitizer runs take it too: what a late call converts and passes
 // over, and where sound a file leaves out is placed.
 #include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
+#include "Runtime/Threads/StartRefusal.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/LoopbackTlsServer.h"
 #include "tests/Support/UnderProcessLimit.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -219,7 +221,8 @@ TEST(MovieFileDecoding, ARedirectToAFileOrAnotherProtocolIsRefusedAndSaidSo)
 // A network movie whose reading thread is refused for the limit on
 // processes and threads is not played, and its line names the limit (it
 // said only "no thread"): the decoder lives in a module the player loads,
-// which says it alike.
+// which links none of the engine. It hands back the system's code and what
+// it was starting; the player's side reads them (MovieDecoder::Open).
 TEST(MovieFileDecoding, ANetworkMovieWithoutItsReadingThreadNamesTheLimit)
 {
     const std::string movie = ReadWholeFile(VEXEL_TEST_MOVIE);
@@ -235,14 +238,17 @@ TEST(MovieFileDecoding, ANetworkMovieWithoutItsReadingThreadNamesTheLimit)
         std::string error;
         if (decoder.Open(url, error))
             return 1;
-        if (error != "The movie cannot be played: cannot start the thread that reads the movie: the limit on a user's processes and "
+        if (decoder.StartError() != EAGAIN || error != "the thread that reads the movie")
+            return 3;
+        if ("The movie cannot be played: " + ReadStartRefusal(error, decoder.StartError()).Text() !=
+            "The movie cannot be played: cannot start the thread that reads the movie: the limit on a user's processes and "
                      "threads (RLIMIT_NPROC, ulimit -u) is 1, and the user's processes and threads have reached it")
         {
             fprintf(stderr, "said: %s\n", error.c_str());
             return 2;
         }
         return 0;
-    })) << "1: opened, 2: what was said, 253: threw";
+    })) << "1: opened, 2: what was said, 3: what was handed back, 253: threw";
 }
 
 // Pictures larger than a movie may have are refused as too large, not as

@@ -4,6 +4,7 @@
 // sound as the decoder driven on the caller's thread.
 #include "PlatformDependent/Linux/Movie/MovieThread.h"
 #include "tests/Classes/HeldMovieModule.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Support/UnderProcessLimit.h"
 
@@ -243,7 +244,7 @@ TEST(MovieThread, AMovieWithoutAThreadNamesTheLimitAndTheGameGoesOn)
                 fprintf(stderr, "said: %s\n", error.c_str());
                 return 2;
             }
-            return ThreadLimitReached().empty() ? 0 : 3;
+            return RefusalTheRunNeeded() ? 3 : 0;
         }, kUserOfItsOwn)) << "1: opened, 2: what was said, 3: the run was told to end";
     }
 }

@@ -802,10 +802,26 @@ TEST_F(PlayerMovies, TheProjectsMoviePlaysOverThePausedGameAndTheGameResumesAfte
     SetPlayerFrameObserver(nullptr);
 }
 
+namespace
+{
+    // The picture number each slice went up from: of the picture being
+    // filled, and of the last made whole (the one in front).
+    std::vector<int> gFillingSlices, gShownSlices;
+    void NoteSlice(int pictureNumber, bool whole)
+    {
+        gFillingSlices.push_back(pictureNumber);
+        if (whole)
+            gShownSlices.swap(gFillingSlices), gFillingSlices.clear();
+    }
+}
+
 // A picture larger than a frame's upload budget goes up in slices, no frame
 // over the budget, and is drawn only once whole (the background until then).
 TEST_F(PlayerMovies, APictureLargerThanTheBudgetGoesUpOverSeveralFrames)
 {
+    gFillingSlices.clear();
+    gShownSlices.clear();
+    SetMovieSliceObserver(NoteSlice);
     SetMovieBackend(nullptr);
     const size_t picture = 64 * 48 * 4, budget = 64 * 4 * 10; // ten rows of the test movie
     SetMovieUploadBudget(budget);
@@ -830,10 +846,10 @@ TEST_F(PlayerMovies, APictureLargerThanTheBudgetGoesUpOverSeveralFrames)
     for (int tick = 0; tick < 60 && MoviePlayerContext::IsPlaying(); ++tick)
     {
         const int newestBefore = ShownMovieScreenContent() ? ShownMovieScreenContent()->pictureNumber : -1;
-        const std::vector<int> before = MovieScreenShownPictureSources();
+        const std::vector<int> before = gShownSlices;
         Step(0.05);
         EXPECT_LE(MovieScreenUploadedLastDraw(), budget);
-        const std::vector<int>& sources = MovieScreenShownPictureSources();
+        const std::vector<int>& sources = gShownSlices;
         if (sources.empty() || sources == before)
             continue;
         ++shown;
@@ -848,6 +864,7 @@ TEST_F(PlayerMovies, APictureLargerThanTheBudgetGoesUpOverSeveralFrames)
     EXPECT_FALSE(MoviePlayerContext::IsPlaying());
     EXPECT_FALSE(MovieScreenShowsPicture());
     SetMovieUploadBudget(0);
+    SetMovieSliceObserver(nullptr);
     TakeLines();
 }
 

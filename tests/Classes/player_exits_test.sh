@@ -411,6 +411,25 @@ for n in $limits; do
   [ "$said" -eq 1 ] && grep -q "^vexel-player: .*(RLIMIT_NPROC, ulimit -u) is $n," <<<"$out" ||
     fail "process limit $n: not one line naming the limit: $out"
 done
+# Each thread's default stack larger than the memory (ulimit -s 64 GiB): the
+# start's threads are refused for that, as root and as the ordinary user,
+# and the one line says the system's words, never the process limit (it was
+# named for every EAGAIN, and the player then hung in the managed runtime).
+# The address sanitizer's runtime does not take such a stack: not there.
+stacks=""
+if ! ldd "$player" | grep -q libasan; then
+  for who in root user; do
+    run_as=(); [ $who = user ] && run_as=("${as_user[@]}")
+    out=$(timeout 120 "${run_as[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
+          prlimit --stack=$((64 << 30)) "$player" --data "$built" --headless --frames 30 2>&1); status=$?
+    [ $status -eq 1 ] || fail "a 64 GiB stack as $who: exit status $status, expected 1: $out"
+    [ "$(grep -c "^vexel-player: " <<<"$out")" -eq 1 ] &&
+      grep -q "^vexel-player: cannot start a thread: Resource temporarily unavailable; the player cannot go on$" <<<"$out" ||
+      fail "a 64 GiB stack as $who: not the one line with the system's words: $out"
+    stacks="$stacks $who"
+  done
+fi
 rm -rf "$limit_home"
 echo "process limits $limits: said in one line, status 1"
+[ -n "$stacks" ] && echo "a 64 GiB stack as$stacks: said in one line, status 1"
 echo "player exits: all cases passed"

@@ -1,6 +1,7 @@
 // The web view module's own process: a headless page's private X server.
 #include "PlatformDependent/Linux/PlatformModule.h"
 #include "PlatformDependent/Linux/WebView/WebViewModule.h"
+#include "Runtime/Threads/StartRefusal.h"
 #include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 
 // The private server refused for the limit on processes and threads: the
 // page is not shown, as without the server, and the reason names the limit
-// (it said only that the server could not be started).
+// (it said only that the server could not be started). The module links
+// none of the engine: it hands back the system's code and what it was
+// starting, and the player's side reads them.
 TEST(WebViewStart, APrivateServerRefusedForTheProcessLimitNamesIt)
 {
     std::string error;
@@ -21,13 +24,14 @@ TEST(WebViewStart, APrivateServerRefusedForTheProcessLimitNamesIt)
     EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([table] {
         VexelWebPage* page = table->create(nullptr);
         char reason[512] = "";
-        const int shown = table->show(page, {0, 0, 100, 80}, {0, 80, 100, 20}, 100, 100, 1, reason, sizeof reason);
+        int startError = 0;
+        const int shown = table->show(page, {0, 0, 100, 80}, {0, 80, 100, 20}, 100, 100, 1, reason, sizeof reason, &startError);
         if (shown != 0)
             return 1;
-        if (std::string(reason) != "cannot start the X server (Xvfb): the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) "
+        if (ReadStartRefusal(reason, startError).Text() != "cannot start the X server (Xvfb): the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) "
                                    "is 1, and the user's processes and threads have reached it")
         {
-            fprintf(stderr, "said: %s\n", reason);
+            fprintf(stderr, "said: %s (%d)\n", reason, startError);
             return 2;
         }
         return 0;

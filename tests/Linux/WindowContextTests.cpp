@@ -6,6 +6,7 @@
 #include "PlatformDependent/Linux/XConnections.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
@@ -1505,17 +1506,15 @@ TEST(WindowContextTest, X11MessageBoxOpensOverTheWindowInsideTheScreen)
 
 // A box whose process cannot start under the limit on a user's processes
 // and threads names the limit, which a person can raise (it said only
-// "Resource temporarily unavailable", with the script's stack after it);
-// when the program says the limit in its own line the box only notes it.
+// "Resource temporarily unavailable", with the script's stack after it).
+// The box only records it: the player says it, in its own one line.
 // Run in a child as a user of its own (root is not held to the limit, and
 // the limit counts every process of the user), held to the tasks it has.
 TEST(WindowContextTest, ABoxThatCannotStartForTheProcessLimitNamesIt)
 {
     OwnDisplay display(true);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
-    for (const bool saidByTheProgram : {false, true})
     {
-        SCOPED_TRACE(saidByTheProgram ? "said by the program" : "said by the box");
         const pid_t child = fork();
         if (child == 0)
         {
@@ -1533,8 +1532,6 @@ TEST(WindowContextTest, ABoxThatCannotStartForTheProcessLimitNamesIt)
             const rlimit held = {rlim_t(tasks), rlim_t(tasks)};
             if (tasks == 0 || setrlimit(RLIMIT_NPROC, &held) != 0)
                 _exit(4);
-            if (saidByTheProgram)
-                SayTheProcessLimitInTheProgram();
             std::vector<std::string> logged;
             {
                 LogCapture log;
@@ -1543,14 +1540,13 @@ TEST(WindowContextTest, ABoxThatCannotStartForTheProcessLimitNamesIt)
                 logged = log.Get();
             }
             const std::string limit = "(RLIMIT_NPROC, ulimit -u) is " + std::to_string(tasks) + ",";
-            const std::string noted = ThreadLimitReached();
+            const std::string noted = RefusalTheRunNeeded().Text();
             if (noted.rfind("cannot start the message box (", 0) != 0 || noted.find(limit) == std::string::npos)
             {
                 fprintf(stderr, "noted: \"%s\"\n", noted.c_str());
                 _exit(6);
             }
-            const size_t expected = saidByTheProgram ? 0 : 1;
-            if (logged.size() != expected || (expected == 1 && logged[0].find(limit) == std::string::npos))
+            if (!logged.empty())
             {
                 for (const std::string& line : logged)
                     fprintf(stderr, "logged: \"%s\"\n", line.c_str());

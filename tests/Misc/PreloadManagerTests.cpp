@@ -1,8 +1,11 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "tests/Support/LogCapture.h"
+#include "Runtime/Threads/StartThread.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -155,7 +158,7 @@ TEST_F(Preloading, StoppingDropsQueuedCoroutinesWithoutResumingThem)
 {
     gResumed = gCleaned = 0;
     // No thread runs: the operation is still queued when the manager stops.
-    manager->SetThreadStarterForTests([](Thread&, Thread::EntryFunction, void*) { return false; });
+    RefuseStartsForTests(EAGAIN);
     TestOperation* queued = new TestOperation("queued", 0);
     queued->SetCoroutineCallback(&Resume, nullptr, nullptr, &Clean);
     manager->QueueOperation(queued);
@@ -167,6 +170,7 @@ TEST_F(Preloading, StoppingDropsQueuedCoroutinesWithoutResumingThem)
     EXPECT_FALSE(queued->IsDone());
     EXPECT_EQ(1, queued->GetReferenceCount());
     queued->Release();
+    RefuseStartsForTests(0);
 }
 
 TEST_F(Preloading, IntegrationSliceFollowsTheThreadPriority)
@@ -191,14 +195,19 @@ TEST_F(Preloading, IntegrationSliceFollowsTheThreadPriority)
     operation->Release();
 }
 
+// The refusal is the run's: recorded for the player's one line, naming the
+// loading thread, and said nowhere else.
 TEST_F(Preloading, ALoadingThreadThatCannotStartEndsTheWait)
 {
-    manager->SetThreadStarterForTests([](Thread&, Thread::EntryFunction, void*) { return false; });
+    RefuseStartsForTests(EAGAIN);
     TestOperation* operation = new TestOperation("never", 0, true);
     manager->QueueOperation(operation);
     LogCapture log;
     manager->UpdatePreloading();
-    EXPECT_EQ(1u, log.CountContaining("The loading thread could not be started"));
+    EXPECT_EQ(std::string("cannot start the loading thread: ") + strerror(EAGAIN), RefusalTheRunNeeded().Text());
+    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(manager->WasLoadingThreadRefused());
+    RefuseStartsForTests(0);
     EXPECT_TRUE(manager->HasPendingOperations());
     EXPECT_FALSE(operation->IsDone());
     manager->StopLoadingThread();

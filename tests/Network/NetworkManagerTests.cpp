@@ -20,6 +20,7 @@
 #include "tests/Support/MemorySerializedFile.h"
 #include "tests/Support/UnderProcessLimit.h"
 #include "Runtime/Network/Ping.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 
 inline namespace network_manager_tests
@@ -221,7 +222,7 @@ TEST_F(ManagerWithMemoryPeer, APingWithoutAThreadIsSaidAndTheGameGoesOn)
         if (log.Get().size() != 1 ||
             log.Get()[0].find("Ping: cannot start the ping's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
             return 2;
-        return ThreadLimitReached().empty() ? 0 : 3;
+        return RefusalTheRunNeeded() ? 3 : 0;
     })) << "1: a time, 2: what was said, 3: the run was told to end, 253: threw (the program aborted)";
 }
 

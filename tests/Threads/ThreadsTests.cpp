@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -132,73 +134,178 @@ TEST(Thread, RunQuitAndJoin)
 // Under a limit on a user's processes and threads that leaves too few, the
 // refusal names the limit (the player said the C++ call's text and blamed
 // its first level; the managed runtime aborted under the smallest). Run in
-// a child as an ordinary user: root is not held to the limit.
+// a child as an ordinary user: root is not held to the limit. Where it was
+// refused it is only recorded, once: the player says it.
 TEST(Thread, ALimitOnThreadsIsNamed)
 {
-    std::string why;
-    EXPECT_TRUE(CanStartThreads(8, why)) << why;
-    EXPECT_EQ("", ThreadLimitReached());
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        const rlimit one = {1, 1};
-        if (setrlimit(RLIMIT_NPROC, &one) != 0)
-            _exit(3);
+    EXPECT_FALSE(CanStartThreads(8)) << CanStartThreads(8).Text();
+    EXPECT_FALSE(RefusalTheRunNeeded());
+    EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([] {
         LogCapture log;
         Thread t;
-        t.Run([](void*) -> void* { return nullptr; }, nullptr);
-        if (t.IsRunning() || ThreadLimitReached().find("RLIMIT_NPROC") == std::string::npos)
-            _exit(5);
+        t.Run([](void*) -> void* { return nullptr; }, nullptr, 0, -1, "the first thread");
+        if (t.IsRunning() || RefusalTheRunNeeded().Text().find("cannot start the first thread: the limit on a user's processes and "
+                                                                 "threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
+            return 5;
         Thread again;
         again.Run([](void*) -> void* { return nullptr; }, nullptr);
-        // Said once, not once a thread.
-        if (log.Get().size() != 1 || log.Get()[0].find("RLIMIT_NPROC") == std::string::npos)
-            _exit(6);
-        std::string said;
-        if (CanStartThreads(4, said) || said.find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
-            _exit(4);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no ordinary user, 3: no limit set, 4: the probe, 5: a thread's start, 6: what was said";
+        // The first is kept, and nothing is said where it was refused.
+        if (RefusalTheRunNeeded().what != "the first thread" || !log.Get().empty())
+            return 6;
+        const StartRefusal said = CanStartThreads(4);
+        if (said.Text().find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
+            return 4;
+        return 0;
+    })) << "4: the probe, 5: a thread's start, 6: what was recorded or said";
 }
 
 // A std::thread whose start is refused threw, and uncaught that aborted the
-// program with a crash report. Through StartThread the refusal is said,
-// naming the limit: what the run needs is noted for the run's end and
-// logged once, what fails alone is left to its caller and noted nowhere.
-TEST(Thread, ARefusedStdThreadIsSaidAndNotedAsItsCostSays)
+// program with a crash report. Through StartThread the refusal is returned,
+// naming the limit: what the run needs is recorded for the run's end, what
+// fails alone is left to its caller and recorded nowhere; neither is logged.
+TEST(Thread, ARefusedThreadIsReturnedAndRecordedAsItsNeedSays)
 {
-    std::string why;
-    std::thread joined;
-    ASSERT_TRUE(StartThread("a thread", [] {}, &joined, kTheRunNeedsIt, why)) << why;
-    joined.join();
+    pthread_t joined;
+    ASSERT_FALSE(StartThread("a thread", [] {}, StartNeed::kTheRunNeedsIt, &joined));
+    pthread_join(joined, nullptr);
     EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([] {
         LogCapture log;
-        std::string alone;
         bool ran = false;
-        if (StartThread("the feature's thread", [&ran] { ran = true; }, nullptr, kItFailsAlone, alone) || ran)
+        const StartRefusal alone = StartThread("the feature's thread", [&ran] { ran = true; }, StartNeed::kItFailsAlone);
+        if (!alone || ran)
             return 1;
-        if (alone.find("cannot start the feature's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
+        if (alone.Text().find("cannot start the feature's thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
             return 2;
-        if (!ThreadLimitReached().empty() || !log.Get().empty())
+        if (RefusalTheRunNeeded() || !log.Get().empty())
             return 3;
-        std::string needed;
-        std::thread kept;
-        if (StartThread("the run's thread", [] {}, &kept, kTheRunNeedsIt, needed) || kept.joinable())
+        pthread_t kept;
+        const StartRefusal needed = StartThread("the run's thread", [] {}, StartNeed::kTheRunNeedsIt, &kept);
+        if (!needed)
             return 4;
-        if (ThreadLimitReached() != needed || needed.find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
+        if (RefusalTheRunNeeded().Text() != needed.Text() || needed.Text().find("(RLIMIT_NPROC, ulimit -u) is 1,") == std::string::npos)
             return 5;
-        std::string again;
-        StartThread("the run's thread", [] {}, nullptr, kTheRunNeedsIt, again);
-        if (log.Get().size() != 1 || log.Get()[0].find("RLIMIT_NPROC") == std::string::npos)
+        StartThread("the run's other thread", [] {}, StartNeed::kTheRunNeedsIt);
+        if (RefusalTheRunNeeded().what != "the run's thread" || !log.Get().empty())
             return 6;
         return 0;
-    })) << "1: started, 2: what was said alone, 3: noted or logged alone, 4: started, 5: not noted, 6: not logged once";
+    })) << "1: started, 2: what was said alone, 3: recorded or logged alone, 4: started, 5: not recorded, 6: not the first, or logged";
+}
+
+namespace
+{
+    // In a child: `setUp` (0 when it held), then the refusal of a start of
+    // `what`, as the starters return it, to the parent through a pipe.
+    std::string RefusalInAChild(const std::function<int()>& setUp, const std::function<StartRefusal()>& start)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return "no pipe";
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(pipeFds[0]);
+            const int failed = setUp();
+            const std::string said = failed != 0 ? "set-up failed: " + std::to_string(failed) : start().Text();
+            if (write(pipeFds[1], said.data(), said.size()) < 0)
+                _exit(2);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        std::string said;
+        char buffer[512];
+        ssize_t got;
+        while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, size_t(got));
+        close(pipeFds[0]);
+        waitpid(child, nullptr, 0);
+        return said;
+    }
+
+    // The limit set while root may still raise it, then the user taken.
+    int AsAnOrdinaryUser(rlim_t processLimit)
+    {
+        const rlimit wanted = {processLimit, processLimit};
+        if (setrlimit(RLIMIT_NPROC, &wanted) != 0)
+            return 2;
+        return geteuid() == 0 && (setgid(54351) != 0 || setuid(54351) != 0) ? 1 : 0;
+    }
+
+    // Room for no more than a mebibyte beyond what the process maps.
+    int UnderAnAddressSpaceLimit()
+    {
+        FILE* status = fopen("/proc/self/status", "r");
+        if (status == nullptr)
+            return 3;
+        char line[256];
+        unsigned long long kilobytes = 0;
+        while (fgets(line, sizeof line, status) != nullptr)
+            if (strncmp(line, "VmSize:", 7) == 0)
+                kilobytes = strtoull(line + 7, nullptr, 10);
+        fclose(status);
+        const rlimit wanted = {rlim_t(kilobytes * 1024 + 1024 * 1024), rlim_t(kilobytes * 1024 + 1024 * 1024)};
+        return kilobytes == 0 || setrlimit(RLIMIT_AS, &wanted) != 0 ? 4 : 0;
+    }
+
+    StartRefusal StartAThread(size_t stackSize = 0)
+    {
+        pthread_t thread;
+        const StartRefusal refused = StartThread("the thread", [] {}, StartNeed::kItFailsAlone, &thread, stackSize);
+        if (!refused)
+            pthread_join(thread, nullptr);
+        return refused;
+    }
+}
+
+// EAGAIN has several causes, and only one is the limit on a user's
+// processes and threads: every refusal was said to be that limit (as root,
+// whom it does not bind; with a stack that cannot be mapped; under an
+// address-space limit), and a person was told to raise a limit nowhere near
+// reached. Injected through the starters' seam, and real.
+TEST(StartRefusal, EachRefusalIsSaidForItsTrueReason)
+{
+    const std::string kLimitOf1 = "cannot start the thread: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1, and "
+                                  "the user's processes and threads have reached it";
+    const std::string kNoRoom = std::string("cannot start the thread: ") + strerror(EAGAIN);
+    const auto injected = [](int error) {
+        return [error] {
+            RefuseStartsForTests(error);
+            return StartAThread();
+        };
+    };
+    const auto asRoot = [](rlim_t processLimit) {
+        return [processLimit] {
+            const rlimit wanted = {processLimit, processLimit};
+            return geteuid() == 0 && setrlimit(RLIMIT_NPROC, &wanted) == 0 ? 0 : 1;
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<int()> setUp;
+        std::function<StartRefusal()> start;
+        std::string said;
+    } cases[] = {
+        {"EAGAIN as root, whom the limit does not bind", asRoot(1), injected(EAGAIN), kNoRoom},
+        {"EAGAIN as a user far from its limit", [] { return AsAnOrdinaryUser(10000); }, injected(EAGAIN), kNoRoom},
+        {"EAGAIN as a user at its limit", [] { return AsAnOrdinaryUser(1); }, injected(EAGAIN), kLimitOf1},
+        {"the limit reached, really", [] { return AsAnOrdinaryUser(1); }, [] { return StartAThread(); }, kLimitOf1},
+        {"a stack that cannot be mapped, as root", asRoot(1), [] { return StartAThread(size_t(1) << 47); }, kNoRoom},
+        {"a stack that cannot be mapped, as a user", [] { return AsAnOrdinaryUser(10000); }, [] { return StartAThread(size_t(1) << 47); },
+         kNoRoom},
+        // A size of its own: a stack the process had cached is had without
+        // a mapping.
+        {"an address-space limit", UnderAnAddressSpaceLimit, [] { return StartAThread(size_t(16) << 20); }, kNoRoom},
+        {"a program that is not there", [] { return 0; },
+         [] {
+             pid_t pid = 0;
+             char* argv[] = {const_cast<char*>("vexel-no-such-program"), nullptr};
+             return StartProcess("the program", "/nonexistent/vexel-no-such-program", argv, nullptr, nullptr, pid, StartNeed::kItFailsAlone);
+         },
+         std::string("cannot start the program: ") + strerror(ENOENT)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.said, RefusalInAChild(c.setUp, c.start)) << c.name;
 }
 
 namespace

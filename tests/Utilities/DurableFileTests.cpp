@@ -2,8 +2,10 @@
 // else left whatever happens; and the background saves: in order, close ones
 // written once, failures reported once, none on the caller's thread.
 #include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/UnderProcessLimit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -400,7 +402,7 @@ TEST_F(DurableFileTest, SavesWithoutAThreadAreWrittenByTheCaller)
     const pid_t child = fork();
     if (child == 0)
     {
-        SetBackgroundWriterThreadStarter([](void* (*)(void*), void*) { return EAGAIN; });
+        RefuseStartsForTests(EAGAIN);
         SaveFileInBackground(path, "first");
         SaveFileInBackground(path, "second");
         _exit(Read(path) == "second" ? 0 : 1);
@@ -412,33 +414,45 @@ TEST_F(DurableFileTest, SavesWithoutAThreadAreWrittenByTheCaller)
     EXPECT_EQ("second", Read(path));
 }
 
-// Refused for the limit on processes and threads, the saves' thread is said
-// naming it (the warning gave only the system's text), and the saves go on
-// on the caller's thread: the game is not ended for it.
-TEST_F(DurableFileTest, SavesRefusedAThreadForTheProcessLimitNameIt)
+// The saves' thread refused is said for its true reason (the warning named
+// the limit on processes and threads for any EAGAIN, as root too, whom the
+// limit does not bind), and the saves go on on the caller's thread: the
+// game is not ended for it. Refused as root (EAGAIN injected, the limit set
+// low: it is not the reason) and for the limit itself, as an ordinary user.
+TEST_F(DurableFileTest, SavesRefusedAThreadSayWhy)
 {
     const std::string path = folder + "/store";
+    const auto saveAndSay = [&path](const std::string& said) {
+        LogCapture log;
+        SaveFileInBackground(path, "first");
+        if (log.CountContaining("The saves are written as they are made: cannot start the thread that writes them: " + said) != 1)
+        {
+            for (const std::string& line : log.Get())
+                fprintf(stderr, "logged: %s\n", line.c_str());
+            return 3;
+        }
+        return Read(path) == "first" && !RefusalTheRunNeeded() ? 0 : 1;
+    };
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0)
     {
-        // Root is not held to the limit: the refusal is injected, the limit
-        // set so that it is the one said.
         const rlimit three = {3, 3};
-        if (setrlimit(RLIMIT_NPROC, &three) != 0)
+        if (geteuid() != 0 || setrlimit(RLIMIT_NPROC, &three) != 0)
             _exit(2);
-        LogCapture log;
-        SetBackgroundWriterThreadStarter([](void* (*)(void*), void*) { return EAGAIN; });
-        SaveFileInBackground(path, "first");
-        if (log.CountContaining("The saves are written as they are made: cannot start the thread that writes them: the limit on a user's "
-                                "processes and threads (RLIMIT_NPROC, ulimit -u) is 3,") != 1)
-            _exit(3);
-        _exit(Read(path) == "first" && ThreadLimitReached().empty() ? 0 : 1);
+        RefuseStartsForTests(EAGAIN);
+        _exit(saveAndSay(strerror(EAGAIN)));
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not written, or the run was told to end; 2: no limit set; 3: what was said";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "as root: 1: not written, or the run was told to end; 2: not root, or no limit set; 3: what was said";
+    // The folder is the ordinary user's to write in.
+    ASSERT_EQ(0, chmod(folder.c_str(), 0777));
+    EXPECT_EQ(0, CheckUnderAProcessLimit(1, [&] {
+        return saveAndSay("the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1, and the user's processes and threads "
+                          "have reached it");
+    }, 54353)) << "as a user at its limit: 1: not written, or the run was told to end; 3: what was said";
 }
 
 // A watched stored file is saved over only while it is the one its owner

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include <pthread.h>
+#include <cerrno>
 
 namespace
 {
@@ -75,20 +75,15 @@ namespace
     }
 
     // curl looks a name up on a thread of its own and, refused one, gives
-    // no reason ("getaddrinfo() thread failed to start"). A failed lookup
-    // while no thread can start is said with the limit a person can raise.
+    // no reason ("getaddrinfo() thread failed to start"). pthread_create
+    // refuses a thread only with EAGAIN, read as any refused start is: a
+    // failed lookup while the user's tasks are at the limit on processes
+    // and threads could not have had its thread, and names the limit a
+    // person can raise. Any other cause leaves curl's own words.
     std::string WithWhyTheLookupHadNoThread(const std::string& error)
     {
-        pthread_t probe;
-        const int refused = pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
-        if (refused == 0)
-        {
-            pthread_join(probe, nullptr);
-            return error;
-        }
-        bool forTheLimit = false;
-        const std::string why = StartRefusalText("the name lookup's thread", refused, &forTheLimit);
-        return forTheLimit ? error + " (" + why + ")" : error;
+        const StartRefusal refused = ReadStartRefusal("the name lookup's thread", EAGAIN);
+        return refused.processLimit != 0 ? error + " (" + refused.Text() + ")" : error;
     }
 
     bool HasLineBreak(const std::string& text)

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/Movie/MovieDecoder.h"
 #include "PlatformDependent/Linux/PlatformModule.h"
+#include "Runtime/Threads/StartRefusal.h"
 
 #include <atomic>
 
@@ -54,7 +55,15 @@ bool MovieDecoder::Open(const std::string& location, std::string& error, int (*i
         return false;
     }
     char reason[kErrorSize] = "";
-    return Opened(m_Module->open(location.c_str(), interrupt, received, interruptData, reason, sizeof reason), reason, error);
+    int startError = 0;
+    VexelMovie* movie = m_Module->open(location.c_str(), interrupt, received, interruptData, reason, sizeof reason, &startError);
+    // Not played, as a movie that cannot be opened, and the game goes on.
+    if (movie == nullptr && startError != 0)
+    {
+        error = "The movie cannot be played: " + ReadStartRefusal(reason, startError).Text();
+        return false;
+    }
+    return Opened(movie, reason, error);
 }
 
 bool MovieDecoder::OpenMemory(const uint8_t* data, size_t size, std::string& error)

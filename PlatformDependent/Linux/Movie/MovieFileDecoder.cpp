@@ -1,5 +1,4 @@
 #include "PlatformDependent/Linux/Movie/MovieFileDecoder.h"
-#include "Runtime/Threads/StartRefusal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -592,9 +591,10 @@ bool MovieFileDecoder::StartReading(std::string& error)
     }
     catch (const std::system_error& refused)
     {
-        // Not played, as a movie that cannot be opened: said, naming the
-        // limit when it was that, and the game goes on.
-        error = "The movie cannot be played: " + StartRefusalText("the thread that reads the movie", refused.code().value());
+        // Not played, as a movie that cannot be opened: the player reads the
+        // refusal and says it, and the game goes on.
+        m_StartError = refused.code().value();
+        error = "the thread that reads the movie";
         return false;
     }
     m_Format = nullptr;

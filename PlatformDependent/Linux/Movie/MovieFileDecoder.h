@@ -54,6 +54,10 @@ public:
               void (*received)(void*, int64_t) = nullptr, void* interruptData = nullptr);
     // The same from bytes in memory, which must outlive the decoder.
     bool OpenMemory(const uint8_t* data, size_t size, std::string& error);
+    // The system's code when an opening failed because a thread it needed
+    // was refused (0 otherwise): its error is then what it was starting. The
+    // decoder links none of the engine; the player reads the refusal.
+    int StartError() const { return m_StartError; }
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -196,6 +200,7 @@ private:
     // the decoder when closing finds it in a wait and frees the input itself.
     std::shared_ptr<MovieNetworkInput> m_Input;
     bool m_Reading = false;
+    int m_StartError = 0;
     // The last DecodeUntil ran out of network data.
     bool m_Short = false;
     // The caller's give-up question.

@@ -21,8 +21,10 @@ namespace
     }
 
     template <typename OpenFunction>
-    VexelMovie* OpenWith(OpenFunction open, char* error, size_t errorSize)
+    VexelMovie* OpenWith(OpenFunction open, char* error, size_t errorSize, int* startError = nullptr)
     {
+        if (startError != nullptr)
+            *startError = 0;
         VexelMovie* movie = new (std::nothrow) VexelMovie();
         if (movie == nullptr)
         {
@@ -33,6 +35,8 @@ namespace
         if (!open(movie->decoder, reason))
         {
             CopyError(reason, error, errorSize);
+            if (startError != nullptr)
+                *startError = movie->decoder.StartError();
             delete movie;
             return nullptr;
         }
@@ -42,12 +46,12 @@ namespace
     const VexelMovieModuleTable kTable = {
         kMovieModuleVersion,
         [](const char* location, int (*interrupt)(void*), void (*received)(void*, int64_t), void* interruptData, char* error,
-           size_t errorSize) {
+           size_t errorSize, int* startError) {
             return OpenWith(
                 [&](MovieFileDecoder& d, std::string& e) {
                     return d.Open(location ? location : "", e, interrupt, received, interruptData);
                 },
-                error, errorSize);
+                error, errorSize, startError);
         },
         [](const uint8_t* data, size_t size, char* error, size_t errorSize) {
             return OpenWith([&](MovieFileDecoder& d, std::string& e) { return d.OpenMemory(data, size, e); }, error, errorSize);

@@ -12,7 +12,7 @@ const int kMovieAudioChannels = 2;
 #define VEXEL_MOVIE_MODULE_FILE "libvexel_movie.so"
 #define VEXEL_MOVIE_MODULE_ENTRY "VexelMovieModule"
 // Raised whenever the table changes: a stale module is refused by it.
-const int kMovieModuleVersion = 4;
+const int kMovieModuleVersion = 5;
 
 extern "C" {
 typedef struct VexelMovie VexelMovie;
@@ -21,14 +21,16 @@ struct VexelMovieModuleTable
 {
     int version;
     // Null, with the reason written to error (at most errorSize bytes,
-    // terminated), when the movie has no picture to show. Every wait while
+    // terminated), when the movie has no picture to show. When a thread
+    // it needed was refused, startError (when not null) is set to the
+    // system's code and error is what was being started (0 otherwise). Every wait while
     // opening and reading asks interrupt (when not null) with interruptData
     // whether to give up: non-zero ends the wait and fails the read (and
     // decodeUntil, which asks it between pictures, gives up its step).
     // Before it asks, a network movie tells received (when not null) the
     // bytes received so far. Neither is called once the movie is closed.
     VexelMovie* (*open)(const char* location, int (*interrupt)(void*), void (*received)(void*, int64_t), void* interruptData,
-                        char* error, size_t errorSize);
+                        char* error, size_t errorSize, int* startError);
     // The bytes must outlive the movie.
     VexelMovie* (*openMemory)(const uint8_t* data, size_t size, char* error, size_t errorSize);
     void (*close)(VexelMovie* movie);

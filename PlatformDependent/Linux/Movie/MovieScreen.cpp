@@ -28,9 +28,7 @@ namespace
     int gFillNumber = -1;
     size_t gUploadBudget = kMovieUploadBudget;
     size_t gLastDrawUploaded = 0;
-    // The picture numbers the slices of the picture being filled, and of
-    // the one in front, were taken from.
-    std::vector<int> gFillSources, gShownSources;
+    MovieSliceObserver gSliceObserver = nullptr;
     // The size of the screen last drawn on, which touches are measured on.
     int gDrawnWidth = 0, gDrawnHeight = 0;
     // Touches that began on the stop mark.
@@ -62,8 +60,6 @@ namespace
         gTexture = gFilling = 0;
         gShowsPicture = false;
         gFilledRows = 0;
-        gFillSources.clear();
-        gShownSources.clear();
         std::vector<uint8_t>().swap(gFillPicture);
         gFillNumber = -1;
         gTextureWidth = gTextureHeight = 0;
@@ -101,9 +97,9 @@ bool MovieScreenShowsPicture()
     return gShowsPicture;
 }
 
-const std::vector<int>& MovieScreenShownPictureSources()
+void SetMovieSliceObserver(MovieSliceObserver observer)
 {
-    return gShownSources;
+    gSliceObserver = observer;
 }
 
 MovieControls MovieControlsFor(int controlMode, bool presented)
@@ -200,112 +196,117 @@ const MovieScreenContent* ShownMovieScreenContent()
     return gContent;
 }
 
-bool DrawMovieScreen(unsigned framebuffer, int width, int height)
+namespace
 {
-    const MovieScreenContent* content = gContent;
-    if (content == nullptr || gGLES == nullptr || width <= 0 || height <= 0)
-        return false;
-    GLESFunctions& gl = *gGLES;
-    gDrawnWidth = width;
-    gDrawnHeight = height;
-    if (gl.glBindFramebufferOES)
-        gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    gl.glViewport(0, 0, width, height);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glDisable(GL_DEPTH_TEST);
-    gl.glDisable(GL_CULL_FACE);
-    gl.glDisable(GL_ALPHA_TEST);
-    gl.glDisable(GL_BLEND);
-    gl.glDisable(GL_LIGHTING);
-    gl.glDisable(GL_FOG);
-    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.glClearColor(content->backgroundColor[0], content->backgroundColor[1], content->backgroundColor[2],
-                    content->backgroundColor[3]);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
-
-    const int units = std::max(1, gGraphicsCaps.maxTexUnits);
-    for (int i = units - 1; i >= 0; --i)
+    // Whatever the game left set, the movie draws from a known state: its
+    // framebuffer, no tests or blending, no textures, identity matrices,
+    // vertices only; the background colour everywhere.
+    void ClearToBackground(GLESFunctions& gl, const MovieScreenContent& content, unsigned framebuffer, int width, int height)
     {
-        gl.glActiveTexture(GL_TEXTURE0 + i);
-        gl.glDisable(GL_TEXTURE_2D);
-        gl.glMatrixMode(GL_TEXTURE);
-        gl.glLoadIdentity();
-        gl.glClientActiveTexture(GL_TEXTURE0 + i);
-        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    gl.glMatrixMode(GL_PROJECTION);
-    gl.glLoadIdentity();
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadIdentity();
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    gl.glDisableClientState(GL_COLOR_ARRAY);
-    gl.glDisableClientState(GL_NORMAL_ARRAY);
-    gl.glEnableClientState(GL_VERTEX_ARRAY);
+        if (gl.glBindFramebufferOES)
+            gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        gl.glViewport(0, 0, width, height);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glDisable(GL_ALPHA_TEST);
+        gl.glDisable(GL_BLEND);
+        gl.glDisable(GL_LIGHTING);
+        gl.glDisable(GL_FOG);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glClearColor(content.backgroundColor[0], content.backgroundColor[1], content.backgroundColor[2], content.backgroundColor[3]);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
 
-    gLastDrawUploaded = 0;
-    if (content->picture && content->width > 0 && content->height > 0)
-    {
-        const int tw = PowerOfTwoAtLeast(content->width), th = PowerOfTwoAtLeast(content->height);
-        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        if (tw != gTextureWidth || th != gTextureHeight || gTexture == 0)
+        const int units = std::max(1, gGraphicsCaps.maxTexUnits);
+        for (int i = units - 1; i >= 0; --i)
         {
-            ReleaseTexture();
-            for (GLuint* texture : {&gTexture, &gFilling})
-            {
-                gl.glGenTextures(1, texture);
-                gl.glBindTexture(GL_TEXTURE_2D, *texture);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            }
-            gTextureWidth = tw;
-            gTextureHeight = th;
+            gl.glActiveTexture(GL_TEXTURE0 + i);
+            gl.glDisable(GL_TEXTURE_2D);
+            gl.glMatrixMode(GL_TEXTURE);
+            gl.glLoadIdentity();
+            gl.glClientActiveTexture(GL_TEXTURE0 + i);
+            gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
+        gl.glMatrixMode(GL_PROJECTION);
+        gl.glLoadIdentity();
+        gl.glMatrixMode(GL_MODELVIEW);
+        gl.glLoadIdentity();
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl.glDisableClientState(GL_COLOR_ARRAY);
+        gl.glDisableClientState(GL_NORMAL_ARRAY);
+        gl.glEnableClientState(GL_VERTEX_ARRAY);
+    }
+
+    // The two textures, of powers of two that hold the picture: made anew
+    // when the picture's size needs others.
+    void KeepTexturesFor(GLESFunctions& gl, const MovieScreenContent& content)
+    {
+        const int tw = PowerOfTwoAtLeast(content.width), th = PowerOfTwoAtLeast(content.height);
+        if (tw == gTextureWidth && th == gTextureHeight && gTexture != 0)
+            return;
+        ReleaseTexture();
+        for (GLuint* texture : {&gTexture, &gFilling})
+        {
+            gl.glGenTextures(1, texture);
+            gl.glBindTexture(GL_TEXTURE_2D, *texture);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        gTextureWidth = tw;
+        gTextureHeight = th;
+    }
+
+    // The next slice of the picture being filled goes up, or, with no fill
+    // under way, the first slice of a picture not up yet. Rows go up under
+    // the budget, at least one a frame, all from the picture the fill began
+    // with; the newest picture is the next fill's (a movie too large for
+    // every picture still moves). A whole picture is put in front.
+    void UploadSlice(GLESFunctions& gl, const MovieScreenContent& content)
+    {
         // Another movie's picture is not this one's.
-        if (gUploadedFrom != content)
+        if (gUploadedFrom != &content)
         {
             gFilledRows = 0;
-            gFillSources.clear();
             gShowsPicture = false;
         }
-        if (gFilledRows > 0 || gUploadedNumber != content->pictureNumber || gUploadedFrom != content)
+        if (gFilledRows == 0 && gUploadedNumber == content.pictureNumber && gUploadedFrom == &content)
+            return;
+        const size_t rowBytes = size_t(content.width) * 4;
+        const int rows = int(std::clamp<size_t>(gUploadBudget / rowBytes, 1, size_t(content.height - gFilledRows)));
+        // A picture that goes up in one frame needs no copy.
+        const bool acrossFrames = gFilledRows > 0 || rows < content.height;
+        if (gFilledRows == 0)
         {
-            // Rows go up under the budget, at least one a frame, all from
-            // the picture the fill began with; the newest picture is the
-            // next fill's (a movie too large for every picture still moves).
-            const size_t rowBytes = size_t(content->width) * 4;
-            const int rows = int(std::clamp<size_t>(gUploadBudget / rowBytes, 1, size_t(content->height - gFilledRows)));
-            // A picture that goes up in one frame needs no copy.
-            const bool acrossFrames = gFilledRows > 0 || rows < content->height;
-            if (gFilledRows == 0)
-            {
-                gFillNumber = content->pictureNumber;
-                if (acrossFrames)
-                    gFillPicture.assign(content->picture, content->picture + rowBytes * size_t(content->height));
-            }
-            const uint8_t* source = acrossFrames ? gFillPicture.data() : content->picture;
-            gl.glBindTexture(GL_TEXTURE_2D, gFilling);
-            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gFilledRows, content->width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                               source + size_t(gFilledRows) * rowBytes);
-            gLastDrawUploaded = size_t(rows) * rowBytes;
-            gFillSources.push_back(gFillNumber);
-            gFilledRows += rows;
-            gUploadedNumber = gFillNumber;
-            gUploadedFrom = content;
-            if (gFilledRows >= content->height)
-            {
-                std::swap(gTexture, gFilling);
-                gShowsPicture = true;
-                gFilledRows = 0;
-                gShownSources.swap(gFillSources);
-                gFillSources.clear();
-            }
+            gFillNumber = content.pictureNumber;
+            if (acrossFrames)
+                gFillPicture.assign(content.picture, content.picture + rowBytes * size_t(content.height));
+        }
+        const uint8_t* source = acrossFrames ? gFillPicture.data() : content.picture;
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.glBindTexture(GL_TEXTURE_2D, gFilling);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, gFilledRows, content.width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                           source + size_t(gFilledRows) * rowBytes);
+        gLastDrawUploaded = size_t(rows) * rowBytes;
+        gFilledRows += rows;
+        gUploadedNumber = gFillNumber;
+        gUploadedFrom = &content;
+        const bool whole = gFilledRows >= content.height;
+        if (gSliceObserver)
+            gSliceObserver(gFillNumber, whole);
+        if (whole)
+        {
+            std::swap(gTexture, gFilling);
+            gShowsPicture = true;
+            gFilledRows = 0;
         }
     }
-    if (gShowsPicture && content->picture && content->width > 0 && content->height > 0)
+
+    // The picture in front, placed by the scaling mode.
+    void DrawPicture(GLESFunctions& gl, const MovieScreenContent& content, int width, int height)
     {
         const int tw = gTextureWidth, th = gTextureHeight;
         gl.glBindTexture(GL_TEXTURE_2D, gTexture);
@@ -315,20 +316,23 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
         // Half a texel in at the edges: the unused part of the texture never
         // bleeds in.
         const float u0 = 0.5f / float(tw), v0 = 0.5f / float(th);
-        const float u1 = (float(content->width) - 0.5f) / float(tw), v1 = (float(content->height) - 0.5f) / float(th);
+        const float u1 = (float(content.width) - 0.5f) / float(tw), v1 = (float(content.height) - 0.5f) / float(th);
         const float uv[8] = {u0, v0, u0, v1, u1, v0, u1, v1};
-        const MovieRect rect = MoviePictureRect(content->scalingMode, content->width, content->height, width, height);
+        const MovieRect rect = MoviePictureRect(content.scalingMode, content.width, content.height, width, height);
         DrawRect(gl, rect.x, rect.y, rect.width, rect.height, width, height, uv);
         gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         gl.glDisable(GL_TEXTURE_2D);
     }
 
-    if (content->controls != kMovieControlsNone)
+    // The minimal controls' line of the time played, or the full controls'
+    // bar: a dark strip along the bottom, the time played in it, and the
+    // stop mark (a square) at its left.
+    void DrawControls(GLESFunctions& gl, const MovieScreenContent& content, int width, int height)
     {
-        const float progress = std::clamp(content->progress, 0.0f, 1.0f);
+        const float progress = std::clamp(content.progress, 0.0f, 1.0f);
         gl.glEnable(GL_BLEND);
         gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        if (content->controls == kMovieControlsMinimal)
+        if (content.controls == kMovieControlsMinimal)
         {
             const float line = std::max(1.0f, float(height) / 80.0f);
             gl.glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
@@ -336,8 +340,6 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
         }
         else
         {
-            // A dark strip along the bottom, the time played in it, and the
-            // stop mark (a square) at its left.
             const float bar = ControlBarHeight(height);
             const float top = float(height) - bar;
             gl.glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
@@ -355,6 +357,28 @@ bool DrawMovieScreen(unsigned framebuffer, int width, int height)
         gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         gl.glDisable(GL_BLEND);
     }
+}
+
+bool DrawMovieScreen(unsigned framebuffer, int width, int height)
+{
+    const MovieScreenContent* content = gContent;
+    if (content == nullptr || gGLES == nullptr || width <= 0 || height <= 0)
+        return false;
+    GLESFunctions& gl = *gGLES;
+    gDrawnWidth = width;
+    gDrawnHeight = height;
+    ClearToBackground(gl, *content, framebuffer, width, height);
+    gLastDrawUploaded = 0;
+    const bool hasPicture = content->picture && content->width > 0 && content->height > 0;
+    if (hasPicture)
+    {
+        KeepTexturesFor(gl, *content);
+        UploadSlice(gl, *content);
+    }
+    if (hasPicture && gShowsPicture)
+        DrawPicture(gl, *content, width, height);
+    if (content->controls != kMovieControlsNone)
+        DrawControls(gl, *content, width, height);
     gl.glDisableClientState(GL_VERTEX_ARRAY);
     // Everything above went around the device: it must set its state again.
     if (GfxDevice* device = GetGfxDevicePtr())

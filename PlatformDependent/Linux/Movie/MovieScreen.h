@@ -4,7 +4,6 @@
 // control overlay. The host draws it each display tick while the movie is up.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // The scaling modes a movie is started with.
 enum MovieScalingMode
@@ -70,9 +69,11 @@ void SetMovieUploadBudget(size_t bytes);
 size_t MovieScreenUploadedLastDraw();
 // Whether a whole picture is up to be drawn (the background alone until then).
 bool MovieScreenShowsPicture();
-// The picture number each slice of the picture in front was taken from, in
-// upload order (one slice for a picture that went up in one frame).
-const std::vector<int>& MovieScreenShownPictureSources();
+// Tests: told of each slice of a picture that goes up, with the number of the
+// picture it was taken from and whether it made that picture whole (which
+// then goes in front). Null: none told.
+typedef void (*MovieSliceObserver)(int pictureNumber, bool whole);
+void SetMovieSliceObserver(MovieSliceObserver observer);
 
 // Where the full controls' stop mark can be pressed on a screen of width x
 // height: the left end of the control bar, around the mark drawn there.

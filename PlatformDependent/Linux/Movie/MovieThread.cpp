@@ -6,8 +6,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace
@@ -54,7 +52,7 @@ namespace
         auto lookup = std::make_shared<Lookup>();
         // A movie that gets no thread is not played, as one that cannot be
         // opened: said, and the game goes on.
-        if (!StartThread("the thread that looks the movie's host up", [resolve, host, key, lookup] {
+        const StartRefusal refused = StartThread("the thread that looks the movie's host up", [resolve, host, key, lookup] {
                 std::string reason;
                 const bool ok = resolve(host, reason);
                 {
@@ -68,8 +66,10 @@ namespace
                 lookup->found = ok;
                 lookup->reason = reason;
                 lookup->over.notify_all();
-            }, nullptr, kItFailsAlone, error))
+            }, StartNeed::kItFailsAlone);
+        if (refused)
         {
+            error = refused.Text();
             noThread = true;
             return nullptr;
         }
@@ -248,12 +248,12 @@ MovieThread::MovieThread(const std::string& location, bool network, MovieNameRes
     : m_State(std::make_shared<State>())
 {
     std::shared_ptr<State> state = m_State;
-    std::string refused;
-    if (!StartThread("the thread that opens the movie", [state, location, network, resolve] { State::Run(state, location, network, resolve); },
-                     nullptr, kItFailsAlone, refused))
+    if (const StartRefusal refused = StartThread("the thread that opens the movie",
+                                                 [state, location, network, resolve] { State::Run(state, location, network, resolve); },
+                                                 StartNeed::kItFailsAlone))
     {
         std::lock_guard<std::mutex> guard(m_State->lock);
-        m_State->error = "The movie " + location + " cannot be played: " + refused;
+        m_State->error = "The movie " + location + " cannot be played: " + refused.Text();
         m_State->done = true;
     }
 }

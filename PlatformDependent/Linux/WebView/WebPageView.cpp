@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/PlatformModule.h"
 #include "PlatformDependent/Linux/WebView/WebViewModule.h"
 #include "PlatformDependent/Linux/XConnections.h"
+#include "Runtime/Threads/StartRefusal.h"
 
 #include <EGL/egl.h>
 #include <SDL2/SDL.h>
@@ -132,10 +133,12 @@ bool WebPageView::Show(const WebPageRect& page, const WebPageRect& button, float
     const VexelWebPageFrame buttonFrame = {Pixels(button.x * sx), Pixels(button.y * sy), Pixels(button.width * sx),
                                            Pixels(button.height * sy)};
     char reason[1024] = "";
+    int startError = 0;
     if (!m_Module->show(m_Page, pageFrame, buttonFrame, windowWidth, windowHeight, GetGLContextKind() != kGLContextWindow,
-                       reason, sizeof reason))
+                       reason, sizeof reason, &startError))
     {
-        error = reason;
+        // The page fails alone, as it does without the server.
+        error = startError != 0 ? ReadStartRefusal(reason, startError).Text() : reason;
         return false;
     }
     m_Shown = true;

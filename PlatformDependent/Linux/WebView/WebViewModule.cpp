@@ -1,7 +1,6 @@
 // The web view module's side (libvexel_webview.so): pages in a GTK window
 // of their own, drawn by WebKitGTK. The player loads it for its first page.
 #include "PlatformDependent/Linux/WebView/WebViewModule.h"
-#include "Runtime/Threads/StartRefusal.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,11 +30,15 @@ namespace
     GtkState gGtk = kGtkUntried;
     bool gHeadless = false;
     std::string gGtkError;
+    // The system's code when the private server's process was refused:
+    // gGtkError is then what was being started. The player reads it.
+    int gGtkStartError = 0;
     pid_t gXServer = 0;
 
     // A private X server for the offscreen window: the display it took, or
-    // empty with the reason. It ends with this process.
-    std::string StartPrivateXServer(std::string& error)
+    // empty with the reason (and, for a refused process, the system's code
+    // in startError). It ends with this process.
+    std::string StartPrivateXServer(std::string& error, int& startError)
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
@@ -69,7 +72,8 @@ namespace
         {
             close(fds[0]);
             // The web view fails alone, as it does without the server.
-            error = StartRefusalText("the X server (Xvfb)", forkError);
+            error = "the X server (Xvfb)";
+            startError = forkError;
             return std::string();
         }
         std::string display;
@@ -87,13 +91,14 @@ namespace
         return ":" + display;
     }
 
-    bool EnsureGtk(bool headlessPlayer, std::string& error)
+    bool EnsureGtk(bool headlessPlayer, std::string& error, int& startError)
     {
         if (gGtk == kGtkReady)
             return true;
         if (gGtk == kGtkFailed)
         {
             error = gGtkError;
+            startError = gGtkStartError;
             return false;
         }
         gGtk = kGtkFailed;
@@ -102,10 +107,11 @@ namespace
         gHeadless = headlessPlayer || getenv("DISPLAY") == nullptr;
         if (gHeadless)
         {
-            const std::string display = StartPrivateXServer(gGtkError);
+            const std::string display = StartPrivateXServer(gGtkError, gGtkStartError);
             if (display.empty())
             {
                 error = gGtkError;
+                startError = gGtkStartError;
                 return false;
             }
             setenv("DISPLAY", display.c_str(), 1);
@@ -205,12 +211,15 @@ namespace
     }
 
     int Show(VexelWebPage* page, VexelWebPageFrame pageFrame, VexelWebPageFrame buttonFrame, int windowWidth, int windowHeight,
-             int headless, char* error, size_t errorSize)
+             int headless, char* error, size_t errorSize, int* startError)
     {
         std::string reason;
-        if (!EnsureGtk(headless != 0, reason))
+        int refused = 0;
+        if (!EnsureGtk(headless != 0, reason, refused))
         {
             CopyText(reason.c_str(), error, errorSize);
+            if (startError != nullptr)
+                *startError = refused;
             return 0;
         }
         if (page->window == nullptr)

@@ -9,7 +9,7 @@
 #define VEXEL_WEBVIEW_MODULE_FILE "libvexel_webview.so"
 #define VEXEL_WEBVIEW_MODULE_ENTRY "VexelWebViewModule"
 // Raised whenever the table changes: a stale module is refused by it.
-const int kWebViewModuleVersion = 1;
+const int kWebViewModuleVersion = 2;
 
 extern "C" {
 typedef struct VexelWebPage VexelWebPage;
@@ -41,8 +41,10 @@ struct VexelWebViewModuleTable
     // the page and its Close button; headless (or with no DISPLAY) it is an
     // offscreen window on a private X server. 0, with the reason written to
     // error (at most errorSize bytes, terminated), when no window can be made.
+    // When a process it needed was refused, startError (when not null) is
+    // set to the system's code and error is what was being started.
     int (*show)(VexelWebPage* page, VexelWebPageFrame pageFrame, VexelWebPageFrame buttonFrame, int windowWidth,
-                int windowHeight, int headless, char* error, size_t errorSize);
+                int windowHeight, int headless, char* error, size_t errorSize, int* startError);
     void (*hide)(VexelWebPage* page);
     // Whether the windows are offscreen (known after the first show).
     int (*isHeadless)(void);

@@ -7,6 +7,7 @@
 #include "PlatformDependent/Plugins/SundryPlugin.h"
 #include "tests/Support/LogCapture.h"
 #include "PlatformDependent/Plugins/RawPeerMessages.h"
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Support/FreshProcess.h"
 #include "tests/Support/UnderProcessLimit.h"
@@ -150,7 +151,7 @@ TEST(PluginThreads, ARefusedStartIsNotedForTheRunsEndAndWaitsNothing)
     EXPECT_IN_FRESH_PROCESS(EXPECT_EQ(0, CheckUnderAProcessLimitOfOne([] {
         QueueRawPeerMessage("Peer", "Heard", {1, 2, 3});
         WaitForRawPeerMessages();
-        const std::string noted = ThreadLimitReached();
+        const std::string noted = RefusalTheRunNeeded().Text();
         if (noted.find("cannot start the thread that delivers peer messages: the limit on a user's processes and threads (RLIMIT_NPROC, ulimit -u) is 1,") != 0)
             return 1;
         if (RunPluginTestControl("post Object Method text").find("cannot start the thread that posts the message: the limit") != 0)
