@@ -301,6 +301,8 @@ def play(sweep, plain, before_runs, name):
     log = open(os.path.join(folder, "player.out"), errors="replace").read()
     kept_lines = [l for l in log.splitlines() if KEPT_LINE in l and "Did not save" in l]
     notices = [l for l in log.splitlines() if l.startswith("notice: Progress not saved")]
+    path = stored_files(home).get(target) if target else None
+    after_run = open(path, "rb").read() if path else None
     if race_end_sweep.Sweep.next_start(sweep, folder) != 0:
         return sweep.finish(folder, "the next start failed (%s)" % folder)
     files = stored_files(home)
@@ -317,17 +319,23 @@ def play(sweep, plain, before_runs, name):
             return sweep.finish(folder, "the player was told another program changed it: %s (%s)"
                                 % ((kept_lines + notices)[0], folder))
         return sweep.finish(folder, None)
-    path = files.get(target)
-    now = open(path, "rb").read() if path else None
-    if now != theirs.get("bytes"):
+    if after_run != theirs.get("bytes"):
         return sweep.finish(folder, "the other program's bytes were not kept (%s)" % folder)
     if len(kept_lines) != 1 or target not in kept_lines[0]:
         return sweep.finish(folder, "said %d times that another program changed %s, not once (%s)"
                             % (len(kept_lines), target, folder))
     if len(notices) != 1:
         return sweep.finish(folder, "the player was told %d times, not once (%s)" % (len(notices), folder))
-    if target == "game-service.json" and prefs.get(RUNS_PLAYED) != before_runs + 1:
-        return sweep.finish(folder, "the preferences did not store the race (%s)" % folder)
+    if target == "game-service.json":
+        # The race is in the preferences, noted for the store: the next
+        # start (which sets the other program's file aside, as it is no
+        # store) completes it there.
+        if prefs.get(RUNS_PLAYED) != before_runs + 1:
+            return sweep.finish(folder, "the preferences did not store the race (%s)" % folder)
+        record = race_end_sweep.stored(folder)[0]
+        split = race_end_sweep.whole(record)
+        if split:
+            return sweep.finish(folder, "the next start did not complete the race: %s (%s)" % (split, folder))
     return sweep.finish(folder, None)
 
 
