@@ -29,9 +29,11 @@ A case holds when, after a second start on the same home:
   record that is whole (tools/race_end_sweep.py's judge), and nothing was
   said of another program;
 - an action that changes the bytes keeps them: the file holds the other
-  program's bytes, the log says once "Did not save <file>: another program
-  changed it ...", the player is told once ("Progress not saved"), and the
-  other stored file has the race.
+  program's bytes once the run is over, the log says once "Did not save
+  <file>: another program changed it ...", the player is told once
+  ("Progress not saved"); for the store, the preferences have the race and
+  its note, and the second start (which sets the other program's file
+  aside: it is no store) completes the race there, the record whole.
 A case that cannot show its set-up happened (no go, an action that did not
 change what it should) fails as such.
 
