@@ -25,8 +25,12 @@ public static class GameRecord
     // store answers that it did not store it.
     static int s_ReportedScore;
     static string s_ReportedBoard = "";
-    // The store refused the last reset's part (until the next reset).
+    // The store refused the last reset's part (until the next reset), and
+    // whether it was to take it: a player signed in to the service. One not
+    // signed in has the reset finished at a later start that signs in, as
+    // a reset ended between its saves is.
     static bool s_ResetRefused;
+    static bool s_ResetReady;
 
     static void Listen()
     {
@@ -57,7 +61,7 @@ public static class GameRecord
     // answered: the settings screens ask it before they say "deleted".
     public static bool ResetStored()
     {
-        return !s_ResetRefused;
+        return !(s_ResetRefused && s_ResetReady);
     }
 
     // A race's outcome, at the moment it ends: the vehicle's best, the
@@ -93,6 +97,7 @@ public static class GameRecord
         GameTrace.Note("reset");
         Listen();
         s_ResetRefused = false;
+        s_ResetReady = GameServiceBinding.IsPlayerAuthenticated();
         s_ReportedBoard = "";
         PlayerPrefs.DeleteAll();
         AchievementTracker.Instance.ResetAll();
