@@ -111,19 +111,19 @@ namespace
     {
         if (error == 0)
         {
-            LogString("Saved " + path + " again");
+            LogString(BackgroundSaveLine(path, error));
             gFailingSaves.erase(path);
             if (gFailingSaves.empty())
                 gSaveNoticeShown = false;
             return;
         }
-        // Its owner has said in the log why it keeps the file.
+        // An unreadable file's owner has said in the log why it keeps it.
         const bool unreadable = IsUnreadableStoredFile(path);
         const bool replaced = IsReplacedStoredFile(path);
         if (unreadable || replaced)
         {
             if (replaced)
-                ErrorString("Did not save " + path + ": another program changed it while the game ran; it is kept as it is");
+                ErrorString(BackgroundSaveLine(path, error));
             if (!gKeptFiles.insert(path).second || gShuttingDown)
                 return;
             if (replaced)
@@ -138,7 +138,7 @@ namespace
                               {"OK"}, 0);
             return;
         }
-        ErrorString("Could not save " + path + ": " + std::strerror(error) + "; the game tries again at its next save");
+        ErrorString(BackgroundSaveLine(path, error));
         gFailingSaves.insert(path);
         if (gSaveNoticeShown || gShuttingDown)
             return;

@@ -268,6 +268,10 @@ public static class GameConstants
     public const string ResetDoneTitleKey = "reset.done.title";
     public const string ResetDoneMessageKey = "reset.done.message";
     public const string ResetDoneButtonKey = "reset.done.button";
+    // A reset the game service's store could not take (its file is kept as
+    // another program left it): finished at a later start.
+    public const string ResetKeptTitleKey = "reset.kept.title";
+    public const string ResetKeptMessageKey = "reset.kept.message";
     public const string ResetRoutine = "ResetRoutine";
     public const string ResetLogLine = "Resetting the player's progress";
     public const string PopInEase = "BackOut";

@@ -12,8 +12,58 @@ using VexelEngine;
 // tracker holds their reports until a save here has stored it, and every
 // start reports what the preferences hold (the store keeps each one's best,
 // so a report made twice changes nothing).
+//
+// A note is cleared only with the store's part made: the store answers a
+// report or a reset it did not store (its file kept as another program
+// left it, a service that refuses) as failed, a frame later, and the note
+// is then set again and saved, for a later start to complete. A reset
+// whose store part was refused says so instead of "deleted".
 public static class GameRecord
 {
+    static bool s_Listening;
+    // The last race handed to the store: set again as its note when the
+    // store answers that it did not store it.
+    static int s_ReportedScore;
+    static string s_ReportedBoard = "";
+    // The store refused the last reset's part (until the next reset), and
+    // whether it was to take it: a player signed in to the service. One not
+    // signed in has the reset finished at a later start that signs in, as
+    // a reset ended between its saves is.
+    static bool s_ResetRefused;
+    static bool s_ResetReady;
+
+    static void Listen()
+    {
+        if (s_Listening)
+            return;
+        s_Listening = true;
+        GameServiceManager.reportScoreDidFailEvent += OnReportRefused;
+        GameServiceManager.resetAchievementsDidFailEvent += OnResetRefused;
+    }
+
+    static void OnReportRefused(string category)
+    {
+        if (s_ReportedBoard.Length == 0 || (category != s_ReportedBoard && category != GameConstants.LeaderboardCategory))
+            return;
+        PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, s_ReportedScore);
+        PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, s_ReportedBoard);
+        PlayerPrefs.Save();
+    }
+
+    static void OnResetRefused(string why)
+    {
+        s_ResetRefused = true;
+        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
+        PlayerPrefs.Save();
+    }
+
+    // Whether the last reset reached both files, as far as the store has
+    // answered: the settings screens ask it before they say "deleted".
+    public static bool ResetStored()
+    {
+        return !(s_ResetRefused && s_ResetReady);
+    }
+
     // A race's outcome, at the moment it ends: the vehicle's best, the
     // statistics and achievements already reported in memory, and both
     // leaderboards, whatever ends the game before the results show it. The
@@ -21,6 +71,7 @@ public static class GameRecord
     // results screen through the run-time store.
     public static void EndRace(int score, string vehicleKey)
     {
+        Listen();
         bool best = score > PlayerPrefs.GetInt(vehicleKey, 0);
         if (best)
             PlayerPrefs.SetInt(vehicleKey, score);
@@ -44,6 +95,10 @@ public static class GameRecord
         // The frame of the reset's saves, for tools that end the game
         // around them.
         GameTrace.Note("reset");
+        Listen();
+        s_ResetRefused = false;
+        s_ResetReady = GameServiceBinding.IsPlayerAuthenticated();
+        s_ReportedBoard = "";
         PlayerPrefs.DeleteAll();
         AchievementTracker.Instance.ResetAll();
         // The statistics in memory go too: the next game over would write
@@ -61,6 +116,7 @@ public static class GameRecord
     // notes wait for a later start.
     public static void CompleteUnfinished()
     {
+        Listen();
         bool ready = GameServiceBinding.IsPlayerAuthenticated();
         if (ready && PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
         {
@@ -92,6 +148,8 @@ public static class GameRecord
         string board = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
         if (board.Length > 0 && GameServiceBinding.IsGameServiceAvailable())
         {
+            s_ReportedScore = score;
+            s_ReportedBoard = board;
             GameServiceBinding.ReportScore(score, board);
             GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
         }

@@ -183,7 +183,10 @@ public class GameSettingsScreen : GameScreen
         PlayerPrefs.Save();
         yield return new WaitForSeconds(0.5f);
         TextTable texts = TextTable.Instance;
-        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.ResetDoneTitleKey), texts.Get(GameConstants.ResetDoneMessageKey),
+        // The store answers a refused reset a frame after it: by now.
+        bool stored = GameRecord.ResetStored();
+        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(stored ? GameConstants.ResetDoneTitleKey : GameConstants.ResetKeptTitleKey),
+                                                         texts.Get(stored ? GameConstants.ResetDoneMessageKey : GameConstants.ResetKeptMessageKey),
                                                          texts.Get(GameConstants.ResetDoneButtonKey));
         waitPanel.Hide();
     }

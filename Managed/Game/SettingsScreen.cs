@@ -161,8 +161,10 @@ public class SettingsScreen : ListScreen
         PlayerPrefs.Save();
         yield return new WaitForSeconds(0.5f);
         TextTable texts = TextTable.Instance;
-        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(GameConstants.ResetDoneTitleKey),
-            texts.Get(GameConstants.ResetDoneMessageKey), texts.Get(GameConstants.ResetDoneButtonKey));
+        // The store answers a refused reset a frame after it: by now.
+        bool stored = GameRecord.ResetStored();
+        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(stored ? GameConstants.ResetDoneTitleKey : GameConstants.ResetKeptTitleKey),
+            texts.Get(stored ? GameConstants.ResetDoneMessageKey : GameConstants.ResetKeptMessageKey), texts.Get(GameConstants.ResetDoneButtonKey));
         busyIndicator.Hide();
     }
 

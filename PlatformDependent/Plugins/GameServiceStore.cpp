@@ -208,7 +208,7 @@ void GameServiceStore::Load()
     {
         if (error == ENOENT)
         {
-            WatchStoredFile(m_Path);
+            WatchStoredFile(m_Path, nullptr);
             return;
         }
         // Only a store that is not there is a new one: a store that is there
@@ -228,7 +228,7 @@ void GameServiceStore::Load()
         {
             ErrorString("game service: " + m_Path + " is not a readable store; it was set aside as " + aside +
                         " and the service starts empty");
-            WatchStoredFile(m_Path);
+            WatchStoredFile(m_Path, nullptr);
             return;
         }
         // Not set aside, the damaged file is the only copy of what it holds:
@@ -273,7 +273,7 @@ void GameServiceStore::Load()
     ReadStore(root, report, m_Scores, m_Titles, m_DefaultCategory, m_Achievements);
     if (report.skipped == 0)
     {
-        WatchStoredFile(m_Path);
+        WatchStoredFile(m_Path, &bytes);
         return;
     }
 
@@ -297,13 +297,16 @@ void GameServiceStore::Load()
     }
     ErrorString("game service: " + m_Path + ": " + std::to_string(report.skipped) +
                 " entries were skipped; the original was set aside as " + aside);
-    WatchStoredFile(m_Path);
+    WatchStoredFile(m_Path, &bytes);
     Save();
 }
 
 bool GameServiceStore::Save()
 {
-    if (m_ReadOnly)
+    // Kept as it is (read only, or another program's bytes found under its
+    // name): nothing handed to the store now is stored in this run, and its
+    // caller is told so rather than a success.
+    if (m_ReadOnly || IsReplacedStoredFile(m_Path))
         return false;
     json root = json::object();
     root["version"] = kStoreVersion;

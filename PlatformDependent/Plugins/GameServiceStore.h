@@ -52,7 +52,9 @@ public:
     void Load();
     // Hands the whole store to the background saves: a write that fails is
     // reported by them, leaves the old file as it was and is made again at
-    // the next save of any file and at the quit. False, without a log, when read only.
+    // the next save of any file and at the quit. False, without a log, when
+    // read only or when the saves found another program's file in its
+    // place (IsReplacedStoredFile; they said so): nothing is stored then.
     bool Save();
     // A newer version's store, one whose skipped entries could not be copied
     // aside, or one that could not be read: it is never written over.

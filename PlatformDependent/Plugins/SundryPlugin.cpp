@@ -234,9 +234,11 @@ std::string CopyImageToPhotoAlbum(const std::string& path, std::string& why)
     }
     // The copy is written whole (a full disk leaves no part of a picture),
     // and a picture already in the album is kept: the copy gets a number.
+    // What a copy killed on its way left (where the system has no unnamed
+    // files, a hidden name) would stay for good: a later copy has a name of
+    // its own. Only the hidden names the writer made go: anything else in
+    // the album is a person's.
     const fs::path folder = GetPhotoAlbumFolder();
-    // What a copy killed on its way left (where a hidden name is used)
-    // would stay for good: a later copy has a name of its own.
     RemoveStaleHiddenFiles(folder.string());
     const fs::path source(path);
     DurableFileOptions options;

@@ -82,13 +82,14 @@ namespace durable_file
         return false;
     }
 
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
     // Names that no one else picks: the process, a counter and the clock.
     std::string UniqueSuffix()
     {
         static std::atomic<unsigned> counter{0};
         const uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         uint64_t x = now ^ (uint64_t(getpid()) << 32) ^ (uint64_t(counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull);
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         std::string suffix;
         for (int i = 0; i < 8; ++i)
         {
@@ -99,21 +100,62 @@ namespace durable_file
         return suffix;
     }
 
-    // The hidden names a save uses beside the file NAME are "." + stem + "."
-    // + 8 letters, the stem the name cut so that the whole fits the folder's
-    // longest name (a file whose name is near that long is replaced too).
+    // The hidden names a save uses beside the file NAME are "." + stem +
+    // ".vexel-" + 8 letters drawn for the save + 8 letters that check them
+    // against the stem, the stem the name cut so that the whole fits the
+    // folder's longest name (a file whose name is near that long is
+    // replaced too). The check makes a name the writer made tell itself
+    // apart from one a person gave: a dot-file, an editor's swap file or a
+    // name of the same shape with other letters is never taken for ours.
+    const char kHiddenMarker[] = ".vexel-";
+    const size_t kHiddenExtra = 1 + (sizeof kHiddenMarker - 1) + 16;
+
     std::string HiddenStem(const std::string& folder, const std::string& name)
     {
         long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
         if (longest <= 0 || longest > NAME_MAX)
             longest = NAME_MAX;
-        const size_t room = size_t(longest) > 10 ? size_t(longest) - 10 : 1;
+        const size_t room = size_t(longest) > kHiddenExtra ? size_t(longest) - kHiddenExtra : 1;
         return name.substr(0, room);
     }
 
+    std::string HiddenCheck(const std::string& stem, const std::string& drawn)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : stem + "/" + drawn + "/durable")
+        {
+            hash ^= uint8_t(c);
+            hash *= 1099511628211ull;
+        }
+        std::string check;
+        for (int i = 0; i < 8; ++i)
+        {
+            hash ^= hash >> 29;
+            hash *= 0xbf58476d1ce4e5b9ull;
+            check += kLetters[(hash >> 7) % 62];
+        }
+        return check;
+    }
+
+    // The one function that makes the writer's hidden names, and the one
+    // predicate that knows them again (FOUND: a name in FOLDER).
     std::string HiddenName(const std::string& folder, const std::string& name)
     {
-        return folder + "/." + HiddenStem(folder, name) + "." + UniqueSuffix();
+        const std::string stem = HiddenStem(folder, name);
+        const std::string drawn = UniqueSuffix();
+        return folder + "/." + stem + kHiddenMarker + drawn + HiddenCheck(stem, drawn);
+    }
+
+    // FOUND is a name HiddenName made (for the stem it gives back).
+    bool IsHiddenName(const std::string& found, std::string& stem)
+    {
+        const size_t marker = sizeof kHiddenMarker - 1;
+        if (found.size() < kHiddenExtra + 1 || found[0] != '.' ||
+            found.compare(found.size() - 16 - marker, marker, kHiddenMarker) != 0)
+            return false;
+        stem = found.substr(1, found.size() - kHiddenExtra);
+        const std::string drawn = found.substr(found.size() - 16, 8);
+        return found.compare(found.size() - 8, 8, HiddenCheck(stem, drawn)) == 0;
     }
 
     // A save holds its new file locked while it lives (a lock goes with the
@@ -125,8 +167,8 @@ namespace durable_file
     }
 
     // The hidden names of saves of NAME (of any file when NAME is empty)
-    // that were killed between making them and putting them in place:
-    // exactly our pattern, a regular file, and no live save holding it. A
+    // that were killed between making them and putting them in place: names
+    // the writer made, a regular file, and no live save holding it. A
     // folder that cannot be listed keeps them (nothing else is lost by it).
     void RemoveStaleHiddenNames(const std::string& folder, const std::string& name)
     {
@@ -134,19 +176,11 @@ namespace durable_file
         if (listing == nullptr)
             return;
         const int handle = dirfd(listing);
+        const std::string wanted = name.empty() ? std::string() : HiddenStem(folder, name);
         while (const dirent* entry = readdir(listing))
         {
-            const std::string found = entry->d_name;
-            std::string prefix = name.empty() ? std::string() : "." + HiddenStem(folder, name) + ".";
-            if (name.empty() && found.size() > 11 && found[0] == '.' && found[found.size() - 9] == '.')
-                prefix = found.substr(0, found.size() - 8);
-            if (prefix.empty() || found.size() != prefix.size() + 8 || found.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            bool ours = true;
-            for (size_t i = prefix.size(); i < found.size(); ++i)
-                ours = ours && ((found[i] >= 'a' && found[i] <= 'z') || (found[i] >= 'A' && found[i] <= 'Z') ||
-                                (found[i] >= '0' && found[i] <= '9'));
-            if (!ours)
+            std::string stem;
+            if (!IsHiddenName(entry->d_name, stem) || (!name.empty() && stem != wanted))
                 continue;
             const int file = openat(handle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (file < 0)
@@ -560,41 +594,47 @@ namespace durable_file
         std::function<void()> work;
     };
 
-    // What tells one file from another, and a file from itself changed.
-    struct FileIdentity
+    // A stored file as the background writer knows it. This record is the
+    // one owner of a stored file's state in a run: whether its saves go
+    // through, fail, or are not made (it could not be read, or another
+    // program's file is there), and what was last read or written under its
+    // name. Every question about a stored file (HasFailedBackgroundSave,
+    // IsReplacedStoredFile, IsUnreadableStoredFile, the lines that say it)
+    // is answered from here, under the writer's lock, and a file is known
+    // by one name: StoredFileKey.
+    //
+    // Another program changed a watched file only when the bytes under its
+    // name are not the ones last read or written there: a hard link made by
+    // a snapshot, a mode or an attribute set, times set or the same bytes
+    // written again leave it the game's own (its ctime says nothing of
+    // whose it is), and the file is read at each save to tell.
+    struct StoredFile
     {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified = {};
-        timespec changed = {};
+        enum State
+        {
+            kSaved,      // its last save went through (or none was made)
+            kFailing,    // its last save failed: made again later
+            kUnreadable, // there but could not be read: its owner saves nothing over it
+            kKept,       // another program's bytes are there: kept, no more saves in this run
+        };
+        State state = kSaved;
+        // Watched (its owner read it, or found none): a save is made only
+        // over what was last read or written, `bytes` or none.
+        bool watched = false;
+        bool existed = false;
+        std::string bytes;
+        // kFailing with no newer save waiting: its last save, made again at
+        // the next save of any file and at the quit.
+        bool retries = false;
+        SaveJob retry;
+    };
 
-        static FileIdentity Of(const std::string& path)
-        {
-            FileIdentity identity;
-            struct stat status;
-            if (stat(path.c_str(), &status) != 0)
-                return identity;
-            identity.exists = true;
-            identity.device = status.st_dev;
-            identity.inode = status.st_ino;
-            identity.size = status.st_size;
-            identity.modified = status.st_mtim;
-            identity.changed = status.st_ctim;
-            return identity;
-        }
-        // Another's file is there: a file in place of none, or one that is
-        // not the one we know. None there (removed) takes a save: nothing
-        // of anyone's is lost by it.
-        bool IsTakenFrom(const FileIdentity& known) const
-        {
-            if (!exists)
-                return false;
-            return !known.exists || device != known.device || inode != known.inode || size != known.size ||
-                   modified.tv_sec != known.modified.tv_sec || modified.tv_nsec != known.modified.tv_nsec ||
-                   changed.tv_sec != known.changed.tv_sec || changed.tv_nsec != known.changed.tv_nsec;
-        }
+    // What is still to be told to the handler, in the order it happened: a
+    // first failure, a success after failures, a file kept or unreadable.
+    struct Report
+    {
+        std::string path;
+        int error;
     };
 
     struct BackgroundWriter
@@ -608,19 +648,8 @@ namespace durable_file
         std::condition_variable idle;
         std::deque<SaveJob> queue;
         bool busy = false;
-        // The errno of each file's last save that ended (0: written).
-        std::map<std::string, int> lastResult;
-        // The last save of each file whose save failed, with no newer one
-        // made: made again at the next save of any file and at the quit.
-        std::map<std::string, SaveJob> failed;
-        // Changes not reported yet: a first failure, or a success after one.
-        std::vector<std::pair<std::string, int>> changes;
-        // Stored files reported unreadable: kept as they are for the run.
-        std::set<std::string> unreadable;
-        // Each watched stored file as its owner read it or we last wrote it.
-        std::map<std::string, FileIdentity> watched;
-        // Watched files found changed by another program: kept for the run.
-        std::set<std::string> replaced;
+        std::map<std::string, StoredFile> files;
+        std::vector<Report> unsaid;
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
@@ -633,7 +662,87 @@ namespace durable_file
         return false;
     }
 
-    // Writes the first waiting save; the lock is let go meanwhile.
+    const StoredFile* FindStoredFile(const BackgroundWriter& writer, const std::string& key)
+    {
+        auto found = writer.files.find(key);
+        return found == writer.files.end() ? nullptr : &found->second;
+    }
+
+    // 0 when what is under PATH now is what was last read or written there
+    // (or nothing is there now: a save takes nothing of anyone's); EEXIST
+    // when another program's bytes are there, or something that is not a
+    // stored file at all; else the errno that kept it from being read, which
+    // the save then fails with (and is made again later).
+    int CompareWithLastKnown(const std::string& path, bool existed, const std::string& bytes)
+    {
+        std::string now;
+        const int error = ReadStoredFile(path, now);
+        if (error == ENOENT)
+            return 0;
+        if (error == EINVAL || error == EISDIR || error == EFBIG)
+            return EEXIST;
+        if (error != 0)
+            return error;
+        return existed && now == bytes ? 0 : EEXIST;
+    }
+
+    // A save of a stored file, made on the writer's thread without the
+    // lock; its outcome goes into the file's record.
+    void MakeSave(BackgroundWriter& writer, SaveJob& job)
+    {
+        bool watched = false, existed = false;
+        std::string known;
+        {
+            std::lock_guard<std::mutex> lock(writer.mutex);
+            StoredFile& file = writer.files[job.path];
+            // A save made before another program's file was found (saves of
+            // other files came between) is not made either.
+            if (file.state == StoredFile::kKept)
+                return;
+            watched = file.watched;
+            existed = file.existed;
+            if (watched)
+                known = file.bytes;
+        }
+        int error = watched ? CompareWithLastKnown(job.path, existed, known) : 0;
+        const bool theirs = error == EEXIST;
+        if (error == 0)
+            error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        StoredFile& file = writer.files[job.path];
+        if (theirs)
+        {
+            // Another program's file: kept, and this run saves no more of
+            // its own over it.
+            file.state = StoredFile::kKept;
+            file.watched = false;
+            file.retries = false;
+            writer.unsaid.push_back({job.path, EEXIST});
+            return;
+        }
+        if ((error != 0) != (file.state == StoredFile::kFailing))
+            writer.unsaid.push_back({job.path, error});
+        if (error == 0)
+        {
+            file.state = StoredFile::kSaved;
+            file.retries = false;
+            if (file.watched)
+            {
+                file.existed = true;
+                file.bytes = job.bytes;
+            }
+            return;
+        }
+        file.state = StoredFile::kFailing;
+        if (!Waits(writer, job.path))
+        {
+            file.retries = true;
+            file.retry = std::move(job);
+        }
+    }
+
+    // Writes the first waiting save, or runs the first work; the lock is
+    // let go meanwhile.
     void WriteNext(BackgroundWriter& writer, std::unique_lock<std::mutex>& lock)
     {
         SaveJob job = std::move(writer.queue.front());
@@ -641,60 +750,10 @@ namespace durable_file
         writer.busy = true;
         lock.unlock();
         if (job.work)
-        {
             job.work();
-            lock.lock();
-            writer.busy = false;
-            if (writer.queue.empty())
-                writer.idle.notify_all();
-            return;
-        }
+        else
+            MakeSave(writer, job);
         lock.lock();
-        // A save made before another program's file was found (saves of
-        // other files came between) is not made either.
-        if (writer.replaced.count(job.path) != 0)
-        {
-            writer.busy = false;
-            if (writer.queue.empty())
-                writer.idle.notify_all();
-            return;
-        }
-        auto watch = writer.watched.find(job.path);
-        const bool watched = watch != writer.watched.end();
-        const FileIdentity known = watched ? watch->second : FileIdentity();
-        lock.unlock();
-        if (watched && FileIdentity::Of(job.path).IsTakenFrom(known))
-        {
-            // Another program's file: kept, and this run saves no more of
-            // its own over it.
-            lock.lock();
-            writer.replaced.insert(job.path);
-            writer.watched.erase(job.path);
-            writer.failed.erase(job.path);
-            writer.changes.emplace_back(job.path, EEXIST);
-            writer.lastResult[job.path] = EEXIST;
-            writer.busy = false;
-            if (writer.queue.empty())
-                writer.idle.notify_all();
-            return;
-        }
-        const int error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
-        const FileIdentity written = watched && error == 0 ? FileIdentity::Of(job.path) : FileIdentity();
-        lock.lock();
-        if (watched && error == 0 && writer.watched.count(job.path) != 0)
-            writer.watched[job.path] = written;
-        auto last = writer.lastResult.find(job.path);
-        const bool wasFailing = last != writer.lastResult.end() && last->second != 0;
-        if ((error != 0) != wasFailing)
-            writer.changes.emplace_back(job.path, error);
-        writer.lastResult[job.path] = error;
-        if (error == 0)
-            writer.failed.erase(job.path);
-        else if (!Waits(writer, job.path))
-        {
-            const std::string path = job.path;
-            writer.failed[path] = std::move(job);
-        }
         writer.busy = false;
         if (writer.queue.empty())
             writer.idle.notify_all();
@@ -704,10 +763,15 @@ namespace durable_file
     // one of EXCEPT is dropped (a newer save of it is being made).
     void RetryFailed(BackgroundWriter& writer, const std::string& except)
     {
-        for (auto& failed : writer.failed)
-            if (failed.first != except && !Waits(writer, failed.first))
-                writer.queue.push_back(std::move(failed.second));
-        writer.failed.clear();
+        for (auto& entry : writer.files)
+        {
+            StoredFile& file = entry.second;
+            if (!file.retries)
+                continue;
+            file.retries = false;
+            if (entry.first != except && !Waits(writer, entry.first))
+                writer.queue.push_back(std::move(file.retry));
+        }
     }
 
     void* Run(void* argument)
@@ -766,6 +830,23 @@ namespace durable_file
         writer.idle.wait(lock, [&writer] { return writer.queue.empty() && !writer.busy; });
     }
 
+    // The one way each report of a stored file is said (in the log, or at
+    // the exit on standard error, when there is no next save to try again).
+    std::string SaveLine(const std::string& path, int error, bool kept, bool atExit)
+    {
+        if (error == 0)
+            return "Saved " + path + " again";
+        if (kept)
+            return "Did not save " + path + ": another program changed it while the game ran; it is kept as it is";
+        return "Could not save " + path + ": " + StoredFileError(error) + (atExit ? "" : "; it is tried again at the next save");
+    }
+
+    bool IsKept(const BackgroundWriter& writer, const std::string& key)
+    {
+        const StoredFile* file = FindStoredFile(writer, key);
+        return file != nullptr && file->state == StoredFile::kKept;
+    }
+
     void WaitAtExit()
     {
         // What the program left unsaid goes to standard error: the log may
@@ -775,32 +856,39 @@ namespace durable_file
             return;
         WaitForWriter(*writer, true);
         std::lock_guard<std::mutex> lock(writer->mutex);
-        for (const auto& change : writer->changes)
-            if (change.second != 0 && writer->replaced.count(change.first) != 0)
-                fprintf(stderr, "Did not save %s: another program changed it while the game ran; it is kept as it is\n",
-                        change.first.c_str());
-            else if (change.second != 0)
-                fprintf(stderr, "Could not save %s: %s\n", change.first.c_str(), StoredFileError(change.second).c_str());
-        writer->changes.clear();
+        for (const Report& report : writer->unsaid)
+            if (report.error != 0)
+                fprintf(stderr, "%s\n", SaveLine(report.path, report.error, IsKept(*writer, report.path), true).c_str());
+        writer->unsaid.clear();
     }
 
     void LogSaveChange(const std::string& path, int error)
     {
-        if (error != 0 && IsReplacedStoredFile(path))
-            ErrorString("Did not save " + path + ": another program changed it while the game ran; it is kept as it is");
-        else if (error != 0)
-            ErrorString("Could not save " + path + ": " + std::strerror(error) + "; it is tried again at the next save");
+        const std::string line = BackgroundSaveLine(path, error);
+        if (error != 0)
+            ErrorString(line);
         else
-            LogString("Saved " + path + " again");
+            LogString(line);
     }
 }
 
-void SaveFileInBackground(const std::string& path, std::string bytes, const DurableFileOptions& options)
+std::string StoredFileKey(const std::string& path)
 {
+    return std::filesystem::path(AbsolutePath(path)).lexically_normal().string();
+}
+
+std::string BackgroundSaveLine(const std::string& path, int error)
+{
+    return SaveLine(StoredFileKey(path), error, IsReplacedStoredFile(path), false);
+}
+
+void SaveFileInBackground(const std::string& given, std::string bytes, const DurableFileOptions& options)
+{
+    const std::string path = StoredFileKey(given);
     BackgroundWriter& writer = *FindWriter(true);
     std::unique_lock<std::mutex> lock(writer.mutex);
     // Another program's file in its place is kept: said once already.
-    if (writer.replaced.count(path) != 0)
+    if (IsKept(writer, path))
         return;
     // Every save that failed is made again first, the file's own only by
     // this newer one.
@@ -846,34 +934,54 @@ void WaitForBackgroundSaves()
     PollBackgroundSaves();
 }
 
+namespace durable_file
+{
+    // The state of the stored file PATH names (kSaved for one the writer
+    // has no record of), and whether a save of it waits.
+    StoredFile::State StateOf(const std::string& path, bool* waits = nullptr)
+    {
+        BackgroundWriter* writer = FindWriter(false);
+        if (writer == nullptr)
+            return StoredFile::kSaved;
+        const std::string key = StoredFileKey(path);
+        std::lock_guard<std::mutex> lock(writer->mutex);
+        if (waits != nullptr)
+            *waits = Waits(*writer, key);
+        const StoredFile* file = FindStoredFile(*writer, key);
+        return file == nullptr ? StoredFile::kSaved : file->state;
+    }
+}
+
 bool HasFailedBackgroundSave(const std::string& path)
 {
-    BackgroundWriter* writer = FindWriter(false);
-    if (writer == nullptr)
-        return false;
-    std::lock_guard<std::mutex> lock(writer->mutex);
-    if (Waits(*writer, path))
-        return false;
-    auto last = writer->lastResult.find(path);
-    return last != writer->lastResult.end() && last->second != 0;
+    bool waits = false;
+    const StoredFile::State state = StateOf(path, &waits);
+    return !waits && (state == StoredFile::kFailing || state == StoredFile::kKept);
+}
+
+void WatchStoredFile(const std::string& path, const std::string* bytes)
+{
+    const std::string key = StoredFileKey(path);
+    BackgroundWriter& writer = *FindWriter(true);
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    StoredFile& file = writer.files[key];
+    file.watched = true;
+    file.existed = bytes != nullptr;
+    file.bytes = bytes != nullptr ? *bytes : std::string();
+    if (file.state == StoredFile::kKept)
+        file.state = StoredFile::kSaved;
 }
 
 void WatchStoredFile(const std::string& path)
 {
-    const FileIdentity identity = FileIdentity::Of(path);
-    BackgroundWriter& writer = *FindWriter(true);
-    std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.watched[path] = identity;
-    writer.replaced.erase(path);
+    std::string bytes;
+    const int error = ReadStoredFile(path, bytes);
+    WatchStoredFile(path, error == 0 ? &bytes : nullptr);
 }
 
 bool IsReplacedStoredFile(const std::string& path)
 {
-    BackgroundWriter* writer = FindWriter(false);
-    if (writer == nullptr)
-        return false;
-    std::lock_guard<std::mutex> lock(writer->mutex);
-    return writer->replaced.count(path) != 0;
+    return StateOf(path) == StoredFile::kKept;
 }
 
 int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, ssize_t (*reader)(int, void*, size_t))
@@ -933,19 +1041,16 @@ void RemoveStaleHiddenFiles(const std::string& folder)
 
 void ReportUnreadableStoredFile(const std::string& path, int error)
 {
+    const std::string key = StoredFileKey(path);
     BackgroundWriter& writer = *FindWriter(true);
     std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.changes.emplace_back(path, error != 0 ? error : EIO);
-    writer.unreadable.insert(path);
+    writer.unsaid.push_back({key, error != 0 ? error : EIO});
+    writer.files[key].state = StoredFile::kUnreadable;
 }
 
 bool IsUnreadableStoredFile(const std::string& path)
 {
-    BackgroundWriter* writer = FindWriter(false);
-    if (writer == nullptr)
-        return false;
-    std::lock_guard<std::mutex> lock(writer->mutex);
-    return writer->unreadable.count(path) != 0;
+    return StateOf(path) == StoredFile::kUnreadable;
 }
 
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler)
@@ -955,15 +1060,15 @@ void SetBackgroundSaveHandler(BackgroundSaveHandler handler)
 
 void PollBackgroundSaves()
 {
-    std::vector<std::pair<std::string, int>> changes;
+    std::vector<Report> reports;
     if (BackgroundWriter* writer = FindWriter(false))
     {
         std::lock_guard<std::mutex> lock(writer->mutex);
-        changes.swap(writer->changes);
+        reports.swap(writer->unsaid);
     }
     BackgroundSaveHandler handler = gSaveHandler.load();
-    for (const auto& change : changes)
-        (handler ? handler : LogSaveChange)(change.first, change.second);
+    for (const Report& report : reports)
+        (handler ? handler : LogSaveChange)(report.path, report.error);
 }
 
 void SetDurableFileFaultHook(DurableFileFaultHook hook)

@@ -134,8 +134,9 @@ std::string StoredFileError(int error);
 // (a hidden name beside the file from the start) when false.
 void SetDurableFileUnnamedFiles(bool use);
 
-// Removes what killed saves of any file left in FOLDER (hidden names of
-// the writer's own pattern that no live save holds).
+// Removes what killed saves of any file left in FOLDER: hidden names the
+// writer made (their last letters check the rest, so no name a person gave
+// is taken) that no live save holds.
 void RemoveStaleHiddenFiles(const std::string& folder);
 
 // The whole file in one call: 0 or the errno.
@@ -164,12 +165,22 @@ void WaitForBackgroundSaves();
 // a store then saves again at its next chance even without a change.
 bool HasFailedBackgroundSave(const std::string& path);
 
-// A stored file as its owner has just read it (or found it missing): a
-// later save of it is made only while the file is still that one (or none
-// is there). A file put in its place, or changed, by another program
-// meanwhile is kept: the save is not made, it is reported to the handler
-// (IsReplacedStoredFile tells it apart), and no later save of that path is
-// made in this run unless its owner reads it again.
+// The one name a stored file is known by in the calls below, whatever way
+// its path is spelt: the path made absolute, its "." and ".." parts and
+// doubled slashes taken out. Reports and lines name the file by it.
+std::string StoredFileKey(const std::string& path);
+
+// A stored file as its owner has just read it: BYTES, or none there (null).
+// A later save of it is made only while the bytes under its name are the
+// ones last read or written there (or none is there): what else another
+// program does to the file (a hard link, a mode, an attribute, its times,
+// the same bytes written again) leaves it the game's. A file whose bytes
+// another program changed, or another file put in its place, is kept: the
+// save is not made, it is reported to the handler (IsReplacedStoredFile
+// tells it apart), and no later save of that path is made in this run
+// unless its owner reads it again.
+void WatchStoredFile(const std::string& path, const std::string* bytes);
+// The same, with the file as it is now.
 void WatchStoredFile(const std::string& path);
 bool IsReplacedStoredFile(const std::string& path);
 
@@ -186,7 +197,12 @@ bool IsUnreadableStoredFile(const std::string& path);
 
 // What the saves of a file came to since the last report: a first failure
 // (error: the errno) or the first success after failures (error 0). The
-// handler runs in the thread that polls; the default logs failures as errors.
+// handler runs in the thread that polls; the default logs the report's line
+// (BackgroundSaveLine), failures as errors.
 typedef void (*BackgroundSaveHandler)(const std::string& path, int error);
+// The one line that says a report: "Saved PATH again", "Could not save
+// PATH: why; ...", or, for a file kept as another program's, "Did not save
+// PATH: another program changed it ...".
+std::string BackgroundSaveLine(const std::string& path, int error);
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler);
 void PollBackgroundSaves();

@@ -537,10 +537,33 @@ TEST_F(DurableFileTest, ANameTakenByAnythingIsNotWrittenAndItsLeftoversGo)
     for (const Case& c : cases)
     {
         const std::string path = folder + "/" + c.name;
+        // Left by a write of the name while it was free, killed before its
+        // link (a file system without unnamed files): a hidden name beside
+        // it, the writer's own.
+        const std::set<std::string> before = Entries();
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            SetDurableFileUnnamedFiles(false);
+            SetDurableFileFaultHook([](DurableFileStep step, const std::string&) {
+                if (step == kDurableStepLink)
+                    kill(getpid(), SIGKILL);
+                return 0;
+            });
+            DurableFileOptions free;
+            free.replace = false;
+            WriteDurableFile(path, "half", 4, free);
+            _exit(0);
+        }
+        int ended = 0;
+        waitpid(child, &ended, 0);
+        std::string left;
+        for (const std::string& name : Entries())
+            if (before.count(name) == 0)
+                left = folder + "/" + name;
+        ASSERT_FALSE(left.empty()) << c.name << ": the killed write left nothing";
         c.take(path);
-        // Left by a write killed after its link: a hidden name beside it.
-        const std::string left = folder + "/." + c.name + ".abcdEFGH";
-        std::ofstream(left) << "half";
         EXPECT_EQ(EEXIST, WriteDurableFile(path, "new", 3, once)) << c.name;
         EXPECT_NE(0, access(left.c_str(), F_OK)) << c.name;
         struct stat status;

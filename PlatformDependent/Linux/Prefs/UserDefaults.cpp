@@ -200,7 +200,7 @@ void UserDefaults::Load()
         if (error != ENOENT)
             KeepUnreadable(error);
         else
-            WatchStoredFile(m_FilePath);
+            WatchStoredFile(m_FilePath, nullptr);
         return;
     }
 
@@ -226,10 +226,12 @@ void UserDefaults::Load()
             return;
         }
         ErrorString("The player preferences '" + m_FilePath + "' are damaged (" + why + "); starting with empty preferences, the damaged file is kept as '" + keep + "'");
+        WatchStoredFile(m_FilePath, nullptr);
+        return;
     }
     // What this run saves replaces what it read, and nothing another
     // program puts there meanwhile.
-    WatchStoredFile(m_FilePath);
+    WatchStoredFile(m_FilePath, &data);
 }
 
 void UserDefaults::KeepUnreadable(int error)

@@ -25,6 +25,8 @@ public class StubScreen : GameScreen
 // the reset alert's cancel and confirm.
 public class ScreenChecks : SceneCheck
 {
+    [System.Runtime.InteropServices.DllImport("__Internal")] static extern string _pluginTestControl(string command);
+
     public TextAsset font;
     public Material fontMaterial;
 
@@ -347,5 +349,21 @@ public class ScreenChecks : SceneCheck
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and stores it as finished");
         RecordingTweens.Call close = m_Tweens.Last("color");
         Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
+
+        // The store refuses what it cannot store (its file kept as another
+        // program's answers so too): a race keeps its note, and a reset
+        // keeps its note and is not said to be done. Last: the refusals stay.
+        _pluginTestControl("fail reportScoreDidFinish");
+        _pluginTestControl("fail resetAchievementsDidFinish");
+        GameRecord.EndRace(2100, GameConstants.VehicleIdentifiers[0]);
+        yield return Frames(2);
+        CheckEqual(GameConstants.VehicleIdentifiers[0], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""),
+                   "a race the store refused keeps its note");
+        CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
+        GameRecord.Reset();
+        Check(GameRecord.ResetStored(), "a reset is taken as stored until the store answers");
+        yield return Frames(2);
+        Check(!GameRecord.ResetStored(), "a reset the store refused is not said to be done");
+        CheckEqual(1L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and keeps its note, stored");
     }
 }

@@ -650,6 +650,31 @@ TEST_F(NativePlugins, ANewerStoreIsReadOnly)
     EXPECT_FALSE(fs::exists(path + ".damaged"));
 }
 
+// A store whose bytes another program changed while the game ran is kept
+// as it is: the report the writer then did not store is answered failed
+// after all (the game keeps its note of it), and what comes later is
+// refused at once, the other program's file never written over.
+TEST_F(NativePlugins, WhatAStoreKeptAsAnotherProgramsDidNotStoreIsAnsweredFailed)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    LogCapture log;
+    _gameServiceAuthenticateLocalPlayer();
+    _gameServiceReportScore(10, "runs");
+    WaitForBackgroundSaves();
+    Answers();
+    std::ofstream(path, std::ios::trunc) << "their own bytes\n";
+    _gameServiceReportScore(20, "runs");
+    WaitForBackgroundSaves();
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}), Answers());
+    _gameServiceReportScore(30, "runs");
+    _gameServiceResetAchievements();
+    WaitForBackgroundSaves();
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)", "resetAchievementsDidFail(The achievements could not be stored)"}),
+              Answers());
+    EXPECT_EQ("their own bytes\n", ReadFile(path));
+    EXPECT_EQ(1u, log.Count("another program changed it"));
+}
+
 // A version this store cannot read as a whole number may come from a later
 // one: read only, the file kept as it is, and a report refused there is not
 // listed afterwards. A whole number written with a fraction part is that

@@ -1,0 +1,419 @@
+#!/usr/bin/env python3
+"""Stored-file sweep: what another program does to a stored file while a race
+runs, and what the game makes of it.
+
+A home holding a race's record (made by the game: the tutorial seen, one race
+run to its results) is copied for each case; the player races on it headless
+(tools/race_end_sweep.py's race: RACE, vehicle 1, PLAY, the steering held to
+one side, to the results and a quit). As the race's go appears in the game's
+trace the player is stopped (SIGSTOP), the case's action is done to the
+stored file, and the player goes on (SIGCONT): the action falls between the
+saves of the start and the race's own. Each stored file (`prefs`, the game
+service's `Documents/game-service.json`) by each action:
+
+  nothing, read, a hard link made, a mode set to what it was, a mode
+  changed, an extended attribute, times set back, times changed with the
+  bytes kept, the bytes rewritten identically, the bytes changed, the file
+  replaced by another, the file removed;
+
+and what a person does to the whole data home while a race runs:
+
+  cp -al of the vexel folder (a hard-link snapshot), chmod 644 of prefs,
+  chmod -R u+rwX of the folder, an extended attribute on every stored file,
+  tar --atime-preserve=replace -c of the folder.
+
+A case holds when, after a second start on the same home:
+- the file's bytes are what the action left them or changed only by the
+  game: an action that keeps the bytes (or removes the file) costs nothing:
+  the run's race is stored (the statistics' runs one more than before) in a
+  record that is whole (tools/race_end_sweep.py's judge), and nothing was
+  said of another program;
+- an action that changes the bytes keeps them: the file holds the other
+  program's bytes once the run is over, the log says once "Did not save
+  <file>: another program changed it ...", the player is told once
+  ("Progress not saved"); for the store, the preferences have the race and
+  its note, and the second start (which sets the other program's file
+  aside: it is no store) completes the race there, the record whole.
+A case that cannot show its set-up happened (no go, an action that did not
+change what it should) fails as such.
+
+The third stored file, a wallpaper in the photo album, and the table of the
+names a person may keep in the album (each by a picture saved and a picture
+whose save was killed) run in one process of their own each case, by the
+test program's whole tables (VEXEL_STORED_TABLE_FULL=1
+build/default/tests/Plugins/Bindings/test_StoredFileTable), which this tool
+runs last.
+
+  stored_file_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
+                       [--tests build/default/tests/Plugins/Bindings/test_StoredFileTable]
+                       [--case TEXT,...] [--jobs 2] [--out DIR] [--keep] [--list] [--no-tables]
+
+Prints a line per case that fails, then the counts. Exit status 0 when every
+case holds, 1 when one does not, 2 for a command line it cannot use.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import race_end_sweep  # noqa: E402
+from frame_sweep import ROOT, read_prefs, read_trace  # noqa: E402
+
+RUNS_PLAYED = "stat.total.5"
+KEPT_LINE = "another program changed it while the game ran"
+
+
+def stored_files(home):
+    """The paths of prefs and game-service.json under a data home."""
+    found = {}
+    for root, _, files in os.walk(home):
+        for name in ("prefs", "game-service.json"):
+            if name in files:
+                found[name] = os.path.join(root, name)
+    return found
+
+
+def tick():
+    # A change made in the tick of the file system's clock of the last save
+    # would not move the ctime.
+    time.sleep(0.02)
+
+
+def run_quiet(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, **kwargs).returncode
+
+
+# Each action: (name, changes the bytes, function(path, folder) -> "" or why
+# its set-up did not happen). FOLDER is the case's own folder.
+def a_nothing(path, folder):
+    return ""
+
+
+def a_read(path, folder):
+    return "" if open(path, "rb").read() else "nothing was read"
+
+
+def a_link(path, folder):
+    tick()
+    os.link(path, os.path.join(folder, "snapshot-" + os.path.basename(path)))
+    return "" if os.stat(path).st_nlink == 2 else "not two names"
+
+
+def a_mode_same(path, folder):
+    tick()
+    before = os.stat(path)
+    os.chmod(path, before.st_mode & 0o7777)
+    return "" if os.stat(path).st_ctime_ns != before.st_ctime_ns else "the ctime did not move"
+
+
+def a_mode_changed(path, folder):
+    tick()
+    before = os.stat(path)
+    os.chmod(path, (before.st_mode & 0o7777) ^ 0o040)
+    return "" if os.stat(path).st_mode != before.st_mode else "the mode is the same"
+
+
+def a_xattr(path, folder):
+    tick()
+    os.setxattr(path, "user.backup.done", b"1")
+    return "" if os.getxattr(path, "user.backup.done") == b"1" else "not set"
+
+
+def a_times_back(path, folder):
+    tick()
+    before = os.stat(path)
+    os.utime(path, ns=(before.st_atime_ns - 365 * 86400 * 10**9, before.st_mtime_ns - 365 * 86400 * 10**9))
+    return "" if os.stat(path).st_mtime_ns < before.st_mtime_ns else "the time is the same"
+
+
+def a_times_changed(path, folder):
+    tick()
+    before = os.stat(path)
+    os.utime(path, ns=(before.st_atime_ns + 3600 * 10**9, before.st_mtime_ns + 3600 * 10**9))
+    return "" if os.stat(path).st_mtime_ns > before.st_mtime_ns else "the time is the same"
+
+
+def a_rewritten(path, folder):
+    tick()
+    before = os.stat(path)
+    data = open(path, "rb").read()
+    with open(path, "r+b") as f:
+        f.truncate(0)
+        f.write(data)
+    after = os.stat(path)
+    if after.st_ino != before.st_ino or open(path, "rb").read() != data:
+        return "not the same file with the same bytes"
+    return "" if after.st_mtime_ns != before.st_mtime_ns else "the mtime did not move"
+
+
+def a_changed(path, folder):
+    before = os.stat(path)
+    with open(path, "r+b") as f:
+        f.truncate(0)
+        f.write(b"their own bytes\n")
+    return "" if os.stat(path).st_ino == before.st_ino else "not rewritten in place"
+
+
+def a_replaced(path, folder):
+    before = os.stat(path)
+    theirs = path + ".theirs"
+    with open(theirs, "wb") as f:
+        f.write(b"their own file\n")
+    os.rename(theirs, path)
+    return "" if os.stat(path).st_ino != before.st_ino else "not replaced"
+
+
+def a_removed(path, folder):
+    os.unlink(path)
+    return "" if not os.path.exists(path) else "still there"
+
+
+ACTIONS = [("nothing", False, a_nothing), ("read", False, a_read), ("a hard link made", False, a_link),
+           ("a mode set to what it was", False, a_mode_same), ("a mode changed", False, a_mode_changed),
+           ("an extended attribute", False, a_xattr), ("times set back", False, a_times_back),
+           ("times changed with the bytes kept", False, a_times_changed),
+           ("the bytes rewritten identically", False, a_rewritten), ("the bytes changed", True, a_changed),
+           ("the file replaced by another", True, a_replaced), ("the file removed", False, a_removed)]
+
+
+# What a person does to the whole data home: (name, function(home, folder)).
+def h_snapshot(home, folder):
+    tick()
+    snapshot = os.path.join(folder, "snapshot")
+    if run_quiet(["cp", "-al", os.path.join(home, "vexel"), snapshot]) != 0:
+        return "cp -al failed"
+    files = stored_files(home)
+    return "" if all(os.stat(p).st_nlink == 2 for p in files.values()) else "the snapshot holds no link"
+
+
+def h_chmod_prefs(home, folder):
+    tick()
+    path = stored_files(home)["prefs"]
+    before = os.stat(path)
+    os.chmod(path, 0o644)
+    return "" if os.stat(path).st_ctime_ns != before.st_ctime_ns else "the ctime did not move"
+
+
+def h_chmod_tree(home, folder):
+    tick()
+    before = {p: os.stat(p).st_ctime_ns for p in stored_files(home).values()}
+    if run_quiet(["chmod", "-R", "u+rwX", os.path.join(home, "vexel")]) != 0:
+        return "chmod failed"
+    return "" if all(os.stat(p).st_ctime_ns != c for p, c in before.items()) else "a ctime did not move"
+
+
+def h_xattr(home, folder):
+    tick()
+    for path in stored_files(home).values():
+        os.setxattr(path, "user.backup.done", b"1")
+    return ""
+
+
+def h_tar(home, folder):
+    tick()
+    before = {p: os.stat(p).st_ctime_ns for p in stored_files(home).values()}
+    if run_quiet(["tar", "--atime-preserve=replace", "-cf", os.path.join(folder, "backup.tar"), "-C", home, "vexel"]) != 0:
+        return "tar failed"
+    return "" if all(os.stat(p).st_ctime_ns != c for p, c in before.items()) else "a ctime did not move"
+
+
+HOME_ACTIONS = [("cp -al snapshot", h_snapshot), ("chmod 644 prefs", h_chmod_prefs), ("chmod -R u+rwX", h_chmod_tree),
+                ("extended attributes", h_xattr), ("tar --atime-preserve=replace", h_tar)]
+
+
+def case_names():
+    names = ["%s: %s" % (f, a[0]) for f in ("prefs", "game-service.json") for a in ACTIONS]
+    return names + ["home: %s" % h[0] for h in HOME_ACTIONS]
+
+
+class Sweep(race_end_sweep.Sweep):
+    def raced(self, name, frames, act):
+        """The race on a copy of the record home, stopped at its go for ACT:
+        the folder, the exit status and what ACT said ("" when done)."""
+        folder = self.fresh(name, race_end_sweep.base_events(True) + [(frames - 5, "quit")], frames)
+        trace = os.path.join(folder, "trace.txt")
+        said = "the go never came"
+        with open(os.path.join(folder, "player.out"), "w") as out:
+            proc = subprocess.Popen(self.command(folder, frames), env=self.env(folder), stdout=out,
+                                    stderr=subprocess.STDOUT)
+            try:
+                deadline = time.monotonic() + 900
+                while proc.poll() is None and time.monotonic() < deadline:
+                    if os.path.exists(trace) and any(w == "go" for _, w in read_trace(trace)):
+                        proc.send_signal(signal.SIGSTOP)
+                        try:
+                            words = [w for _, w in read_trace(trace)]
+                            said = "the race ended before the action" if "crash" in words else act(folder)
+                        except OSError as error:
+                            said = "the action failed: %s" % error
+                        proc.send_signal(signal.SIGCONT)
+                        break
+                    time.sleep(0.001)
+                status = proc.wait(timeout=900)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        return folder, status, said
+
+
+def log_of(folder):
+    text = ""
+    for name in ("player.out", "next.out"):
+        p = os.path.join(folder, name)
+        if os.path.exists(p):
+            text += open(p, errors="replace").read()
+    return text
+
+
+def play(sweep, plain, before_runs, name):
+    kind, _, what = name.partition(": ")
+    frames = plain["end"]
+    home = race_end_sweep.home_of(os.path.join(sweep.args.out, name))
+    theirs = {}
+
+    if kind == "home":
+        act = dict(HOME_ACTIONS)[what]
+        folder, status, said = sweep.raced(name, frames, lambda folder: act(home, folder))
+        changes = False
+        target = None
+    else:
+        action = [a for a in ACTIONS if a[0] == what][0]
+        changes = action[1]
+
+        def act(folder):
+            path = stored_files(home)[kind]
+            why = action[2](path, folder)
+            if os.path.exists(path):
+                theirs["bytes"] = open(path, "rb").read()
+            return why
+        folder, status, said = sweep.raced(name, frames, act)
+        target = kind
+    if said:
+        return sweep.finish(folder, "the set-up did not happen: %s (%s)" % (said, folder))
+    if status != 0:
+        return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder))
+    log = open(os.path.join(folder, "player.out"), errors="replace").read()
+    kept_lines = [l for l in log.splitlines() if KEPT_LINE in l and "Did not save" in l]
+    notices = [l for l in log.splitlines() if l.startswith("notice: Progress not saved")]
+    path = stored_files(home).get(target) if target else None
+    after_run = open(path, "rb").read() if path else None
+    if race_end_sweep.Sweep.next_start(sweep, folder) != 0:
+        return sweep.finish(folder, "the next start failed (%s)" % folder)
+    files = stored_files(home)
+    prefs = read_prefs(files["prefs"]) if "prefs" in files else {}
+    if not changes:
+        runs = prefs.get(RUNS_PLAYED)
+        if runs != before_runs + 1:
+            return sweep.finish(folder, "the race was not stored: runs %s, not %d (%s)" % (runs, before_runs + 1, folder))
+        record, in_store, in_prefs = race_end_sweep.stored(folder)
+        split = race_end_sweep.whole(record)
+        if split:
+            return sweep.finish(folder, "the stored record is split: %s (%s)" % (split, folder))
+        if kept_lines or notices:
+            return sweep.finish(folder, "the player was told another program changed it: %s (%s)"
+                                % ((kept_lines + notices)[0], folder))
+        return sweep.finish(folder, None)
+    if after_run != theirs.get("bytes"):
+        return sweep.finish(folder, "the other program's bytes were not kept (%s)" % folder)
+    if len(kept_lines) != 1 or target not in kept_lines[0]:
+        return sweep.finish(folder, "said %d times that another program changed %s, not once (%s)"
+                            % (len(kept_lines), target, folder))
+    if len(notices) != 1:
+        return sweep.finish(folder, "the player was told %d times, not once (%s)" % (len(notices), folder))
+    if target == "game-service.json":
+        # The race is in the preferences, noted for the store: the next
+        # start (which sets the other program's file aside, as it is no
+        # store) completes it there.
+        if prefs.get(RUNS_PLAYED) != before_runs + 1:
+            return sweep.finish(folder, "the preferences did not store the race (%s)" % folder)
+        record = race_end_sweep.stored(folder)[0]
+        split = race_end_sweep.whole(record)
+        if split:
+            return sweep.finish(folder, "the next start did not complete the race: %s (%s)" % (split, folder))
+    return sweep.finish(folder, None)
+
+
+def record_home(sweep):
+    """A home that has seen the tutorial and holds one race's record, and
+    its runs played."""
+    seen, why = race_end_sweep.seen_home(sweep)
+    if why:
+        return None, None, why
+    sweep.seen = seen
+    plain, why = race_end_sweep.plain_run(sweep, "record")
+    if why:
+        return None, None, why
+    if sweep.next_start(plain["folder"]) != 0:
+        return None, None, "the record's next start failed"
+    prefs = read_prefs(stored_files(race_end_sweep.home_of(plain["folder"]))["prefs"])
+    if not prefs.get(RUNS_PLAYED):
+        return None, None, "the record home holds no race (%s)" % plain["folder"]
+    sweep.seen = plain["folder"]
+    return plain, prefs[RUNS_PLAYED], None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--player", default=os.path.join(ROOT, "build/default/vexel-player"))
+    parser.add_argument("--data", default=os.path.join(ROOT, "build/default/Data"))
+    parser.add_argument("--tests", default=os.path.join(ROOT, "build/default/tests/Plugins/Bindings/test_StoredFileTable"))
+    parser.add_argument("--case", default="")
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--out", default=None)
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--no-tables", action="store_true")
+    args = parser.parse_args()
+    names = case_names()
+    if args.case:
+        wanted = [c for c in args.case.split(",") if c]
+        names = [n for n in names if any(w in n for w in wanted)]
+    if args.list:
+        print("\n".join(names))
+        return 0
+    if not os.access(args.player, os.X_OK) or not os.path.isdir(args.data):
+        print("no player or data: %s %s" % (args.player, args.data), file=sys.stderr)
+        return 2
+    own_out = args.out is None
+    args.out = args.out or tempfile.mkdtemp(prefix="vexel-stored-file-sweep-")
+    args.player, args.data = os.path.abspath(args.player), os.path.abspath(args.data)
+    sweep = Sweep(args)
+    failures = 0
+    try:
+        plain, before_runs, why = record_home(sweep)
+        if why:
+            print("set-up: %s" % why)
+            return 1
+        with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = list(pool.map(lambda n: (n, play(sweep, plain, before_runs, n)), names))
+        for name, why in results:
+            if why:
+                failures += 1
+                print("%s: %s" % (name, why))
+        print("races: %d cases, %d failed" % (len(results), failures))
+        if not args.no_tables:
+            table = subprocess.run([args.tests], env=dict(os.environ, VEXEL_STORED_TABLE_FULL="1"), stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, timeout=1800)
+            for line in table.stdout.splitlines():
+                if "table:" in line or line.startswith("[  FAILED"):
+                    print(line)
+            failures += table.returncode != 0
+    finally:
+        if own_out and not args.keep and failures == 0:
+            shutil.rmtree(args.out, ignore_errors=True)
+        elif failures:
+            print("kept: %s" % args.out)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
