@@ -147,7 +147,8 @@ int WriteDurableFile(const std::string& path, const void* data, size_t size,
 // their own so that the caller never waits for the disk. Saves are written
 // in the order they were made; a save of a file whose previous save still
 // waits (nothing else came between) takes its place, so saves that come
-// close together are written once. The bytes are the whole file.
+// close together are written once. The bytes are the whole file. Where no
+// thread can be had for the writer, saves are written on the caller's thread.
 void SaveFileInBackground(const std::string& path, std::string bytes,
                           const DurableFileOptions& options = DurableFileOptions());
 // Other work on the disk that the caller must not wait for (a picture
@@ -191,9 +192,6 @@ void ReportUnreadableStoredFile(const std::string& path, int error);
 // Whether the path was reported unreadable in this run: the handler words
 // such a report apart from a save that failed and is made again.
 bool IsUnreadableStoredFile(const std::string& path);
-
-// When no thread can be had for the writer the saves are written on the
-// caller's thread.
 
 // What the saves of a file came to since the last report: a first failure
 // (error: the errno) or the first success after failures (error 0). The
