@@ -184,17 +184,6 @@ namespace
         return gLayout;
     }
 
-    // An engine assembly whose GUI classes lack a field the engine reads by
-    // name (one renamed) is not the engine's: refused as it loads, naming
-    // its file, not met as an error at every GUI call.
-    std::string GUIFieldsMissing(MonoImage* engineImage)
-    {
-        return ReadLayout(engineImage).valid ? std::string()
-                                              : std::string("a field of the GUI classes (Event, GUIStyle, IDList or the style draw records)");
-    }
-
-    const bool gGUICheckAdded = (AddEngineAssemblyCheck(&GUIFieldsMissing), true);
-
     template<class T>
     T& At(MonoObject* object, int offset)
     {
@@ -266,6 +255,12 @@ namespace
 bool ManagedGUILayoutMatches()
 {
     return Layout().valid;
+}
+
+std::string ManagedGUIFieldsMissing(MonoImage* engineImage)
+{
+    return ReadLayout(engineImage).valid ? std::string()
+                                          : std::string("a field of the GUI classes (Event, GUIStyle, IDList or the style draw records)");
 }
 
 namespace

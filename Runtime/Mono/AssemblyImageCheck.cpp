@@ -799,376 +799,449 @@ namespace
     }
 }
 
-bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyIdentity* identity)
+namespace
 {
-    Image image{{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, {}};
-    const Reader& f = image.file;
-    if (!f.Has(0, 0x40) || f.data[0] != 'M' || f.data[1] != 'Z')
-        return Fail(reason, "no executable header");
-    const size_t pe = f.U32(0x3c);
-    if (!f.Has(pe, 24) || memcmp(f.data + pe, "PE\0\0", 4) != 0)
-        return Fail(reason, "no executable header");
-    const uint32_t sectionCount = f.U16(pe + 6);
-    const size_t optional = pe + 24;
-    const uint32_t optionalSize = f.U16(pe + 20);
-    if (!f.Has(optional, optionalSize) || optionalSize < 2)
-        return Fail(reason, "its optional header is cut off");
-    const uint32_t magic = f.U16(optional);
-    const size_t directories = optional + (magic == 0x20b ? 112 : 96);
-    const size_t directoryCount = f.Has(optional + (magic == 0x20b ? 108 : 92), 4) ? f.U32(optional + (magic == 0x20b ? 108 : 92)) : 0;
-    if ((magic != 0x10b && magic != 0x20b) || directoryCount < 15 || directories + 15 * 8 > optional + optionalSize)
-        return Fail(reason, "its optional header is damaged");
-    const size_t sectionTable = optional + optionalSize;
-    if (sectionCount == 0 || !f.Has(sectionTable, size_t(sectionCount) * 40))
-        return Fail(reason, "its section table is cut off");
-    for (uint32_t i = 0; i < sectionCount; ++i)
-    {
-        const size_t s = sectionTable + size_t(i) * 40;
-        image.sections.push_back({f.U32(s + 12), f.U32(s + 8), f.U32(s + 16), f.U32(s + 20)});
-    }
-
-    // Every data directory the file names lies in it (the runtime reads
-    // the debug directory, and what its entries name, as it opens).
-    for (size_t d = 0; d < std::min<size_t>(directoryCount, 16); ++d)
-    {
-        const uint32_t rva = f.U32(directories + d * 8), size = f.U32(directories + d * 8 + 4);
-        if (d == 4 || (rva == 0 && size == 0)) // the certificate table holds a file offset
-            continue;
-        size_t at = 0, room = 0;
-        if (!image.Map(rva, at, room) || room < size)
-            return Fail(reason, "its data directory " + std::to_string(d) + " is outside the file");
-        if (d == 6)
-            for (size_t entry = 0; entry + 28 <= size; entry += 28)
-            {
-                const uint32_t dataSize = f.U32(at + entry + 16), dataOffset = f.U32(at + entry + 24);
-                if (dataSize != 0 && !f.Has(dataOffset, dataSize))
-                    return Fail(reason, "its debug directory names data outside the file");
-            }
-    }
-
-    size_t cli = 0, left = 0;
-    if (!image.Map(f.U32(directories + 14 * 8), cli, left) || left < 72)
-        return Fail(reason, "its runtime header is outside the file");
-    size_t root = 0;
-    const uint32_t rootSize = f.U32(cli + 12);
-    if (!image.Map(f.U32(cli + 8), root, left) || left < rootSize || rootSize < 20)
-        return Fail(reason, "its metadata is outside the file");
-    const Reader meta{f.data + root, rootSize};
-    if (meta.U32(0) != 0x424A5342)
-        return Fail(reason, "its metadata has no signature");
-    const uint32_t versionLength = meta.U32(12);
-    if (!meta.Has(16, size_t(versionLength) + 4))
-        return Fail(reason, "its metadata header is cut off");
-    size_t at = 16 + versionLength;
-    const uint32_t streamCount = meta.U16(at + 2);
-    at += 4;
+    // A stream of the metadata: where it lies within the metadata.
     struct Stream
     {
         size_t offset = 0, size = 0;
         bool found = false;
-    } tables, strings, blobs, guids, userStrings;
-    for (uint32_t i = 0; i < streamCount; ++i)
-    {
-        if (!meta.Has(at, 8))
-            return Fail(reason, "its stream headers are cut off");
-        Stream stream;
-        stream.offset = meta.U32(at);
-        stream.size = meta.U32(at + 4);
-        stream.found = true;
-        if (!meta.Has(stream.offset, stream.size))
-            return Fail(reason, "a metadata stream lies outside the metadata");
-        const size_t name = at + 8;
-        size_t end = name;
-        while (end < meta.size && meta.data[end] != 0 && end - name < 32)
-            ++end;
-        if (end >= meta.size || meta.data[end] != 0)
-            return Fail(reason, "a metadata stream's name is damaged");
-        const std::string streamName(reinterpret_cast<const char*>(meta.data + name), end - name);
-        at = name + ((end - name + 1 + 3) & ~size_t(3));
-        if (streamName == "#~" || streamName == "#-")
-            tables = stream;
-        else if (streamName == "#Strings")
-            strings = stream;
-        else if (streamName == "#Blob")
-            blobs = stream;
-        else if (streamName == "#GUID")
-            guids = stream;
-        else if (streamName == "#US")
-            userStrings = stream;
-    }
-    if (!tables.found)
-        return Fail(reason, "it has no metadata tables");
-
-    const Reader t{meta.data + tables.offset, tables.size};
-    if (!t.Has(0, 24))
-        return Fail(reason, "its metadata tables are cut off");
-    const uint32_t heapSizes = t.data[6];
-    const uint64_t valid = uint64_t(t.U32(8)) | uint64_t(t.U32(12)) << 32;
-    size_t cursor = 24;
-    uint32_t rows[64] = {};
-    for (int i = 0; i < 64; ++i)
-    {
-        if (!(valid >> i & 1))
-            continue;
-        if (i >= kTableCount)
-            return Fail(reason, "it has an unknown " + TableName(i));
-        if (!t.Has(cursor, 4))
-            return Fail(reason, "its table row counts are cut off");
-        rows[i] = t.U32(cursor);
-        cursor += 4;
-    }
-    if (heapSizes & 0x40)
-        cursor += 4;
-    const size_t stringIndex = heapSizes & 0x01 ? 4 : 2, guidIndex = heapSizes & 0x02 ? 4 : 2, blobIndex = heapSizes & 0x04 ? 4 : 2;
-    auto indexSize = [&](int table) { return rows[table] < 0x10000 ? 2u : 4u; };
-    auto codedSize = [&](int kind) {
-        uint32_t most = 0;
-        for (int table : kCoded[kind].tables)
-            if (table != kNone)
-                most = std::max(most, rows[table]);
-        return most < (1u << (16 - kCoded[kind].bits)) ? 2u : 4u;
     };
-    auto columnSize = [&](const Column& c) -> size_t {
-        switch (c.kind)
+
+    // The image as its headers lay it out: its sections, its metadata and
+    // the streams in it, and each table's row count, row size and start
+    // within the tables stream. Each step below fills its part, and the
+    // ones after it read only what an earlier one found to lie in the file.
+    struct Metadata
+    {
+        Image image;
+        Reader meta{nullptr, 0};
+        Stream tables, strings, blobs, guids, userStrings;
+        Reader t{nullptr, 0}; // the tables stream
+        uint32_t rows[64] = {};
+        size_t stringIndex = 2, guidIndex = 2, blobIndex = 2;
+        size_t firstRow = 0; // where the tables' rows start in the stream
+        size_t tableStart[kTableCount] = {};
+        size_t rowSize[kTableCount] = {};
+
+        size_t IndexSize(int table) const { return rows[table] < 0x10000 ? 2u : 4u; }
+        size_t CodedSize(int kind) const
         {
-            case kU1: return 1;
-            case kU2: return 2;
-            case kU4: return 4;
-            case kString: return stringIndex;
-            case kGuid: return guidIndex;
-            case kBlob: return blobIndex;
-            case kIndex:
-            case kList: return indexSize(c.target);
-            case kCodedIndex: return codedSize(c.target);
+            uint32_t most = 0;
+            for (int table : kCoded[kind].tables)
+                if (table != kNone)
+                    most = std::max(most, rows[table]);
+            return most < (1u << (16 - kCoded[kind].bits)) ? 2u : 4u;
         }
-        return 0;
+        size_t ColumnSize(const Column& c) const
+        {
+            switch (c.kind)
+            {
+                case kU1: return 1;
+                case kU2: return 2;
+                case kU4: return 4;
+                case kString: return stringIndex;
+                case kGuid: return guidIndex;
+                case kBlob: return blobIndex;
+                case kIndex:
+                case kList: return IndexSize(c.target);
+                case kCodedIndex: return CodedSize(c.target);
+            }
+            return 0;
+        }
+        uint32_t Value(size_t at, size_t size) const { return size == 1 ? uint32_t(t.data[at]) : size == 2 ? t.U16(at) : t.U32(at); }
+        // A column of a row (from 0) of a table that lies in the stream.
+        uint32_t Cell(int table, uint32_t row, size_t column) const
+        {
+            size_t at = tableStart[table] + size_t(row) * rowSize[table];
+            for (size_t c = 0; c < column; ++c)
+                at += ColumnSize(Schema()[size_t(table)][c]);
+            return Value(at, ColumnSize(Schema()[size_t(table)][column]));
+        }
+        // A string of the string heap, cut at the heap's end.
+        const char* StringAt(uint32_t offset, size_t& most) const
+        {
+            most = strings.size - offset;
+            return reinterpret_cast<const char*>(meta.data + strings.offset + offset);
+        }
     };
 
-    // Every table within the stream, then every index within what it
-    // points into.
-    const Reader blob{blobs.found ? meta.data + blobs.offset : nullptr, blobs.found ? blobs.size : 0};
-    const auto& schema = Schema();
-    size_t tableStart[kTableCount] = {};
-    size_t rowSize[kTableCount] = {};
-    for (int i = 0; i < kTableCount; ++i)
+    // The file's headers, down to the metadata's root: an executable's
+    // header, the optional header and its data directories, the sections,
+    // the runtime's header.
+    bool ReadHeaders(Metadata& m, std::string& reason)
     {
-        for (const Column& c : schema[size_t(i)])
-            rowSize[i] += columnSize(c);
-        tableStart[i] = cursor;
-        if (rows[i] != 0 && (rowSize[i] == 0 || !t.Has(cursor, size_t(rows[i]) * rowSize[i])))
-            return Fail(reason, "its " + TableName(i) + " runs past the end of its metadata");
-        cursor += size_t(rows[i]) * rowSize[i];
-    }
-    CodeFacts code;
-    code.rows = rows;
-    code.methodArguments.assign(rows[kMethodDef], 0);
-    code.memberIsField.assign(rows[kMemberRef], false);
-    code.localCount.assign(rows[kStandAloneSig], -1);
-    code.methodShape.assign(rows[kMethodDef], CallShape());
-    code.memberShape.assign(rows[kMemberRef], CallShape());
-    code.signatureShape.assign(rows[kStandAloneSig], CallShape());
-    code.methodSpecOf.assign(rows[kMethodSpec], 0);
-    code.methodConstructor.assign(rows[kMethodDef], 0);
-    code.memberConstructor.assign(rows[kMemberRef], 0);
-    std::vector<uint32_t> typeExtends(rows[kTypeDef], 0); // coded TypeDefOrRef
-    std::vector<bool> typeRefIsValueBase(rows[kTypeRef], false);
-    for (int i = 0; i < kTableCount; ++i)
-    {
-        uint32_t lastList[8] = {};
-        for (uint32_t r = 0; r < rows[i]; ++r)
+        Image& image = m.image;
+        const Reader& f = image.file;
+        if (!f.Has(0, 0x40) || f.data[0] != 'M' || f.data[1] != 'Z')
+            return Fail(reason, "no executable header");
+        const size_t pe = f.U32(0x3c);
+        if (!f.Has(pe, 24) || memcmp(f.data + pe, "PE\0\0", 4) != 0)
+            return Fail(reason, "no executable header");
+        const uint32_t sectionCount = f.U16(pe + 6);
+        const size_t optional = pe + 24;
+        const uint32_t optionalSize = f.U16(pe + 20);
+        if (!f.Has(optional, optionalSize) || optionalSize < 2)
+            return Fail(reason, "its optional header is cut off");
+        const uint32_t magic = f.U16(optional);
+        const size_t directories = optional + (magic == 0x20b ? 112 : 96);
+        const size_t directoryCount =
+            f.Has(optional + (magic == 0x20b ? 108 : 92), 4) ? f.U32(optional + (magic == 0x20b ? 108 : 92)) : 0;
+        if ((magic != 0x10b && magic != 0x20b) || directoryCount < 15 || directories + 15 * 8 > optional + optionalSize)
+            return Fail(reason, "its optional header is damaged");
+        const size_t sectionTable = optional + optionalSize;
+        if (sectionCount == 0 || !f.Has(sectionTable, size_t(sectionCount) * 40))
+            return Fail(reason, "its section table is cut off");
+        for (uint32_t i = 0; i < sectionCount; ++i)
         {
-            size_t at = tableStart[i] + size_t(r) * rowSize[i];
-            int listColumn = 0;
-            uint32_t rowStrings[2] = {};
-            int stringColumn = 0;
-            for (const Column& c : schema[size_t(i)])
-            {
-                const size_t size = columnSize(c);
-                const uint32_t value = size == 1 ? t.data[at] : size == 2 ? t.U16(at) : t.U32(at);
-                at += size;
-                const std::string where = "row " + std::to_string(r + 1) + " of its " + TableName(i);
-                // A constant field (literal) whose value is not there: the
-                // runtime stops as it lists the constants (an enum's values).
-                if (i == kField && &c == &schema[size_t(i)][0] && (value & 0x0040) != 0 && (value & 0x8000) == 0)
-                    return Fail(reason, where + " is a constant without a value");
-                if (i == kTypeRef && c.kind == kString && stringColumn < 2)
-                    rowStrings[stringColumn++] = value;
-                if (i == kTypeDef && c.kind == kCodedIndex && c.target == kTypeDefOrRef)
-                    typeExtends[r] = value;
-                switch (c.kind)
+            const size_t s = sectionTable + size_t(i) * 40;
+            image.sections.push_back({f.U32(s + 12), f.U32(s + 8), f.U32(s + 16), f.U32(s + 20)});
+        }
+
+        // Every data directory the file names lies in it (the runtime reads
+        // the debug directory, and what its entries name, as it opens).
+        for (size_t d = 0; d < std::min<size_t>(directoryCount, 16); ++d)
+        {
+            const uint32_t rva = f.U32(directories + d * 8), size = f.U32(directories + d * 8 + 4);
+            if (d == 4 || (rva == 0 && size == 0)) // the certificate table holds a file offset
+                continue;
+            size_t at = 0, room = 0;
+            if (!image.Map(rva, at, room) || room < size)
+                return Fail(reason, "its data directory " + std::to_string(d) + " is outside the file");
+            if (d == 6)
+                for (size_t entry = 0; entry + 28 <= size; entry += 28)
                 {
-                    case kString:
-                        if (value >= strings.size && !(value == 0 && strings.size == 0))
-                            return Fail(reason, where + " names a string past its string heap");
-                        // A method's name (its only string): whether it is a
-                        // constructor, which only some calls may name.
-                        if ((i == kMethodDef || i == kMemberRef) && value < strings.size)
-                        {
-                            const char* name = reinterpret_cast<const char*>(meta.data + strings.offset + value);
-                            const size_t most = strings.size - value;
-                            const uint8_t kind = strncmp(name, ".ctor", most) == 0 && strnlen(name, most) == 5    ? 1
-                                                 : strncmp(name, ".cctor", most) == 0 && strnlen(name, most) == 6 ? 2
-                                                                                                                   : 0;
-                            (i == kMethodDef ? code.methodConstructor : code.memberConstructor)[r] = kind;
-                        }
-                        break;
-                    case kGuid:
-                        if (value > guids.size / 16)
-                            return Fail(reason, where + " names a GUID past its GUID heap");
-                        break;
-                    case kBlob:
+                    const uint32_t dataSize = f.U32(at + entry + 16), dataOffset = f.U32(at + entry + 24);
+                    if (dataSize != 0 && !f.Has(dataOffset, dataSize))
+                        return Fail(reason, "its debug directory names data outside the file");
+                }
+        }
+
+        size_t cli = 0, left = 0;
+        if (!image.Map(f.U32(directories + 14 * 8), cli, left) || left < 72)
+            return Fail(reason, "its runtime header is outside the file");
+        size_t root = 0;
+        const uint32_t rootSize = f.U32(cli + 12);
+        if (!image.Map(f.U32(cli + 8), root, left) || left < rootSize || rootSize < 20)
+            return Fail(reason, "its metadata is outside the file");
+        m.meta = Reader{f.data + root, rootSize};
+        return true;
+    }
+
+    // The metadata's root and its streams, each within the metadata; the
+    // tables stream must be there.
+    bool ReadStreams(Metadata& m, std::string& reason)
+    {
+        const Reader& meta = m.meta;
+        if (meta.U32(0) != 0x424A5342)
+            return Fail(reason, "its metadata has no signature");
+        const uint32_t versionLength = meta.U32(12);
+        if (!meta.Has(16, size_t(versionLength) + 4))
+            return Fail(reason, "its metadata header is cut off");
+        size_t at = 16 + versionLength;
+        const uint32_t streamCount = meta.U16(at + 2);
+        at += 4;
+        for (uint32_t i = 0; i < streamCount; ++i)
+        {
+            if (!meta.Has(at, 8))
+                return Fail(reason, "its stream headers are cut off");
+            Stream stream;
+            stream.offset = meta.U32(at);
+            stream.size = meta.U32(at + 4);
+            stream.found = true;
+            if (!meta.Has(stream.offset, stream.size))
+                return Fail(reason, "a metadata stream lies outside the metadata");
+            const size_t name = at + 8;
+            size_t end = name;
+            while (end < meta.size && meta.data[end] != 0 && end - name < 32)
+                ++end;
+            if (end >= meta.size || meta.data[end] != 0)
+                return Fail(reason, "a metadata stream's name is damaged");
+            const std::string streamName(reinterpret_cast<const char*>(meta.data + name), end - name);
+            at = name + ((end - name + 1 + 3) & ~size_t(3));
+            if (streamName == "#~" || streamName == "#-")
+                m.tables = stream;
+            else if (streamName == "#Strings")
+                m.strings = stream;
+            else if (streamName == "#Blob")
+                m.blobs = stream;
+            else if (streamName == "#GUID")
+                m.guids = stream;
+            else if (streamName == "#US")
+                m.userStrings = stream;
+        }
+        if (!m.tables.found)
+            return Fail(reason, "it has no metadata tables");
+        return true;
+    }
+
+    // The tables stream's header (the heaps' index sizes, which tables are
+    // there and their row counts), then every table within the stream.
+    bool LayOutTables(Metadata& m, std::string& reason)
+    {
+        m.t = Reader{m.meta.data + m.tables.offset, m.tables.size};
+        const Reader& t = m.t;
+        if (!t.Has(0, 24))
+            return Fail(reason, "its metadata tables are cut off");
+        const uint32_t heapSizes = t.data[6];
+        const uint64_t valid = uint64_t(t.U32(8)) | uint64_t(t.U32(12)) << 32;
+        size_t cursor = 24;
+        for (int i = 0; i < 64; ++i)
+        {
+            if (!(valid >> i & 1))
+                continue;
+            if (i >= kTableCount)
+                return Fail(reason, "it has an unknown " + TableName(i));
+            if (!t.Has(cursor, 4))
+                return Fail(reason, "its table row counts are cut off");
+            m.rows[i] = t.U32(cursor);
+            cursor += 4;
+        }
+        if (heapSizes & 0x40)
+            cursor += 4;
+        m.stringIndex = heapSizes & 0x01 ? 4 : 2;
+        m.guidIndex = heapSizes & 0x02 ? 4 : 2;
+        m.blobIndex = heapSizes & 0x04 ? 4 : 2;
+        for (int i = 0; i < kTableCount; ++i)
+        {
+            for (const Column& c : Schema()[size_t(i)])
+                m.rowSize[i] += m.ColumnSize(c);
+            m.tableStart[i] = cursor;
+            if (m.rows[i] != 0 && (m.rowSize[i] == 0 || !t.Has(cursor, size_t(m.rows[i]) * m.rowSize[i])))
+                return Fail(reason, "its " + TableName(i) + " runs past the end of its metadata");
+            cursor += size_t(m.rows[i]) * m.rowSize[i];
+        }
+        return true;
+    }
+
+    // A blob a row names: its compressed length and the blob itself within
+    // the heap, and the signature it holds, read as the runtime reads it;
+    // what the method bodies' walk needs of the row goes into code.
+    bool CheckBlob(const Metadata& m, int i, uint32_t r, uint32_t value, const std::string& where, CodeFacts& code, std::string& reason)
+    {
+        const Reader blob{m.blobs.found ? m.meta.data + m.blobs.offset : nullptr, m.blobs.found ? m.blobs.size : 0};
+        if (value == 0 && blob.size == 0)
+            return true;
+        if (value >= blob.size)
+            return Fail(reason, where + " names a blob past its blob heap");
+        // The blob's length, compressed, and the blob itself.
+        const uint8_t first = blob.data[value];
+        size_t header = 1, length = first;
+        if ((first & 0x80) == 0)
+            length = first;
+        else if ((first & 0xC0) == 0x80 && blob.Has(value, 2))
+            header = 2, length = size_t(first & 0x3F) << 8 | blob.data[value + 1];
+        else if ((first & 0xE0) == 0xC0 && blob.Has(value, 4))
+            header = 4, length = size_t(first & 0x1F) << 24 | size_t(blob.data[value + 1]) << 16 | size_t(blob.data[value + 2]) << 8 |
+                                 blob.data[value + 3];
+        else
+            return Fail(reason, where + " names a blob whose length is damaged");
+        if (!blob.Has(value + header, length))
+            return Fail(reason, where + " names a blob that runs past its blob heap");
+        // The signatures the runtime reads as it meets them.
+        const uint8_t* start = blob.data + value + header;
+        Signature sig{start, start + length, m.rows};
+        bool well = true;
+        if (i == kField)
+            well = sig.Field();
+        else if (i == kMethodDef)
+            well = sig.Method();
+        else if (i == kProperty)
+            well = sig.Property();
+        else if (i == kTypeSpec)
+            well = sig.Type();
+        else if (i == kMethodSpec)
+            well = sig.Instantiation();
+        else if (i == kStandAloneSig)
+            well = length > 0 && (start[0] == 0x07 ? sig.Locals() : sig.Method());
+        else if (i == kMemberRef)
+            well = length > 0 && (start[0] == 0x06 ? sig.Field() : sig.Method());
+        if (!well)
+            return Fail(reason, where + " has a damaged signature");
+        // What the method bodies' walk needs of the row.
+        Signature facts{start, start + length, m.rows};
+        const uint8_t leading = length > 0 ? start[0] : 0;
+        if (i == kMethodDef)
+        {
+            // An instance method's "this" is argument 0 unless the
+            // signature lists it itself.
+            CallShape& shape = code.methodShape[r];
+            if (!facts.Shape(shape.pops, shape.returns))
+                return Fail(reason, where + " has a damaged signature");
+            code.methodArguments[r] = shape.pops;
+        }
+        else if (i == kMemberRef)
+        {
+            code.memberIsField[r] = leading == 0x06;
+            CallShape& shape = code.memberShape[r];
+            if (leading != 0x06 && !facts.Shape(shape.pops, shape.returns))
+                return Fail(reason, where + " has a damaged signature");
+        }
+        else if (i == kStandAloneSig && leading == 0x07)
+        {
+            uint32_t count = 0;
+            ++facts.at;
+            if (facts.Compressed(count))
+                code.localCount[r] = int64_t(count);
+        }
+        else if (i == kStandAloneSig)
+        {
+            CallShape& shape = code.signatureShape[r];
+            if (!facts.Shape(shape.pops, shape.returns))
+                return Fail(reason, where + " has a damaged signature");
+        }
+        return true;
+    }
+
+    // Every column of every row: each index within what it points into
+    // (a heap, a table, a run of a table, the tables of a coded index),
+    // each blob whole with its signature. What the method bodies' walk
+    // needs of the rows goes into code.
+    bool CheckRows(const Metadata& m, CodeFacts& code, std::string& reason)
+    {
+        const uint32_t* rows = m.rows;
+        const auto& schema = Schema();
+        code.rows = rows;
+        code.methodArguments.assign(rows[kMethodDef], 0);
+        code.memberIsField.assign(rows[kMemberRef], false);
+        code.localCount.assign(rows[kStandAloneSig], -1);
+        code.methodShape.assign(rows[kMethodDef], CallShape());
+        code.memberShape.assign(rows[kMemberRef], CallShape());
+        code.signatureShape.assign(rows[kStandAloneSig], CallShape());
+        code.methodSpecOf.assign(rows[kMethodSpec], 0);
+        code.methodConstructor.assign(rows[kMethodDef], 0);
+        code.memberConstructor.assign(rows[kMemberRef], 0);
+        std::vector<uint32_t> typeExtends(rows[kTypeDef], 0); // coded TypeDefOrRef
+        std::vector<bool> typeRefIsValueBase(rows[kTypeRef], false);
+        for (int i = 0; i < kTableCount; ++i)
+        {
+            uint32_t lastList[8] = {};
+            for (uint32_t r = 0; r < rows[i]; ++r)
+            {
+                size_t at = m.tableStart[i] + size_t(r) * m.rowSize[i];
+                int listColumn = 0;
+                uint32_t rowStrings[2] = {};
+                int stringColumn = 0;
+                for (const Column& c : schema[size_t(i)])
+                {
+                    const size_t size = m.ColumnSize(c);
+                    const uint32_t value = m.Value(at, size);
+                    at += size;
+                    const std::string where = "row " + std::to_string(r + 1) + " of its " + TableName(i);
+                    // A constant field (literal) whose value is not there: the
+                    // runtime stops as it lists the constants (an enum's values).
+                    if (i == kField && &c == &schema[size_t(i)][0] && (value & 0x0040) != 0 && (value & 0x8000) == 0)
+                        return Fail(reason, where + " is a constant without a value");
+                    if (i == kTypeRef && c.kind == kString && stringColumn < 2)
+                        rowStrings[stringColumn++] = value;
+                    if (i == kTypeDef && c.kind == kCodedIndex && c.target == kTypeDefOrRef)
+                        typeExtends[r] = value;
+                    switch (c.kind)
                     {
-                        if (value == 0 && blob.size == 0)
+                        case kString:
+                            if (value >= m.strings.size && !(value == 0 && m.strings.size == 0))
+                                return Fail(reason, where + " names a string past its string heap");
+                            // A method's name (its only string): whether it is a
+                            // constructor, which only some calls may name.
+                            if ((i == kMethodDef || i == kMemberRef) && value < m.strings.size)
+                            {
+                                size_t most = 0;
+                                const char* name = m.StringAt(value, most);
+                                const uint8_t kind = strncmp(name, ".ctor", most) == 0 && strnlen(name, most) == 5    ? 1
+                                                     : strncmp(name, ".cctor", most) == 0 && strnlen(name, most) == 6 ? 2
+                                                                                                                       : 0;
+                                (i == kMethodDef ? code.methodConstructor : code.memberConstructor)[r] = kind;
+                            }
                             break;
-                        if (value >= blob.size)
-                            return Fail(reason, where + " names a blob past its blob heap");
-                        // The blob's length, compressed, and the blob itself.
-                        const uint8_t first = blob.data[value];
-                        size_t header = 1, length = first;
-                        if ((first & 0x80) == 0)
-                            length = first;
-                        else if ((first & 0xC0) == 0x80 && blob.Has(value, 2))
-                            header = 2, length = size_t(first & 0x3F) << 8 | blob.data[value + 1];
-                        else if ((first & 0xE0) == 0xC0 && blob.Has(value, 4))
-                            header = 4, length = size_t(first & 0x1F) << 24 | size_t(blob.data[value + 1]) << 16 |
-                                                 size_t(blob.data[value + 2]) << 8 | blob.data[value + 3];
-                        else
-                            return Fail(reason, where + " names a blob whose length is damaged");
-                        if (!blob.Has(value + header, length))
-                            return Fail(reason, where + " names a blob that runs past its blob heap");
-                        // The signatures the runtime reads as it meets them.
-                        Signature sig{blob.data + value + header, blob.data + value + header + length, rows};
-                        bool well = true;
-                        if (i == kField)
-                            well = sig.Field();
-                        else if (i == kMethodDef)
-                            well = sig.Method();
-                        else if (i == kProperty)
-                            well = sig.Property();
-                        else if (i == kTypeSpec)
-                            well = sig.Type();
-                        else if (i == kMethodSpec)
-                            well = sig.Instantiation();
-                        else if (i == kStandAloneSig)
-                            well = length > 0 && (blob.data[value + header] == 0x07 ? sig.Locals() : sig.Method());
-                        else if (i == kMemberRef)
-                            well = length > 0 && (blob.data[value + header] == 0x06 ? sig.Field() : sig.Method());
-                        if (!well)
-                            return Fail(reason, where + " has a damaged signature");
-                        // What the method bodies' walk needs of the row.
-                        Signature facts{blob.data + value + header, blob.data + value + header + length, rows};
-                        uint32_t count = 0, generic = 0;
-                        const uint8_t leading = length > 0 ? blob.data[value + header] : 0;
-                        (void)generic;
-                        if (i == kMethodDef)
+                        case kGuid:
+                            if (value > m.guids.size / 16)
+                                return Fail(reason, where + " names a GUID past its GUID heap");
+                            break;
+                        case kBlob:
+                            if (!CheckBlob(m, i, r, value, where, code, reason))
+                                return false;
+                            break;
+                        case kIndex:
+                            if (value > rows[c.target])
+                                return Fail(reason, where + " points past the rows of " + TableName(c.target));
+                            break;
+                        case kList:
+                            // A run from this row to the next one's start: in order,
+                            // and at most one past the last row.
+                            if (value == 0 || value > rows[c.target] + 1 || value < lastList[listColumn])
+                                return Fail(reason, where + " has a damaged run of " + TableName(c.target));
+                            lastList[listColumn++] = value;
+                            break;
+                        case kCodedIndex:
                         {
-                            // An instance method's "this" is argument 0 unless
-                            // the signature lists it itself.
-                            CallShape& shape = code.methodShape[r];
-                            if (!facts.Shape(shape.pops, shape.returns))
-                                return Fail(reason, where + " has a damaged signature");
-                            code.methodArguments[r] = shape.pops;
+                            const Coded& coded = kCoded[c.target];
+                            const uint32_t tag = value & ((1u << coded.bits) - 1), row = value >> coded.bits;
+                            if (i == kMethodSpec && tag < 2)
+                                code.methodSpecOf[r] = (tag == 0 ? uint32_t(kMethodDef) : uint32_t(kMemberRef)) << 24 | row;
+                            // Null is the whole value 0, never a tag with row 0.
+                            if (tag >= coded.tables.size() || (row == 0 && value != 0) ||
+                                (row != 0 && (coded.tables[tag] == kNone || row > rows[coded.tables[tag]])))
+                                return Fail(reason, where + " has a damaged coded index");
+                            // No type derives from the module's own type (the first).
+                            if (i == kTypeDef && c.target == kTypeDefOrRef && tag == 0 && row == 1)
+                                return Fail(reason, where + " derives from the module's type");
+                            break;
                         }
-                        else if (i == kMemberRef)
-                        {
-                            code.memberIsField[r] = leading == 0x06;
-                            CallShape& shape = code.memberShape[r];
-                            if (leading != 0x06 && !facts.Shape(shape.pops, shape.returns))
-                                return Fail(reason, where + " has a damaged signature");
-                        }
-                        else if (i == kStandAloneSig && leading == 0x07)
-                        {
-                            ++facts.at;
-                            if (facts.Compressed(count))
-                                code.localCount[r] = int64_t(count);
-                        }
-                        else if (i == kStandAloneSig)
-                        {
-                            CallShape& shape = code.signatureShape[r];
-                            if (!facts.Shape(shape.pops, shape.returns))
-                                return Fail(reason, where + " has a damaged signature");
-                        }
-                        break;
+                        default:
+                            break;
                     }
-                    case kIndex:
-                        if (value > rows[c.target])
-                            return Fail(reason, where + " points past the rows of " + TableName(c.target));
-                        break;
-                    case kList:
-                        // A run from this row to the next one's start: in order,
-                        // and at most one past the last row.
-                        if (value == 0 || value > rows[c.target] + 1 || value < lastList[listColumn])
-                            return Fail(reason, where + " has a damaged run of " + TableName(c.target));
-                        lastList[listColumn++] = value;
-                        break;
-                    case kCodedIndex:
-                    {
-                        const Coded& coded = kCoded[c.target];
-                        const uint32_t tag = value & ((1u << coded.bits) - 1), row = value >> coded.bits;
-                        if (i == kMethodSpec && tag < 2)
-                            code.methodSpecOf[r] = (tag == 0 ? uint32_t(kMethodDef) : uint32_t(kMemberRef)) << 24 | row;
-                        // Null is the whole value 0, never a tag with row 0.
-                        if (tag >= coded.tables.size() || (row == 0 && value != 0) ||
-                            (row != 0 && (coded.tables[tag] == kNone || row > rows[coded.tables[tag]])))
-                            return Fail(reason, where + " has a damaged coded index");
-                        // No type derives from the module's own type (the first).
-                        if (i == kTypeDef && c.target == kTypeDefOrRef && tag == 0 && row == 1)
-                            return Fail(reason, where + " derives from the module's type");
-                        break;
-                    }
-                    default:
-                        break;
+                }
+                if (i == kTypeRef && rowStrings[0] < m.strings.size && rowStrings[1] < m.strings.size)
+                {
+                    size_t nameMost = 0, spaceMost = 0;
+                    const char* name = m.StringAt(rowStrings[0], nameMost);
+                    const char* space = m.StringAt(rowStrings[1], spaceMost);
+                    typeRefIsValueBase[r] = std::string(space, strnlen(space, spaceMost)) == "System" &&
+                                            (std::string(name, strnlen(name, nameMost)) == "ValueType" ||
+                                             std::string(name, strnlen(name, nameMost)) == "Enum");
                 }
             }
-            if (i == kTypeRef && rowStrings[0] < strings.size && rowStrings[1] < strings.size)
-            {
-                const char* name = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[0]);
-                const char* space = reinterpret_cast<const char*>(meta.data + strings.offset + rowStrings[1]);
-                const size_t nameMost = strings.size - rowStrings[0], spaceMost = strings.size - rowStrings[1];
-                typeRefIsValueBase[r] = std::string(space, strnlen(space, spaceMost)) == "System" &&
-                                        (std::string(name, strnlen(name, nameMost)) == "ValueType" ||
-                                         std::string(name, strnlen(name, nameMost)) == "Enum");
-            }
         }
-    }
-    code.fieldIsStatic.assign(rows[kField], false);
-    for (uint32_t r = 0; r < rows[kField]; ++r)
-        code.fieldIsStatic[r] = (t.U16(tableStart[kField] + size_t(r) * rowSize[kField]) & 0x0010) != 0;
-    code.typeIsValue.assign(rows[kTypeDef], false);
-    for (uint32_t r = 0; r < rows[kTypeDef]; ++r)
-    {
-        // TypeDefOrRef: two tag bits, 1 a type reference.
-        const uint32_t tag = typeExtends[r] & 3, row = typeExtends[r] >> 2;
-        code.typeIsValue[r] = tag == 1 && row >= 1 && row <= rows[kTypeRef] && typeRefIsValueBase[row - 1];
+        code.fieldIsStatic.assign(rows[kField], false);
+        for (uint32_t r = 0; r < rows[kField]; ++r)
+            code.fieldIsStatic[r] = (m.t.U16(m.tableStart[kField] + size_t(r) * m.rowSize[kField]) & 0x0010) != 0;
+        code.typeIsValue.assign(rows[kTypeDef], false);
+        for (uint32_t r = 0; r < rows[kTypeDef]; ++r)
+        {
+            // TypeDefOrRef: two tag bits, 1 a type reference.
+            const uint32_t tag = typeExtends[r] & 3, row = typeExtends[r] >> 2;
+            code.typeIsValue[r] = tag == 1 && row >= 1 && row <= rows[kTypeRef] && typeRefIsValueBase[row - 1];
+        }
+        return true;
     }
 
-    auto cell = [&](int table, uint32_t row, size_t column) {
-        size_t at = tableStart[table] + size_t(row) * rowSize[table];
-        for (size_t c = 0; c < column; ++c)
-            at += columnSize(schema[size_t(table)][c]);
-        const size_t size = columnSize(schema[size_t(table)][column]);
-        return size == 1 ? uint32_t(t.data[at]) : size == 2 ? t.U16(at) : t.U32(at);
-    };
     // The runtime finds a row's constant, attributes, layout, semantics and
     // the like by a binary search on these tables' key columns: out of
     // order, a search misses rows that are there.
-    static const std::pair<int, size_t> kSortedBy[] = {
-        {kInterfaceImpl, 0}, {kConstant, 2}, {kCustomAttribute, 0}, {kFieldMarshal, 0}, {kDeclSecurity, 1}, {kClassLayout, 2},
-        {kFieldLayout, 1}, {kMethodSemantics, 2}, {kMethodImpl, 0}, {kImplMap, 1}, {kFieldRVA, 1}, {kNestedClass, 0},
-        {kGenericParam, 2}, {kGenericParamConstraint, 0}};
-    for (const auto& sorted : kSortedBy)
-        for (uint32_t r = 1; r < rows[sorted.first]; ++r)
-            if (cell(sorted.first, r, sorted.second) < cell(sorted.first, r - 1, sorted.second))
-                return Fail(reason, "row " + std::to_string(r + 1) + " of its " + TableName(sorted.first) + " is out of order");
+    bool CheckKeyOrder(const Metadata& m, std::string& reason)
+    {
+        static const std::pair<int, size_t> kSortedBy[] = {
+            {kInterfaceImpl, 0}, {kConstant, 2}, {kCustomAttribute, 0}, {kFieldMarshal, 0}, {kDeclSecurity, 1}, {kClassLayout, 2},
+            {kFieldLayout, 1}, {kMethodSemantics, 2}, {kMethodImpl, 0}, {kImplMap, 1}, {kFieldRVA, 1}, {kNestedClass, 0},
+            {kGenericParam, 2}, {kGenericParamConstraint, 0}};
+        for (const auto& sorted : kSortedBy)
+            for (uint32_t r = 1; r < m.rows[sorted.first]; ++r)
+                if (m.Cell(sorted.first, r, sorted.second) < m.Cell(sorted.first, r - 1, sorted.second))
+                    return Fail(reason, "row " + std::to_string(r + 1) + " of its " + TableName(sorted.first) + " is out of order");
+        return true;
+    }
+
     // A field, parameter or property that says it has a default value has
     // it: the runtime reads a missing one from the blob heap's offset 0 and
     // faults (an enum's values listed).
+    bool CheckDefaults(const Metadata& m, std::string& reason)
     {
+        const uint32_t* rows = m.rows;
         std::vector<uint8_t> constantOf[3] = {std::vector<uint8_t>(rows[kField], 0), std::vector<uint8_t>(rows[kParam], 0),
                                               std::vector<uint8_t>(rows[kProperty], 0)};
         for (uint32_t r = 0; r < rows[kConstant]; ++r)
         {
-            const uint32_t parent = cell(kConstant, r, 2), tag = parent & 3, row = parent >> 2;
+            const uint32_t parent = m.Cell(kConstant, r, 2), tag = parent & 3, row = parent >> 2;
             if (tag < 3 && row >= 1 && row <= constantOf[tag].size())
                 constantOf[tag][row - 1] = 1;
         }
@@ -1180,78 +1253,38 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         } owners[3] = {{kField, 0x8000, "field"}, {kParam, 0x1000, "parameter"}, {kProperty, 0x1000, "property"}};
         for (int k = 0; k < 3; ++k)
             for (uint32_t r = 0; r < rows[owners[k].table]; ++r)
-                if ((cell(owners[k].table, r, 0) & owners[k].hasDefault) != 0 && !constantOf[k][r])
+                if ((m.Cell(owners[k].table, r, 0) & owners[k].hasDefault) != 0 && !constantOf[k][r])
                     return Fail(reason, std::string(owners[k].what) + " " + std::to_string(r + 1) + " has a default value it does not have");
+        return true;
     }
 
     // The user strings' entries, each a compressed length and that many
     // bytes, one after another: where each starts.
-    code.userStrings = Reader{userStrings.found ? meta.data + userStrings.offset : nullptr, userStrings.found ? userStrings.size : 0};
-    code.userStringStarts.assign(code.userStrings.size, false);
-    for (size_t entry = 0; entry < code.userStrings.size;)
+    void MarkUserStrings(const Metadata& m, CodeFacts& code)
     {
-        Signature length{code.userStrings.data + entry, code.userStrings.data + code.userStrings.size, rows};
-        uint32_t bytesLong = 0;
-        if (!length.Compressed(bytesLong) || size_t(length.end - length.at) < bytesLong)
-            break;
-        code.userStringStarts[entry] = true;
-        entry = size_t(length.at - code.userStrings.data) + bytesLong;
+        code.userStrings = Reader{m.userStrings.found ? m.meta.data + m.userStrings.offset : nullptr,
+                                  m.userStrings.found ? m.userStrings.size : 0};
+        code.userStringStarts.assign(code.userStrings.size, false);
+        for (size_t entry = 0; entry < code.userStrings.size;)
+        {
+            Signature length{code.userStrings.data + entry, code.userStrings.data + code.userStrings.size, m.rows};
+            uint32_t bytesLong = 0;
+            if (!length.Compressed(bytesLong) || size_t(length.end - length.at) < bytesLong)
+                break;
+            code.userStringStarts[entry] = true;
+            entry = size_t(length.at - code.userStrings.data) + bytesLong;
+        }
     }
 
-    // Every method body in the file, its code down to each instruction, and
-    // its exception clauses.
-    std::vector<bool> starts;
-    std::vector<Instruction> list;
-    std::vector<uint32_t> targets;
-    std::vector<std::pair<uint32_t, int64_t>> seeds;
-    std::vector<std::pair<size_t, size_t>> methodCode;
-    for (uint32_t r = 0; r < rows[kMethodDef]; ++r)
+    // A method body's extra sections, which follow its code 4-aligned: the
+    // exception clauses' regions are runs of whole instructions of the
+    // code. A protected block starts with an empty stack; a handler with
+    // the exception (a filter too), a finally or fault block with nothing:
+    // seeds gets those depths.
+    bool CheckExceptionClauses(const Reader& f, size_t body, size_t room, size_t headerSize, size_t codeSize, uint32_t flags,
+                               const std::vector<bool>& starts, const CodeFacts& code, std::vector<std::pair<uint32_t, int64_t>>& seeds,
+                               const std::string& where, std::string& reason)
     {
-        const uint32_t rva = t.U32(tableStart[kMethodDef] + size_t(r) * rowSize[kMethodDef]);
-        if (rva == 0)
-            continue;
-        const std::string where = "the body of method " + std::to_string(r + 1);
-        size_t body = 0, room = 0;
-        if (!image.Map(rva, body, room))
-            return Fail(reason, where + " is outside the file");
-        const uint8_t format = f.data[body] & 3;
-        size_t headerSize = 1, codeSize = f.data[body] >> 2;
-        uint32_t flags = 0, locals = 0, maxStack = 8;
-        if (format == 2)
-        {
-            if (headerSize + codeSize > room)
-                return Fail(reason, where + " runs past its section");
-        }
-        else
-        {
-            if (format != 3 || room < 12)
-                return Fail(reason, where + " has a damaged header");
-            flags = f.U16(body);
-            headerSize = size_t(flags >> 12) * 4;
-            maxStack = f.U16(body + 2);
-            codeSize = f.U32(body + 4);
-            locals = f.U32(body + 8);
-            if (headerSize < 12 || headerSize > room || codeSize > room - headerSize)
-                return Fail(reason, where + " runs past its section");
-        }
-        int64_t localCount = 0;
-        if (locals != 0)
-        {
-            const uint32_t row = locals & 0xFFFFFF;
-            if ((locals >> 24) != kStandAloneSig || row == 0 || row > rows[kStandAloneSig] || code.localCount[row - 1] < 0)
-                return Fail(reason, where + " names damaged local variables");
-            localCount = code.localCount[row - 1];
-        }
-        if (codeSize == 0)
-            return Fail(reason, where + " has no code");
-        std::string why;
-        if (!CheckCode(f.data + body + headerSize, codeSize, code.methodArguments[r], localCount, maxStack, code, starts, list, targets, why))
-            return Fail(reason, where + why);
-        methodCode.push_back({body + headerSize, codeSize});
-        // The extra sections follow the code, 4-aligned; the exception
-        // clauses' regions are runs of whole instructions of the code. A
-        // protected block starts with an empty stack; a handler with the
-        // exception (a filter too), a finally or fault block with nothing.
         seeds.clear();
         size_t extra = (headerSize + codeSize + 3) & ~size_t(3);
         for (bool more = flags & 0x8; more;)
@@ -1296,28 +1329,96 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             extra += (size + 3) & ~size_t(3);
             more = kind & 0x80;
         }
-        if (!CheckStack(list, targets, codeSize, seeds, maxStack, code.methodShape[r].returns, code, why))
-            return Fail(reason, where + why);
+        return true;
     }
-    if (identity != nullptr)
+
+    // Every method body in the file: its header within its section, its
+    // locals, its code down to each instruction, its exception clauses and
+    // the stack's depth along every path. methodCode gets where each
+    // method's code lies.
+    bool CheckMethodBodies(const Metadata& m, const CodeFacts& code, std::vector<std::pair<size_t, size_t>>& methodCode,
+                           std::string& reason)
     {
-        // Every index below was checked above.
+        const Reader& f = m.image.file;
+        std::vector<bool> starts;
+        std::vector<Instruction> list;
+        std::vector<uint32_t> targets;
+        std::vector<std::pair<uint32_t, int64_t>> seeds;
+        for (uint32_t r = 0; r < m.rows[kMethodDef]; ++r)
+        {
+            const uint32_t rva = m.t.U32(m.tableStart[kMethodDef] + size_t(r) * m.rowSize[kMethodDef]);
+            if (rva == 0)
+                continue;
+            const std::string where = "the body of method " + std::to_string(r + 1);
+            size_t body = 0, room = 0;
+            if (!m.image.Map(rva, body, room))
+                return Fail(reason, where + " is outside the file");
+            const uint8_t format = f.data[body] & 3;
+            size_t headerSize = 1, codeSize = f.data[body] >> 2;
+            uint32_t flags = 0, locals = 0, maxStack = 8;
+            if (format == 2)
+            {
+                if (headerSize + codeSize > room)
+                    return Fail(reason, where + " runs past its section");
+            }
+            else
+            {
+                if (format != 3 || room < 12)
+                    return Fail(reason, where + " has a damaged header");
+                flags = f.U16(body);
+                headerSize = size_t(flags >> 12) * 4;
+                maxStack = f.U16(body + 2);
+                codeSize = f.U32(body + 4);
+                locals = f.U32(body + 8);
+                if (headerSize < 12 || headerSize > room || codeSize > room - headerSize)
+                    return Fail(reason, where + " runs past its section");
+            }
+            int64_t localCount = 0;
+            if (locals != 0)
+            {
+                const uint32_t row = locals & 0xFFFFFF;
+                if ((locals >> 24) != kStandAloneSig || row == 0 || row > m.rows[kStandAloneSig] || code.localCount[row - 1] < 0)
+                    return Fail(reason, where + " names damaged local variables");
+                localCount = code.localCount[row - 1];
+            }
+            if (codeSize == 0)
+                return Fail(reason, where + " has no code");
+            std::string why;
+            if (!CheckCode(f.data + body + headerSize, codeSize, code.methodArguments[r], localCount, maxStack, code, starts, list, targets,
+                           why))
+                return Fail(reason, where + why);
+            methodCode.push_back({body + headerSize, codeSize});
+            if (!CheckExceptionClauses(f, body, room, headerSize, codeSize, flags, starts, code, seeds, where, reason))
+                return false;
+            if (!CheckStack(list, targets, codeSize, seeds, maxStack, code.methodShape[r].returns, code, why))
+                return Fail(reason, where + why);
+        }
+        return true;
+    }
+
+    // What the assembly is and what it takes from the others, from an image
+    // the steps above passed (every index below was checked by them).
+    void ReadIdentity(const Metadata& m, std::vector<std::pair<size_t, size_t>> methodCode, AssemblyIdentity& identity)
+    {
+        const uint32_t* rows = m.rows;
         auto text = [&](uint32_t offset) {
-            if (!strings.found || offset >= strings.size)
+            if (!m.strings.found || offset >= m.strings.size)
                 return std::string();
-            const char* from = reinterpret_cast<const char*>(meta.data + strings.offset + offset);
-            return std::string(from, strnlen(from, strings.size - offset));
+            size_t most = 0;
+            const char* from = m.StringAt(offset, most);
+            return std::string(from, strnlen(from, most));
         };
         auto full = [&](uint32_t nameSpace, uint32_t name) {
             const std::string space = text(nameSpace);
             return space.empty() ? text(name) : space + "." + text(name);
         };
-        *identity = AssemblyIdentity();
-        identity->methodCode = std::move(methodCode);
+        auto cell = [&](int table, uint32_t row, size_t column) { return m.Cell(table, row, column); };
+        identity = AssemblyIdentity();
+        identity.methodCode = std::move(methodCode);
         if (rows[kAssembly] > 0)
-            identity->name = text(cell(kAssembly, 0, 7));
+            identity.name = text(cell(kAssembly, 0, 7));
         for (uint32_t r = 0; r < rows[kAssemblyRef]; ++r)
-            identity->references.push_back({text(cell(kAssemblyRef, r, 6)), {}, {}});
+            identity.references.push_back({text(cell(kAssemblyRef, r, 6)), {}, {}});
 
         // Defined types, nested ones under their enclosing type's name.
         std::vector<uint32_t> enclosing(rows[kTypeDef] + 1, 0);
@@ -1340,7 +1441,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             }
             const std::string space = text(cell(kTypeDef, outer - 1, 2));
             typeName[r] = space.empty() ? name : space + "." + name;
-            identity->types.insert(typeName[r]);
+            identity.types.insert(typeName[r]);
         }
         // Each type's fields and methods (the runs its row starts), under its
         // name and the names of the types here that derive from it, as the
@@ -1354,8 +1455,8 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                 {
                     const uint32_t first = cell(kTypeDef, r - 1, size_t(run.first));
                     const uint32_t end = r < rows[kTypeDef] ? cell(kTypeDef, r, size_t(run.first)) : rows[run.second] + 1;
-                    for (uint32_t m = first; m < end && m <= rows[run.second]; ++m)
-                        own[r].push_back(text(cell(run.second, m - 1, run.second == kField ? 1 : 3)));
+                    for (uint32_t n = first; n < end && n <= rows[run.second]; ++n)
+                        own[r].push_back(text(cell(run.second, n - 1, run.second == kField ? 1 : 3)));
                 }
             for (uint32_t r = 1; r <= rows[kTypeDef]; ++r)
             {
@@ -1363,7 +1464,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
                 for (int depth = 0; depth < 64 && base >= 1 && base <= rows[kTypeDef]; ++depth)
                 {
                     for (const std::string& member : own[base])
-                        identity->members.insert(typeName[r] + "::" + member);
+                        identity.members.insert(typeName[r] + "::" + member);
                     // TypeDefOrRef: tag 0 a type of this assembly.
                     const uint32_t extends = cell(kTypeDef, base - 1, 3);
                     base = (extends & 3) == 0 ? extends >> 2 : 0;
@@ -1372,7 +1473,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         }
         // Forwarded types count as the assembly's own: it answers for them.
         for (uint32_t r = 0; r < rows[kExportedType]; ++r)
-            identity->types.insert(full(cell(kExportedType, r, 3), cell(kExportedType, r, 2)));
+            identity.types.insert(full(cell(kExportedType, r, 3), cell(kExportedType, r, 2)));
 
         std::vector<std::string> refName(rows[kTypeRef]);
         std::vector<uint32_t> refAssembly(rows[kTypeRef], 0);
@@ -1395,7 +1496,7 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
             const std::string space = text(cell(kTypeRef, row, 2));
             refName[r] = space.empty() ? name : space + "." + name;
             refAssembly[r] = assembly;
-            identity->references[assembly - 1].types.insert(refName[r]);
+            identity.references[assembly - 1].types.insert(refName[r]);
         }
         // Members named through those types (MemberRefParent: tag 1 a type
         // reference).
@@ -1403,9 +1504,25 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
         {
             const uint32_t parent = cell(kMemberRef, r, 0), row = parent >> 3;
             if ((parent & 7) == 1 && row >= 1 && row <= rows[kTypeRef] && refAssembly[row - 1] != 0)
-                identity->references[refAssembly[row - 1] - 1].members.insert(refName[row - 1] + "::" + text(cell(kMemberRef, r, 1)));
+                identity.references[refAssembly[row - 1] - 1].members.insert(refName[row - 1] + "::" + text(cell(kMemberRef, r, 1)));
         }
     }
+}
+
+bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyIdentity* identity)
+{
+    Metadata m;
+    m.image.file = Reader{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    CodeFacts code;
+    std::vector<std::pair<size_t, size_t>> methodCode;
+    if (!ReadHeaders(m, reason) || !ReadStreams(m, reason) || !LayOutTables(m, reason) || !CheckRows(m, code, reason) ||
+        !CheckKeyOrder(m, reason) || !CheckDefaults(m, reason))
+        return false;
+    MarkUserStrings(m, code);
+    if (!CheckMethodBodies(m, code, methodCode, reason))
+        return false;
+    if (identity != nullptr)
+        ReadIdentity(m, std::move(methodCode), *identity);
     return true;
 }
 
@@ -1452,87 +1569,6 @@ bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& u
                 reason = "it has no member " + member + " that " + (user.name.empty() ? std::string("its user") : user.name) + " uses";
                 return false;
             }
-    }
-    return true;
-}
-
-bool CheckSymbolFileLayout(const std::string& bytes, std::string& reason)
-{
-    // The magic number, the format version the runtime reads (50, minor 0),
-    // the file's identifier, then the table of offsets: 20 four-byte fields.
-    const uint64_t kMagic = 0x45e82623fd7fa614ull;
-    const size_t kHeaderSize = 112;
-    auto u32 = [&](size_t at) {
-        uint32_t value;
-        memcpy(&value, bytes.data() + at, 4);
-        return value;
-    };
-    if (bytes.size() < kHeaderSize)
-    {
-        reason = "shorter than its header";
-        return false;
-    }
-    uint64_t magic;
-    memcpy(&magic, bytes.data(), 8);
-    if (magic != kMagic || u32(8) != 50 || u32(12) != 0)
-    {
-        reason = "not a symbol file of the version the runtime reads";
-        return false;
-    }
-    const uint64_t size = bytes.size();
-    if (u32(32) != size)
-    {
-        reason = "its header gives " + std::to_string(u32(32)) + " bytes for a file of " + std::to_string(size);
-        return false;
-    }
-    const uint64_t dataStart = u32(36), dataEnd = dataStart + u32(40);
-    if (dataStart < kHeaderSize || dataEnd > size)
-    {
-        reason = "its data section lies outside the file";
-        return false;
-    }
-    struct Table
-    {
-        const char* name;
-        size_t countAt, offsetAt, sizeAt, entrySize;
-        std::vector<size_t> offsetFields; // within an entry: offsets into the data section
-    };
-    const Table tables[] = {
-        {"compile unit", 44, 48, 52, 8, {4}},
-        {"source", 56, 60, 64, 8, {4}},
-        {"method", 68, 72, 76, 12, {4, 8}},
-    };
-    for (const Table& table : tables)
-    {
-        const uint64_t count = u32(table.countAt), start = u32(table.offsetAt), length = u32(table.sizeAt);
-        if (start < kHeaderSize || start + length > size || count * table.entrySize != length)
-        {
-            reason = std::string("its ") + table.name + " table (" + std::to_string(count) + " entries at " + std::to_string(start) +
-                     ") does not fit the file";
-            return false;
-        }
-        uint32_t previousKey = 0;
-        for (uint64_t i = 0; i < count; ++i)
-        {
-            const size_t entry = size_t(start + i * table.entrySize);
-            // Entries are looked up by a binary search on their first field.
-            const uint32_t key = u32(entry);
-            if (i > 0 && key <= previousKey)
-            {
-                reason = std::string("its ") + table.name + " table is out of order at entry " + std::to_string(i);
-                return false;
-            }
-            previousKey = key;
-            for (size_t field : table.offsetFields)
-            {
-                const uint32_t offset = u32(entry + field);
-                if (offset < dataStart || offset >= dataEnd)
-                {
-                    reason = std::string("its ") + table.name + " entry " + std::to_string(i) + " points outside the data section";
-                    return false;
-                }
-            }
-        }
     }
     return true;
 }

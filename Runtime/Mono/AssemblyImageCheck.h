@@ -50,11 +50,3 @@ bool CheckAssemblyIsNamed(const AssemblyIdentity& assembly, const std::string& n
 // in it, or a method or field (by name) of one of its types.
 bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& used, std::string& reason);
 
-// Whether an assembly's symbol file (the compiler's ".mdb" beside it) can be
-// handed to the runtime's symbol reader, which trusts its offsets and counts
-// and faults at the first one past the end, at the first stack trace. Only
-// the header and the tables of compile units, sources and methods are
-// checked (each offset within the file's data, each count within its
-// table): where the data folder keeps a record of its files, the record
-// decides instead.
-bool CheckSymbolFileLayout(const std::string& bytes, std::string& reason);

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -209,21 +210,6 @@ namespace
     }
 }
 
-namespace
-{
-    // Filled by static initialisers, before any assembly loads.
-    std::vector<EngineAssemblyCheck>& EngineAssemblyChecks()
-    {
-        static std::vector<EngineAssemblyCheck> checks;
-        return checks;
-    }
-}
-
-void AddEngineAssemblyCheck(EngineAssemblyCheck check)
-{
-    EngineAssemblyChecks().push_back(check);
-}
-
 std::string FirstEngineEntryMissing(MonoImage* engineImage)
 {
     for (const char* missing : {FirstClassMissing(engineImage, kEngineClasses1), FirstClassMissing(engineImage, kEngineClasses2),
@@ -238,13 +224,7 @@ std::string FirstEngineEntryMissing(MonoImage* engineImage)
         if (klass == nullptr || mono_class_get_method_from_name(klass, lookup.methodName, -1) == nullptr)
             return std::string("VexelEngine.") + lookup.className + "." + lookup.methodName;
     }
-    for (EngineAssemblyCheck check : EngineAssemblyChecks())
-    {
-        std::string missing = check(engineImage);
-        if (!missing.empty())
-            return missing;
-    }
-    return std::string();
+    return ManagedGUIFieldsMissing(engineImage);
 }
 
 const CommonScriptingClasses* GetCommonScriptingClassesPtr()

@@ -109,14 +109,9 @@ void FillCommonScriptingClasses(CommonScriptingClasses& table, const std::vector
 
 // The first class or method ("VexelEngine.Class" or
 // "VexelEngine.Class.Method") the engine calls by name that the engine's
-// assembly lacks, or what an added check finds missing (its optional entries aside); empty when it has them all.
+// assembly lacks (its optional entries aside), or the GUI classes' fields
+// the engine reads by name; empty when it has them all.
 std::string FirstEngineEntryMissing(MonoImage* engineImage);
-
-// A check of the engine's assembly by a part of the engine that binds to
-// its classes' fields by name: what is missing, empty when nothing. Each
-// added one runs in FirstEngineEntryMissing, after the table's own entries.
-typedef std::string (*EngineAssemblyCheck)(MonoImage* engineImage);
-void AddEngineAssemblyCheck(EngineAssemblyCheck check);
 
 // The first image, in index order, that has the class.
 MonoClass* FindClassInImages(const std::vector<MonoImage*>& images, const char* nameSpace, const char* className);

@@ -66,6 +66,11 @@ IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 void MonoManager::WakeUp(int mode)
 {
     Super::WakeUp(mode);
+    LoadAssembliesPresent(ScriptAssemblyRecord::kChecked);
+}
+
+int MonoManager::LoadAssembliesPresent(ScriptAssemblyRecord record)
+{
     AssemblyMask requested(m_AssemblyNames.size(), false);
     for (size_t i = 0; i < m_AssemblyNames.size(); i++)
     {
@@ -74,7 +79,7 @@ void MonoManager::WakeUp(int mode)
         else if (i >= kFirstScriptAssembly)
             requested[i] = IsFileCreated(GetAssemblyPath((int)i));
     }
-    ReloadAssemblies(requested);
+    return ReloadAssemblies(requested, record);
 }
 
 std::string MonoManager::GetAssemblyPath(int index) const
@@ -91,7 +96,7 @@ MonoImage* MonoManager::GetImage(int index) const
     return m_ScriptImages[index];
 }
 
-void MonoManager::LoadAssemblies(const AssemblyMask& requested)
+void MonoManager::LoadAssemblies(const AssemblyMask& requested, ScriptAssemblyRecord record)
 {
     m_LeftOutSaid.clear();
     for (size_t i = 0; i < m_AssemblyNames.size(); i++)
@@ -105,7 +110,7 @@ void MonoManager::LoadAssemblies(const AssemblyMask& requested)
         if (m_ScriptImages.size() < i + 1)
             m_ScriptImages.resize(i + 1, nullptr);
         m_ScriptImages[i] = nullptr;
-        m_ScriptImages[i] = LoadScriptAssemblyImage(GetAssemblyPath((int)i));
+        m_ScriptImages[i] = LoadScriptAssemblyImage(GetAssemblyPath((int)i), record);
     }
 }
 
@@ -143,7 +148,7 @@ void MonoManager::PublishTables()
     InstallScriptStackInErrorLogs();
 }
 
-int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
+int MonoManager::ReloadAssemblies(const AssemblyMask& requested, ScriptAssemblyRecord record)
 {
     // A manager read where no managed runtime runs (a tool, or a damaged
     // file's second manager): calling into the runtime would abort.
@@ -162,7 +167,7 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& requested)
     UnbindAllScriptingWrappers();
 
     ApplyScriptSecuritySettings();
-    LoadAssemblies(requested);
+    LoadAssemblies(requested, record);
     RefuseMismatchedEngineAssembly();
 
     bool failed = false;

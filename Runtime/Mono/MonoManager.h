@@ -5,6 +5,7 @@
 // Start-up and shutdown of the runtime, the class-ID table and the calls by
 // name come with the manager's header.
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
@@ -40,9 +41,13 @@ public:
     MonoManager(BaseAllocator* allocator, ObjectCreationMode mode);
     ~MonoManager() override;
 
+    // Loads the engine's assembly and the script assemblies whose files are
+    // there, the data folder's record checked.
     void WakeUp(int mode) override;
+    // The same, for a tool that reads the assemblies it is about to record.
+    int LoadAssembliesPresent(ScriptAssemblyRecord record);
 
-    int ReloadAssemblies(const AssemblyMask& requested);
+    int ReloadAssemblies(const AssemblyMask& requested, ScriptAssemblyRecord record);
 
     MonoClass* GetScriptClass(const std::string& className, const std::string& nameSpace, const std::string& assemblyName);
     // Whether the script assembly of that name is one of this manager's that
@@ -68,7 +73,7 @@ public:
     std::vector<PPtr<Object>>& GetScripts() { return m_Scripts; }
 
 private:
-    void LoadAssemblies(const AssemblyMask& requested);
+    void LoadAssemblies(const AssemblyMask& requested, ScriptAssemblyRecord record);
     void PublishTables();
     void RefuseMismatchedEngineAssembly();
 

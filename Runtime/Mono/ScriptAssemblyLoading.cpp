@@ -6,9 +6,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
-#include <mono/metadata/row-indexes.h>
-
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -22,15 +19,16 @@ namespace
     // The assemblies given null with a line that named them, or what they
     // need, and the cause: start-up says nothing more of them.
     std::set<std::string> gRefusalSaid;
-
-    bool gRecordChecked = true;
+    // The data folders (absolute) whose lack of a record was said, once
+    // each however many symbol files they hold.
+    std::set<std::string> gNoRecordSaid;
 
     // What the data folder's record says of a file of its Managed folder
-    // (kNoRecord for a file elsewhere).
-    DataRecordMatch MatchRecord(const std::string& absolute, const std::string& bytes, std::string& why)
+    // (kNoRecord for a file elsewhere, or where the record has no say).
+    DataRecordMatch MatchRecord(const std::string& absolute, const std::string& bytes, ScriptAssemblyRecord record, std::string& why)
     {
         const std::string managed = DeleteLastPathNameComponent(absolute);
-        if (!gRecordChecked || GetLastPathNameComponent(managed) != "Managed")
+        if (record == ScriptAssemblyRecord::kIgnored || GetLastPathNameComponent(managed) != "Managed")
             return DataRecordMatch::kNoRecord;
         return MatchDataRecord(DeleteLastPathNameComponent(managed), "Managed/" + GetLastPathNameComponent(absolute), bytes, why);
     }
@@ -38,10 +36,10 @@ namespace
     // An assembly's bytes as the record or, without one, the structural
     // check judges them; `identity` is filled either way (the references
     // are checked through it).
-    bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, AssemblyIdentity& identity, std::string& why,
-                             bool* refusedByRecord = nullptr)
+    bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, ScriptAssemblyRecord record, AssemblyIdentity& identity,
+                             std::string& why, bool* refusedByRecord = nullptr)
     {
-        switch (MatchRecord(absolute, bytes, why))
+        switch (MatchRecord(absolute, bytes, record, why))
         {
         case DataRecordMatch::kDiffers:
             if (refusedByRecord != nullptr)
@@ -62,57 +60,58 @@ namespace
         return CheckAssemblyImage(bytes, why, &identity);
     }
 
-    // A symbol file of the image's identity and no entries: the header the
-    // runtime's reader checks (magic number, version 50.0, the module's
-    // identifier) and a table of offsets whose tables are all empty.
-    std::string SymbolsKnowingNoMethod(MonoImage* image)
-    {
-        const uint32_t kHeaderSize = 112;
-        std::string bytes(kHeaderSize, '\0');
-        auto put32 = [&](size_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); };
-        const uint64_t magic = 0x45e82623fd7fa614ull;
-        memcpy(&bytes[0], &magic, 8);
-        put32(8, 50);
-        const MonoTableInfo* module = mono_image_get_table_info(image, MONO_TABLE_MODULE);
-        if (module != nullptr && mono_table_info_get_rows(module) > 0)
-            if (const char* guid = mono_metadata_guid_heap(image, mono_metadata_decode_row_col(module, 0, MONO_MODULE_MVID)))
-                memcpy(&bytes[16], guid, 16);
-        put32(32, kHeaderSize); // the file's size
-        for (size_t at : {36, 48, 60, 72, 88}) // the data section's and each table's offset
-            put32(at, kHeaderSize);
-        put32(96, uint32_t(-1)); // the line table's base, range and first opcode
-        put32(100, 8);
-        put32(104, 9);
-        return bytes;
-    }
-
-    // An assembly's symbols, handed to the runtime only when they are the
-    // ones built with it (or, without a record, hold together): its reader
-    // trusts every offset in them and faults at the first stack trace.
-    void OpenSymbols(MonoImage* image, const std::string& path, const std::string& absolute)
+    // An assembly's symbols (the compiler's ".mdb" beside it) are handed to
+    // the runtime only when the data folder's record lists them as they
+    // are: its symbol reader trusts every offset, count and line-table
+    // parameter in them (it divides by some, indexes and walks by the
+    // others) and ends the process at the first stack trace through a
+    // damaged one. Otherwise it is given none, traces go without lines,
+    // and one line says why.
+    void OpenSymbols(MonoImage* image, const std::string& path, const std::string& absolute, ScriptAssemblyRecord record)
     {
         const std::string file = absolute + ".mdb";
-        if (!IsFileCreated(file))
-            return;
         std::string* symbols = new std::string();
-        std::string why;
-        DataRecordMatch match = DataRecordMatch::kNoRecord;
-        if (!ReadStringFromFile(symbols, file))
-            why = "it cannot be read";
-        else if (symbols->empty())
-            why = "it is empty";
-        else if ((match = MatchRecord(file, *symbols, why)) == DataRecordMatch::kDiffers)
-            why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
-        if (!why.empty() || (match == DataRecordMatch::kNoRecord && !CheckSymbolFileLayout(*symbols, why)))
+        bool vouched = false;
+        if (record == ScriptAssemblyRecord::kChecked && IsFileCreated(file))
         {
-            ErrorString("The symbol file \"" + path + ".mdb\" is not used (" + why + "): stack traces through \"" + path +
-                        "\" go without file names and line numbers");
-            // Without symbols of its own the runtime would read the file
-            // itself as it loads the assembly: it is given symbols that
-            // know no method instead.
-            *symbols = SymbolsKnowingNoMethod(image);
+            std::string why;
+            if (!ReadStringFromFile(symbols, file))
+                why = "it cannot be read";
+            else
+            {
+                switch (MatchRecord(file, *symbols, record, why))
+                {
+                case DataRecordMatch::kMatches:
+                    vouched = true;
+                    break;
+                case DataRecordMatch::kDiffers:
+                    why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
+                    break;
+                case DataRecordMatch::kNoRecord:
+                {
+                    // A folder made by hand or by an older build: nothing
+                    // vouches for any of its symbol files.
+                    const std::string folder = DeleteLastPathNameComponent(DeleteLastPathNameComponent(absolute));
+                    if (gNoRecordSaid.insert(folder).second)
+                        WarningString("The data folder \"" + folder + "\" keeps no record " + kDataRecordFileName +
+                                      ": its symbol files are not used, and stack traces go without file names and line numbers "
+                                      "(vexel-data record --out \"" + folder + "\" records them)");
+                    break;
+                }
+                }
+            }
+            if (!vouched && !why.empty())
+                ErrorString("The symbol file \"" + path + ".mdb\" is not used (" + why + "): stack traces through \"" + path +
+                            "\" go without file names and line numbers");
         }
-        mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
+        if (!vouched)
+            symbols->clear();
+        // Symbols of no bytes are symbols that know no method: given them,
+        // the runtime does not read the file beside the assembly itself as
+        // the assembly loads.
+        static const mono_byte kNoSymbols = 0;
+        mono_debug_open_image_from_memory(image, vouched ? reinterpret_cast<const mono_byte*>(symbols->data()) : &kNoSymbols,
+                                          (int)symbols->size());
         gSymbolData.push_back(symbols);
     }
 
@@ -122,8 +121,8 @@ namespace
     // types its user names in it, where the runtime's own (its class
     // libraries) do not have it either. Empty when all are there; why says
     // what is wrong with a file that is there.
-    std::string FirstMissingReference(const AssemblyIdentity& user, const std::string& folder, std::set<std::string>& seen,
-                                      std::string& why, std::string& misfitUser)
+    std::string FirstMissingReference(const AssemblyIdentity& user, const std::string& folder, ScriptAssemblyRecord record,
+                                      std::set<std::string>& seen, std::string& why, std::string& misfitUser)
     {
         for (const AssemblyIdentity::Reference& reference : user.references)
         {
@@ -137,7 +136,7 @@ namespace
                 AssemblyIdentity needed;
                 if (!ReadStringFromFile(&bytes, file))
                     return name + ".dll";
-                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, needed, why) || !CheckAssemblyIsNamed(needed, name, why))
+                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, record, needed, why) || !CheckAssemblyIsNamed(needed, name, why))
                     return name + ".dll";
                 // Two whole assemblies that do not fit: either may be the
                 // damaged one (a name changed where it is used or where it
@@ -153,7 +152,7 @@ namespace
                 if (image == nullptr || status != MONO_IMAGE_OK)
                     return name + ".dll";
                 mono_image_close(image);
-                const std::string deeper = FirstMissingReference(needed, folder, seen, why, misfitUser);
+                const std::string deeper = FirstMissingReference(needed, folder, record, seen, why, misfitUser);
                 if (!deeper.empty())
                     return deeper;
                 continue;
@@ -181,12 +180,7 @@ bool WasScriptAssemblyRefusalSaid(const std::string& path)
     return gRefusalSaid.count(PathToAbsolutePath(path)) != 0;
 }
 
-void SetScriptAssemblyRecordChecked(bool checked)
-{
-    gRecordChecked = checked;
-}
-
-MonoImage* LoadScriptAssemblyImage(const std::string& path)
+MonoImage* LoadScriptAssemblyImage(const std::string& path, ScriptAssemblyRecord record)
 {
     // The runtime names the assembly by its absolute path; messages use the
     // path as given.
@@ -207,7 +201,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // Where the data folder records what its build wrote, the record
     // decides; the structural check serves folders without one.
     bool refusedByRecord = false;
-    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, identity, damage, &refusedByRecord) ||
+    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, record, identity, damage, &refusedByRecord) ||
                            !CheckAssemblyIsNamed(identity, DeletePathNameExtension(GetLastPathNameComponent(path)), damage)))
     {
         // The runtime is not given the bytes: only an image it could not
@@ -241,7 +235,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
     // left out as a missing one is.
     std::set<std::string> seen;
     std::string why, misfitUser;
-    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), seen, why, misfitUser);
+    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), record, seen, why, misfitUser);
     if (!missing.empty())
     {
         const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), missing);
@@ -262,7 +256,7 @@ MonoImage* LoadScriptAssemblyImage(const std::string& path)
         return nullptr;
     }
 
-    OpenSymbols(image, path, absolute);
+    OpenSymbols(image, path, absolute, record);
 
     MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
     if (assembly == nullptr || status != MONO_IMAGE_OK)

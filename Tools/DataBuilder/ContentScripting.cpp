@@ -28,9 +28,6 @@ bool StartContentScripting(const std::string& dataDir, const std::vector<std::st
                            std::vector<std::string>& errors)
 {
     const std::string managed = AppendPathName(dataDir, "Managed");
-    // The assemblies are read to be recorded: an older record of the data
-    // folder has no say over them.
-    SetScriptAssemblyRecordChecked(false);
     if (!IsScriptingRuntimeInitialized() && !InitializeScriptingRuntime({managed}, managed))
     {
         errors.push_back(managed + ": the managed runtime could not be started");
@@ -54,7 +51,9 @@ bool StartContentScripting(const std::string& dataDir, const std::vector<std::st
         }
         manager->GetAssemblyNames() = assemblyNames;
         SetManagerInContext(ManagerContext::kMonoManager, manager);
-        manager->WakeUp(0);
+        // The assemblies are read to be recorded: an older record of the
+        // data folder has no say over them.
+        manager->LoadAssembliesPresent(ScriptAssemblyRecord::kIgnored);
         SetLogConsoleStreams(nullptr, nullptr);
         if (quiet)
             fclose(quiet);

@@ -610,7 +610,7 @@ TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
             // load, compiled whole.
             for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
             {
-                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file), ScriptAssemblyRecord::kChecked);
                 if (image != nullptr && pair.over == file)
                     CompileEverything(image);
             }
@@ -802,8 +802,10 @@ namespace
 // assembly or symbol file is refused naming the file, wherever the byte is
 // (even where the structural check would pass it); an assembly is then not
 // loaded, a symbol file not used (the assembly loads, its stack traces
-// without lines). Without the record the structural checks decide. The
-// changes in the symbol files are the method count's high byte, which the
+// without lines). Without the record the structural check decides for the
+// assemblies, and no symbol file is used, changed or not: one line says
+// that the folder keeps no record. The changes in the symbol files are the
+// method count's high byte and the line table's line range, which the
 // runtime's reader once trusted into a fault at the first stack trace.
 TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
 {
@@ -822,13 +824,14 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         {"VexelEngine.dll.mdb", 71, true, "record"},
         {"Assembly-Plugins.dll.mdb", 71, true, "record"},
         {"Assembly-Game.dll.mdb", 71, true, "record"},
-        {"Assembly-Game.dll.mdb", 63, false, "source table"},
-        {"Assembly-Game.dll.mdb", 71, false, "method table"},
-        {"Assembly-Game.dll.mdb", 75, false, "method table"},
+        {"Assembly-Game.dll.mdb", 100, true, "record"},
+        {"Assembly-Game.dll.mdb", 63, false, ""},
+        {"Assembly-Game.dll.mdb", 71, false, ""},
+        {"Assembly-Game.dll.mdb", 100, false, ""},
         {"Assembly-Game.dll", 1, false, "damaged"},
         {"Assembly-Game.dll", size_t(-1), false, "do not fit together"}, // a method's name where the game calls it
         {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
-        {nullptr, 0, false, ""},
+        {nullptr, 0, false, ""}, // every file loads, without lines
     };
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());
@@ -882,7 +885,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
             std::string problems;
             for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
             {
-                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file));
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file), ScriptAssemblyRecord::kChecked);
                 // What needs a refused assembly is left out with it (the kit
                 // needs the engine's assemblies, the game the kit's).
                 const std::set<std::string> needs[] = {{"VexelEngine.dll"},
@@ -890,19 +893,27 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
                                                        {"Assembly-Game.dll", "Assembly-Plugins.dll", "VexelEngine.dll", "VexelRaw.dll"}};
                 const std::set<std::string>& needed = needs[strcmp(file, "VexelEngine.dll") == 0 ? 0 : strcmp(file, "Assembly-Plugins.dll") == 0 ? 1 : 2];
                 const bool refused = c.file != nullptr && needed.count(c.file) != 0;
-                const bool linesDropped = c.file != nullptr && std::string(c.file) == std::string(file) + ".mdb";
+                const bool linesDropped = !c.recorded || (c.file != nullptr && std::string(c.file) == std::string(file) + ".mdb");
                 if ((image == nullptr) != refused)
                     problems += std::string(" ") + file + (refused ? " loaded" : " not loaded");
                 if (image != nullptr && (MethodsWithLines(image) == 0) != linesDropped)
                     problems += std::string(" ") + file + (linesDropped ? " kept its lines" : " lost its lines");
             }
-            int named = 0;
+            // A changed file is named once; the symbol files of a folder
+            // without a record are said once, together, by the folder.
+            const bool symbolsUnrecorded = c.file != nullptr && !c.recorded && strstr(c.file, ".mdb") != nullptr;
+            int named = 0, noRecord = 0;
             for (const std::string& message : gRefusals)
+            {
                 named += c.file != nullptr && message.find(std::string("\"Managed/") + c.file + "\"") != std::string::npos &&
                          message.find(c.said) != std::string::npos;
-            if (c.file != nullptr && named != 1)
+                noRecord += message.find("\"" + folders[i] + "\" keeps no record dataRecord") != std::string::npos;
+            }
+            if (c.file != nullptr && named != (symbolsUnrecorded ? 0 : 1))
                 problems += " named " + std::to_string(named) + " times";
-            if (c.file == nullptr && !gRefusals.empty())
+            if (noRecord != (c.recorded ? 0 : 1))
+                problems += " the folder's lack of a record said " + std::to_string(noRecord) + " times";
+            if (c.file == nullptr && int(gRefusals.size()) != noRecord)
                 problems += " an intact folder logged: " + gRefusals.front();
             if (FILE* out = fopen(AppendPathName(folders[i], "report.txt").c_str(), "w"))
             {

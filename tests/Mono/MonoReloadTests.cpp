@@ -148,7 +148,7 @@ void StartReloadAndStopTheRuntime()
     {
         gEntries.clear();
         manager->GetAssemblyNames() = c.names;
-        EXPECT_EQ(manager->ReloadAssemblies({true, false, true}), c.result) << c.names[0] << " " << c.names[2];
+        EXPECT_EQ(manager->ReloadAssemblies({true, false, true}, ScriptAssemblyRecord::kChecked), c.result) << c.names[0] << " " << c.names[2];
         // Every reload after the first is reported and still carried out.
         int reloadMessages = 0;
         std::vector<Entry> failures;

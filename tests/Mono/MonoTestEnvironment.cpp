@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -79,6 +80,15 @@ namespace
             ASSERT_TRUE(CreateDirectory(managed));
             ASSERT_TRUE(CopyAssembly(VEXEL_ENGINE_DLL, managed));
             ASSERT_TRUE(CopyAssembly(VEXEL_TEST_SCRIPTS_DLL, managed));
+            // Recorded as a build records them: the symbol files are used
+            // only where the record vouches for them.
+            std::vector<std::string> recorded;
+            for (const std::string& name : {GetLastPathNameComponent(VEXEL_ENGINE_DLL), GetLastPathNameComponent(VEXEL_TEST_SCRIPTS_DLL)})
+                for (const std::string& file : {name, name + ".mdb"})
+                    if (IsFileCreated(AppendPathName(managed, file)))
+                        recorded.push_back("Managed/" + file);
+            std::string error;
+            ASSERT_TRUE(UpdateDataRecord(gDataFolder, recorded, error)) << error;
             SetCurrentDirectory(gDataFolder);
 
             ASSERT_TRUE(InitializeScriptingRuntime({managed}, managed));

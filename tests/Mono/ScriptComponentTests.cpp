@@ -473,6 +473,18 @@ TEST(ScriptComponents, RepeatedSendMessageDeliversAsTheEngineDoes)
     EXPECT_EQ(log.Entries().size(), logged + kSends * 2);
 }
 
+namespace
+{
+    // The collector scans native stacks word by word: a frame made later
+    // over this memory shows it what earlier calls left there.
+    __attribute__((noinline)) void ClearStackBelow()
+    {
+        volatile char below[256 * 1024];
+        for (size_t i = 0; i < sizeof(below); ++i)
+            below[i] = 0;
+    }
+}
+
 // Wrappers bound in the young generation move to the old one when they
 // settle, and stay bound: the engine object, its script instance and the
 // script side's references all name the moved wrapper.
@@ -500,6 +512,10 @@ TEST(ScriptComponents, WrappersSettleIntoTheOldGenerationAndStayBound)
     objects.pop_back();
     scripts.pop_back();
 
+    // No native frame holds these wrappers: what the calls above left
+    // below this frame goes, or the settling's own frames would show it to
+    // the collector, which pins what a stale word points at.
+    ClearStackBelow();
     Object::SettleYoungScriptingWrappers();
 
     for (size_t i = 0; i < objects.size(); i++)
