@@ -64,7 +64,7 @@ PAUSE, RESTART, QUIT = (160, 34), (160, 238), (160, 298)
 REPLAY, MENU = (50, 418), (160, 418)
 # The results' MENU in the plain run and in the rows that go to the menu:
 # well after the results are ready.
-MENU_AT = 900
+MENU_AT = 760
 HELD = 3
 # Frames from the moment's note to the next press (the files go in between),
 # and from the request to the press that shows the game took one: within the
@@ -90,9 +90,16 @@ FILES = {
 LOADER, MENU_FILE = "level0", "level1"
 RACE_FILES = ["level2", "level3"]
 NEXT = {"start": ["play"], "race": ["retry", "menu"], "results": ["retry", "menu"], "menu": ["play"]}
-SAMPLE = ["results/race/retry", "race/loader/menu", "menu/race+menu/play"]
+# The suite's rows: RETRY on the results of a race whose level is gone (back
+# to the menu), the loading level gone in a race and the next press (the
+# game ends), the race and the menu gone on the results and MENU (nowhere
+# left: the game ends).
+SAMPLE = ["results/race/retry", "race/loader/menu", "results/race+menu/menu"]
 
 ENDS = "could not be loaded: the game cannot go on without it and ends."
+# The level an ending names: the loading level when it is gone (every load
+# begins with it), else the menu (the last way on).
+ENDING_LEVEL = {LOADER: "Loader", MENU_FILE: "Menu"}
 NOTICE = re.compile(r"^The level \".*\" could not be loaded: ", re.M)
 
 
@@ -199,9 +206,10 @@ class Table:
         output = open(os.path.join(folder, "output.txt"), errors="replace").read()
         return status, output, read_trace(trace_path), gone_at
 
-    def set_up(self):
+    def set_up(self, names):
         """The home that has seen the tutorial, then the plain race: the
-        frames of its entry, its results and the title after MENU."""
+        frames of its entry, its results and (for the rows that need it)
+        the title after MENU."""
         folder = os.path.join(self.args.out, "seen")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
@@ -215,16 +223,17 @@ class Table:
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         events = [(1, "tilt 0 0 -1")] + way_to_race(FIRST_TITLE) + click(MENU_AT, MENU)
-        status, output, trace, _ = self.play(folder, self.args.data, events, MENU_AT + 200)
+        to_menu = any(name.startswith("menu/") for name in names)
+        status, output, trace, _ = self.play(folder, self.args.data, events, MENU_AT + (200 if to_menu else 0))
         first = {}
         for f, what in trace:
             first.setdefault(what, f)
         title = [f for f, what in trace if what == "ready start" and f > MENU_AT]
-        if status != 0 or "enter Race" not in first or "ready results" not in first or not title:
-            return "the plain race did not come to its results and back to the title (status %d, %s)" % (status, folder)
+        if status != 0 or "enter Race" not in first or "ready results" not in first or (to_menu and not title):
+            return "the plain race did not come to its results%s (status %d, %s)" % (" and back to the title" if to_menu else "", status, folder)
         if first["ready results"] + LEAD >= MENU_AT:
             return "the plain race's results came at frame %d, too late for MENU at %d (%s)" % (first["ready results"], MENU_AT, folder)
-        self.frames = {"race": first["enter Race"], "results": first["ready results"], "menu": title[0]}
+        self.frames = {"race": first["enter Race"], "results": first["ready results"], "menu": title[0] if title else None}
         return None
 
     def run(self, name):
@@ -291,8 +300,14 @@ class Table:
                 problems.append("status %s, not 1" % status)
             if not ended:
                 problems.append("the game did not end by itself: stranded")
-            if ends != 1 and not (moment == "start" and "mainData" in FILES[name.split("/")[1]]):
+            gone = FILES[name.split("/")[1]]
+            if moment == "start" and "mainData" in gone:
+                return problems
+            if ends != 1:
                 problems.append("the ending was said %d times" % ends)
+            level = ENDING_LEVEL[LOADER if LOADER in gone else MENU_FILE]
+            if ends and '"%s" %s' % (level, ENDS) not in output:
+                problems.append("the ending did not name %s" % level)
             return problems
         if status != 0:
             problems.append("status %s, not 0" % status)
@@ -338,11 +353,11 @@ def main():
     args.out = tempfile.mkdtemp(prefix="level-removal-", dir=os.path.abspath(args.out))
     try:
         table = Table(args)
-        why = table.set_up()
+        names = args.row or (SAMPLE if args.sample else rows())
+        why = table.set_up(names)
         if why:
             print("level removal: set-up failed: %s" % why)
             return 1
-        names = args.row or (SAMPLE if args.sample else rows())
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
             results = list(pool.map(table.run, names))
         failed = 0

@@ -70,7 +70,9 @@ public class LevelLoadRunner : MonoBehaviour
         m_Loading = true;
         m_FinishHeld = false;
         LevelLoadManager manager = LevelLoadManager.Instance;
+        // The lists tried and, for each, the level of it that failed.
         ArrayList tried = new ArrayList();
+        ArrayList lostOf = new ArrayList();
         string refused = null;
         // 0: the request, 1: the levels it left, 2: the levels the play
         // began in.
@@ -103,6 +105,7 @@ public class LevelLoadRunner : MonoBehaviour
             }
             if (lost == null)
                 break;
+            lostOf.Add(lost);
             if (refused == null)
                 refused = lost;
             ArrayList next = null;
@@ -115,7 +118,10 @@ public class LevelLoadRunner : MonoBehaviour
             }
             if (next == null)
             {
-                EndGame(lost);
+                // Named: the loading level, or else what the levels the play
+                // began in lacked, the last way on.
+                int home = lost == LevelLoadTexts.LoadingLevel || manager.home == null ? -1 : IndexTried(tried, manager.home);
+                EndGame(home < 0 ? lost : (string)lostOf[home]);
                 yield break;
             }
             levels = next;
@@ -134,15 +140,21 @@ public class LevelLoadRunner : MonoBehaviour
 
     static bool WasTried(ArrayList tried, ArrayList list)
     {
-        foreach (ArrayList done in tried)
+        return IndexTried(tried, list) >= 0;
+    }
+
+    static int IndexTried(ArrayList tried, ArrayList list)
+    {
+        for (int t = 0; t < tried.Count; t++)
         {
+            ArrayList done = (ArrayList)tried[t];
             bool same = done.Count == list.Count;
             for (int i = 0; same && i < list.Count; i++)
                 same = string.Equals((string)done[i], (string)list[i], StringComparison.Ordinal);
             if (same)
-                return true;
+                return t;
         }
-        return false;
+        return -1;
     }
 
     // A level the game cannot go on without could not be loaded: said, shown
