@@ -62,15 +62,23 @@ FIRST_TITLE = 197
 STEER = "tilt -0.7 0 -0.7"
 PAUSE, RESTART, QUIT = (160, 34), (160, 238), (160, 298)
 REPLAY, MENU = (50, 418), (160, 418)
-# The results' MENU in the plain run and in the rows that go to the menu:
-# well after the results are ready.
-MENU_AT = 760
 HELD = 3
-# Frames from the moment's note to the next press (the files go in between),
-# and from the request to the press that shows the game took one: within the
-# countdown of a race it went back to (the pause button takes no press once
-# the race has crashed), after the title screen it went to is ready.
-LEAD = 60
+# Each moment: the note of the game's trace it comes with, the first frame
+# that note counts from, and the frame of the next press. On a home that has
+# seen the tutorial (seed 1, steered as above) the race is entered at frame
+# 371, its results are ready at 655 and, after the results' MENU at 760, the
+# title screen at 784; the next press comes about a second later. A row
+# whose note came after its press fails as such: these frames are then
+# stale.
+MENU_AT = 760
+MOMENTS = {
+    "race": ("enter Race", 0, 431),
+    "results": ("ready results", 0, 715),
+    "menu": ("ready start", MENU_AT, 844),
+}
+# Frames from the request to the press that shows the game took one: within
+# the countdown of a race it went back to (the pause button takes no press
+# once the race has crashed), after the title screen it went to is ready.
 PROBE = 120
 # Frames a row runs past its probe; an ending takes its notice's 4 s after
 # the screen the request came from has left, and the failed loads.
@@ -159,7 +167,6 @@ class Table:
     def __init__(self, args):
         self.args = args
         self.seen = None
-        self.frames = {}
 
     def play(self, folder, data, events, frames, trigger=None, files=()):
         """Runs the player; with a trigger (a note of the trace, and the
@@ -206,12 +213,10 @@ class Table:
         output = open(os.path.join(folder, "output.txt"), errors="replace").read()
         return status, output, read_trace(trace_path), gone_at
 
-    def set_up(self, names):
-        """The home that has seen the tutorial, then the plain race: the
-        frames of its entry, its results and (for the rows that need it)
-        the title after MENU."""
+    def set_up(self):
+        """The home that has seen the tutorial: RACE, vehicle 1, PLAY and a
+        quit on a fresh home."""
         folder = os.path.join(self.args.out, "seen")
-        shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         status, output, trace, _ = self.play(folder, self.args.data, [(1, "tilt 0 0 -1")] + way_to_race(FIRST_TITLE)[:6] +
                                              [(FIRST_TITLE + 183, "quit")], FIRST_TITLE + 200)
@@ -219,21 +224,6 @@ class Table:
         if status != 0 or "ready start" not in notes or not any(w.startswith("load ") for w in notes):
             return "the start that sees the tutorial did not get past PLAY (status %d, %s)" % (status, folder)
         self.seen = os.path.join(folder, "home")
-        folder = os.path.join(self.args.out, "plain")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        events = [(1, "tilt 0 0 -1")] + way_to_race(FIRST_TITLE) + click(MENU_AT, MENU)
-        to_menu = any(name.startswith("menu/") for name in names)
-        status, output, trace, _ = self.play(folder, self.args.data, events, MENU_AT + (200 if to_menu else 0))
-        first = {}
-        for f, what in trace:
-            first.setdefault(what, f)
-        title = [f for f, what in trace if what == "ready start" and f > MENU_AT]
-        if status != 0 or "enter Race" not in first or "ready results" not in first or (to_menu and not title):
-            return "the plain race did not come to its results%s (status %d, %s)" % (" and back to the title" if to_menu else "", status, folder)
-        if first["ready results"] + LEAD >= MENU_AT:
-            return "the plain race's results came at frame %d, too late for MENU at %d (%s)" % (first["ready results"], MENU_AT, folder)
-        self.frames = {"race": first["enter Race"], "results": first["ready results"], "menu": title[0] if title else None}
         return None
 
     def run(self, name):
@@ -251,24 +241,25 @@ class Table:
             events += way_to_race(FIRST_TITLE)
             request = events[-3][0]
         else:
-            at = self.frames[moment]
-            trigger = {"race": ("enter Race", 0), "results": ("ready results", 0), "menu": ("ready start", MENU_AT)}[moment]
+            note, after, press = MOMENTS[moment]
+            trigger = (note, after)
             events += way_to_race(FIRST_TITLE)
             if moment == "menu":
-                events += click(MENU_AT, MENU) + [(at + LEAD - 1, "tilt 0 0 -1")] + way_to_race(at + LEAD - TITLE_TO_PLAY[0][0])
+                events += click(MENU_AT, MENU) + [(press - 1, "tilt 0 0 -1")] + way_to_race(press - TITLE_TO_PLAY[0][0])
                 request = events[-3][0]
             elif moment == "race":
-                events += click(at + LEAD, PAUSE)
-                request = at + LEAD + 40
+                events += click(press, PAUSE)
+                request = press + 40
                 events += click(request, RESTART if next_press == "retry" else QUIT)
             else:
-                request = at + LEAD
+                request = press
                 events += click(request, REPLAY if next_press == "retry" else MENU)
         probe_at = request + PROBE
         events += click(probe_at, PAUSE if expected == "race" else (160, 218))
         frames = probe_at + (AFTER_ENDING if expected == "ends" else AFTER)
         status, output, trace, gone_at = self.play(folder, data, events, frames, trigger, gone if trigger else ())
-        problems = self.judge(name, expected, status, output, trace, gone_at, request, probe_at, frames)
+        first_press = MOMENTS[moment][2] if moment in MOMENTS else request
+        problems = self.judge(name, expected, status, output, trace, gone_at, first_press, request, probe_at, frames)
         missing = [f for f in gone if os.path.exists(os.path.join(data, f))]
         if missing:
             problems.append("%s back in the data folder at the end: the row checked nothing" % ", ".join(missing))
@@ -277,15 +268,14 @@ class Table:
         shutil.rmtree(folder, ignore_errors=True)
         return name, expected, problems, output
 
-    def judge(self, name, expected, status, output, trace, gone_at, request, probe_at, frames):
+    def judge(self, name, expected, status, output, trace, gone_at, first_press, request, probe_at, frames):
         moment = name.split("/")[0]
         problems = []
         if moment != "start":
             if gone_at is None:
                 return ["the moment's note never came: the files were never taken out"]
-            first_press = request - 40 if moment == "race" else request
             if gone_at >= first_press:
-                return ["the files went at frame %d, after the next press came (%d)" % (gone_at, first_press)]
+                return ["the files went by frame %d, not before the next press (%d): the moment came late" % (gone_at, first_press)]
         counts = re.findall(r"^log: (\d+) errors, (\d+) exceptions", output, re.M)
         if counts and counts[-1][1] != "0":
             problems.append("%s exceptions logged" % counts[-1][1])
@@ -354,7 +344,7 @@ def main():
     try:
         table = Table(args)
         names = args.row or (SAMPLE if args.sample else rows())
-        why = table.set_up(names)
+        why = table.set_up()
         if why:
             print("level removal: set-up failed: %s" % why)
             return 1

@@ -82,11 +82,14 @@ public class LevelLoadRunner : MonoBehaviour
             tried.Add(levels);
             // Whether the engine took the loading level shows in its queue,
             // empty before the request and not after it; a load still under
-            // way (another request's) is waited out first.
+            // way (another request's) is waited out first. A build whose
+            // level list has no loading level (a test level alone) loads
+            // its levels over the scene without one.
             while (Application.isLoadingLevel)
                 yield return null;
             Application.LoadLevel(LevelLoadTexts.LoadingLevel);
-            string lost = Application.isLoadingLevel ? null : LevelLoadTexts.LoadingLevel;
+            bool needed = Application.CanStreamedLevelBeLoaded(LevelLoadTexts.LoadingLevel);
+            string lost = Application.isLoadingLevel || !needed ? null : LevelLoadTexts.LoadingLevel;
             if (lost == null)
             {
                 yield return 0;
