@@ -7,12 +7,11 @@ home that has seen the tutorial (made by the table's first run: RACE, vehicle
 level files out of the copy at one moment of the game:
 
   start     before the player starts (before any load of the level);
-  race      as the race is entered (its countdown), the player stopped
-            (SIGSTOP) while the files go;
+  race      as the race is entered (its countdown);
   results   as the results screen is ready after the race's crash;
-  menu      as the title screen is ready after the results' MENU;
+  menu      as the title screen is ready after the results' MENU
 
-the files being one level (the loading level level0, the menu level1, the
+(the player stopped, SIGSTOP, while the files go), the files being one level (the loading level level0, the menu level1, the
 race level2, vehicle 1's track level3), the race and the menu, or every
 level (mainData and level0 ... level6). Then the next presses: RACE, vehicle
 1 and PLAY from the title; the pause button and RESTART or QUIT in the race;
@@ -22,8 +21,9 @@ A row passes when the game either went on and took a press (it came to the
 screen the levels left lead to, the race or the title screen, with at most
 one notice for the request that failed, and the press made there, the pause
 button or RACE, led on), or said that it cannot go on ("... could not be
-loaded: the game cannot go on without it and ends.", once) and ended by
-itself with status 1; which of the two is the row's expectation: the game
+loaded: the game cannot go on without it and ends.", once, naming the
+loading level when it is gone, else the menu) and ended by itself with
+status 1; which of the two is the row's expectation: the game
 ends only when no level it could go to can be loaded (the loading level,
 which every load begins with, gone; or the request, the levels it left and
 the menu all gone). No row may log an exception or leave an old level's
