@@ -910,12 +910,12 @@ namespace
     {
         gRun.ending = true;
         AppController& controller = *s.controller;
-        // A game that ended before its last frame while still on its first
-        // level, after a level it asked for could not be had, never showed
-        // its first screen: a failed start, whose line named the level's
-        // file.
+        // A game that ended before its last frame after a level it asked
+        // for could not be had, with no level switched to since, had nowhere
+        // to go (on its first level: it never showed its first screen): a
+        // failed run, whose line named the level's file.
         const bool endedByItself = ran && !gInterrupted && (gRun.frameLimit == 0 || int(gRun.frameTimes.size()) < gRun.frameLimit);
-        if (status == 0 && endedByItself && LevelRefusedOnFirstLevel())
+        if (status == 0 && endedByItself && LevelRefusedSinceLastSwitch())
             status = 1;
         if (engine == EngineAtEnd::kShutDown)
             controller.Shutdown();

@@ -355,7 +355,6 @@ public static class GameConstants
     public const string PushRegistrationAddress = "http://127.0.0.1:47391/push/register";
     public const string StartupLevel = LevelLoadTexts.LoadingLevel;
     public const string MainLevel = "Menu";
-    public const string MainLevelFailedFormat = "The level \"{0}\" could not be loaded: the game cannot go on without it and ends.";
     public const string StartupLoadRoutine = "StartupLoad";
     // What the first scene lost to a damaged data file, named at start.
     public const string StartupMissingPrefix = "Start-up: the scene has lost ";

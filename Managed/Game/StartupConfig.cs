@@ -186,13 +186,13 @@ public class StartupConfig : MonoBehaviour
             // Without its menu the game has nowhere to go: it says so and
             // ends, rather than stay on its start screen for good (the
             // player ends with status 1: its first screen never showed).
-            string notice = string.Format(GameConstants.MainLevelFailedFormat, failed ?? GameConstants.MainLevel);
-            Debug.Log(notice);
-            LevelLoadRunner.Instance.ShowNotice(notice);
-            yield return new WaitForSeconds(LevelLoadTexts.NoticeSeconds);
-            Application.Quit();
+            LevelLoadRunner.Instance.EndGame(failed ?? GameConstants.MainLevel);
             yield break;
         }
+        // The menu is where the play begins and where a level that cannot
+        // be loaded later leads back to when the levels it left cannot be
+        // loaded either; never this level, whose set-up is once a run.
+        LevelLoadManager.Instance.SetHome(new ArrayList { GameConstants.MainLevel });
         yield return load;
     }
 }

@@ -38,9 +38,9 @@ struct LevelState
     // folder (a run of its own) is told again.
     std::set<std::string> saidMissing;
     std::set<std::string> saidUnlisted;
-    // A level was asked for and could not be had while the game was still
-    // on its first level.
-    bool refusedOnFirstLevel = false;
+    // A level was asked for and could not be had, and no level has been
+    // switched to since.
+    bool refusedSinceSwitch = false;
 };
 
 LevelState& State()
@@ -205,9 +205,9 @@ bool IsKeptOnLoad(SInt32 instanceID)
     return State().keepOnLoad.count(instanceID) != 0;
 }
 
-bool LevelRefusedOnFirstLevel()
+bool LevelRefusedSinceLastSwitch()
 {
-    return State().refusedOnFirstLevel && State().loadedLevel == 0;
+    return State().refusedSinceSwitch;
 }
 
 bool PlayerLoadFirstLevel(std::string* why)
@@ -215,7 +215,7 @@ bool PlayerLoadFirstLevel(std::string* why)
     State().keepOnLoad.clear();
     State().saidMissing.clear();
     State().saidUnlisted.clear();
-    State().refusedOnFirstLevel = false;
+    State().refusedSinceSwitch = false;
     State().loadedLevel = 0;
     ResetManagerContextFromLoaded(std::vector<SInt32>());
 
@@ -272,6 +272,7 @@ void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector
             object->Object::SetHideFlags(object->GetHideFlags() & ~kKeepMark);
 
     State().loadedLevel = levelIndex;
+    State().refusedSinceSwitch = false;
     IntegrateLoadedLevel(levelPath, managerIDs);
     // The new level's scripts that were not woken inside the integration (no
     // OnEnable, or disabled) are, before any of them hears of the load.
@@ -461,8 +462,7 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
         preloadPath = shared;
         return true;
     }
-    if (State().loadedLevel == 0)
-        State().refusedOnFirstLevel = true;
+    State().refusedSinceSwitch = true;
     // A level the build lists whose file is not in the data folder is the
     // data's fault, not the build's: the file is named, once a run (a game
     // that retries would otherwise say it at every try).

@@ -42,10 +42,10 @@ bool IsKeptOnLoad(SInt32 instanceID);
 // Start-up: loads "mainData" with its shared assets and waits for it. False
 // when the level could not be loaded at all, with why when asked.
 bool PlayerLoadFirstLevel(std::string* why = nullptr);
-// A level asked for could not be found (FindLevelFiles failed) while the
-// game was still on its first level, and it still is: a game that ends now
-// never showed its first screen.
-bool LevelRefusedOnFirstLevel();
+// A level asked for could not be had (FindLevelFiles failed), and no level
+// has been switched to since: a game that ends by itself now had nowhere to
+// go (on its first level: it never showed its first screen).
+bool LevelRefusedSinceLastSwitch();
 // Main-thread completion of the three kinds of level load.
 void LevelSwitch(int levelIndex, const std::string& levelPath, const std::vector<SInt32>& managerIDs);
 void CompleteAdditiveLoad(const std::string& levelPath, const std::vector<SInt32>& loadedIDs);

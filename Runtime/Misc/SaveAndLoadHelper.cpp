@@ -68,7 +68,10 @@ std::string DataFileFailureCause(const std::string& path)
         return "no data files are open";
     if (!IsFileCreated(path))
         return "the file does not exist";
-    if (!pm->IsStreamOpen(path))
+    pm->Lock();
+    const bool opens = pm->OpenSerializedFile(path) != nullptr;
+    pm->Unlock();
+    if (!opens)
         return "the file could not be read (truncated, damaged or not a data file)";
     return std::string();
 }

@@ -17,7 +17,8 @@ std::string PlayerLoadGlobalManagers(const std::string& path);
 // managers of the global slots are reported.
 std::string ValidateManagerContext();
 // Why a data file cannot serve at all ("the file does not exist", or it
-// could not be read); empty when it is open.
+// could not be read); empty when it opens. Judged by opening it: a file's
+// stream is closed after every level load, whole as the file is.
 std::string DataFileFailureCause(const std::string& path);
 // A manager of the class with its default values, awake.
 Object* CreateDefaultManager(int classID);

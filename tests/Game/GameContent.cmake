@@ -8,6 +8,22 @@ add_test(NAME game_level_failures_sample
           --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --jobs 3 --out ${CMAKE_CURRENT_BINARY_DIR}/level_failures)
 set_tests_properties(game_level_failures_sample PROPERTIES LABELS "gl;mono" TIMEOUT 600 ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
   PASS_REGULAR_EXPRESSION "level failures: [0-9]+ passed, 0 failed")
+# Level files taken away while the game runs, a sample of the table
+# (tools/level_removal_table.py without --sample runs it whole): RETRY on the
+# results of a race whose level is gone goes back to the menu, and with the
+# loading level gone in a race, or the race and the menu gone on the
+# results, the game says it cannot go on and ends with status 1; never a
+# screen that takes no press, never the start level's set-up again. Not in
+# the sanitizer run: what it drives is the game's scripts, and the engine
+# code it reaches has its own tests there (test_Levels).
+if(NOT VEXEL_SANITIZE)
+  add_test(NAME game_level_removal_sample
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/level_removal_table.py --sample
+            --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --jobs 3 --out ${CMAKE_CURRENT_BINARY_DIR}/level_removal)
+  set_tests_properties(game_level_removal_sample PROPERTIES LABELS "gl;mono" TIMEOUT 600 ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
+    PASS_REGULAR_EXPRESSION "level removal: [0-9]+ passed, 0 failed")
+endif()
+
 # The game's content holds every name its constants look up, each constant
 # classified by kind; the same content without the obstacle tag, a text key,
 # a registered achievement and a vehicle's leaderboard fails naming each, and

@@ -164,11 +164,28 @@ TEST_F(Levels, ASwitchKeepsMarkedObjectsWithWhatTheyReferenceAndDestroysTheRest)
 TEST_F(Levels, ALevelThatCannotBeReadOrLacksItsSharedAssetsIsNamedWithTheCause)
 {
     // level1 points into shared assets that are missing; level2 is cut
-    // short; level3 has no shared assets and needs none.
+    // short; level3 has no shared assets and needs none; level4 points into
+    // whole shared assets without a preload table, whose first object is in
+    // memory from an earlier load and whose stream has since been closed, as
+    // every level load's collection closes them.
     WriteLevel("level1", "sharedassets1.assets");
     WriteLevel("level2");
     std::filesystem::resize_file(AppendPathName(folder, "level2"), 40);
     WriteLevel("level3");
+    WriteLevel("level4", "sharedassets4.assets");
+    {
+        Object* material = Object::CreateObjectFromClassID(ClassID_Material, 0, nullptr, kCreateLocked);
+        SerializedFileWriter shared;
+        ASSERT_TRUE(shared.AddObject(1, *material));
+        ASSERT_TRUE(shared.WriteToFile("sharedassets4.assets"));
+        DestroySingleObject(material);
+    }
+    PersistentManager& pm = *GetPersistentManager();
+    Object* inUse = pm.LoadObject(pm.InstanceIDForPathAndLocalID("sharedassets4.assets", 1));
+    ASSERT_NE(nullptr, inUse);
+    // Kept through the loads before level4's, as an asset in use is.
+    inUse->SetHideFlags(inUse->GetHideFlags() | 4);
+    pm.CloseFileStreams();
     struct Row
     {
         const char* level;
@@ -180,6 +197,7 @@ TEST_F(Levels, ALevelThatCannotBeReadOrLacksItsSharedAssetsIsNamedWithTheCause)
         {"level1", "sharedassets1.assets", 1, "Could not preload the assets of level 1 from \"sharedassets1.assets\": the file does not exist"},
         {"level2", "sharedassets2.assets", 2, "Could not load level 2 from \"level2\": the file could not be read (truncated, damaged or not a data file)"},
         {"level3", "sharedassets3.assets", 3, nullptr},
+        {"level4", "sharedassets4.assets", 4, nullptr},
     };
     for (const Row& row : rows)
     {
@@ -514,14 +532,14 @@ TEST_F(Levels, TheFirstLevelComesFromTheMainDataAfterItsGlobalManagers)
     EXPECT_EQ(0, GetLoadedLevel());
     // Still on its first level, a game that asked for a level it cannot have
     // and ends now never showed its first screen (the player fails the run).
-    EXPECT_FALSE(LevelRefusedOnFirstLevel());
+    EXPECT_FALSE(LevelRefusedSinceLastSwitch());
     {
         LineLog log;
         std::string levelPath, preloadPath;
         int index = 0;
         EXPECT_FALSE(FindLevelFiles("Missing", -1, levelPath, preloadPath, index));
     }
-    EXPECT_TRUE(LevelRefusedOnFirstLevel());
+    EXPECT_TRUE(LevelRefusedSinceLastSwitch());
     EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
     Vexel::GameObject* first = FindNamed("FirstLevelObject");
     ASSERT_NE(nullptr, first);
@@ -539,13 +557,27 @@ TEST_F(Levels, TheFirstLevelComesFromTheMainDataAfterItsGlobalManagers)
     // Level managers the file lacks are made.
     EXPECT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
 
-    // Once another level is switched to, the game has shown a screen of its
-    // own: the refusal no longer says anything about its start.
+    // Once another level is switched to, the game has somewhere to be: the
+    // refusal no longer says anything about its end. A refusal later, with
+    // no switch after it, does again (a game whose every way on failed and
+    // that ends); the next switch clears it.
     WriteLevel("level1");
-    PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync("level1", "", 1, PreloadLevelOperation::kLoadLevel, true);
-    GetPreloadManager().UpdatePreloading();
-    EXPECT_TRUE(operation->IsDone());
-    operation->Release();
+    auto switchTo = [] {
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync("level1", "", 1, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    };
+    switchTo();
     EXPECT_EQ(1, GetLoadedLevel());
-    EXPECT_FALSE(LevelRefusedOnFirstLevel());
+    EXPECT_FALSE(LevelRefusedSinceLastSwitch());
+    {
+        LineLog log;
+        std::string levelPath, preloadPath;
+        int index = 0;
+        EXPECT_FALSE(FindLevelFiles("Missing", -1, levelPath, preloadPath, index));
+    }
+    EXPECT_TRUE(LevelRefusedSinceLastSwitch());
+    switchTo();
+    EXPECT_FALSE(LevelRefusedSinceLastSwitch());
 }

@@ -14,6 +14,10 @@ public class LevelLoadManager
     // The levels in place when the current request came: where a request
     // whose level cannot be loaded goes back to.
     public ArrayList left;
+    // The levels the game's play begins in (its menu), given by the game:
+    // where a request goes when neither its levels nor the ones it left can
+    // be loaded. Null: nowhere, and the game ends.
+    public ArrayList home;
 
     public LevelLoadManager()
     {
@@ -68,6 +72,27 @@ public class LevelLoadManager
         if (back != null)
             levels = back;
         return back;
+    }
+
+    // The game's play begins in these levels, which it is loading now
+    // (the start-up level, which sets the game up once, is never among the
+    // levels to go back to).
+    public void SetHome(ArrayList list)
+    {
+        home = list;
+        levels = list;
+        left = null;
+    }
+
+    // Neither the request nor the levels it left could be loaded: the
+    // levels the play began in are the current ones. Null when the game
+    // gave none.
+    public ArrayList GoHome()
+    {
+        left = null;
+        if (home != null)
+            levels = home;
+        return home;
     }
 
     // The current levels are a stop on the player's way (a tutorial before

@@ -59,49 +59,125 @@ public class LevelLoadRunner : MonoBehaviour
 
     // A level the data lacks (its file missing or unreadable, or not in the
     // level list) gives no load: waiting on for it left the loading screen
-    // up for good. The levels left are loaded again instead, with a notice;
-    // when they cannot be either, the first level, which start-up loaded.
+    // up for good. The levels the request left are loaded instead, or, when
+    // they cannot be either (or are the request itself: a race retried
+    // whose level is gone), the levels the game's play began in; one notice
+    // says where the game went. When none of them can be loaded, or the
+    // loading level itself cannot (every load begins with it), the game has
+    // nowhere to go: it says so and ends.
     IEnumerator LoadRoutine()
     {
         m_Loading = true;
         m_FinishHeld = false;
-        bool goingBack = false;
+        LevelLoadManager manager = LevelLoadManager.Instance;
+        // The lists tried and, for each, the level of it that failed.
+        ArrayList tried = new ArrayList();
+        ArrayList lostOf = new ArrayList();
+        string refused = null;
+        // 0: the request, 1: the levels it left, 2: the levels the play
+        // began in.
+        int way = 0;
         for (;;)
         {
+            tried.Add(levels);
+            // Whether the engine took the loading level shows in its queue,
+            // empty before the request and not after it; a load still under
+            // way (another request's) is waited out first. A build whose
+            // level list has no loading level (a test level alone) loads
+            // its levels over the scene without one.
+            while (Application.isLoadingLevel)
+                yield return null;
             Application.LoadLevel(LevelLoadTexts.LoadingLevel);
-            yield return 0;
-            yield return new WaitForSeconds(0.1f);
-            GC.Collect();
-            string failed = null;
-            foreach (string name in levels)
+            bool needed = Application.CanStreamedLevelBeLoaded(LevelLoadTexts.LoadingLevel);
+            string lost = Application.isLoadingLevel || !needed ? null : LevelLoadTexts.LoadingLevel;
+            if (lost == null)
             {
-                AsyncOperation load = Application.LoadLevelAdditiveAsync(name);
-                if (load == null)
+                yield return 0;
+                yield return new WaitForSeconds(0.1f);
+                GC.Collect();
+                foreach (string name in levels)
                 {
-                    failed = name;
-                    break;
+                    AsyncOperation load = Application.LoadLevelAdditiveAsync(name);
+                    if (load == null)
+                    {
+                        lost = name;
+                        break;
+                    }
+                    yield return load;
                 }
-                yield return load;
             }
-            if (failed == null)
+            if (lost == null)
                 break;
-            string notice = string.Format(LevelLoadTexts.LevelFailedFormat, failed);
+            lostOf.Add(lost);
+            if (refused == null)
+                refused = lost;
+            ArrayList next = null;
+            while (next == null && way < 2 && lost != LevelLoadTexts.LoadingLevel)
+            {
+                way++;
+                ArrayList candidate = way == 1 ? manager.GoBack() : manager.GoHome();
+                if (candidate != null && candidate.Count > 0 && !WasTried(tried, candidate))
+                    next = candidate;
+            }
+            if (next == null)
+            {
+                // Named: the loading level, or else what the levels the play
+                // began in lacked, the last way on.
+                int home = lost == LevelLoadTexts.LoadingLevel || manager.home == null ? -1 : IndexTried(tried, manager.home);
+                EndGame(home < 0 ? lost : (string)lostOf[home]);
+                yield break;
+            }
+            levels = next;
+        }
+        if (refused != null)
+        {
+            string notice = string.Format(way == 1 ? LevelLoadTexts.LevelFailedFormat : LevelLoadTexts.LevelFailedHomeFormat, refused);
             Debug.Log(notice);
             ShowNotice(notice);
-            ArrayList back = goingBack ? null : LevelLoadManager.Instance.GoBack();
-            if (back == null || back.Count == 0)
-            {
-                levels = new ArrayList();
-                Application.LoadLevel(0);
-                break;
-            }
-            goingBack = true;
-            levels = back;
         }
         yield return null;
         m_Loading = false;
         if (m_FinishHeld)
             FinishLoading();
+    }
+
+    static bool WasTried(ArrayList tried, ArrayList list)
+    {
+        return IndexTried(tried, list) >= 0;
+    }
+
+    static int IndexTried(ArrayList tried, ArrayList list)
+    {
+        for (int t = 0; t < tried.Count; t++)
+        {
+            ArrayList done = (ArrayList)tried[t];
+            bool same = done.Count == list.Count;
+            for (int i = 0; same && i < list.Count; i++)
+                same = string.Equals((string)done[i], (string)list[i], StringComparison.Ordinal);
+            if (same)
+                return t;
+        }
+        return -1;
+    }
+
+    // A level the game cannot go on without could not be loaded: said, shown
+    // for the notice's time, and the game ends (the player then ends with
+    // status 1: no level was switched to after the one refused). Waited in
+    // real time: a pause may have stopped the game's clock.
+    public void EndGame(string level)
+    {
+        string notice = string.Format(LevelLoadTexts.LevelFailedEndFormat, level);
+        Debug.Log(notice);
+        ShowNotice(notice);
+        StartCoroutine("EndRoutine");
+    }
+
+    IEnumerator EndRoutine()
+    {
+        float until = Time.realtimeSinceStartup + LevelLoadTexts.NoticeSeconds;
+        while (Time.realtimeSinceStartup < until)
+            yield return null;
+        Application.Quit();
     }
 
     public void FinishLoading()
@@ -139,7 +215,9 @@ public class LevelLoadRunner : MonoBehaviour
         if (m_Notice == null)
             return;
         GUI.depth = -1;
-        GUI.Label(new Rect(10f, 10f, Screen.width - 20, 60f), m_Notice);
+        // As tall as its lines: a narrow screen wraps it into more of them.
+        float width = Screen.width - 20;
+        GUI.Label(new Rect(10f, 10f, width, GUI.skin.label.CalcHeight(new GUIContent(m_Notice), width)), m_Notice);
     }
 
     void Start()

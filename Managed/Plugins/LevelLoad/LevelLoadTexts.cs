@@ -12,7 +12,12 @@ public static class LevelLoadTexts
     public const string ScreenEasing = "SineInOut";
     public const string RequestRefused = "A loading screen is up: the level request is refused.";
     // Said, and shown for NoticeSeconds, when a level asked for cannot be
-    // loaded ({0}: its name) and the game goes back to the levels it left.
+    // loaded ({0}: its name): the game goes back to the levels it left, or,
+    // when those cannot be loaded either, to the levels its play began in;
+    // or, when none of them can be, or the loading level is the one missing,
+    // it ends.
     public const string LevelFailedFormat = "The level \"{0}\" could not be loaded: the game goes back to where it was.";
+    public const string LevelFailedHomeFormat = "The level \"{0}\" could not be loaded: the game goes back to its first screen.";
+    public const string LevelFailedEndFormat = "The level \"{0}\" could not be loaded: the game cannot go on without it and ends.";
     public const float NoticeSeconds = 4f;
 }

@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""Level files removed while the game runs: no removal may strand the game.
+
+Each row plays the game headless from a copy of its data folder on a data
+home that has seen the tutorial (made by the table's first run: RACE, vehicle
+1, PLAY and a quit), with the game's trace on (VEXEL_GAME_TRACE), and takes
+level files out of the copy at one moment of the game:
+
+  start     before the player starts (before any load of the level);
+  race      as the race is entered (its countdown);
+  results   as the results screen is ready after the race's crash;
+  menu      as the title screen is ready after the results' MENU
+
+(the player stopped, SIGSTOP, while the files go), the files being one level (the loading level level0, the menu level1, the
+race level2, vehicle 1's track level3), the race and the menu, or every
+level (mainData and level0 ... level6). Then the next presses: RACE, vehicle
+1 and PLAY from the title; the pause button and RESTART or QUIT in the race;
+REPLAY or MENU on the results.
+
+A row passes when the game either went on and took a press (it came to the
+screen the levels left lead to, the race or the title screen, with at most
+one notice for the request that failed, and the press made there, the pause
+button or RACE, led on), or said that it cannot go on ("... could not be
+loaded: the game cannot go on without it and ends.", once, naming the
+loading level when it is gone, else the menu) and ended by itself with
+status 1; which of the two is the row's expectation: the game
+ends only when no level it could go to can be loaded (the loading level,
+which every load begins with, gone; or the request, the levels it left and
+the menu all gone). No row may log an exception or leave an old level's
+interface manager under a new one. A row proves its set-up: the moment's
+note came, the files were gone before the next press (the frame the player
+was stopped at, by its pictures), and they were still gone at the end.
+
+  level_removal_table.py --player P --data D --out OUT [--sample] [--row NAME]...
+                         [--jobs N] [--keep] [--list]
+
+Prints one line per row (its name, its expectation and "pass" or what went
+wrong), then "level removal: N passed, N failed". Exit status 0 when every
+row passes, 1 when one does not (or there was none), 2 for a command line
+it cannot use.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+STEP = 0.016666667
+# The way to the race from the title screen (320 x 480 points): RACE, vehicle
+# 1 on the turntable, PLAY, as frames after the title screen is ready. On a
+# home that has seen the tutorial PLAY loads the race.
+TITLE_TO_PLAY = [(26, 160, 218), (105, 232, 212), (166, 160, 398)]
+# The start's title screen is ready at this frame on every start.
+FIRST_TITLE = 197
+# Held to one side from PLAY on: the race takes no steering before its go,
+# then turns into a wall.
+STEER = "tilt -0.7 0 -0.7"
+PAUSE, RESTART, QUIT = (160, 34), (160, 238), (160, 298)
+REPLAY, MENU = (50, 418), (160, 418)
+HELD = 3
+# Each moment: the note of the game's trace it comes with, the first frame
+# that note counts from, and the frame of the next press. On a home that has
+# seen the tutorial (seed 1, steered as above) the race is entered at frame
+# 371, its results are ready at 655 and, after the results' MENU at 760, the
+# title screen at 784; the next press comes about a second later. A row
+# whose note came after its press fails as such: these frames are then
+# stale.
+MENU_AT = 760
+MOMENTS = {
+    "race": ("enter Race", 0, 431),
+    "results": ("ready results", 0, 715),
+    "menu": ("ready start", MENU_AT, 844),
+}
+# Frames from the request to the press that shows the game took one: within
+# the countdown of a race it went back to (the pause button takes no press
+# once the race has crashed), after the title screen it went to is ready.
+PROBE = 120
+# Frames a row runs past its probe; an ending takes its notice's 4 s after
+# the screen the request came from has left, and the failed loads.
+AFTER = 150
+AFTER_ENDING = 400
+SHOT_EVERY = 10
+
+LEVEL_FILES = ["mainData"] + ["level%d" % i for i in range(7)]
+FILES = {
+    "loader": ["level0"],
+    "menu": ["level1"],
+    "race": ["level2"],
+    "track": ["level3"],
+    "race+menu": ["level1", "level2"],
+    "every-level": LEVEL_FILES,
+}
+LOADER, MENU_FILE = "level0", "level1"
+RACE_FILES = ["level2", "level3"]
+NEXT = {"start": ["play"], "race": ["retry", "menu"], "results": ["retry", "menu"], "menu": ["play"]}
+# The suite's rows: RETRY on the results of a race whose level is gone (back
+# to the menu), the loading level gone in a race and the next press (the
+# game ends), the race and the menu gone on the results and MENU (nowhere
+# left: the game ends).
+SAMPLE = ["results/race/retry", "race/loader/menu", "results/race+menu/menu"]
+
+ENDS = "could not be loaded: the game cannot go on without it and ends."
+# The level an ending names: the loading level when it is gone (every load
+# begins with it), else the menu (the last way on).
+ENDING_LEVEL = {LOADER: "Loader", MENU_FILE: "Menu"}
+NOTICE = re.compile(r"^The level \".*\" could not be loaded: ", re.M)
+
+
+def rows():
+    return ["%s/%s/%s" % (m, f, n) for m in NEXT for f in FILES for n in NEXT[m]]
+
+
+def expectation(name):
+    """"ends", or the screen the game goes on at: "race" or "title"."""
+    moment, files, next_press = name.split("/")
+    gone = set(FILES[files])
+    if moment == "start" and ("mainData" in gone or LOADER in gone or MENU_FILE in gone):
+        return "ends"
+    if LOADER in gone:
+        return "ends"
+    request = [MENU_FILE] if next_press == "menu" else RACE_FILES
+    where = {MENU_FILE: "title"}
+    if not gone & set(request):
+        return where.get(request[0], "race")
+    left = RACE_FILES if moment in ("race", "results") else [MENU_FILE]
+    if left != request and not gone & set(left):
+        return where.get(left[0], "race")
+    return "title" if MENU_FILE not in gone else "ends"
+
+
+def click(frame, point):
+    return [(frame, "mouse-down %d %d 0" % point), (frame + HELD, "mouse-up %d %d 0" % point)]
+
+
+def write_script(path, events):
+    lines = ["seed 1"] + ["%d %s" % e for e in sorted(events, key=lambda e: e[0])]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def read_trace(path):
+    """(frame, note) of each line of the game's trace."""
+    out = []
+    if os.path.exists(path):
+        for line in open(path).read().splitlines():
+            t, _, what = line.partition(" ")
+            try:
+                out.append((int(round(float(t) / STEP)) + 1, what))
+            except ValueError:
+                pass
+    return out
+
+
+def way_to_race(title):
+    events = []
+    for offset, x, y in TITLE_TO_PLAY:
+        events += click(title + offset, (x, y))
+    return events + [(title + TITLE_TO_PLAY[-1][0] + 2, STEER)]
+
+
+class Table:
+    def __init__(self, args):
+        self.args = args
+        self.seen = None
+
+    def play(self, folder, data, events, frames, trigger=None, files=()):
+        """Runs the player; with a trigger (a note of the trace, and the
+        first frame it may come at) the player is stopped when it comes and
+        the files are taken out of the data folder. Returns the status, the
+        output, the trace and the frame the files went at (None: never)."""
+        home = os.path.join(folder, "home")
+        if self.seen and not os.path.exists(home):
+            shutil.copytree(self.seen, home, symlinks=True)
+        os.makedirs(home, exist_ok=True)
+        script = os.path.join(folder, "input.txt")
+        write_script(script, events)
+        trace_path = os.path.join(folder, "trace.txt")
+        shots = os.path.join(folder, "frames")
+        os.makedirs(shots, exist_ok=True)
+        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                   LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=trace_path)
+        command = [self.args.player, "--data", data, "--headless", "--fixed-step", str(STEP), "--frames", str(frames),
+                   "--input-script", script, "--screenshot-every", str(SHOT_EVERY), shots]
+        gone_at = None
+        with open(os.path.join(folder, "output.txt"), "w") as out:
+            proc = subprocess.Popen(command, env=env, cwd=folder, stdout=out, stderr=subprocess.STDOUT)
+            try:
+                deadline = time.monotonic() + 1200
+                while trigger and proc.poll() is None and time.monotonic() < deadline:
+                    if any(what == trigger[0] and f >= trigger[1] for f, what in read_trace(trace_path)):
+                        proc.send_signal(signal.SIGSTOP)
+                        # The frame it is in is at most the newest picture's
+                        # and the frames up to the next one's (written as the
+                        # frame after it presents).
+                        taken = [int(n[5:10]) for n in os.listdir(shots) if n.startswith("frame") and n.endswith(".png")]
+                        gone_at = max(taken, default=0) + 2 * SHOT_EVERY
+                        for name in files:
+                            os.remove(os.path.join(data, name))
+                        proc.send_signal(signal.SIGCONT)
+                        break
+                    time.sleep(0.001)
+                status = proc.wait(timeout=max(1, deadline - time.monotonic()))
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(shots, ignore_errors=True)
+        output = open(os.path.join(folder, "output.txt"), errors="replace").read()
+        return status, output, read_trace(trace_path), gone_at
+
+    def set_up(self):
+        """The home that has seen the tutorial: RACE, vehicle 1, PLAY and a
+        quit on a fresh home."""
+        folder = os.path.join(self.args.out, "seen")
+        os.makedirs(folder)
+        status, output, trace, _ = self.play(folder, self.args.data, [(1, "tilt 0 0 -1")] + way_to_race(FIRST_TITLE)[:6] +
+                                             [(FIRST_TITLE + 183, "quit")], FIRST_TITLE + 200)
+        notes = [w for _, w in trace]
+        if status != 0 or "ready start" not in notes or not any(w.startswith("load ") for w in notes):
+            return "the start that sees the tutorial did not get past PLAY (status %d, %s)" % (status, folder)
+        self.seen = os.path.join(folder, "home")
+        return None
+
+    def run(self, name):
+        moment, files, next_press = name.split("/")
+        expected = expectation(name)
+        folder = tempfile.mkdtemp(prefix="row-", dir=self.args.out)
+        data = os.path.join(folder, "Data")
+        shutil.copytree(self.args.data, data)
+        gone = FILES[files]
+        events = [(1, "tilt 0 0 -1")]
+        trigger = None
+        if moment == "start":
+            for f in gone:
+                os.remove(os.path.join(data, f))
+            events += way_to_race(FIRST_TITLE)
+            request = events[-3][0]
+        else:
+            note, after, press = MOMENTS[moment]
+            trigger = (note, after)
+            events += way_to_race(FIRST_TITLE)
+            if moment == "menu":
+                events += click(MENU_AT, MENU) + [(press - 1, "tilt 0 0 -1")] + way_to_race(press - TITLE_TO_PLAY[0][0])
+                request = events[-3][0]
+            elif moment == "race":
+                events += click(press, PAUSE)
+                request = press + 40
+                events += click(request, RESTART if next_press == "retry" else QUIT)
+            else:
+                request = press
+                events += click(request, REPLAY if next_press == "retry" else MENU)
+        probe_at = request + PROBE
+        events += click(probe_at, PAUSE if expected == "race" else (160, 218))
+        frames = probe_at + (AFTER_ENDING if expected == "ends" else AFTER)
+        status, output, trace, gone_at = self.play(folder, data, events, frames, trigger, gone if trigger else ())
+        first_press = MOMENTS[moment][2] if moment in MOMENTS else request
+        problems = self.judge(name, expected, status, output, trace, gone_at, first_press, request, probe_at, frames)
+        missing = [f for f in gone if os.path.exists(os.path.join(data, f))]
+        if missing:
+            problems.append("%s back in the data folder at the end: the row checked nothing" % ", ".join(missing))
+        if problems and self.args.keep:
+            return name, expected, problems, folder
+        shutil.rmtree(folder, ignore_errors=True)
+        return name, expected, problems, output
+
+    def judge(self, name, expected, status, output, trace, gone_at, first_press, request, probe_at, frames):
+        moment = name.split("/")[0]
+        problems = []
+        if moment != "start":
+            if gone_at is None:
+                return ["the moment's note never came: the files were never taken out"]
+            if gone_at >= first_press:
+                return ["the files went by frame %d, not before the next press (%d): the moment came late" % (gone_at, first_press)]
+        counts = re.findall(r"^log: (\d+) errors, (\d+) exceptions", output, re.M)
+        if counts and counts[-1][1] != "0":
+            problems.append("%s exceptions logged" % counts[-1][1])
+        if "A second UIManager is in the scene" in output:
+            problems.append("an old level's interface manager was left under a new one")
+        ran = re.findall(r"^frames: (\d+),", output, re.M)
+        # A start that failed runs no frame.
+        ended = not ran or int(ran[-1]) < frames
+        ends = output.count(ENDS)
+        if expected == "ends":
+            if status != 1:
+                problems.append("status %s, not 1" % status)
+            if not ended:
+                problems.append("the game did not end by itself: stranded")
+            gone = FILES[name.split("/")[1]]
+            if moment == "start" and "mainData" in gone:
+                return problems
+            if ends != 1:
+                problems.append("the ending was said %d times" % ends)
+            level = ENDING_LEVEL[LOADER if LOADER in gone else MENU_FILE]
+            if ends and '"%s" %s' % (level, ENDS) not in output:
+                problems.append("the ending did not name %s" % level)
+            return problems
+        if status != 0:
+            problems.append("status %s, not 0" % status)
+        if ends:
+            problems.append("the game said it cannot go on")
+        notices = len(NOTICE.findall(output))
+        if notices > 1:
+            problems.append("%d notices for one request" % notices)
+        arrived = {"race": "enter Race", "title": "ready start"}[expected]
+        led = {"race": "enter pause", "title": "ready select"}[expected]
+        if not any(request < f <= probe_at and what == arrived for f, what in trace):
+            after = [what for f, what in trace if f > request]
+            return problems + ["never came to the %s before the press (after the request: %s)" % (expected, ", ".join(after) or "nothing")]
+        if not any(f > probe_at and what == led for f, what in trace):
+            problems.append("the press on the %s led nowhere: stranded" % expected)
+        return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--player", default="build/default/vexel-player")
+    parser.add_argument("--data", default="build/default/Data")
+    parser.add_argument("--out", default="/tmp/level-removal")
+    parser.add_argument("--sample", action="store_true", help="the suite's rows: %s" % ", ".join(SAMPLE))
+    parser.add_argument("--row", action="append", default=[], help="a row by its name (see --list)")
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--keep", action="store_true", help="keep the folders of rows that fail")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    if args.list:
+        for name in rows():
+            print("%s\t%s" % (name, expectation(name)))
+        return 0
+    for name in args.row:
+        if name not in rows():
+            parser.error("no row is named %s (see --list)" % name)
+    if not os.access(args.player, os.X_OK):
+        parser.error("--player %s is not a program that can be run" % args.player)
+    if not all(os.path.isfile(os.path.join(args.data, f)) for f in LEVEL_FILES):
+        parser.error("--data %s is not the game's data folder (it lacks one of %s)" % (args.data, ", ".join(LEVEL_FILES)))
+    args.player, args.data = os.path.abspath(args.player), os.path.abspath(args.data)
+    os.makedirs(args.out, exist_ok=True)
+    args.out = tempfile.mkdtemp(prefix="level-removal-", dir=os.path.abspath(args.out))
+    try:
+        table = Table(args)
+        names = args.row or (SAMPLE if args.sample else rows())
+        why = table.set_up()
+        if why:
+            print("level removal: set-up failed: %s" % why)
+            return 1
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
+            results = list(pool.map(table.run, names))
+        failed = 0
+        for name, expected, problems, kept in results:
+            print("%s\t%s\t%s" % (name, expected, "; ".join(problems) or "pass"))
+            if problems:
+                failed += 1
+                if args.keep:
+                    print("\tkept in %s" % kept)
+                else:
+                    print("\t" + "\n\t".join(kept.strip().splitlines()[-12:]))
+        print("level removal: %d passed, %d failed" % (len(results) - failed, failed))
+        return 1 if failed or not results else 0
+    finally:
+        if not args.keep:
+            shutil.rmtree(args.out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
