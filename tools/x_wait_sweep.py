@@ -54,7 +54,7 @@ SILENT = {"connect": ["stopped", "hung", "bare", "killed"], "tcp": ["stopped", "
 PLAYER = ["runs", "alone"]
 SIGNALS = ["none", "term"]
 BACK = ["server3", "player8", "first", "last"]
-SAMPLE = ["connect:hung:runs:none", "connect:bare:runs:term", "frames:first"]
+SAMPLE = ["connect:hung:runs:term", "frames:first"]
 # How long the player is stopped alone, and the two together.
 ALONE = 8.0
 TOGETHER = 6.0

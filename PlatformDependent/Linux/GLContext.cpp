@@ -671,6 +671,79 @@ bool MakeWindowPbuffer(int width, int height)
     return true;
 }
 
+// The window without a GL surface, and the presenter's connection that puts
+// frames into it, its image of the window's visual: null, with why, when
+// either cannot be had.
+SDL_Window* OpenPresentedWindow(int width, int height, const char* title, std::string& why)
+{
+    SDL_Window* window = nullptr;
+    {
+        XServerWait wait;
+        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
+            return nullptr;
+        window = CreatePlacedWindow(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (!window)
+    {
+        why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
+        StopSharedImagePresenter(sContext.presenter);
+        return nullptr;
+    }
+    bool attached = false;
+    {
+        XServerWait wait;
+        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
+    }
+    if (!attached)
+    {
+        StopSharedImagePresenter(sContext.presenter);
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+// The window's context: a surfaceless one drawing into a buffer of the
+// window's size and format, made current.
+bool MakeOffscreenWindowContext(SDL_Window* window, bool rgb565, std::string& why)
+{
+    sPbufferAlpha = !rgb565;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    if (!MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
+    {
+        why = "no surfaceless GL ES 1.1 context";
+        return false;
+    }
+    sContext.kind = kGLContextWindow;
+    sContext.offscreen = true;
+    sContext.window = window;
+    sContext.display = display;
+    sContext.context = context;
+    sContext.pbufferConfig = ChoosePbufferConfig(display);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (!MakeWindowPbuffer(windowWidth, windowHeight))
+    {
+        why = "no buffer of the window's size";
+        DestroySurfacelessContext(display, context);
+        return false;
+    }
+    GetRealGLESFunctions().glViewport(0, 0, sContext.width, sContext.height);
+    return true;
+}
+
+// Little-endian pixels with red, green and blue in the low three bytes and
+// nothing above them (depth 24): a BGRA read is the image's bytes.
+bool ReadsInWindowOrder(const SharedImagePresenter& presenter)
+{
+    const char* extensions = reinterpret_cast<const char*>(GetRealGLESFunctions().glGetString(GL_EXTENSIONS));
+    const Visual& visual = *presenter.visual;
+    return extensions != nullptr && std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr && presenter.depth == 24 &&
+           presenter.images[0].image->byte_order == LSBFirst && visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 &&
+           visual.blue_mask == 0xff;
+}
+
 // On X11 the window's frames are drawn into a buffer on the surfaceless
 // display, of the window's size and format (so drawn exactly as the
 // window's own surface would be), and put into the window through shared
@@ -682,60 +755,17 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return false;
-    SDL_Window* window = nullptr;
-    {
-        XServerWait wait;
-        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
-            return false;
-        window = CreatePlacedWindow(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-    }
-    if (!window)
-    {
-        why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
-        StopSharedImagePresenter(sContext.presenter);
+    SDL_Window* window = OpenPresentedWindow(width, height, title, why);
+    if (window == nullptr)
         return false;
-    }
-    sPbufferAlpha = !rgb565;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    bool attached = false;
+    if (!MakeOffscreenWindowContext(window, rgb565, why))
     {
-        XServerWait wait;
-        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
-    }
-    if (!attached || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
-    {
-        if (why.empty())
-            why = "no surfaceless GL ES 1.1 context";
-        StopSharedImagePresenter(sContext.presenter);
-        SDL_DestroyWindow(window);
-        return false;
-    }
-    sContext.kind = kGLContextWindow;
-    sContext.offscreen = true;
-    sContext.window = window;
-    sContext.display = display;
-    sContext.context = context;
-    sContext.pbufferConfig = ChoosePbufferConfig(display);
-    int windowWidth = width, windowHeight = height;
-    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    if (!MakeWindowPbuffer(windowWidth, windowHeight))
-    {
-        why = "no buffer of the window's size";
-        DestroySurfacelessContext(display, context);
         StopSharedImagePresenter(sContext.presenter);
         SDL_DestroyWindow(window);
         sContext = ContextState();
         return false;
     }
-    GetRealGLESFunctions().glViewport(0, 0, sContext.width, sContext.height);
-    // Little-endian pixels with red, green and blue in the low three bytes
-    // and nothing above them (depth 24): a BGRA read is the image's bytes.
-    const char* extensions = reinterpret_cast<const char*>(GetRealGLESFunctions().glGetString(GL_EXTENSIONS));
-    const Visual& visual = *sContext.presenter.visual;
-    sContext.presenter.readsWindowOrder = extensions != nullptr && std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr &&
-                                          sContext.presenter.depth == 24 && sContext.presenter.images[0].image->byte_order == LSBFirst &&
-                                          visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 && visual.blue_mask == 0xff;
+    sContext.presenter.readsWindowOrder = ReadsInWindowOrder(sContext.presenter);
     return true;
 }
 }
