@@ -47,8 +47,8 @@ void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, D
 // of the game's. SDL's video start and the GL driver go on from a
 // connection lost under them (replies that never came: they crashed), so
 // its loss is no failed start to try again. A connection that fails before
-// its server set it up (refused, dropped, silent through its set-up) is
-// one, and the search says so.
+// its server set it up (refused, dropped, silent through its set-up) is a
+// failed start: it may be tried again, and the search says why.
 class XConnectionsForTheGame
 {
 public:

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -169,6 +170,20 @@ public:
         {
             kill(m_Pid, SIGTERM);
             waitpid(m_Pid, nullptr, 0);
+        }
+        // A server a test killed leaves its socket's file behind: its number
+        // would be taken for good. Removed only while nobody serves it.
+        if (!m_Name.empty())
+        {
+            const std::string path = "/tmp/.X11-unix/X" + m_Name.substr(1);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+                unlink(path.c_str());
+            if (probe >= 0)
+                close(probe);
         }
         unsetenv("DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
