@@ -178,17 +178,6 @@ namespace
         PrintToLog(line.c_str());
     }
 
-    // The display lost while the GL driver made the window: nothing can go
-    // on from there, not even the shutdown (the driver would crash in it).
-    [[noreturn]] void EndOnWindowLostWhileMade(const char* why)
-    {
-        PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the player cannot go on");
-        if (gRun.log)
-            fflush(gRun.log);
-        fflush(stdout);
-        _exit(1);
-    }
-
     // The pictures (--screenshot, the series, the scripts') go through the
     // one owner of the outputs.
     int WritePlayerPicture(const std::string& path, const void* data, size_t size)
@@ -415,6 +404,29 @@ namespace
         EndXServerWaitsForSignal();
     }
 
+    // What a display lost, or one that failed while a signal came, does to
+    // the run: the X layer finds it (XConnections), and this decides what
+    // is said and the run's status from the run's stage. Before the game's
+    // window is made the start failed ("the player cannot go on"); once it
+    // is, the game shuts down. A signal that came first had asked for the
+    // end: status 0, said as a stop while the display server was waited on
+    // before the window, nothing more after it. Said once: a window another
+    // program destroyed, then its connection killed as well, is one loss.
+    int SayDisplayLost(const std::string& why)
+    {
+        const bool windowMade = GetContextWindow() != nullptr;
+        const int status = gInterrupted ? 0 : 1;
+        if (gRun.lossSaid)
+            return status;
+        gRun.lossSaid = true;
+        if (!gInterrupted)
+            PrintErrorToConsoleAndLog("vexel-player: the window is gone (" + why + "): " +
+                                      (windowMade ? "the game shuts down" : "the player cannot go on"));
+        else if (!windowMade)
+            PrintErrorToConsoleAndLog("vexel-player: stopped by a signal while waiting for the display server (" + why + ").");
+        return status;
+    }
+
     // The engine's file offsets are ints.
     const size_t kLargestDataFile = 0x7fffffff;
 
@@ -599,10 +611,7 @@ namespace
             // A signal while the server kept silent ends the wait and the
             // run, as a signal during start-up does.
             if (gInterrupted)
-            {
-                fprintf(stderr, "vexel-player: stopped by a signal while waiting for the display server (%s).\n", noDisplay.c_str());
-                return 0;
-            }
+                return SayDisplayLost(noDisplay);
             fprintf(stderr, "vexel-player: %s.\n%s", noDisplay.c_str(), kRunHeadless);
             return 1;
         }
@@ -851,10 +860,9 @@ namespace
             std::string lost;
             if (!o.headless && WindowWasLost(lost))
             {
-                PrintErrorToConsoleAndLog("vexel-player: the window is gone (" + lost + "): the game shuts down");
-                gRun.lossSaid = true;
+                const int status = SayDisplayLost(lost);
                 OnTerminate(&controller);
-                return 1;
+                return status;
             }
             // A thread or process the game needed did not start (a box no
             // one saw was answered as if closed): the run does not go on
@@ -990,17 +998,19 @@ namespace
 
 namespace
 {
-    // The game's display connection lost once its window was made (its
-    // server killed or silent, or the connection killed by another
-    // program). The call that noticed it, SDL's event pump, a frame's
-    // present or a request a script's call made, is never returned into:
-    // SDL and the GL driver go on from replies that never came (a null
-    // modifier map read on a focus change crashed the player). The run ends
-    // here, on that call's stack, keeping what the shutdown would keep: the
-    // preferences, every background save, the outputs. The engine is left
-    // to the process's end, and with it the scripts' quit message. A signal
-    // that came first had asked for the end: status 0, as its shutdown.
-    [[noreturn]] void EndOnGameConnectionLost(const char* why)
+    // The X layer's end for a lost connection of the game's (its server
+    // killed or silent, or the connection killed by another program), run
+    // on the stack of the call that noticed it: SDL's video start, the GL
+    // driver making the window, SDL's event pump, a frame's present or a
+    // request a script's call made. That call is never returned into: each
+    // goes on from replies that never came (the GL driver crashed; a null
+    // modifier map read on a focus change crashed the player). What is said
+    // and the status are the run's stage's (SayDisplayLost). Before the
+    // window is made there is nothing of the game's to keep but the log;
+    // once it is, what the shutdown would keep is kept: the preferences,
+    // every background save, the outputs. The engine is left to the
+    // process's end, and with it the scripts' quit message.
+    [[noreturn]] void EndOnDisplayLost(const char* why)
     {
         static std::atomic<bool> ending{false};
         thread_local bool endingHere = false;
@@ -1011,20 +1021,16 @@ namespace
         if (ending.exchange(true))
             for (;;)
                 pause();
-        int status = gInterrupted ? 0 : 1;
-        if (!gInterrupted && !gRun.lossSaid)
-            PrintErrorToConsoleAndLog(std::string("vexel-player: the window is gone (") + why + "): the game shuts down");
-        gRun.lossSaid = true;
-        if (gRun.ending || gRun.options == nullptr || gRun.session == nullptr)
-        {
+        const bool windowMade = GetContextWindow() != nullptr;
+        int status = SayDisplayLost(why);
+        if (windowMade && (gRun.ending || gRun.options == nullptr || gRun.session == nullptr))
             // The shutdown was under way: its saves are finished, its
             // outputs left as far as it got.
             KeepSavesWithoutShutdown();
-            if (gRun.log)
-                fflush(gRun.log);
-        }
-        else
+        else if (windowMade)
             status = EndRun(*gRun.options, *gRun.session, status, gRun.framesBegan, EngineAtEnd::kLeft);
+        if (gRun.log)
+            fflush(gRun.log);
         fflush(stdout);
         fflush(stderr);
         _exit(status);
@@ -1036,8 +1042,9 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerOptions options;
     if (const StageResult end = ReadOptions(argc, argv, options))
         return *end;
-    // The search's connection may be lost once made, as the window's may.
-    SetWindowLossWhileMade(EndOnWindowLostWhileMade);
+    // From the search for a display on, a lost connection of the game's
+    // ends the run where it is noticed.
+    SetXLossEnd(EndOnDisplayLost);
     if (const StageResult end = FindDisplay(options))
         return *end;
     if (const StageResult end = ClaimStoredData())
@@ -1050,12 +1057,10 @@ int RunPlayerProgram(int argc, char** argv)
     gRun.framesBegan = false;
     gRun.ending = false;
     gRun.lossSaid = false;
-    SetGameConnectionLossEnd(EndOnGameConnectionLost);
     struct Disarm
     {
         ~Disarm()
         {
-            SetGameConnectionLossEnd(nullptr);
             gRun.options = nullptr;
             gRun.session = nullptr;
         }
@@ -1080,10 +1085,7 @@ int RunPlayerProgram(int argc, char** argv)
     // player's name.
     std::string lostAtStart;
     const bool displayLostAtStart = !launched && !options.headless && WindowWasLost(lostAtStart);
-    gRun.lossSaid = displayLostAtStart;
-    if (displayLostAtStart)
-        PrintErrorToConsoleAndLog(gInterrupted ? "vexel-player: stopped by a signal while waiting for the display server (" + lostAtStart + ")."
-                                               : "vexel-player: the window is gone (" + lostAtStart + "): the player cannot go on");
+    const int lostStatus = displayLostAtStart ? SayDisplayLost(lostAtStart) : 0;
     // The window's events go through the recorder once start-up installed
     // the player's input.
     if (gRun.recording)
@@ -1095,7 +1097,7 @@ int RunPlayerProgram(int argc, char** argv)
     int status = 0;
     bool connecting = false;
     if (displayLostAtStart)
-        status = gInterrupted ? 0 : 1;
+        status = lostStatus;
     else if (SaidARefusedStart())
         status = 1;
     else if (!launched && !controller.HasQuit())

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -586,21 +585,11 @@ namespace
     }
 }
 
-void (*sEndOnLossWhileMade)(const char* why) = nullptr;
-
-void EndOnLossWhileMade(const char* why)
-{
-    if (sEndOnLossWhileMade != nullptr)
-        sEndOnLossWhileMade(why);
-    std::fprintf(stderr, "the window is gone (%s) while it was being made\n", why);
-    _exit(1);
-}
-
+// From here to the context made current the GL driver talks to the server
+// on its own, on the game's connection: a loss it would go on from ends the
+// process (XConnectionsForTheGame).
 bool OpenGLWindow(int width, int height, const char* title, bool rgb565)
 {
-    // From here to the context made current the GL driver talks to the
-    // server on its own: a loss it would go on from ends the process.
-    XLossEndsTheProcess fatal(EndOnLossWhileMade);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -682,6 +671,79 @@ bool MakeWindowPbuffer(int width, int height)
     return true;
 }
 
+// The window without a GL surface, and the presenter's connection that puts
+// frames into it, its image of the window's visual: null, with why, when
+// either cannot be had.
+SDL_Window* OpenPresentedWindow(int width, int height, const char* title, std::string& why)
+{
+    SDL_Window* window = nullptr;
+    {
+        XServerWait wait;
+        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
+            return nullptr;
+        window = CreatePlacedWindow(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (!window)
+    {
+        why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
+        StopSharedImagePresenter(sContext.presenter);
+        return nullptr;
+    }
+    bool attached = false;
+    {
+        XServerWait wait;
+        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
+    }
+    if (!attached)
+    {
+        StopSharedImagePresenter(sContext.presenter);
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+// The window's context: a surfaceless one drawing into a buffer of the
+// window's size and format, made current.
+bool MakeOffscreenWindowContext(SDL_Window* window, bool rgb565, std::string& why)
+{
+    sPbufferAlpha = !rgb565;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    if (!MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
+    {
+        why = "no surfaceless GL ES 1.1 context";
+        return false;
+    }
+    sContext.kind = kGLContextWindow;
+    sContext.offscreen = true;
+    sContext.window = window;
+    sContext.display = display;
+    sContext.context = context;
+    sContext.pbufferConfig = ChoosePbufferConfig(display);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (!MakeWindowPbuffer(windowWidth, windowHeight))
+    {
+        why = "no buffer of the window's size";
+        DestroySurfacelessContext(display, context);
+        return false;
+    }
+    GetRealGLESFunctions().glViewport(0, 0, sContext.width, sContext.height);
+    return true;
+}
+
+// Little-endian pixels with red, green and blue in the low three bytes and
+// nothing above them (depth 24): a BGRA read is the image's bytes.
+bool ReadsInWindowOrder(const SharedImagePresenter& presenter)
+{
+    const char* extensions = reinterpret_cast<const char*>(GetRealGLESFunctions().glGetString(GL_EXTENSIONS));
+    const Visual& visual = *presenter.visual;
+    return extensions != nullptr && std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr && presenter.depth == 24 &&
+           presenter.images[0].image->byte_order == LSBFirst && visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 &&
+           visual.blue_mask == 0xff;
+}
+
 // On X11 the window's frames are drawn into a buffer on the surfaceless
 // display, of the window's size and format (so drawn exactly as the
 // window's own surface would be), and put into the window through shared
@@ -693,60 +755,17 @@ bool OpenSharedImageWindow(int width, int height, const char* title, bool rgb565
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return false;
-    SDL_Window* window = nullptr;
-    {
-        XServerWait wait;
-        if (!StartSharedImagePresenter(sContext.presenter, width, height, why))
-            return false;
-        window = CreatePlacedWindow(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-    }
-    if (!window)
-    {
-        why = std::string("cannot open a window without a GL surface: ") + SDL_GetError();
-        StopSharedImagePresenter(sContext.presenter);
+    SDL_Window* window = OpenPresentedWindow(width, height, title, why);
+    if (window == nullptr)
         return false;
-    }
-    sPbufferAlpha = !rgb565;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    bool attached = false;
+    if (!MakeOffscreenWindowContext(window, rgb565, why))
     {
-        XServerWait wait;
-        attached = AttachSharedImagePresenter(sContext.presenter, window, why);
-    }
-    if (!attached || !MakeSurfacelessContext("Window", display, context, ChoosePbufferConfig))
-    {
-        if (why.empty())
-            why = "no surfaceless GL ES 1.1 context";
-        StopSharedImagePresenter(sContext.presenter);
-        SDL_DestroyWindow(window);
-        return false;
-    }
-    sContext.kind = kGLContextWindow;
-    sContext.offscreen = true;
-    sContext.window = window;
-    sContext.display = display;
-    sContext.context = context;
-    sContext.pbufferConfig = ChoosePbufferConfig(display);
-    int windowWidth = width, windowHeight = height;
-    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    if (!MakeWindowPbuffer(windowWidth, windowHeight))
-    {
-        why = "no buffer of the window's size";
-        DestroySurfacelessContext(display, context);
         StopSharedImagePresenter(sContext.presenter);
         SDL_DestroyWindow(window);
         sContext = ContextState();
         return false;
     }
-    GetRealGLESFunctions().glViewport(0, 0, sContext.width, sContext.height);
-    // Little-endian pixels with red, green and blue in the low three bytes
-    // and nothing above them (depth 24): a BGRA read is the image's bytes.
-    const char* extensions = reinterpret_cast<const char*>(GetRealGLESFunctions().glGetString(GL_EXTENSIONS));
-    const Visual& visual = *sContext.presenter.visual;
-    sContext.presenter.readsWindowOrder = extensions != nullptr && std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr &&
-                                          sContext.presenter.depth == 24 && sContext.presenter.images[0].image->byte_order == LSBFirst &&
-                                          visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 && visual.blue_mask == 0xff;
+    sContext.presenter.readsWindowOrder = ReadsInWindowOrder(sContext.presenter);
     return true;
 }
 }
@@ -779,7 +798,9 @@ int LocalXServerSocketError(const char* display)
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
         const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Without blocking: a server that does not take connections (its
+        // queue of them full) says so at once.
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return 0;
         const int connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
@@ -870,7 +891,7 @@ bool FindWindowDisplay(std::string& why)
 {
     // A search made again asks the display named now.
     ReleaseSearchVideo();
-    XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
+    XConnectionsForTheGame taking;
     // A driver asked for by name is the user's choice, whatever it shows.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != 0)
@@ -964,9 +985,71 @@ bool FitWindowToScreen(int& width, int& height, int screenWidth, int screenHeigh
     return true;
 }
 
-void SetWindowLossWhileMade(void (*end)(const char* why))
+namespace
 {
-    sEndOnLossWhileMade = end;
+    // SDL's video for the window: the search's start when it holds one (its
+    // connection is used, not opened again: a server left with no client
+    // of the player's resets under the next), else one of its own. False
+    // when the display the search found is gone since (a server killed
+    // since refuses the connection): the window's loss, said as such.
+    bool StartWindowVideo()
+    {
+        const bool kept = sSearchHoldsVideo && SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        sSearchHoldsVideo = false;
+        if (kept)
+            return true;
+        std::string cut;
+        if (InitVideoTryingTwice(&cut))
+            return true;
+        const std::string why = cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut;
+        NoteXWindowLoss(why);
+        ErrorString("Window: cannot start SDL video: " + why);
+        return false;
+    }
+
+    // A size larger than the screen's usable area comes down to the largest
+    // of its shape that fits, said in one line. On a connection kept from
+    // the search the area is the first question since: a server killed or
+    // silent since then (the program loading its data meanwhile) is found
+    // out here, before anything is made on it.
+    void FitToTheScreen(int& width, int& height)
+    {
+        SDL_Rect usable = {0, 0, 0, 0};
+        bool knowsScreen = false;
+        {
+            XServerWait wait;
+            knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+        }
+        const int askedWidth = width, askedHeight = height;
+        if (knowsScreen && FitWindowToScreen(width, height, usable.w, usable.h))
+            PrintConsoleMessage("Window: %dx%d is larger than the screen (%dx%d usable): the window opens at %dx%d, the same shape\n",
+                                askedWidth, askedHeight, usable.w, usable.h, width, height);
+    }
+
+    // The window with its context: frames put through shared memory where
+    // the display has it, else the GL window's own swap, said in one line.
+    bool OpenWindow(int width, int height, const char* title, bool rgb565)
+    {
+        std::string why;
+        if (OpenSharedImageWindow(width, height, title, rgb565, why))
+            return true;
+        if (!why.empty())
+            PrintConsoleMessage("Window: frames are shown through the GL window's swap (%s)\n", why.c_str());
+        if (OpenGLWindow(width, height, title, rgb565))
+            return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
+    // An error that says this window is gone is the window lost; the two
+    // connections that draw it are the game's.
+    void NameTheGamesWindow()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(sContext.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            SetGameXWindow(info.info.x11.window, info.info.x11.display, sContext.presenter.display);
+    }
 }
 
 bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565)
@@ -975,76 +1058,15 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
         DestroyGLContext();
     // A new window: what became of an earlier one is forgotten.
     ForgetXWindowLoss();
-    // As in the search: a failed start may be tried again, a loss after the
-    // connection was made ends the process.
-    XLossEndsTheProcess fatal(EndOnLossWhileMade, XLossEndsTheProcess::kOnceConnected);
-    std::optional<XLossEndsTheProcess> fatalFromHere;
-    SDL_Rect usable = {0, 0, 0, 0};
-    bool knowsScreen = false;
-    // The search's start, when there was one, is the window's: its
-    // connection is used, not opened again.
-    const bool kept = sSearchHoldsVideo && SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    sSearchHoldsVideo = false;
-    if (kept)
-    {
-        // The screen's area is the first question on it since the search: a
-        // server killed or silent since then (the program loading its data
-        // meanwhile) is found out here, before anything is made on it, and
-        // said as a display gone at the window's start. The video start is
-        // left to the process's end: its teardown on a dead connection goes
-        // through the input extension's library, which crashed there.
-        const int before = XServerWaitsCut();
-        {
-            XServerWait wait;
-            knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-        }
-        std::string lost = WaitCutSince(before);
-        if (!lost.empty())
-            NoteXWindowLoss(lost);
-        else if (!XWindowWasLost(lost))
-            lost.clear();
-        if (!lost.empty())
-        {
-            ErrorString("Window: cannot start SDL video: " + lost);
-            return false;
-        }
-        // From here the connection is as one made in this scope.
-        fatalFromHere.emplace(EndOnLossWhileMade);
-    }
-    else
-    {
-        std::string cut;
-        if (!InitVideoTryingTwice(&cut))
-        {
-            // The display the search found is gone (a server killed since
-            // refuses the connection): the window's loss, said as such.
-            NoteXWindowLoss(cut.empty() ? std::string("its display could not be opened again: ") + SDL_GetError() : cut);
-            ErrorString(std::string("Window: cannot start SDL video: ") + (cut.empty() ? SDL_GetError() : cut));
-            return false;
-        }
-        XServerWait wait;
-        knowsScreen = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    }
-    const int askedWidth = width, askedHeight = height;
-    if (knowsScreen && FitWindowToScreen(width, height, usable.w, usable.h))
-        PrintConsoleMessage("Window: %dx%d is larger than the screen (%dx%d usable): the window opens at %dx%d, the same shape\n",
-                            askedWidth, askedHeight, usable.w, usable.h, width, height);
-    std::string why;
-    if (!OpenSharedImageWindow(width, height, title, rgb565, why))
-    {
-        if (!why.empty())
-            PrintConsoleMessage("Window: frames are shown through the GL window's swap (%s)\n", why.c_str());
-        if (!OpenGLWindow(width, height, title, rgb565))
-        {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
-        }
-    }
-    // An error that says this window is gone is the window lost.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sContext.window, &info) && info.subsystem == SDL_SYSWM_X11)
-        SetGameXWindow(info.info.x11.window, info.info.x11.display, sContext.presenter.display);
+    // As in the search: a failed start may be tried again, a loss once a
+    // connection was made (the search's kept one too) ends the process.
+    XConnectionsForTheGame taking;
+    if (!StartWindowVideo())
+        return false;
+    FitToTheScreen(width, height);
+    if (!OpenWindow(width, height, title, rgb565))
+        return false;
+    NameTheGamesWindow();
     return true;
 }
 

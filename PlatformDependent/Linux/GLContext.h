@@ -32,26 +32,24 @@ bool CreateWindowGLContext(int width, int height, const char* title, bool rgb565
 // The size a window of width x height opens at on a screen area of
 // screenWidth x screenHeight; true when it is not the size asked for.
 bool FitWindowToScreen(int& width, int& height, int screenWidth, int screenHeight);
-// A display lost while the GL driver makes the window's own surface cannot
-// be lived through (the driver crashed on the replies that never came), nor
-// one lost after its connection was made in SDL's video start (the search
-// for a display's or the window's): the process ends there, through `end`
-// (which must not return; null: the reason on standard error and status 1).
-void SetWindowLossWhileMade(void (*end)(const char* why));
 // Whether a window can be shown: a display server answers (SDL would
 // otherwise fall back on a driver that draws into no window at all, unless
 // SDL_VIDEODRIVER asks for it), within the X servers' time-out. False with
 // what is missing in `why`. The video start that answered stays, with its
 // connection, for the window to be made on: the player never leaves the
 // server without a connection of its own between the two (a server left
-// with no client resets).
+// with no client resets). Its connection is the game's from the moment it
+// is made: a display lost after that, here or while the window is made,
+// cannot be lived through (SDL's video start and the GL driver go on from
+// replies that never came, and crashed), and ends the process through the
+// end the program gave (SetXLossEnd).
 bool FindWindowDisplay(std::string& why);
 // Whether the window or its display went away under the game (another X
 // program destroyed the window or killed its connection, the server ended
 // or stopped answering), with what happened in `why`. The X errors that say
 // so do not end the process: the player asks here and ends the run itself,
-// unless it gave an end for a lost connection (SetGameConnectionLossEnd),
-// which then never returns into the call that noticed it.
+// unless the game's connection was lost, which ends the process where it
+// was noticed (SetXLossEnd).
 bool WindowWasLost(std::string& why);
 // Shows the last frame shown again (a window uncovered or mapped again has
 // lost its pixels; a paused game draws no new frame). Windows drawn

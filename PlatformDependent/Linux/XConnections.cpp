@@ -59,9 +59,15 @@ namespace
         int socket = -1;
         char name[128] = {};
     };
-    std::atomic<Display*> gGameConnections[2] = {};
-    std::atomic<int> gGameSockets[2] = {-1, -1};
-    std::atomic<void (*)(const char*)> gGameLossEnd{nullptr};
+    // The game's connections: a loss on one ends the process where it is
+    // seen (SetGameXWindow, XConnectionsForTheGame). Read without a lock.
+    constexpr int kMaxGameConnections = 4;
+    std::atomic<Display*> gGameConnections[kMaxGameConnections] = {};
+    std::atomic<int> gGameSockets[kMaxGameConnections] = {-1, -1, -1, -1};
+    // XConnectionsForTheGame scopes alive: a connection made meanwhile is one
+    // of the game's.
+    std::atomic<int> gTakingForTheGame{0};
+    std::atomic<void (*)(const char*)> gLossEnd{nullptr};
     std::mutex gConnectionsLock;
     OpenConnection gConnections[kMaxXSockets];
     // The name of the display the program opened last: what a wait with no
@@ -139,12 +145,47 @@ namespace
 
     bool IsGameConnection(Display* display)
     {
-        return display != nullptr && (gGameConnections[0].load() == display || gGameConnections[1].load() == display);
+        if (display == nullptr)
+            return false;
+        for (const std::atomic<Display*>& game : gGameConnections)
+            if (game.load() == display)
+                return true;
+        return false;
     }
 
     bool IsGameSocket(int fd)
     {
-        return fd >= 0 && (gGameSockets[0].load() == fd || gGameSockets[1].load() == fd);
+        if (fd < 0)
+            return false;
+        for (const std::atomic<int>& game : gGameSockets)
+            if (game.load(std::memory_order_relaxed) == fd)
+                return true;
+        return false;
+    }
+
+    void AddGameConnection(Display* display)
+    {
+        if (IsGameConnection(display))
+            return;
+        for (int i = 0; i < kMaxGameConnections; ++i)
+        {
+            Display* none = nullptr;
+            if (gGameConnections[i].compare_exchange_strong(none, display))
+            {
+                gGameSockets[i] = ConnectionNumber(display);
+                return;
+            }
+        }
+    }
+
+    void RemoveGameConnection(Display* display)
+    {
+        for (int i = 0; i < kMaxGameConnections; ++i)
+        {
+            Display* was = display;
+            if (gGameConnections[i].compare_exchange_strong(was, nullptr))
+                gGameSockets[i] = -1;
+        }
     }
 
 
@@ -176,42 +217,41 @@ namespace
     // that says nothing for the time-out always is. The program's own work
     // between two waits (loading the GL driver, on a busy machine seconds)
     // is not the server's silence.
-    std::atomic<double> gLastHeard{0.0};
+    //
+    // Nor is the time the program did not run. A wait is made of short
+    // slices, and a slice counts as silence at most what it asked for and a
+    // moment's lateness: one that came back seconds late is a program that
+    // was stopped meanwhile (its job stopped with Ctrl-Z, a session frozen),
+    // and a server stopped with it had no more chance to answer than the
+    // program had to hear it. A server that did answer meanwhile is heard as
+    // the slice ends. The monotonic clock goes on through a stop: it cannot
+    // tell this by itself.
+    constexpr double kSliceLatenessSeconds = 0.25;
+    // How many times a server was heard, by any thread: a wait counts its
+    // silence from the last.
+    std::atomic<unsigned> gHeard{0};
     std::atomic<bool> gSignalled{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
     std::mutex gCutLock;
     int gCuts = 0;
     std::string gLastCut;
-    // A wait within XServerWait scopes: the silence its polls waited
-    // through so far (a caller polling in short slices of its own waits no
-    // less), what the server's last word was when it was counted, and the
-    // display the scope names.
+    // A wait within XServerWait scopes: the silence its waits counted so far
+    // (a caller polling in short slices of its own waits no less), how many
+    // times a server had been heard when it was counted, and the display the
+    // scope names.
     thread_local int tWaitDepth = 0;
     thread_local double tWaitSilence = 0.0;
-    thread_local double tWaitHeard = 0.0;
+    thread_local unsigned tWaitHeard = 0;
     thread_local char tWaitDisplay[128] = {};
     // Inside an open of a connection: the sockets it connects are the
     // connection's, and once it was cut it connects nothing more (the X
     // library would try the display's next address).
-    thread_local void (*tEndOnLoss)(const char* why) = nullptr;
-    // What a connection made on this thread arms as tEndOnLoss.
-    thread_local void (*tEndOnLossOnceConnected)(const char* why) = nullptr;
     thread_local int tOpening = 0;
     thread_local bool tOpenCut = false;
     thread_local int tOpenSockets[4] = {-1, -1, -1, -1};
 
-    // The end for a loss seen on `fd` by this thread: a scope's, else the
-    // game's for its own connections (null: the loss is only noted).
-    void (*EndFor(int fd))(const char*)
-    {
-        if (tEndOnLoss != nullptr)
-            return tEndOnLoss;
-        return IsGameSocket(fd) ? gGameLossEnd.load() : nullptr;
-    }
-
-    // The game's end, with the first loss noted: a cut names the silence
-    // that caused it, not the closed connection that followed.
-    [[noreturn]] void EndForTheGame(void (*end)(const char*), const char* noticed);
+    // The end of the process for a loss on one of the game's connections.
+    [[noreturn]] void EndForTheGame(const char* noticed);
 
     // A signal is acted on once the server has been silent this long: a
     // server that answers does so well within it, so a signal never cuts a
@@ -222,8 +262,50 @@ namespace
 
     void NoteHeard()
     {
-        gLastHeard.store(SteadyNow(), std::memory_order_relaxed);
+        gHeard.fetch_add(1, std::memory_order_relaxed);
     }
+
+    // The silence one wait counts, slice by slice: within an XServerWait
+    // scope it goes on from the scope's earlier waits unless a server has
+    // been heard since; any word heard meanwhile starts it again.
+    class SilenceCount
+    {
+    public:
+        SilenceCount() : m_Heard(gHeard.load(std::memory_order_relaxed))
+        {
+            if (tWaitDepth > 0 && tWaitHeard == m_Heard)
+                m_Silence = tWaitSilence;
+        }
+        ~SilenceCount()
+        {
+            if (tWaitDepth > 0)
+            {
+                tWaitSilence = m_Silence;
+                tWaitHeard = m_Heard;
+            }
+        }
+        SilenceCount(const SilenceCount&) = delete;
+        SilenceCount& operator=(const SilenceCount&) = delete;
+
+        // A slice that asked for `asked` seconds and took `took`: the
+        // silence counted so far.
+        double Add(double asked, double took)
+        {
+            const unsigned heard = gHeard.load(std::memory_order_relaxed);
+            if (heard != m_Heard)
+            {
+                m_Heard = heard;
+                m_Silence = 0.0;
+            }
+            else
+                m_Silence += std::min(took, asked + kSliceLatenessSeconds);
+            return m_Silence;
+        }
+
+    private:
+        unsigned m_Heard;
+        double m_Silence = 0.0;
+    };
 
     // The display a wait on `fd` is on, for what the cut says.
     void DisplayOfWait(int fd, char* name, size_t size)
@@ -243,9 +325,10 @@ namespace
         std::snprintf(name, size, "%s", gLastDisplayName);
     }
 
-    // Whether a wait that has waited `silence` seconds without a word from
-    // the server has waited long enough: if so the connections are cut, with
-    // the reason.
+    // Whether a wait on `fd` that has counted `silence` seconds without a
+    // word from the server has waited long enough: if so the connections are
+    // cut, with the reason (and a wait on one of the game's ends the
+    // process).
     bool CutIfSilent(double silence, int fd)
     {
         const bool timedOut = silence >= kXServerAnswerSeconds;
@@ -267,37 +350,37 @@ namespace
         if (tOpening > 0)
             tOpenCut = true;
         CutXConnections();
-        if (tEndOnLoss != nullptr)
-            tEndOnLoss(reason);
-        if (void (*end)(const char*) = EndFor(fd))
-            EndForTheGame(end, reason);
+        if (IsGameSocket(fd))
+            EndForTheGame(reason);
         return true;
     }
 
-    // A connection of ours the server closed or refused, seen by this
-    // thread: the end, where nothing may go on after a loss.
+    // One of the game's connections closed or refused by the server, seen
+    // by this thread: nothing may go on after it.
     void EndIfLost(int fd, ssize_t result, int error)
     {
-        void (*const end)(const char*) = EndFor(fd);
-        if (end == nullptr || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))) || !IsXSocket(fd))
+        if (!IsGameSocket(fd) || !(result == 0 || (result < 0 && (error == EPIPE || error == ECONNRESET))))
             return;
         char name[128];
         DisplayOfWait(fd, name, sizeof name);
         char reason[256];
         std::snprintf(reason, sizeof reason, "the connection to the X display %s was lost", name);
         NoteXWindowLoss(reason);
-        if (tEndOnLoss != nullptr)
-            tEndOnLoss(reason);
-        EndForTheGame(end, reason);
+        EndForTheGame(reason);
     }
 
-    void EndForTheGame(void (*end)(const char*), const char* noticed)
+    // With the first loss noted: a cut names the silence that caused it, not
+    // the closed connection that followed. Never back into the call that
+    // noticed the loss, whatever the end did.
+    void EndForTheGame(const char* noticed)
     {
         std::string first;
         if (!XWindowWasLost(first))
             first = noticed;
-        end(first.c_str());
-        // Never back into the call that noticed the loss, whatever `end` did.
+        if (void (*end)(const char*) = gLossEnd.load())
+            end(first.c_str());
+        else
+            std::fprintf(stderr, "the window is gone (%s)\n", first.c_str());
         _exit(1);
     }
 
@@ -328,14 +411,12 @@ namespace
         return -1;
     }
 
-    void EndIfLost(int fd, ssize_t result, int error);
-
     void NoteHeardIfReadable(const pollfd* fds, nfds_t count)
     {
         // A hang-up is a loss seen as it is polled: the X library may take
         // it for one without reading again.
         for (nfds_t i = 0; i < count; ++i)
-            if ((fds[i].revents & (POLLHUP | POLLERR)) != 0 && EndFor(fds[i].fd) != nullptr)
+            if ((fds[i].revents & (POLLHUP | POLLERR)) != 0)
                 EndIfLost(fds[i].fd, 0, 0);
         for (nfds_t i = 0; i < count; ++i)
             if ((fds[i].revents & (POLLIN | POLLPRI)) != 0 && IsXSocket(fds[i].fd))
@@ -345,46 +426,65 @@ namespace
             }
     }
 
-    // The connect of a TCP socket to a display that never takes it (its
-    // first packets dropped: a firewall, a machine that is off, a server
-    // whose queue is full) would wait two minutes: it is made without
-    // blocking and waited for here, bounded like any other wait.
+    // One slice of a wait on the server through `fd`, polling `what` (null:
+    // a pause), counted into `silence`: poll's result, or -1 with ETIMEDOUT
+    // once the wait was cut.
+    int WaitASlice(pollfd* what, int milliseconds, SilenceCount& silence, int fd)
+    {
+        const double began = SteadyNow();
+        const int ready = RealPoll()(what, what != nullptr ? 1 : 0, milliseconds);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return ready;
+        if (CutIfSilent(silence.Add(milliseconds / 1000.0, SteadyNow() - began), fd))
+        {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        return 0;
+    }
+
+    // The connect of a socket to an X server, made without blocking and
+    // waited for here, bounded like any other wait on the server. A local
+    // server that does not take connections (stopped or hung with its queue
+    // of them full, a socket nobody accepts on) refuses one that would wait,
+    // and is asked again each slice: the blocking connect waited for good,
+    // deaf to every signal. A TCP connect to a display that never takes it
+    // (its first packets dropped: a firewall, a machine that is off, a
+    // server whose queue is full) goes on by itself, and its end is waited
+    // for: left blocking it waited two minutes.
     int BoundedConnect(ConnectFunction real, int fd, const sockaddr* address, socklen_t length)
     {
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || (flags & O_NONBLOCK) != 0)
             return real(fd, address, length);
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        const bool local = address != nullptr && address->sa_family == AF_UNIX;
+        SilenceCount silence;
         int result = real(fd, address, length);
         int error = result == 0 ? 0 : errno;
-        if (result != 0 && error == EINPROGRESS)
+        while (result != 0 && local && error == EAGAIN)
         {
-            const double since = SteadyNow();
-            for (;;)
+            if (WaitASlice(nullptr, kWaitSliceMilliseconds, silence, fd) < 0)
             {
-                pollfd writable = {fd, POLLOUT, 0};
-                const int ready = RealPoll()(&writable, 1, kWaitSliceMilliseconds);
-                if (ready > 0)
-                {
-                    socklen_t size = sizeof error;
-                    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-                        error = errno;
-                    result = error == 0 ? 0 : -1;
-                    break;
-                }
-                if (ready < 0 && errno != EINTR)
-                {
-                    error = errno;
-                    result = -1;
-                    break;
-                }
-                if (CutIfSilent(SteadyNow() - std::max(since, gLastHeard.load(std::memory_order_relaxed)), fd))
-                {
-                    error = ETIMEDOUT;
-                    result = -1;
-                    break;
-                }
+                error = errno;
+                break;
             }
+            result = real(fd, address, length);
+            error = result == 0 ? 0 : errno;
+        }
+        while (result != 0 && error == EINPROGRESS)
+        {
+            pollfd writable = {fd, POLLOUT, 0};
+            const int ready = WaitASlice(&writable, kWaitSliceMilliseconds, silence, fd);
+            if (ready > 0)
+            {
+                socklen_t size = sizeof error;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+                result = error == 0 ? 0 : -1;
+            }
+            else if (ready < 0)
+                error = errno;
         }
         fcntl(fd, F_SETFL, flags);
         errno = error;
@@ -393,7 +493,7 @@ namespace
 }
 
 // A wait on an X server's socket (any poll that names one and may block),
-// in slices: between them the silence is measured and a signal looked for.
+// in slices: between them the silence is counted and a signal looked for.
 // A cut makes the next slice return at once, with the socket shut down.
 extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
 {
@@ -407,36 +507,12 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
     if (socket < 0)
     {
         const int ready = real(fds, count, timeout);
-        if (ready > 0 && (timeout == 0 || tEndOnLoss != nullptr))
+        if (ready > 0 && timeout == 0)
             NoteHeardIfReadable(fds, count);
         return ready;
     }
+    SilenceCount silence;
     const double began = SteadyNow();
-    // The silence the scope's earlier polls waited through, unless the
-    // server has spoken since.
-    double earlier = 0.0;
-    if (tWaitDepth > 0)
-    {
-        const double heard = gLastHeard.load(std::memory_order_relaxed);
-        if (heard != tWaitHeard)
-        {
-            tWaitHeard = heard;
-            tWaitSilence = 0.0;
-        }
-        earlier = tWaitSilence;
-    }
-    auto silence = [&] {
-        const double now = SteadyNow(), heard = gLastHeard.load(std::memory_order_relaxed);
-        return heard > began ? now - heard : earlier + (now - began);
-    };
-    auto done = [&](int ready) {
-        if (tWaitDepth > 0)
-        {
-            tWaitSilence = silence();
-            tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
-        }
-        return ready;
-    };
     for (;;)
     {
         int slice = kWaitSliceMilliseconds;
@@ -444,24 +520,27 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
         {
             const int left = timeout - int((SteadyNow() - began) * 1000.0);
             if (left <= 0)
-                return done(0);
+                return 0;
             slice = std::min(slice, left);
         }
+        const double sliceBegan = SteadyNow();
         const int ready = real(fds, count, slice);
         if (ready > 0)
         {
             NoteHeardIfReadable(fds, count);
-            return done(ready);
+            return ready;
         }
         // A signal ends no wait by itself (the X library polls again): its
         // note does, below, once the server has been silent a moment.
         if (ready < 0 && errno != EINTR)
-            return done(ready);
-        CutIfSilent(silence(), socket);
+            return ready;
+        CutIfSilent(silence.Add(slice / 1000.0, SteadyNow() - sliceBegan), socket);
     }
 }
 
-// The sockets of a connection being opened are recorded as they connect.
+// The sockets of a connection being opened are recorded as they connect,
+// and every connect is bounded: over the display's local socket (its file
+// or its abstract name) as over TCP.
 extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
 {
     static const ConnectFunction real = RealFunction<ConnectFunction>("connect");
@@ -484,8 +563,7 @@ extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
             s = fd;
             break;
         }
-    const bool network = address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6);
-    return network ? BoundedConnect(real, fd, address, length) : real(fd, address, length);
+    return BoundedConnect(real, fd, address, length);
 }
 
 // What the server sends is what keeps a wait on it from counting as silence.
@@ -553,22 +631,15 @@ namespace
         const char* name = DisplayString(display);
         std::snprintf(what, sizeof what, "the connection to the X display %s was lost", name != nullptr ? name : "");
         NoteXWindowLoss(what);
-        if (tEndOnLoss != nullptr)
-            tEndOnLoss(what);
-        // Within the X library's own open, after the server set the
-        // connection up (a connection it never set up fails the open
-        // without coming here): the connection has no exit handler of ours
-        // yet, and the library's ends the process as this returns, saying
-        // nothing. A scope that ends the process on a loss once connected
-        // says it first.
-        if (tOpening > 0 && tEndOnLossOnceConnected != nullptr)
-            tEndOnLossOnceConnected(what);
         // One of the game's own: SDL or the GL driver would go on from
         // here with the replies it asked for never come (SDL read a null
-        // modifier map on a focus change and crashed).
-        if (IsGameConnection(display))
-            if (void (*end)(const char*) = gGameLossEnd.load())
-                EndForTheGame(end, what);
+        // modifier map on a focus change and crashed). So would one being
+        // made for the game within the X library's own open, after the
+        // server set it up (a connection it never set up fails the open
+        // without coming here): it has no exit handler of ours yet, and the
+        // library's would end the process as this returns, saying nothing.
+        if (IsGameConnection(display) || (tOpening > 0 && gTakingForTheGame.load() > 0))
+            EndForTheGame(what);
         return 0;
     }
 
@@ -775,9 +846,10 @@ extern "C" Display* XOpenDisplay(const char* name)
         return nullptr;
     }
     Register(display);
-    // Made: from here its loss is no failed start.
-    if (tEndOnLossOnceConnected != nullptr && tEndOnLoss == nullptr)
-        tEndOnLoss = tEndOnLossOnceConnected;
+    // Made while the game takes its display: from here its loss is no
+    // failed start.
+    if (gTakingForTheGame.load() > 0)
+        AddGameConnection(display);
     return display;
 }
 
@@ -794,27 +866,38 @@ extern "C" int XCloseDisplay(Display* display)
     static const CloseDisplayFunction real = RealFunction<CloseDisplayFunction>("XCloseDisplay");
     // Forgotten first: a socket number freed by the close may be reused.
     Unregister(display);
-    for (int i = 0; i < 2; ++i)
-    {
-        Display* game = display;
-        if (gGameConnections[i].compare_exchange_strong(game, nullptr))
-            gGameSockets[i] = -1;
-    }
+    RemoveGameConnection(display);
     return real != nullptr ? real(display) : 0;
 }
 
 void SetGameXWindow(unsigned long window, Display* windowConnection, Display* frameConnection)
 {
     gGameWindow = window;
-    gGameConnections[0] = windowConnection;
-    gGameConnections[1] = frameConnection;
-    gGameSockets[0] = windowConnection != nullptr ? ConnectionNumber(windowConnection) : -1;
-    gGameSockets[1] = frameConnection != nullptr ? ConnectionNumber(frameConnection) : -1;
+    for (std::atomic<Display*>& game : gGameConnections)
+    {
+        Display* const display = game.load();
+        if (display != nullptr && display != windowConnection && display != frameConnection)
+            RemoveGameConnection(display);
+    }
+    if (windowConnection != nullptr)
+        AddGameConnection(windowConnection);
+    if (frameConnection != nullptr)
+        AddGameConnection(frameConnection);
 }
 
-void SetGameConnectionLossEnd(void (*end)(const char* why))
+void SetXLossEnd(void (*end)(const char* why))
 {
-    gGameLossEnd = end;
+    gLossEnd = end;
+}
+
+XConnectionsForTheGame::XConnectionsForTheGame()
+{
+    ++gTakingForTheGame;
+}
+
+XConnectionsForTheGame::~XConnectionsForTheGame()
+{
+    --gTakingForTheGame;
 }
 
 bool XWindowWasLost(std::string& why)
@@ -879,7 +962,7 @@ XServerWait::XServerWait(const char* display)
     if (tWaitDepth++ == 0)
     {
         tWaitSilence = 0.0;
-        tWaitHeard = gLastHeard.load(std::memory_order_relaxed);
+        tWaitHeard = gHeard.load(std::memory_order_relaxed);
         tWaitDisplay[0] = '\0';
     }
     // A wait within a wait that names its display (a connection being
@@ -891,38 +974,6 @@ XServerWait::XServerWait(const char* display)
 XServerWait::~XServerWait()
 {
     --tWaitDepth;
-}
-
-XLossEndsTheProcess::XLossEndsTheProcess(void (*end)(const char* why), From from)
-    : m_Outer(tEndOnLoss), m_OuterOnceConnected(tEndOnLossOnceConnected)
-{
-    if (from == kOnceConnected)
-    {
-        tEndOnLossOnceConnected = end;
-        return;
-    }
-    tEndOnLoss = end;
-    // A loss before the scope began counts too: the X library, having seen
-    // it already, fails every reply at once without reading again.
-    std::string why;
-    if (XWindowWasLost(why))
-        end(why.c_str());
-    int hungUp = -1;
-    if (gXSocketsInitialised.load())
-        for (const std::atomic<int>& s : gXSockets)
-        {
-            pollfd state = {s.load(), POLLRDHUP, 0};
-            if (state.fd >= 0 && RealPoll()(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-                hungUp = state.fd;
-        }
-    if (hungUp >= 0)
-        EndIfLost(hungUp, 0, 0);
-}
-
-XLossEndsTheProcess::~XLossEndsTheProcess()
-{
-    tEndOnLoss = m_Outer;
-    tEndOnLossOnceConnected = m_OuterOnceConnected;
 }
 
 int XServerWaitsCut(std::string* lastReason)
@@ -946,9 +997,6 @@ void ClearXServerWaitSignal()
 void SetXServerWaitClock(double (*now)())
 {
     gClock = now;
-    // The server's last word, read on the clock before, would be a time in
-    // this one's future (or far past): forgotten.
-    gLastHeard = 0.0;
 }
 
 void ReclaimXErrorHandlers()

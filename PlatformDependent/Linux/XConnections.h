@@ -6,21 +6,27 @@
 //   Xlib would otherwise call exit() from inside whichever call noticed a
 //   lost server, and the process would end in its exit handlers with the
 //   engine still running. A lost connection is noted instead (below). The
-//   game's own connections, once its window is made, are the exception: a
-//   loss on one ends the process where it is noticed, through the end the
-//   program gives (SetGameConnectionLossEnd), since the library call that
-//   noticed it would go on from replies that never came.
+//   game's own connections are the exception: a loss on one ends the
+//   process where it is noticed, through the one end the program gives
+//   (SetXLossEnd), since the library call that noticed it would go on from
+//   replies that never came. Which connections are the game's is decided
+//   here: those made while the game takes its display (the search for it,
+//   its window being made: XConnectionsForTheGame), then the two that draw
+//   its window (SetGameXWindow).
 // - A protocol error is judged by the resource it names: one saying that the
 //   game's own window (or drawable) does not exist is the window lost; any
 //   other is said once in the log and play goes on. A call that may raise
 //   errors of its own catches them with an XErrorTrap around it.
 // - Every wait on the server, whoever makes it (our code, SDL, the GL
-//   driver: all of them poll a connection's socket, or connect one), is
-//   bounded: a server silent for the time-out (stopped, or a socket that
-//   accepts and never speaks), or one silent for a second once a signal
-//   came, has every connection of ours cut, so that the call returns as
-//   after a lost connection. Only the sockets the program itself opened to
-//   an X server are ever cut, known as they are opened.
+//   driver: all of them poll a connection's socket, or connect one, over
+//   the local socket or TCP), is bounded: a server silent for the time-out
+//   (stopped, a socket that accepts and never speaks, one whose queue of
+//   connections is full), or one silent for a second once a signal came,
+//   has every connection of ours cut, so that the call returns as after a
+//   lost connection. Silence is counted only while the program itself runs:
+//   a program stopped with its server (a job stopped with Ctrl-Z and brought
+//   back) gives it the whole time-out again. Only the sockets the program
+//   itself opened to an X server are ever cut, known as they are opened.
 // - A display name that asks for a screen the server does not have is
 //   refused when opened (TakeXDisplayRefusal says why).
 #include <string>
@@ -33,17 +39,33 @@ constexpr double kXServerAnswerSeconds = 5.0;
 // The game's window (0: none) and the connections that draw it: a
 // BadWindow or BadDrawable naming the window is the window lost, and the
 // errors on those connections are always judged here, whatever handler
-// another library put in front.
+// another library put in front. From here these two are the game's
+// connections, and no other (0: none).
 void SetGameXWindow(unsigned long window, Display* windowConnection = nullptr, Display* frameConnection = nullptr);
-// What ends the process when one of the game's connections (those given to
-// SetGameXWindow) is lost while they are the game's: `end` must not return,
-// and is handed the first loss noted (a server that went silent is said as
-// that, though the cut then closed the connection). It runs on the thread
-// that noticed the loss, inside the X library, SDL or the GL driver (the
-// event pump, a frame's present, a request a script's call made), so it may
-// make no X call and take no lock such a call could hold. Null: a loss is
-// only noted, as on every other connection.
-void SetGameConnectionLossEnd(void (*end)(const char* why));
+// While one lives (on any thread), the game is taking its display: every
+// connection made meanwhile, from the moment its server set it up, is one
+// of the game's. SDL's video start and the GL driver go on from a
+// connection lost under them (replies that never came: they crashed), so
+// its loss is no failed start to try again. A connection that fails before
+// its server set it up (refused, dropped, silent through its set-up) is a
+// failed start: it may be tried again, and the search says why.
+class XConnectionsForTheGame
+{
+public:
+    XConnectionsForTheGame();
+    ~XConnectionsForTheGame();
+    XConnectionsForTheGame(const XConnectionsForTheGame&) = delete;
+    XConnectionsForTheGame& operator=(const XConnectionsForTheGame&) = delete;
+};
+// What ends the process when one of the game's connections is lost: `end`
+// must not return, and is handed the first loss noted (a server that went
+// silent is said as that, though the cut then closed the connection). It
+// runs on the thread that noticed the loss, inside the X library, SDL or
+// the GL driver (the search's open, the window being made, the event pump,
+// a frame's present, a request a script's call made), so it may make no X
+// call and take no lock such a call could hold. Null: the reason on
+// standard error ("the window is gone (...)") and status 1.
+void SetXLossEnd(void (*end)(const char* why));
 // Whether the window or its display went away, with what happened in `why`
 // (the first loss only: every later request fails too).
 bool XWindowWasLost(std::string& why);
@@ -76,7 +98,7 @@ private:
 // Calls that wait on the X server, made on this thread while it lives: the
 // silence is the time its polls spent waiting since the server's last word,
 // summed over the short polls it may make (the time between them is the
-// program's own), and a cut names its display.
+// program's own, as is a time it was stopped), and a cut names its display.
 class XServerWait
 {
 public:
@@ -87,35 +109,6 @@ public:
     XServerWait(const XServerWait&) = delete;
     XServerWait& operator=(const XServerWait&) = delete;
 };
-// The GL driver does not survive its connection going while it makes a
-// window (it reads replies that never came, and crashed the process): while
-// one of these lives on a thread, a loss that thread notices (a wait cut, a
-// connection the server closed, a write it refused) ends the process there
-// and then through `end`, which must not return, with why.
-//
-// `kOnceConnected` arms it only from the moment a connection opened on this
-// thread inside the scope has been made (the server set it up: the X
-// library's open asks its first questions on it, then returns it): a server
-// that refuses or drops the connection before that has failed a start, and
-// may be tried again; one lost after it is a loss like any other.
-class XLossEndsTheProcess
-{
-public:
-    enum From
-    {
-        kNow,
-        kOnceConnected
-    };
-    explicit XLossEndsTheProcess(void (*end)(const char* why), From from = kNow);
-    ~XLossEndsTheProcess();
-    XLossEndsTheProcess(const XLossEndsTheProcess&) = delete;
-    XLossEndsTheProcess& operator=(const XLossEndsTheProcess&) = delete;
-
-private:
-    void (*m_Outer)(const char*);
-    void (*m_OuterOnceConnected)(const char*);
-};
-
 // How many waits were cut so far, and why the last one was ("the X display
 // :1 did not answer within 5 s").
 int XServerWaitsCut(std::string* lastReason = nullptr);

@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +171,20 @@ public:
         {
             kill(m_Pid, SIGTERM);
             waitpid(m_Pid, nullptr, 0);
+        }
+        // A server a test killed leaves its socket's file behind: its number
+        // would be taken for good. Removed only while nobody serves it.
+        if (!m_Name.empty())
+        {
+            const std::string path = "/tmp/.X11-unix/X" + m_Name.substr(1);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+                unlink(path.c_str());
+            if (probe >= 0)
+                close(probe);
         }
         unsetenv("DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -894,6 +910,364 @@ TEST(WindowContextTest, OnlyTheServersOwnSilenceCounts)
 
 namespace
 {
+// A display whose socket takes no connection: a listening socket at its
+// name (the socket's file, or the abstract name the X library tries first)
+// whose queue of connections is full, as a hung server's is.
+class FullDisplay
+{
+public:
+    explicit FullDisplay(bool abstract)
+    {
+        for (int number = 900; number < 1000 && m_Name.empty(); ++number)
+        {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(path.c_str(), F_OK) == 0)
+                continue;
+            // The abstract name must be no one's either: the X library would
+            // take a server there first.
+            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un abstractAddress = Address(path, true);
+            const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&abstractAddress), Length(path, true)) == 0;
+            close(probe);
+            if (!free)
+                continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = Address(path, abstract);
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), Length(path, abstract)) != 0 || listen(fd, 0) != 0)
+            {
+                close(fd);
+                continue;
+            }
+            m_Listen = fd;
+            m_Name = ":" + std::to_string(number);
+            if (!abstract)
+                m_File = path;
+            m_Full = Fill(address, Length(path, abstract), m_Waiting);
+        }
+    }
+    ~FullDisplay()
+    {
+        for (const int c : m_Waiting)
+            close(c);
+        if (m_Listen >= 0)
+            close(m_Listen);
+        if (!m_File.empty())
+            unlink(m_File.c_str());
+    }
+    const std::string& Name() const { return m_Name; }
+    bool Full() const { return m_Full; }
+
+    static sockaddr_un Address(const std::string& path, bool abstract)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+        return address;
+    }
+    static socklen_t Length(const std::string& path, bool abstract)
+    {
+        return socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    }
+    // Connections made until the queue takes no more (a connect that would
+    // wait is refused with EAGAIN): whether it came to that.
+    static bool Fill(const sockaddr_un& address, socklen_t length, std::vector<int>& waiting)
+    {
+        for (int i = 0; i < 100000; ++i)
+        {
+            const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (c < 0)
+                return false;
+            if (connect(c, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+            {
+                const int error = errno;
+                close(c);
+                return error == EAGAIN;
+            }
+            waiting.push_back(c);
+        }
+        return false;
+    }
+
+private:
+    int m_Listen = -1;
+    std::string m_Name;
+    std::string m_File;
+    bool m_Full = false;
+    std::vector<int> m_Waiting;
+};
+
+// FindWindowDisplay on `display` in a child process (a wait that never
+// ends would hold the test for good), a signal noted after `signalAfter`
+// seconds (negative: none): whether it ended within `limit` seconds, what
+// it said, and how long it took.
+struct SearchOutcome
+{
+    bool ended = false;
+    bool found = true;
+    double took = 0.0;
+    std::string why;
+};
+SearchOutcome SearchInAChild(const std::string& display, double signalAfter, double limit)
+{
+    SearchOutcome outcome;
+    int said[2];
+    if (pipe(said) != 0)
+        return outcome;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(said[0]);
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::thread signaller;
+        if (signalAfter >= 0.0)
+            signaller = std::thread([signalAfter] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(signalAfter));
+                EndXServerWaitsForSignal();
+            });
+        const auto start = std::chrono::steady_clock::now();
+        std::string why;
+        const bool found = FindWindowDisplay(why);
+        const std::string line = std::string(found ? "1 " : "0 ") + std::to_string(SecondsSince(start)) + " " + why;
+        if (write(said[1], line.c_str(), line.size()) < 0)
+            _exit(3);
+        _exit(0);
+    }
+    close(said[1]);
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0 && SecondsSince(start) < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (SecondsSince(start) >= limit)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        close(said[0]);
+        return outcome;
+    }
+    char text[512] = {};
+    const ssize_t got = read(said[0], text, sizeof text - 1);
+    close(said[0]);
+    const std::string line(text, size_t(std::max<ssize_t>(got, 0)));
+    outcome.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && line.size() > 2;
+    if (!outcome.ended)
+        return outcome;
+    outcome.found = line[0] == '1';
+    const size_t space = line.find(' ', 2);
+    outcome.took = std::atof(line.c_str() + 2);
+    outcome.why = space != std::string::npos ? line.substr(space + 1) : std::string();
+    return outcome;
+}
+}
+
+// A local server that does not take the connection (hung, or stopped with
+// the queues of its socket's file and its abstract name full; a bare socket
+// whose queue is full) is given up after the time-out like one that takes
+// it and says nothing, and a signal ends the wait at once. The connect
+// itself waited for good, deaf to SIGTERM and Ctrl-C, saying nothing.
+TEST(WindowContextTest, ALocalServerThatTakesNoConnectionIsGivenUp)
+{
+    FullDisplay file(false);
+    ASSERT_FALSE(file.Name().empty());
+    ASSERT_TRUE(file.Full()) << "the socket's queue could not be filled";
+    FullDisplay abstract(true);
+    ASSERT_FALSE(abstract.Name().empty());
+    ASSERT_TRUE(abstract.Full()) << "the abstract socket's queue could not be filled";
+    OwnDisplay stopped(true);
+    ASSERT_FALSE(stopped.Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+    ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
+    // Running again before it is ended, whatever the test found.
+    struct Continue
+    {
+        pid_t pid;
+        ~Continue() { kill(pid, SIGCONT); }
+    } continueIt{stopped.Pid()};
+    // Its own queues, a stopped server's, filled as a hung one's are.
+    const std::string stoppedPath = "/tmp/.X11-unix/X" + stopped.Name().substr(1);
+    std::vector<int> waiting;
+    rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlimit before = files;
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    const bool stoppedFull =
+        FullDisplay::Fill(FullDisplay::Address(stoppedPath, true), FullDisplay::Length(stoppedPath, true), waiting) &&
+        FullDisplay::Fill(FullDisplay::Address(stoppedPath, false), FullDisplay::Length(stoppedPath, false), waiting);
+    struct Case
+    {
+        const char* what;
+        std::string display;
+        bool signal;
+    } cases[] = {{"a socket's file whose queue is full", file.Name(), false},
+                 {"an abstract socket whose queue is full, a signal", abstract.Name(), true},
+                 {"a stopped server with both queues full, a signal", stopped.Name(), true}};
+    for (const Case& c : cases)
+    {
+        if (c.display == stopped.Name() && !stoppedFull)
+        {
+            ADD_FAILURE() << c.what << ": its queues could not be filled (" << waiting.size() << " connections)";
+            continue;
+        }
+        const SearchOutcome outcome = SearchInAChild(c.display, c.signal ? 0.3 : -1.0, 20.0);
+        if (!outcome.ended)
+        {
+            ADD_FAILURE() << c.what << ": still waiting 20 s on, in its connect";
+            continue;
+        }
+        EXPECT_FALSE(outcome.found) << c.what;
+        if (c.signal)
+        {
+            EXPECT_LT(outcome.took, 3.0) << c.what;
+            EXPECT_NE(outcome.why.find("a signal came while the X display " + c.display + " was not answering"), std::string::npos)
+                << c.what << ": " << outcome.why;
+        }
+        else
+        {
+            EXPECT_GE(outcome.took, kXServerAnswerSeconds) << c.what;
+            EXPECT_LT(outcome.took, kXServerAnswerSeconds + 3.0) << c.what << ": given up once, not tried again";
+            EXPECT_EQ(outcome.why, "no display server answers at DISPLAY=" + c.display + " (the X display " + c.display +
+                                       " did not answer within 5 s)")
+                << c.what;
+        }
+    }
+    for (const int w : waiting)
+        close(w);
+    setrlimit(RLIMIT_NOFILE, &before);
+}
+
+// Only the time the program itself runs counts as its server's silence.
+// The program and its server stopped together while it waits on it (a job
+// such as `xvfb-run vexel-player` stopped with Ctrl-Z and brought back, a
+// session frozen and thawed), the program continued a moment before its
+// server: the server answers, and nothing is cut (the stop was counted as
+// silence, and the wait cut at once). The program stopped alone while its
+// server is silent: the server gets the rest of the time-out once the
+// program runs again, not nothing.
+TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
+{
+    constexpr double kStop = kXServerAnswerSeconds + 0.3;
+    constexpr double kBeforeTheStop = 0.3;
+    struct Case
+    {
+        const char* what;
+        bool serverBack;
+    } cases[] = {{"stopped with its server, continued first", true}, {"stopped alone while its server is silent", false}};
+    struct Running
+    {
+        std::unique_ptr<OwnDisplay> server;
+        pid_t child = -1;
+        int said = -1;
+        double waitedAfterContinued = 0.0;
+        int status = 0;
+        std::string told;
+    } runs[2];
+    // Whatever the test found, nothing is left stopped: the servers run
+    // again before they are ended, and a child still there is ended.
+    struct Release
+    {
+        Running* runs;
+        ~Release()
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                if (runs[i].server && runs[i].server->Pid() > 0)
+                    kill(runs[i].server->Pid(), SIGCONT);
+                if (runs[i].child > 0 && waitpid(runs[i].child, nullptr, WNOHANG) == 0)
+                {
+                    kill(runs[i].child, SIGKILL);
+                    waitpid(runs[i].child, nullptr, 0);
+                }
+            }
+        }
+    } release{runs};
+    for (int i = 0; i < 2; ++i)
+    {
+        Running& run = runs[i];
+        run.server = std::make_unique<OwnDisplay>(false);
+        ASSERT_FALSE(run.server->Name().empty()) << "Xvfb could not start (tools/setup.sh installs it)";
+        int said[2], go[2];
+        ASSERT_EQ(0, pipe(said));
+        ASSERT_EQ(0, pipe(go));
+        const std::string name = run.server->Name();
+        run.child = fork();
+        if (run.child == 0)
+        {
+            close(said[0]);
+            close(go[1]);
+            ForgetXWindowLoss();
+            Display* display = XOpenDisplay(name.c_str());
+            if (display == nullptr)
+                _exit(2);
+            char byte = 0;
+            if (write(said[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
+                _exit(3);
+            const int cutsBefore = XServerWaitsCut();
+            {
+                XServerWait wait;
+                XSync(display, False);
+            }
+            std::string why;
+            const bool cut = XServerWaitsCut(&why) != cutsBefore;
+            const std::string line = cut ? why : std::string("answered");
+            if (write(said[1], line.c_str(), line.size()) < 0)
+                _exit(4);
+            _exit(cut ? 1 : 0);
+        }
+        close(said[1]);
+        close(go[0]);
+        char byte = 0;
+        ASSERT_EQ(1, read(said[0], &byte, 1)) << cases[i].what << ": the child did not connect";
+        run.said = said[0];
+        // Its server stops, then the child waits on it.
+        ASSERT_EQ(0, kill(run.server->Pid(), SIGSTOP));
+        ASSERT_EQ(1, write(go[1], "g", 1));
+        close(go[1]);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(kBeforeTheStop));
+    for (Running& run : runs)
+        ASSERT_EQ(0, kill(run.child, SIGSTOP));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kStop));
+    std::chrono::steady_clock::time_point continued[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        kill(runs[i].child, SIGCONT);
+        continued[i] = std::chrono::steady_clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(runs[0].server->Pid(), SIGCONT);
+    for (int i = 0; i < 2; ++i)
+    {
+        Running& run = runs[i];
+        while (waitpid(run.child, &run.status, WNOHANG) == 0 && SecondsSince(continued[i]) < 20.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        run.waitedAfterContinued = SecondsSince(continued[i]);
+        if (run.waitedAfterContinued >= 20.0)
+        {
+            kill(run.child, SIGKILL);
+            waitpid(run.child, &run.status, 0);
+        }
+        run.child = -1;
+        char text[256] = {};
+        const ssize_t got = read(run.said, text, sizeof text - 1);
+        run.told.assign(text, size_t(std::max<ssize_t>(got, 0)));
+        close(run.said);
+    }
+    kill(runs[1].server->Pid(), SIGCONT);
+    // The server back: answered, nothing cut.
+    EXPECT_TRUE(WIFEXITED(runs[0].status) && WEXITSTATUS(runs[0].status) == 0)
+        << cases[0].what << ": status " << runs[0].status << ": " << runs[0].told;
+    // The server silent: cut, once the program had run the rest of the
+    // time-out (its slice caught by the stop counts a moment at most).
+    EXPECT_TRUE(WIFEXITED(runs[1].status) && WEXITSTATUS(runs[1].status) == 1) << cases[1].what << ": status " << runs[1].status;
+    EXPECT_EQ(runs[1].told, "the X display " + runs[1].server->Name() + " did not answer within 5 s") << cases[1].what;
+    EXPECT_GE(runs[1].waitedAfterContinued, kXServerAnswerSeconds - kBeforeTheStop - 0.5)
+        << cases[1].what << ": the time it was stopped was counted as the server's silence";
+    EXPECT_LT(runs[1].waitedAfterContinued, kXServerAnswerSeconds + 3.0) << cases[1].what;
+}
+
+namespace
+{
 // Why the end of the process was asked for, and that it was: a child's.
 int gEndPipe = -1;
 void EndTheChild(const char* why)
@@ -906,22 +1280,30 @@ void EndTheChild(const char* why)
 
 // While a window's GL surface is made, a display lost in any way, at any
 // moment of it, ends the process there with the reason: the GL driver went
-// on from a loss and crashed (SIGSEGV under SDL_CreateWindow). The loss may
-// come before the scope (seen by the X library already), or within it, the
+// on from a loss and crashed (SIGSEGV under SDL_CreateWindow). The
+// connection it uses is the game's from the moment it was made (within the
+// game's taking of its display, as the search's and the window's are): the
+// loss ends the process through the program's end however it is seen, by a
+// round trip, by requests flushed first, by the event queue looked at, the
 // server killed or stopped.
 TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
 {
+    enum Call
+    {
+        kRoundTrip,
+        kFlushThenRoundTrip,
+        kPending
+    };
     struct Case
     {
         const char* what;
-        bool before;
+        Call call;
         bool stop;
         const char* says;
-    } cases[] = {{"killed before the scope, seen already", true, false, "the connection to the X display "},
-                 {"killed before the scope, not seen yet", true, false, "the connection to the X display "},
-                 {"killed within it", false, false, "the connection to the X display "},
-                 {"stopped within it", false, true, " did not answer within 5 s"}};
-    bool seenAlready = true;
+    } cases[] = {{"killed, seen by a round trip", kRoundTrip, false, "the connection to the X display "},
+                 {"killed, seen by requests flushed, then a round trip", kFlushThenRoundTrip, false, "the connection to the X display "},
+                 {"killed, seen by the event queue looked at", kPending, false, "the connection to the X display "},
+                 {"stopped, a round trip", kRoundTrip, true, " did not answer within 5 s"}};
     for (const Case& c : cases)
     {
         OwnDisplay server(false);
@@ -930,9 +1312,6 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
         ASSERT_EQ(0, pipe(said));
         ASSERT_EQ(0, pipe(go));
         ASSERT_EQ(0, pipe(ready));
-        const bool seen = c.before && seenAlready;
-        if (c.before)
-            seenAlready = false;
         const pid_t child = fork();
         if (child == 0)
         {
@@ -941,33 +1320,39 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
             // The policy's handlers, whatever an earlier test left in place.
             ReclaimXErrorHandlers();
             ForgetXWindowLoss();
-            Display* display = XOpenDisplay(server.Name().c_str());
+            SetXLossEnd(EndTheChild);
+            Display* display = nullptr;
+            {
+                XConnectionsForTheGame taking;
+                display = XOpenDisplay(server.Name().c_str());
+            }
             if (display == nullptr)
                 _exit(2);
             if (c.stop)
                 SetXServerWaitClock(BusyClock);
-            std::optional<XLossEndsTheProcess> fatal;
-            if (!c.before)
-                fatal.emplace(EndTheChild);
             // The server goes now.
             char byte = 0;
             if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
                 _exit(3);
-            if (c.before)
-            {
-                if (seen)
-                    XSync(display, False);
-                fatal.emplace(EndTheChild);
-                _exit(4);
-            }
             if (c.stop)
                 gStretchedFrom = SteadySeconds();
+            if (c.call == kFlushThenRoundTrip)
+            {
+                XNoOp(display);
+                XFlush(display);
+            }
+            if (c.call == kPending)
+                for (int i = 0; i < 100; ++i)
+                {
+                    XPending(display);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
             XSync(display, False);
             _exit(5);
         }
         close(said[1]);
         close(ready[1]);
-        // Once the child holds its connection (and its scope).
+        // Once the child holds its connection.
         char byte = 0;
         const bool childReady = read(ready[0], &byte, 1) == 1;
         close(ready[0]);
@@ -993,7 +1378,7 @@ TEST(WindowContextTest, ALossWhileTheWindowIsMadeEndsTheProcessWithTheReason)
             kill(server.Pid(), SIGCONT);
         EXPECT_TRUE(childReady) << c.what;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7)
-            << c.what << ": status " << status << " (4, 5: the loss went unseen; a signal: a crash)";
+            << c.what << ": status " << status << " (5: the loss went unseen; a signal: a crash)";
         EXPECT_NE(std::string(why, size_t(std::max<ssize_t>(got, 0))).find(c.says), std::string::npos) << c.what << ": " << why;
     }
 }
