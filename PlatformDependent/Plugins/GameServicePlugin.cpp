@@ -99,31 +99,44 @@ namespace
         return stored;
     }
 
+    // What a change is answered: DONE with its text when it is stored,
+    // FAILED with its text when it is not.
+    struct ChangeAnswers
+    {
+        const char* done;
+        std::string doneText;
+        const char* failed;
+        std::string failedText;
+    };
+
     // A change is kept only when it is stored: one answered "fail" (a
     // read-only store, or one whose file is kept as another program's)
     // leaves the store as it was, so that it never shows in a later
     // listing. A write that fails later is said by the background saves and
     // made again at the next change. A save the writer then finds it must
     // not make (another program's bytes under the store's name) did not
-    // store what was answered as done: the failure is answered after all
-    // (FAILED with TEXT), once the writer has come to it, so that the game
-    // keeps its note of what the store is still to get.
+    // store what was answered as done: the failure is answered after all,
+    // once the writer has come to it, so that the game keeps its note of
+    // what the store is still to get. The done answer is posted before the
+    // writer is given the check, so the game never hears "done" after the
+    // failure that overrides it.
     template <typename Change>
-    bool ChangeAndSave(ServiceState& s, Change change, const char* failed, const std::string& text)
+    void ChangeAndSave(ServiceState& s, Change change, const ChangeAnswers& answers)
     {
         GameServiceStore& store = Store(s);
         GameServiceStore before = store;
         change(store);
-        if (store.Save())
+        if (!store.Save())
         {
-            RunOnBackgroundWriter([path = store.GetPath(), failed, text] {
-                if (IsReplacedStoredFile(path))
-                    PluginAnswer(kManager, failed, text);
-            });
-            return true;
+            store = std::move(before);
+            PluginAnswer(kManager, answers.failed, answers.failedText);
+            return;
         }
-        store = std::move(before);
-        return false;
+        PluginAnswer(kManager, answers.done, answers.doneText);
+        RunOnBackgroundWriter([path = store.GetPath(), failed = answers.failed, text = answers.failedText] {
+            if (IsReplacedStoredFile(path))
+                PluginAnswer(kManager, failed, text);
+        });
     }
 
     std::string Text(const std::string& s)
@@ -448,10 +461,8 @@ void _gameServiceReportScore(int64_t score, const char* category)
     entry.alias = GetLocalPlayerAlias();
     entry.value = score;
     entry.date = s.now();
-    if (ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportScore(entry); }, "reportScoreDidFail", name))
-        Answer("reportScoreDidFinish", name);
-    else
-        Answer("reportScoreDidFail", name);
+    ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportScore(entry); },
+                  {"reportScoreDidFinish", name, "reportScoreDidFail", name});
 }
 
 void _gameServiceShowLeaderboardWithTimeScope(int timeScope)
@@ -554,11 +565,9 @@ void _gameServiceReportAchievement(const char* identifier, float percentComplete
     // JSON has no NaN or infinity: such a report counts as no progress.
     const double percent = std::isfinite(percentComplete) ? double(percentComplete) : 0.0;
     const double date = s.now();
-    if (ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportAchievement(PluginArgument(identifier), percent, date); },
-                      "reportAchievementDidFail", "The achievement could not be stored"))
-        Answer("reportAchievementDidFinish", PluginArgument(identifier));
-    else
-        Answer("reportAchievementDidFail", "The achievement could not be stored");
+    ChangeAndSave(s, [&](GameServiceStore& store) { store.ReportAchievement(PluginArgument(identifier), percent, date); },
+                  {"reportAchievementDidFinish", PluginArgument(identifier), "reportAchievementDidFail",
+                   "The achievement could not be stored"});
 }
 
 void _gameServiceGetAchievements()
@@ -589,16 +598,13 @@ void _gameServiceResetAchievements()
     // scores as well, or the leaderboard would keep a best score the game
     // says it deleted. Other players' scores stay.
     const std::string self = LocalPlayerId();
-    if (ChangeAndSave(
-            s,
-            [&](GameServiceStore& store) {
-                store.ResetAchievements();
-                store.RemoveScoresOfPlayer(self);
-            },
-            "resetAchievementsDidFail", "The achievements could not be stored"))
-        Answer("resetAchievementsDidFinish", "");
-    else
-        Answer("resetAchievementsDidFail", "The achievements could not be stored");
+    ChangeAndSave(
+        s,
+        [&](GameServiceStore& store) {
+            store.ResetAchievements();
+            store.RemoveScoresOfPlayer(self);
+        },
+        {"resetAchievementsDidFinish", "", "resetAchievementsDidFail", "The achievements could not be stored"});
 }
 
 void _gameServiceShowAchievements()
