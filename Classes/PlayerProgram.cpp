@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -477,6 +476,27 @@ namespace
     using StageResult = std::optional<int>;
     constexpr StageResult kGoOn = std::nullopt;
 
+    // The run the X layer's end finds (EndOnDisplayLost) while it is under
+    // way, from its outputs to its end.
+    struct RunInProgress
+    {
+        RunInProgress(PlayerOptions& o, PlayerSession& s)
+        {
+            gRun.options = &o;
+            gRun.session = &s;
+            gRun.framesBegan = false;
+            gRun.ending = false;
+            gRun.lossSaid = false;
+        }
+        ~RunInProgress()
+        {
+            gRun.options = nullptr;
+            gRun.session = nullptr;
+        }
+        RunInProgress(const RunInProgress&) = delete;
+        RunInProgress& operator=(const RunInProgress&) = delete;
+    };
+
     CLI::Validator CountAbove0(const char* what)
     {
         // Plain messages for the numbers: the library's own range check
@@ -524,21 +544,34 @@ namespace
         app.add_option("--net-server", o.netServer, "serve the loaded level to other players on 127.0.0.1:PORT (0: a free port, printed)")
             ->check(CLI::Range(0, 65535));
         app.add_option("--net-connect", o.netConnect, "join the game served at HOST:PORT")->type_name("HOST:PORT");
-        // The library reads "-headless" as the help flag followed by more
-        // letters and prints the help with status 0: a long name typed
-        // with one dash is a typo like any other.
-        for (int i = 1; i < argc; ++i)
-        {
-            const char* arg = argv[i];
-            if (arg[0] == '-' && isalpha((unsigned char)arg[1]) && arg[2] != '\0')
-            {
-                fprintf(stderr, "vexel-player: unknown option %s (the options take two dashes: -%s)\n", arg, arg);
-                return 2;
-            }
-        }
+        // The library reads "-headless" as a short help flag followed by
+        // more letters and prints the help with status 0: the help is a long
+        // flag of the library's, and "-h" is recognised below as what the
+        // parser left over, so a long name typed with one dash is a typo
+        // like any other, and a value that starts with a dash is a value.
+        app.set_help_flag("--help", "Print this help message and exit (also -h)");
         try
         {
             app.parse(argc, argv);
+        }
+        catch (const CLI::ExtrasError& error)
+        {
+            for (const std::string& extra : app.remaining())
+            {
+                if (extra == "-h")
+                {
+                    fputs(app.help().c_str(), stdout);
+                    return 0;
+                }
+                if (extra.size() > 2 && extra[0] == '-' && extra[1] != '-' && app.get_option_no_throw("-" + extra) != nullptr)
+                {
+                    fprintf(stderr, "vexel-player: unknown option %s (the options take two dashes: -%s)\n", extra.c_str(),
+                            extra.c_str());
+                    return 2;
+                }
+            }
+            app.exit(error);
+            return 2;
         }
         catch (const CLI::ParseError& error)
         {
@@ -837,6 +870,54 @@ namespace
         return kGoOn;
     }
 
+    // The managed runtime aborts with a crash report (or waits for ever)
+    // when it cannot start its own threads: a limit or a stack size that
+    // leaves too few is said first. A thread or a process started later
+    // (the engine's, a message box's) may be refused all the same: where it
+    // was refused it is only recorded, and the run ends with the one line.
+    StageResult CheckThreadsAtStart()
+    {
+        CanStartThreads(ThreadsAtStart());
+        if (SaidARefusedStart())
+            return 1;
+        return kGoOn;
+    }
+
+    // The engine's start up to its first level, then the network for a
+    // networked run: the run goes on to its frames, or ends before them
+    // with a status.
+    StageResult Launch(const PlayerOptions& o, PlayerSession& s, bool& connecting)
+    {
+        connecting = false;
+        AppController& controller = *s.controller;
+        const std::string bundleFolder = std::filesystem::path(o.dataFolder).parent_path().string();
+        const bool launched = controller.DidFinishLaunching(o.dataFolder, bundleFolder);
+        // A window not made because its display went before the connection
+        // was (silent through the open, or gone) is said as the display's,
+        // in the one line; a signal that cut the wait ends the run as one
+        // during the search does. Only the window's own start said it,
+        // without the player's name.
+        std::string lostAtStart;
+        const bool displayLostAtStart = !launched && !o.headless && WindowWasLost(lostAtStart);
+        const StageResult lost = displayLostAtStart ? StageResult(SayDisplayLost(lostAtStart)) : kGoOn;
+        // The window's events go through the recorder once start-up
+        // installed the player's input.
+        if (gRun.recording)
+            SetHostInputSink(gRun.recorder);
+        if (lost)
+            return lost;
+        if (SaidARefusedStart())
+            return 1;
+        // A start-up that ended in a quit runs no frame but ends cleanly.
+        if (controller.HasQuit())
+            return kGoOn;
+        if (!launched)
+            return 1;
+        if (o.Networked())
+            return StartNetwork(o, connecting);
+        return kGoOn;
+    }
+
     // The frames, one display tick each, until a quit; 0, or 1 when the
     // window was lost or a connection was refused.
     int RunFrames(const PlayerOptions& o, AppController& controller, bool connecting)
@@ -1052,61 +1133,16 @@ int RunPlayerProgram(int argc, char** argv)
     PlayerSession session;
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
-    gRun.options = &options;
-    gRun.session = &session;
-    gRun.framesBegan = false;
-    gRun.ending = false;
-    gRun.lossSaid = false;
-    struct Disarm
-    {
-        ~Disarm()
-        {
-            gRun.options = nullptr;
-            gRun.session = nullptr;
-        }
-    } disarm;
-    // The managed runtime aborts with a crash report (or waits for ever)
-    // when it cannot start its own threads: a limit or a stack size that
-    // leaves too few is said first. A thread or a process started later
-    // (the engine's, a message box's) may be refused all the same: where it
-    // was refused it is only recorded, and the run ends with the one line.
-    CanStartThreads(ThreadsAtStart());
-    if (SaidARefusedStart())
-        return CloseLog(options, session, 1);
+    const RunInProgress inProgress(options, session);
+    if (const StageResult end = CheckThreadsAtStart())
+        return CloseLog(options, session, *end);
     SetUpClockAndRecording(options, session);
-
-    AppController& controller = *session.controller;
-    const std::string bundleFolder = std::filesystem::path(options.dataFolder).parent_path().string();
-    const bool launched = controller.DidFinishLaunching(options.dataFolder, bundleFolder);
-    // A window not made because its display went before the connection was
-    // (silent through the open, or gone) is said as the display's, in the
-    // one line; a signal that cut the wait ends the run as one during the
-    // search does. Only the window's own start said it, without the
-    // player's name.
-    std::string lostAtStart;
-    const bool displayLostAtStart = !launched && !options.headless && WindowWasLost(lostAtStart);
-    const int lostStatus = displayLostAtStart ? SayDisplayLost(lostAtStart) : 0;
-    // The window's events go through the recorder once start-up installed
-    // the player's input.
-    if (gRun.recording)
-        SetHostInputSink(gRun.recorder);
-
     // From here every way out, an error or not, goes through the one
     // shutdown at the end: returning with the engine's threads still
     // running tears down what they use under them.
-    int status = 0;
     bool connecting = false;
-    if (displayLostAtStart)
-        status = lostStatus;
-    else if (SaidARefusedStart())
-        status = 1;
-    else if (!launched && !controller.HasQuit())
-        status = 1;
-    else if (options.Networked() && !controller.HasQuit())
-        status = StartNetwork(options, connecting).value_or(0);
-    const bool ran = status == 0 && !displayLostAtStart;
-    gRun.framesBegan = ran;
-    if (ran)
-        status = RunFrames(options, controller, connecting);
-    return EndRun(options, session, status, ran);
+    const StageResult end = Launch(options, session, connecting);
+    gRun.framesBegan = !end;
+    const int status = end ? *end : RunFrames(options, *session.controller, connecting);
+    return EndRun(options, session, status, !end);
 }

@@ -198,6 +198,21 @@ out=$("$player" --headless --data "$scratch/data" --frames 3 --input-script "$sc
 out=$("$player" --headless --data "$scratch/data" --frames 3 --screenshot "$scratch/no/such/folder/x.png" 2>&1); status=$?
 [ $status -eq 2 ] && grep -q "there is no folder $scratch/no/such/folder" <<<"$out" || fail "--screenshot into a missing folder: status $status: $out"
 grep -q "^frames:" <<<"$out" && fail "--screenshot into a missing folder: frames ran first: $out"
+# What the option parser makes of a dash: a long name typed with one dash is
+# refused naming it, the help is -h or --help, and a value that starts with a
+# dash is a value (a log named "-x.txt" is written).
+while IFS='|' read -r args want_status want; do
+  out=$(cd "$scratch" && eval "\"\$player\" $args" 2>&1); status=$?
+  [ $status -eq "$want_status" ] && grep -qF -- "$want" <<<"$out" || fail "vexel-player $args: status $status, expected $want_status and \"$want\": $out"
+done <<'CASES'
+-headless|2|unknown option -headless (the options take two dashes: --headless)
+--headless -frames 3|2|unknown option -frames (the options take two dashes: --frames)
+-xyz|2|The following argument was not expected: -xyz
+-h|0|Usage: vexel-player [OPTIONS]
+--help|0|Usage: vexel-player [OPTIONS]
+--headless --data "$scratch/data" --frames 2 --log -x.txt|0|log: 0 errors, 0 exceptions
+CASES
+[ -s "$scratch/-x.txt" ] || fail "--log -x.txt: the log was not written"
 out=$("$player" --version 2>&1) && grep -qx "vexel-player [0-9.]*" <<<"$out" || fail "--version: $out"
 out=$("$data_tool" --version 2>&1) && grep -qx "vexel-data [0-9.]*" <<<"$out" || fail "vexel-data --version: $out"
 out=$("$netservices" --version 2>&1) && grep -qx "vexel-netservices [0-9.]*" <<<"$out" || fail "vexel-netservices --version: $out"
