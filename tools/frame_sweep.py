@@ -52,11 +52,12 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
+import png_rows  # noqa: E402
 import sweep_harness as harness  # noqa: E402
 from sweep_harness import (PLAIN, TO_TUTORIAL, TAPS, SCORE, RUN_TIME, ORBS, JUMPS, CHAIN, TOP_SPEED,  # noqa: E402
                            effective, scenario_events, write_script, read_trace, read_prefs, log_line)
-import png_rows  # noqa: E402  (tests/Game, on the path through the harness)
 
 # Pictures are taken every SHOT_EVERY frames; checkpoints fall on them.
 SHOT_EVERY = 10
