@@ -89,8 +89,7 @@ class SilentProxy:
                     listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                     self.listeners.append(listen)
                     listen.bind(name)
-                st = os.lstat(path)
-                self.files = {path: (st.st_dev, st.st_ino)}
+                self.files = harness.pin_socket_files([path])
             for listen in self.listeners:
                 listen.listen(16)
         except OSError:

@@ -49,10 +49,12 @@ it); frame_sweep's and pair_sweep's names above are here under the same
 names. A shell script starts its server with tests/Support/start_xvfb.sh
 and ends it with its stop_xvfb, which call this module (main below).
 """
+import ctypes
 import os
 import re
 import select
 import shutil
+import signal
 import socket
 import stat
 import struct
@@ -82,10 +84,10 @@ class NotStarted(Exception):
         self.process = process
 
 
-def arguments(path="shm", number=None, screens=("640x480x24",), noreset=True):
+def arguments(path="shm", number=None, screens=("640x480x24",), noreset=True, extra=()):
     """Xvfb's arguments for a path: frames through shared memory ("shm"), a
     server without MIT-SHM ("noshm"), or one that also takes TCP
-    connections ("tcp") (without -displayfd)."""
+    connections ("tcp"), and any `extra` (without -displayfd)."""
     args = ["Xvfb"] + ([":%d" % number] if number is not None else [])
     for i, screen in enumerate(screens):
         args += ["-screen", str(i), screen]
@@ -95,13 +97,13 @@ def arguments(path="shm", number=None, screens=("640x480x24",), noreset=True):
     args += ["-listen", "tcp"] if path == "tcp" else ["-nolisten", "tcp"]
     if path == "noshm":
         args += ["-extension", "MIT-SHM"]
-    return args
+    return args + list(extra)
 
 
 def bound_socket_files(pid):
-    """The socket files under /tmp/.X11-unix that process PID is bound to,
-    each with the identity (device, inode) of the file: the kernel's own
-    account (/proc/net/unix) of the sockets among its descriptors."""
+    """The socket files under /tmp/.X11-unix that process PID is bound to:
+    the kernel's own account (/proc/net/unix) of the sockets among its
+    descriptors."""
     inodes = set()
     try:
         for fd in os.listdir("/proc/%d/fd" % pid):
@@ -112,32 +114,40 @@ def bound_socket_files(pid):
             if link.startswith("socket:["):
                 inodes.add(link[8:-1])
     except OSError:
-        return {}
-    out = {}
+        return []
     with open("/proc/net/unix") as f:
-        for line in f.read().splitlines()[1:]:
-            fields = line.split()
-            if len(fields) < 8 or fields[6] not in inodes or not fields[7].startswith(X_SOCKETS + "/"):
-                continue
-            try:
-                st = os.lstat(fields[7])
-            except OSError:
-                continue
-            if stat.S_ISSOCK(st.st_mode):
-                out[fields[7]] = (st.st_dev, st.st_ino)
-    return out
+        return sorted(set(fields[7] for fields in (line.split() for line in f.read().splitlines()[1:])
+                          if len(fields) >= 8 and fields[6] in inodes and fields[7].startswith(X_SOCKETS + "/")))
 
 
-def remove_socket_files(files):
-    """Removes each socket file that is still the very file recorded (its
-    device and inode), once the server bound to it is gone. A server
-    started with -displayfd writes no lock, and its killed server's file
-    stays; a server that has taken the number since has made a file of its
-    own (another inode), which stays. While the file is looked at and
-    removed, the number's abstract name is held here where it is free, so
-    that no server starting on the number puts its own file there between
-    the look and the removal."""
-    for path, identity in files.items():
+def pin_socket_files(paths):
+    """Each socket file held by a descriptor of its own (O_PATH), taken while
+    its server is bound to it: the file itself, which no later file can be
+    taken for (a file's inode number is given again once it is freed, and a
+    server taking the number since unlinks the old file and makes its own)."""
+    pinned = {}
+    for path in paths:
+        try:
+            fd = os.open(path, os.O_PATH | os.O_NOFOLLOW)
+        except OSError:
+            continue
+        if stat.S_ISSOCK(os.fstat(fd).st_mode):
+            pinned[path] = fd
+        else:
+            os.close(fd)
+    return pinned
+
+
+def remove_socket_files(pinned):
+    """Removes each pinned socket file that is still the very file at its
+    path, once the server bound to it is gone, and lets go of the pins. A
+    server started with -displayfd writes no lock, and a killed server's
+    file stays; a server that has taken the number since has made a file of
+    its own, which stays. While the file is looked at and removed, the
+    number's abstract name is held here where it is free, so that no server
+    starting on the number puts its own file there between the look and
+    the removal."""
+    for path, fd in pinned.items():
         hold = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             try:
@@ -145,37 +155,39 @@ def remove_socket_files(files):
             except OSError:
                 pass
             try:
-                st = os.lstat(path)
+                now, ours = os.lstat(path), os.fstat(fd)
             except OSError:
                 continue
-            if (st.st_dev, st.st_ino) == identity:
+            if (now.st_dev, now.st_ino) == (ours.st_dev, ours.st_ino):
                 os.unlink(path)
         finally:
             hold.close()
+            os.close(fd)
 
 
 class Server:
     """Starts Xvfb for `path` (on display `number`, or one it picks when
-    None), its output in the file `log` (appended to with `append`), the
-    command run under `prefix` (e.g. taskset, which execs it). It counts as
-    started only once it has written its display number on -displayfd,
-    which it does when it is ready to answer; a server that exits first, or
-    says nothing within `timeout` seconds (None: as long as it runs), is
-    killed, cleared and NotStarted raised with its own log's reason, so a
-    sweep never runs its cases on a display that is not there.
+    None), with its `extra` options, its output in the file `log` (appended
+    to with `append`), the command run under `prefix` (e.g. taskset, which
+    execs it). It counts as started only once it has written its display
+    number on -displayfd, which it does when it is ready to answer; a server
+    that exits first, or says nothing within `timeout` seconds (None: as
+    long as it runs), is killed, cleared and NotStarted raised with its own
+    log's reason, so a sweep never runs its cases on a display that is not
+    there.
 
     `process`, `number`, `display` (":N", "localhost:N" on the TCP path);
     `stop()` (also the end of a `with`) ends it and clears its files."""
 
     def __init__(self, log, path="shm", number=None, screens=("640x480x24",), noreset=True, prefix=(), timeout=30,
-                 append=False):
+                 append=False, extra=()):
         self.path = path
         self.files = {}
         out = open(log, "a" if append else "w")
         start_of_log = out.tell()
         ready, write = os.pipe()
         try:
-            self.process = subprocess.Popen(list(prefix) + arguments(path, number, screens, noreset) +
+            self.process = subprocess.Popen(list(prefix) + arguments(path, number, screens, noreset, extra) +
                                             ["-displayfd", str(write)], stdout=out, stderr=out, pass_fds=(write,))
         finally:
             os.close(write)
@@ -200,7 +212,7 @@ class Server:
         if why is None and said.strip().isdigit():
             self.number = int(said.strip())
             # Its sockets are made before it says its number.
-            self.files = bound_socket_files(self.process.pid)
+            self.files = pin_socket_files(bound_socket_files(self.process.pid))
             return
         if why is None:
             # The pipe closes as the server exits: its status comes a moment later.
@@ -210,7 +222,7 @@ class Server:
                 why = "it closed its -displayfd, saying %r" % said
         if self.process.poll() is None:
             # A slow server may be bound already, on a number it has not said.
-            self.files = bound_socket_files(self.process.pid)
+            self.files = pin_socket_files(bound_socket_files(self.process.pid))
         self.stop()
         why = why or "it exited with status %d" % self.process.returncode
         with open(log, "rb") as f:
@@ -534,22 +546,41 @@ def close_window(window, env=None):
 
 # -- for the shell tests (tests/Support/start_xvfb.sh) ----------------------
 
+def serve(folder, extra):
+    """A Server for a shell script, held until the script asks it to stop
+    (SIGTERM, SIGINT or SIGHUP, or the script's own end): FOLDER/xvfb.pid
+    holds the server's process (the script may stop or kill it) and then
+    FOLDER/display its number; the stop ends the server and clears its
+    socket files. Status 1, and the reason on standard error, when it does
+    not start."""
+    asked = []
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, lambda *_: asked.append(True))
+    # The script's end asks too, however it ended.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    if os.getppid() == 1:
+        return 1
+    try:
+        server = Server(os.path.join(folder, "xvfb.log"), timeout=15, extra=extra)
+    except NotStarted as e:
+        print(e, file=sys.stderr)
+        return 1
+    try:
+        for name, value in (("xvfb.pid", server.pid), ("display", server.number)):
+            with open(os.path.join(folder, name + ".new"), "w") as f:
+                f.write("%d\n" % value)
+            os.rename(os.path.join(folder, name + ".new"), os.path.join(folder, name))
+        while not asked:
+            time.sleep(0.1)
+    finally:
+        server.stop()
+    return 0
+
+
 def main(argv):
-    """  sweep_harness.py bound PID          the socket files PID is bound to,
-                                         one PATH:DEVICE:INODE a line
-       sweep_harness.py remove ENTRY...    removes each that is still that
-                                         very file (its server gone)"""
-    if len(argv) == 2 and argv[0] == "bound" and argv[1].isdigit():
-        for path, (device, inode) in sorted(bound_socket_files(int(argv[1])).items()):
-            print("%s:%d:%d" % (path, device, inode))
-        return 0
-    if argv[:1] == ["remove"]:
-        files = {}
-        for entry in argv[1:]:
-            path, device, inode = entry.rsplit(":", 2)
-            files[path] = (int(device), int(inode))
-        remove_socket_files(files)
-        return 0
+    """  sweep_harness.py serve FOLDER [Xvfb options...]   (see serve)"""
+    if len(argv) >= 2 and argv[0] == "serve":
+        return serve(argv[1], argv[2:])
     print(main.__doc__, file=sys.stderr)
     return 2
 

@@ -6,7 +6,7 @@ arguments, and one that never says its number: a stand-in on PATH that
 sleeps, within the time-out); and a server's stop clears exactly what it
 left: the socket file of a server killed in the case (or stopped) goes,
 while the file another server has made on its number since, and a stale
-socket of another number, stay.
+socket of another number, stay; the shell tests' server (serve) likewise.
 
   sweep_harness_test.py ROOT
 """
@@ -16,6 +16,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(sys.argv[1], "tests", "Support"))
 import sweep_harness  # noqa: E402
@@ -58,13 +59,16 @@ with tempfile.TemporaryDirectory() as scratch:
             check(listening == tcp, "%s: TCP %s" % (path, "not taken" if tcp else "taken"))
 
     # What a stop removes: a stale socket of another number (a listener of
-    # ours, closed: its file stays) is not the server's.
+    # ours, closed: its file stays) is not the server's. The servers take
+    # numbers far above the lowest: one that picks its own (the lowest free)
+    # would take a number freed by a killed server at once, and its file
+    # is rightly left alone.
     stale_number = x_cut_relay.free_number(700, 900)
     listener, stale = socket_file(stale_number)
     listener.close()
     try:
         for way in ("killed", "stopped", "taken since"):
-            server = sweep_harness.Server(log, "shm", timeout=30)
+            server = sweep_harness.Server(log, "shm", x_cut_relay.free_number(stale_number + 1, 900), timeout=30)
             own = "%s/X%d" % (sweep_harness.X_SOCKETS, server.number)
             check(list(server.files) == [own] and bound(own), "%s: the server's socket file not known: %s" % (way, server.files))
             if way == "stopped":
@@ -89,6 +93,23 @@ with tempfile.TemporaryDirectory() as scratch:
             check(os.path.exists(stale), "%s: a stale socket of another number was removed" % way)
     finally:
         os.unlink(stale)
+
+    # The shell tests' server (start_xvfb.sh): held by `serve` until asked to
+    # stop, killed in the case meanwhile.
+    folder = os.path.join(scratch, "serve")
+    os.makedirs(folder)
+    number = x_cut_relay.free_number(stale_number + 1, 900)
+    held = subprocess.Popen([sys.executable, sweep_harness.__file__, "serve", folder, ":%d" % number])
+    while held.poll() is None and not os.path.exists(os.path.join(folder, "display")):
+        time.sleep(0.05)
+    check(int(open(os.path.join(folder, "display")).read()) == number, "serve: not on the number asked for")
+    own = "%s/X%d" % (sweep_harness.X_SOCKETS, number)
+    check(bound(own), "serve: no server bound to %s" % own)
+    os.kill(int(open(os.path.join(folder, "xvfb.pid")).read()), signal.SIGKILL)
+    time.sleep(0.2)
+    check(os.path.exists(own) and not bound(own), "serve: the killed server left no stale file to clear")
+    held.send_signal(signal.SIGTERM)
+    check(held.wait(30) == 0 and not os.path.exists(own), "serve: its stop left %s behind" % own)
 
     try:
         sweep_harness.Server(log, "shm", screens=("640x480x99",), timeout=30)
