@@ -33,12 +33,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
-import xvfb_server  # noqa: E402
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import xdo, top_windows, geometry, button_centre, close_window  # noqa: E402
 
 KINDS = {"notice": ["OK"], "question": ["Cancel", "Reset"], "wallpaper": ["Cancel", "Save"]}
 OPENS = ["click", "held50", "held150", "held500", "key", "released-outside"]
@@ -76,11 +76,6 @@ def cases(wms, kinds):
             for how in OPENS:
                 for answer in answers(kind):
                     yield "%s/%s/%s/%s" % (wm, kind, how, answer)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=15, text=True).stdout
 
 
 def hold(button_ms):
@@ -135,28 +130,6 @@ class Probe:
         self.process.wait()
 
 
-def top_windows():
-    out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         timeout=15, text=True).stdout
-    return re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M)
-
-
-def geometry(window, env=None, viewable=False):
-    """The window's place and size on the screen, or None; with `viewable`,
-    None too while it is not mapped."""
-    out = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15,
-                         text=True, env=env).stdout
-    if viewable and "IsViewable" not in out:
-        return None
-    values = {}
-    for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"), ("h", "Height")):
-        m = re.search(r"^\s*%s:\s+(-?\d+)" % name, out, re.M)
-        if not m:
-            return None
-        values[key] = int(m.group(1))
-    return values
-
-
 def find_box(title, seconds):
     end = time.time() + seconds
     while time.time() < end:
@@ -186,23 +159,6 @@ def box_gone(window, seconds):
             return True
         time.sleep(0.05)
     return False
-
-
-def button_centre(g, labels, index):
-    """Where the box program lays its buttons out: a row of buttons at least
-    72 px wide (6 px a character and 28 of margin), 10 apart, centred, 14 px
-    above the bottom edge, 25 px tall."""
-    widths = [max(72, 6 * len(label) + 28) for label in labels]
-    row = sum(widths) + 10 * (len(widths) - 1)
-    x = g["x"] + (g["w"] - row) // 2 + sum(widths[:index]) + 10 * index + widths[index] // 2
-    y = g["y"] + g["h"] - 14 - 25 // 2
-    return x, y
-
-
-def close_box(window):
-    here = os.path.dirname(os.path.abspath(__file__))
-    subprocess.run([sys.executable, os.path.join(here, "..", "tests", "Game", "close_window.py"), window],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
 def stopped(pid, seconds):
@@ -291,7 +247,7 @@ def run_case(probe, name, title, labels, wm_process=None):
     elif answer in KEYS:
         xdo("key", answer)
     elif answer == "close":
-        close_box(window)
+        close_window(window)
     m, at = probe.wait_for(r"answer (-?\d+) held (\d+) (\d+)", 10, at)
     if slowed:
         time.sleep(1.0)
@@ -326,51 +282,35 @@ def run_case(probe, name, title, labels, wm_process=None):
     return None
 
 
-def remove_leftovers(number, pid):
-    """A killed server's socket and lock, unless another server has taken
-    the number since (the lock then names another process): removing that
-    one's files cut later connections to it."""
-    lock = "/tmp/.X%s-lock" % number
-    try:
-        with open(lock) as f:
-            owner = int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return
-    if owner != pid:
-        return
-    for leftover in ("/tmp/.X11-unix/X%s" % number, lock):
-        try:
-            os.unlink(leftover)
-        except OSError:
-            pass
-
-
-def start_display(number, wm, scratch):
+def start_display(number, wm, folder):
     """An Xvfb (on `number`, or on a free number it picks when None) and the
-    window manager asked for: the processes and the display's name. Without
-    -noreset a bare server resets each time its last client leaves (a
-    search that ran before the player connected did), and a loaded machine
-    stretched the reset past the player's 5 s for a silent server. A
-    server that does not start raises xvfb_server.NotStarted."""
+    window manager asked for: the server, the window manager's process (or
+    None) and the display's name. Without -noreset a bare server resets
+    each time its last client leaves (a search that ran before the player
+    connected did), and a loaded machine stretched the reset past the
+    player's 5 s for a silent server. A server that does not start raises
+    harness.NotStarted; a window manager that does not run, RuntimeError
+    (its server stopped)."""
     screens = SCREENS[wm][:2] if wm in SCREENS else ("640x480x24",)
-    xvfb, shown = xvfb_server.start(os.path.join(scratch, "xvfb.log"), "shm", number, screens, timeout=15, append=True)
-    name = ":%d" % shown
+    log = os.path.join(folder, "xvfb.log")
+    server = harness.Server(log, "shm", number, screens, timeout=15, append=True)
+    name = server.display
     if wm in SCREENS:
         name += ".%d" % SCREENS[wm][2]
-    procs = [xvfb]
+    wm_process = None
     if wm.startswith("evilwm"):
-        log = open(os.path.join(scratch, "xvfb.log"), "a")
-        # Without a font it can load ("variable", its default, is not among
-        # the core fonts installed) evilwm exits at once, and every case
-        # ran on a bare server while counting as a window manager's.
-        procs.append(subprocess.Popen(["evilwm", "-display", name, "-fn", "fixed"], stdout=log, stderr=log))
-        why = wm_not_running(procs[-1], name, 10)
+        with open(log, "a") as out:
+            # Without a font it can load ("variable", its default, is not
+            # among the core fonts installed) evilwm exits at once, and every
+            # case ran on a bare server while counting as a window manager's.
+            wm_process = subprocess.Popen(["evilwm", "-display", name, "-fn", "fixed"], stdout=out, stderr=out)
+        why = wm_not_running(wm_process, name, 10)
         if why:
-            for p in reversed(procs):
-                p.kill()
-                p.wait()
+            wm_process.kill()
+            wm_process.wait()
+            server.stop()
             raise RuntimeError("the window manager is not running on %s: %s" % (name, why))
-    return procs, name
+    return server, wm_process, name
 
 
 def wm_not_running(process, display, seconds):
@@ -418,94 +358,79 @@ def main():
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
-    scratch = tempfile.mkdtemp(prefix="box-sweep-")
-    failures = []
-    passed = 0
-    try:
-        by_group = {}
-        for name in chosen:
-            wm, kind = name.split("/")[:2]
-            by_group.setdefault((wm, kind), []).append(name)
-        for (wm, kind), names in sorted(by_group.items()):
+    scratch = harness.Scratch("box-sweep-")
+    summary = harness.Summary("box sweep")
+    by_group = {}
+    for name in chosen:
+        wm, kind = name.split("/")[:2]
+        by_group.setdefault((wm, kind), []).append(name)
+    for (wm, kind), names in sorted(by_group.items()):
+        # The group's folder: its server's and window manager's logs (a
+        # window manager that exited said why only there) and the probe's
+        # homes.
+        folder = scratch.case("%s-%s" % (wm, kind))
+        failed_before = summary.failed
+        try:
             try:
-                try:
-                    procs, display = start_display(args.display, wm, scratch)
-                except RuntimeError as e:
-                    # A set-up that failed is set up once more on a new
-                    # server (seen once on a loaded machine: the window
-                    # manager could not open the display Xvfb had just
-                    # named); no case has run yet, so none is retried.
-                    print("set-up of %s/%s failed (%s); once more on a new server" % (wm, kind, e), flush=True)
-                    procs, display = start_display(args.display, wm, scratch)
-            except (RuntimeError, xvfb_server.NotStarted) as e:
-                print("FAIL %s/%s: %s" % (wm, kind, e), flush=True)
-                failures += [(name, str(e)) for name in names]
-                continue
-            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11",
-                       XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CACHE_HOME=os.path.join(scratch, "cache"),
-                       VEXEL_PLAYER_MODULES=os.path.abspath(args.build))
-            env.pop("WAYLAND_DISPLAY", None)
-            os.environ["DISPLAY"] = env["DISPLAY"]
-            probe = None
-            try:
-                for name in names:
-                    if probe is None or probe.process.poll() is not None:
-                        if probe:
-                            probe.stop()
-                        probe = Probe(args.build, kind, env)
-                        shown = probe.wait_for(r"window (\d+)", 20)[0]
-                        probe.window = int(shown.group(1)) if shown else 0
-                        if not shown:
-                            failures.append((name, "the probe's window did not open: %s" % probe.lines[-5:]))
-                            probe.stop()
-                            probe = None
-                            continue
-                        time.sleep(0.5)
-                    title = "Probe " + kind
-                    # A case counts as the window manager's only while it runs.
-                    why = wm_not_running(procs[1], display, 0) if len(procs) > 1 else None
-                    if why:
-                        failures.append((name, "the window manager is not running: " + why))
-                        print("FAIL %s: the window manager is not running: %s" % (name, why), flush=True)
-                        continue
-                    try:
-                        why = run_case(probe, name, title, KINDS[kind], procs[1] if len(procs) > 1 else None)
-                    except subprocess.TimeoutExpired as e:
-                        why = "a tool did not answer: %s" % e
-                    # ... and it ran through the case, too.
-                    if not why and len(procs) > 1:
-                        gone = wm_not_running(procs[1], display, 0)
-                        why = "the window manager stopped running during the case: " + gone if gone else None
-                    if why:
-                        failures.append((name, why))
-                        print("FAIL %s: %s" % (name, why), flush=True)
-                        # A box left showing: the next case starts afresh.
+                server, wm_process, display = start_display(args.display, wm, folder)
+            except RuntimeError as e:
+                # A set-up that failed is set up once more on a new server
+                # (seen once on a loaded machine: the window manager could
+                # not open the display Xvfb had just named); no case has run
+                # yet, so none is retried.
+                print("set-up of %s/%s failed (%s); once more on a new server" % (wm, kind, e), flush=True)
+                server, wm_process, display = start_display(args.display, wm, folder)
+        except (RuntimeError, harness.NotStarted) as e:
+            for name in names:
+                summary.add(name, str(e))
+            scratch.done(folder, str(e))
+            continue
+        env = harness.player_env(folder, display, VEXEL_PLAYER_MODULES=os.path.abspath(args.build))
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        probe = None
+        try:
+            for name in names:
+                if probe is None or probe.process.poll() is not None:
+                    if probe:
+                        probe.stop()
+                    probe = Probe(args.build, kind, env)
+                    shown = probe.wait_for(r"window (\d+)", 20)[0]
+                    probe.window = int(shown.group(1)) if shown else 0
+                    if not shown:
+                        summary.add(name, "the probe's window did not open: %s" % probe.lines[-5:])
                         probe.stop()
                         probe = None
-                    else:
-                        passed += 1
-                        print("ok   %s" % name, flush=True)
-            finally:
-                if probe:
+                        continue
+                    time.sleep(0.5)
+                title = "Probe " + kind
+                # A case counts as the window manager's only while it runs.
+                why = wm_not_running(wm_process, display, 0) if wm_process else None
+                if why:
+                    summary.add(name, "the window manager is not running: " + why)
+                    continue
+                try:
+                    why = run_case(probe, name, title, KINDS[kind], wm_process)
+                except subprocess.TimeoutExpired as e:
+                    why = "a tool did not answer: %s" % e
+                # ... and it ran through the case, too.
+                if not why and wm_process:
+                    gone = wm_not_running(wm_process, display, 0)
+                    why = "the window manager stopped running during the case: " + gone if gone else None
+                summary.add(name, why)
+                if why:
+                    # A box left showing: the next case starts afresh.
                     probe.stop()
-                for p in reversed(procs):
-                    p.kill()
-                    p.wait()
-                # The server killed leaves its socket and lock behind.
-                if procs:
-                    remove_leftovers(display[1:].split(".")[0], procs[0].pid)
-    finally:
-        # A failed run keeps the servers' and window manager's own words
-        # (a window manager that exited said why only there).
-        if failures:
-            print("the servers' and window manager's logs kept in %s" % scratch)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
-    print("box sweep: %d passed, %d failed" % (passed, len(failures)))
-    for name, why in failures:
-        print("  %s: %s" % (name, why))
-    return 1 if failures else 0
-
+                    probe = None
+        finally:
+            if probe:
+                probe.stop()
+            if wm_process:
+                wm_process.kill()
+                wm_process.wait()
+            server.stop()
+        scratch.done(folder, summary.failed > failed_before)
+    scratch.finish(summary.failed)
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -32,17 +32,14 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-# The box sweep's: a killed server's files, removed only while they are its own.
-from box_sweep import remove_leftovers
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import top_windows  # noqa: E402
 import x_cut_relay  # noqa: E402
-import xvfb_server  # noqa: E402
 
 PATHS = ["shm", "noshm", "tcp"]
 WAYS = ["stopped", "killed", "silent"]
@@ -68,21 +65,44 @@ CAUSE = {"killed": "the connection to the X display", "stopped": "did not answer
 
 
 class SilentProxy:
-    """A display of its own in front of a real one, forwarding both ways until
-    told to fall silent: then every connection stays open and nothing more is
-    passed on."""
+    """A display of its own (`number`, on TCP or on a local socket) in front
+    of a real one, forwarding both ways until told to fall silent: then
+    every connection stays open and nothing more is passed on. Raises
+    OSError when the number's names are not all its own to bind."""
 
-    def __init__(self, listen, connect):
-        self.listen, self.connect = listen, connect
+    def __init__(self, number, tcp, connect):
+        self.connect = connect
         self.silent = threading.Event()
-        self.sockets = []
-        self.accepting = threading.Thread(target=self._accept, daemon=True)
-        self.accepting.start()
+        self.sockets, self.listeners, self.accepting, self.files = [], [], [], {}
+        try:
+            if tcp:
+                listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                self.listeners.append(listen)
+                listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                listen.bind(("127.0.0.1", 6000 + number))
+            else:
+                # The client tries the abstract name before the file: both
+                # are bound here, so the player reaches no other program on
+                # this number, and the file is the one made here.
+                path = "%s/X%d" % (harness.X_SOCKETS, number)
+                for name in ("\0" + path, path):
+                    listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    self.listeners.append(listen)
+                    listen.bind(name)
+                self.files = harness.pin_socket_files([path])
+            for listen in self.listeners:
+                listen.listen(16)
+        except OSError:
+            self.close()
+            raise
+        for listen in self.listeners:
+            self.accepting.append(threading.Thread(target=self._accept, args=(listen,), daemon=True))
+            self.accepting[-1].start()
 
-    def _accept(self):
+    def _accept(self, listen):
         while True:
             try:
-                client, _ = self.listen.accept()
+                client, _ = listen.accept()
             except OSError:
                 return
             server = self.connect()
@@ -106,8 +126,10 @@ class SilentProxy:
                 return
 
     def close(self):
-        x_cut_relay.shut(self.sockets + [self.listen])
-        self.accepting.join(5)
+        x_cut_relay.shut(self.sockets + self.listeners)
+        for thread in self.accepting:
+            thread.join(5)
+        harness.remove_socket_files(self.files)
 
 
 def port_free(port):
@@ -145,21 +167,12 @@ def connected(pid):
         return False
 
 
-def top_windows(env):
-    out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
-                         timeout=15, text=True).stdout
-    return re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M)
-
-
-def run_case(player, data, name, number, scratch):
+def run_case(player, data, name, number, folder):
     path, way, moment, sig = name.split(":")
-    folder = os.path.join(scratch, name.replace(":", "-"))
     os.makedirs(os.path.join(folder, "shots"))
-    os.makedirs(os.path.join(folder, "home"))
     try:
-        xvfb, _ = xvfb_server.start(os.path.join(folder, "xvfb.log"), path, number, timeout=30)
-    except xvfb_server.NotStarted as e:
-        remove_leftovers(number, e.process.pid)
+        xvfb = harness.Server(os.path.join(folder, "xvfb.log"), path, number, timeout=30)
+    except harness.NotStarted as e:
         return str(e)
     proxy = None
     player_process = None
@@ -169,38 +182,23 @@ def run_case(player, data, name, number, scratch):
             # The player talks to the proxy's display, 20 numbers on.
             shown = number + 20
             if path == "tcp":
-                listen = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-                listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-                try:
-                    listen.bind(("127.0.0.1", 6000 + shown))
-                except OSError as e:
-                    listen.close()
-                    return "the proxy's port %d is not this case's own: %s" % (6000 + shown, e)
                 connect = lambda: socket.create_connection(("127.0.0.1", 6000 + number))
             else:
-                listen = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                target = "/tmp/.X11-unix/X%d" % number
-                try:
-                    os.unlink("/tmp/.X11-unix/X%d" % shown)
-                except FileNotFoundError:
-                    pass
-                listen.bind("/tmp/.X11-unix/X%d" % shown)
-
-                def connect(target=target):
+                def connect(target="%s/X%d" % (harness.X_SOCKETS, number)):
                     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                     s.connect(target)
                     return s
-            listen.listen(16)
-            proxy = SilentProxy(listen, connect)
+            try:
+                proxy = SilentProxy(shown, path == "tcp", connect)
+            except OSError as e:
+                return "the proxy's display %d is not this case's own: %s" % (shown, e)
         display = ("localhost:%d" % shown) if path == "tcp" else (":%d" % shown)
         script = os.path.join(folder, "case.input")
         with open(script, "w") as f:
             f.write("1 tilt 0 0 -1\n")
             for frame, x, y in PRESSES[moment]:
                 f.write("%d mouse-down %d %d 0\n%d mouse-up %d %d 0\n" % (frame, x, y, frame + 2, x, y))
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
-                   XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"))
-        env.pop("WAYLAND_DISPLAY", None)
+        env = harness.player_env(folder, display)
         out = open(os.path.join(folder, "player.out"), "w")
         player_process = subprocess.Popen([player, "--data", data, "--size", "320x480", "--fixed-step", "0.1",
                                            "--input-script", script, "--screenshot-every", "5",
@@ -228,9 +226,9 @@ def run_case(player, data, name, number, scratch):
         if not reached:
             return "the moment was not reached: %s" % open(os.path.join(folder, "player.out")).read()[-400:]
         if way == "stopped":
-            xvfb.send_signal(signal.SIGSTOP)
+            xvfb.process.send_signal(signal.SIGSTOP)
         elif way == "killed":
-            xvfb.kill()
+            xvfb.process.kill()
         else:
             proxy.silent.set()
         went = time.time()
@@ -274,20 +272,9 @@ def run_case(player, data, name, number, scratch):
                 os.kill(p, signal.SIGKILL)
             player_process.kill()
             player_process.wait()
-        if xvfb.poll() is None:
-            xvfb.send_signal(signal.SIGCONT)
-            xvfb.kill()
-        xvfb.wait()
-        # A server killed leaves its socket and lock behind: every case would
-        # take a number for good, and a few runs use up the numbers free.
-        remove_leftovers(number, xvfb.pid)
+        xvfb.stop()
         if proxy:
             proxy.close()
-            if path != "tcp":
-                try:
-                    os.unlink("/tmp/.X11-unix/X%d" % (number + 20))
-                except FileNotFoundError:
-                    pass
 
 
 def main():
@@ -308,7 +295,8 @@ def main():
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
-    scratch = tempfile.mkdtemp(prefix="display-sweep-")
+    scratch = harness.Scratch("display-sweep-")
+    summary = harness.Summary("display sweep")
     lock = threading.Lock()
     taken = set()
 
@@ -328,10 +316,11 @@ def main():
     def one(name):
         with lock:
             number = free_number()
+        folder = scratch.case(name.replace(":", "-"))
         why = None
         try:
             began = time.time()
-            why = run_case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, scratch)
+            why = run_case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, folder)
         except Exception as e:  # a fault of the tool's own is the case's failure, said
             why = "the sweep itself failed: %r" % e
         finally:
@@ -341,21 +330,13 @@ def main():
                 why = "the proxy's port %d was still bound after the case" % (6000 + number + 20)
             with lock:
                 taken.discard(number)
-        print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),
-              flush=True)
-        return name, why
+        scratch.done(folder, why)
+        summary.add(name, why, "%.0f s" % (time.time() - began))
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(one, chosen))
-    failures = [(n, w) for n, w in results if w]
-    print("display sweep: %d passed, %d failed" % (len(results) - len(failures), len(failures)))
-    for n, w in failures:
-        print("  %s: %s" % (n, w))
-    if not failures:
-        shutil.rmtree(scratch, ignore_errors=True)
-    else:
-        print("case folders kept in %s" % scratch)
-    return 1 if failures else 0
+        list(pool.map(one, chosen))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -46,9 +46,7 @@ the plain run does, 1 when one does not, 2 for a command line it cannot use.
 import argparse
 import os
 import random
-import shutil
 import signal
-import struct
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -57,13 +55,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import png_rows  # noqa: E402
-import xvfb_server  # noqa: E402
-from demo_prefs import read as read_prefs  # noqa: E402
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import (PLAIN, TO_TUTORIAL, TAPS, SCORE, RUN_TIME, ORBS, JUMPS, CHAIN, TOP_SPEED,  # noqa: E402
+                           effective, scenario_events, write_script, read_trace, read_prefs, log_line)
 
-PLAIN = 0.016666667
-# The engine's longest frame step (its time manager drops the rest of a
-# longer frame), as the float it compares with.
-LONGEST = struct.unpack("<f", struct.pack("<f", 1.0 / 3.0))[0]
 # Pictures are taken every SHOT_EVERY frames; checkpoints fall on them.
 SHOT_EVERY = 10
 RANDOM_LOW, RANDOM_HIGH = 0.005, 0.120
@@ -71,19 +66,6 @@ RANDOM_LOW, RANDOM_HIGH = 0.005, 0.120
 # difference in such a cell or next to it is its motion's (a turning
 # vehicle is elsewhere in its turn at another time).
 MOTION_CELL = 16
-
-# The way to the race shared by the scenarios below: RACE on the title
-# screen, vehicle 1 clicked on the turntable, PLAY (the first start: the
-# tutorial level loads).
-TO_TUTORIAL = ["1 tilt 0 0 -1",
-               "223 mouse-down 160 218 0", "227 mouse-up 160 218 0",
-               "302 mouse-down 232 212 0", "306 mouse-up 232 212 0",
-               "363 mouse-down 160 398 0", "366 mouse-up 160 398 0"]
-# Each tutorial page tapped well after its hint has come in and well before
-# its five-second clock runs out.
-TAPS = ["660 mouse-down 160 240 0", "663 mouse-up 160 240 0",
-        "1000 mouse-down 160 240 0", "1003 mouse-up 160 240 0",
-        "1260 mouse-down 160 240 0", "1263 mouse-up 160 240 0"]
 
 # The title screen's tip line (x0, y0, x1, y1 at 320 x 480): a tip drawn at
 # random as the title opens, after a race from where the game's random
@@ -167,33 +149,6 @@ SCENARIOS = {
 PRESS_KINDS = ("mouse-down", "key-down", "touch-began")
 
 
-def read_trace(path, steps=None):
-    """(frame, event) pairs of a run's game trace (VEXEL_GAME_TRACE): an
-    event noted at game time t came in the frame whose time that is (at
-    the plain step, or the steps by frame given)."""
-    out = []
-    if not os.path.exists(path):
-        return out
-    starts = None
-    if steps is not None:
-        starts, t = [0.0, 0.0], 0.0
-        for f in range(2, len(steps)):
-            t += effective(steps[f - 1])
-            starts.append(t)
-    for line in open(path).read().splitlines():
-        t, _, what = line.partition(" ")
-        try:
-            t = float(t)
-        except ValueError:
-            continue
-        if starts is None:
-            out.append((int(round(t / PLAIN)) + 1, what))
-        else:
-            f = min(range(1, len(starts)), key=lambda i: abs(starts[i] - t))
-            out.append((f, what))
-    return out
-
-
 def placed(scenario, trace):
     """The scenario with every frame given as (event, offset) placed at
     the frame of that event's first note in the trace plus the offset;
@@ -225,20 +180,6 @@ def placed(scenario, trace):
     return out, None
 
 
-def scenario_events(scenario):
-    lines = list(scenario["events"])
-    if "file" in scenario:
-        lines += open(os.path.join(ROOT, "tests", "Game", scenario["file"])).read().splitlines()
-    events = []
-    for line in lines:
-        words = line.split()
-        if not words or words[0].startswith("#") or words[0] == "seed" or words[1] == "step":
-            continue
-        events.append((int(words[0]), " ".join(words[1:])))
-    events.sort(key=lambda e: e[0])
-    return events
-
-
 def presses(events):
     seen = []
     for frame, text in events:
@@ -250,10 +191,6 @@ def presses(events):
 def checkpoints(scenario):
     """(frame, loose) pairs."""
     return [(c, False) if isinstance(c, int) else (c[0], c[1] == "loose") for c in scenario["checkpoints"]]
-
-
-def effective(step):
-    return min(step, LONGEST)
 
 
 def long_variant(frames, marks, at, length):
@@ -308,25 +245,6 @@ def random_variant(frames, marks, stretches, seed):
     return steps
 
 
-def write_script(path, events, steps, frames, seed=1):
-    """The input script; without steps (None) it runs in real time."""
-    lines = ["seed %d" % seed]
-    last = None
-    if steps is not None:
-        lines.append("1 step %.17g" % steps[1])
-        last = steps[1]
-    by_frame = {}
-    for frame, text in events:
-        by_frame.setdefault(frame, []).append(text)
-    for f in range(1, frames + 1):
-        if steps is not None and steps[f] != last:
-            lines.append("%d step %.17g" % (f, steps[f]))
-            last = steps[f]
-        for text in by_frame.get(f, []):
-            lines.append("%d %s" % (f, text))
-    open(path, "w").write("\n".join(lines) + "\n")
-
-
 def rgb_rows(path):
     """The picture's rows as bytes of R, G, B per pixel."""
     rows, channels = png_rows.pixels(path)
@@ -346,22 +264,10 @@ def differing_pixels(a, b):
     return out
 
 
-# What a race leaves in the preferences (the game's statistic numbers): the
-# best score of vehicle 1, the run's time, orbs, jumps, the chain at its end
-# and the top speed.
-SCORE, RUN_TIME, ORBS, JUMPS, CHAIN, TOP_SPEED = ("stat.best.8", "stat.best.13", "stat.best.7", "stat.best.11",
-                                                  "stat.best.6", "stat.best.1")
-
-
 def race_of(folder):
     path = os.path.join(folder, "home", "vexel", "Vexel Racer", "prefs")
     prefs = read_prefs(path) if os.path.exists(path) else {}
     return {k: prefs.get(k) for k in (SCORE, RUN_TIME, ORBS, JUMPS, CHAIN, TOP_SPEED)}
-
-
-def log_line(folder):
-    last = open(os.path.join(folder, "player.out"), errors="replace").read().splitlines()[-1:]
-    return last[0] if last else "nothing"
 
 
 class Display:
@@ -369,37 +275,32 @@ class Display:
     machine busy; both ended by their own ids."""
 
     def __init__(self, folder, load):
-        self.folder = folder
-        os.makedirs(folder, exist_ok=True)
-        self.name = self.why = None
+        self.server = self.name = self.why = None
         try:
-            self.xvfb, shown = xvfb_server.start(os.path.join(folder, "xvfb.log"), timeout=15)
-            self.name = ":%d" % shown
-        except xvfb_server.NotStarted as e:
-            self.xvfb, self.why = e.process, str(e)
+            self.server = harness.Server(os.path.join(folder, "xvfb.log"), timeout=15)
+            self.name = self.server.display
+        except harness.NotStarted as e:
+            self.why = str(e)
         self.spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(load)]
 
     def close(self):
-        for p in self.spinners + [self.xvfb]:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        for p in self.spinners:
+            p.kill()
+            p.wait()
+        if self.server:
+            self.server.stop()
 
 
 class Runner:
-    def __init__(self, args):
-        self.args = args
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
 
     def window_session(self, name, events, frames, display):
         """The events played in a window in real time, recorded; the
         recording's steps as a list by frame (None when it failed)."""
-        folder = os.path.join(self.args.out, name + "-live")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(os.path.join(folder, "home"))
+        folder = self.scratch.case(name + "-live")
         write_script(os.path.join(folder, "input.txt"), events, None, frames)
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   LP_NATIVE_VECTOR_WIDTH="128", DISPLAY=display.name, SDL_VIDEODRIVER="x11")
-        env.pop("WAYLAND_DISPLAY", None)
+        env = harness.player_env(folder, display.name)
         recording = os.path.join(folder, "recorded.txt")
         with open(os.path.join(folder, "player.out"), "w") as out:
             status = subprocess.call([self.args.player, "--data", self.args.data, "--frames", str(frames),
@@ -419,16 +320,13 @@ class Runner:
                 step = marks.pop(0)[1]
             steps[f] = step if step is not None else PLAIN
         if not self.args.keep:
-            shutil.rmtree(os.path.join(folder, "cache"), ignore_errors=True)
+            harness.remove_tree(os.path.join(folder, "cache"))
         return steps, None
 
     def run(self, name, events, steps, frames, shots=True):
-        folder = os.path.join(self.args.out, name)
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(os.path.join(folder, "home"))
+        folder = self.scratch.case(name)
         write_script(os.path.join(folder, "input.txt"), events, steps, frames)
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"))
+        env = harness.player_env(folder, VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"))
         command = [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
                    "--input-script", os.path.join(folder, "input.txt")]
         if shots:
@@ -611,9 +509,9 @@ def main():
             if not os.path.exists(path):
                 print("frame_sweep: %s is not there (build first)" % path, file=sys.stderr)
                 return 2
-        os.makedirs(args.out, exist_ok=True)
-    runner = Runner(args)
-    failures, count = [], 0
+    scratch = harness.Scratch(out=args.out, keep=args.keep)
+    runner = Runner(args, scratch)
+    summary = harness.Summary("frame sweep", quiet=True)
     for name in names:
         scenario = SCENARIOS[name]
         if args.sample and name not in SAMPLE:
@@ -621,12 +519,9 @@ def main():
         if "probe" in scenario and args.list and not os.path.exists(args.player):
             print("%s: placed by the events of a plain run (build first)" % name)
             continue
-        if "probe" in scenario:
-            os.makedirs(args.out, exist_ok=True)
         scenario, why = runner.place(name, scenario)
         if why:
-            print("frame sweep: %s: %s" % (name, why), flush=True)
-            failures.append(name)
+            summary.add(name, why)
             continue
         events, cps, variants = variants_of(name, scenario, kinds, lengths, offsets, seeds, only,
                                             SAMPLE[name] if args.sample else None)
@@ -642,24 +537,19 @@ def main():
         if why is None and scenario.get("race") and not race_of(plain)[RUN_TIME]:
             why = "the plain run stored no race"
         if why:
-            print("frame sweep: %s: %s" % (name, why), flush=True)
-            failures.append(name)
+            summary.add(name, why)
             continue
 
         def one(variant):
             vname, steps, end = variant
             folder, status = runner.run(vname, events, steps, end)
             why = runner.judge(folder, status, plain, cps, end, scenario)
-            if why is None and not args.keep:
-                shutil.rmtree(folder, ignore_errors=True)
+            scratch.done(folder, why)
             return vname, why
 
         with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             for vname, why in pool.map(one, variants):
-                count += 1
-                if why:
-                    failures.append(vname)
-                    print("frame sweep: %s: %s" % (vname, why), flush=True)
+                summary.add(vname, why)
         if "window" in kinds and scenario.get("windowed"):
             left = scenario["windowed"]
             events = [(f, t) for f, t in events if f not in left]
@@ -668,7 +558,7 @@ def main():
             # itself, and the load is what it is about.
             for session in range(1, args.sessions + 1):
                 vname = "%s-window%d" % (name, session)
-                display = Display(os.path.join(args.out, vname + "-display"), args.load)
+                display = Display(scratch.case(vname + "-display"), args.load)
                 try:
                     if display.name is None:
                         steps, why = None, display.why
@@ -678,15 +568,11 @@ def main():
                     display.close()
                 if steps is not None:
                     vname, why = one((vname, steps, scenario["frames"]))
-                count += 1
-                if why:
-                    failures.append(vname)
-                    print("frame sweep: %s: %s" % (vname, why), flush=True)
+                summary.add(vname, why)
+    scratch.finish(summary.failed)
     if args.list:
         return 0
-    print("frame sweep: %d variants, %d ended elsewhere" % (count, len(failures)))
-    return 1 if failures else 0
-
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

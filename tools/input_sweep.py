@@ -36,9 +36,11 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 SOURCES = ["--input-script", "mainData", "level1", "sharedassets0.assets", "vexel default resources",
            "Managed/VexelEngine.dll", "Managed/Assembly-Game.dll"]
@@ -144,7 +146,7 @@ def holds_open(pid, path):
 class Sweep:
     def __init__(self, player, data, scratch, seed):
         self.player, self.data, self.scratch, self.seed = player, data, scratch, seed
-        self.failures, self.cases, self.left_out = [], 0, []
+        self.summary = harness.Summary("input sweep (seed %d)" % seed)
 
     def run_case(self, source, kind, number):
         wanted = expect(source, kind)
@@ -152,17 +154,15 @@ class Sweep:
             return
         as_nobody = kind == "unreadable file"
         if as_nobody and os.geteuid() != 0:
-            self.left_out.append("%s as %s (only root runs a case as another user)" % (source, kind))
+            self.summary.left_out("%s as %s (only root runs a case as another user)" % (source, kind))
             return
         script = source == "--input-script"
         if not script and not os.path.exists(os.path.join(self.data, source)):
-            self.left_out.append("%s as %s (the data folder has no %s)" % (source, kind, source))
+            self.summary.left_out("%s as %s (the data folder has no %s)" % (source, kind, source))
             return
-        self.cases += 1
         rng = random.Random("%d %s %s" % (self.seed, source, kind))
-        folder = os.path.join(self.scratch, str(number))
+        folder = self.scratch.case(str(number))
         data = os.path.join(folder, "Data")
-        os.makedirs(folder)
         link_data(self.data, data)
         target = os.path.join(folder, "script.txt") if script else os.path.join(data, source)
         real = SCRIPT.encode() if script else open(target, "rb").read()
@@ -209,7 +209,7 @@ class Sweep:
             # are nobody's.
             os.chown(folder, NOBODY, NOBODY)
             os.chown(home, NOBODY, NOBODY)
-        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache", LP_NATIVE_VECTOR_WIDTH="128")
+        env = harness.player_env(folder, data="home", cache="home-cache")
         command = [self.player, "--headless", "--data", data, "--frames", "5", "--fixed-step", "0.02"]
         if script:
             command += ["--input-script", target]
@@ -267,14 +267,13 @@ class Sweep:
             found.append("the player never held the pipe")
         if kind in ("FIFO nobody writes",) and script and took > PLAYER_WAIT + 30:
             found.append("took %.0f s" % took)
-        what = "%s as %s" % (source, kind)
+        why = None
         if found:
             last = [l for l in text.splitlines() if l.strip()][-3:]
-            self.failures.append("%s: %s (said: %s) [replay: --only '%s' --kind '%s' --seed %d]" %
-                                 (what, "; ".join(found), " | ".join(last), source, kind, self.seed))
-            print("FAIL " + self.failures[-1], flush=True)
-        else:
-            print("ok   %s (status %s, %.1f s)" % (what, status, took), flush=True)
+            why = "%s (said: %s) [replay: --only '%s' --kind '%s' --seed %d]" % (
+                "; ".join(found), " | ".join(last), source, kind, self.seed)
+        self.summary.add("%s as %s" % (source, kind), why, None if why else "status %s, %.1f s" % (status, took))
+        self.scratch.done(folder, why)
 
 
 def main():
@@ -292,8 +291,8 @@ def main():
         parser.error("%s is not a program that can be run" % a.player)
     if not os.path.isfile(os.path.join(data, "mainData")):
         parser.error("%s is not a data folder (it has no mainData)" % a.data)
-    scratch = tempfile.mkdtemp(prefix="vexel-input-sweep-")
-    os.chmod(scratch, 0o755)
+    # Open to nobody, whom the unreadable cases run as.
+    scratch = harness.Scratch("vexel-input-sweep-", keep=a.keep, mode=0o755)
     sweep = Sweep(player, data, scratch, a.seed)
     number = 0
     for source in SOURCES:
@@ -304,18 +303,8 @@ def main():
                 continue
             number += 1
             sweep.run_case(source, kind, number)
-    if a.keep:
-        print("kept: " + scratch)
-    else:
-        shutil.rmtree(scratch, ignore_errors=True)
-    for line in sweep.left_out:
-        print("left out: " + line)
-    print("input sweep (seed %d): %d cases, %d failed" % (a.seed, sweep.cases, len(sweep.failures)))
-    if sweep.cases == 0:
-        print("input sweep: no case ran, so nothing was checked", file=sys.stderr)
-        return 2
-    return 1 if sweep.failures else 0
-
+    scratch.finish(sweep.summary.failed)
+    return sweep.summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

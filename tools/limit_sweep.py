@@ -28,13 +28,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import signal
 import threading
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import starved_sweep  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 USER = 54321  # no account: a user that runs nothing else
 CRASH = re.compile(r"Segmentation fault|Got a SIG|Native stacktrace|terminate called|Aborted|\(Filename: |ERROR: [A-Za-z]+Sanitizer")
@@ -42,10 +40,6 @@ CRASH = re.compile(r"Segmentation fault|Got a SIG|Native stacktrace|terminate ca
 # the script's stack (the scene's own expected errors carry stacks too, so
 # the stack alone says nothing).
 NOT_SHOWN = "message box could not be shown"
-
-
-def start_server(core, folder):
-    return starved_sweep.start_server("shm", core, folder)
 
 
 class BoxCloser:
@@ -97,7 +91,6 @@ def main():
     # What the start checks for: the player's ThreadsAtStart() beside its
     # main thread.
     checked = 5 + 3 * cores + 1
-    folder = tempfile.mkdtemp(prefix="limit_sweep.")
     as_user = ["taskset", "-c", args.cores]
     if os.geteuid() == 0:
         as_user += ["setpriv", "--reuid=%d" % USER, "--regid=%d" % USER, "--clear-groups"]
@@ -111,28 +104,28 @@ def main():
     if others:
         print("limit sweep: user %s already runs processes %s: they would count against the limit" % (uid, " ".join(others)))
         return 2
+    # The runs are another user's: the folders are open to it.
+    scratch = harness.Scratch("limit_sweep.", mode=0o777)
     try:
-        server, number = start_server(args.cores.split(",")[0], folder)
-    except starved_sweep.xvfb_server.NotStarted as e:
+        server = harness.Server(os.path.join(scratch.root, "xvfb-shm.log"), "shm",
+                                prefix=["taskset", "-c", args.cores.split(",")[0]], timeout=20)
+    except harness.NotStarted as e:
         print("limit sweep: %s" % e)
+        scratch.finish(0)
         return 2
-    os.chmod(folder, 0o777)
     # A sweep stopped by a signal still takes its server down (finally).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
-    failed = 0
-    cases = 0
+    summary = harness.Summary("limit sweep")
     try:
         for limit in range(checked + args.above, 0, -1):
             for kind in ("headless", "window"):
-                cases += 1
-                home = tempfile.mkdtemp(dir=folder)
-                os.chmod(home, 0o777)
-                env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                           XDG_CACHE_HOME=os.path.join(home, "cache"), LP_NATIVE_VECTOR_WIDTH="128")
+                name = "limit %2d %s" % (limit, kind)
+                home = scratch.case("%d-%s" % (limit, kind), mode=0o777)
+                env = harness.player_env(home, HOME=home, data="data")
                 if kind == "headless":
                     run = [player, "--data", game, "--headless", "--fixed-step", "0.05", "--frames", "600", "--input-script", demo]
                 else:
-                    env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11")
+                    env.update(DISPLAY=server.display, SDL_VIDEODRIVER="x11")
                     env.pop("WAYLAND_DISPLAY", None)
                     run = [player, "--data", boxes, "--fixed-step", "0.016666667", "--frames", "480", "--size", "480x320"]
                 closer = BoxCloser(uid) if kind == "window" else None
@@ -164,21 +157,16 @@ def main():
                     why = "status 1 without the one line naming the limit"
                 elif status not in (0, 1):
                     why = "status %s" % status
-                verdict = "ok" if not why else "FAILED: " + why
-                print("limit %2d %-8s status %-4s %s%s%s" % (limit, kind, status, verdict,
-                                                              " (%d boxes shown, closed)" % closed if closed else "",
-                                                              (" | " + said[0]) if said and not why else ""))
+                summary.add(name, why, "status %s%s%s" % (status, ", %d boxes shown, closed" % closed if closed else "",
+                                                          (" | " + said[0]) if said and not why else ""))
                 if why:
-                    failed += 1
                     print("    " + "\n    ".join(out.splitlines()[-12:]))
-                shutil.rmtree(home, ignore_errors=True)
+                # The run's own words are printed: its home goes either way.
+                scratch.done(home, None)
     finally:
-        server.terminate()
-        server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("limit sweep: %d cases, %d failed" % (cases, failed))
-    return 1 if failed else 0
-
+        server.stop()
+        scratch.finish(0)
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -19,12 +19,13 @@ that checked no case exits with status 2.
 """
 import argparse
 import os
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 OPTIONS = ["--record-input", "--screenshot", "--frame-times", "--log", "--screenshot-every"]
 KINDS = ["new file", "existing file", "symlink", "dangling symlink", "hard-linked file", "folder",
@@ -106,21 +107,17 @@ exec "$@"
 
 
 class Sweep:
-    def __init__(self, player, data, scratch, root):
-        self.player, self.data, self.scratch, self.root = player, data, scratch, root
-        self.failures = []
-        self.cases = 0
+    def __init__(self, player, data, scratch, root, summary):
+        self.player, self.data, self.scratch, self.root, self.summary = player, data, scratch, root, summary
 
     def run_case(self, option, kind, number):
         applies, want_status, want_message = expect(kind, option, self.root)
         if not applies:
             return
         if kind == "filling file system" and os.geteuid() != 0 and option not in IN_PLACE:
-            print("  left out: %s to a %s (only root mounts a file system)" % (option, kind))
+            self.summary.left_out("%s to a %s (only root mounts a file system)" % (option, kind))
             return
-        self.cases += 1
-        folder = os.path.join(self.scratch, str(number))
-        os.makedirs(folder)
+        folder = self.scratch.case(str(number))
         owner = None if self.root else NOBODY
         if owner is not None:
             os.chown(folder, owner, owner)
@@ -151,8 +148,7 @@ class Sweep:
             # On the filling disk the frame times must not fit in its last page.
             frames = "300" if kind == "filling file system" else "3"
             command = [self.player, "--headless", "--data", self.data, "--frames", frames, "--fixed-step", "0.016666667"] + args
-        env = dict(os.environ, XDG_DATA_HOME=folder + "/.home", XDG_CACHE_HOME=folder + "/.cache",
-                   LP_NATIVE_VECTOR_WIDTH="128")
+        env = harness.player_env(folder, data=".home", cache=".cache")
         stdout_file = folder + "/stdout"
         if os.geteuid() == 0:
             env["SWEEP_DISK"] = folder + "/disk" if kind == "filling file system" and not grows else ""
@@ -190,9 +186,9 @@ class Sweep:
             last = [l for l in printed.splitlines() if "vexel-player:" in l or "Failed to store" in l][-1:] or [""]
             found.append("status %s, expected %s %r; said: %s" % (status, want_status, want_message, last[0]))
         found += self.check_disk(kind, option, folder, path, series, status)
-        if found:
-            self.failures.append(what + ": " + "; ".join(found))
-            print("FAIL " + self.failures[-1])
+        why = "; ".join(found) or None
+        self.summary.add(what, why)
+        self.scratch.done(folder, why)
 
     def prepare(self, kind, option, folder, owner, series):
         f = folder
@@ -370,33 +366,23 @@ def main():
         parser.error("%s is not a program that can be run" % a.player)
     if not os.path.isfile(os.path.join(data, "mainData")):
         parser.error("%s is not a data folder (it has no mainData)" % a.data)
-    scratch = tempfile.mkdtemp(prefix="vexel-output-sweep-")
-    os.chmod(scratch, 0o777)
+    # Open to nobody, whose runs make their files in it.
+    scratch = harness.Scratch("vexel-output-sweep-", keep=a.keep, mode=0o777)
+    summary = harness.Summary("output sweep", quiet=True)
     halves = [True, False] if os.geteuid() == 0 else [False]
     if os.geteuid() != 0:
         print("not root: the root half and the filling file system are left out")
-    failures, cases, number = [], 0, 0
+    number = 0
     for root in halves:
-        sweep = Sweep(player, data, scratch, root)
+        sweep = Sweep(player, data, scratch, root, summary)
         for option in OPTIONS:
             if a.only and option != a.only:
                 continue
             for kind in KINDS:
                 number += 1
                 sweep.run_case(option, kind, number)
-        failures += sweep.failures
-        cases += sweep.cases
-    if not a.keep:
-        subprocess.run(["chmod", "-R", "u+w", scratch])
-        shutil.rmtree(scratch, ignore_errors=True)
-    else:
-        print("kept: " + scratch)
-    print("output sweep: %d cases, %d failed" % (cases, len(failures)))
-    if cases == 0:
-        print("output sweep: no case ran, so nothing was checked", file=sys.stderr)
-        return 2
-    return 1 if failures else 0
-
+    scratch.finish(summary.failed)
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -2,7 +2,7 @@
 """Pair sweep: a press close in time to a game event must not strand the
 player nor lose a race.
 
-The game's way to a race (tools/frame_sweep.py's: RACE, vehicle 1, PLAY,
+The game's way to a race (the sweeps' harness's: RACE, vehicle 1, PLAY,
 the first start's tutorial tapped through, the race straight on until it
 meets a block head-on) is played once at a plain step of 1/60 s with the
 game's trace on (VEXEL_GAME_TRACE): the trace gives the frame of every game
@@ -35,22 +35,24 @@ A case's name says it all (PRESS-at-EVENT+OFFSET-STEP, e.g.
 pause-at-crash-6-plain: the pause button 6 frames before the crash, at the
 plain step): --case NAME replays that case and keeps its folder (input
 script, trace and the player's output); --plain DIR takes the events from
-an earlier plain run's folder instead of running it again. --list prints the cases (the plain run
-comes first, to find the events). Exit status 0 when every case ends
-well, 1 when one does not, 2 for a command line it cannot use.
+an earlier plain run's folder (one kept by --keep) instead of running it
+again. --list prints the cases (the plain run comes first, to find the
+events). Exit status 0 when every case ends well, 1 when one does not, 2
+for a command line it cannot use or when no case ran.
 """
 import argparse
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import frame_sweep  # noqa: E402
-from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs, read_trace, log_line  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import (PLAIN, TO_TUTORIAL, TAPS, SCORE, scenario_events, write_script, read_prefs,  # noqa: E402
+                           read_trace, log_line, leaderboard_scores)
 
 # The presses (320 x 480 points) and the screen each belongs to.
 PRESSES = {
@@ -138,17 +140,13 @@ def screens_by_frame(trace, frames):
 
 
 class Sweep:
-    def __init__(self, args):
-        self.args = args
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
 
     def run(self, name, events, steps, frames):
-        folder = os.path.join(self.args.out, name)
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(os.path.join(folder, "home"))
+        folder = self.scratch.case(name)
         write_script(os.path.join(folder, "input.txt"), events, steps, frames)
-        trace = os.path.join(folder, "trace.txt")
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=trace)
+        env = harness.player_env(folder, VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"))
         with open(os.path.join(folder, "player.out"), "w") as out:
             status = subprocess.call([self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
                                       "--input-script", os.path.join(folder, "input.txt")],
@@ -169,7 +167,7 @@ class Sweep:
                 except ValueError:
                     store = {}
                 boards = leaderboard_scores(store)
-        return {"statistics": prefs.get(frame_sweep.SCORE), "vehicle1": prefs.get("vehicle1"),
+        return {"statistics": prefs.get(SCORE), "vehicle1": prefs.get("vehicle1"),
                 "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
 
     def case(self, name, events, steps, frames):
@@ -209,19 +207,7 @@ class Sweep:
         if screen != "start":
             return "the buttons did not lead back to the title screen: the last events %s (%s)" % (
                 ", ".join(trace[-3:]), folder)
-        if not self.args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
         return None
-
-
-def leaderboard_scores(store):
-    """The best score on each leaderboard of the game service's store, by
-    its category: "vehicle1" and the game's ("leaderboard")."""
-    out = {}
-    for entry in store.get("scores", []):
-        name = "leaderboard" if entry.get("category") == "vexelracer.score" else entry.get("category")
-        out[name] = max(out.get(name, entry["value"]), entry["value"])
-    return out
 
 
 def press_lines(press, at):
@@ -240,7 +226,7 @@ def press_lines(press, at):
 def cases_of(trace, frames, args):
     """(name, events, steps, frames) of every case around the plain run's
     events."""
-    base = frame_sweep.scenario_events({"events": RACE_EVENTS})
+    base = scenario_events({"events": RACE_EVENTS})
     ready = screens_by_frame(trace, frames)
     wanted_events = [e for e in args.events.split(",") if e]
     wanted_presses = [p for p in args.presses.split(",") if p]
@@ -314,13 +300,15 @@ def main():
         if not os.path.exists(path):
             print("pair_sweep: %s is not there (build first)" % path, file=sys.stderr)
             return 2
-    os.makedirs(args.out, exist_ok=True)
-    sweep = Sweep(args)
+    # A case named is replayed to be looked at: its folder is kept.
+    args.keep = args.keep or bool(args.case)
+    scratch = harness.Scratch(out=args.out, keep=args.keep)
+    sweep = Sweep(args, scratch)
     if args.plain:
         plain, status = args.plain, 0
     else:
-        plain, status = sweep.run("plain", frame_sweep.scenario_events({"events": RACE_EVENTS}),
-                                  [PLAIN] * (RACE_FRAMES + 1), RACE_FRAMES)
+        plain, status = sweep.run("plain", scenario_events({"events": RACE_EVENTS}), [PLAIN] * (RACE_FRAMES + 1),
+                                  RACE_FRAMES)
     trace = read_trace(os.path.join(plain, "trace.txt"))
     if status != 0 or log_line(plain) != "log: 0 errors, 0 exceptions" or not any(w == "crash" for _, w in trace):
         print("pair sweep: the plain run did not race to a crash cleanly (%s)" % plain)
@@ -329,28 +317,26 @@ def main():
     if args.sample or args.case:
         names = SAMPLE if args.sample else args.case.split(",")
         cases = [c for c in cases if c[0] in names]
-        if args.case:
-            args.keep = True
     if args.list:
         for f, what in trace:
             print("# event %s at frame %d" % (what, f))
         for name, _, _, end in cases:
             print("%s (%d frames)" % (name, end))
+        scratch.finish(0)
         return 0
     print("pair sweep: %d cases" % len(cases), flush=True)
-    failures = []
+    summary = harness.Summary("pair sweep", quiet=True)
 
     def one(c):
-        return c[0], sweep.case(*c)
+        why = sweep.case(*c)
+        scratch.done(os.path.join(scratch.root, c[0]), why)
+        return c[0], why
 
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for name, why in pool.map(one, cases):
-            if why:
-                failures.append(name)
-                print("pair sweep: %s: %s" % (name, why), flush=True)
-    print("pair sweep: %d cases, %d ended badly" % (len(cases), len(failures)))
-    return 1 if failures else 0
-
+            summary.add(name, why)
+    scratch.finish(summary.failed)
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

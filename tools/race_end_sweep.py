@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Race-end sweep: however a race ends, what it stores is one record.
 
-The game's way to a race (tools/frame_sweep.py's: RACE, vehicle 1, PLAY, the
+The game's way to a race (the sweeps' harness's: RACE, vehicle 1, PLAY, the
 first start's tutorial tapped through) is played headless on a fresh data
 home at a plain step of 1/60 s with the game's trace on, the steering held
 hard to one side from the tutorial's last page on: the vehicle turns into a
@@ -82,11 +82,12 @@ import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import frame_sweep  # noqa: E402
-from frame_sweep import PLAIN, ROOT, TO_TUTORIAL, TAPS, write_script, read_prefs, read_trace, log_line  # noqa: E402
-from pair_sweep import leaderboard_scores  # noqa: E402
-import box_sweep  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import (PLAIN, TO_TUTORIAL, TAPS, SCORE, scenario_events, write_script, read_prefs,  # noqa: E402
+                           read_trace, leaderboard_scores, x_env, xdo, top_windows, geometry, button_centre,
+                           close_window)
 
 # The tilt that steers hard to one side, and the frame it is held from
 # (after the tutorial's last tap, or after PLAY on a home that has seen the
@@ -123,8 +124,8 @@ SAMPLE = ["quit@30", "term@20", "focus@60"]
 
 def base_events(seen=True):
     if seen:
-        return frame_sweep.scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
-    return frame_sweep.scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
+        return scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
+    return scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
 
 
 def home_of(folder):
@@ -154,7 +155,7 @@ def stored(folder):
             except ValueError:
                 store = {"unreadable": True}
     boards = leaderboard_scores(store) if "unreadable" not in store else {"unreadable": True}
-    record = {"statistics": prefs.get(frame_sweep.SCORE), "vehicle1": prefs.get("vehicle1"),
+    record = {"statistics": prefs.get(SCORE), "vehicle1": prefs.get("vehicle1"),
               "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
     in_store = {a.get("identifier"): a.get("percentComplete") for a in store.get("achievements", [])}
     in_prefs = {}
@@ -187,28 +188,23 @@ def whole(record):
 
 
 class Sweep:
-    def __init__(self, args):
-        self.args = args
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
         # The home the cases start from (None: a fresh one).
         self.seen = None
 
-    def env(self, folder):
-        return dict(os.environ, XDG_DATA_HOME=home_of(folder), XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                    LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"),
-                    VEXEL_GAME_TRACE_STATE="1")
+    def env(self, folder, display=None):
+        return harness.player_env(folder, display, VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"),
+                                  VEXEL_GAME_TRACE_STATE="1")
 
     def command(self, folder, frames, extra=()):
         return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
                 "--input-script", os.path.join(folder, "input.txt")] + list(extra)
 
     def fresh(self, name, events, frames, first=False):
-        folder = os.path.join(self.args.out, name)
-        shutil.rmtree(folder, ignore_errors=True)
+        folder = self.scratch.case(name)
         if self.seen is not None and not first:
-            os.makedirs(folder)
             shutil.copytree(home_of(self.seen), home_of(folder), symlinks=True)
-        else:
-            os.makedirs(home_of(folder))
         write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
         return folder
 
@@ -273,8 +269,7 @@ class Sweep:
         return None
 
     def finish(self, folder, why):
-        if not why and not self.args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
+        self.scratch.done(folder, why)
         return why
 
 
@@ -298,7 +293,7 @@ def seen_home(sweep):
     """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
     PLAY, and the quit a few frames on. None and why when its preferences
     do not say the tutorial was seen, or hold a race."""
-    folder, status = sweep.run("seen", frame_sweep.scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
+    folder, status = sweep.run("seen", scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
     prefs = {}
     for root, _, files in os.walk(home_of(folder)):
         if "prefs" in files:
@@ -430,27 +425,14 @@ STEP_CALLS = ("fsync", "linkat", "rename")
 SAVE_NAMES = {"prefs": "prefs", "game-service.json": "store"}
 
 
-def x_env(display):
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
-
-
-def xdo(env, *args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=15, text=True, env=env).stdout
-
-
 def find_window(env, title, seconds, proc=None):
     """The top window of that title on the display and its geometry, or
     (None, None) when none shows within the time (or the player ended)."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        out = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             timeout=15, text=True, env=env).stdout
-        for window, name in re.findall(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", out, re.M):
+        for window, name in top_windows(env):
             if name == title:
-                g = box_sweep.geometry(window, env, viewable=True)
+                g = geometry(window, env, viewable=True)
                 if g:
                     return window, g
         if proc is not None and proc.poll() is not None:
@@ -461,17 +443,12 @@ def find_window(env, title, seconds, proc=None):
 
 def held_click(env, g, labels, index):
     """A click held as a hand holds it on the box's button."""
-    x, y = box_sweep.button_centre(g, labels, index)
-    xdo(env, "mousemove", x, y)
+    x, y = button_centre(g, labels, index)
+    xdo("mousemove", x, y, env=env)
     time.sleep(0.05)
-    xdo(env, "mousedown", 1)
+    xdo("mousedown", 1, env=env)
     time.sleep(HOLD_MS / 1000.0)
-    xdo(env, "mouseup", 1)
-
-
-def close_window(env, window):
-    return subprocess.call([sys.executable, os.path.join(ROOT, "tests", "Game", "close_window.py"), window],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, env=env) == 0
+    xdo("mouseup", 1, env=env)
 
 
 def newest_picture(shots):
@@ -509,25 +486,21 @@ class ResetCase:
 
     def __init__(self, sweep, name):
         self.sweep, self.name = sweep, name
-        self.folder = os.path.join(sweep.args.out, name)
-        self.procs, self.player, self.tracer, self.shots = [], None, None, None
+        self.folder = os.path.join(sweep.scratch.root, name)
+        self.server, self.player, self.tracer, self.shots = None, None, None, None
         self.asked = False
 
     def start(self, record_home, shots):
-        shutil.rmtree(self.folder, ignore_errors=True)
-        os.makedirs(self.folder)
+        self.sweep.scratch.case(self.name)
         shutil.copytree(record_home, home_of(self.folder), symlinks=True)
         write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
         try:
-            self.procs, display = box_sweep.start_display(None, "none", self.folder)
-        except box_sweep.xvfb_server.NotStarted as e:
+            self.server = harness.Server(os.path.join(self.folder, "xvfb.log"), timeout=15, append=True)
+        except harness.NotStarted as e:
             return str(e)
-        self.env = x_env(display)
-        env = dict(self.sweep.env(self.folder), DISPLAY=display, SDL_VIDEODRIVER="x11",
-                   # The shader cache's own saves stay out of the step cases'
-                   # counts.
-                   MESA_SHADER_CACHE_DISABLE="true")
-        env.pop("WAYLAND_DISPLAY", None)
+        self.env = x_env(self.server.display)
+        # The shader cache's own saves stay out of the step cases' counts.
+        env = dict(self.sweep.env(self.folder, self.server.display), MESA_SHADER_CACHE_DISABLE="true")
         env.pop("VEXEL_GAME_TRACE_STATE", None)
         args = [self.sweep.args.player, "--data", self.sweep.args.data, "--fixed-step", str(PLAIN), "--size", "320x480",
                 "--frames", str(RESET_FRAMES), "--input-script", os.path.join(self.folder, "input.txt")]
@@ -594,12 +567,9 @@ class ResetCase:
                 p.wait()
         # The boxes are the player's children: they end with its
         # connection, or with the server.
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.kill()
-            p.wait()
-        if self.procs:
-            box_sweep.remove_leftovers(self.env["DISPLAY"][1:] if hasattr(self, "env") else "", self.procs[0].pid)
+        if self.server:
+            self.server.stop()
+            self.server = None
         if self.shots:
             shutil.rmtree(self.shots, ignore_errors=True)
 
@@ -637,7 +607,7 @@ def reset_shown(sweep, record_home, old):
         if find_window(case.env, RESET_NOTICE, 0)[0] is not None:
             return None, "the notice stayed after its OK (%s)" % case.folder
         main = case.main_window()
-        if main is None or not close_window(case.env, main):
+        if main is None or not close_window(main, case.env):
             return None, "the game's window could not be closed (%s)" % case.folder
         status = case.wait()
         if status != 0:
@@ -698,7 +668,7 @@ def play_reset_case(sweep, reference, record_home, old, name):
             row = newest_picture(case.shots) - confirmed
             if kind == "close":
                 main = case.main_window()
-                if main is None or not close_window(case.env, main):
+                if main is None or not close_window(main, case.env):
                     case.player.send_signal(signal.SIGCONT)
                     return "the game's window could not be closed (%s)" % case.folder, row
             else:
@@ -756,8 +726,10 @@ def main():
     for path in (args.player, args.data):
         if not os.path.exists(path):
             parser.error("%s is not there (build first)" % path)
-    os.makedirs(args.out, exist_ok=True)
-    sweep = Sweep(args)
+    # A case named is replayed to be looked at: its folder is kept.
+    args.keep = args.keep or bool(args.case)
+    scratch = harness.Scratch(out=args.out, keep=args.keep)
+    sweep = Sweep(args, scratch)
     # The first start, through the tutorial, to its results: the row the
     # cases' short way leaves out, judged before any case counts.
     # The home that has seen the tutorial is made meanwhile.
@@ -792,17 +764,18 @@ def main():
         names = args.case.split(",")
         reset = any(n.startswith("reset") for n in names)
         names = [n for n in names if not n.startswith("reset")]
-        args.keep = True
     if args.list:
         print("\n".join(names + (["reset", "reset-{close,term,int,hup,kill}@K for K from the confirm's frame past the saves'",
                                    "reset-{term,int,hup,kill}#S for each step S of the saves"] if reset else [])))
+        scratch.finish(0)
         return 0
     # The plain run's own record, before any case counts.
     why = sweep.judge(plain["folder"], plain["score"]) if plain is not first else None
     if why:
         print("race-end sweep: the plain run: %s" % why)
         return 1
-    failures, rows = [], {}
+    summary = harness.Summary("race-end sweep", quiet=True)
+    rows = {}
     reference = None
     if reset:
         missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "strace") if shutil.which(t) is None]
@@ -813,10 +786,8 @@ def main():
         # race (judged whole above); the first goes on to the notice and
         # gives the frames and the steps of the reset's saves.
         reference, why = reset_shown(sweep, home_of(plain["folder"]), plain["score"])
-        if why:
-            failures.append("reset")
-            print("race-end sweep: reset: %s" % why, flush=True)
-        else:
+        summary.add("reset", why)
+        if not why:
             print("race-end sweep: reset: the saves %d frames after the confirm's frame, in steps %s" % (
                 reference["frames"], "; ".join("#%d %s %s #%d" % (i + 1, w, c, n) for i, (c, n, w) in
                                                enumerate(reference["steps"]))), flush=True)
@@ -832,7 +803,7 @@ def main():
     def one(name):
         if name.startswith("reset-"):
             why, row = play_reset_case(sweep, reference, home_of(plain["folder"]), plain["score"], name)
-            return name, (sweep.finish(os.path.join(args.out, name), why), row)
+            return name, (sweep.finish(os.path.join(scratch.root, name), why), row)
         return name, play_case(sweep, plain, name)
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -840,9 +811,7 @@ def main():
             kind = name.partition("@")[0].partition("#")[0]
             if row is not None:
                 rows.setdefault(kind, set()).add(row)
-            if why:
-                failures.append(name)
-                print("race-end sweep: %s: %s" % (name, why), flush=True)
+            summary.add(name, why)
     for kind in sorted(rows):
         if kind.startswith("reset-"):
             print("race-end sweep: %s at %s" % (kind, ", ".join(
@@ -851,14 +820,15 @@ def main():
         else:
             print("race-end sweep: %s at crash+K for K in %s" % (kind, ",".join(str(k) for k in sorted(rows[kind]))))
     by_kind = {}
+    failed = set(name for name, _ in summary.failures)
     for name in names + (["reset"] if reset else []):
         kind = name.partition("@")[0].partition("#")[0]
         by_kind.setdefault(kind, [0, 0])[0] += 1
-        if name in failures:
+        if name in failed:
             by_kind[kind][1] += 1
     print("race-end sweep: by kind: %s" % ", ".join("%s %d/%d" % (k, n - f, n) for k, (n, f) in sorted(by_kind.items())))
-    print("race-end sweep: %d cases, %d failed" % (len(names) + (1 if reset else 0), len(failures)))
-    return 1 if failures else 0
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

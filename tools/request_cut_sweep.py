@@ -47,17 +47,14 @@ import signal
 import shutil
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "Game"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import read_prefs, x_env  # noqa: E402
 import x_cut_relay  # noqa: E402
-import xvfb_server  # noqa: E402
-from demo_prefs import read as read_prefs  # noqa: E402
 
 PATHS = ["shm", "noshm", "tcp"]
 # The session: RACE, the first vehicle, PLAY, the tutorial tapped through
@@ -73,10 +70,6 @@ CRASH = re.compile(r"ERROR: [A-Za-z]+Sanitizer|runtime error:|Segmentation fault
                    r"Crash report|crash report|X Error|XIO:|Aborted")
 LINE = "vexel-player: the window is gone ("
 GL_SWAP = "Window: frames are shown through the GL window's swap"
-
-
-def start_server(path, folder):
-    return xvfb_server.start(os.path.join(folder, "xvfb.log"), path, timeout=30)
 
 
 def start_relay(path, number, cut, log):
@@ -151,24 +144,22 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=Fa
     happened: a dict of the run's account."""
     os.makedirs(os.path.join(folder, "shots"))
     os.makedirs(os.path.join(folder, "home"))
-    xvfb, number = start_server(path, folder)
+    xvfb = harness.Server(os.path.join(folder, "xvfb.log"), path, timeout=30)
+    number = xvfb.number
     relay_log = open(os.path.join(folder, "relay.log"), "w")
     relay = None
     player_process = None
     result = {"path": path}
     try:
         relay = start_relay(path, number, cut or x_cut_relay.Cut(None, 0, "map"), relay_log)
-        real_env = dict(os.environ, DISPLAY=":%d" % number)
-        real_env.pop("WAYLAND_DISPLAY", None)
+        real_env = x_env(":%d" % number)
         script = os.path.join(folder, "case.input")
         with open(script, "w") as f:
             f.write("1 tilt 0 0 -1\n")
             for frame, x, y in PRESSES:
                 f.write("%d mouse-down %d %d 0\n%d mouse-up %d %d 0\n" % (frame, x, y, frame + 2, x, y))
-        env = dict(os.environ, DISPLAY=relay.display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
-                   HOME=os.path.join(folder, "home"), XDG_DATA_HOME=os.path.join(folder, "home"),
-                   XDG_CACHE_HOME=os.path.join(folder, "cache"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
-        env.pop("WAYLAND_DISPLAY", None)
+        env = harness.player_env(folder, relay.display, HOME=os.path.join(folder, "home"),
+                                 XDG_CONFIG_HOME=os.path.join(folder, "config"))
         out = open(os.path.join(folder, "player.out"), "w")
         player_process = subprocess.Popen([player, "--data", data, "--size", "320x480", "--fixed-step", "0.1",
                                            "--input-script", script, "--screenshot-every", "5",
@@ -218,7 +209,7 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=Fa
             elif step == "key" and window:
                 subprocess.run(["xdotool", "key", "--window", window, "a"], env=real_env, timeout=20,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        result["server_ran"] = xvfb.poll() is None
+        result["server_ran"] = xvfb.running()
         result["session_done"] = not steps
         result["requests"] = list(relay.requests)
         if cut is None or not relay.cut_done.is_set():
@@ -243,7 +234,7 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=Fa
         result["cut"] = relay.cut_at
         result["moment"] = relay.moment.is_set()
         result["own"] = relay.still_own()
-        result["server_ran"] = result["server_ran"] and xvfb.poll() is None
+        result["server_ran"] = result["server_ran"] and xvfb.running()
         time.sleep(0.3)
         result["left"] = processes_of(pid)
         result["out"] = open(os.path.join(folder, "player.out")).read()
@@ -261,13 +252,7 @@ def session(player, data, path, folder, cut=None, arm_at_focus=False, destroy=Fa
         if relay is not None:
             relay.close()
         relay_log.close()
-        if xvfb.poll() is None:
-            xvfb.terminate()
-        try:
-            xvfb.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
-            xvfb.wait()
+        xvfb.stop()
 
 
 def prefs_state(folder):
@@ -386,7 +371,7 @@ def main():
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
     player, data = os.path.abspath(args.player), os.path.abspath(args.data)
-    scratch = tempfile.mkdtemp(prefix="request-cut-sweep-")
+    scratch = harness.Scratch("request-cut-sweep-", keep=args.keep)
     if args.sample or args.case:
         chosen = SAMPLE if args.sample else args.case
         # The sample's occurrences are first ones and the focus's: no
@@ -395,11 +380,11 @@ def main():
             paths = sorted({c.split("/")[0] for c in chosen})
             recorded = {}
             for p in paths:
-                recorded[p], _ = record(player, data, p, scratch)
+                recorded[p], _ = record(player, data, p, scratch.root)
     else:
         recorded = {}
         for p in args.paths.split(","):
-            recorded[p], _ = record(player, data, p, scratch)
+            recorded[p], _ = record(player, data, p, scratch.root)
             print("recorded %s: %d requests of %d names after the map" % (
                 p, sum(recorded[p].values()), len(recorded[p])), flush=True)
             for name, count in sorted(recorded[p].items(), key=lambda x: -x[1]):
@@ -407,7 +392,9 @@ def main():
         chosen = table(recorded)
     if args.list:
         print("\n".join(chosen))
+        scratch.finish(0)
         return 0
+    summary = harness.Summary("request cut sweep")
 
     def attempt(name, folder):
         path, request, which = name.split("/")
@@ -426,7 +413,7 @@ def main():
             return "the sweep itself failed: %r" % e
 
     def one(name):
-        folder = os.path.join(scratch, name.replace("/", "_").replace(":", "-"))
+        folder = os.path.join(scratch.root, name.replace("/", "_").replace(":", "-"))
         began = time.time()
         why = attempt(name, folder)
         # A case whose set-up failed (its display taken or removed by another
@@ -438,24 +425,14 @@ def main():
             if os.path.exists(folder):
                 shutil.move(folder, folder + ".first")
             why = attempt(name, folder)
-        print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began),
-              flush=True)
-        if not why and not args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
-            shutil.rmtree(folder + ".first", ignore_errors=True)
-        return name, why
+        summary.add(name, why, "%.0f s" % (time.time() - began))
+        scratch.done(folder, why)
+        scratch.done(folder + ".first", why)
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(one, chosen))
-    failures = [(n, w) for n, w in results if w]
-    print("request cut sweep: %d passed, %d failed" % (len(results) - len(failures), len(failures)))
-    for n, w in failures:
-        print("  %s: %s" % (n, w.splitlines()[0][:300]))
-    if failures or args.keep:
-        print("case folders kept in %s" % scratch)
-    else:
-        shutil.rmtree(scratch, ignore_errors=True)
-    return 1 if failures else 0
+        list(pool.map(one, chosen))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -25,14 +25,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-# The box sweep's: a killed server's files, removed only while they are its own.
-from box_sweep import remove_leftovers
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
-import xvfb_server  # noqa: E402
+import sweep_harness as harness  # noqa: E402
 
 PATHS = ["shm", "noshm", "tcp"]
 # What the player says when its frames go through the GL window's swap, as
@@ -41,11 +37,10 @@ SWAP = "frames are shown through the GL window's swap"
 
 
 def start_server(path, core, folder, bare=False):
-    """The server on its own core: the process and its display number (a
-    string). Raises xvfb_server.NotStarted, with the server's log."""
-    server, number = xvfb_server.start(os.path.join(folder, "xvfb-%s.log" % path), path, noreset=not bare,
-                                       prefix=["taskset", "-c", core], timeout=20)
-    return server, str(number)
+    """The server on its own core (a harness.Server). Raises
+    harness.NotStarted, with the server's log."""
+    return harness.Server(os.path.join(folder, "xvfb-%s.log" % path), path, noreset=not bare,
+                          prefix=["taskset", "-c", core], timeout=20)
 
 
 def resets(display):
@@ -90,7 +85,8 @@ def main():
         if shutil.which(tool) is None:
             print("%s is not installed (tools/setup.sh installs it)" % tool)
             return 1
-    scratch = tempfile.mkdtemp(prefix="starved-sweep-")
+    scratch = harness.Scratch("starved-sweep-")
+    summary = harness.Summary("starved sweep")
     busy_count = args.busy or 2 * len(args.player_cores.split(","))
     busy = [subprocess.Popen(["taskset", "-c", args.player_cores, sys.executable, "-c", "while True: pass"])
             for _ in range(busy_count)]
@@ -99,8 +95,6 @@ def main():
         server_busy = [subprocess.Popen(["taskset", "-c", args.server_core, sys.executable, "-c", "while True: pass"])
                        for _ in range(args.server_busy or max(1, busy_count // len(args.player_cores.split(","))))]
         busy += server_busy
-    failures = []
-    passed = 0
     try:
         # The loops are on the player's cores before it starts: the set-up is
         # checked, not assumed.
@@ -109,26 +103,22 @@ def main():
             print("the busy loops did not start")
             return 1
         for path in PATHS:
+            folder = scratch.case(path)
             try:
-                server, number = start_server(path, args.server_core, scratch, args.bare)
-            except xvfb_server.NotStarted as e:
-                failures.append((path, str(e)))
+                server = start_server(path, args.server_core, folder, args.bare)
+            except harness.NotStarted as e:
+                summary.add(path, str(e))
                 continue
-            display = ("localhost:%s" % number) if path == "tcp" else (":%s" % number)
-            if args.bare and not resets(display):
-                failures.append((path, "the bare server did not reset when its last client went"))
-                server.kill()
-                server.wait()
-                remove_leftovers(number, server.pid)
-                continue
-            settle(server_busy)
-            try:
+            with server:
+                display = server.display
+                if args.bare and not resets(display):
+                    summary.add(path, "the bare server did not reset when its last client went")
+                    continue
+                settle(server_busy)
+                failed_before = summary.failed
                 for start in range(args.starts):
                     name = "%s/%d" % (path, start)
-                    home = os.path.join(scratch, name.replace("/", "-"))
-                    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
-                               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
-                    env.pop("WAYLAND_DISPLAY", None)
+                    env = harness.player_env(os.path.join(folder, str(start)), display)
                     began = time.time()
                     try:
                         run = subprocess.run(["taskset", "-c", args.player_cores, args.player, "--data", args.data,
@@ -137,8 +127,8 @@ def main():
                         text, status = run.stdout, run.returncode
                     except subprocess.TimeoutExpired as e:
                         text, status = str(e.stdout or ""), None
-                    if server.poll() is not None:
-                        why = "the server ended (status %d)" % server.returncode
+                    if not server.running():
+                        why = "the server ended (status %d)" % server.process.returncode
                     elif status is None:
                         why = "still running after 300 s"
                     elif "did not answer" in text:
@@ -155,31 +145,16 @@ def main():
                         why = "ended without its %d frames: %s" % (args.frames, text[-400:])
                     else:
                         why = None
-                    print("%s %s (%.0f s)%s" % ("FAIL" if why else "ok  ", name, time.time() - began, ": " + why if why else ""),
-                          flush=True)
-                    if why:
-                        failures.append((name, why))
-                    else:
-                        passed += 1
+                    summary.add(name, why, "%.0f s" % (time.time() - began))
                     settle(server_busy)
-            finally:
-                server.kill()
-                server.wait()
-                remove_leftovers(number, server.pid)
+            scratch.done(folder, summary.failed > failed_before)
     finally:
         for b in busy:
             b.send_signal(signal.SIGCONT)
             b.kill()
             b.wait()
-    print("starved sweep: %d passed, %d failed" % (passed, len(failures)))
-    for name, why in failures:
-        print("  %s: %s" % (name, why))
-    if not failures:
-        shutil.rmtree(scratch, ignore_errors=True)
-    else:
-        print("folders kept in %s" % scratch)
-    return 1 if failures else 0
-
+    scratch.finish(summary.failed)
+    return summary.end()
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -88,7 +88,7 @@ run_case() {
       for box in $(boxes_of "$pid"); do kill -9 "$box" 2>/dev/null; done
       ours "$pid" && kill -9 "$pid"
     fi
-    [ -n "${xvfb_pid:-}" ] && ours "$xvfb_pid" && { kill -CONT "$xvfb_pid"; kill -9 "$xvfb_pid"; } 2>/dev/null
+    stop_xvfb
     exit 0
   }
   fail() { verdict "Xvfb: $*"; }
@@ -124,7 +124,7 @@ run_case() {
   done
   [ -n "$reached" ] || verdict "the state was not reached in 120 s: $(cat "$dir/player.out")"
   case $way in
-    killed) kill -9 "$xvfb_pid" && xvfb_pid="" ;;
+    killed) kill -9 "$xvfb_pid" ;;
     stopped) kill -STOP "$xvfb_pid" ;;
     destroyed) timeout 20 xdotool windowclose "$window" >/dev/null 2>&1 ;;
   esac

@@ -12,7 +12,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 xvfb_pid="" player_pid="" holder=""
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && stop_xvfb
   [ -n "$holder" ] && kill $holder 2>/dev/null
 }
 trap cleanup EXIT

@@ -11,7 +11,7 @@ player=$1 data_tool=$2 content=$3 built=$4 assembly=$5 scratch=$6
 xvfb_pid="" player_pid=""
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && stop_xvfb
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }

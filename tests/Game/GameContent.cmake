@@ -115,7 +115,7 @@ add_test(NAME game_frame_sweep_sample
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/frame_sweep.py --sample --jobs 2
           --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --out ${CMAKE_CURRENT_BINARY_DIR}/frame_sweep)
 set_tests_properties(game_frame_sweep_sample PROPERTIES LABELS "gl;mono" TIMEOUT 900
-  PASS_REGULAR_EXPRESSION "frame sweep: 4 variants, 0 ended elsewhere")
+  PASS_REGULAR_EXPRESSION "frame sweep: 4 passed, 0 failed")
 
 # The menu tour scene is made from the game's menu level: after the level
 # changes, its mainData.json must be made again (GameMenuTour/make_level.py).
@@ -167,4 +167,4 @@ add_test(NAME game_race_end_sweep_sample
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/race_end_sweep.py --sample --jobs 2
           --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --out ${CMAKE_CURRENT_BINARY_DIR}/race_end_sweep)
 set_tests_properties(game_race_end_sweep_sample PROPERTIES LABELS "gl;mono" TIMEOUT 900
-  PASS_REGULAR_EXPRESSION "race-end sweep: 3 cases, 0 failed")
+  PASS_REGULAR_EXPRESSION "race-end sweep: 3 passed, 0 failed")

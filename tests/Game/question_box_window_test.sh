@@ -16,7 +16,7 @@ player=$1 data=$2 scratch=$3 answer=${4:-Escape}
 xvfb_pid="" player_pid=""
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && stop_xvfb
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }

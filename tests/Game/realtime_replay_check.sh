@@ -10,7 +10,7 @@ set -u
 player=$1 data=$2 input=$3 frames=$4 scratch=$5
 prefs="vexel/Vexel Racer/prefs"
 xvfb_pid=""
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
+trap '[ -n "$xvfb_pid" ] && stop_xvfb' EXIT
 fail() { echo "real-time replay: $*"; exit 1; }
 command -v Xvfb >/dev/null || fail "Xvfb is not installed (tools/setup.sh installs it)"
 rm -rf "$scratch" && mkdir -p "$scratch"
@@ -27,8 +27,7 @@ play() {
 . "$(dirname "$0")/../Support/start_xvfb.sh"
 start_xvfb "$scratch"
 SDL_VIDEODRIVER=x11 play live --input-script "$scratch/input.txt" --record-input "$scratch/recorded.txt"
-kill "$xvfb_pid" 2>/dev/null
-xvfb_pid=""
+stop_xvfb
 grep -q "^seed [0-9][0-9]*$" "$scratch/recorded.txt" || fail "the recording keeps no seed"
 [ "$(grep -c '^[0-9]* step ' "$scratch/recorded.txt")" -gt 10 ] || fail "the recording keeps no steps"
 # What the session reached depends on how fast the machine drew its frames

@@ -7,22 +7,38 @@
 # silent server. A desktop's server always has clients (its window
 # manager), so a game started there does not meet a reset.
 # usage: start_xvfb SCRATCH [Xvfb options...]
-# Sets xvfb_pid (for the caller's clean-up); calls the caller's fail when
-# the server does not come up.
+# The server is the sweeps' harness's (tests/Support/sweep_harness.py
+# serve), held by a process of its own until stop_xvfb: it ends the server
+# and removes the socket files it was bound to, which a server started with
+# -displayfd (no lock written) and killed leaves behind, and never another
+# server's. Sets xvfb_pid (the server itself, for a test that stops or kills
+# it); calls the caller's fail when the server does not come up.
+# (Sourced from a script in tests/*/, by sh or bash.)
+sweep_harness="$(cd "$(dirname "$0")/../Support" && pwd)/sweep_harness.py"
 start_xvfb() {
   local scratch=$1; shift
-  Xvfb -displayfd 3 "$@" -screen 0 640x480x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 150); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  rm -f "$scratch/display" "$scratch/xvfb.pid"
+  python3 "$sweep_harness" serve "$scratch" "$@" 2>"$scratch/xvfb.why" &
+  xvfb_serve=$!
+  # The harness bounds the start: it says the number or ends.
+  while [ ! -s "$scratch/display" ] && kill -0 "$xvfb_serve" 2>/dev/null; do sleep 0.1; done
   local display
-  display=$(tr -dc 0-9 <"$scratch/display")
-  [ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
+  display=$(tr -dc 0-9 <"$scratch/display" 2>/dev/null)
+  [ -n "$display" ] || { stop_xvfb; fail "Xvfb could not start: $(cat "$scratch/xvfb.why")"; }
+  xvfb_pid=$(cat "$scratch/xvfb.pid")
   export DISPLAY=":$display"
   unset WAYLAND_DISPLAY
+}
+
+# Ends the server started by start_xvfb (stopped or killed already, too) and
+# clears its socket files. Safe to call when there is none.
+stop_xvfb() {
+  [ -n "${xvfb_serve:-}" ] || return 0
+  # Signalled only while it is this shell's child: a number freed is soon
+  # another process's.
+  [ "$(ps -o ppid= -p "$xvfb_serve" 2>/dev/null | tr -d ' ')" = "${BASHPID:-$$}" ] && kill -TERM "$xvfb_serve" 2>/dev/null
+  wait "$xvfb_serve" 2>/dev/null
+  xvfb_serve="" xvfb_pid=""
 }
 
 # Prints the first visible window whose name matches REGEX, waiting up to
