@@ -464,6 +464,14 @@ void AppController::WillResignActive()
 {
     PrintHostLine("-> applicationDidResignActive()");
     NotifyPluginsWillResignActive();
+    // A player told to run in the background (a networked run, whose peers
+    // would lose it) keeps its frames without the focus; its preferences
+    // are still written, as a pause writes them.
+    if (GetRunInBackground())
+    {
+        PlayerPrefs::Synchronize();
+        return;
+    }
     SetPlayerPaused(true);
     m_PausedByHost = true;
 }

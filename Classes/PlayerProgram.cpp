@@ -846,6 +846,9 @@ namespace
             PrintErrorToConsoleAndLog("vexel-player: the data folder has no network manager in its mainData");
             return 1;
         }
+        // Other players go on while this window is without the focus: a
+        // paused run would answer none of them and be dropped.
+        SetRunInBackground(true);
         if (o.netServer >= 0)
         {
             if (!network->StartServer(UInt16(o.netServer), 32))

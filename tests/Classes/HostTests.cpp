@@ -234,6 +234,25 @@ TEST_F(HostFixture, ActivityEventsPauseAndResumeAndSaveThePreferences)
               Lines());
 }
 
+TEST_F(HostFixture, APlayerRunningInTheBackgroundKeepsItsFramesWithoutTheFocus)
+{
+    AppController controller(nullptr);
+    SetRunInBackground(true);
+    PlayerPrefs::SetInt("level", 4);
+    controller.WillResignActive();
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+    controller.Repaint();
+    EXPECT_EQ(1, gFrames);
+    WaitForBackgroundSaves();
+    bool saved = false;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(prefs.Path()))
+        saved |= entry.is_regular_file();
+    EXPECT_TRUE(saved);
+    controller.DidBecomeActive();
+    EXPECT_EQ(kPlayerRunning, GetPlayerPauseState());
+    SetRunInBackground(false);
+}
+
 TEST(DisplayTimer, AFrameIsAskedForEveryThirtiethOfASecond)
 {
     struct { double frame; double wait; } cases[] = {

@@ -70,6 +70,26 @@ grep -qF "vexel-player: cannot connect to 127.0.0.1:1: the connection request to
 grep -qF -- "-> applicationWillTerminate()" "$scratch/refused.log" && fail "nothing answers: ended as a quit, not as a failure: $out"
 echo "a port where nothing answers: status 1 after the time-out"
 
+# Two games on one screen: the server's window loses the focus to the
+# client's as it opens. A paused server answered no one, so the client was
+# refused at its time-out; a networked run goes on without the focus. The
+# client runs past the time-out (270 frames at 30 a second).
+printf '1 focus-lost\n' >"$scratch/unfocused.input"
+mkdir -p "$scratch/server-home" "$scratch/client-home"
+XDG_DATA_HOME="$scratch/server-home" "$player" --headless --frames 900 --data "$built" --net-server 0 \
+  --input-script "$scratch/unfocused.input" >"$scratch/server.out" 2>&1 &
+player_pid=$!
+for _ in $(seq 300); do grep -q "serving on" "$scratch/server.out" && break; sleep 0.1; done
+served=$(sed -n 's/^vexel-player: serving on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/server.out")
+[ -n "$served" ] || fail "unfocused server: it never said its port: $(cat "$scratch/server.out")"
+out=$(XDG_DATA_HOME="$scratch/client-home" timeout 120 "$player" --headless --frames 270 --data "$built" \
+  --net-connect "127.0.0.1:$served" 2>&1); status=$?
+kill "$player_pid" 2>/dev/null; wait "$player_pid" 2>/dev/null; player_pid=""
+crashed <(echo "$out") && fail "unfocused server: a crash or a sanitizer report: $out"
+[ $status -eq 0 ] || fail "unfocused server: the client ended with status $status: $out"
+crashed "$scratch/server.out" && fail "unfocused server: the server crashed: $(cat "$scratch/server.out")"
+echo "a server without the focus: its client joined and played"
+
 # A signal while the first level loads ends the run once loading allows,
 # through the shutdown, with status 0: an interrupt, a termination request,
 # or a hang-up (the terminal the game was started from closed). The player
