@@ -1,3 +1,4 @@
+#include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Classes/AppController.h"
@@ -281,9 +282,9 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     std::string firstLevelFailure;
     if (!PlayerLoadFirstLevel(&firstLevelFailure))
     {
-        // The level is not to blame when its loading thread could not start:
-        // the refusal is the run's, and the player says it.
-        if (GetPreloadManager().WasLoadingThreadRefused())
+        // The level is not to blame when a thread the run needs (its loading
+        // thread among them) could not start: the player says that refusal.
+        if (RefusalTheRunNeeded())
             return false;
         PrintConsoleMessage("The first level could not be loaded from \"%s\": %s; the player cannot go on\n",
                             AppendPathName(dataFolder, "mainData").c_str(), firstLevelFailure.c_str());

@@ -948,9 +948,9 @@ bool FindWindowDisplay(std::string& why)
                 reason = cut;
                 break;
             }
-            // A server that is there may still fail one start (busy, a full
-            // queue of connections): one more try after a pause. With no
-            // server at all, the first answer stands.
+            // A server that is there may still refuse one start (busy): one
+            // more try after a pause. With no server at all, the first
+            // answer stands.
             const int socketError = std::strcmp(server.driver, "x11") == 0 ? LocalXServerSocketError(name) : 0;
             if (socketError > 0)
                 reason += std::string("; its socket: ") + std::strerror(socketError);

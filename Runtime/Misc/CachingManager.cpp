@@ -126,7 +126,7 @@ void DownloadCache::Start(const std::string& name, bool scan)
         m_BytesUsed = 0;
         m_Index.clear();
     }
-    m_ScanThread.Run(&ScanThread, this, 0, -1);
+    m_ScanThread.Run(&ScanThread, this, 0, -1, "the thread that scans the download cache");
 }
 
 void DownloadCache::WaitForScan()

@@ -250,7 +250,7 @@ bool VexelWebStream::IsMemoryStream() const
 void VexelWebStream::Start()
 {
     if (!m_Thread.IsRunning())
-        m_Thread.Run(&DecompressionThread, this, 0, -1);
+        m_Thread.Run(&DecompressionThread, this, 0, -1, "the thread that unpacks a downloaded stream");
 }
 
 void VexelWebStream::SetThreadPriority(int priority)

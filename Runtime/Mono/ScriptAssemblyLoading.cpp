@@ -89,10 +89,13 @@ namespace
                     break;
                 case DataRecordMatch::kNoRecord:
                 {
-                    // A folder made by hand or by an older build: nothing
-                    // vouches for any of its symbol files.
-                    const std::string folder = DeleteLastPathNameComponent(DeleteLastPathNameComponent(absolute));
-                    if (gNoRecordSaid.insert(folder).second)
+                    // A data folder made by hand or by an older build:
+                    // nothing vouches for any of its symbol files. An
+                    // assembly outside a data folder's Managed has no record
+                    // to keep, and no folder to advise on.
+                    const std::string managed = DeleteLastPathNameComponent(absolute);
+                    const std::string folder = DeleteLastPathNameComponent(managed);
+                    if (GetLastPathNameComponent(managed) == "Managed" && gNoRecordSaid.insert(folder).second)
                         WarningString("The data folder \"" + folder + "\" keeps no record " + kDataRecordFileName +
                                       ": its symbol files are not used, and stack traces go without file names and line numbers "
                                       "(vexel-data record --out \"" + folder + "\" records them)");

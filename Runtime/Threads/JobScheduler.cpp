@@ -23,7 +23,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
         for (int i = 0; i < m_WorkerCount; ++i)
         {
             m_Threads[i].SetPriority(kNormalPriority);
-            m_Threads[i].Run(WorkLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+            m_Threads[i].Run(WorkLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i, "a worker thread of the job scheduler");
         }
     }
 }

@@ -27,7 +27,7 @@ StartRefusal CanStartThreads(int count)
     for (int i = 0; i < count && !refused; ++i)
     {
         pthread_t thread;
-        refused = StartThread("a thread", [&gate] {
+        refused = StartThread("the threads the engine and its scripts start with", [&gate] {
             std::unique_lock<std::mutex> lock(gate.lock);
             gate.opened.wait(lock, [&gate] { return gate.open; });
         }, StartNeed::kTheRunNeedsIt, &thread);

@@ -444,7 +444,7 @@ if ! ldd "$player" | grep -q libasan; then
           prlimit --stack=$((64 << 30)) "$player" --data "$built" --headless --frames 30 2>&1); status=$?
     [ $status -eq 1 ] || fail "a 64 GiB stack as $who: exit status $status, expected 1: $out"
     [ "$(grep -c "^vexel-player: " <<<"$out")" -eq 1 ] &&
-      grep -q "^vexel-player: cannot start a thread: Resource temporarily unavailable; the player cannot go on$" <<<"$out" ||
+      grep -q "^vexel-player: cannot start the threads the engine and its scripts start with: Resource temporarily unavailable; the player cannot go on$" <<<"$out" ||
       fail "a 64 GiB stack as $who: not the one line with the system's words: $out"
     stacks="$stacks $who"
   done

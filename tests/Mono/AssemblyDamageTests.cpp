@@ -815,6 +815,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         size_t offset;       // 0: the middle of the file
         bool recorded;       // the folder has a record
         const char* said;    // in the line that names the file
+        const char* managed = "Managed"; // the assemblies' folder
     };
     const Case cases[] = {
         {"VexelEngine.dll", 0, true, "record"},
@@ -832,6 +833,9 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         {"Assembly-Game.dll", size_t(-1), false, "do not fit together"}, // a method's name where the game calls it
         {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
         {nullptr, 0, false, ""}, // every file loads, without lines
+        // Not a data folder's Managed: no record to keep, so no folder is
+        // told to make one; its symbol files are not used all the same.
+        {nullptr, 0, false, "", "Scripts"},
     };
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());
@@ -839,7 +843,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
     for (const Case& c : cases)
     {
         const std::string folder = AppendPathName(scratch, std::to_string(folders.size()));
-        const std::string managed = AppendPathName(folder, "Managed");
+        const std::string managed = AppendPathName(folder, c.managed);
         std::filesystem::create_directories(managed);
         for (const char* file : kShipped)
             for (const std::string& name : {std::string(file), std::string(file) + ".mdb"})
@@ -879,13 +883,13 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
     for (size_t i = 0; i < folders.size(); ++i)
         children.Run(folders[i], [&, i] {
             const Case& c = cases[i];
-            StartChildRuntime(AppendPathName(folders[i], "Managed"), folders[i]);
+            StartChildRuntime(AppendPathName(folders[i], c.managed), folders[i]);
             SetCurrentDirectory(folders[i]);
             SetLogPreprocessCallback(&RecordRefusal);
             std::string problems;
             for (const char* file : {"VexelEngine.dll", "Assembly-Plugins.dll", "Assembly-Game.dll"})
             {
-                MonoImage* image = LoadScriptAssemblyImage(AppendPathName("Managed", file), ScriptAssemblyRecord::kChecked);
+                MonoImage* image = LoadScriptAssemblyImage(AppendPathName(c.managed, file), ScriptAssemblyRecord::kChecked);
                 // What needs a refused assembly is left out with it (the kit
                 // needs the engine's assemblies, the game the kit's).
                 const std::set<std::string> needs[] = {{"VexelEngine.dll"},
@@ -911,7 +915,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
             }
             if (c.file != nullptr && named != (symbolsUnrecorded ? 0 : 1))
                 problems += " named " + std::to_string(named) + " times";
-            if (noRecord != (c.recorded ? 0 : 1))
+            if (noRecord != (c.recorded || strcmp(c.managed, "Managed") != 0 ? 0 : 1))
                 problems += " the folder's lack of a record said " + std::to_string(noRecord) + " times";
             if (c.file == nullptr && int(gRefusals.size()) != noRecord)
                 problems += " an intact folder logged: " + gRefusals.front();

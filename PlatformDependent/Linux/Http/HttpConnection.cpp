@@ -75,13 +75,15 @@ namespace
     }
 
     // curl looks a name up on a thread of its own and, refused one, gives
-    // no reason ("getaddrinfo() thread failed to start"). pthread_create
-    // refuses a thread only with EAGAIN, read as any refused start is: a
-    // failed lookup while the user's tasks are at the limit on processes
-    // and threads could not have had its thread, and names the limit a
-    // person can raise. Any other cause leaves curl's own words.
+    // no reason ("getaddrinfo() thread failed to start"). Only then is the
+    // refusal read, as any refused start is (its errno is gone: curl kept
+    // none, and EAGAIN is the one a start refused for want of tasks gives):
+    // the limit on processes and threads is named when the user's tasks are
+    // at it; otherwise curl's own words stand.
     std::string WithWhyTheLookupHadNoThread(const std::string& error)
     {
+        if (error.find("thread failed to start") == std::string::npos)
+            return error;
         const StartRefusal refused = ReadStartRefusal("the name lookup's thread", EAGAIN);
         return refused.processLimit != 0 ? error + " (" + refused.Text() + ")" : error;
     }
