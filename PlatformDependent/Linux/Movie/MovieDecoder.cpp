@@ -60,7 +60,7 @@ bool MovieDecoder::Open(const std::string& location, std::string& error, int (*i
     // Not played, as a movie that cannot be opened, and the game goes on.
     if (movie == nullptr && startError != 0)
     {
-        error = "The movie cannot be played: " + ReadStartRefusal(reason, startError).Text();
+        error = "The movie " + location + " cannot be played: " + ReadStartRefusal(reason, startError).Text();
         return false;
     }
     return Opened(movie, reason, error);
