@@ -34,10 +34,11 @@ was stopped at, by its pictures), and they were still gone at the end.
   level_removal_table.py --player P --data D --out OUT [--sample] [--row NAME]...
                          [--jobs N] [--keep] [--list]
 
-Prints one line per row (its name, its expectation and "pass" or what went
-wrong), then "level removal: N passed, N failed". Exit status 0 when every
-row passes, 1 when one does not (or there was none), 2 for a command line
-it cannot use.
+Prints one line per row ("ok" or "FAIL" and what went wrong, its name and
+its expectation), then "level removal: N passed, N failed". A row's folder
+in OUT goes when it passes; a failing row's is kept (--keep keeps them
+all). Exit status 0 when every row passes, 1 when one does not, 2 when there
+was none or for a command line it cannot use.
 """
 import argparse
 import concurrent.futures
@@ -47,19 +48,20 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-STEP = 0.016666667
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import PLAIN as STEP, STEER, read_trace  # noqa: E402
+
 # The way to the race from the title screen (320 x 480 points): RACE, vehicle
 # 1 on the turntable, PLAY, as frames after the title screen is ready. On a
 # home that has seen the tutorial PLAY loads the race.
 TITLE_TO_PLAY = [(26, 160, 218), (105, 232, 212), (166, 160, 398)]
 # The start's title screen is ready at this frame on every start.
 FIRST_TITLE = 197
-# Held to one side from PLAY on: the race takes no steering before its go,
-# then turns into a wall.
-STEER = "tilt -0.7 0 -0.7"
+# The steering (harness.STEER) is held to one side from PLAY on: the race
+# takes no steering before its go, then turns into a wall.
 PAUSE, RESTART, QUIT = (160, 34), (160, 238), (160, 298)
 REPLAY, MENU = (50, 418), (160, 418)
 HELD = 3
@@ -137,25 +139,6 @@ def click(frame, point):
     return [(frame, "mouse-down %d %d 0" % point), (frame + HELD, "mouse-up %d %d 0" % point)]
 
 
-def write_script(path, events):
-    lines = ["seed 1"] + ["%d %s" % e for e in sorted(events, key=lambda e: e[0])]
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
-def read_trace(path):
-    """(frame, note) of each line of the game's trace."""
-    out = []
-    if os.path.exists(path):
-        for line in open(path).read().splitlines():
-            t, _, what = line.partition(" ")
-            try:
-                out.append((int(round(float(t) / STEP)) + 1, what))
-            except ValueError:
-                pass
-    return out
-
-
 def way_to_race(title):
     events = []
     for offset, x, y in TITLE_TO_PLAY:
@@ -164,8 +147,8 @@ def way_to_race(title):
 
 
 class Table:
-    def __init__(self, args):
-        self.args = args
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
         self.seen = None
 
     def play(self, folder, data, events, frames, trigger=None, files=()):
@@ -178,12 +161,12 @@ class Table:
             shutil.copytree(self.seen, home, symlinks=True)
         os.makedirs(home, exist_ok=True)
         script = os.path.join(folder, "input.txt")
-        write_script(script, events)
+        # Real time in the script: the step is the command line's.
+        harness.write_script(script, events, None, frames)
         trace_path = os.path.join(folder, "trace.txt")
         shots = os.path.join(folder, "frames")
         os.makedirs(shots, exist_ok=True)
-        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                   LP_NATIVE_VECTOR_WIDTH="128", VEXEL_GAME_TRACE=trace_path)
+        env = harness.player_env(folder, VEXEL_GAME_TRACE=trace_path)
         command = [self.args.player, "--data", data, "--headless", "--fixed-step", str(STEP), "--frames", str(frames),
                    "--input-script", script, "--screenshot-every", str(SHOT_EVERY), shots]
         gone_at = None
@@ -216,8 +199,7 @@ class Table:
     def set_up(self):
         """The home that has seen the tutorial: RACE, vehicle 1, PLAY and a
         quit on a fresh home."""
-        folder = os.path.join(self.args.out, "seen")
-        os.makedirs(folder)
+        folder = self.scratch.case("seen")
         status, output, trace, _ = self.play(folder, self.args.data, [(1, "tilt 0 0 -1")] + way_to_race(FIRST_TITLE)[:6] +
                                              [(FIRST_TITLE + 183, "quit")], FIRST_TITLE + 200)
         notes = [w for _, w in trace]
@@ -229,7 +211,7 @@ class Table:
     def run(self, name):
         moment, files, next_press = name.split("/")
         expected = expectation(name)
-        folder = tempfile.mkdtemp(prefix="row-", dir=self.args.out)
+        folder = self.scratch.case(name.replace("/", "-"))
         data = os.path.join(folder, "Data")
         shutil.copytree(self.args.data, data)
         gone = FILES[files]
@@ -263,9 +245,7 @@ class Table:
         missing = [f for f in gone if os.path.exists(os.path.join(data, f))]
         if missing:
             problems.append("%s back in the data folder at the end: the row checked nothing" % ", ".join(missing))
-        if problems and self.args.keep:
-            return name, expected, problems, folder
-        shutil.rmtree(folder, ignore_errors=True)
+        self.scratch.done(folder, problems)
         return name, expected, problems, output
 
     def judge(self, name, expected, status, output, trace, gone_at, first_press, request, probe_at, frames):
@@ -324,7 +304,7 @@ def main():
     parser.add_argument("--sample", action="store_true", help="the suite's rows: %s" % ", ".join(SAMPLE))
     parser.add_argument("--row", action="append", default=[], help="a row by its name (see --list)")
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--keep", action="store_true", help="keep the folders of rows that fail")
+    parser.add_argument("--keep", action="store_true", help="keep every row's folder (a failing row's is kept anyway)")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     if args.list:
@@ -339,31 +319,22 @@ def main():
     if not all(os.path.isfile(os.path.join(args.data, f)) for f in LEVEL_FILES):
         parser.error("--data %s is not the game's data folder (it lacks one of %s)" % (args.data, ", ".join(LEVEL_FILES)))
     args.player, args.data = os.path.abspath(args.player), os.path.abspath(args.data)
-    os.makedirs(args.out, exist_ok=True)
-    args.out = tempfile.mkdtemp(prefix="level-removal-", dir=os.path.abspath(args.out))
-    try:
-        table = Table(args)
-        names = args.row or (SAMPLE if args.sample else rows())
-        why = table.set_up()
-        if why:
-            print("level removal: set-up failed: %s" % why)
-            return 1
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
-            results = list(pool.map(table.run, names))
-        failed = 0
-        for name, expected, problems, kept in results:
-            print("%s\t%s\t%s" % (name, expected, "; ".join(problems) or "pass"))
+    scratch = harness.Scratch(out=args.out, keep=args.keep)
+    summary = harness.Summary("level removal")
+    table = Table(args, scratch)
+    names = args.row or (SAMPLE if args.sample else rows())
+    why = table.set_up()
+    if why:
+        print("level removal: set-up failed: %s" % why)
+        scratch.finish(1)
+        return 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
+        for name, expected, problems, output in pool.map(table.run, names):
+            summary.add(name, "; ".join(problems), "expected: %s" % expected)
             if problems:
-                failed += 1
-                if args.keep:
-                    print("\tkept in %s" % kept)
-                else:
-                    print("\t" + "\n\t".join(kept.strip().splitlines()[-12:]))
-        print("level removal: %d passed, %d failed" % (len(results) - failed, failed))
-        return 1 if failed or not results else 0
-    finally:
-        if not args.keep:
-            shutil.rmtree(args.out, ignore_errors=True)
+                print("\t" + "\n\t".join(output.strip().splitlines()[-12:]))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -71,9 +71,7 @@ status 0 when every case holds, 1 when one does not, 2 for a command line it
 cannot use.
 """
 import argparse
-import json
 import re
-import math
 import os
 import shutil
 import signal
@@ -85,19 +83,10 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import sweep_harness as harness  # noqa: E402
-from sweep_harness import (PLAIN, TO_TUTORIAL, TAPS, SCORE, scenario_events, write_script, read_prefs,  # noqa: E402
-                           read_trace, leaderboard_scores, x_env, xdo, top_windows, geometry, button_centre,
-                           close_window)
+from sweep_harness import (PLAIN, write_script, read_trace, x_env, xdo, top_windows,  # noqa: E402
+                           geometry, button_centre, close_window, base_events, home_of, stored, whole, seen_home,
+                           plain_run)
 
-# The tilt that steers hard to one side, and the frame it is held from
-# (after the tutorial's last tap, or after PLAY on a home that has seen the
-# tutorial; the race takes no steering before its go).
-STEER = "tilt -0.7 0 -0.7"
-STEER_FROM = 1300
-STEER_FROM_SEEN = 368
-# The frames of the start that makes a home that has seen the tutorial: past
-# PLAY's release (the tutorial is owed no more), then the quit, which saves.
-SEEN_FRAMES = 380
 # The pause button and RESUME (320 x 480 points), the frames between the
 # pause button and RESUME (its 0.2 s wait, the race's exit, the pause
 # screen's entry), between a press and its release, and the frames the
@@ -106,13 +95,6 @@ PAUSE, RESUME = (160, 34), (160, 178)
 PAUSE_LEAD = 40
 HELD = 3
 AWAY = 20
-# Frames the plain run goes at most (its results are in by then), and the
-# frames the cases go on past the results.
-PLAIN_FRAMES = 1900
-PLAIN_FRAMES_SEEN = 1000
-AFTER_RESULTS = 60
-# Frames of the second start.
-NEXT_START = 30
 SIGNALS = {"term": signal.SIGTERM, "int": signal.SIGINT, "hup": signal.SIGHUP, "kill": signal.SIGKILL}
 KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus", "reset"]
 
@@ -120,50 +102,6 @@ KINDS = ["results", "quit"] + list(SIGNALS) + ["pause", "focus", "reset"]
 # every run): the window closed and SIGTERM in the second before the
 # results, and a focus change in the countdown with the steering held.
 SAMPLE = ["quit@30", "term@20", "focus@60"]
-
-
-def base_events(seen=True):
-    if seen:
-        return scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
-    return scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
-
-
-def home_of(folder):
-    return os.path.join(folder, "home")
-
-
-# The achievements the game registers, by their targets, and the prefix of
-# their progress's preference keys.
-ACHIEVEMENTS = {"achievement.launch": 2, "achievement.speed750": 1, "achievement.speed1000": 1,
-                "achievement.speed1500": 1, "achievement.orbs": 500, "achievement.airtime": 600,
-                "achievement.crashes": 100, "achievement.midairjump": 1}
-PROGRESS_PREFIX = "achievement."
-
-
-def stored(folder):
-    """The record the data home holds: the statistics' best score of
-    vehicle 1, the vehicle's best and the two leaderboards' bests; and the
-    achievements, as the store holds them and as the preferences' progress
-    reports them (percentages)."""
-    prefs, store = {}, {}
-    for root, _, files in os.walk(home_of(folder)):
-        if "prefs" in files:
-            prefs = read_prefs(os.path.join(root, "prefs"))
-        if "game-service.json" in files:
-            try:
-                store = json.load(open(os.path.join(root, "game-service.json")))
-            except ValueError:
-                store = {"unreadable": True}
-    boards = leaderboard_scores(store) if "unreadable" not in store else {"unreadable": True}
-    record = {"statistics": prefs.get(SCORE), "vehicle1": prefs.get("vehicle1"),
-              "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
-    in_store = {a.get("identifier"): a.get("percentComplete") for a in store.get("achievements", [])}
-    in_prefs = {}
-    for name, target in ACHIEVEMENTS.items():
-        progress = prefs.get(PROGRESS_PREFIX + name, 0)
-        if progress:
-            in_prefs[name] = min(math.ceil(progress / target * 100), 100)
-    return record, in_store, in_prefs
 
 
 def achievements_split(in_store, in_prefs):
@@ -175,45 +113,9 @@ def achievements_split(in_store, in_prefs):
     return ", ".join(diff) or None
 
 
-def whole(record):
-    """None when the record is one (all the same score, or all absent),
-    else how it is split. A vehicle's best of 0 is not stored (it is the
-    best's default): beside a stored race it reads as 0."""
-    if record["vehicle1"] is None and any(v is not None for v in record.values()):
-        record = dict(record, vehicle1=0)
-    values = set(v for v in record.values())
-    if len(values) == 1:
-        return None
-    return ", ".join("%s %s" % (k, v) for k, v in sorted(record.items()))
-
-
-class Sweep:
-    def __init__(self, args, scratch):
-        self.args, self.scratch = args, scratch
-        # The home the cases start from (None: a fresh one).
-        self.seen = None
-
-    def env(self, folder, display=None):
-        return harness.player_env(folder, display, VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"),
-                                  VEXEL_GAME_TRACE_STATE="1")
-
-    def command(self, folder, frames, extra=()):
-        return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
-                "--input-script", os.path.join(folder, "input.txt")] + list(extra)
-
-    def fresh(self, name, events, frames, first=False):
-        folder = self.scratch.case(name)
-        if self.seen is not None and not first:
-            shutil.copytree(home_of(self.seen), home_of(folder), symlinks=True)
-        write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
-        return folder
-
-    def run(self, name, events, frames, first=False):
-        folder = self.fresh(name, events, frames, first)
-        with open(os.path.join(folder, "player.out"), "w") as out:
-            status = subprocess.call(self.command(folder, frames), env=self.env(folder), stdout=out,
-                                     stderr=subprocess.STDOUT, timeout=1800)
-        return folder, status
+class Sweep(harness.Races):
+    """The harness's races, and a race signalled at a frame; a case's
+    judge."""
 
     def signalled(self, name, events, frames, at, sig):
         """Runs the race and signals the player at frame AT: the frame's
@@ -246,13 +148,6 @@ class Sweep:
         shutil.rmtree(shots, ignore_errors=True)
         return folder, status, stopped_at
 
-    def next_start(self, folder):
-        """A second start on the same data home, a few frames long."""
-        with open(os.path.join(folder, "next.out"), "w") as out:
-            return subprocess.call([self.args.player, "--data", self.args.data, "--headless", "--frames", str(NEXT_START)],
-                                   env=dict(self.env(folder), VEXEL_GAME_TRACE=os.path.join(folder, "next-trace.txt")),
-                                   stdout=out, stderr=subprocess.STDOUT, timeout=600)
-
     def judge(self, folder, must_store=None):
         status = self.next_start(folder)
         if status != 0:
@@ -267,10 +162,6 @@ class Sweep:
         if must_store is not None and record["leaderboard"] != must_store:
             return "the results showed %s, stored %s (%s)" % (must_store, record["leaderboard"], folder)
         return None
-
-    def finish(self, folder, why):
-        self.scratch.done(folder, why)
-        return why
 
 
 def steered_before_go(trace):
@@ -287,41 +178,6 @@ def steered_before_go(trace):
             if steer != 0:
                 return f, False
     return None, False
-
-
-def seen_home(sweep):
-    """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
-    PLAY, and the quit a few frames on. None and why when its preferences
-    do not say the tutorial was seen, or hold a race."""
-    folder, status = sweep.run("seen", scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
-    prefs = {}
-    for root, _, files in os.walk(home_of(folder)):
-        if "prefs" in files:
-            prefs = read_prefs(os.path.join(root, "prefs"))
-    record = stored(folder)[0]
-    if status != 0 or prefs.get("firstStart") != 1:
-        return None, "the start that sees the tutorial did not store it (status %d, %s)" % (status, folder)
-    if any(v is not None for v in record.values()):
-        return None, "the home that has seen the tutorial holds a race already (%s)" % folder
-    return folder, None
-
-
-def plain_run(sweep, name="plain", seen=True):
-    """The plain race: the frames of the countdown's start and end, the
-    crash, the results, and the score."""
-    folder, status = sweep.run(name, base_events(seen), PLAIN_FRAMES_SEEN if seen else PLAIN_FRAMES, first=not seen)
-    trace = read_trace(os.path.join(folder, "trace.txt"))
-    firsts = {}
-    for f, w in trace:
-        firsts.setdefault(w.lower() if w.split()[0] not in ("results", "state") else w.split()[0], f)
-    results = [int(w.split()[1]) for _, w in trace if w.startswith("results ")]
-    if status != 0 or not all(k in firsts for k in ("enter race", "go", "crash", "enter results")) or not results:
-        return None, "the plain run did not race to a crash and its results (%s)" % folder
-    if not firsts["enter race"] < firsts["go"] < firsts["crash"] < firsts["enter results"]:
-        return None, "the plain run's race came out of order (%s)" % folder
-    return {"countdown": (firsts["enter race"], firsts["go"]), "go": firsts["go"], "crash": firsts["crash"],
-            "results": firsts["enter results"], "score": results[-1], "end": firsts["enter results"] + AFTER_RESULTS,
-            "folder": folder}, None
 
 
 def cases_of(plain, args):

@@ -28,7 +28,10 @@ crash), or, where nothing is refused, status 0 and no line.
 
     tools/refusal_sweep.py BUILD [--case WAY:KIND[,WAY:KIND...]] [--timeout S]
 
-BUILD is the build tree (build/default). Status 0 when every case passed.
+BUILD is the build tree (build/default). Ends with "refusal sweep: P
+passed, F failed" (a case that cannot be made here is said as left out); a
+failing case's folder is kept. Status 0 when every case passed, 1 when one
+failed, 2 when the sweep could not set itself up.
 """
 import argparse
 import os
@@ -37,11 +40,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import starved_sweep  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 USER = 54322  # no account: a user that runs nothing else
 CRASH = re.compile(r"Segmentation fault|Got a SIG|Native stacktrace|terminate called|Aborted|\(Filename: |ERROR: [A-Za-z]+Sanitizer")
@@ -109,11 +111,10 @@ def proven(way, as_user, folder):
     return ""
 
 
-def run_case(way, kind, args, as_user, server_number, folder):
-    home = tempfile.mkdtemp(dir=folder)
-    os.chmod(home, 0o777)
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-               LP_NATIVE_VECTOR_WIDTH="128")
+def run_case(way, kind, args, as_user, display, home):
+    """The case's run in its folder HOME (open to the ordinary user), which
+    is its HOME and holds its data and cache homes."""
+    env = harness.player_env(home, display if kind == "window" else None, data="data", cache="cache", HOME=home)
     player = args.player
     if way == "no-box":
         # The player's modules where it is told to find them, without the
@@ -127,8 +128,6 @@ def run_case(way, kind, args, as_user, server_number, folder):
     if kind == "headless":
         run = [player, "--data", args.game, "--headless", "--fixed-step", "0.05", "--frames", "300", "--input-script", args.demo]
     else:
-        env.update(DISPLAY=":" + server_number, SDL_VIDEODRIVER="x11")
-        env.pop("WAYLAND_DISPLAY", None)
         run = [player, "--data", args.boxes, "--fixed-step", "0.016666667", "--frames", "480", "--size", "480x320"]
     user = as_user if WAYS[way][0] else []
     group = None
@@ -157,7 +156,6 @@ def run_case(way, kind, args, as_user, server_number, folder):
         with open(os.path.join(group, "pids.events")) as f:
             refused_by_group = int(f.read().split()[1])
         os.rmdir(group)
-    shutil.rmtree(home, ignore_errors=True)
     said = [line for line in out.splitlines() if line.startswith("vexel-player: ") and not line.startswith("vexel-player: input script: ")]
     expected, never = WAYS[way][2], WAYS[way][3]
     why = ""
@@ -205,38 +203,37 @@ def main():
     cases = [(way, kind) for way in WAYS for kind in ("headless", "window") if (way, kind) != ("no-box", "headless")]
     if args.case:
         cases = [tuple(case.split(":")) for case in args.case.split(",")]
-    folder = tempfile.mkdtemp(prefix="refusal_sweep.")
-    os.chmod(folder, 0o777)
+    # The ordinary user's runs go in folders of the sweep's, open to it.
+    scratch = harness.Scratch("refusal_sweep.", mode=0o777)
+    summary = harness.Summary("refusal sweep")
     try:
-        server, number = starved_sweep.start_server("shm", str(min(os.sched_getaffinity(0))), folder)
-    except starved_sweep.xvfb_server.NotStarted as e:
+        server = harness.Server(os.path.join(scratch.root, "xvfb-shm.log"), "shm",
+                                prefix=["taskset", "-c", str(min(os.sched_getaffinity(0)))], timeout=20)
+    except harness.NotStarted as e:
         print("refusal sweep: %s" % e)
-        shutil.rmtree(folder, ignore_errors=True)
+        scratch.finish(1)
         return 2
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
-    failed = ran = 0
     try:
         for way, kind in cases:
+            name = "%s:%s" % (way, kind)
             if way == "cgroup" and not cgroup_writable():
-                print("%-10s %-8s skipped: %s is not writable here" % (way, kind, PIDS))
+                summary.left_out("%s: %s is not writable here" % (name, PIDS))
                 continue
-            wrong = proven(way, as_user, folder)
+            wrong = proven(way, as_user, scratch.root)
             if wrong:
                 print("refusal sweep: %s: the way was not made: %s" % (way, wrong))
                 return 2
-            ran += 1
-            why, status, said, out = run_case(way, kind, args, as_user, number, folder)
-            print("%-10s %-8s status %-4s %s%s" % (way, kind, status, "ok" if not why else "FAILED: " + why,
-                                                   (" | " + said[0]) if said and not why else ""))
+            home = scratch.case(name, mode=0o777)
+            why, status, said, out = run_case(way, kind, args, as_user, server.display, home)
+            scratch.done(home, why)
+            summary.add(name, why, "status %s%s" % (status, (" | " + said[0]) if said and not why else ""))
             if why:
-                failed += 1
                 print("    " + "\n    ".join(out.splitlines()[-12:]))
     finally:
-        server.terminate()
-        server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("refusal sweep: %d cases, %d failed" % (ran, failed))
-    return 1 if failed else 0
+        server.stop()
+        scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ runs, and what the game makes of it.
 
 A home holding a race's record (made by the game: the tutorial seen, one race
 run to its results) is copied for each case; the player races on it headless
-(tools/race_end_sweep.py's race: RACE, vehicle 1, PLAY, the steering held to
+(the sweeps' harness's race: RACE, vehicle 1, PLAY, the steering held to
 one side, to the results and a quit). As the race's go appears in the game's
 trace the player is stopped (SIGSTOP), the case's action is done to the
 stored file, and the player goes on (SIGCONT): the action falls between the
@@ -26,8 +26,8 @@ A case holds when, after a second start on the same home:
 - the file's bytes are what the action left them or changed only by the
   game: an action that keeps the bytes (or removes the file) costs nothing:
   the run's race is stored (the statistics' runs one more than before) in a
-  record that is whole (tools/race_end_sweep.py's judge), and nothing was
-  said of another program;
+  record that is whole (one score, as the race-end sweep judges it), and
+  nothing was said of another program;
 - an action that changes the bytes keeps them: the file holds the other
   program's bytes once the run is over, the log says once "Did not save
   <file>: another program changed it ...", the player is told once
@@ -42,29 +42,28 @@ names a person may keep in the album (each by a picture saved and a picture
 whose save was killed) run in one process of their own each case, by the
 test program's whole tables (VEXEL_STORED_TABLE_FULL=1
 build/default/tests/Plugins/Bindings/test_StoredFileTable), which this tool
-runs last.
+runs last, as one case more.
 
   stored_file_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
                        [--tests build/default/tests/Plugins/Bindings/test_StoredFileTable]
                        [--case TEXT,...] [--jobs 2] [--out DIR] [--keep] [--list] [--no-tables]
 
-Prints a line per case that fails, then the counts. Exit status 0 when every
-case holds, 1 when one does not, 2 for a command line it cannot use.
+Prints a line per case that fails, then "stored-file sweep: P passed, F
+failed". A passing case's folder goes as it ends, a failing one's is kept
+(--keep keeps them all). Exit status 0 when every case holds, 1 when one
+does not, 2 for a command line it cannot use or when no case ran.
 """
 import argparse
-import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import race_end_sweep  # noqa: E402
-from frame_sweep import ROOT, read_prefs, read_trace  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
+from sweep_harness import ROOT, read_prefs, read_trace, home_of, stored, whole  # noqa: E402
 
 RUNS_PLAYED = "stat.total.5"
 KEPT_LINE = "another program changed it while the game ran"
@@ -233,11 +232,11 @@ def case_names():
     return names + ["home: %s" % h[0] for h in HOME_ACTIONS]
 
 
-class Sweep(race_end_sweep.Sweep):
+class Sweep(harness.Races):
     def raced(self, name, frames, act):
         """The race on a copy of the record home, stopped at its go for ACT:
         the folder, the exit status and what ACT said ("" when done)."""
-        folder = self.fresh(name, race_end_sweep.base_events(True) + [(frames - 5, "quit")], frames)
+        folder = self.fresh(name, harness.base_events(True) + [(frames - 5, "quit")], frames)
         trace = os.path.join(folder, "trace.txt")
         said = "the go never came"
         with open(os.path.join(folder, "player.out"), "w") as out:
@@ -276,7 +275,7 @@ def log_of(folder):
 def play(sweep, plain, before_runs, name):
     kind, _, what = name.partition(": ")
     frames = plain["end"]
-    home = race_end_sweep.home_of(os.path.join(sweep.args.out, name))
+    home = home_of(os.path.join(sweep.scratch.root, name))
     theirs = {}
 
     if kind == "home":
@@ -305,7 +304,7 @@ def play(sweep, plain, before_runs, name):
     notices = [l for l in log.splitlines() if l.startswith("notice: Progress not saved")]
     path = stored_files(home).get(target) if target else None
     after_run = open(path, "rb").read() if path else None
-    if race_end_sweep.Sweep.next_start(sweep, folder) != 0:
+    if sweep.next_start(folder) != 0:
         return sweep.finish(folder, "the next start failed (%s)" % folder)
     files = stored_files(home)
     prefs = read_prefs(files["prefs"]) if "prefs" in files else {}
@@ -313,8 +312,8 @@ def play(sweep, plain, before_runs, name):
         runs = prefs.get(RUNS_PLAYED)
         if runs != before_runs + 1:
             return sweep.finish(folder, "the race was not stored: runs %s, not %d (%s)" % (runs, before_runs + 1, folder))
-        record, in_store, in_prefs = race_end_sweep.stored(folder)
-        split = race_end_sweep.whole(record)
+        record = stored(folder)[0]
+        split = whole(record)
         if split:
             return sweep.finish(folder, "the stored record is split: %s (%s)" % (split, folder))
         if kept_lines or notices:
@@ -334,8 +333,8 @@ def play(sweep, plain, before_runs, name):
         # store) completes it there.
         if prefs.get(RUNS_PLAYED) != before_runs + 1:
             return sweep.finish(folder, "the preferences did not store the race (%s)" % folder)
-        record = race_end_sweep.stored(folder)[0]
-        split = race_end_sweep.whole(record)
+        record = stored(folder)[0]
+        split = whole(record)
         if split:
             return sweep.finish(folder, "the next start did not complete the race: %s (%s)" % (split, folder))
     return sweep.finish(folder, None)
@@ -344,16 +343,16 @@ def play(sweep, plain, before_runs, name):
 def record_home(sweep):
     """A home that has seen the tutorial and holds one race's record, and
     its runs played."""
-    seen, why = race_end_sweep.seen_home(sweep)
+    seen, why = harness.seen_home(sweep)
     if why:
         return None, None, why
     sweep.seen = seen
-    plain, why = race_end_sweep.plain_run(sweep, "record")
+    plain, why = harness.plain_run(sweep, "record")
     if why:
         return None, None, why
     if sweep.next_start(plain["folder"]) != 0:
         return None, None, "the record's next start failed"
-    prefs = read_prefs(stored_files(race_end_sweep.home_of(plain["folder"]))["prefs"])
+    prefs = read_prefs(stored_files(home_of(plain["folder"]))["prefs"])
     if not prefs.get(RUNS_PLAYED):
         return None, None, "the record home holds no race (%s)" % plain["folder"]
     sweep.seen = plain["folder"]
@@ -382,37 +381,28 @@ def main():
     if not os.access(args.player, os.X_OK) or not os.path.isdir(args.data):
         print("no player or data: %s %s" % (args.player, args.data), file=sys.stderr)
         return 2
-    own_out = args.out is None
-    args.out = args.out or tempfile.mkdtemp(prefix="vexel-stored-file-sweep-")
     args.player, args.data = os.path.abspath(args.player), os.path.abspath(args.data)
-    sweep = Sweep(args)
-    failures = 0
-    try:
-        plain, before_runs, why = record_home(sweep)
-        if why:
-            print("set-up: %s" % why)
-            return 1
-        with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            results = list(pool.map(lambda n: (n, play(sweep, plain, before_runs, n)), names))
-        for name, why in results:
-            if why:
-                failures += 1
-                print("%s: %s" % (name, why))
-        print("races: %d cases, %d failed" % (len(results), failures))
-        if not args.no_tables:
-            table = subprocess.run([args.tests], env=dict(os.environ, VEXEL_STORED_TABLE_FULL="1"), stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT, text=True, timeout=1800)
-            for line in table.stdout.splitlines():
-                if "table:" in line or line.startswith("[  FAILED"):
-                    print(line)
-            failures += table.returncode != 0
-    finally:
-        if own_out and not args.keep and failures == 0:
-            shutil.rmtree(args.out, ignore_errors=True)
-        elif failures:
-            print("kept: %s" % args.out)
-    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
-    return 1 if failures else 0
+    scratch = harness.Scratch("vexel-stored-file-sweep-", out=args.out, keep=args.keep)
+    summary = harness.Summary("stored-file sweep", quiet=True)
+    sweep = Sweep(args, scratch)
+    plain, before_runs, why = record_home(sweep)
+    if why:
+        print("set-up: %s" % why)
+        scratch.finish(1)
+        return 1
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for name, why in pool.map(lambda n: (n, play(sweep, plain, before_runs, n)), names):
+            summary.add(name, why)
+    if not args.no_tables:
+        table = subprocess.run([args.tests], env=dict(os.environ, VEXEL_STORED_TABLE_FULL="1"), stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=1800)
+        for line in table.stdout.splitlines():
+            if "table:" in line or line.startswith("[  FAILED"):
+                print(line)
+        summary.add("the whole tables (%s)" % os.path.basename(args.tests),
+                    "exit status %d" % table.returncode if table.returncode != 0 else None)
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

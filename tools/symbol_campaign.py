@@ -33,8 +33,11 @@ read (a campaign over a file that is never read would prove nothing).
 line range made 0, a source's name made 2 GB long) and the intact file,
 each with and without the record: the suite's sample.
 
-The rows go to OUT/symbols.tsv, the failed runs' output to OUT/keep; the
-summary to standard output. Status 0 when every case passed.
+The rows go to OUT/symbols.tsv, the failed runs' output to OUT/keep; to
+standard output each failure, then "symbol campaign: P passed, F failed". A
+run's folder (its copy of the data folder and its homes, in a folder of the
+campaign's under --scratch) goes when it passed; a failed run's is kept and
+said. Status 0 when every case passed.
 """
 import argparse
 import concurrent.futures
@@ -45,7 +48,9 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 HEADER_SIZE = 112
 # The seeded runs of 2 to 4 changed bytes.
@@ -173,33 +178,28 @@ def judge(status, text, timed_out, what, recorded, symbols):
     return "; ".join(problems)
 
 
-def run_case(index, what, changed, recorded, args, symbols):
-    scratch = tempfile.mkdtemp(prefix="vexel-symbols-", dir=args.scratch)
+def run_case(index, what, changed, recorded, args, symbols, scratch):
+    folder = scratch.case("%05d" % index)
+    data = os.path.join(folder, "Data")
+    copy_data(args.data, data, symbols, changed, recorded)
+    # The case is the one planned: the file holds the changed bytes, and
+    # the record is there or not.
+    with open(os.path.join(data, symbols), "rb") as f:
+        if f.read() != changed or os.path.exists(os.path.join(data, RECORD)) != recorded:
+            return index, what, recorded, None, "the case was not set up", ""
+    command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless", "--fixed-step", str(harness.PLAIN),
+               "--frames", str(args.frames)]
+    timed_out = False
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=harness.player_env(folder),
+                               cwd=folder, start_new_session=True)
     try:
-        data = os.path.join(scratch, "Data")
-        copy_data(args.data, data, symbols, changed, recorded)
-        # The case is the one planned: the file holds the changed bytes,
-        # and the record is there or not.
-        with open(os.path.join(data, symbols), "rb") as f:
-            if f.read() != changed or os.path.exists(os.path.join(data, RECORD)) != recorded:
-                return index, what, recorded, None, "the case was not set up", ""
-        home = os.path.join(scratch, "home")
-        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache")
-        command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless", "--fixed-step", "0.016666667",
-                   "--frames", str(args.frames)]
-        timed_out = False
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=scratch,
-                                   start_new_session=True)
-        try:
-            output, _ = process.communicate(timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            os.killpg(process.pid, signal.SIGKILL)
-            output, _ = process.communicate()
-        text = output.decode("utf-8", "replace")
-        return index, what, recorded, process.returncode, judge(process.returncode, text, timed_out, what, recorded, symbols), text
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        output, _ = process.communicate(timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        timed_out = True
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+    text = output.decode("utf-8", "replace")
+    return index, what, recorded, process.returncode, judge(process.returncode, text, timed_out, what, recorded, symbols), text
 
 
 def main():
@@ -232,26 +232,31 @@ def main():
     cases = [(what, changed, recorded) for what, changed in plan(whole, args.seed, args.sample) for recorded in (True, False)]
     keep = os.path.join(args.out, "keep")
     os.makedirs(args.out, exist_ok=True)
+    scratch = harness.Scratch("vexel-symbols-", within=args.scratch)
+    summary = harness.Summary("symbol campaign", quiet=True)
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(run_case, i, what, changed, recorded, args, symbols) for i, (what, changed, recorded) in enumerate(cases)]
+        futures = [pool.submit(run_case, i, what, changed, recorded, args, symbols, scratch)
+                   for i, (what, changed, recorded) in enumerate(cases)]
         for future in concurrent.futures.as_completed(futures):
             index, what, recorded, status, problem, text = future.result()
             rows.append((index, what, recorded, status, problem))
+            name = "%s, %s" % (what, "recorded" if recorded else "no record")
+            scratch.done(os.path.join(scratch.root, "%05d" % index), problem)
+            summary.add(name, problem)
             if problem:
-                print("%s, %s: %s" % (what, "recorded" if recorded else "no record", problem), flush=True)
                 os.makedirs(keep, exist_ok=True)
                 with open(os.path.join(keep, "%05d.txt" % index), "w") as f:
-                    f.write("%s, %s\n%s" % (what, "recorded" if recorded else "no record", text))
+                    f.write("%s\n%s" % (name, text))
     rows.sort()
     with open(os.path.join(args.out, "symbols.tsv"), "w") as f:
         f.write("case\trecord\tstatus\tverdict\n")
         for _, what, recorded, status, problem in rows:
             f.write("%s\t%s\t%s\t%s\n" % (what, "kept" if recorded else "removed", status, problem or "pass"))
-    failed = sum(1 for r in rows if r[4])
-    print("%s: %d cases (%d changes of %d bytes, each with and without the record): %d passed, %d failed" %
-          (symbols, len(rows), len(rows) // 2, len(whole), len(rows) - failed, failed))
-    return 1 if failed else 0
+    print("%s: %d cases (%d changes of %d bytes, each with and without the record)" %
+          (symbols, len(rows), len(rows) // 2, len(whole)))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -26,26 +26,25 @@ of its display, no filler and no player behind.
 
 DATA is the game's data folder (build/default/Data). A case is
 MOMENT:WAY:PLAYER:SIGNAL (e.g. "connect:hung:alone:term") for a silent
-server, MOMENT:BACK for one that comes back (e.g. "frames:first"). Status 0
-when every case passed.
+server, MOMENT:BACK for one that comes back (e.g. "frames:first"). Ends with
+"x wait sweep: P passed, F failed"; a failing case's folder is kept. Status
+0 when every case passed, 1 when one failed.
 """
 import argparse
 import os
 import re
-import resource
 import select
 import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
-import xvfb_server  # noqa: E402
+import sweep_harness as harness  # noqa: E402
 
 TIMEOUT = 5.0
 MOMENTS = ["connect", "tcp", "window", "frames"]
@@ -199,9 +198,10 @@ class Case:
             self.back, self.way, self.alone, self.signal = parts[1], None, False, False
         else:
             self.back, self.way, self.alone, self.signal = None, parts[1], parts[2] == "alone", parts[3] == "term"
-        self.folder = os.path.join(scratch, name.replace(":", "-"))
+        self.folder = scratch.case(name.replace(":", "-"))
         os.makedirs(os.path.join(self.folder, "shots"))
         self.xvfb = self.filler = self.bare = self.process = None
+        self.bare_file = {}
         self.socket_path = "/tmp/.X11-unix/X%d" % number
         self.queues = []
 
@@ -212,10 +212,13 @@ class Case:
             os.makedirs("/tmp/.X11-unix", exist_ok=True)
             self.bare = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             self.bare.bind(self.socket_path)
+            # The file this socket made, and no later one by its name, is
+            # the case's to remove.
+            self.bare_file = harness.pin_socket_files([self.socket_path])
             self.bare.listen(0)
             return
         path = "tcp" if self.moment == "tcp" else ("noshm" if self.moment == "window" else "shm")
-        self.xvfb, _ = xvfb_server.start(os.path.join(self.folder, "xvfb.log"), path, self.number, timeout=30)
+        self.xvfb = harness.Server(os.path.join(self.folder, "xvfb.log"), path, self.number, timeout=30)
 
     def fill(self):
         """The queues of the display's sockets filled, by a process of its
@@ -239,8 +242,8 @@ class Case:
     def silence(self):
         """The server falls silent in the case's way; None, or why the set-up failed."""
         if self.way == "killed":
-            self.xvfb.kill()
-            self.xvfb.wait()
+            self.xvfb.process.kill()
+            self.xvfb.process.wait()
             return None
         if self.way in ("stopped", "hung") and not stop(self.xvfb.pid):
             return "the server did not stop"
@@ -250,9 +253,7 @@ class Case:
 
     def run_player(self, frames):
         display = ("127.0.0.1:%d" if self.moment == "tcp" else ":%d") % self.number
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LP_NATIVE_VECTOR_WIDTH="128",
-                   XDG_DATA_HOME=os.path.join(self.folder, "home"), XDG_CACHE_HOME=os.path.join(self.folder, "cache"))
-        env.pop("WAYLAND_DISPLAY", None)
+        env = harness.player_env(self.folder, display)
         self.out_path = os.path.join(self.folder, "player.out")
         out = open(self.out_path, "w")
         args = [self.player, "--data", self.data, "--size", "320x480", "--fixed-step", "0.1",
@@ -460,20 +461,14 @@ class Case:
             except subprocess.TimeoutExpired:
                 self.filler.kill()
                 self.filler.wait()
+        # A server killed (and a bare socket) leaves its socket file behind:
+        # the server's is the Server's to clear, the bare socket's the case's.
         if self.xvfb is not None:
-            if self.xvfb.poll() is None:
-                os.kill(self.xvfb.pid, signal.SIGCONT)
-                self.xvfb.kill()
-            self.xvfb.wait()
+            self.xvfb.stop()
         if self.bare is not None:
             self.bare.close()
-        # A server killed (and a bare socket) leaves its socket file behind,
-        # and a lock when it wrote one: the number is this case's own.
-        for leftover in (self.socket_path, "/tmp/.X%d-lock" % self.number):
-            try:
-                os.unlink(leftover)
-            except FileNotFoundError:
-                pass
+            harness.remove_socket_files(self.bare_file)
+            self.bare_file = {}
         for leftover in (self.socket_path, "/tmp/.X%d-lock" % self.number):
             if os.path.exists(leftover):
                 left.append(leftover)
@@ -509,7 +504,8 @@ def main():
     if shutil.which("Xvfb") is None:
         print("Xvfb is not installed (tools/setup.sh installs it)")
         return 1
-    scratch = tempfile.mkdtemp(prefix="x-wait-sweep-")
+    scratch = harness.Scratch("x-wait-sweep-")
+    summary = harness.Summary("x wait sweep")
     lock = threading.Lock()
     taken = set()
 
@@ -531,7 +527,7 @@ def main():
         try:
             case = Case(os.path.abspath(args.player), os.path.abspath(args.data), name, number, scratch)
             why = case.run()
-        except xvfb_server.NotStarted as e:
+        except harness.NotStarted as e:
             why = str(e)
         except Exception as e:  # a fault of the tool's own is the case's failure, said
             why = "the sweep itself failed: %r" % e
@@ -540,20 +536,14 @@ def main():
             with lock:
                 taken.discard(number)
         why = "; ".join(w for w in (why, left) if w) or None
-        print("%s %s%s (%.0f s)" % ("FAIL" if why else "ok  ", name, ": " + why if why else "", time.time() - began), flush=True)
-        return name, why
+        if case is not None:
+            scratch.done(case.folder, why)
+        summary.add(name, why, "%.0f s" % (time.time() - began))
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(one, chosen))
-    failures = [(n, w) for n, w in results if w]
-    print("x wait sweep: %d passed, %d failed" % (len(results) - len(failures), len(failures)))
-    for n, w in failures:
-        print("  %s: %s" % (n, w))
-    if not failures:
-        shutil.rmtree(scratch, ignore_errors=True)
-    else:
-        print("case folders kept in %s" % scratch)
-    return 1 if failures else 0
+        list(pool.map(one, chosen))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -10,9 +10,10 @@
                passed, F failed" and the failures again; the exit status.
   The game's way through its screens (PLAIN, TO_TUTORIAL, TAPS, the race's
   statistics), its input scripts (write_script, scenario_events), what a
-  run leaves (read_trace, read_prefs, log_line, leaderboard_scores) and the
-  X tools' answers (xdo, top_windows, geometry, button_centre,
-  close_window).
+  run leaves (read_trace, read_prefs, log_line, leaderboard_scores), the
+  race on a copy of a data home (Races, seen_home, plain_run, base_events,
+  and the record it stores: stored, whole) and the X tools' answers (xdo,
+  top_windows, geometry, button_centre, close_window).
 
 A sweep takes it in beside its own code, never another sweep's:
 
@@ -46,10 +47,12 @@ xvfb_server.start(log, path, ...)` is `server = harness.Server(log, path,
 xvfb_server.NotStarted is harness.NotStarted (the server it names is
 cleared already); box_sweep.remove_leftovers has no successor (stop() does
 it); frame_sweep's and pair_sweep's names above are here under the same
-names. A shell script starts its server with tests/Support/start_xvfb.sh
+names, and so are race_end_sweep's race (its Sweep's start is Races). A shell script starts its server with tests/Support/start_xvfb.sh
 and ends it with its stop_xvfb, which call this module (main below).
 """
 import ctypes
+import json
+import math
 import os
 import re
 import select
@@ -278,16 +281,17 @@ def remove_tree(path):
 
 class Scratch:
     """The sweep's folder: `out` (made when missing), or a new temporary one
-    named from `prefix`. case(NAME) makes a case's folder afresh; done()
-    removes it when the case passed (unless `keep`); finish() removes what
-    the sweep made when nothing failed (unless `keep`) and says where a
-    failure's folders are kept. `mode`, and case()'s: the folder's mode (a
+    named from `prefix` (in the folder `within`, else the system's).
+    case(NAME) makes a case's folder afresh; done() removes it when the
+    case passed (unless `keep`); finish() removes what the sweep made when
+    nothing failed (unless `keep`) and says where a failure's folders are
+    kept. `mode`, and case()'s: the folder's mode (a
     sweep whose runs are another user's opens them to it)."""
 
-    def __init__(self, prefix="sweep-", out=None, keep=False, mode=None):
+    def __init__(self, prefix="sweep-", out=None, keep=False, mode=None, within=None):
         self.keep = keep
         self.made_root = out is None or not os.path.exists(out)
-        self.root = tempfile.mkdtemp(prefix=prefix) if out is None else os.path.abspath(out)
+        self.root = tempfile.mkdtemp(prefix=prefix, dir=within) if out is None else os.path.abspath(out)
         os.makedirs(self.root, exist_ok=True)
         self.made = []
         self._lock = threading.Lock()
@@ -495,6 +499,164 @@ def leaderboard_scores(store):
         name = "leaderboard" if entry.get("category") == "vexelracer.score" else entry.get("category")
         out[name] = max(out.get(name, entry["value"]), entry["value"])
     return out
+
+
+# -- the race on a copy of a data home ---------------------------------------
+
+# The tilt that steers hard to one side, and the frame it is held from
+# (after the tutorial's last tap, or after PLAY on a home that has seen the
+# tutorial; the race takes no steering before its go).
+STEER = "tilt -0.7 0 -0.7"
+STEER_FROM = 1300
+STEER_FROM_SEEN = 368
+# The frames of the start that makes a home that has seen the tutorial: past
+# PLAY's release (the tutorial is owed no more), then the quit, which saves.
+SEEN_FRAMES = 380
+# Frames the plain run goes at most (its results are in by then), and the
+# frames the cases go on past the results.
+PLAIN_FRAMES = 1900
+PLAIN_FRAMES_SEEN = 1000
+AFTER_RESULTS = 60
+# Frames of the second start.
+NEXT_START = 30
+# The achievements the game registers, by their targets, and the prefix of
+# their progress's preference keys.
+ACHIEVEMENTS = {"achievement.launch": 2, "achievement.speed750": 1, "achievement.speed1000": 1,
+                "achievement.speed1500": 1, "achievement.orbs": 500, "achievement.airtime": 600,
+                "achievement.crashes": 100, "achievement.midairjump": 1}
+PROGRESS_PREFIX = "achievement."
+
+
+def base_events(seen=True):
+    """The way to the race and the steering held from there: RACE, vehicle
+    1, PLAY on a home that has seen the tutorial, else the tutorial's taps
+    too."""
+    if seen:
+        return scenario_events({"events": TO_TUTORIAL}) + [(STEER_FROM_SEEN, STEER)]
+    return scenario_events({"events": TO_TUTORIAL + TAPS}) + [(STEER_FROM, STEER)]
+
+
+def home_of(folder):
+    return os.path.join(folder, "home")
+
+
+def stored(folder):
+    """The record the data home holds: the statistics' best score of
+    vehicle 1, the vehicle's best and the two leaderboards' bests; and the
+    achievements, as the store holds them and as the preferences' progress
+    reports them (percentages)."""
+    prefs, store = {}, {}
+    for root, _, files in os.walk(home_of(folder)):
+        if "prefs" in files:
+            prefs = read_prefs(os.path.join(root, "prefs"))
+        if "game-service.json" in files:
+            try:
+                store = json.load(open(os.path.join(root, "game-service.json")))
+            except ValueError:
+                store = {"unreadable": True}
+    boards = leaderboard_scores(store) if "unreadable" not in store else {"unreadable": True}
+    record = {"statistics": prefs.get(SCORE), "vehicle1": prefs.get("vehicle1"),
+              "leaderboard vehicle1": boards.get("vehicle1"), "leaderboard": boards.get("leaderboard")}
+    in_store = {a.get("identifier"): a.get("percentComplete") for a in store.get("achievements", [])}
+    in_prefs = {}
+    for name, target in ACHIEVEMENTS.items():
+        progress = prefs.get(PROGRESS_PREFIX + name, 0)
+        if progress:
+            in_prefs[name] = min(math.ceil(progress / target * 100), 100)
+    return record, in_store, in_prefs
+
+
+def whole(record):
+    """None when the record is one (all the same score, or all absent),
+    else how it is split. A vehicle's best of 0 is not stored (it is the
+    best's default): beside a stored race it reads as 0."""
+    if record["vehicle1"] is None and any(v is not None for v in record.values()):
+        record = dict(record, vehicle1=0)
+    values = set(v for v in record.values())
+    if len(values) == 1:
+        return None
+    return ", ".join("%s %s" % (k, v) for k, v in sorted(record.items()))
+
+
+class Races:
+    """Races played headless at the plain step with the game's trace on,
+    each in a case folder of `scratch` (a Scratch) on a copy of the home in
+    `seen` (None: a fresh home). `args.player` and `args.data` are the
+    player and its data folder."""
+
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
+        self.seen = None
+
+    def env(self, folder, display=None):
+        return player_env(folder, display, VEXEL_GAME_TRACE=os.path.join(folder, "trace.txt"),
+                          VEXEL_GAME_TRACE_STATE="1")
+
+    def command(self, folder, frames, extra=()):
+        return [self.args.player, "--data", self.args.data, "--headless", "--frames", str(frames),
+                "--input-script", os.path.join(folder, "input.txt")] + list(extra)
+
+    def fresh(self, name, events, frames, first=False):
+        """The case's folder, its home copied from `seen` (unless `first`)
+        and its input script written."""
+        folder = self.scratch.case(name)
+        if self.seen is not None and not first:
+            shutil.copytree(home_of(self.seen), home_of(folder), symlinks=True)
+        write_script(os.path.join(folder, "input.txt"), sorted(events, key=lambda e: e[0]), [PLAIN] * (frames + 1), frames)
+        return folder
+
+    def run(self, name, events, frames, first=False):
+        folder = self.fresh(name, events, frames, first)
+        with open(os.path.join(folder, "player.out"), "w") as out:
+            status = subprocess.call(self.command(folder, frames), env=self.env(folder), stdout=out,
+                                     stderr=subprocess.STDOUT, timeout=1800)
+        return folder, status
+
+    def next_start(self, folder):
+        """A second start on the same data home, a few frames long."""
+        with open(os.path.join(folder, "next.out"), "w") as out:
+            return subprocess.call([self.args.player, "--data", self.args.data, "--headless", "--frames", str(NEXT_START)],
+                                   env=dict(self.env(folder), VEXEL_GAME_TRACE=os.path.join(folder, "next-trace.txt")),
+                                   stdout=out, stderr=subprocess.STDOUT, timeout=600)
+
+    def finish(self, folder, why):
+        self.scratch.done(folder, why)
+        return why
+
+
+def seen_home(races):
+    """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
+    PLAY, and the quit a few frames on. None and why when its preferences
+    do not say the tutorial was seen, or hold a race."""
+    folder, status = races.run("seen", scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
+    prefs = {}
+    for root, _, files in os.walk(home_of(folder)):
+        if "prefs" in files:
+            prefs = read_prefs(os.path.join(root, "prefs"))
+    record = stored(folder)[0]
+    if status != 0 or prefs.get("firstStart") != 1:
+        return None, "the start that sees the tutorial did not store it (status %d, %s)" % (status, folder)
+    if any(v is not None for v in record.values()):
+        return None, "the home that has seen the tutorial holds a race already (%s)" % folder
+    return folder, None
+
+
+def plain_run(races, name="plain", seen=True):
+    """The plain race: the frames of the countdown's start and end, the
+    crash, the results, and the score."""
+    folder, status = races.run(name, base_events(seen), PLAIN_FRAMES_SEEN if seen else PLAIN_FRAMES, first=not seen)
+    trace = read_trace(os.path.join(folder, "trace.txt"))
+    firsts = {}
+    for f, w in trace:
+        firsts.setdefault(w.lower() if w.split()[0] not in ("results", "state") else w.split()[0], f)
+    results = [int(w.split()[1]) for _, w in trace if w.startswith("results ")]
+    if status != 0 or not all(k in firsts for k in ("enter race", "go", "crash", "enter results")) or not results:
+        return None, "the plain run did not race to a crash and its results (%s)" % folder
+    if not firsts["enter race"] < firsts["go"] < firsts["crash"] < firsts["enter results"]:
+        return None, "the plain run's race came out of order (%s)" % folder
+    return {"countdown": (firsts["enter race"], firsts["go"]), "go": firsts["go"], "crash": firsts["crash"],
+            "results": firsts["enter results"], "score": results[-1], "end": firsts["enter results"] + AFTER_RESULTS,
+            "folder": folder}, None
 
 
 # -- the X tools ------------------------------------------------------------
