@@ -40,15 +40,8 @@ A server killed in the case (SIGKILL, a stopped one too) is still the
 Server's to clear: its stop() and the `with` end it if it runs and remove
 the socket files it was bound to, never another's.
 
-A sweep written on what came before takes it in so: `server, number =
-xvfb_server.start(log, path, ...)` is `server = harness.Server(log, path,
-...)` (the same arguments; `server.process`, `server.number`,
-`server.display`), ended by `server.stop()` rather than by its process;
-xvfb_server.NotStarted is harness.NotStarted (the server it names is
-cleared already); box_sweep.remove_leftovers has no successor (stop() does
-it); frame_sweep's and pair_sweep's names above are here under the same
-names, and so are race_end_sweep's race (its Sweep's start is Races). A shell script starts its server with tests/Support/start_xvfb.sh
-and ends it with its stop_xvfb, which call this module (main below).
+A shell script starts its server with tests/Support/start_xvfb.sh and ends
+it with its stop_xvfb, which call this module (main below).
 """
 import ctypes
 import json
