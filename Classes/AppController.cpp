@@ -108,23 +108,23 @@ namespace
     bool gSaveNoticeShown = false;
     bool gShuttingDown = false;
 
-    void OnBackgroundSave(const std::string& path, int error)
+    void OnBackgroundSave(const StoredFileReport& report)
     {
-        if (error == 0)
+        const std::string& path = report.path;
+        if (report.outcome == kStoredFileSaved)
         {
-            LogString(BackgroundSaveLine(path, error));
+            LogString(BackgroundSaveLine(report));
             gFailingSaves.erase(path);
             if (gFailingSaves.empty())
                 gSaveNoticeShown = false;
             return;
         }
         // An unreadable file's owner has said in the log why it keeps it.
-        const bool unreadable = IsUnreadableStoredFile(path);
-        const bool replaced = IsReplacedStoredFile(path);
-        if (unreadable || replaced)
+        const bool replaced = report.outcome == kStoredFileKept;
+        if (report.outcome == kStoredFileUnreadable || replaced)
         {
             if (replaced)
-                ErrorString(BackgroundSaveLine(path, error));
+                ErrorString(BackgroundSaveLine(report));
             if (!gKeptFiles.insert(path).second || gShuttingDown)
                 return;
             if (replaced)
@@ -134,18 +134,18 @@ namespace
                               {"OK"}, 0);
             else
                 PluginShowBox("notice", "Progress not read",
-                              "The game could not read your saved progress: " + StoredFileError(error) + " (" + path +
+                              "The game could not read your saved progress: " + StoredFileError(report.error) + " (" + path +
                                   ").\n\nThe file is kept as it is; this game does not save over it.",
                               {"OK"}, 0);
             return;
         }
-        ErrorString(BackgroundSaveLine(path, error));
+        ErrorString(BackgroundSaveLine(report));
         gFailingSaves.insert(path);
         if (gSaveNoticeShown || gShuttingDown)
             return;
         gSaveNoticeShown = true;
         PluginShowBox("notice", "Progress not saved",
-                      std::string("The game could not save your progress: ") + std::strerror(error) + " (" + path +
+                      "The game could not save your progress: " + StoredFileError(report.error) + " (" + path +
                           ").\n\nIt tries again at its next save.",
                       {"OK"}, 0);
     }

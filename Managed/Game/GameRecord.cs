@@ -15,9 +15,11 @@ using VexelEngine;
 //
 // A note is cleared only with the store's part made: the store answers a
 // report or a reset it did not store (its file kept as another program
-// left it, a service that refuses) as failed, a frame later, and the note
-// is then set again and saved, for a later start to complete. A reset
-// whose store part was refused says so instead of "deleted".
+// left it, a service that refuses) as failed, when its writer has come to
+// it (however late the disk makes that), and the note is then set again and
+// saved, for a later start to complete. A reset whose store part was
+// refused says so instead of "deleted", and says nothing before the store
+// has answered.
 public static class GameRecord
 {
     static bool s_Listening;
@@ -31,6 +33,9 @@ public static class GameRecord
     // a reset ended between its saves is.
     static bool s_ResetRefused;
     static bool s_ResetReady;
+    // The store has answered the last reset (done or failed), or is not
+    // asked: what the settings screens say of it is known.
+    static bool s_ResetAnswered = true;
 
     static void Listen()
     {
@@ -39,6 +44,12 @@ public static class GameRecord
         s_Listening = true;
         GameServiceManager.reportScoreDidFailEvent += OnReportRefused;
         GameServiceManager.resetAchievementsDidFailEvent += OnResetRefused;
+        GameServiceManager.resetAchievementsDidFinishEvent += OnResetDone;
+    }
+
+    static void OnResetDone()
+    {
+        s_ResetAnswered = true;
     }
 
     static void OnReportRefused(string category)
@@ -52,9 +63,17 @@ public static class GameRecord
 
     static void OnResetRefused(string why)
     {
+        s_ResetAnswered = true;
         s_ResetRefused = true;
         PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
         PlayerPrefs.Save();
+    }
+
+    // Whether the store has answered the last reset: the settings screens
+    // wait for it before they say anything of the reset.
+    public static bool ResetAnswered()
+    {
+        return s_ResetAnswered;
     }
 
     // Whether the last reset reached both files, as far as the store has
@@ -98,6 +117,9 @@ public static class GameRecord
         Listen();
         s_ResetRefused = false;
         s_ResetReady = GameServiceBinding.IsPlayerAuthenticated();
+        // Only a store that takes the reset answers it; one not signed in
+        // has it finished at a later start, as said above.
+        s_ResetAnswered = !s_ResetReady;
         s_ReportedBoard = "";
         PlayerPrefs.DeleteAll();
         AchievementTracker.Instance.ResetAll();

@@ -159,9 +159,12 @@ public class SettingsScreen : ListScreen
         GameRecord.Reset();
         ShowStoredStates();
         PlayerPrefs.Save();
-        yield return new WaitForSeconds(0.5f);
+        // What the box says is the store's answer: it comes when the
+        // store's writer has come to the reset, however late the disk
+        // makes that.
+        while (!GameRecord.ResetAnswered())
+            yield return null;
         TextTable texts = TextTable.Instance;
-        // The store answers a refused reset a frame after it: by now.
         bool stored = GameRecord.ResetStored();
         SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(stored ? GameConstants.ResetDoneTitleKey : GameConstants.ResetKeptTitleKey),
             texts.Get(stored ? GameConstants.ResetDoneMessageKey : GameConstants.ResetKeptMessageKey), texts.Get(GameConstants.ResetDoneButtonKey));

@@ -112,31 +112,41 @@ namespace
     // A change is kept only when it is stored: one answered "fail" (a
     // read-only store, or one whose file is kept as another program's)
     // leaves the store as it was, so that it never shows in a later
-    // listing. A write that fails later is said by the background saves and
-    // made again at the next change. A save the writer then finds it must
-    // not make (another program's bytes under the store's name) did not
-    // store what was answered as done: the failure is answered after all,
-    // once the writer has come to it, so that the game keeps its note of
-    // what the store is still to get. The done answer is posted before the
-    // writer is given the check, so the game never hears "done" after the
-    // failure that overrides it.
+    // listing. Otherwise the answer follows what the save comes to, told
+    // by the writer: "done" once it is written, or once its first try
+    // failed (said by the background saves and made again at the next
+    // change); the failure when the writer keeps another program's file
+    // under the store's name instead, whenever that is found (at the first
+    // try or at one made again after "done"), so that the game keeps its
+    // note of what the store is still to get. Each answer is given once.
     template <typename Change>
     void ChangeAndSave(ServiceState& s, Change change, const ChangeAnswers& answers)
     {
         GameServiceStore& store = Store(s);
         GameServiceStore before = store;
         change(store);
-        if (!store.Save())
+        struct Said
+        {
+            bool done = false, failed = false;
+        };
+        const bool handed = store.Save([said = std::make_shared<Said>(), answers](StoredFileOutcome outcome) {
+            if (outcome == kStoredFileKept)
+            {
+                if (!said->failed)
+                    PluginAnswer(kManager, answers.failed, answers.failedText);
+                said->failed = true;
+            }
+            else if (!said->done && !said->failed)
+            {
+                said->done = true;
+                PluginAnswer(kManager, answers.done, answers.doneText);
+            }
+        });
+        if (!handed)
         {
             store = std::move(before);
             PluginAnswer(kManager, answers.failed, answers.failedText);
-            return;
         }
-        PluginAnswer(kManager, answers.done, answers.doneText);
-        RunOnBackgroundWriter([path = store.GetPath(), failed = answers.failed, text = answers.failedText] {
-            if (IsReplacedStoredFile(path))
-                PluginAnswer(kManager, failed, text);
-        });
     }
 
     std::string Text(const std::string& s)

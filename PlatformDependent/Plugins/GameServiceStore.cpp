@@ -301,7 +301,7 @@ void GameServiceStore::Load()
     Save();
 }
 
-bool GameServiceStore::Save()
+bool GameServiceStore::Save(StoredFileAnswer answer)
 {
     // Kept as it is (read only, or another program's bytes found under its
     // name): nothing handed to the store now is stored in this run, and its
@@ -327,7 +327,7 @@ bool GameServiceStore::Save()
     // disk.
     DurableFileOptions options;
     options.makeFolders = 0777;
-    SaveFileInBackground(m_Path, root.dump(1, ' ', false, json::error_handler_t::replace) + "\n", options);
+    SaveFileInBackground(m_Path, root.dump(1, ' ', false, json::error_handler_t::replace) + "\n", options, std::move(answer));
     return true;
 }
 

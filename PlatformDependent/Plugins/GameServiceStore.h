@@ -5,6 +5,8 @@
 // change, by the background saves' writer (DurableFile.h), so it is always
 // either the old or the new store and the caller never waits for the disk;
 // a file that cannot be read as a store is set aside.
+#include "Runtime/Utilities/DurableFile.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,7 +57,8 @@ public:
     // the next save of any file and at the quit. False, without a log, when
     // read only or when the saves found another program's file in its
     // place (IsReplacedStoredFile; they said so): nothing is stored then.
-    bool Save();
+    // ANSWER is told what the save comes to (SaveFileInBackground).
+    bool Save(StoredFileAnswer answer = nullptr);
     // A newer version's store, one whose skipped entries could not be copied
     // aside, or one that could not be read: it is never written over.
     bool IsReadOnly() const { return m_ReadOnly; }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -592,16 +593,35 @@ namespace durable_file
         DurableFileOptions options;
         // Work of its own instead of a save (no path, no retry).
         std::function<void()> work;
+        // Told what the save comes to: its own caller's, and those of the
+        // saves whose place it took. Shared: an answer told that a try
+        // failed is the same one told later how it ended.
+        std::vector<std::shared_ptr<StoredFileAnswer>> answers;
     };
+    typedef std::vector<std::shared_ptr<StoredFileAnswer>> Answers;
+
+    void Tell(const Answers& answers, StoredFileOutcome outcome)
+    {
+        for (const std::shared_ptr<StoredFileAnswer>& answer : answers)
+            (*answer)(outcome);
+    }
+
+    void Join(Answers& into, Answers& from)
+    {
+        for (std::shared_ptr<StoredFileAnswer>& answer : from)
+            into.push_back(std::move(answer));
+        from.clear();
+    }
 
     // A stored file as the background writer knows it. This record is the
     // one owner of a stored file's state in a run: whether its saves go
     // through, fail, or are not made (it could not be read, or another
     // program's file is there), and what was last read or written under its
     // name. Every question about a stored file (HasFailedBackgroundSave,
-    // IsReplacedStoredFile, IsUnreadableStoredFile, the lines that say it)
-    // is answered from here, under the writer's lock, and a file is known
-    // by one name: StoredFileKey.
+    // IsReplacedStoredFile) is answered from here, under the writer's lock;
+    // the outcome of each save is decided in one place (MakeSave), which
+    // makes its report and tells its answers; a file is known by one name:
+    // StoredFileKey.
     //
     // Another program changed a watched file only when the bytes under its
     // name are not the ones last read or written there: a hard link made by
@@ -631,11 +651,7 @@ namespace durable_file
 
     // What is still to be told to the handler, in the order it happened: a
     // first failure, a success after failures, a file kept or unreadable.
-    struct Report
-    {
-        std::string path;
-        int error;
-    };
+    typedef StoredFileReport Report;
 
     struct BackgroundWriter
     {
@@ -653,6 +669,15 @@ namespace durable_file
     };
 
     std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
+
+    // The last waiting save of PATH, or null.
+    SaveJob* Waiting(BackgroundWriter& writer, const std::string& path)
+    {
+        for (auto job = writer.queue.rbegin(); job != writer.queue.rend(); ++job)
+            if (!job->work && job->path == path)
+                return &*job;
+        return nullptr;
+    }
 
     bool Waits(const BackgroundWriter& writer, const std::string& path)
     {
@@ -693,12 +718,16 @@ namespace durable_file
         bool watched = false, existed = false;
         std::string known;
         {
-            std::lock_guard<std::mutex> lock(writer.mutex);
+            std::unique_lock<std::mutex> lock(writer.mutex);
             StoredFile& file = writer.files[job.path];
             // A save made before another program's file was found (saves of
             // other files came between) is not made either.
             if (file.state == StoredFile::kKept)
+            {
+                lock.unlock();
+                Tell(job.answers, kStoredFileKept);
                 return;
+            }
             watched = file.watched;
             existed = file.existed;
             if (watched)
@@ -708,7 +737,7 @@ namespace durable_file
         const bool theirs = error == EEXIST;
         if (error == 0)
             error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
-        std::lock_guard<std::mutex> lock(writer.mutex);
+        std::unique_lock<std::mutex> lock(writer.mutex);
         StoredFile& file = writer.files[job.path];
         if (theirs)
         {
@@ -716,12 +745,16 @@ namespace durable_file
             // its own over it.
             file.state = StoredFile::kKept;
             file.watched = false;
+            if (file.retries)
+                Join(job.answers, file.retry.answers);
             file.retries = false;
-            writer.unsaid.push_back({job.path, EEXIST});
+            writer.unsaid.push_back({job.path, EEXIST, kStoredFileKept});
+            lock.unlock();
+            Tell(job.answers, kStoredFileKept);
             return;
         }
         if ((error != 0) != (file.state == StoredFile::kFailing))
-            writer.unsaid.push_back({job.path, error});
+            writer.unsaid.push_back({job.path, error, error == 0 ? kStoredFileSaved : kStoredFileFailed});
         if (error == 0)
         {
             file.state = StoredFile::kSaved;
@@ -731,14 +764,23 @@ namespace durable_file
                 file.existed = true;
                 file.bytes = job.bytes;
             }
+            lock.unlock();
+            Tell(job.answers, kStoredFileSaved);
             return;
         }
         file.state = StoredFile::kFailing;
-        if (!Waits(writer, job.path))
+        // Told now that it failed, and later what the save that makes it
+        // again (this one, or a newer one waiting) comes to.
+        const Answers answers = job.answers;
+        if (SaveJob* newer = Waiting(writer, job.path))
+            Join(newer->answers, job.answers);
+        else
         {
             file.retries = true;
             file.retry = std::move(job);
         }
+        lock.unlock();
+        Tell(answers, kStoredFileFailed);
     }
 
     // Writes the first waiting save, or runs the first work; the lock is
@@ -760,8 +802,9 @@ namespace durable_file
     }
 
     // The saves that failed go back in the queue, before what comes next;
-    // one of EXCEPT is dropped (a newer save of it is being made).
-    void RetryFailed(BackgroundWriter& writer, const std::string& except)
+    // one of EXCEPT is dropped (a newer save of it is being made), its
+    // answers handed on to that one in HANDED.
+    void RetryFailed(BackgroundWriter& writer, const std::string& except, Answers* handed = nullptr)
     {
         for (auto& entry : writer.files)
         {
@@ -769,7 +812,14 @@ namespace durable_file
             if (!file.retries)
                 continue;
             file.retries = false;
-            if (entry.first != except && !Waits(writer, entry.first))
+            if (entry.first == except)
+            {
+                if (handed != nullptr)
+                    Join(*handed, file.retry.answers);
+            }
+            else if (SaveJob* newer = Waiting(writer, entry.first))
+                Join(newer->answers, file.retry.answers);
+            else
                 writer.queue.push_back(std::move(file.retry));
         }
     }
@@ -832,13 +882,14 @@ namespace durable_file
 
     // The one way each report of a stored file is said (in the log, or at
     // the exit on standard error, when there is no next save to try again).
-    std::string SaveLine(const std::string& path, int error, bool kept, bool atExit)
+    std::string SaveLine(const Report& report, bool atExit)
     {
-        if (error == 0)
+        const std::string& path = report.path;
+        if (report.outcome == kStoredFileSaved)
             return "Saved " + path + " again";
-        if (kept)
+        if (report.outcome == kStoredFileKept)
             return "Did not save " + path + ": another program changed it while the game ran; it is kept as it is";
-        return "Could not save " + path + ": " + StoredFileError(error) + (atExit ? "" : "; it is tried again at the next save");
+        return "Could not save " + path + ": " + StoredFileError(report.error) + (atExit ? "" : "; it is tried again at the next save");
     }
 
     bool IsKept(const BackgroundWriter& writer, const std::string& key)
@@ -857,15 +908,15 @@ namespace durable_file
         WaitForWriter(*writer, true);
         std::lock_guard<std::mutex> lock(writer->mutex);
         for (const Report& report : writer->unsaid)
-            if (report.error != 0)
-                fprintf(stderr, "%s\n", SaveLine(report.path, report.error, IsKept(*writer, report.path), true).c_str());
+            if (report.outcome != kStoredFileSaved)
+                fprintf(stderr, "%s\n", SaveLine(report, true).c_str());
         writer->unsaid.clear();
     }
 
-    void LogSaveChange(const std::string& path, int error)
+    void LogSaveChange(const Report& report)
     {
-        const std::string line = BackgroundSaveLine(path, error);
-        if (error != 0)
+        const std::string line = BackgroundSaveLine(report);
+        if (report.outcome != kStoredFileSaved)
             ErrorString(line);
         else
             LogString(line);
@@ -877,31 +928,40 @@ std::string StoredFileKey(const std::string& path)
     return std::filesystem::path(AbsolutePath(path)).lexically_normal().string();
 }
 
-std::string BackgroundSaveLine(const std::string& path, int error)
+std::string BackgroundSaveLine(const StoredFileReport& report)
 {
-    return SaveLine(StoredFileKey(path), error, IsReplacedStoredFile(path), false);
+    return SaveLine(report, false);
 }
 
-void SaveFileInBackground(const std::string& given, std::string bytes, const DurableFileOptions& options)
+void SaveFileInBackground(const std::string& given, std::string bytes, const DurableFileOptions& options, StoredFileAnswer answer)
 {
     const std::string path = StoredFileKey(given);
     BackgroundWriter& writer = *FindWriter(true);
     std::unique_lock<std::mutex> lock(writer.mutex);
     // Another program's file in its place is kept: said once already.
     if (IsKept(writer, path))
+    {
+        lock.unlock();
+        if (answer)
+            answer(kStoredFileKept);
         return;
+    }
+    Answers answers;
     // Every save that failed is made again first, the file's own only by
     // this newer one.
-    RetryFailed(writer, path);
+    RetryFailed(writer, path, &answers);
+    if (answer)
+        answers.push_back(std::make_shared<StoredFileAnswer>(std::move(answer)));
     // Only the last waiting save can take the new one's place: one further
     // back would be written after saves of other files that came later.
     if (!writer.queue.empty() && !writer.queue.back().work && writer.queue.back().path == path)
     {
         writer.queue.back().bytes = std::move(bytes);
         writer.queue.back().options = options;
+        Join(writer.queue.back().answers, answers);
     }
     else
-        writer.queue.push_back(SaveJob{path, std::move(bytes), options, nullptr});
+        writer.queue.push_back(SaveJob{path, std::move(bytes), options, nullptr, std::move(answers)});
     if (writer.threadless)
     {
         while (!writer.queue.empty())
@@ -972,13 +1032,6 @@ void WatchStoredFile(const std::string& path, const std::string* bytes)
         file.state = StoredFile::kSaved;
 }
 
-void WatchStoredFile(const std::string& path)
-{
-    std::string bytes;
-    const int error = ReadStoredFile(path, bytes);
-    WatchStoredFile(path, error == 0 ? &bytes : nullptr);
-}
-
 bool IsReplacedStoredFile(const std::string& path)
 {
     return StateOf(path) == StoredFile::kKept;
@@ -1044,13 +1097,8 @@ void ReportUnreadableStoredFile(const std::string& path, int error)
     const std::string key = StoredFileKey(path);
     BackgroundWriter& writer = *FindWriter(true);
     std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.unsaid.push_back({key, error != 0 ? error : EIO});
+    writer.unsaid.push_back({key, error != 0 ? error : EIO, kStoredFileUnreadable});
     writer.files[key].state = StoredFile::kUnreadable;
-}
-
-bool IsUnreadableStoredFile(const std::string& path)
-{
-    return StateOf(path) == StoredFile::kUnreadable;
 }
 
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler)
@@ -1068,7 +1116,7 @@ void PollBackgroundSaves()
     }
     BackgroundSaveHandler handler = gSaveHandler.load();
     for (const Report& report : reports)
-        (handler ? handler : LogSaveChange)(report.path, report.error);
+        (handler ? handler : LogSaveChange)(report);
 }
 
 void SetDurableFileFaultHook(DurableFileFaultHook hook)

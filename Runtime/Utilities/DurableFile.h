@@ -149,8 +149,23 @@ int WriteDurableFile(const std::string& path, const void* data, size_t size,
 // waits (nothing else came between) takes its place, so saves that come
 // close together are written once. The bytes are the whole file. Where no
 // thread can be had for the writer, saves are written on the caller's thread.
+//
+// ANSWER, when given, is told what the save came to, on the writer's thread
+// (the caller's where there is none), each time a try of it ends: saved,
+// failed (it is made again later, and told again then), or kept (another
+// program's file is there: not made, and told no more). A save whose place
+// a newer one of the same file takes is told what the newer one comes to:
+// the bytes are the whole file, so the newer one stores what it held too.
+enum StoredFileOutcome
+{
+    kStoredFileSaved,      // written (in a report: again, after failures)
+    kStoredFileFailed,     // not written: `error` says why; made again later
+    kStoredFileUnreadable, // there but could not be read: its owner saves nothing over it
+    kStoredFileKept,       // another program's bytes are there: kept, no save made over them
+};
+typedef std::function<void(StoredFileOutcome outcome)> StoredFileAnswer;
 void SaveFileInBackground(const std::string& path, std::string bytes,
-                          const DurableFileOptions& options = DurableFileOptions());
+                          const DurableFileOptions& options = DurableFileOptions(), StoredFileAnswer answer = nullptr);
 // Other work on the disk that the caller must not wait for (a picture
 // copied into the album): run on the same writer thread, in turn with the
 // saves; WaitForBackgroundSaves and the exit wait for it as for a save. It
@@ -177,30 +192,36 @@ std::string StoredFileKey(const std::string& path);
 // program does to the file (a hard link, a mode, an attribute, its times,
 // the same bytes written again) leaves it the game's. A file whose bytes
 // another program changed, or another file put in its place, is kept: the
-// save is not made, it is reported to the handler (IsReplacedStoredFile
-// tells it apart), and no later save of that path is made in this run
-// unless its owner reads it again.
+// save is not made, it is reported to the handler (the report
+// says so), and no later save of that path is made in this run unless its
+// owner reads it again. A file that is there but could not be read is not
+// watched: its owner reports it (ReportUnreadableStoredFile) instead.
 void WatchStoredFile(const std::string& path, const std::string* bytes);
-// The same, with the file as it is now.
-void WatchStoredFile(const std::string& path);
+// Whether another program's file under PATH is kept now: a store makes no
+// new save of it.
 bool IsReplacedStoredFile(const std::string& path);
 
 // A stored file that is there but could not be read: its owner keeps it
 // and never saves over it in this run. Reported to the handler like a
 // failed save (the player is told that the progress is not saved).
 void ReportUnreadableStoredFile(const std::string& path, int error);
-// Whether the path was reported unreadable in this run: the handler words
-// such a report apart from a save that failed and is made again.
-bool IsUnreadableStoredFile(const std::string& path);
 
-// What the saves of a file came to since the last report: a first failure
-// (error: the errno) or the first success after failures (error 0). The
-// handler runs in the thread that polls; the default logs the report's line
-// (BackgroundSaveLine), failures as errors.
-typedef void (*BackgroundSaveHandler)(const std::string& path, int error);
+// What the saves of a file came to since the last report: a first failure,
+// the first success after failures, a file found unreadable or kept as
+// another program's. A report holds what was so when it was made: it is
+// said as that, whatever the file has come to by the time it is read.
+struct StoredFileReport
+{
+    std::string path;       // StoredFileKey
+    int error = 0;          // the errno (0 when saved; EEXIST when kept)
+    StoredFileOutcome outcome = kStoredFileSaved;
+};
+// The handler runs in the thread that polls; the default logs the report's
+// line (BackgroundSaveLine), failures as errors.
+typedef void (*BackgroundSaveHandler)(const StoredFileReport& report);
 // The one line that says a report: "Saved PATH again", "Could not save
 // PATH: why; ...", or, for a file kept as another program's, "Did not save
 // PATH: another program changed it ...".
-std::string BackgroundSaveLine(const std::string& path, int error);
+std::string BackgroundSaveLine(const StoredFileReport& report);
 void SetBackgroundSaveHandler(BackgroundSaveHandler handler);
 void PollBackgroundSaves();

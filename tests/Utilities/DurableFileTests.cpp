@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -190,9 +191,9 @@ inline namespace durable_file_tests
     }
 
     std::vector<std::pair<std::string, int>> gChanges;
-    void Record(const std::string& path, int error)
+    void Record(const StoredFileReport& report)
     {
-        gChanges.emplace_back(path, error);
+        gChanges.emplace_back(report.path, report.error);
     }
 }
 
@@ -480,14 +481,18 @@ TEST_F(DurableFileTest, AStoredFileChangedByAnotherProgramIsKept)
         {"removed", true, [](const std::string& path) { unlink(path.c_str()); }, false},
     };
     static std::vector<std::pair<std::string, int>> reports;
-    SetBackgroundSaveHandler([](const std::string& path, int error) { reports.emplace_back(path, error); });
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.emplace_back(report.path, report.error); });
     for (const Case& c : cases)
     {
         const std::string path = folder + "/" + c.what;
         if (c.thereAtFirst)
             std::ofstream(path) << "read";
         reports.clear();
-        WatchStoredFile(path);
+        // As the stores watch it: what they read (none when it is not there).
+        std::string read;
+        const int error = ReadStoredFile(path, read);
+        ASSERT_TRUE(error == 0 || error == ENOENT) << c.what << ": " << strerror(error);
+        WatchStoredFile(path, error == 0 ? &read : nullptr);
         SaveFileInBackground(path, "ours 1");
         WaitForBackgroundSaves();
         c.outside(path);
@@ -516,6 +521,80 @@ TEST_F(DurableFileTest, AStoredFileChangedByAnotherProgramIsKept)
         EXPECT_EQ("another", Read(path + " (another)")) << c.what;
     }
     SetBackgroundSaveHandler(nullptr);
+}
+
+// A report says what its save came to when it was made, however late it
+// is read: a save that failed and then, made again, found another program's
+// bytes is said as the failure it was, then as kept, one line each (the
+// lines are read only after the last save, as a game busy for a while
+// reads them).
+namespace
+{
+    std::atomic<int> gWriteError{0};
+    int FailWrites(DurableFileStep step, const std::string&)
+    {
+        return step == kDurableStepWrite ? gWriteError.load() : 0;
+    }
+}
+
+TEST_F(DurableFileTest, AReportIsSaidAsWhatItsSaveCameToWhenMade)
+{
+    // Each try of the file's save, in turn: the errno its writes fail with
+    // (0: none), and whether another program rewrote the file before it.
+    struct Try
+    {
+        int error;
+        bool theirsBefore;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Try> tries;
+        std::vector<std::string> lines; // %s: the file
+    } cases[] = {
+        {"failed, then kept",
+         {{EIO, false}, {0, true}},
+         {"Could not save %s: Input/output error; it is tried again at the next save",
+          "Did not save %s: another program changed it while the game ran; it is kept as it is"}},
+        {"failed, saved again, then kept",
+         {{ENOSPC, false}, {0, false}, {0, true}},
+         {"Could not save %s: No space left on device; it is tried again at the next save", "Saved %s again",
+          "Did not save %s: another program changed it while the game ran; it is kept as it is"}},
+        {"kept at once", {{0, true}}, {"Did not save %s: another program changed it while the game ran; it is kept as it is"}},
+    };
+    SetDurableFileFaultHook(FailWrites);
+    int seen = 0;
+    for (const Case& c : cases)
+    {
+        const std::string path = folder + "/" + std::to_string(seen++);
+        std::ofstream(path) << "read";
+        const std::string read = "read";
+        WatchStoredFile(path, &read);
+        LogCapture log;
+        int n = 0;
+        for (const Try& t : c.tries)
+        {
+            if (t.theirsBefore)
+                std::ofstream(path) << "theirs";
+            gWriteError = t.error;
+            SaveFileInBackground(path, "ours " + std::to_string(++n));
+            // Written, without the reports being read.
+            std::promise<void> written;
+            RunOnBackgroundWriter([&] { written.set_value(); });
+            written.get_future().wait();
+        }
+        gWriteError = 0;
+        PollBackgroundSaves();
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+        {
+            const size_t at = line.find("%s");
+            expected.push_back(line.substr(0, at) + StoredFileKey(path) + line.substr(at + 2));
+        }
+        EXPECT_EQ(expected, log.Get()) << c.what;
+        EXPECT_EQ("theirs", Read(path)) << c.what;
+    }
+    SetDurableFileFaultHook(nullptr);
 }
 
 // A file written only if its name is free: a name taken by anything (a

@@ -247,12 +247,21 @@ public class MenuScreensCheck : SceneCheck
         Check(askCalls.Contains("\"No\", \"Save\")"), "and the wallpaper question's");
         Check(askCalls.Contains("Reset"), "the alert offered the reset");
         _pluginTestControl("button Reset");
+        // A player signed in: the store takes the reset and answers it. Its
+        // writer is held, as on a disk that answers late: the box waits for
+        // the store's answer, however long that takes.
+        GameServiceBinding.AuthenticateLocalPlayer();
+        _pluginTestControl("hold saves");
         settings.OnResetProgress();
         yield return Frames(3);
         Check(settings.busyIndicator.IsShown(), "the busy indicator covers the reset");
         yield return Frames(70);
         Check(!PlayerPrefs.HasKey(GameConstants.SoundMutedPref) && !PlayerPrefs.HasKey(GameConstants.MusicMutedPref) &&
               !PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted");
+        string heldCalls = Calls();
+        Check(settings.busyIndicator.IsShown() && !heldCalls.Contains("Done"), "no box while the store has not answered");
+        _pluginTestControl("saves");
+        yield return Frames(3);
         CheckEqual(-1L, PrefsFile.StoredInt(GameConstants.SoundMutedPref), "and gone from the file");
         // The switches show what the next start reads: everything on.
         CheckEqual("SOUND ON", settings.soundEntry.button.Text, "after the reset the sound shows on");
@@ -262,7 +271,7 @@ public class MenuScreensCheck : SceneCheck
             CheckEqual("VIBRATION ON", settings.vibrationEntry.button.Text, "and the vibration shows on");
         CheckEqual(0f, stats.Get(STATS_ID.RUNS_PLAYED).value, "the statistics are reset");
         CheckEqual(0f, AchievementTracker.Instance.Find("test.achievement").progress, "the achievements are reset");
-        string resetCalls = Calls();
+        string resetCalls = heldCalls + Calls();
         Check(resetCalls.Contains("_gameServiceResetAchievements"), "the game service resets its achievements");
         Check(resetCalls.Contains("Done"), "the done alert");
         Check(!settings.busyIndicator.IsShown(), "the busy indicator goes");

@@ -70,6 +70,8 @@ public class ChannelSounds : IGameSounds
 // the real announcer and, after the crash, the real results screen.
 public class RaceScoringChecks : SceneCheck
 {
+    [System.Runtime.InteropServices.DllImport("__Internal")] static extern string _pluginTestControl(string command);
+
     public GameObject raceLevel;
     public TextAsset font;
     public Material fontMaterial;
@@ -469,6 +471,8 @@ public class RaceScoringChecks : SceneCheck
         if (burst != null)
             CheckEqual(0f, Vector3.Distance(vehicle.transform.position + new Vector3(0, 1.2f, 0) - vehicle.transform.forward * 1.5f, burst.transform.position), 1e-4f, "the orb burst above and behind the vehicle");
 
+        // The store answers a report once its writer has written it.
+        _pluginTestControl("saves");
         for (int i = 0; i < 3 && m_Reported.Count < 2; i++)
             yield return null;
         Check(m_Reported.Count == 2 && m_Reported[0] == vehicleKey && m_Reported[1] == GameConstants.LeaderboardCategory,
@@ -515,6 +519,7 @@ public class RaceScoringChecks : SceneCheck
         Check(placed, "the rows at y = 0.2, -0.5 ... -3.3");
         CheckEqual(((int)scoreAtCrash).ToString(), results.scoreValue.Text, "the results show the run's score");
         CheckEqual((int)scoreAtCrash, PlayerPrefs.GetInt(GameConstants.VehicleIdentifiers[1], 0), "a greater score is the vehicle's new best");
+        _pluginTestControl("saves");
         for (int i = 0; i < 20 && m_Reported.Count < 2; i++)
             yield return null;
         Check(m_Reported.Count == 2 && m_Reported[0] == GameConstants.VehicleIdentifiers[1] && m_Reported[1] == GameConstants.LeaderboardCategory,

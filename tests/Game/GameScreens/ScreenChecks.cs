@@ -246,6 +246,8 @@ public class ScreenChecks : SceneCheck
         CheckEqual(1500L, PrefsFile.StoredInt(GameConstants.VehicleIdentifiers[0]), "written to the preferences file at the race's end");
         Check(results.newBest && !results.newBestLabel.IsHidden, "and shown");
         CheckEqual(1, m_Sounds.Count("random " + GameConstants.NewBestSound), "with a sound");
+        // The store answers a report once its writer has written it.
+        _pluginTestControl("saves");
         yield return Frames(2);
         Check(m_Reported.Count == 4 && m_Reported[2] == GameConstants.VehicleIdentifiers[0], "each race's end reports to the vehicle's leaderboard");
         CheckEqual(GameConstants.LeaderboardCategory, m_Reported.Count == 4 ? m_Reported[3] : "", "and to the game's");
@@ -283,10 +285,12 @@ public class ScreenChecks : SceneCheck
         PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, 1700);
         PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, GameConstants.VehicleIdentifiers[0]);
         GameRecord.CompleteUnfinished();
+        _pluginTestControl("saves");
         yield return Frames(2);
         Check(m_Reported.Count == 6 && m_Reported[4] == GameConstants.VehicleIdentifiers[0] && m_Reported[5] == GameConstants.LeaderboardCategory,
               "the next start reports a race the store missed to both leaderboards");
         GameRecord.CompleteUnfinished();
+        _pluginTestControl("saves");
         yield return Frames(2);
         CheckEqual(6, m_Reported.Count, "once");
 
@@ -321,7 +325,11 @@ public class ScreenChecks : SceneCheck
         Check(PlayerPrefs.HasKey(GameConstants.VibrationKey) && !waitPanel.IsShown(), "cancel leaves the preferences");
         settings.OnAlertButton("something else");
         Check(!waitPanel.IsShown(), "an unknown alert title changes nothing");
-        // The confirming answer, as the plug-in would send it.
+        // The confirming answer, as the plug-in would send it. The store's
+        // writer is held, as on a disk that answers late: the reset's box
+        // waits for the store's answer, however long that takes.
+        _pluginTestControl("record");
+        _pluginTestControl("hold saves");
         GameObject.Find("SundryManager").SendMessage("alertViewClickedButton", "Reset");
         Check(waitPanel.IsShown() && wait.active, "the confirmation shows the wait panel");
         yield return Frames(40);
@@ -334,7 +342,14 @@ public class ScreenChecks : SceneCheck
         Check(!PlayerPrefs.HasKey(GameConstants.MusicMutedPref), "without storing them again");
         Check(waitPanel.IsShown(), "the wait panel stays up");
         yield return Frames(25);
-        Check(!waitPanel.IsShown(), "and goes after about a second");
+        Check(waitPanel.IsShown(), "and stays while the store has not answered");
+        Check(!_pluginTestControl("calls").Contains("ShowAlertWithTitleMessageAndButton("), "no box says anything of the reset yet");
+        _pluginTestControl("saves");
+        yield return Frames(3);
+        Check(!waitPanel.IsShown(), "the panel goes once the store has answered");
+        TextTable resetTexts = TextTable.Instance;
+        Check(_pluginTestControl("calls").Contains("ShowAlertWithTitleMessageAndButton(\"" + resetTexts.Get(GameConstants.ResetDoneTitleKey) + "\""),
+              "and the box says the progress is deleted");
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the reset is stored as finished");
 
         // A reset ended between its two saves: the preferences are reset,

@@ -113,9 +113,12 @@ inline namespace native_plugins_tests
             WaitForBackgroundSaves();
             fs::remove_all(m_Folder + "/store");
         }
-        // The answers since the last call, as "method(text)".
+        // The answers since the last call, as "method(text)", once the
+        // writer has come to every save made before (the store answers a
+        // change as its save comes out).
         std::vector<std::string> Answers()
         {
+            WaitForBackgroundSaves();
             std::vector<std::string> texts;
             for (const Answer& a : gAnswers)
                 texts.push_back(a.method + "(" + a.text + ")");
@@ -314,7 +317,7 @@ TEST_F(NativePlugins, GameServiceScoresSurviveInTheStore)
     // A new process: the store is read again from its file.
     ResetGameService();
     _gameServiceAuthenticateLocalPlayer();
-    gAnswers.clear();
+    Answers();
     _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
     ASSERT_EQ(1u, gAnswers.size());
     EXPECT_EQ("retrieveScoresDidLoad", gAnswers[0].method);
@@ -327,12 +330,14 @@ TEST_F(NativePlugins, GameServiceScoresSurviveInTheStore)
     EXPECT_EQ(alias, scores[0]["alias"]);
     EXPECT_EQ(false, scores[0]["isFriend"]);
     EXPECT_EQ("local:" + alias, scores[0]["playerId"]);
-    gAnswers.clear();
+    Answers();
 
     _gameServiceLoadLeaderboardCategoryTitles();
     EXPECT_EQ((std::vector<std::string>{"categoriesDidLoad({\"laps\":\"laps\",\"runs\":\"runs\"})"}), Answers());
     _gameServiceReportAchievement("first", 50.0f);
     _gameServiceReportAchievement("first", 20.0f);
+    // Answered once written.
+    WaitForBackgroundSaves();
     _gameServiceGetAchievements();
     EXPECT_EQ((std::vector<std::string>{"reportAchievementDidFinish(first)", "reportAchievementDidFinish(first)",
                                         "achievementsDidLoad([{\"identifier\":\"first\",\"hidden\":false,\"completed\":false,"
@@ -358,7 +363,7 @@ TEST_F(NativePlugins, AResetForgetsThePlayersScoresAndAchievements)
     _gameServiceReportScore(40, "runs");
     _gameServiceReportScore(12, "car");
     _gameServiceReportAchievement("first", 100.0f);
-    gAnswers.clear();
+    Answers();
 
     _gameServiceResetAchievements();
     EXPECT_EQ((std::vector<std::string>{"resetAchievementsDidFinish()"}), Answers());
@@ -381,7 +386,7 @@ TEST_F(NativePlugins, AResetForgetsThePlayersScoresAndAchievements)
         EXPECT_EQ("categoriesDidLoad({\"car\":\"car\",\"runs\":\"runs\"})", answers[4]);
         ResetGameService();
         _gameServiceAuthenticateLocalPlayer();
-        gAnswers.clear();
+        Answers();
     }
     const json stored = json::parse(ReadFile(path));
     ASSERT_EQ(1u, stored["scores"].size());
@@ -402,7 +407,7 @@ TEST_F(NativePlugins, ADamagedStoreIsSetAside)
         _gameServiceAuthenticateLocalPlayer();
         EXPECT_EQ(1u, log.CountContaining("set aside")) << damaged;
         EXPECT_EQ(damaged, ReadFile(path + ".damaged"));
-        gAnswers.clear();
+        Answers();
         _gameServiceReportScore(1, "runs");
         EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)"}), Answers());
         EXPECT_EQ(1u, json::parse(ReadFile(path))["scores"].size());
@@ -413,9 +418,9 @@ TEST_F(NativePlugins, ADamagedStoreIsSetAside)
 inline namespace native_plugins_tests
 {
     std::vector<std::pair<std::string, int>> gSaveReports;
-    void RecordSaveReport(const std::string& path, int error)
+    void RecordSaveReport(const StoredFileReport& report)
     {
-        gSaveReports.emplace_back(path, error);
+        gSaveReports.emplace_back(report.path, report.error);
     }
     std::atomic<bool> gDiskFull{false};
     int FullDisk(DurableFileStep step, const std::string&)
@@ -467,7 +472,7 @@ TEST_F(NativePlugins, AStoreThatCannotBeReadIsKeptAndNeverSavedOver)
         {
             LogCapture log;
             _gameServiceAuthenticateLocalPlayer();
-            gAnswers.clear();
+            Answers();
             _gameServiceReportScore(7, "runs");
             EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers()) << c.what;
             WaitForBackgroundSaves();
@@ -495,7 +500,7 @@ TEST_F(NativePlugins, ADamagedStoreThatCannotBeSetAsideIsKept)
     {
         LogCapture log;
         _gameServiceAuthenticateLocalPlayer();
-        gAnswers.clear();
+        Answers();
         _gameServiceReportScore(7, "runs");
         EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers());
         WaitForBackgroundSaves();
@@ -587,8 +592,10 @@ TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
         EXPECT_EQ(2u, written["categories"].size());
         EXPECT_EQ(1u, written["achievements"].size());
 
-        gAnswers.clear();
+        Answers();
         _gameServiceReportScore(4, "runs");
+        // Answered once written.
+        WaitForBackgroundSaves();
         _gameServiceLoadLeaderboardCategoryTitles();
         EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)",
                                             "categoriesDidLoad({\"Laps\":\"laps\",\"Runs\":\"runs\"})"}),
@@ -608,7 +615,7 @@ TEST_F(NativePlugins, AStoreKeepsEveryValidEntryWhenOneIsBad)
     std::ofstream(path) << R"({"version":1,"scores":[)" + good + "]," + rest;
     ResetGameService();
     _gameServiceAuthenticateLocalPlayer();
-    gAnswers.clear();
+    Answers();
     _gameServiceReportScore(4, "runs");
     EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)"}), Answers());
     EXPECT_FALSE(fs::exists(path + ".damaged"));
@@ -633,11 +640,11 @@ TEST_F(NativePlugins, ANewerStoreIsReadOnly)
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find("newer version (99)")) << lines[0];
     EXPECT_NE(std::string::npos, lines[0].find("read only")) << lines[0];
-    gAnswers.clear();
+    Answers();
     _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
     ASSERT_EQ(1u, gAnswers.size());
     EXPECT_EQ(1u, json::parse(gAnswers[0].text).size());
-    gAnswers.clear();
+    Answers();
     _gameServiceReportScore(40, "runs");
     _gameServiceReportAchievement("second", 10.0f);
     _gameServiceResetAchievements();
@@ -652,7 +659,7 @@ TEST_F(NativePlugins, ANewerStoreIsReadOnly)
 
 // A store whose bytes another program changed while the game ran is kept
 // as it is: the report the writer then did not store is answered failed
-// after all (the game keeps its note of it), and what comes later is
+// (never "done": the game keeps its note of it), and what comes later is
 // refused at once, the other program's file never written over.
 TEST_F(NativePlugins, WhatAStoreKeptAsAnotherProgramsDidNotStoreIsAnsweredFailed)
 {
@@ -665,7 +672,7 @@ TEST_F(NativePlugins, WhatAStoreKeptAsAnotherProgramsDidNotStoreIsAnsweredFailed
     std::ofstream(path, std::ios::trunc) << "their own bytes\n";
     _gameServiceReportScore(20, "runs");
     WaitForBackgroundSaves();
-    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}), Answers());
+    EXPECT_EQ((std::vector<std::string>{"reportScoreDidFail(runs)"}), Answers());
     _gameServiceReportScore(30, "runs");
     _gameServiceResetAchievements();
     WaitForBackgroundSaves();
@@ -673,6 +680,78 @@ TEST_F(NativePlugins, WhatAStoreKeptAsAnotherProgramsDidNotStoreIsAnsweredFailed
               Answers());
     EXPECT_EQ("their own bytes\n", ReadFile(path));
     EXPECT_EQ(1u, log.Count("another program changed it"));
+}
+
+inline namespace native_plugins_tests
+{
+    std::atomic<int> gStoreWriteError{0};
+    int FailStoreWrites(DurableFileStep step, const std::string&)
+    {
+        return step == kDurableStepWrite ? gStoreWriteError.load() : 0;
+    }
+}
+
+// A change is answered as its save comes out, whenever that is: not before
+// the writer has come to it, "done" once written (or once its first try
+// failed: it is made again), and failed, once, when the writer keeps
+// another program's file under the store's name, be it at the first try
+// or at one made again later, after "done".
+TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
+{
+    const std::string path = m_Folder + "/store/game-service.json";
+    const std::string resetFailed = "resetAchievementsDidFail(The achievements could not be stored)";
+    struct Case
+    {
+        const char* what;
+        bool reset;                    // a reset, else a score reported
+        std::vector<int> failingTries; // the errno of each try that fails, in turn
+        bool theirs;                   // another program's bytes before the try that goes through
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"written at once", false, {}, false, {"reportScoreDidFinish(runs)"}},
+        {"kept at its first try", false, {}, true, {"reportScoreDidFail(runs)"}},
+        {"failed, then written", false, {EIO}, false, {"reportScoreDidFinish(runs)"}},
+        {"failed, then kept", false, {EIO}, true, {"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}},
+        {"failed twice, then kept", false, {ENOSPC, EIO}, true, {"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}},
+        {"a reset failed, then kept", true, {EIO}, true, {"resetAchievementsDidFinish()", resetFailed}},
+        {"a reset kept at its first try", true, {}, true, {resetFailed}},
+    };
+    SetBackgroundSaveHandler(RecordSaveReport);
+    SetDurableFileFaultHook(FailStoreWrites);
+    for (const Case& c : cases)
+    {
+        RemoveStore();
+        ResetGameService();
+        _gameServiceAuthenticateLocalPlayer();
+        _gameServiceReportScore(10, "runs");
+        Answers();
+        // The writer held: the change is not answered before it is made.
+        RunPluginTestControl("hold saves");
+        if (c.reset)
+            _gameServiceResetAchievements();
+        else
+            _gameServiceReportScore(20, "runs");
+        EXPECT_EQ(0u, gAnswers.size()) << c.what << ": answered before the writer came to it";
+        for (const int error : c.failingTries)
+        {
+            gStoreWriteError = error;
+            RunPluginTestControl("release saves");
+            WaitForBackgroundSaves();
+        }
+        gStoreWriteError = 0;
+        if (c.theirs)
+            std::ofstream(path, std::ios::trunc) << "their own bytes\n";
+        RunPluginTestControl("release saves");
+        WaitForBackgroundSaves();
+        WaitForBackgroundSaves();
+        EXPECT_EQ(c.answers, Answers()) << c.what;
+        if (c.theirs)
+            EXPECT_EQ("their own bytes\n", ReadFile(path)) << c.what;
+        else
+            EXPECT_EQ(20, json::parse(ReadFile(path))["scores"][0]["value"].get<int>()) << c.what;
+    }
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
 }
 
 // A version this store cannot read as a whole number may come from a later
@@ -698,19 +777,21 @@ TEST_F(NativePlugins, AStoreVersionIsReadAsANumberOrTakenAsNewer)
         ResetGameService();
         LogCapture log;
         _gameServiceAuthenticateLocalPlayer();
-        gAnswers.clear();
+        Answers();
         _gameServiceReportScore(40, "runs");
         _gameServiceReportAchievement("second", 10.0f);
+        // Answered once written.
+        WaitForBackgroundSaves();
         _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
         ASSERT_EQ(3u, gAnswers.size()) << c.version;
         EXPECT_EQ(c.readOnly ? "reportScoreDidFail" : "reportScoreDidFinish", gAnswers[0].method) << c.version;
         EXPECT_EQ(c.readOnly ? "reportAchievementDidFail" : "reportAchievementDidFinish", gAnswers[1].method) << c.version;
         EXPECT_EQ(c.readOnly ? 1u : 2u, json::parse(gAnswers[2].text).size()) << c.version << ": " << gAnswers[2].text;
-        gAnswers.clear();
+        Answers();
         _gameServiceGetAchievements();
         ASSERT_EQ(1u, gAnswers.size()) << c.version;
         EXPECT_EQ(c.readOnly ? 0u : 1u, json::parse(gAnswers[0].text).size()) << c.version << ": " << gAnswers[0].text;
-        gAnswers.clear();
+        Answers();
         if (c.readOnly)
         {
             EXPECT_EQ(original, ReadFile(path)) << c.version;
@@ -733,7 +814,7 @@ TEST_F(NativePlugins, TheStoreMakesItsFoldersWhenItWrites)
     _gameServiceAuthenticateLocalPlayer();
     _gameServiceReportScore(7, "runs");
     RemoveStore();
-    gAnswers.clear();
+    Answers();
     _gameServiceReportScore(9, "laps");
     EXPECT_EQ((std::vector<std::string>{"reportScoreDidFinish(laps)"}), Answers());
     WaitForBackgroundSaves();
@@ -778,7 +859,7 @@ TEST_F(NativePlugins, TheServiceShowsWhatTheGameRegisteredByItsTitles)
     _gameServiceRetrieveAchievementMetadata();
     ASSERT_EQ(1u, gAnswers.size());
     const json metadata = json::parse(gAnswers[0].text);
-    gAnswers.clear();
+    Answers();
     ASSERT_EQ(4u, metadata.size());
     EXPECT_EQ("Far away", metadata[0]["title"]);
     EXPECT_EQ("Drove 10 km", metadata[0]["achievedDescription"]);

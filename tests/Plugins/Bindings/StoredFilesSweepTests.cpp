@@ -218,8 +218,10 @@ inline namespace stored_files_sweep
         return 0;
     }
 
-    void Told(const std::string& path, int error)
+    void Told(const StoredFileReport& report)
     {
+        const std::string& path = report.path;
+        const int error = report.error;
         std::lock_guard<std::mutex> lock(gChild->mutex);
         gChild->told.emplace_back(path, error);
         fprintf(gChild->report, "told %d %s\n", error, path.c_str());
@@ -921,9 +923,10 @@ inline namespace stored_files_by_kind
         fprintf(gCaseReport, "log %s\n", line.c_str());
         fflush(gCaseReport);
     }
-    void CaseTold(const std::string& path, int error)
+    void CaseTold(const StoredFileReport& report)
     {
-        fprintf(gCaseReport, "told %d %s%s\n", error, IsReplacedStoredFile(path) ? "replaced " : "", path.c_str());
+        fprintf(gCaseReport, "told %d %s%s\n", report.error, report.outcome == kStoredFileKept ? "replaced " : "",
+                report.path.c_str());
         fflush(gCaseReport);
     }
 

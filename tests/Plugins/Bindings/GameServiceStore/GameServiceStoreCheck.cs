@@ -78,6 +78,8 @@ public class GameServiceStoreCheck : SceneCheck
                    "before reporting: no score in the first run, the first run's score in the second");
 
         GameServiceBinding.ReportScore(42L, "runs");
+        // Answered once the store's writer has written it.
+        PluginProbe.Control("saves");
         yield return null;
         CheckEqual("runs", m_ReportFinished, "the report finished");
         GameServiceBinding.ReportScore(7L, "runs");
