@@ -16,7 +16,8 @@ data home of its own and a time limit. Each run is classified:
 
 The same seed gives the same changes. The runs that were not clean are kept
 (their changed file, the command and the output) in OUT/keep; the summary
-goes to standard output, one line per run to OUT/runs.tsv (OUT: --out).
+goes to standard output, one line per run to OUT/runs.tsv (OUT: --out). A
+sanitizer report, a crash or a hang fails a run.
 It needs a built player and data folder: the sanitizer tree build/asan,
 which ./test.sh builds (the README says how to build it alone).
 
@@ -50,6 +51,13 @@ and everything else is a failure: an abort or a signal, a hang, an exception
 storm (more than --most-exceptions), a silent difference (nothing logged,
 another picture), a symbol file that ended the run, a refusal that names no
 file. The rows go to OUT/assemblies.tsv, the failures' runs to OUT/keep.
+
+Each sweep ends with "damage campaign: P passed, F failed" ("game-files
+table: ...", "assembly sweep: ...") and the failures again, and exits with
+0, 1 when a run failed, or 2 when it judged none. Each run has a folder of
+its own under --scratch, with its copy of the data folder and its own data
+and cache homes: removed as the run passes, kept (and named at the end)
+when it fails.
 """
 import argparse
 import concurrent.futures
@@ -60,7 +68,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
+import sweep_harness as harness  # noqa: E402
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer",
                    "ERROR: UndefinedBehaviorSanitizer")
@@ -130,70 +141,74 @@ def classify(status, output, timed_out):
     return "errors"
 
 
-def run_one(index, change, args, intact=False):
+def case_name(index):
+    return "intact" if index < 0 else "%04d" % index
+
+
+def change_text(change):
     name, offset, old, new = change
-    scratch = tempfile.mkdtemp(prefix="vexel-damage-", dir=args.scratch)
+    return "%s %s" % (name, "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new))
+
+
+def run_one(index, change, args, scratch, intact=False):
+    """The run, in its case folder of SCRATCH (a harness.Scratch), which the
+    caller gives its verdict (scratch.done): a failure's folder is kept."""
+    name, offset, old, new = change
+    folder = scratch.case(case_name(index))
+    data = os.path.join(folder, "Data")
+    copy_data(args.data, data, name)
+    if intact:
+        pass
+    elif offset < 0:
+        os.remove(os.path.join(data, name))
+    else:
+        with open(os.path.join(data, name), "r+b") as f:
+            f.seek(offset)
+            f.write(bytes([new]))
+    # The game's trace says which screens came: the table's judge sees
+    # a run left on a screen that takes no press.
+    trace_path = os.path.join(folder, "trace.txt")
+    env = harness.player_env(folder, **({"VEXEL_GAME_TRACE": trace_path} if args.every_file else {}))
+    command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless",
+               "--fixed-step", str(harness.PLAIN), "--frames", str(args.frames)]
+    if args.input_script:
+        command += ["--input-script", args.input_script]
+    shot = os.path.join(folder, "last.png")
+    if args.assemblies:
+        command += ["--screenshot", shot]
+    timed_out = False
+    # Its own process group: a hang is ended with every process it started.
+    # In the case folder: what a crashing run leaves where it runs goes with it.
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                               start_new_session=True, cwd=folder)
     try:
-        data = os.path.join(scratch, "Data")
-        copy_data(args.data, data, name)
-        if intact:
-            pass
-        elif offset < 0:
-            os.remove(os.path.join(data, name))
-        else:
-            with open(os.path.join(data, name), "r+b") as f:
-                f.seek(offset)
-                f.write(bytes([new]))
-        home = os.path.join(scratch, "home")
-        os.makedirs(home)
-        env = dict(os.environ, XDG_DATA_HOME=home, XDG_CACHE_HOME=home + "-cache", LP_NATIVE_VECTOR_WIDTH="128")
-        # The game's trace says which screens came: the table's judge sees
-        # a run left on a screen that takes no press.
-        trace_path = os.path.join(scratch, "trace.txt")
-        if args.every_file:
-            env["VEXEL_GAME_TRACE"] = trace_path
-        command = ["nice", "-n", str(args.nice), args.player, "--data", data, "--headless",
-                   "--fixed-step", "0.016666667", "--frames", str(args.frames)]
-        if args.input_script:
-            command += ["--input-script", args.input_script]
-        shot = os.path.join(scratch, "last.png")
-        if args.assemblies:
-            command += ["--screenshot", shot]
-        timed_out = False
-        # Its own process group: a hang is ended with every process it started.
-        # In the scratch folder: what a crashing run leaves where it runs goes with it.
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                                   start_new_session=True, cwd=scratch)
-        try:
-            output, _ = process.communicate(timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            os.killpg(process.pid, signal.SIGKILL)
-            output, _ = process.communicate()
-        text = output.decode("utf-8", "replace")
-        kind = classify(process.returncode, text, timed_out)
-        if kind != "clean" and args.keep:
-            keep = os.path.join(args.keep, "%04d-%s" % (index, kind))
-            os.makedirs(keep, exist_ok=True)
-            if offset >= 0:
-                shutil.copyfile(os.path.join(data, name), os.path.join(keep, os.path.basename(name)))
-            with open(os.path.join(keep, "output.txt"), "w") as f:
-                f.write(" ".join(command) + "\n" + text)
-        if args.assemblies:
-            picture = None
-            if os.path.isfile(shot):
-                with open(shot, "rb") as f:
-                    picture = f.read()
-            return index, change, kind, process.returncode, text, picture
-        if args.every_file:
-            trace = ""
-            if os.path.exists(trace_path):
-                with open(trace_path, errors="replace") as f:
-                    trace = f.read()
-            return index, change, kind, process.returncode, text, trace
-        return index, change, kind, process.returncode
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        output, _ = process.communicate(timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        timed_out = True
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+    text = output.decode("utf-8", "replace")
+    kind = classify(process.returncode, text, timed_out)
+    if kind != "clean" and args.keep:
+        keep = os.path.join(args.keep, "%04d-%s" % (index, kind))
+        os.makedirs(keep, exist_ok=True)
+        if offset >= 0:
+            shutil.copyfile(os.path.join(data, name), os.path.join(keep, os.path.basename(name)))
+        with open(os.path.join(keep, "output.txt"), "w") as f:
+            f.write(" ".join(command) + "\n" + text)
+    if args.assemblies:
+        picture = None
+        if os.path.isfile(shot):
+            with open(shot, "rb") as f:
+                picture = f.read()
+        return index, change, kind, process.returncode, text, picture
+    if args.every_file:
+        trace = ""
+        if os.path.exists(trace_path):
+            with open(trace_path, errors="replace") as f:
+                trace = f.read()
+        return index, change, kind, process.returncode, text, trace
+    return index, change, kind, process.returncode
 
 
 def data_files(data, only):
@@ -333,57 +348,66 @@ def run_assemblies(args):
     if not os.path.isdir(os.path.join(args.data, "Managed")):
         print("the data folder has no Managed folder: nothing to sweep", file=sys.stderr)
         return 2
+    scratch = harness.Scratch("vexel-damage-", within=args.scratch)
     # The intact run proves the set-up: a clean run with its last picture.
-    _, _, kind, status, text, intact = run_intact(args)
+    _, _, kind, status, text, intact = run_intact(args, scratch)
     counts = LOG_COUNT.findall(text)
     if kind != "clean" or intact is None or not counts:
         print("the intact run is not clean (%s, status %s): the sweep would judge nothing\n%s" % (kind, status, text[-2000:]),
               file=sys.stderr)
+        scratch.done(os.path.join(scratch.root, case_name(-1)), "not clean")
+        scratch.finish(1)
         return 2
+    scratch.done(os.path.join(scratch.root, case_name(-1)), None)
     changes = assembly_plan(args.data, args.runs, args.seed)
+    summary = harness.Summary("assembly sweep", quiet=True)
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        futures = [pool.submit(run_one, i, c, args, scratch) for i, c in enumerate(changes)]
         for future in concurrent.futures.as_completed(futures):
             index, change, kind, status, text, picture = future.result()
             outcome, failed = judge_assembly_run(change, kind, status, text, picture, intact, args.most_exceptions)
             rows.append((index, change, status, outcome, failed))
-            if failed:
-                print("%s offset %d 0x%02x -> 0x%02x: %s" % (change[0], change[1], change[2], change[3], outcome), flush=True)
+            scratch.done(os.path.join(scratch.root, case_name(index)), outcome if failed else None)
+            summary.add(change_text(change), outcome if failed else None)
     rows.sort(key=lambda r: r[0])
     with open(os.path.join(args.out, "assemblies.tsv"), "w") as f:
         f.write("file\toffset\told\tnew\tstatus\toutcome\n")
         for _, (name, offset, old, new), status, outcome, _ in rows:
             f.write("%s\t%d\t0x%02x\t0x%02x\t%s\t%s\n" % (name, offset, old, new, status, outcome))
     tally = {k: sum(1 for r in rows if r[3] == k) for k in ("refused", "whole", "named once")}
-    failures = sum(1 for r in rows if r[4])
     print("seed %d: %d changes: %d refused, %d whole, %d named once; %d failures" %
-          (args.seed, len(rows), tally["refused"], tally["whole"], tally["named once"], failures))
-    return 1 if failures else 0
+          (args.seed, len(rows), tally["refused"], tally["whole"], tally["named once"], summary.failed))
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
-def run_intact(args):
+def run_intact(args, scratch):
     """The data folder as it is, run as the changed ones are."""
     scratch_args = argparse.Namespace(**vars(args))
     scratch_args.keep = None
-    return run_one(-1, ("mainData", 0, 0, 0), scratch_args, intact=True)
+    return run_one(-1, ("mainData", 0, 0, 0), scratch_args, scratch, intact=True)
 
 
 def run_table(args):
     changes = table_plan(args.data, args.seed, args.only, args.removed_only, args.change)
+    scratch = harness.Scratch("vexel-damage-", within=args.scratch)
+    summary = harness.Summary("game-files table", quiet=True)
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        futures = [pool.submit(run_one, i, c, args, scratch) for i, c in enumerate(changes)]
         for future in concurrent.futures.as_completed(futures):
             index, change, kind, status, text, trace = future.result()
             counts = LOG_COUNT.findall(text)
             errors, exceptions = counts[-1] if counts else ("-", "-")
-            rows.append((index, change, kind, status, errors, exceptions,
-                         judge_row(change, kind, status, text, args.most_exceptions, trace, args.frames)))
+            problem = judge_row(change, kind, status, text, args.most_exceptions, trace, args.frames)
+            rows.append((index, change, kind, status, errors, exceptions, problem))
+            scratch.done(os.path.join(scratch.root, case_name(index)), problem)
+            summary.add(change_text(change), problem)
     rows.sort(key=lambda r: r[0])
     if not rows:
-        print("the table has no row: nothing was checked", file=sys.stderr)
-        return 2
+        scratch.finish(0)
+        return summary.end()
     lines = ["file\tchange\tstatus\terrors\texceptions\tverdict"]
     for index, (name, offset, old, new), kind, status, errors, exceptions, problem in rows:
         change = "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new)
@@ -391,9 +415,8 @@ def run_table(args):
     with open(os.path.join(args.out, "table.tsv"), "w") as f:
         f.write("\n".join(lines) + "\n")
     print("\n".join(lines))
-    failed = sum(1 for r in rows if r[6])
-    print("%d passed, %d failed" % (len(rows) - failed, failed))
-    return 1 if failed else 0
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 def main():
@@ -458,17 +481,21 @@ def main():
     if args.every_file:
         return run_table(args)
     changes = plan(args.data, args.runs, args.seed)
+    scratch = harness.Scratch("vexel-damage-", within=args.scratch)
+    summary = harness.Summary("damage campaign", quiet=True)
     counts = {k: 0 for k in ("clean", "errors", "sanitizer", "crash", "hang")}
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(run_one, i, c, args) for i, c in enumerate(changes)]
+        futures = [pool.submit(run_one, i, c, args, scratch) for i, c in enumerate(changes)]
         for future in concurrent.futures.as_completed(futures):
-            index, (name, offset, old, new), kind, status = future.result()
+            index, change, kind, status = future.result()
+            name, offset, old, new = change
             counts[kind] += 1
             rows.append((index, name, offset, old, new, kind, status))
-            if kind in ("sanitizer", "crash", "hang"):
-                print("run %d: %s offset %d 0x%02x -> 0x%02x: %s (status %s)" % (index, name, offset, old, new, kind, status),
-                      flush=True)
+            # Logged errors are an orderly refusal of the damage: a pass.
+            why = "%s (status %s)" % (kind, status) if kind in ("sanitizer", "crash", "hang") else None
+            scratch.done(os.path.join(scratch.root, case_name(index)), why)
+            summary.add("run %d: %s" % (index, change_text(change)), why)
     rows.sort()
     with open(os.path.join(args.out, "runs.tsv"), "w") as f:
         f.write("run\tfile\toffset\told\tnew\tresult\tstatus\n")
@@ -476,7 +503,8 @@ def main():
             f.write("%d\t%s\t%d\t0x%02x\t0x%02x\t%s\t%s\n" % (index, name, offset, old, new, kind, status))
     print("seed %d: %d runs, %d clean, %d errors logged, %d sanitizer reports, %d crashes, %d hangs" %
           (args.seed, len(rows), counts["clean"], counts["errors"], counts["sanitizer"], counts["crash"], counts["hang"]))
-    return 1 if counts["sanitizer"] or counts["crash"] or counts["hang"] else 0
+    scratch.finish(summary.failed)
+    return summary.end()
 
 
 if __name__ == "__main__":

@@ -16,10 +16,11 @@ build=${1:-build/default}
 root=$(cd "$(dirname "$0")/.." && pwd)
 player="$build/vexel-player"
 scratch=$(mktemp -d)
-xvfb_pid="" player_pid=""
+player_pid=""
+. "$root/tests/Support/start_xvfb.sh"
 cleanup() {
   [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -47,16 +48,8 @@ plan() {
   at 1850 click 160 418
 }
 
-Xvfb -displayfd 3 -screen 0 640x960x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 150); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 <"$scratch/display")
-[ -n "$display" ] || fail "Xvfb could not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
+# A screen as tall as the window (the harness's default screen is not).
+start_xvfb "$scratch" -screen 0 640x960x24
 
 # Every 10th frame's picture tells the driver how far the game is: the
 # window runs at its own pace, the game clock by the fixed step.

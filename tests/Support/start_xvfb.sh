@@ -1,5 +1,6 @@
-# Sourced by the windowed tests: starts a display of their own and exports
-# DISPLAY. Xvfb picks a free number and writes it once ready.
+# Sourced by the windowed tests and tools/record_demo.sh: starts a display
+# of their own and exports DISPLAY. Xvfb picks a free number and writes it
+# once ready.
 # -noreset: a bare server resets as its last client leaves (its keymap
 # compiled again by a program it starts and waits for), and a test that
 # starts the player again at once met that reset: on a machine loaded to
@@ -13,8 +14,10 @@
 # -displayfd (no lock written) and killed leaves behind, and never another
 # server's. Sets xvfb_pid (the server itself, for a test that stops or kills
 # it); calls the caller's fail when the server does not come up.
-# (Sourced from a script in tests/*/, by sh or bash.)
-sweep_harness="$(cd "$(dirname "$0")/../Support" && pwd)/sweep_harness.py"
+# (Sourced by bash from anywhere, or by sh from a script in tests/*/: sh
+# does not say which file it sources, so the harness is found from the
+# script's own folder there.)
+sweep_harness="$(cd "$(dirname "${BASH_SOURCE:-$0}")/../Support" && pwd)/sweep_harness.py"
 start_xvfb() {
   local scratch=$1; shift
   rm -f "$scratch/display" "$scratch/xvfb.pid"
