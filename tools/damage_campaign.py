@@ -78,10 +78,13 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 LOG_COUNT = re.compile(r"^log: (\d+) errors, (\d+) exceptions$", re.M)
 # Orderly refusals: the start-up failures exit with status 1.
 ORDERLY_STATUSES = (0, 1)
-# Without these the player cannot start: status 1, one line naming the file.
-# (The first level is in mainData; "level0" is the build's second level; the
-# kit's assembly, which the game needs, cannot load without the raw copies.)
-REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll", "Managed/VexelRaw.dll")
+# Without these the player cannot start, or the game cannot go on: status 1,
+# one line naming the file. (The first level is in mainData; the kit's
+# assembly cannot load without the raw copies, and the game's assembly, which
+# is there, is refused without the kit's; "level0" is the game's loading level
+# and "level1" its menu, without which it says it cannot go on.)
+REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll", "Managed/VexelRaw.dll", "Managed/Assembly-Plugins.dll", "level0",
+                  "level1")
 
 
 def damage_targets(data):
