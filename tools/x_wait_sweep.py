@@ -171,6 +171,18 @@ def waits_on_server(pid):
     return len(fields) > 3 and fields[0] == "7" and 0 < int(fields[3], 16) <= 50
 
 
+def catches_sigterm(pid):
+    """Whether the player has its SIGTERM handler in place: it installs it
+    before it looks for its display, so a signal sent once it has is one
+    the run must take (a slow start, a sanitizer's, is no wait yet)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            caught = next((l.split()[1] for l in f if l.startswith("SigCgt:")), "0")
+    except OSError:
+        return False
+    return int(caught, 16) & (1 << (signal.SIGTERM - 1)) != 0
+
+
 def stop_while_waiting(pid, server):
     """The player stopped while it waits on its stopped server, seen so
     three times over: a job stopped with Ctrl-Z while its player waits."""
@@ -271,8 +283,14 @@ class Case:
     def reach(self):
         """Waits until the player is at the case's moment; None, or why not."""
         end = time.time() + 120
-        while time.time() < end and self.process.poll() is None:
-            if self.moment in ("connect", "tcp"):
+        while time.time() < end:
+            if self.process.poll() is not None:
+                # A start that ends at once (its server killed) ends before
+                # any moment: the case's verdict reads its end.
+                if self.moment in ("connect", "tcp"):
+                    return None
+                break
+            if self.moment in ("connect", "tcp") and catches_sigterm(self.process.pid):
                 time.sleep(0.5)
                 return None
             if self.moment == "window" and "the GL window's swap" in self.text():
