@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -139,6 +140,17 @@ void BuiltinResourceManager::InitializeResources()
         m_Resources.push_back(resource);
     }
     std::sort(m_Resources.begin(), m_Resources.end(), &ResourceLess);
+
+    // A data folder without the file has none of the engine's own assets:
+    // said here once, by its path, rather than once per asset asked for.
+    m_FileMissing = false;
+    if (pm != nullptr)
+    {
+        const std::string file = pm->AbsolutePathOf(m_ResourcePath);
+        m_FileMissing = !IsFileCreated(file);
+        if (m_FileMissing)
+            ErrorString("The built-in resources file \"" + file + "\" is missing: the engine's built-in shaders, meshes, font and GUI skin are not available.");
+    }
 }
 
 Object* BuiltinResourceManager::GetResource(int classID, const std::string& name)
@@ -146,6 +158,8 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     Resource key = {name.c_str(), classID, 0, 0};
     std::vector<Resource>::iterator found = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, &ResourceLess);
     if (found == m_Resources.end() || found->classID != classID || name != found->name)
+        return nullptr;
+    if (m_FileMissing)
         return nullptr;
     Object* object = ResolveReferenceInstanceID(found->instanceID);
     if (object != nullptr && object->IsDerivedFrom(classID))

@@ -121,10 +121,11 @@ public:
         SInt32 instanceID;
     };
 
-    // Once, at graphics start-up: the records, sorted by name then class.
+    // Once, at graphics start-up: the records, sorted by name then class;
+    // a missing default-resources file is reported here.
     void InitializeResources();
     // Null for a pair not in the table; a listed object the file lacks is
-    // reported.
+    // reported. Without the file every answer is null, quietly.
     Object* GetResource(int classID, const std::string& name);
 
     const std::vector<Resource>& GetResources() const { return m_Resources; }
@@ -133,6 +134,7 @@ public:
 private:
     std::vector<Resource> m_Resources;
     std::string m_ResourcePath;
+    bool m_FileMissing = false;
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();

@@ -11,6 +11,7 @@
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 
 inline namespace resource_manager_tests
@@ -89,6 +90,36 @@ TEST_F(BuiltinResources, ResourcesResolveByNameAndClass)
     ASSERT_EQ(1u, log.Lines().size());
     EXPECT_EQ("The resource New-Sphere.fbx could not be loaded from the resource file!", log.Lines()[0].message);
     EXPECT_EQ(692, log.Lines()[0].line);
+}
+
+// A data folder without the default-resources file: initialisation says so
+// once, by the file's path, and every built-in then answers null without a
+// message of its own (the GUI asks for its skin and font every frame). The
+// file back in place, the next initialisation serves it again.
+TEST_F(BuiltinResources, AMissingFileIsSaidOnceByItsPathAndLookupsAreQuiet)
+{
+    const std::string file = AppendPathName(folder, "vexel default resources");
+    const std::string aside = file + " aside";
+    ASSERT_EQ(0, std::rename(file.c_str(), aside.c_str()));
+    LineLog log;
+    GetBuiltinResourceManager().InitializeResources();
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_NE(std::string::npos, log.Lines()[0].message.find("\"" + file + "\" is missing")) << log.Lines()[0].message;
+    const struct
+    {
+        int classID;
+        const char* name;
+    } asked[] = {{ClassID_MonoBehaviour, "GameSkin/GameSkin.guiskin"}, {ClassID_Font, "Arial.ttf"},
+                 {ClassID_Shader, "Internal-Halo.shader"}, {ClassID_Mesh, "New-Sphere.fbx"}, {ClassID_Shader, "no such.shader"}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& a : asked)
+            EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(a.classID, a.name)) << a.name;
+    EXPECT_EQ(1u, log.Lines().size());
+
+    ASSERT_EQ(0, std::rename(aside.c_str(), file.c_str()));
+    GetBuiltinResourceManager().InitializeResources();
+    EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
+    EXPECT_EQ(1u, log.Lines().size());
 }
 
 TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)
