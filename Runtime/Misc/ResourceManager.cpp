@@ -141,15 +141,16 @@ void BuiltinResourceManager::InitializeResources()
     }
     std::sort(m_Resources.begin(), m_Resources.end(), &ResourceLess);
 
-    // A data folder without the file has none of the engine's own assets:
-    // said here once, by its path, rather than once per asset asked for.
-    m_FileMissing = false;
+    // A data folder without the file has none of the engine's own assets;
+    // decided here, said at the first need of one (a folder whose game
+    // needs none stays quiet).
+    m_MissingFile.clear();
+    m_MissingFileSaid = false;
     if (pm != nullptr)
     {
         const std::string file = pm->AbsolutePathOf(m_ResourcePath);
-        m_FileMissing = !IsFileCreated(file);
-        if (m_FileMissing)
-            ErrorString("The built-in resources file \"" + file + "\" is missing: the engine's built-in shaders, meshes, font and GUI skin are not available.");
+        if (!IsFileCreated(file))
+            m_MissingFile = file;
     }
 }
 
@@ -159,8 +160,15 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     std::vector<Resource>::iterator found = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, &ResourceLess);
     if (found == m_Resources.end() || found->classID != classID || name != found->name)
         return nullptr;
-    if (m_FileMissing)
+    if (!m_MissingFile.empty())
+    {
+        // Once, by the file's path, rather than once per asset and frame.
+        if (!m_MissingFileSaid)
+            ErrorString("The built-in resources file \"" + m_MissingFile + "\" is missing: " + name +
+                        " and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded.");
+        m_MissingFileSaid = true;
         return nullptr;
+    }
     Object* object = ResolveReferenceInstanceID(found->instanceID);
     if (object != nullptr && object->IsDerivedFrom(classID))
         return object;

@@ -92,9 +92,10 @@ TEST_F(BuiltinResources, ResourcesResolveByNameAndClass)
     EXPECT_EQ(692, log.Lines()[0].line);
 }
 
-// A data folder without the default-resources file: initialisation says so
-// once, by the file's path, and every built-in then answers null without a
-// message of its own (the GUI asks for its skin and font every frame). The
+// A data folder without the default-resources file: the first built-in
+// asked for names the file by its path, once; every built-in then answers
+// null without a message of its own (the GUI asks for its skin and font
+// every frame), and a folder whose game asks for none hears nothing. The
 // file back in place, the next initialisation serves it again.
 TEST_F(BuiltinResources, AMissingFileIsSaidOnceByItsPathAndLookupsAreQuiet)
 {
@@ -103,18 +104,20 @@ TEST_F(BuiltinResources, AMissingFileIsSaidOnceByItsPathAndLookupsAreQuiet)
     ASSERT_EQ(0, std::rename(file.c_str(), aside.c_str()));
     LineLog log;
     GetBuiltinResourceManager().InitializeResources();
-    ASSERT_EQ(1u, log.Lines().size());
-    EXPECT_NE(std::string::npos, log.Lines()[0].message.find("\"" + file + "\" is missing")) << log.Lines()[0].message;
+    EXPECT_EQ(nullptr, GetBuiltinShader("no such.shader"));
+    EXPECT_TRUE(log.Lines().empty());
     const struct
     {
         int classID;
         const char* name;
     } asked[] = {{ClassID_MonoBehaviour, "GameSkin/GameSkin.guiskin"}, {ClassID_Font, "Arial.ttf"},
-                 {ClassID_Shader, "Internal-Halo.shader"}, {ClassID_Mesh, "New-Sphere.fbx"}, {ClassID_Shader, "no such.shader"}};
+                 {ClassID_Shader, "Internal-Halo.shader"}, {ClassID_Mesh, "New-Sphere.fbx"}};
     for (int round = 0; round < 2; ++round)
         for (const auto& a : asked)
             EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(a.classID, a.name)) << a.name;
-    EXPECT_EQ(1u, log.Lines().size());
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("The built-in resources file \"" + file + "\" is missing: GameSkin/GameSkin.guiskin and the engine's other "
+              "built-in shaders, meshes, font and GUI skin cannot be loaded.", log.Lines()[0].message);
 
     ASSERT_EQ(0, std::rename(aside.c_str(), file.c_str()));
     GetBuiltinResourceManager().InitializeResources();
