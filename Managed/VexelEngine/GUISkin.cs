@@ -194,6 +194,9 @@ namespace VexelEngine
         private GUISettings m_Settings = new GUISettings();
         [NonSerialized]
         private Hashtable styles;
+        // Bound to no engine object: never "destroyed", and without a name.
+        [NonSerialized]
+        private bool m_Plain;
 
         private static GUIStyle ms_Error;
         internal static GUISkin current;
@@ -204,6 +207,20 @@ namespace VexelEngine
         public GUISkin()
         {
             m_CustomStyles = new GUIStyle[1];
+        }
+
+        // Every style plain, no font of its own; bound to no engine object,
+        // so it needs nothing from the data folder.
+        private GUISkin(bool plain) : base(plain)
+        {
+            m_Plain = true;
+            m_CustomStyles = new GUIStyle[0];
+            BuildStyleCache();
+        }
+
+        internal static GUISkin MakePlain()
+        {
+            return new GUISkin(true);
         }
 
         public Font font { get { return m_Font; } }
@@ -305,13 +322,13 @@ namespace VexelEngine
             GUIStyle style = FindStyle(styleName);
             if (style != null)
                 return style;
-            Debug.LogWarning("Unable to find style '" + styleName + "' in skin '" + name + "' " + (Event.current != null ? Event.current.type.ToString() : ""));
+            Debug.LogWarning("Unable to find style '" + styleName + "' in skin '" + (m_Plain ? "" : name) + "' " + (Event.current != null ? Event.current.type.ToString() : ""));
             return error;
         }
 
         public GUIStyle FindStyle(string styleName)
         {
-            if (this == null)
+            if (!m_Plain && this == null)
             {
                 Debug.LogError("GUISkin is NULL");
                 return null;

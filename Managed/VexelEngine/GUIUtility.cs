@@ -183,6 +183,7 @@ namespace VexelEngine
         private static int s_KeyboardControl;
         internal static int skinMode;
         private static int s_ScriptInstanceID;
+        private static GUISkin s_PlainSkin;
         internal static bool insideGUI;
         internal static Vector2 screenPointOffset = new Vector2(0, 0);
 
@@ -474,7 +475,14 @@ namespace VexelEngine
 
         internal static GUISkin GetDefaultSkin()
         {
-            return LoadDefaultSkin(skinMode);
+            GUISkin skin = LoadDefaultSkin(skinMode);
+            if (skin != null)
+                return skin;
+            // No built-in skin (its file is missing, which the engine said
+            // once at start-up): the GUI goes on in plain styles.
+            if ((object)s_PlainSkin == null)
+                s_PlainSkin = GUISkin.MakePlain();
+            return s_PlainSkin;
         }
 
         internal static GUISkin LoadDefaultSkin(int skinMode)

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -139,6 +140,18 @@ void BuiltinResourceManager::InitializeResources()
         m_Resources.push_back(resource);
     }
     std::sort(m_Resources.begin(), m_Resources.end(), &ResourceLess);
+
+    // A data folder without the file has none of the engine's own assets;
+    // decided here, said at the first need of one (a folder whose game
+    // needs none stays quiet).
+    m_MissingFile.clear();
+    m_MissingFileSaid = false;
+    if (pm != nullptr)
+    {
+        const std::string file = pm->AbsolutePathOf(m_ResourcePath);
+        if (!IsFileCreated(file))
+            m_MissingFile = file;
+    }
 }
 
 Object* BuiltinResourceManager::GetResource(int classID, const std::string& name)
@@ -147,6 +160,15 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     std::vector<Resource>::iterator found = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, &ResourceLess);
     if (found == m_Resources.end() || found->classID != classID || name != found->name)
         return nullptr;
+    if (!m_MissingFile.empty())
+    {
+        // Once, by the file's path, rather than once per asset and frame.
+        if (!m_MissingFileSaid)
+            ErrorString("The built-in resources file \"" + m_MissingFile + "\" is missing: " + name +
+                        " and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded.");
+        m_MissingFileSaid = true;
+        return nullptr;
+    }
     Object* object = ResolveReferenceInstanceID(found->instanceID);
     if (object != nullptr && object->IsDerivedFrom(classID))
         return object;

@@ -121,10 +121,12 @@ public:
         SInt32 instanceID;
     };
 
-    // Once, at graphics start-up: the records, sorted by name then class.
+    // Once, at graphics start-up: the records, sorted by name then class,
+    // and whether the default-resources file is there.
     void InitializeResources();
     // Null for a pair not in the table; a listed object the file lacks is
-    // reported.
+    // reported. Without the file every answer is null, the file's absence
+    // reported at the first.
     Object* GetResource(int classID, const std::string& name);
 
     const std::vector<Resource>& GetResources() const { return m_Resources; }
@@ -133,6 +135,8 @@ public:
 private:
     std::vector<Resource> m_Resources;
     std::string m_ResourcePath;
+    std::string m_MissingFile;
+    bool m_MissingFileSaid = false;
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();

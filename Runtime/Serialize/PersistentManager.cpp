@@ -227,6 +227,15 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
         [](const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) { return StrICmp(a.first, b.first) < 0; });
 }
 
+std::string PersistentManager::AbsolutePathOf(const std::string& path)
+{
+    MutexAutoLock lock(m_Mutex);
+    for (const std::pair<std::string, std::string>& entry : m_PathRemap)
+        if (StrICmp(entry.first, path) == 0)
+            return entry.second;
+    return PathToAbsolutePath(path);
+}
+
 PersistentManager::StreamNameSpace& PersistentManager::GetOrOpenStream(int32_t fileIndex)
 {
     MutexAutoLock lock(m_Mutex);
@@ -243,17 +252,7 @@ PersistentManager::StreamNameSpace& PersistentManager::GetOrOpenStream(int32_t f
     if (path.empty())
         return m_Streams[fileIndex];
 
-    std::string absolutePath;
-    for (const std::pair<std::string, std::string>& entry : m_PathRemap)
-    {
-        if (StrICmp(entry.first, path) == 0)
-        {
-            absolutePath = entry.second;
-            break;
-        }
-    }
-    if (absolutePath.empty())
-        absolutePath = PathToAbsolutePath(path);
+    const std::string absolutePath = AbsolutePathOf(path);
     if (!IsFileCreated(absolutePath))
         return m_Streams[fileIndex];
 

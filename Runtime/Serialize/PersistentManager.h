@@ -139,6 +139,9 @@ public:
 
     // Files and streams.
     void SetPathRemap(const std::string& path, const std::string& replacement);
+    // Where the file of a path lies: its remapped place, else the path made
+    // absolute against the data folder.
+    std::string AbsolutePathOf(const std::string& path);
     StreamNameSpace& GetOrOpenStream(int32_t fileIndex);
     SerializedFile* OpenSerializedFile(const std::string& path);
     bool LoadMemoryStream(const std::string& path, uint8_t** blocks, size_t readOffset, size_t size);

@@ -66,6 +66,7 @@ inline namespace managed_gui_tests
         return MonoStringToStdString(reinterpret_cast<MonoString*>(result));
     }
     Font* gFont = nullptr;
+    int gHarnessSkin = 0;
 
     class ManagedGUI : public ::testing::Test
     {
@@ -93,7 +94,8 @@ inline namespace managed_gui_tests
                 void* arguments[2] = {&list, GetOrCreateScriptingObject(gFont)};
                 MonoObject* skin = CallTestMethod("GUIHarness", "Init", arguments, 2);
                 ASSERT_NE(skin, nullptr);
-                SetBuiltinGUISkin(*static_cast<int*>(mono_object_unbox(skin)));
+                gHarnessSkin = *static_cast<int*>(mono_object_unbox(skin));
+                SetBuiltinGUISkin(gHarnessSkin);
             }
             CreateGUIClipStack();
             draws.reset(new StyleDrawRecorder());
@@ -209,6 +211,22 @@ TEST_F(ManagedGUI, SkinsFindStylesByNameAndFallBackToTheErrorStyle)
     EXPECT_EQ(Gui("Skins"), "True,True,True,True,True,True,True,True,True|"
                             "ArgumentException: You can only call GUI functions from inside OnGUI.|True,True");
     EXPECT_EQ(log.Containing("Unable to find style 'Nothing'").size(), 1u);
+}
+
+// A data folder without the built-in resources has no skin to load (the
+// engine said so once, at start-up): the GUI goes on in plain styles rather
+// than raising from every call of every script.
+TEST_F(ManagedGUI, WithoutTheBuiltinSkinTheGUIRunsInPlainStyles)
+{
+    LogRecorder log;
+    SetBuiltinGUISkin(0);
+    const std::string result = Gui("WithoutBuiltinSkin");
+    SetBuiltinGUISkin(gHarnessSkin);
+    EXPECT_EQ(result, "True,True,True,True,True,True");
+    // The plain skin has no font and this program no built-in one: only the
+    // GUI core's own word about that, for each text it could not lay out.
+    for (const LogEntry& entry : log.Entries())
+        EXPECT_EQ(entry.message, "Couldn't load default font or font material!");
 }
 
 TEST_F(ManagedGUI, ContentTemporariesAreSharedAndHashesOfEmptyTextsAreZero)

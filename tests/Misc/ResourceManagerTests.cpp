@@ -11,6 +11,7 @@
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 
 inline namespace resource_manager_tests
@@ -89,6 +90,39 @@ TEST_F(BuiltinResources, ResourcesResolveByNameAndClass)
     ASSERT_EQ(1u, log.Lines().size());
     EXPECT_EQ("The resource New-Sphere.fbx could not be loaded from the resource file!", log.Lines()[0].message);
     EXPECT_EQ(692, log.Lines()[0].line);
+}
+
+// A data folder without the default-resources file: the first built-in
+// asked for names the file by its path, once; every built-in then answers
+// null without a message of its own (the GUI asks for its skin and font
+// every frame), and a folder whose game asks for none hears nothing. The
+// file back in place, the next initialisation serves it again.
+TEST_F(BuiltinResources, AMissingFileIsSaidOnceByItsPathAndLookupsAreQuiet)
+{
+    const std::string file = AppendPathName(folder, "vexel default resources");
+    const std::string aside = file + " aside";
+    ASSERT_EQ(0, std::rename(file.c_str(), aside.c_str()));
+    LineLog log;
+    GetBuiltinResourceManager().InitializeResources();
+    EXPECT_EQ(nullptr, GetBuiltinShader("no such.shader"));
+    EXPECT_TRUE(log.Lines().empty());
+    const struct
+    {
+        int classID;
+        const char* name;
+    } asked[] = {{ClassID_MonoBehaviour, "GameSkin/GameSkin.guiskin"}, {ClassID_Font, "Arial.ttf"},
+                 {ClassID_Shader, "Internal-Halo.shader"}, {ClassID_Mesh, "New-Sphere.fbx"}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& a : asked)
+            EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(a.classID, a.name)) << a.name;
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("The built-in resources file \"" + file + "\" is missing: GameSkin/GameSkin.guiskin and the engine's other "
+              "built-in shaders, meshes, font and GUI skin cannot be loaded.", log.Lines()[0].message);
+
+    ASSERT_EQ(0, std::rename(aside.c_str(), file.c_str()));
+    GetBuiltinResourceManager().InitializeResources();
+    EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
+    EXPECT_EQ(1u, log.Lines().size());
 }
 
 TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)

@@ -462,8 +462,8 @@ TEST(AssemblyDamage, AClassCopiedAsAValueAndAConstantWithoutValueAreRefused)
 TEST(AssemblyDamage, ALostConstantCodeRunningOffItsEndAndAFieldReachedAsAnotherKindAreRefused)
 {
     RefusedChange cases[] = {
-        {"VexelEngine.dll", 132130, 0xf4, 77, "out of order"},
-        {"VexelEngine.dll", 132130, 0xf4, 0xf5, "has a default value it does not have"},
+        {"VexelEngine.dll", 132356, 0xfc, 77, "out of order"},
+        {"VexelEngine.dll", 132356, 0xfc, 0xfd, "has a default value it does not have"},
         {"VexelEngine.dll", 6254, 0x2a, 0x04, "runs off the end of its code"},
         {"Assembly-Game.dll", 0, 0x06, 0x16, "reaches a static field through an object"}, // a public field named "target", found below
     };
@@ -676,8 +676,8 @@ TEST(AssemblyDamage, AnEngineAssemblyWithoutAClassOrFieldTheEngineUsesIsRefusedN
         const char* said;
     };
     const Case cases[] = {
-        {85234, 0x37, 0x1a, "VexelEngine.GUIUtility"},
-        {146771, 0x6d, 0x42, "a field of the GUI classes"},
+        {85394, 0x37, 0x1a, "VexelEngine.GUIUtility"},
+        {147007, 0x6d, 0x42, "a field of the GUI classes"},
     };
     const std::string scratch = Scratch();
     ASSERT_FALSE(scratch.empty());

@@ -180,6 +180,35 @@ namespace VexelTests
             return sb.ToString();
         }
 
+        // Without a built-in skin (the test took it away): every call runs,
+        // in one plain skin whose standard styles all exist, its controls
+        // laid out, drawn and pressed.
+        public static string WithoutBuiltinSkin()
+        {
+            Reset();
+            GUISkin first = null, second = null;
+            bool styles = true, pressed = false;
+            bool laidOutAndDrawn = GUIHarness.Frame(GUIHarness.Make(EventType.Repaint, 0, 0), () =>
+            {
+                first = GUI.skin;
+                foreach (string name in new string[] { "box", "button", "toggle", "label", "window", "textfield", "textarea", "scrollview" })
+                    styles = styles && first.FindStyle(name) != null;
+                GUI.Label(new Rect(0, 0, 100, 20), "label");
+                GUILayout.Label("laid out");
+                GUI.Box(new Rect(0, 30, 50, 20), "box");
+            });
+            bool pressedRuns = GUIHarness.Frame(GUIHarness.Make(EventType.MouseDown, 10, 10), () =>
+            {
+                second = GUI.skin;
+                GUI.Button(new Rect(0, 0, 50, 20), "button");
+                pressed = GUIUtility.hotControl != 0;
+            });
+            GUIUtility.hotControl = 0;
+            return laidOutAndDrawn + "," + pressedRuns + "," + ((object)first != null && (object)first != (object)GUIHarness.skin) + "," +
+                   ((object)first == (object)second) + "," + styles + "," + pressed +
+                   (GUIHarness.lastException != null ? "|" + GUIHarness.lastException.GetType().Name : "");
+        }
+
         public static string ContentTemps()
         {
             GUIContent a = (GUIContent)GUIHarness.Call(typeof(GUIContent), "Temp", "first");
