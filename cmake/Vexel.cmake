@@ -142,7 +142,10 @@ endfunction()
 # Every test, and every program it starts, gets data and cache homes of its
 # own below the build folder (XDG_DATA_HOME, XDG_CACHE_HOME): preferences,
 # documents, caches and the GL driver's shader cache never reach the user's.
-# A test that sets its own homes keeps them. Set once the test's folder has
+# A runtime folder of its own too (XDG_RUNTIME_DIR): without one the sound
+# server's client library, which the mixing library loads as it starts even
+# for a loopback device, makes a folder in /tmp and a link to it in the
+# user's ~/.config. A test that sets its own homes keeps them. Set once the test's folder has
 # been read, after the folder's own set_tests_properties (which replaces
 # ENVIRONMENT).
 function(add_test)
@@ -160,7 +163,8 @@ function(add_test)
 endfunction()
 function(_vexel_test_homes name)
   set(_home "${CMAKE_CURRENT_BINARY_DIR}/homes/${name}")
-  set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "XDG_DATA_HOME=${_home}/data" "XDG_CACHE_HOME=${_home}/cache")
+  set_property(TEST "${name}" APPEND PROPERTY ENVIRONMENT "XDG_DATA_HOME=${_home}/data" "XDG_CACHE_HOME=${_home}/cache"
+    "XDG_RUNTIME_DIR=${_home}/runtime")
   if(DEFINED VEXEL_TEST_COST_${name})
     set_property(TEST "${name}" PROPERTY COST ${VEXEL_TEST_COST_${name}})
   endif()
@@ -253,7 +257,7 @@ function(vexel_test name)
     vexel_gtest_suites(EXE [==[$<TARGET_FILE:${name}>]==] DIR [==[${_bin}]==] OUT [==[${_list}]==]
       CMAKE [==[${CMAKE_COMMAND}]==] LABELS [==[${_labels}]==] TIMEOUT [==[${A_TIMEOUT}]==]
       COSTS [==[${VEXEL_SUITE_COSTS}]==]
-      ENVIRONMENT [==[XDG_DATA_HOME=${_bin}/homes/${name}/data;XDG_CACHE_HOME=${_bin}/homes/${name}/cache]==])
+      ENVIRONMENT [==[XDG_DATA_HOME=${_bin}/homes/${name}/data;XDG_CACHE_HOME=${_bin}/homes/${name}/cache;XDG_RUNTIME_DIR=${_bin}/homes/${name}/runtime]==])
   endif()
   include([==[${_list}]==])
 else()

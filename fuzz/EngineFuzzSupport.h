@@ -10,6 +10,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Threads/TimeSinceStartup.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/Support/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,9 +40,9 @@ inline void StartEngineForFuzzing()
     started = true;
     PrepareFuzzTarget(false);
     // Preferences some managers read as they wake stay out of the user's folder.
-    static char folder[] = "/tmp/vexel-fuzz-XXXXXX";
-    if (mkdtemp(folder))
-        setenv("XDG_DATA_HOME", folder, 1);
+    static ScratchFolder folder("fuzz");
+    if (!folder.Path().empty())
+        setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
     RegisterAllClasses();
     Object::InitializeAllClasses();
     GetManagerContext().InitializeClassIDs();

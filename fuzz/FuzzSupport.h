@@ -4,10 +4,13 @@
 // every message would slow the fuzzer down to a crawl).
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/EngineClasses.h"
+#include "tests/Support/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 inline void PrepareFuzzTarget(bool registerClasses)
 {
@@ -22,24 +25,13 @@ inline void PrepareFuzzTarget(bool registerClasses)
 }
 
 // A folder of the target's own for the files it reads its inputs from, made
-// at the first call: memory-backed when there is one, as every input is
-// written (and some synced). Empty when none could be made.
+// at the first call and removed as the program ends: memory-backed when
+// there is one, as every input is written (and some synced). Empty when
+// none could be made.
 inline const std::string& FuzzScratchFolder(const char* name)
 {
-    static std::string folder;
-    if (folder.empty())
-    {
-        for (const char* root : {"/dev/shm", "/tmp"})
-        {
-            std::string path = std::string(root) + "/vexel-" + name + "-fuzz-XXXXXX";
-            if (mkdtemp(path.data()))
-            {
-                folder = path;
-                break;
-            }
-        }
-    }
-    return folder;
+    static const ScratchFolder folder(std::string(name) + "-fuzz", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    return folder.Path();
 }
 
 // The input as the whole of a file; false when it cannot be written.

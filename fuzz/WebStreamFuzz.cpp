@@ -5,6 +5,7 @@
 #include "Runtime/Misc/VexelWebStream.h"
 #include "Runtime/Utilities/File.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/Support/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,25 +13,21 @@
 
 namespace
 {
-    std::string gDocuments;
-    std::string Documents() { return gDocuments; }
+    const ScratchFolder& DocumentsFolder()
+    {
+        static const ScratchFolder folder("fuzz-web");
+        return folder;
+    }
+    std::string Documents() { return DocumentsFolder().Path(); }
     std::string NoFolder() { return std::string(); }
     const PlayerFolderSource kFolders = {&NoFolder, &Documents, &NoFolder};
-
-    void RemoveDocuments()
-    {
-        DeleteFileOrDirectory(gDocuments);
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     PrepareFuzzTarget(false);
-    char folder[] = "/tmp/vexel-fuzz-web-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    if (DocumentsFolder().Path().empty())
         abort();
-    gDocuments = folder;
-    atexit(&RemoveDocuments);
     SetPlayerFolderSource(&kFolders);
     GetCachingManager().GetCurrentCache().WaitForScan();
     return 0;

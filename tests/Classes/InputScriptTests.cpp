@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "tests/Input/TimeManagerTestSupport.h"
+#include "tests/Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -142,7 +143,9 @@ TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
     EXPECT_EQ("frame 4 comes after frame 6 (line 4): frames never go back", error);
     EXPECT_EQ(0u, script.RemainingCount());
 
-    const std::string path = ::testing::TempDir() + "bad-input-script.txt";
+    const ScratchFolder folder("input-script");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder / "bad-input-script.txt";
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_NE(nullptr, f);
     fputs("1 quit\n2 text \"unfinished\n", f);

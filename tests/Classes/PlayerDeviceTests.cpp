@@ -23,6 +23,7 @@
 #include "tests/Classes/HeldMovieModule.h"
 #include "tests/Input/TimeManagerTestSupport.h"
 #include "tests/Misc/TestPrefsFolder.h"
+#include "tests/Support/ScratchFolder.h"
 #include "tests/Support/LoopbackHttpServer.h"
 #include "tests/Support/LoopbackTlsServer.h"
 #include "tests/Support/FreshProcess.h"
@@ -66,13 +67,16 @@ inline namespace player_device_tests
 {
     namespace fs = std::filesystem;
 
-    std::string MakeTempFolder()
+    // A folder of the test's own, removed however the test ends.
+    struct TempFolder : ScratchFolder
     {
-        char templ[] = "/tmp/vexel-player-device-XXXXXX";
-        if (mkdtemp(templ) == nullptr)
-            abort();
-        return templ;
-    }
+        TempFolder()
+            : ScratchFolder("player-device")
+        {
+            if (Path().empty())
+                abort();
+        }
+    };
 
     std::string ReadFile(const std::string& path)
     {
@@ -122,7 +126,8 @@ inline namespace player_device_tests
 
 TEST(PlayerDevice, AHeadlessRunWritesTheScriptsScreenshotToTheDocumentsFolder)
 {
-    const std::string home = MakeTempFolder();
+    const TempFolder folder;
+    const std::string& home = folder.Path();
     const std::vector<std::string> environment = {
         "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "LANGUAGE=fr_CA:en", "HOME=" + home};
     ASSERT_EQ(0, RunPlayer({"--headless", "--data", VEXEL_DEVICE_DATA, "--frames", "4", "--fixed-step", "0.02",
@@ -157,7 +162,6 @@ TEST(PlayerDevice, AHeadlessRunWritesTheScriptsScreenshotToTheDocumentsFolder)
     const std::string second = DeviceLine(ReadFile(home + "/second.log"));
     ASSERT_GT(first.size(), 51u);
     EXPECT_EQ(first.substr(0, 51), second.substr(0, 51));
-    fs::remove_all(home);
 }
 
 inline namespace player_device_tests
@@ -258,8 +262,9 @@ inline namespace player_device_tests
             delete s_Controller;
             s_Controller = nullptr;
             SetTimeSource(nullptr);
-            delete s_Prefs;
-            fs::remove_all(s_Home);
+            SetUserDefaultsFolder("");
+            s_HomeFolder.reset();
+            s_Home.clear();
         }
 
     protected:
@@ -271,8 +276,11 @@ inline namespace player_device_tests
             // The clock stays the time source while the player is up: a new
             // source starts its time from zero again.
             SetTimeSource(&s_Clock);
-            s_Prefs = new TestPrefsFolder();
-            s_Home = MakeTempFolder();
+            // Held by a static: a case in a fresh process sets the suite up
+            // again and ends with exit(), which removes it there too.
+            s_HomeFolder = std::make_unique<TempFolder>();
+            s_Home = s_HomeFolder->Path();
+            SetUserDefaultsFolder(s_Home);
             setenv("XDG_DATA_HOME", (s_Home + "/data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (s_Home + "/cache").c_str(), 1);
             s_Clock.now = 10.0;
@@ -329,12 +337,12 @@ inline namespace player_device_tests
         ScriptedBackend m_Backend;
         static ManualClock s_Clock;
         static AppController* s_Controller;
-        static TestPrefsFolder* s_Prefs;
+        static std::unique_ptr<TempFolder> s_HomeFolder;
         static std::string s_Home;
     };
     ManualClock PlayerMovies::s_Clock;
     AppController* PlayerMovies::s_Controller = nullptr;
-    TestPrefsFolder* PlayerMovies::s_Prefs = nullptr;
+    std::unique_ptr<TempFolder> PlayerMovies::s_HomeFolder;
     std::string PlayerMovies::s_Home;
 
     // Global environments are set up and torn down once, however often the
@@ -2296,13 +2304,10 @@ namespace
     // The player's modules looked for in an empty folder while it lives.
     struct ModulesMissing
     {
-        ModulesMissing() : folder(MakeTempFolder()) { setenv("VEXEL_PLAYER_MODULES", folder.c_str(), 1); }
-        ~ModulesMissing()
-        {
-            unsetenv("VEXEL_PLAYER_MODULES");
-            fs::remove_all(folder);
-        }
-        std::string folder;
+        ModulesMissing() { setenv("VEXEL_PLAYER_MODULES", folder.c_str(), 1); }
+        ~ModulesMissing() { unsetenv("VEXEL_PLAYER_MODULES"); }
+        const TempFolder owner;
+        const std::string folder = owner.Path();
     };
 }
 
@@ -2397,7 +2402,8 @@ TEST(PlayerMovieShutdown, AMovieWhoseSoundStillPlaysAtShutdownEndsCleanlyWhenIts
         ManualClock clock;
         SetTimeSource(&clock);
         TestPrefsFolder prefs;
-        const std::string home = MakeTempFolder();
+        const TempFolder folder;
+        const std::string& home = folder.Path();
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
         clock.now = 10.0;
@@ -2431,6 +2437,5 @@ TEST(PlayerMovieShutdown, AMovieWhoseSoundStillPlaysAtShutdownEndsCleanlyWhenIts
         EXPECT_FALSE(MoviePlayerContext::IsPlaying());
         delete controller;
         SetTimeSource(nullptr);
-        fs::remove_all(home);
     });
 }

@@ -3,6 +3,7 @@
 // loads both, and the notification token delivered twice is reported once to
 // the push server (here a loopback server at the game's registration port).
 #include "tests/Support/LoopbackHttpServer.h"
+#include "tests/Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -59,14 +60,6 @@ namespace
         return stripped ? std::string("<0a1b2c3d") + hex + ">" : std::string("<0a1b 2c3d-") + hex + ">";
     }
 
-    std::string MakeTempFolder()
-    {
-        char templ[] = "/tmp/vexel-startup-push-XXXXXX";
-        if (mkdtemp(templ) == nullptr)
-            abort();
-        return templ;
-    }
-
     std::string ReadFile(const std::string& path)
     {
         std::ifstream file(path);
@@ -79,7 +72,10 @@ namespace
     // log, or "" when it did not end well within 10 seconds.
     std::string RunStartup(const std::string& language)
     {
-        const std::string home = MakeTempFolder();
+        const ScratchFolder folder("startup-push");
+        if (folder.Path().empty())
+            abort();
+        const std::string& home = folder.Path();
         const std::string log = home + "/player.log";
         std::vector<std::string> env = {"XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
                                         "HOME=" + home, "LANGUAGE=" + language, "VEXEL_STARTUP_DEVICE=1",

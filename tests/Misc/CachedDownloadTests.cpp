@@ -68,7 +68,7 @@ inline namespace cached_download_tests
             return ready;
         }
 
-        TempDocumentsFolder m_Folder{"vexel-download"};
+        TempDocumentsFolder m_Folder{"download"};
         LogCapture m_Log;
     };
 }

@@ -92,7 +92,7 @@ inline namespace caching_tests
             return folder;
         }
 
-        TempDocumentsFolder m_Folder{"vexel-cache"};
+        TempDocumentsFolder m_Folder{"cache"};
         LogCapture m_Log;
     };
 

@@ -3,30 +3,25 @@
 // documents folder (and the only player folder there is) while it lives; the
 // whole folder goes with it. One at a time: the folder source is global.
 #include "Runtime/Utilities/File.h"
+#include "tests/Support/ScratchFolder.h"
 
-#include <cstdlib>
 #include <string>
 
 class TempDocumentsFolder
 {
 public:
-    // The folder is named /tmp/<prefix>-XXXXXX.
-    explicit TempDocumentsFolder(const std::string& prefix)
+    // The folder is named /tmp/vexel-<name>-XXXXXX.
+    explicit TempDocumentsFolder(const std::string& name)
+        : m_Root(name)
     {
-        std::string path = "/tmp/" + prefix + "-XXXXXX";
-        m_Root = mkdtemp(path.data());
-        Path() = m_Root + "/Documents";
+        Path() = m_Root / "Documents";
         SetPlayerFolderSource(&kSource);
     }
-    ~TempDocumentsFolder()
-    {
-        SetPlayerFolderSource(nullptr);
-        DeleteFileOrDirectory(m_Root);
-    }
+    ~TempDocumentsFolder() { SetPlayerFolderSource(nullptr); }
     TempDocumentsFolder(const TempDocumentsFolder&) = delete;
     TempDocumentsFolder& operator=(const TempDocumentsFolder&) = delete;
 
-    const std::string& Root() const { return m_Root; }
+    const std::string& Root() const { return m_Root.Path(); }
     const std::string& Documents() const { return Path(); }
 
 private:
@@ -39,5 +34,5 @@ private:
     static std::string NoFolder() { return std::string(); }
     static constexpr PlayerFolderSource kSource = {&NoFolder, &DocumentsPath, &NoFolder};
 
-    std::string m_Root;
+    ScratchFolder m_Root;
 };

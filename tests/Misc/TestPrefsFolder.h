@@ -4,29 +4,24 @@
 // the data home (XDG_DATA_HOME, where the player's folders are made and
 // which a player process started by the test inherits) lies in it too.
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "tests/Support/ScratchFolder.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 class TestPrefsFolder
 {
 public:
     TestPrefsFolder()
+        : m_Folder("prefs")
     {
-        char templ[] = "/tmp/vexel-prefs-XXXXXX";
-        if (mkdtemp(templ) == nullptr)
-        {
-            perror("mkdtemp");
+        if (m_Folder.Path().empty())
             abort();
-        }
-        m_Path = templ;
-        SetUserDefaultsFolder(m_Path);
+        SetUserDefaultsFolder(m_Folder.Path());
         const char* home = getenv("XDG_DATA_HOME");
         m_HadDataHome = home != nullptr;
         m_DataHome = home ? home : "";
-        setenv("XDG_DATA_HOME", (m_Path + "/data-home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_Folder / "data-home").c_str(), 1);
     }
     ~TestPrefsFolder()
     {
@@ -35,16 +30,14 @@ public:
         else
             unsetenv("XDG_DATA_HOME");
         SetUserDefaultsFolder("");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
     }
     TestPrefsFolder(const TestPrefsFolder&) = delete;
     TestPrefsFolder& operator=(const TestPrefsFolder&) = delete;
 
-    const std::string& Path() const { return m_Path; }
+    const std::string& Path() const { return m_Folder.Path(); }
 
 private:
-    std::string m_Path;
+    ScratchFolder m_Folder;
     std::string m_DataHome;
     bool m_HadDataHome = false;
 };

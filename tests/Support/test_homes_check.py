@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-# Every test ctest runs has data and cache homes of its own (XDG_DATA_HOME
-# and XDG_CACHE_HOME in its environment, below the build folder), so that no
-# test and no program it starts touches the user's files.
+# Every test ctest runs has data and cache homes and a runtime folder of its
+# own (XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR in its environment,
+# below the build folder), so that no test and no program it starts touches
+# the user's files or leaves folders in /tmp.
 #   test_homes_check.py CTEST BUILD_DIR
 import json
 import subprocess
@@ -18,7 +19,7 @@ for test in tests:
             for entry in prop["value"]:
                 key, _, value = entry.partition("=")
                 env[key] = value
-    for key in ("XDG_DATA_HOME", "XDG_CACHE_HOME"):
+    for key in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
         if not env.get(key, "").startswith(build):
             bad.append("%s: %s is %s" % (test["name"], key, env.get(key, "not set")))
 if not tests:
@@ -29,4 +30,4 @@ for line in bad[:20]:
 if bad:
     print("%d of %d tests lack a home of their own" % (len(set(line.split(": ")[0] for line in bad)), len(tests)))
     sys.exit(1)
-print("all %d tests have data and cache homes of their own" % len(tests))
+print("all %d tests have data and cache homes and runtime folders of their own" % len(tests))
