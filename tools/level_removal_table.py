@@ -108,7 +108,7 @@ SHOT_EVERY = 10
 ENDING_PRESSES = (40, 70, 160, 190)
 # A first start's tutorial shows (its first screen entered) within this many
 # frames of PLAY; the start that shows it runs this much longer, then quits.
-TUTORIAL_WITHIN = 400
+TUTORIAL_WITHIN = 150
 TUTORIAL_SHOWN = "enter TutorialStart"
 
 LEVEL_FILES = ["mainData"] + ["level%d" % i for i in range(7)]
