@@ -137,11 +137,11 @@ CHANGED_AT = (("start", "play"), ("select", "play"), ("race", "retry"), ("result
 # to the menu), the loading level gone in a race and the next press (the
 # game ends), the race and the menu gone on the results and MENU (nowhere
 # left: the game ends), the loading level gone at the vehicle selection and
-# PLAY pressed again during the ending, the first start's tutorial cut (the
-# race, and the tutorial at the next start), the race level damaged on the
-# results.
+# PLAY and RACE pressed during the ending (said once, nothing more loaded),
+# the first start's tutorial cut (on to the race, and the tutorial at the
+# next start).
 SAMPLE = ["results/race/retry", "race/loader/menu", "results/race+menu/menu", "select/loader/play",
-          "start/tutorial:cut/play", "results/race:damaged/retry"]
+          "start/tutorial:cut/play"]
 
 ENDS = "could not be loaded: the game cannot go on without it and ends."
 # The level an ending names: the loading level when it is gone (every load
