@@ -180,7 +180,7 @@ foreach(_cost IN ITEMS
     game_levels_alone=56 test_GameQuestionBox_Escape=49 test_GameQuestionBox_Return=45
     test_GameQuestionBox_space=40 test_GameQuestionBox_close=36 test_GameQuestionBox_signal=32
     game_demo=42 newcomer_mistakes_named=36 game_retry_races=34 game_play_tour=25
-    game_full_data_home=24 game_files_table_sample=24 game_level_failures_sample=18 game_level_removal_sample=30
+    game_full_data_home=24 game_files_table_sample=30 game_level_failures_sample=18 game_level_removal_sample=45
     readme_own_content_with_a_script=13 tools_answer_help=10 test_PlayerXWait=25
     # Test suites, each one entry (their cases run one after another).
     WindowContextTest.*=68 AssemblyDamage.*=15

@@ -26,16 +26,22 @@ which ./test.sh builds (the README says how to build it alone).
 
 With --every-file it makes the game-files table instead: every file of the
 data folder removed, and one byte (at a seeded offset) changed in each, one
-run each. A row passes when the run ended in order with the status the
+run each; the built-in resources file ("vexel default resources") is also
+cut to half, overwritten with (seeded) random bytes and emptied, a run
+each. A row passes when the run ended in order with the status the
 README gives (1 without mainData, which holds the first level, the engine assembly or the
 raw copies the kit's assembly needs;
-0 when a file the game can do without is missing), a run that logged
-errors named the file in them, it logged no exception storm (at most
---most-exceptions exceptions), and it was not left on a screen that takes
+0 when a file the game can do without is missing, and so when it is there
+but damaged whole), a run that logged
+errors named the file in them (the built-in resources file, missing or
+damaged whole, once), it logged no storm (at most --most-exceptions
+exceptions and --most-errors errors: not an error every frame), and it was
+not left on a screen that takes
 no press (by the game's trace: a screen after every level load, and one at
 all in a run that went on to its last frame). --only NAME,... limits it to those files
 (--removed-only: their removal alone), and each --change FILE:OFFSET:BYTE
-adds a row for that one change.
+adds a row for that one change (FILE:cut, FILE:random, FILE:emptied: for
+that damage of the whole file).
 The table goes to standard output and OUT/table.tsv.
 
 With --assemblies it sweeps the script assemblies and their symbol files
@@ -85,6 +91,14 @@ ORDERLY_STATUSES = (0, 1)
 # and "level1" its menu, without which it says it cannot go on.)
 REQUIRED_FILES = ("mainData", "Managed/VexelEngine.dll", "Managed/VexelRaw.dll", "Managed/Assembly-Plugins.dll", "level0",
                   "level1")
+# A change of a whole file, by its offset in a change: removed, cut to half
+# its size, overwritten with random bytes (as long as it was), emptied.
+REMOVED, CUT, RANDOM, EMPTIED = -1, -2, -3, -4
+WHOLE = {CUT: "cut", RANDOM: "random", EMPTIED: "emptied"}
+WHOLE_TEXT = {REMOVED: "removed", CUT: "cut to half", RANDOM: "random bytes", EMPTIED: "emptied"}
+# The files the table also damages whole (a file that is there but cannot be
+# read goes the way a missing one does: the same status, said once).
+DAMAGED_WHOLE = ("vexel default resources",)
 
 
 def damage_targets(data):
@@ -150,7 +164,24 @@ def case_name(index):
 
 def change_text(change):
     name, offset, old, new = change
-    return "%s %s" % (name, "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new))
+    return "%s %s" % (name, what_changed(change))
+
+
+def what_changed(change):
+    _, offset, old, new = change
+    return WHOLE_TEXT[offset] if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new)
+
+
+def damage_whole(path, offset, seed):
+    """Cuts, garbles or empties the file in place."""
+    size = os.path.getsize(path)
+    with open(path, "r+b") as f:
+        if offset == CUT:
+            f.truncate(size // 2)
+        elif offset == EMPTIED:
+            f.truncate(0)
+        else:
+            f.write(random.Random("%s %s" % (seed, os.path.basename(path))).randbytes(size))
 
 
 def run_one(index, change, args, scratch, intact=False):
@@ -162,8 +193,10 @@ def run_one(index, change, args, scratch, intact=False):
     copy_data(args.data, data, name)
     if intact:
         pass
-    elif offset < 0:
+    elif offset == REMOVED:
         os.remove(os.path.join(data, name))
+    elif offset < 0:
+        damage_whole(os.path.join(data, name), offset, args.seed)
     else:
         with open(os.path.join(data, name), "r+b") as f:
             f.seek(offset)
@@ -195,7 +228,7 @@ def run_one(index, change, args, scratch, intact=False):
     if kind != "clean" and args.keep:
         keep = os.path.join(args.keep, "%04d-%s" % (index, kind))
         os.makedirs(keep, exist_ok=True)
-        if offset >= 0:
+        if offset != REMOVED:
             shutil.copyfile(os.path.join(data, name), os.path.join(keep, os.path.basename(name)))
         with open(os.path.join(keep, "output.txt"), "w") as f:
             f.write(" ".join(command) + "\n" + text)
@@ -226,25 +259,35 @@ def data_files(data, only):
 
 
 def table_plan(data, seed, only, removed_only, extra):
-    """(file, -1, 0, 0) removes the file; (file, offset, old, new) changes one byte."""
+    """(file, REMOVED, 0, 0) removes the file, (file, CUT, 0, 0) and the
+    others damage it whole; (file, offset, old, new) changes one byte."""
     rng = random.Random(seed)
     changes = []
     for name in data_files(data, only):
-        changes.append((name, -1, 0, 0))
+        changes.append((name, REMOVED, 0, 0))
         size = os.path.getsize(os.path.join(data, name))
         if size == 0 or removed_only:
             continue
+        if name in DAMAGED_WHOLE:
+            changes += [(name, kind, 0, 0) for kind in WHOLE]
         pick = rng.randrange(size)
         with open(os.path.join(data, name), "rb") as f:
             f.seek(pick)
             old = f.read(1)[0]
         changes.append((name, pick, old, (old + rng.randrange(1, 256)) % 256))
     for given in extra:
+        name, _, kind = given.rpartition(":")
+        if kind in WHOLE.values():
+            if not os.path.isfile(os.path.join(data, name)):
+                sys.exit("--change %s: the data folder has no file %s" % (given, name))
+            changes.append((name, [k for k, v in WHOLE.items() if v == kind][0], 0, 0))
+            continue
         try:
             name, offset, new = given.rsplit(":", 2)
             offset, new = int(offset, 0), int(new, 0)
         except ValueError:
-            sys.exit("--change %s: it takes FILE:OFFSET:BYTE, for example level2:5192:0x4a" % given)
+            sys.exit("--change %s: it takes FILE:OFFSET:BYTE, for example level2:5192:0x4a, or FILE:cut, FILE:random or "
+                     "FILE:emptied" % given)
         if offset < 0 or not 0 <= new <= 255:
             sys.exit("--change %s: the offset is 0 or more and the byte 0 to 255" % given)
         if not os.path.isfile(os.path.join(data, name)):
@@ -282,7 +325,7 @@ def stranded(status, text, trace, frames):
     return ""
 
 
-def judge_row(change, kind, status, text, most_exceptions, trace="", frames=0):
+def judge_row(change, kind, status, text, most_exceptions, trace="", frames=0, most_errors=100):
     """What is wrong with one run of the table ("" when nothing)."""
     name, offset, _, _ = change
     if kind in ("sanitizer", "crash", "hang"):
@@ -291,15 +334,21 @@ def judge_row(change, kind, status, text, most_exceptions, trace="", frames=0):
     errors, exceptions = (int(counts[-1][0]), int(counts[-1][1])) if counts else (0, 0)
     problems = []
     if offset < 0:
+        # Damaged whole, a file goes the way a missing one does.
         wanted = 1 if name in REQUIRED_FILES else 0
         if status != wanted:
             problems.append("status %s, the README's %d" % (status, wanted))
     if exceptions > most_exceptions:
         problems.append("%d exceptions" % exceptions)
+    if errors > most_errors:
+        problems.append("%d errors" % errors)
+    named = sum(1 for line in text.splitlines() if os.path.basename(name) in line)
+    if offset < 0 and name in DAMAGED_WHOLE and named > 1:
+        problems.append("the file named %d times, not once" % named)
     complained = status != 0 or errors > 0 or exceptions > 0
     if complained and os.path.basename(name) not in text:
         problems.append("no line names the file")
-    if offset < 0 and "build settings" in text:
+    if offset == REMOVED and "build settings" in text:
         problems.append("speaks of build settings")
     left = stranded(status, text, trace, frames)
     if left:
@@ -403,7 +452,7 @@ def run_table(args):
             index, change, kind, status, text, trace = future.result()
             counts = LOG_COUNT.findall(text)
             errors, exceptions = counts[-1] if counts else ("-", "-")
-            problem = judge_row(change, kind, status, text, args.most_exceptions, trace, args.frames)
+            problem = judge_row(change, kind, status, text, args.most_exceptions, trace, args.frames, args.most_errors)
             rows.append((index, change, kind, status, errors, exceptions, problem))
             scratch.done(os.path.join(scratch.root, case_name(index)), problem)
             summary.add(change_text(change), problem)
@@ -413,7 +462,7 @@ def run_table(args):
         return summary.end()
     lines = ["file\tchange\tstatus\terrors\texceptions\tverdict"]
     for index, (name, offset, old, new), kind, status, errors, exceptions, problem in rows:
-        change = "removed" if offset < 0 else "offset %d 0x%02x -> 0x%02x" % (offset, old, new)
+        change = what_changed((name, offset, old, new))
         lines.append("%s\t%s\t%s\t%s\t%s\t%s" % (name, change, status, errors, exceptions, problem or "pass"))
     with open(os.path.join(args.out, "table.tsv"), "w") as f:
         f.write("\n".join(lines) + "\n")
@@ -440,9 +489,12 @@ def main():
     parser.add_argument("--only", default="", help="with --every-file: only these files (names or paths, comma-separated)")
     parser.add_argument("--removed-only", action="store_true", help="with --every-file: only remove the files")
     parser.add_argument("--change", action="append", default=[],
-                        help="with --every-file: a row for this change, FILE:OFFSET:BYTE (repeatable)")
+                        help="with --every-file: a row for this change, FILE:OFFSET:BYTE, or FILE:cut, FILE:random or "
+                             "FILE:emptied (repeatable)")
     parser.add_argument("--most-exceptions", type=int, default=2,
                         help="with --every-file or --assemblies: more exceptions logged than this are a storm")
+    parser.add_argument("--most-errors", type=int, default=100,
+                        help="with --every-file: more errors logged than this are a storm (an error every frame)")
     parser.add_argument("--assemblies", action="store_true",
                         help="the assembly sweep: --runs changes of each assembly and symbol file of Managed")
     args = parser.parse_args()

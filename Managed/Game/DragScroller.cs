@@ -130,7 +130,8 @@ public class DragScroller : MonoBehaviour
         if (inputCamera == null || content == null)
             return;
         float dt = Time.deltaTime;
-        if (!active)
+        // An ending's notice shows over a screen that takes no press.
+        if (!active || LevelLoadRunner.IsEnding)
         {
             Release();
         }

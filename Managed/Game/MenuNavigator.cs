@@ -262,8 +262,22 @@ public class MenuNavigator : MonoBehaviour
 
     public void LoadLevelList(List<string> levels)
     {
+        LoadLevelList(levels, null);
+    }
+
+    // A level the player passes through on the way to `onward` (the first
+    // start's tutorial before the race): when it cannot be loaded, the
+    // levels it leads to are loaded in its place.
+    public void LoadLevelOnTheWay(string level, List<string> onward)
+    {
+        KeyValueStore.Instance.Set(GameConstants.StartScreenKey, "");
+        LoadLevelList(new List<string> { level }, onward);
+    }
+
+    void LoadLevelList(List<string> levels, List<string> onward)
+    {
         GameTrace.Note("load " + string.Join(",", levels.ToArray()));
         BroadcastMessage(GameConstants.LeaveMenuMessage, SendMessageOptions.DontRequireReceiver);
-        LevelLoadManager.Instance.LoadLevels(new ArrayList(levels));
+        LevelLoadManager.Instance.LoadLevels(new ArrayList(levels), onward == null ? null : new ArrayList(onward));
     }
 }

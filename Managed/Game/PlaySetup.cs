@@ -27,6 +27,10 @@ public class PlaySetup
     public List<string> levelsToLoad;
     public string returnScreen;
     public bool returnToMenu;
+    // The first start sent the player to the tutorial, which has not shown
+    // yet. The first start is noted only once it has: a tutorial that could
+    // not be loaded (passed by, on to the race) is still owed.
+    public bool tutorialOwed;
 
     static PlaySetup s_Instance;
 
@@ -35,6 +39,16 @@ public class PlaySetup
         returnScreen = "";
         if (s_Instance == null)
             s_Instance = this;
+    }
+
+    // The tutorial's pages have begun: a first start that sent the player
+    // here has had its tutorial.
+    public void TutorialShown()
+    {
+        if (!tutorialOwed)
+            return;
+        tutorialOwed = false;
+        PlayerPrefs.SetInt(GameConstants.FirstStartPref, 1);
     }
 
     public static PlaySetup Instance

@@ -70,6 +70,8 @@ public class TutorialDriverScreen : GameScreen
         EnterDone();
         yield return new WaitForSeconds(0.1f);
         pageIndex += 1;
+        if (pageIndex == 0)
+            PlaySetup.Instance.TutorialShown();
         if (pageIndex < pages.Length)
         {
             manager.GoTo(pages[pageIndex]);

@@ -266,7 +266,8 @@ public class VehicleCarousel : MonoBehaviour
             nearestOption = nearest;
         }
 
-        if (!inputEnabled)
+        // An ending's notice shows over a screen that takes no press.
+        if (!inputEnabled || LevelLoadRunner.IsEnding)
         {
             dragging = false;
         }

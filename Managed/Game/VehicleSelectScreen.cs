@@ -106,14 +106,17 @@ public class VehicleSelectScreen : MenuScreen
         PlayerPrefs.SetString(GameConstants.LastVehiclePref, option.identifier);
         List<string> levels = new List<string> {
             GameConstants.RaceLevel, GameConstants.TrackLevelPrefix + option.levelNumber.ToString(CultureInfo.InvariantCulture) };
-        // A build without the tutorial level goes straight to the race; the
-        // first start is still owed to the tutorial once it is there.
+        // A build without the tutorial level goes straight to the race, and
+        // so does a data folder whose tutorial file cannot be loaded (the
+        // load, which reads the file, passes it by); either way the first
+        // start is still owed to the tutorial once it is there: it is noted
+        // when the tutorial shows, not here.
         if (PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0) == 0 &&
             Application.CanStreamedLevelBeLoaded(GameConstants.TutorialLevel))
         {
             PlaySetup.Instance.levelsToLoad = levels;
-            PlayerPrefs.SetInt(GameConstants.FirstStartPref, 1);
-            navigator.LoadLevel(GameConstants.TutorialLevel);
+            PlaySetup.Instance.tutorialOwed = true;
+            navigator.LoadLevelOnTheWay(GameConstants.TutorialLevel, levels);
         }
         else
             navigator.LoadLevelsFromMenu(levels);

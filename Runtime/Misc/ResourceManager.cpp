@@ -146,12 +146,27 @@ void BuiltinResourceManager::InitializeResources()
     // needs none stays quiet).
     m_MissingFile.clear();
     m_MissingFileSaid = false;
+    m_FileReadable = -1;
+    m_UnreadableFileSaid = false;
+    m_SaidUnloadable.clear();
     if (pm != nullptr)
     {
         const std::string file = pm->AbsolutePathOf(m_ResourcePath);
         if (!IsFileCreated(file))
             m_MissingFile = file;
     }
+}
+
+bool BuiltinResourceManager::OpensAsDataFile()
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr)
+        return true;
+    pm->Lock();
+    // Opened here it stays open for the reads that follow.
+    const bool opened = pm->IsStreamOpen(m_ResourcePath) || pm->OpenSerializedFile(m_ResourcePath) != nullptr;
+    pm->Unlock();
+    return opened;
 }
 
 Object* BuiltinResourceManager::GetResource(int classID, const std::string& name)
@@ -169,11 +184,26 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
         m_MissingFileSaid = true;
         return nullptr;
     }
+    // A file that is there but does not open as a data file (cut, emptied,
+    // overwritten) gives nothing: said as a missing one is, once by its
+    // path, not once per asset and frame.
+    if (m_FileReadable < 0)
+        m_FileReadable = OpensAsDataFile() ? 1 : 0;
+    if (m_FileReadable == 0)
+    {
+        if (!m_UnreadableFileSaid)
+            ErrorString("The built-in resources file \"" + GetPersistentManager()->AbsolutePathOf(m_ResourcePath) +
+                        "\" could not be read (truncated, damaged or not a data file): " + name +
+                        " and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded.");
+        m_UnreadableFileSaid = true;
+        return nullptr;
+    }
     Object* object = ResolveReferenceInstanceID(found->instanceID);
     if (object != nullptr && object->IsDerivedFrom(classID))
         return object;
     // Logged at the line log readers know it by.
-    LOG_AT_UNIT("The resource " + name + " could not be loaded from the resource file!", kError, "Runtime/Misc/ResourceManager", 692, 0);
+    if (m_SaidUnloadable.insert(std::make_pair(name, classID)).second)
+        LOG_AT_UNIT("The resource " + name + " could not be loaded from the resource file!", kError, "Runtime/Misc/ResourceManager", 692, 0);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,18 +126,28 @@ public:
     // and whether the default-resources file is there.
     void InitializeResources();
     // Null for a pair not in the table; a listed object the file lacks is
-    // reported. Without the file every answer is null, the file's absence
-    // reported at the first.
+    // reported, once. Without the file, or with one that cannot be read as
+    // a data file (cut, emptied, overwritten), every answer is null, the
+    // file's absence or damage reported at the first.
     Object* GetResource(int classID, const std::string& name);
 
     const std::vector<Resource>& GetResources() const { return m_Resources; }
     const std::string& GetResourcePath() const { return m_ResourcePath; }
 
 private:
+    bool OpensAsDataFile();
+
     std::vector<Resource> m_Resources;
     std::string m_ResourcePath;
     std::string m_MissingFile;
     bool m_MissingFileSaid = false;
+    // Whether the file that is there opens as a data file: asked at the
+    // first need (-1 until then), said once when it does not.
+    int m_FileReadable = -1;
+    bool m_UnreadableFileSaid = false;
+    // The listed objects the file could not give, each said once: the GUI
+    // asks for its skin and font every frame.
+    std::set<std::pair<std::string, int>> m_SaidUnloadable;
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();

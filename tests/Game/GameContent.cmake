@@ -8,12 +8,15 @@ add_test(NAME game_level_failures_sample
           --player $<TARGET_FILE:vexel-player> --data ${VEXEL_DATA_DIR} --jobs 3 --out ${CMAKE_CURRENT_BINARY_DIR}/level_failures)
 set_tests_properties(game_level_failures_sample PROPERTIES LABELS "gl;mono" TIMEOUT 600 ENVIRONMENT "LP_NATIVE_VECTOR_WIDTH=128"
   PASS_REGULAR_EXPRESSION "level failures: [0-9]+ passed, 0 failed")
-# Level files taken away while the game runs, a sample of the table
-# (tools/level_removal_table.py without --sample runs it whole): RETRY on the
-# results of a race whose level is gone goes back to the menu, and with the
-# loading level gone in a race, or the race and the menu gone on the
-# results, the game says it cannot go on and ends with status 1; never a
-# screen that takes no press, never the start level's set-up again. Not in
+# Level files taken away or damaged while the game runs, a sample of the
+# table (tools/level_removal_table.py without --sample runs it whole): RETRY
+# on the results of a race whose level is gone goes back to the menu, and
+# with the loading level gone in a race or at the vehicle selection, or the
+# race and the menu gone on the results, the game says it cannot go on,
+# once, and ends with status 1, the presses under its notice starting
+# nothing; a first start whose tutorial is cut goes on to the race and shows
+# the tutorial at the next start; never a screen that takes no press, never
+# the start level's set-up again. Not in
 # the sanitizer run: what it drives is the game's scripts, and the engine
 # code it reaches has its own tests there (test_Levels).
 if(NOT VEXEL_SANITIZE)

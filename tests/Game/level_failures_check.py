@@ -10,7 +10,9 @@ headless from fresh preferences to the screen that loads that level, with
 the game's trace on (VEXEL_GAME_TRACE). The row passes when the game went
 back to the screen it left (a screen ready after the failed load), not into
 a level it passed through on its way there, and a press there led somewhere
-(a screen change after it), and the player exited 0 with the file named; or,
+(a screen change after it), and the player exited 0 with the file named
+(the tutorial, which the first start only passes through on its way to the
+race, is passed by: the race comes, its file named); or,
 for the levels start-up loads (the loading level, the menu), when the game
 said so and ended by itself with status 1: it never showed its first screen.
 
@@ -44,8 +46,10 @@ SCREENS = {
     "tutorial": ("Race", "level2", TO_PLAY + TUTORIAL_TAPS, (1500, 160, 218), 1700),
 }
 # A level list without the tutorial is a build without it: the first start
-# goes straight to the race, as the game does for such a build.
-ROUTES = {("vehicle select", "unlisted"): "Race"}
+# goes straight to the race, as the game does for such a build; a tutorial
+# whose file cannot be loaded is passed by the same way (its file named),
+# and the first start still owes it.
+ROUTES = {("vehicle select", f): "Race" for f in ("missing", "unlisted", "damaged", "hollow")}
 FAILURES = ("missing", "unlisted", "damaged", "hollow")
 # The loading level is loaded by start-up before the game reads its level
 # list's names: only its file can be taken away.
@@ -155,9 +159,11 @@ def judge(screen, failure, status, output, trace):
     if status != (1 if press is None else 0):
         problems.append("status %s" % status)
     route = ROUTES.get((screen, failure))
-    if route:
+    # An unlisted tutorial is never asked for; one that cannot be loaded is,
+    # and the race comes in its place.
+    if route and failure == "unlisted":
         level = route
-    elif level_file not in output and "'mainData'" not in output:
+    if failure != "unlisted" and level_file not in output and "'mainData'" not in output:
         problems.append("no line names the file")
     if press is None:
         ran = re.findall(r"^frames: (\d+),", output, re.M)
@@ -179,6 +185,8 @@ def judge(screen, failure, status, output, trace):
     if passed and any(what == "enter " + passed[1] for _, what in after):
         problems.append("the game went back into %s, which it had passed through" % passed[0])
     if route:
+        if not any(what == "enter " + route for _, what in after):
+            problems.append("the %s did not come after the load of %s" % (route, level))
         return problems
     press_time = press[0] * STEP
     if not any(time > press_time and what.startswith(("ready ", "enter ", "load ")) for time, what in after):

@@ -85,7 +85,9 @@ TEST_F(BuiltinResources, ResourcesResolveByNameAndClass)
     EXPECT_EQ(nullptr, GetBuiltinMaterial("Normal-Diffuse.shader"));
     EXPECT_TRUE(log.Lines().empty());
 
-    // A listed object the file lacks.
+    // A listed object the file lacks: said once, however often it is asked
+    // for (the GUI asks for its skin every frame).
+    EXPECT_EQ(nullptr, GetBuiltinMesh("New-Sphere.fbx"));
     EXPECT_EQ(nullptr, GetBuiltinMesh("New-Sphere.fbx"));
     ASSERT_EQ(1u, log.Lines().size());
     EXPECT_EQ("The resource New-Sphere.fbx could not be loaded from the resource file!", log.Lines()[0].message);
@@ -123,6 +125,59 @@ TEST_F(BuiltinResources, AMissingFileIsSaidOnceByItsPathAndLookupsAreQuiet)
     GetBuiltinResourceManager().InitializeResources();
     EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
     EXPECT_EQ(1u, log.Lines().size());
+}
+
+// A default-resources file that is there but is no data file (cut to half,
+// overwritten with random bytes, emptied) goes the way a missing one does:
+// named once by its path at the first built-in asked for, every lookup then
+// null and quiet; the file whole again, the next initialisation serves it.
+TEST_F(BuiltinResources, ADamagedFileIsSaidOnceByItsPathAndLookupsAreQuiet)
+{
+    const std::string file = AppendPathName(folder, "vexel default resources");
+    std::string whole;
+    ASSERT_TRUE(ReadStringFromFile(&whole, file));
+    const struct
+    {
+        const char* damage;
+        std::string bytes;
+    } cases[] = {{"cut to half", whole.substr(0, whole.size() / 2)},
+                 {"random bytes", [&] {
+                      std::string bytes(whole.size(), '\0');
+                      unsigned state = 7;
+                      for (char& c : bytes)
+                          c = char((state = state * 1103515245u + 12345u) >> 16);
+                      return bytes;
+                  }()},
+                 {"emptied", std::string()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        CleanupPersistentManager();
+        InitPersistentManager();
+        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, file);
+        ASSERT_TRUE(WriteBytesToFile(c.bytes.data(), int(c.bytes.size()), file));
+        LineLog log;
+        GetBuiltinResourceManager().InitializeResources();
+        EXPECT_TRUE(log.Lines().empty()) << "nothing is said before a built-in is needed";
+        for (int round = 0; round < 3; ++round)
+        {
+            EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(ClassID_MonoBehaviour, "GameSkin/GameSkin.guiskin"));
+            EXPECT_EQ(nullptr, GetBuiltinFont("Arial.ttf"));
+            EXPECT_EQ(nullptr, GetBuiltinShader("Internal-Halo.shader"));
+        }
+        ASSERT_EQ(1u, log.Lines().size());
+        EXPECT_EQ("The built-in resources file \"" + file + "\" could not be read (truncated, damaged or not a data file): "
+                  "GameSkin/GameSkin.guiskin and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded.",
+                  log.Lines()[0].message);
+
+        CleanupPersistentManager();
+        InitPersistentManager();
+        GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, file);
+        ASSERT_TRUE(WriteBytesToFile(whole.data(), int(whole.size()), file));
+        GetBuiltinResourceManager().InitializeResources();
+        EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
+        EXPECT_EQ(1u, log.Lines().size());
+    }
 }
 
 TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)

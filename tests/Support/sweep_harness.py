@@ -503,8 +503,9 @@ STEER = "tilt -0.7 0 -0.7"
 STEER_FROM = 1300
 STEER_FROM_SEEN = 368
 # The frames of the start that makes a home that has seen the tutorial: past
-# PLAY's release (the tutorial is owed no more), then the quit, which saves.
-SEEN_FRAMES = 380
+# the tutorial's first page (the tutorial is owed until it has shown: PLAY
+# at 363, its pages begin at about 440), then the quit, which saves.
+SEEN_FRAMES = 470
 # Frames the plain run goes at most (its results are in by then), and the
 # frames the cases go on past the results.
 PLAIN_FRAMES = 1900
@@ -619,7 +620,7 @@ class Races:
 
 def seen_home(races):
     """A home that has seen the tutorial, made by the game: RACE, vehicle 1,
-    PLAY, and the quit a few frames on. None and why when its preferences
+    PLAY, and the quit once the tutorial has shown. None and why when its preferences
     do not say the tutorial was seen, or hold a race."""
     folder, status = races.run("seen", scenario_events({"events": TO_TUTORIAL}), SEEN_FRAMES, first=True)
     prefs = {}

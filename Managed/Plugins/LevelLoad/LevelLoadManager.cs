@@ -18,6 +18,10 @@ public class LevelLoadManager
     // where a request goes when neither its levels nor the ones it left can
     // be loaded. Null: nowhere, and the game ends.
     public ArrayList home;
+    // The levels the current request leads on to when the player only
+    // passes through it (the first start's tutorial before the race):
+    // loaded in its place when it cannot be. Null for a request of its own.
+    public ArrayList onward;
 
     public LevelLoadManager()
     {
@@ -46,6 +50,15 @@ public class LevelLoadManager
 
     public void LoadLevels(ArrayList list)
     {
+        LoadLevels(list, null);
+    }
+
+    // A request the player passes through on the way to `onward`.
+    public void LoadLevels(ArrayList list, ArrayList onward)
+    {
+        // The game is ending: nothing more is loaded.
+        if (LevelLoadRunner.IsEnding)
+            return;
         if (IsScreenUp())
         {
             Debug.Log(LevelLoadTexts.RequestRefused);
@@ -58,8 +71,14 @@ public class LevelLoadManager
             if (name != null && !(name is string))
                 throw new System.InvalidCastException("A level name must be a string.");
         }
+        foreach (object name in onward ?? new ArrayList())
+        {
+            if (name != null && !(name is string))
+                throw new System.InvalidCastException("A level name must be a string.");
+        }
         left = levels;
         levels = list;
+        this.onward = onward;
         Begin();
     }
 
@@ -72,6 +91,18 @@ public class LevelLoadManager
         if (back != null)
             levels = back;
         return back;
+    }
+
+    // The request, passed through on the way, could not be loaded: the
+    // levels it leads on to are the current ones (where it was left from
+    // stays where a failure of theirs goes back to).
+    public ArrayList PassBy()
+    {
+        ArrayList next = onward;
+        onward = null;
+        if (next != null)
+            levels = next;
+        return next;
     }
 
     // The game's play begins in these levels, which it is loading now

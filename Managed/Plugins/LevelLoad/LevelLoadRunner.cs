@@ -47,8 +47,21 @@ public class LevelLoadRunner : MonoBehaviour
 
     public void LoadLevels(ArrayList list)
     {
+        if (s_Ending)
+            return;
         levels = list;
         StartCoroutine("LoadRoutine");
+    }
+
+    // The game is ending: a level it cannot go on without could not be
+    // loaded. From then on no request starts a load and the screen under
+    // the notice takes no press: each would have tried the loads again and
+    // said the ending again, and a screen that led on would have covered it.
+    static bool s_Ending;
+
+    public static bool IsEnding
+    {
+        get { return s_Ending; }
     }
 
     // A level loaded before the last one (the race before its track) may
@@ -109,9 +122,20 @@ public class LevelLoadRunner : MonoBehaviour
             if (lost == null)
                 break;
             lostOf.Add(lost);
+            ArrayList next = null;
+            // A level the player only passes through on the way to others
+            // (the first start's tutorial before the race) that cannot be
+            // loaded is passed by: the levels it leads to are loaded in its
+            // place, as asked, without a notice (the level lookup named its
+            // file once).
+            if (way == 0 && lost != LevelLoadTexts.LoadingLevel && manager.onward != null && !WasTried(tried, manager.onward))
+            {
+                next = manager.PassBy();
+                levels = next;
+                continue;
+            }
             if (refused == null)
                 refused = lost;
-            ArrayList next = null;
             while (next == null && way < 2 && lost != LevelLoadTexts.LoadingLevel)
             {
                 way++;
@@ -129,6 +153,9 @@ public class LevelLoadRunner : MonoBehaviour
             }
             levels = next;
         }
+        // Passed through or not, the request is in: where it led on to is
+        // no longer anyone's way.
+        manager.onward = null;
         if (refused != null)
         {
             string notice = string.Format(way == 1 ? LevelLoadTexts.LevelFailedFormat : LevelLoadTexts.LevelFailedHomeFormat, refused);
@@ -166,6 +193,11 @@ public class LevelLoadRunner : MonoBehaviour
     // real time: a pause may have stopped the game's clock.
     public void EndGame(string level)
     {
+        if (s_Ending)
+            return;
+        s_Ending = true;
+        if (UIManager.Instance != null)
+            UIManager.Instance.AcquireInputLock();
         string notice = string.Format(LevelLoadTexts.LevelFailedEndFormat, level);
         Debug.Log(notice);
         ShowNotice(notice);

@@ -154,15 +154,26 @@ public class SelectCheck : SceneCheck
         // Start.
         screen.OnPlay();
         CheckEqual("van", PlayerPrefs.GetString(GameConstants.LastVehiclePref), "the vehicle remembered");
-        CheckEqual(1L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0), "the first start noted");
         string expected = run == 1 ? "TutorialLevel" : "Track2Level";
         if (run == 1)
         {
             List<string> stored = PlaySetup.Instance.levelsToLoad;
             Check(stored != null && stored.Count == 2 && stored[0] == "Race" && stored[1] == "Track2", "the race list stored for the tutorial");
+            // Noted once the tutorial has shown, not as it is asked for: one
+            // that cannot be loaded is passed by and still owed.
+            CheckEqual(0L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0), "the first start not noted before the tutorial shows");
+            Check(PlaySetup.Instance.tutorialOwed, "the tutorial owed");
+            List<string> onward = new List<string>();
+            if (LevelLoadManager.Instance.onward != null)
+                foreach (string level in LevelLoadManager.Instance.onward)
+                    onward.Add(level);
+            CheckEqual("Race,Track2", string.Join(",", onward.ToArray()), "the race list is where the tutorial leads, if it cannot be loaded");
         }
         else
+        {
             Check(PlaySetup.Instance.levelsToLoad == null, "nothing stored: the race list loads now");
+            CheckEqual(1L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0), "the first start noted");
+        }
         bool loaded = false;
         for (int i = 0; i < 60 && !loaded; i++)
         {
@@ -170,6 +181,15 @@ public class SelectCheck : SceneCheck
             yield return null;
         }
         Check(loaded, (run == 1 ? "the first start loads the tutorial" : "the next start loads the race list"));
+        if (run == 1)
+        {
+            // This data's tutorial level is a stand-in: its pages begin as
+            // the tutorial's driver says they do.
+            PlaySetup.Instance.TutorialShown();
+            CheckEqual(1L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0), "the first start noted once the tutorial has shown");
+            PlaySetup.Instance.TutorialShown();
+            Check(!PlaySetup.Instance.tutorialOwed, "owed no more");
+        }
         Check((GameObject.Find("RaceLevel") != null) == (run == 2), "the race level only on the second start");
         Check((GameObject.Find("TutorialLevel") != null) == (run == 1), "the tutorial only on the first");
     }

@@ -47,6 +47,10 @@ public class TutorialChecks : SceneCheck
         GameServices.Sounds = m_Sounds;
         PlaySetup.Instance.levelsToLoad = withList ? new List<string> { "AfterTutorial" } : null;
         PlaySetup.Instance.returnScreen = withList ? "Stats" : "";
+        // The variants with a list stand for the first start, which owes
+        // the tutorial; the others for the extras' tutorial, which owes
+        // nothing.
+        PlaySetup.Instance.tutorialOwed = withList;
         TextTable.Instance.LoadText("tutorial.device.phone\tphone\ntutorial.device.tablet\ttablet\n" +
                                     "tutorial.hint.a\tTap your {device}\ntutorial.hint.b\tTilt\ntutorial.hint.c\tGo\n" +
                                     "tutorial.hint.keys\tPress the keys\n");
@@ -131,6 +135,7 @@ public class TutorialChecks : SceneCheck
         CheckEqual("phone", TutorialHint.DeviceWord(767), "767 points wide: the phone word");
         CheckEqual("tablet", TutorialHint.DeviceWord(768), "768: the tablet word");
         yield return null;
+        CheckEqual(0L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0), "the first start not noted before the pages begin");
         TutorialHint hint = (TutorialHint)FindObjectOfType(typeof(TutorialHint));
         CheckEqual(Vector3.zero, hint.text.transform.localScale, "the hint box starts shrunk");
         Check(hint.screens == m_Manager, "and finds the screen manager");
@@ -150,6 +155,8 @@ public class TutorialChecks : SceneCheck
                   string.Join(" | ", hints.ToArray()));
         CheckEqual(GameConstants.TutorialHintA, TutorialHint.SteerHintKey(new Vector3(0, 0, -1)), "a device lying flat gets the tilt hint");
         CheckEqual(walk, string.Join(" ", m_Screens.ToArray()), "the walk");
+        CheckEqual(withList ? 1L : 0L, (long)PlayerPrefs.GetInt(GameConstants.FirstStartPref, 0),
+                   withList ? "the first start noted once the pages began" : "a tutorial nothing owed notes no first start");
         Check(m_LoadTime > 0, "ends in a level load");
         if (tapIntoPageA >= 0)
         {
