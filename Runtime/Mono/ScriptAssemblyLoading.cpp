@@ -413,7 +413,8 @@ namespace
             else
             {
                 const std::string cause = refusal.why.empty() ? std::string() : " (" + refusal.why + ")";
-                gRefusals[absolute] = "the assembly \"" + missingPath + "\" it needs is missing or damaged" + cause;
+                const bool absent = !IsFileCreated(AppendPathName(DeleteLastPathNameComponent(absolute), refusal.missing));
+                gRefusals[absolute] = "the assembly \"" + missingPath + "\" it needs is " + (absent ? "missing" : "refused") + cause;
                 if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), refusal.missing)).second)
                     ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" + cause +
                                 ": the scripts that use it cannot run");
