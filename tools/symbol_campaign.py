@@ -43,10 +43,10 @@ again, must give traces with each script's file and line: the set-up proves
 that every route's symbol file is read (a campaign over files that are
 never read would prove nothing).
 
---sample runs only the cases that once ended the player (the line table's
-line range made 0, a source's name made 2 GB long, the source table moved to
-the file's start) and the intact files, each of the three ways: the suite's
-sample.
+--sample runs only the cases that once ended the player or lost a trace's
+text (the line table's line range made 0, a source's name made 2 GB long or
+empty, the source table moved to the file's start) and the intact files,
+each of the three ways: the suite's sample.
 
 The rows go to OUT/symbols.tsv, the failed runs' output to OUT/keep; to
 standard output each failure, then "symbol campaign: P passed, F failed" (a
@@ -109,11 +109,22 @@ def huge_source_name(whole):
     return bytes(changed)
 
 
+def empty_source_name(whole):
+    """The first source's name made empty (the runtime's trace text reads
+    its first character)."""
+    sources = field(whole, 60)
+    at = field(whole, sources + 4)
+    changed = bytearray(whole)
+    changed[at] = 0
+    return bytes(changed)
+
+
 def plan(whole, seed, sample):
     """(what, bytes) for every case of the file, each once; the intact file
     first."""
     cases = [("intact", whole), ("line range (100) = 0", with_field(whole, 100, 0)),
              ("a source's name 2 GB long", huge_source_name(whole)),
+             ("a source's name empty", empty_source_name(whole)),
              ("source table offset (60) = 1", with_field(whole, 60, 1))]
     if sample:
         return cases

@@ -110,12 +110,19 @@ namespace
         }
         // A string: its length, then that many bytes of UTF-8 (the reader
         // turns a file name into a managed string, which takes no broken
-        // sequence, and a NUL would end it early).
-        bool String()
+        // sequence, and a NUL would end it early). A source's name is what
+        // every trace line through it shows: the runtime's own trace text
+        // reads its first character, and a line break or other control
+        // character would break the line.
+        bool String(bool shown = false)
         {
             uint32_t length;
-            if (!Number(length) || length > end - at)
+            if (!Number(length) || length > end - at || (shown && length == 0))
                 return false;
+            if (shown)
+                for (uint32_t i = 0; i < length; ++i)
+                    if (data[at + i] < 0x20 || data[at + i] == 0x7f)
+                        return false;
             const unsigned char* s = data + at;
             at += length;
             for (uint32_t i = 0; i < length;)
@@ -362,7 +369,7 @@ bool CheckSymbolFile(const std::string& bytes, const unsigned char* moduleID, st
     for (uint32_t i = 0; i < file.sources; ++i)
     {
         const uint32_t offset = file.U32(file.U32(kSourceTableAt) + i * kSourceEntrySize + 4);
-        if (!file.InData(offset, c) || !c.String() || !c.Skip(kSourceDataAfterName))
+        if (!file.InData(offset, c) || !c.String(true) || !c.Skip(kSourceDataAfterName))
             return Fail(reason, "its source " + std::to_string(i + 1) + "'s name or data is damaged");
     }
     // Compile units: a source, the sources it includes, its namespaces (a
