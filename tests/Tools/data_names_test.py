@@ -11,6 +11,7 @@ the record's bytes and the data folder as they were (nothing else written).
 
 usage: data_names_test.py <vexel-data> <scratch folder>
 """
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -304,8 +305,10 @@ def main():
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     failed = 0
-    for index, case in enumerate(CASES):
-        why = run_case(index, case)
+    # Each case has a folder of its own: they run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        verdicts = list(pool.map(lambda item: run_case(*item), enumerate(CASES)))
+    for case, why in zip(CASES, verdicts):
         if why:
             failed += 1
             print("FAILED %s: %s" % (case.name, why))
