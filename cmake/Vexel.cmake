@@ -273,17 +273,18 @@ endfunction()
 
 # vexel_player_test_data(<target> OUT <folder> CONTENT <dir> SCRIPTS <dir> ASSEMBLY <file.dll>
 #                        [CONTENT_GLOB <pattern>] [EXTRA_SOURCES <.cs...>]
-#                        [REFERENCES <dll...>] [DEPENDS <targets...>] [BUILDER <program>]
-#                        COMMENT <text>)
+#                        [REFERENCES <dll...>] [MANAGED_FILES <file...>] [DEPENDS <targets...>]
+#                        [BUILDER <program>] COMMENT <text>)
 # A player data folder the data builder makes from CONTENT, with the engine's
 # assembly and one of its own (ASSEMBLY, from the .cs files of SCRIPTS and
 # EXTRA_SOURCES) in its Managed folder, as the player looks for them.
 # REFERENCES are further assemblies the scripts build against; they are
-# copied into the Managed folder too (DEPENDS names the targets making them).
+# copied into the Managed folder too (DEPENDS names the targets making them),
+# as are MANAGED_FILES (symbol files, assemblies nothing compiles against).
 # <target> builds it; the assembly's target is <target>_scripts. BUILDER is
 # another data builder than this tree's vexel-data (a path).
 function(vexel_player_test_data name)
-  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT;BUILDER" "EXTRA_SOURCES;REFERENCES;DEPENDS;CONTENT_DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "OUT;CONTENT;SCRIPTS;ASSEMBLY;CONTENT_GLOB;COMMENT;BUILDER" "EXTRA_SOURCES;REFERENCES;MANAGED_FILES;DEPENDS;CONTENT_DEPENDS" ${ARGN})
   if(NOT A_BUILDER)
     set(A_BUILDER vexel-data)
   endif()
@@ -298,7 +299,7 @@ function(vexel_player_test_data name)
     SOURCES ${_scripts} ${A_EXTRA_SOURCES} REFERENCES "${VEXEL_ENGINE_DLL}" ${A_REFERENCES}
     DEPENDS vexel_managed_engine ${A_DEPENDS})
   set(_copies)
-  foreach(r IN LISTS A_REFERENCES)
+  foreach(r IN LISTS A_REFERENCES A_MANAGED_FILES)
     list(APPEND _copies COMMAND ${CMAKE_COMMAND} -E copy "${r}" "${A_OUT}/Managed/")
   endforeach()
   add_custom_command(
@@ -308,7 +309,7 @@ function(vexel_player_test_data name)
     ${_copies}
     COMMAND ${A_BUILDER} build --content "${A_CONTENT}" --display-dir ${_display} --out "${A_OUT}"
             --import-root "${PROJECT_SOURCE_DIR}"
-    DEPENDS ${A_BUILDER} ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${_content} ${A_CONTENT_DEPENDS}
+    DEPENDS ${A_BUILDER} ${name}_scripts "${VEXEL_ENGINE_DLL}" "${VEXEL_RAW_DLL}" "${_dll}" ${A_REFERENCES} ${A_MANAGED_FILES} ${_content} ${A_CONTENT_DEPENDS}
     COMMENT "${A_COMMENT}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${A_OUT}/mainData")

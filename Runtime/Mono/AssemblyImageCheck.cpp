@@ -914,6 +914,13 @@ namespace
                     const uint32_t dataSize = f.U32(at + entry + 16), dataOffset = f.U32(at + entry + 24);
                     if (dataSize != 0 && !f.Has(dataOffset, dataSize))
                         return Fail(reason, "its debug directory names data outside the file");
+                    // A portable symbol store, beside the file or inside it:
+                    // the runtime would read it (and stop the process at a
+                    // damaged one's first mark) with no check of this engine.
+                    // The compiler writes none; symbols are the ".mdb" files.
+                    const uint32_t type = f.U32(at + entry + 12), major = f.U16(at + entry + 8), minor = f.U16(at + entry + 10);
+                    if ((type == 2 && major == 0x100 && minor == 0x504d) || (type == 17 && major >= 0x100 && minor == 0x100))
+                        return Fail(reason, "its debug directory names a portable symbol store, which the runtime would read unchecked");
                 }
         }
 

@@ -255,8 +255,15 @@ MonoClass* MonoManager::GetScriptClass(const std::string& className, const std::
             if (!IsFileCreated(path))
                 ErrorString("The script assembly \"" + path + "\" is missing: its scripts (such as '" + className + "') cannot run");
             else
-                ErrorString("The script assembly \"" + path + "\" was not loaded (it is damaged): its scripts (such as '" + className +
-                            "') cannot run");
+            {
+                // Why it was refused, where that was said as it was loaded
+                // (a data builder keeps the runtime's start-up quiet): an
+                // assembly it needs that is missing is named, not blamed on
+                // this one.
+                const std::string refusal = ScriptAssemblyRefusal(path);
+                ErrorString("The script assembly \"" + path + "\" was not loaded (" + (refusal.empty() ? std::string("it is damaged") : refusal) +
+                            "): its scripts (such as '" + className + "') cannot run");
+            }
         }
     }
     else

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
 #include <unordered_set>
@@ -142,27 +142,17 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
         PrintConsoleDetail("Mono path[%d] = '%s'\n", (int)i, directories[i].c_str());
 
     // The class library lives with the installed runtime, so its root stays
-    // where the runtime was built to look; the data folder's assemblies are
-    // found through the search path.
+    // where the runtime was built to look. The data folder's assemblies are
+    // not on the runtime's search path: asked for by name, they come
+    // through the gate (ScriptAssemblyLoading.h), which reads and checks
+    // them; the runtime would read them unchecked.
     mono_config_parse(nullptr);
     mono_config_parse_memory(kRuntimeConfiguration);
-    // The runtime cannot take an empty search path (it splits a null text):
-    // without directories it keeps its own.
-    // A folder that does not exist holds no assembly, and the runtime
-    // would print a warning of its own for it on standard error (a data
-    // folder given wrongly is reported by the start-up that follows).
-    std::vector<std::string> existing;
-    for (const std::string& directory : directories)
-    {
-        struct stat info;
-        if (stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            existing.push_back(directory);
-    }
-    std::string searchPath = JoinAssemblySearchPath(existing);
-    if (!searchPath.empty())
-        mono_set_assemblies_path(searchPath.c_str());
     gPlatformAssemblyDirectories = directories;
     (void)configDirectory;
+    // Nothing is compiled ahead of time: the runtime would otherwise look
+    // beside each assembly for a native library of its code and load it.
+    mono_jit_set_aot_mode(MONO_AOT_MODE_NONE);
 
     // Suspending threads cooperatively makes invokes slower and aborts in
     // some object-to-text conversions.
@@ -185,6 +175,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& directories, con
     if (gRootDomain == nullptr)
         return false;
     gRuntimeState = kRunning;
+    InstallScriptAssemblyGate(directories);
 
     MonoObject* probe = reinterpret_cast<MonoObject*>(mono_string_new(gRootDomain, "layout"));
     gObjectClassReadDirectly = ClassOfScriptingObject(probe) == mono_object_get_class(probe);

@@ -6,7 +6,10 @@
 
 // Starts the embedded managed runtime: the root domain "Vexel Root Domain"
 // and the internal calls. Called once per process, before any engine object
-// exists; a runtime that was cleaned up cannot be started again.
+// exists; a runtime that was cleaned up cannot be started again. The
+// directories hold the engine's and the scripts' assemblies: one asked for
+// by name is found there through the assembly gate (ScriptAssemblyLoading.h),
+// never by the runtime's own search.
 bool InitializeScriptingRuntime(const std::vector<std::string>& directories, const std::string& configDirectory);
 void CleanupScriptingRuntime();
 bool IsScriptingRuntimeInitialized();

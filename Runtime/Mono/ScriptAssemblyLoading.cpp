@@ -1,11 +1,17 @@
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/SymbolFileCheck.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <mono/metadata/row-indexes.h>
+
+#include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -19,9 +25,73 @@ namespace
     // The assemblies given null with a line that named them, or what they
     // need, and the cause: start-up says nothing more of them.
     std::set<std::string> gRefusalSaid;
+    // Why each refused assembly (by its absolute path) was refused.
+    std::map<std::string, std::string> gRefusals;
     // The data folders (absolute) whose lack of a record was said, once
     // each however many symbol files they hold.
     std::set<std::string> gNoRecordSaid;
+
+    // What came through the gate: the assembly and what it is, by the
+    // file's absolute path. The runtime is given each file once.
+    struct Admitted
+    {
+        MonoAssembly* assembly = nullptr;
+        AssemblyIdentity identity;
+    };
+    std::map<std::string, Admitted> gAdmitted;
+    std::set<MonoImage*> gAdmittedImages;
+    // The files being admitted now (an assembly that uses one that uses it).
+    std::set<std::string> gAdmitting;
+    // Where assemblies asked for by name are looked for (absolute).
+    std::vector<std::string> gFolders;
+    // How the last load of the MonoManager's assemblies took the record:
+    // the assemblies scripts ask for are taken the same way.
+    ScriptAssemblyRecord gRecord = ScriptAssemblyRecord::kChecked;
+    // The runtime's own class libraries live below this folder.
+    std::string gRuntimeRoot;
+
+    std::string Normal(const std::string& path)
+    {
+        return std::filesystem::path(PathToAbsolutePath(path)).lexically_normal().string();
+    }
+
+    // A file as messages name it: from the current folder (the data folder)
+    // when it lies in it.
+    std::string Shown(const std::string& absolute)
+    {
+        const std::string& here = GetCurrentDirectory();
+        if (!here.empty() && absolute.size() > here.size() + 1 && absolute.compare(0, here.size(), here) == 0 && absolute[here.size()] == '/')
+            return absolute.substr(here.size() + 1);
+        return absolute;
+    }
+
+    bool IsRuntimeLibrary(const std::string& absolute)
+    {
+        return !gRuntimeRoot.empty() && absolute.compare(0, gRuntimeRoot.size(), gRuntimeRoot) == 0;
+    }
+
+    // The file of `folder` the runtime would take for an assembly's name:
+    // the name itself when it ends in .dll or .exe, else the name with .dll,
+    // then with .exe. Empty when there is none (or the name is no plain
+    // file name).
+    std::string AssemblyFileInFolder(const std::string& folder, const std::string& name)
+    {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+            return std::string();
+        const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+        std::vector<std::string> candidates;
+        if (extension == ".dll" || extension == ".exe")
+            candidates = {name};
+        else
+            candidates = {name + ".dll", name + ".exe"};
+        for (const std::string& candidate : candidates)
+        {
+            const std::string path = AppendPathName(folder, candidate);
+            if (IsFileCreated(path))
+                return path;
+        }
+        return std::string();
+    }
 
     // What the data folder's record says of a file of its Managed folder
     // (kNoRecord for a file elsewhere, or where the record has no say).
@@ -33,40 +103,49 @@ namespace
         return MatchDataRecord(DeleteLastPathNameComponent(managed), "Managed/" + GetLastPathNameComponent(absolute), bytes, why);
     }
 
-    // An assembly's bytes as the record or, without one, the structural
-    // check judges them; `identity` is filled either way (the references
-    // are checked through it).
+    // An assembly's bytes as the record and the structural check judge
+    // them: where the folder keeps a record the bytes must be the recorded
+    // ones, and recorded or not they must hold together (the record says
+    // which bytes the build saw, not that they are sound). `identity` is
+    // filled when they do (the references are checked through it).
     bool AssemblyBytesUsable(const std::string& absolute, const std::string& bytes, ScriptAssemblyRecord record, AssemblyIdentity& identity,
-                             std::string& why, bool* refusedByRecord = nullptr)
+                             std::string& why, bool& refusedByRecord)
     {
-        switch (MatchRecord(absolute, bytes, record, why))
+        refusedByRecord = false;
+        if (MatchRecord(absolute, bytes, record, why) == DataRecordMatch::kDiffers)
         {
-        case DataRecordMatch::kDiffers:
-            if (refusedByRecord != nullptr)
-                *refusedByRecord = true;
-            else
-                why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
+            refusedByRecord = true;
             return false;
-        case DataRecordMatch::kMatches:
-        {
-            // The bytes the build made: the check only reads what they name.
-            std::string ignored;
-            CheckAssemblyImage(bytes, ignored, &identity);
-            return true;
         }
-        case DataRecordMatch::kNoRecord:
-            break;
-        }
+        why.clear();
         return CheckAssemblyImage(bytes, why, &identity);
     }
 
+    // The identifier the module's symbol file must carry (16 bytes of the
+    // metadata's GUID heap), or null.
+    const unsigned char* ModuleID(MonoImage* image)
+    {
+        const MonoTableInfo* module = mono_image_get_table_info(image, MONO_TABLE_MODULE);
+        if (module == nullptr || mono_table_info_get_rows(module) < 1)
+            return nullptr;
+        return reinterpret_cast<const unsigned char*>(mono_metadata_guid_heap(image, mono_metadata_decode_row_col(module, 0, MONO_MODULE_MVID)));
+    }
+
+    // Symbols of no bytes are symbols that know no method: given them, the
+    // runtime reads no file beside the assembly as it loads.
+    void GiveNoSymbols(MonoImage* image)
+    {
+        static const mono_byte kNoSymbols = 0;
+        mono_debug_open_image_from_memory(image, &kNoSymbols, 0);
+    }
+
     // An assembly's symbols (the compiler's ".mdb" beside it) are handed to
-    // the runtime only when the data folder's record lists them as they
-    // are: its symbol reader trusts every offset, count and line-table
-    // parameter in them (it divides by some, indexes and walks by the
-    // others) and ends the process at the first stack trace through a
-    // damaged one. Otherwise it is given none, traces go without lines,
-    // and one line says why.
+    // the runtime only when they are sound and the data folder's record
+    // lists them as they are: its symbol reader trusts every offset, count
+    // and line-table parameter in them (it divides by some, indexes and
+    // walks by the others) and ends the process at the first stack trace
+    // through a damaged one. Otherwise it is given none, traces go without
+    // lines, and one line says why.
     void OpenSymbols(MonoImage* image, const std::string& path, const std::string& absolute, ScriptAssemblyRecord record)
     {
         const std::string file = absolute + ".mdb";
@@ -82,17 +161,23 @@ namespace
                 switch (MatchRecord(file, *symbols, record, why))
                 {
                 case DataRecordMatch::kMatches:
-                    vouched = true;
+                {
+                    const unsigned char* moduleID = ModuleID(image);
+                    if (moduleID == nullptr)
+                        why = "its assembly has no module identifier to match";
+                    else
+                        vouched = CheckSymbolFile(*symbols, moduleID, why);
                     break;
+                }
                 case DataRecordMatch::kDiffers:
                     why = std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + why;
                     break;
                 case DataRecordMatch::kNoRecord:
                 {
                     // A data folder made by hand or by an older build:
-                    // nothing vouches for any of its symbol files. An
-                    // assembly outside a data folder's Managed has no record
-                    // to keep, and no folder to advise on.
+                    // nothing says which of its symbol files the build
+                    // made. An assembly outside a data folder's Managed
+                    // has no record to keep, and no folder to advise on.
                     const std::string managed = DeleteLastPathNameComponent(absolute);
                     const std::string folder = DeleteLastPathNameComponent(managed);
                     if (GetLastPathNameComponent(managed) == "Managed" && gNoRecordSaid.insert(folder).second)
@@ -108,164 +193,371 @@ namespace
                             "\" go without file names and line numbers");
         }
         if (!vouched)
-            symbols->clear();
-        // Symbols of no bytes are symbols that know no method: given them,
-        // the runtime does not read the file beside the assembly itself as
-        // the assembly loads.
-        static const mono_byte kNoSymbols = 0;
-        mono_debug_open_image_from_memory(image, vouched ? reinterpret_cast<const mono_byte*>(symbols->data()) : &kNoSymbols,
-                                          (int)symbols->size());
+        {
+            delete symbols;
+            GiveNoSymbols(image);
+            return;
+        }
+        mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
         gSymbolData.push_back(symbols);
     }
 
-    // The first assembly the image needs, directly or through the script
-    // folder's own assemblies, that cannot be had: a file of the folder that
-    // is missing, not an image, or not the assembly of its name with the
-    // types its user names in it, where the runtime's own (its class
-    // libraries) do not have it either. Empty when all are there; why says
-    // what is wrong with a file that is there.
-    std::string FirstMissingReference(const AssemblyIdentity& user, const std::string& folder, ScriptAssemblyRecord record,
-                                      std::set<std::string>& seen, std::string& why, std::string& misfitUser)
+    struct Refusal
+    {
+        enum Kind
+        {
+            kNone,
+            kUnreadable, // no file, or one that cannot be read: said by the caller, if at all
+            kEmpty,      // no bytes: no image
+            kByRecord,   // not what the data folder's record holds
+            kDamaged,    // the structural check's finding, or not the assembly its file names
+            kReference,  // an assembly it needs is missing or refused
+            kMisfit,     // it and an assembly it needs do not fit together
+            kRuntime,    // the runtime would not open or load the image
+        };
+        Kind kind = kNone;
+        std::string why;
+        std::string missing;    // kReference, kMisfit: the needed file's name
+        std::string misfitUser; // kMisfit: the assembly naming what the other lacks
+    };
+
+    const Admitted* Admit(const std::string& absolute, const std::string& path, ScriptAssemblyRecord record, Refusal& refusal);
+
+    // Every assembly `user` uses, before the runtime is given it. One that
+    // is a file of its folder comes through the gate first: the runtime,
+    // resolving the reference, then finds it loaded and reads nothing
+    // itself. Any other must be one of the runtime's class libraries.
+    bool AdmitReferences(const AssemblyIdentity& user, const std::string& folder, ScriptAssemblyRecord record, Refusal& refusal)
     {
         for (const AssemblyIdentity::Reference& reference : user.references)
         {
-            const std::string& name = reference.name;
-            if (!seen.insert(name).second)
-                continue;
-            const std::string file = AppendPathName(folder, name + ".dll");
-            if (IsFileCreated(file))
+            const std::string file = AssemblyFileInFolder(folder, reference.name);
+            if (!file.empty())
             {
-                std::string bytes;
-                AssemblyIdentity needed;
-                if (!ReadStringFromFile(&bytes, file))
-                    return name + ".dll";
-                if (!AssemblyBytesUsable(PathToAbsolutePath(file), bytes, record, needed, why) || !CheckAssemblyIsNamed(needed, name, why))
-                    return name + ".dll";
+                const std::string absolute = Normal(file);
+                // One that uses it in turn: it comes in after this one.
+                if (gAdmitting.count(absolute) != 0)
+                    continue;
+                Refusal needed;
+                const Admitted* admitted = Admit(absolute, Shown(absolute), record, needed);
+                if (admitted == nullptr)
+                {
+                    // What it needs in turn is what is missing.
+                    if (needed.kind == Refusal::kReference || needed.kind == Refusal::kMisfit)
+                    {
+                        refusal = needed;
+                        return false;
+                    }
+                    refusal.kind = Refusal::kReference;
+                    refusal.missing = GetLastPathNameComponent(file);
+                    refusal.why = needed.kind == Refusal::kByRecord
+                        ? std::string("it is not what the data folder's record ") + kDataRecordFileName + " holds: " + needed.why
+                        : needed.why;
+                    return false;
+                }
                 // Two whole assemblies that do not fit: either may be the
                 // damaged one (a name changed where it is used or where it
                 // is defined).
-                if (!CheckAssemblyServes(user, needed, why))
+                if (!CheckAssemblyServes(user, admitted->identity, refusal.why))
                 {
-                    misfitUser = user.name;
-                    return name + ".dll";
+                    refusal.kind = Refusal::kMisfit;
+                    refusal.missing = GetLastPathNameComponent(file);
+                    refusal.misfitUser = user.name;
+                    return false;
                 }
-                MonoImageOpenStatus status = MONO_IMAGE_OK;
-                MonoImage* image =
-                    mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, file.c_str());
-                if (image == nullptr || status != MONO_IMAGE_OK)
-                    return name + ".dll";
-                mono_image_close(image);
-                const std::string deeper = FirstMissingReference(needed, folder, record, seen, why, misfitUser);
-                if (!deeper.empty())
-                    return deeper;
                 continue;
             }
-            MonoAssemblyName* wanted = mono_assembly_name_new(name.c_str());
+            // The class libraries, found by the runtime in its own folders
+            // (the data folders are not among them).
+            MonoAssemblyName* wanted = mono_assembly_name_new(reference.name.c_str());
             MonoImageOpenStatus status = MONO_IMAGE_OK;
-            MonoAssembly* found = wanted ? mono_assembly_load(wanted, folder.c_str(), &status) : nullptr;
-            // The class libraries are found by their simple name.
+            MonoAssembly* found = wanted ? mono_assembly_load(wanted, nullptr, &status) : nullptr;
             if (found == nullptr)
-                found = mono_assembly_load_with_partial_name(name.c_str(), &status);
+                found = mono_assembly_load_with_partial_name(reference.name.c_str(), &status);
             if (wanted)
             {
                 mono_assembly_name_free(wanted);
                 mono_free(wanted);
             }
             if (found == nullptr)
-                return name + ".dll";
+            {
+                refusal.kind = Refusal::kReference;
+                refusal.missing = reference.name + ".dll";
+                refusal.why.clear();
+                return false;
+            }
         }
-        return std::string();
+        return true;
     }
+
+    // The gate: the file read once, its bytes checked (the record, the
+    // structure, the name), what it uses admitted, and only then the bytes
+    // given to the runtime, with this engine's answer for its symbols.
+    const Admitted* Admit(const std::string& absolute, const std::string& path, ScriptAssemblyRecord record, Refusal& refusal)
+    {
+        const auto known = gAdmitted.find(absolute);
+        if (known != gAdmitted.end())
+            return &known->second;
+        // Only a regular file is read: a folder of that name is unreadable,
+        // not an image.
+        std::string bytes;
+        if (!IsFileCreated(absolute) || !ReadStringFromFile(&bytes, absolute))
+        {
+            refusal.kind = Refusal::kUnreadable;
+            return nullptr;
+        }
+        // An empty file is readable but no image; the runtime is not handed
+        // zero bytes, nor an image whose metadata does not hold together (it
+        // would stop the process at the first index out of bounds). Nor one
+        // that is whole but another assembly under this one's name (copied
+        // over it): its users would miss every type they name in it.
+        if (bytes.empty())
+        {
+            refusal.kind = Refusal::kEmpty;
+            return nullptr;
+        }
+        Admitted admitted;
+        bool byRecord = false;
+        if (!AssemblyBytesUsable(absolute, bytes, record, admitted.identity, refusal.why, byRecord) ||
+            !CheckAssemblyIsNamed(admitted.identity, DeletePathNameExtension(GetLastPathNameComponent(absolute)), refusal.why))
+        {
+            refusal.kind = byRecord ? Refusal::kByRecord : Refusal::kDamaged;
+            return nullptr;
+        }
+        gAdmitting.insert(absolute);
+        const bool served = AdmitReferences(admitted.identity, DeleteLastPathNameComponent(absolute), record, refusal);
+        gAdmitting.erase(absolute);
+        if (!served)
+            return nullptr;
+
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
+        if (image == nullptr || status != MONO_IMAGE_OK)
+        {
+            refusal.kind = Refusal::kRuntime;
+            return nullptr;
+        }
+        gAdmittedImages.insert(image);
+        OpenSymbols(image, path, absolute, record);
+        admitted.assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
+        if (admitted.assembly == nullptr || status != MONO_IMAGE_OK)
+        {
+            refusal.kind = Refusal::kRuntime;
+            refusal.why = "the runtime did not load it";
+            return nullptr;
+        }
+        return &gAdmitted.emplace(absolute, std::move(admitted)).first->second;
+    }
+
+    // A refusal said once, in the engine's log, naming the file (as given:
+    // `path`) and the cause. The clause is kept for later questions.
+    void SayRefusal(const std::string& path, const std::string& absolute, const Refusal& refusal)
+    {
+        switch (refusal.kind)
+        {
+        case Refusal::kNone:
+        case Refusal::kUnreadable:
+            return;
+        case Refusal::kEmpty:
+            PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+            gRefusals[absolute] = "it is empty";
+            return;
+        case Refusal::kRuntime:
+            PrintConsoleMessage(refusal.why.empty() ? "Failed loading assembly %s\n" : "Failed loading assembly '%s'\n", path.c_str());
+            gRefusals[absolute] = "the runtime would not load it";
+            return;
+        case Refusal::kByRecord:
+        case Refusal::kDamaged:
+        {
+            // The runtime is not given the bytes: only an image it could not
+            // open is the console's "Failed loading" line.
+            std::string clause;
+            if (refusal.kind == Refusal::kByRecord)
+                clause = std::string("it does not match the data folder's record ") + kDataRecordFileName + " (" + refusal.why + ")";
+            else
+                clause = "it is damaged (" + refusal.why + ")";
+            gRefusals[absolute] = clause;
+            // Said once: the assemblies that need it are left out without
+            // naming it again.
+            gMissingSaid.insert(absolute);
+            if (!gRefusalSaid.insert(absolute).second)
+                return;
+            if (refusal.kind == Refusal::kByRecord)
+                ErrorString("The assembly \"" + path + "\" does not match the data folder's record " + kDataRecordFileName + " (" +
+                            refusal.why + "): it is not loaded");
+            else
+            {
+                PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
+                ErrorString("The assembly \"" + path + "\" is damaged (" + refusal.why + "): it is not loaded");
+            }
+            return;
+        }
+        case Refusal::kReference:
+        case Refusal::kMisfit:
+        {
+            // Every method that uses an assembly the runtime cannot find
+            // fails as it is first run, each failure an exception: a missing
+            // one is said once here, naming its file, and the assembly that
+            // needs it is left out as a missing one is.
+            const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), refusal.missing);
+            const std::string userPath = AppendPathName(DeleteLastPathNameComponent(path), refusal.misfitUser + ".dll");
+            if (refusal.kind == Refusal::kMisfit)
+            {
+                const std::string what = refusal.missing + (refusal.why.compare(0, 3, "it ") == 0 ? refusal.why.substr(2) : ": " + refusal.why);
+                gRefusals[absolute] = "it and \"" + missingPath + "\" do not fit together (" + what + ")";
+                // Said once, however many assemblies need the pair.
+                if (gMissingSaid.insert(userPath + "\n" + missingPath).second)
+                    ErrorString("The assemblies \"" + userPath + "\" and \"" + missingPath + "\" do not fit together (" + what +
+                                "): one of them is damaged or from another build, and the scripts of \"" + path + "\" cannot run");
+            }
+            else
+            {
+                const std::string cause = refusal.why.empty() ? std::string() : " (" + refusal.why + ")";
+                const bool absent = !IsFileCreated(AppendPathName(DeleteLastPathNameComponent(absolute), refusal.missing));
+                gRefusals[absolute] = "the assembly \"" + missingPath + "\" it needs is " + (absent ? "missing" : "refused") + cause;
+                if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), refusal.missing)).second)
+                    ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" + cause +
+                                ": the scripts that use it cannot run");
+            }
+            gRefusalSaid.insert(absolute);
+            return;
+        }
+        }
+    }
+
+    // An assembly asked for by name (Assembly.Load, a type's assembly-
+    // qualified name, a reference the gate has not seen): a file of the
+    // gate's folders comes through the gate; any other is the runtime's to
+    // find among its class libraries. A refused one is not found.
+    MonoAssembly* AnswerByName(MonoAssemblyName* name, char**, void*)
+    {
+        const char* simple = mono_assembly_name_get_name(name);
+        if (simple == nullptr)
+            return nullptr;
+        for (const std::string& folder : gFolders)
+        {
+            const std::string file = AssemblyFileInFolder(folder, simple);
+            if (file.empty())
+                continue;
+            const std::string absolute = Normal(file);
+            Refusal refusal;
+            if (const Admitted* admitted = Admit(absolute, Shown(absolute), gRecord, refusal))
+                return admitted->assembly;
+            SayRefusal(Shown(absolute), absolute, refusal);
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    // Every image the runtime loads gets its symbols from this engine: an
+    // admitted one has had them; the runtime's own class libraries keep the
+    // runtime's way; any other (one the runtime found on a path it was
+    // given by the environment) gets none, so no symbol file beside it is
+    // read.
+    void GiveSymbolsOnLoad(MonoAssembly* assembly, void*)
+    {
+        MonoImage* image = mono_assembly_get_image(assembly);
+        if (image == nullptr || gAdmittedImages.count(image) != 0)
+            return;
+        const char* name = mono_image_get_filename(image);
+        if (name != nullptr && IsRuntimeLibrary(Normal(name)))
+            return;
+        GiveNoSymbols(image);
+    }
+
+    // Assembly.LoadFrom, Assembly.LoadFile and the reflection-only load of a
+    // file: a file outside the runtime's class libraries comes through the
+    // gate (a reflection-only load gets the assembly loaded for running);
+    // the runtime reads the class libraries itself. The exception to raise,
+    // or null with `assembly` loaded.
+    MonoException* OpenFileThroughGate(MonoString* file, bool refOnly, MonoAssembly*& assembly)
+    {
+        if (file == nullptr)
+            return mono_get_exception_argument_null("assemblyFile");
+        char* utf8 = mono_string_to_utf8(file);
+        std::string path = utf8 ? utf8 : "";
+        mono_free(utf8);
+        if (path.compare(0, 7, "file://") == 0)
+            path = path.substr(7);
+        if (path.empty())
+            return mono_get_exception_argument("assemblyFile", "The path is empty.");
+        const std::string absolute = Normal(path);
+        if (IsRuntimeLibrary(absolute))
+        {
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
+            assembly = mono_assembly_open_full(absolute.c_str(), &status, refOnly);
+            return assembly == nullptr ? mono_get_exception_file_not_found2(nullptr, file) : nullptr;
+        }
+        Refusal refusal;
+        if (const Admitted* admitted = Admit(absolute, Shown(absolute), gRecord, refusal))
+        {
+            assembly = admitted->assembly;
+            return nullptr;
+        }
+        if (refusal.kind == Refusal::kUnreadable)
+            return mono_get_exception_file_not_found2(nullptr, file);
+        SayRefusal(Shown(absolute), absolute, refusal);
+        const std::string message = "The assembly \"" + Shown(absolute) + "\" is not loaded: " + gRefusals[absolute];
+        return mono_get_exception_bad_image_format2(message.c_str(), file);
+    }
+
+    // Raising unwinds into the managed caller: nothing here needs a
+    // destructor by then.
+    MonoReflectionAssembly* LoadFileThroughGate(MonoString* file, bool refOnly)
+    {
+        MonoAssembly* assembly = nullptr;
+        if (MonoException* failure = OpenFileThroughGate(file, refOnly, assembly))
+            RaiseScriptingException(failure);
+        return mono_assembly_get_object(mono_domain_get(), assembly);
+    }
+
+    MonoReflectionAssembly* LoadFromThroughGate(MonoString* file, MonoBoolean refOnly, void*)
+    {
+        return LoadFileThroughGate(file, refOnly != 0);
+    }
+
+    MonoReflectionAssembly* LoadFileInternalThroughGate(MonoString* file, void*)
+    {
+        return LoadFileThroughGate(file, false);
+    }
+}
+
+void InstallScriptAssemblyGate(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders)
+        gFolders.push_back(Normal(folder));
+    if (const char* root = mono_assembly_getrootdir())
+        gRuntimeRoot = Normal(AppendPathName(root, "mono")) + "/";
+    mono_install_assembly_preload_hook(&AnswerByName, nullptr);
+    // Installed after the runtime's own symbol reader's hook, so it runs
+    // first: the reader then finds every image's symbols given.
+    mono_install_assembly_load_hook(&GiveSymbolsOnLoad, nullptr);
+    mono_add_internal_call("System.Reflection.Assembly::LoadFrom(string,bool,System.Threading.StackCrawlMark&)",
+                           reinterpret_cast<const void*>(&LoadFromThroughGate));
+    mono_add_internal_call("System.Reflection.Assembly::LoadFile_internal(string,System.Threading.StackCrawlMark&)",
+                           reinterpret_cast<const void*>(&LoadFileInternalThroughGate));
 }
 
 bool WasScriptAssemblyRefusalSaid(const std::string& path)
 {
-    return gRefusalSaid.count(PathToAbsolutePath(path)) != 0;
+    return gRefusalSaid.count(Normal(path)) != 0;
+}
+
+std::string ScriptAssemblyRefusal(const std::string& path)
+{
+    const auto found = gRefusals.find(Normal(path));
+    return found == gRefusals.end() ? std::string() : found->second;
 }
 
 MonoImage* LoadScriptAssemblyImage(const std::string& path, ScriptAssemblyRecord record)
 {
     // The runtime names the assembly by its absolute path; messages use the
     // path as given.
-    const std::string absolute = PathToAbsolutePath(path);
-    // Only a regular file is read: a folder of that name is unreadable, not
-    // an image.
-    std::string bytes;
-    if (!IsFileCreated(absolute) || !ReadStringFromFile(&bytes, absolute))
-        return nullptr;
-
-    // An empty file is readable but no image; the runtime is not handed
-    // zero bytes, nor an image whose metadata does not hold together (it
-    // would stop the process at the first index out of bounds).
-    // Nor one that is whole but another assembly under this one's name
-    // (copied over it): its users would miss every type they name in it.
-    std::string damage;
-    AssemblyIdentity identity;
-    // Where the data folder records what its build wrote, the record
-    // decides; the structural check serves folders without one.
-    bool refusedByRecord = false;
-    if (!bytes.empty() && (!AssemblyBytesUsable(absolute, bytes, record, identity, damage, &refusedByRecord) ||
-                           !CheckAssemblyIsNamed(identity, DeletePathNameExtension(GetLastPathNameComponent(path)), damage)))
-    {
-        // The runtime is not given the bytes: only an image it could not
-        // open is the console's "Failed loading" line.
-        if (refusedByRecord)
-            ErrorString("The assembly \"" + path + "\" does not match the data folder's record " + kDataRecordFileName + " (" + damage +
-                        "): it is not loaded");
-        else
-        {
-            PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
-            ErrorString("The assembly \"" + path + "\" is damaged (" + damage + "): it is not loaded");
-        }
-        // Said once: the assemblies that need it are left out without
-        // naming it again.
-        gMissingSaid.insert(absolute);
-        gRefusalSaid.insert(absolute);
-        return nullptr;
-    }
-    MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = bytes.empty() ? nullptr
-        : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, absolute.c_str());
-    if (image == nullptr || status != MONO_IMAGE_OK)
-    {
-        PrintConsoleMessage("Failed loading assembly %s\n", path.c_str());
-        return nullptr;
-    }
-
-    // Every method that uses an assembly the runtime cannot find fails as
-    // it is first run, each failure an exception: a missing one is said
-    // once here, naming its file, and the script assembly that needs it is
-    // left out as a missing one is.
-    std::set<std::string> seen;
-    std::string why, misfitUser;
-    const std::string missing = FirstMissingReference(identity, DeleteLastPathNameComponent(absolute), record, seen, why, misfitUser);
-    if (!missing.empty())
-    {
-        const std::string missingPath = AppendPathName(DeleteLastPathNameComponent(path), missing);
-        const std::string userPath = AppendPathName(DeleteLastPathNameComponent(path), misfitUser + ".dll");
-        if (!misfitUser.empty())
-        {
-            // Said once, however many assemblies need the pair.
-            if (gMissingSaid.insert(userPath + "\n" + missingPath).second)
-                ErrorString("The assemblies \"" + userPath + "\" and \"" + missingPath + "\" do not fit together (" + missing +
-                            (why.compare(0, 3, "it ") == 0 ? why.substr(2) : ": " + why) +
-                            "): one of them is damaged or from another build, and the scripts of \"" + path + "\" cannot run");
-        }
-        else if (gMissingSaid.insert(AppendPathName(DeleteLastPathNameComponent(absolute), missing)).second)
-            ErrorString("The assembly \"" + missingPath + "\" that \"" + path + "\" needs is missing or damaged" +
-                        (why.empty() ? std::string() : " (" + why + ")") + ": the scripts that use it cannot run");
-        gRefusalSaid.insert(absolute);
-        mono_image_close(image);
-        return nullptr;
-    }
-
-    OpenSymbols(image, path, absolute, record);
-
-    MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
-    if (assembly == nullptr || status != MONO_IMAGE_OK)
-    {
-        PrintConsoleMessage("Failed loading assembly '%s'\n", path.c_str());
-        return nullptr;
-    }
-    return mono_assembly_get_image(assembly);
+    const std::string absolute = Normal(path);
+    gRecord = record;
+    Refusal refusal;
+    if (const Admitted* admitted = Admit(absolute, path, record, refusal))
+        return mono_assembly_get_image(admitted->assembly);
+    SayRefusal(path, absolute, refusal);
+    return nullptr;
 }

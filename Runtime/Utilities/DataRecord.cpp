@@ -31,14 +31,34 @@ namespace
         return true;
     }
 
+    // Every line of the text, each "<SHA-256> <size> <name>" or a comment,
+    // each ended by a line feed alone: a line that is not is named, and the
+    // record is not taken (a name read up to a carriage return, or a cut
+    // last line, would vouch for a file the build never wrote).
     bool ParseRecord(const std::string& text, DataRecord& record, std::string& why)
     {
-        std::istringstream lines(text);
-        std::string line;
+        if (text.empty())
+        {
+            why = "it is empty (a record has at least its heading)";
+            return false;
+        }
         int number = 0;
-        while (std::getline(lines, line))
+        for (size_t start = 0; start < text.size();)
         {
             ++number;
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? text.size() : end + 1;
+            if (end == std::string::npos)
+            {
+                why = "line " + std::to_string(number) + " is cut off (it has no line end)";
+                return false;
+            }
+            if (!line.empty() && line.back() == '\r')
+            {
+                why = "line " + std::to_string(number) + " ends in a carriage return (the record's lines end in a line feed alone)";
+                return false;
+            }
             if (line.empty() || line[0] == '#')
                 continue;
             const size_t first = line.find(' ');
@@ -51,9 +71,11 @@ namespace
             DataRecordEntry entry;
             entry.sha256 = line.substr(0, first);
             const std::string size = line.substr(first + 1, second - first - 1);
-            char* end = nullptr;
-            entry.size = strtoull(size.c_str(), &end, 10);
-            if (!IsHexDigest(entry.sha256) || size.empty() || *end != '\0')
+            char* sizeEnd = nullptr;
+            errno = 0;
+            entry.size = strtoull(size.c_str(), &sizeEnd, 10);
+            if (!IsHexDigest(entry.sha256) || size.empty() || size.find_first_not_of("0123456789") != std::string::npos || *sizeEnd != '\0' ||
+                errno == ERANGE)
             {
                 why = "line " + std::to_string(number) + " is not \"<SHA-256> <size> <name>\"";
                 return false;
@@ -147,6 +169,8 @@ DataRecordMatch MatchDataRecord(const std::string& dataFolder, const std::string
 
 std::string DataRecordNameError(const std::string& name)
 {
+    if (name == kDataRecordFileName)
+        return std::string("the name of the data folder's record ") + kDataRecordFileName + ", which lists the other files";
     if (name.find_first_of("\n\r") != std::string::npos)
         return "the name holds a line break, which a line of the record cannot hold";
     if (!name.empty() && name[0] == '/')
@@ -214,8 +238,27 @@ std::string DataRecordPlaceError(const std::string& dataFolder)
 {
     const std::string recordPath = RecordPath(dataFolder);
     struct stat status;
-    if (lstat(recordPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (lstat(recordPath.c_str(), &status) != 0)
+        return std::string();
+    if (S_ISDIR(status.st_mode))
         return FolderInPlaceOfRecord(recordPath);
+    // A record of the folder's own that cannot be read holds entries a
+    // rewrite would drop: it is left for a person to see to. What is not
+    // the folder's own file (a link, a pipe) vouches for nothing here and
+    // is replaced.
+    if (S_ISREG(status.st_mode))
+    {
+        std::string text, why;
+        DataRecord record;
+        if (!ReadWhole(recordPath, text))
+            why = "cannot be read";
+        else
+            ParseRecord(text, record, why);
+        if (!why.empty())
+            return DataRecordDisplayName(recordPath) + ": " + why +
+                   ": the data folder's record cannot be read, and is left as it is (remove it and build the folder again to record "
+                   "all it holds anew)";
+    }
     return std::string();
 }
 
@@ -280,15 +323,17 @@ bool UpdateDataRecord(const std::string& dataFolder, const std::vector<std::stri
     struct stat recordStatus;
     if (lstat(recordPath.c_str(), &recordStatus) == 0)
     {
-        if (S_ISDIR(recordStatus.st_mode))
-        {
-            error = FolderInPlaceOfRecord(recordPath);
+        // A folder in its place, or a record of the folder's own that
+        // cannot be read (its entries would be lost): nothing is written.
+        error = DataRecordPlaceError(folder);
+        if (!error.empty())
             return false;
-        }
-        // An unusable record is written anew: the build is what it records.
         std::string why;
         if (S_ISREG(recordStatus.st_mode) && ReadDataRecord(folder, record, why) != DataRecordState::kRead)
-            record.clear();
+        {
+            error = DataRecordDisplayName(recordPath) + ": " + why;
+            return false;
+        }
         replaceEntry = !S_ISREG(recordStatus.st_mode);
     }
     else if (errno != ENOENT)

@@ -12,7 +12,8 @@
 //
 // The record is a text file of the data folder, one file a line:
 //   <64 hex digits> <size> <name>
-// (the name is the rest of the line; lines starting with '#' are comments).
+// (the name is the rest of the line; lines starting with '#' are comments;
+// every line ends in a line feed alone).
 
 extern const char kDataRecordFileName[];
 
@@ -46,7 +47,7 @@ DataRecordMatch MatchDataRecord(const std::string& dataFolder, const std::string
 // read back as the rest of its line, and the player looks files up by their
 // plain path in the folder, so a name holds no line break and is a relative
 // path with no empty, "." or ".." part ("Managed/Game.dll", not
-// "./Managed//Game.dll").
+// "./Managed//Game.dll"); nor is it the record's own name.
 std::string DataRecordNameError(const std::string& name);
 
 // A name as a message shows it on one line: a line break, a tab and other
@@ -54,7 +55,11 @@ std::string DataRecordNameError(const std::string& name);
 std::string DataRecordDisplayName(const std::string& name);
 
 // Why the record of `dataFolder` cannot be written (empty when it can): a
-// folder stands where it goes. Anything else there is replaced.
+// folder stands where it goes, or the folder's record is there but cannot
+// be read (a line that is not an entry, a line cut off or ended by a
+// carriage return, no bytes at all): written anew it would drop the entries
+// it holds, so it is named with its line and left as it is. Anything else
+// there (a link, a pipe) is replaced.
 std::string DataRecordPlaceError(const std::string& dataFolder);
 
 // Records the named files of `dataFolder` as they are now, keeping the other
@@ -62,7 +67,8 @@ std::string DataRecordPlaceError(const std::string& dataFolder);
 // output): each takes the folder's lock for its read and rewrite. Every
 // name must be one the record can hold and a regular file of the folder
 // (a link to one is read through, as the player reads it); otherwise
-// nothing is written and `error` names the first such file and why.
+// nothing is written and `error` names the first such file and why. So it
+// is when the record there cannot be read (DataRecordPlaceError).
 //
 // The record is the folder's own file: one that is a link (to another
 // folder's record, to /dev/zero), a pipe or a device vouches for nothing

@@ -295,7 +295,27 @@ int main(int argc, char** argv)
             return 1;
         }
         if (recordFiles.empty())
+        {
+            // Without names the Managed folder's files are recorded: a
+            // folder that has none (the Managed folder itself given, a
+            // folder not yet built) has nothing to record, which is no
+            // success.
+            const std::string managed = recordFolder + "/Managed";
+            if (!std::filesystem::is_directory(managed, ec))
+            {
+                fprintf(stderr,
+                        "vexel-data: %s: holds no Managed folder, whose assemblies and symbol files record takes without names "
+                        "(--out names the data folder, the one that holds Managed)\n",
+                        DataRecordDisplayName(recordFolder).c_str());
+                return 1;
+            }
             recordFiles = ListManagedFiles(recordFolder);
+            if (recordFiles.empty())
+            {
+                fprintf(stderr, "vexel-data: %s: holds no assembly or symbol file to record\n", DataRecordDisplayName(managed).c_str());
+                return 1;
+            }
+        }
         else
             for (std::string& file : recordFiles)
                 if (const std::string given = file; !RecordNameOf(recordFolder, given, file, error))

@@ -98,11 +98,11 @@ terminal_keeps_to_the_player() { # what ran, output, log file, detail patterns..
 terminal_keeps_to_the_player "built data" "$out" "$scratch/player.log"
 
 # Without --size the data's player settings choose: the game is portrait,
-# 320x480. (At frame 200 the menu is in, whose scripts load the platform
-# assembly.)
+# 320x480. (At frame 200 the menu is in, whose scripts load class libraries,
+# each said in the log's start-up detail.)
 out=$(cd "$scratch" && "$player" --headless --data "$game" --frames 200 --fixed-step 0.016666667 --screenshot game.png --log game.log 2>&1) \
   || fail "game data: $out"
-terminal_keeps_to_the_player "game data" "$out" "$scratch/game.log" "\(Filename: .* Line: [0-9]+\)" "^Platform assembly: "
+terminal_keeps_to_the_player "game data" "$out" "$scratch/game.log" "\(Filename: .* Line: [0-9]+\)" "^(Non )?[Pp]latform assembly: "
 size=$(od -An -tx1 -j16 -N8 "$scratch/game.png" | tr -d ' \n')
 [ "$size" = "00000140000001e0" ] || fail "the game's screenshot is not 320x480 (IHDR $size)"
 

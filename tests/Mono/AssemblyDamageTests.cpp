@@ -807,6 +807,8 @@ namespace
 // that the folder keeps no record. The changes in the symbol files are the
 // method count's high byte and the line table's line range, which the
 // runtime's reader once trusted into a fault at the first stack trace.
+// With the record made after the change (it lists the changed bytes), the
+// structural checks still decide, and the line says what they found.
 TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
 {
     struct Case
@@ -816,6 +818,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         bool recorded;       // the folder has a record
         const char* said;    // in the line that names the file
         const char* managed = "Managed"; // the assemblies' folder
+        bool recordedAfter = false;      // the record made after the change (it vouches for the changed bytes)
     };
     const Case cases[] = {
         {"VexelEngine.dll", 0, true, "record"},
@@ -831,6 +834,11 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
         {"Assembly-Game.dll.mdb", 100, false, ""},
         {"Assembly-Game.dll", 1, false, "damaged"},
         {"Assembly-Game.dll", size_t(-1), false, "do not fit together"}, // a method's name where the game calls it
+        // The record made after the change says only that these are the
+        // bytes the build saw: the checks still say what is wrong with them.
+        {"Assembly-Game.dll", 1, true, "no executable header", "Managed", true},
+        {"Assembly-Game.dll.mdb", 71, true, "its method table", "Managed", true},
+        {"VexelEngine.dll.mdb", 100, true, "line range", "Managed", true},
         {nullptr, 0, true, ""},  // nothing changed: every file loads, with its lines
         {nullptr, 0, false, ""}, // every file loads, without lines
         // Not a data folder's Managed: no record to keep, so no folder is
@@ -850,7 +858,7 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
                 if (std::filesystem::exists(AppendPathName(VEXEL_MANAGED_DIR, name)))
                     std::filesystem::copy_file(AppendPathName(VEXEL_MANAGED_DIR, name), AppendPathName(managed, name));
         std::string error;
-        if (c.recorded)
+        if (c.recorded && !c.recordedAfter)
         {
             ASSERT_TRUE(UpdateDataRecord(folder, {"Managed/VexelEngine.dll", "Managed/VexelEngine.dll.mdb", "Managed/VexelRaw.dll",
                                                   "Managed/Assembly-Plugins.dll", "Managed/Assembly-Plugins.dll.mdb",
@@ -872,8 +880,16 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
                 offset = GameNamesGetTransformAt(bytes, engine);
                 ASSERT_NE(offset, 0u) << "the game's assembly names no Component.get_transform a changed byte could rename";
             }
-            bytes[offset] = char(bytes[offset] ^ 0x40);
+            bytes[offset] = c.recordedAfter && offset == 100 ? char(0) : char(bytes[offset] ^ 0x40);
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        if (c.recordedAfter)
+        {
+            ASSERT_TRUE(UpdateDataRecord(folder, {"Managed/VexelEngine.dll", "Managed/VexelEngine.dll.mdb", "Managed/VexelRaw.dll",
+                                                  "Managed/Assembly-Plugins.dll", "Managed/Assembly-Plugins.dll.mdb",
+                                                  "Managed/Assembly-Game.dll", "Managed/Assembly-Game.dll.mdb"},
+                                         error))
+                << error;
         }
         folders.push_back(folder);
     }

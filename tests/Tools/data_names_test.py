@@ -11,6 +11,7 @@ the record's bytes and the data folder as they were (nothing else written).
 
 usage: data_names_test.py <vexel-data> <scratch folder>
 """
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -144,6 +145,36 @@ def record_is_a_pipe(case_dir, d, c):
     os.mkfifo(os.path.join(d, "dataRecord"))
 
 
+def record_with(text):
+    """A record of the data folder's own entries, then changed by TEXT (a
+    function of its bytes), as a person or a cut write leaves it."""
+    def setup(case_dir, d, c):
+        path = os.path.join(d, "dataRecord")
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(text(data))
+    return setup
+
+
+def bad_size(data):
+    """The second line's size mistyped ("83x6")."""
+    lines = data.split(b"\n")
+    digest, size, name = lines[1].split(b" ", 2)
+    lines[1] = b" ".join([digest, size[:1] + b"x" + size[1:], name])
+    return b"\n".join(lines)
+
+
+# The record's own state: one the tool cannot read is refused naming it
+# and its line, and left as it is (never emptied, nor written anew).
+RECORD_STATES = [
+    ("one bad line", record_with(bad_size), "D/dataRecord: line 2"),
+    ("a cut line", record_with(lambda data: data[:-40]), "D/dataRecord: line 2"),
+    ("CR LF line ends", record_with(lambda data: data.replace(b"\n", b"\r\n")), "D/dataRecord: line 1"),
+    ("no bytes", record_with(lambda data: b""), "D/dataRecord: "),
+]
+
+
 R = ["record", "--out", "D"]
 B = ["build", "--content", "C", "--out", "D"]
 CASES = [
@@ -183,6 +214,15 @@ CASES = [
          setup=link_record_to_zero, check=record_is_a_file),
     Case("record, the record a pipe", R, True, ["Managed/A.dll"], setup=record_is_a_pipe, check=record_is_a_file),
     Case("record, the record a folder", R, False, shown="D/dataRecord: is a folder", setup=record_is_a_folder),
+    Case("record, its name, the record a link to another folder's", R + ["Managed/A.dll"], True, ["Managed/A.dll"],
+         setup=link_record_to_other, check=other_record_kept),
+    Case("record, its name, no record", R + ["Managed/A.dll"], True, ["Managed/A.dll"],
+         setup=lambda case_dir, d, c: os.remove(os.path.join(d, "dataRecord"))),
+    Case("record, no names, no record", R, True, ["Managed/A.dll", "Managed/A.dll.mdb"],
+         setup=lambda case_dir, d, c: os.remove(os.path.join(d, "dataRecord"))),
+    Case("record, no names, a folder without Managed", ["record", "--out", "D/Managed"], False, shown="D/Managed"),
+    Case("record, no names, an empty Managed", R, False, shown="D/Managed",
+         setup=lambda case_dir, d, c: [os.remove(os.path.join(d, "Managed", n)) for n in ("A.dll", "A.dll.mdb")]),
     # build: the content's names and the folders given.
     Case("build", B, True, ["level0", "Managed/A.dll"]),
     Case("build, --only", B + ["--only", "level0"], True, ["level0"]),
@@ -206,7 +246,17 @@ CASES = [
          setup=link_record_to_other, check=other_record_kept),
     Case("build, the record a link to /dev/zero", B, True, ["level0"], setup=link_record_to_zero, check=record_is_a_file),
     Case("build, the record a folder", B, False, shown="D/dataRecord: is a folder", setup=record_is_a_folder),
+    Case("build, no record", B, True, ["level0", "Managed/A.dll", "Managed/A.dll.mdb"],
+         setup=lambda case_dir, d, c: os.remove(os.path.join(d, "dataRecord"))),
+    Case("build, a content file named as the record", B, False, shown="dataRecord.json",
+         setup=lambda case_dir, d, c: shutil.copy(os.path.join(c, "level0.json"), os.path.join(c, "dataRecord.json"))),
+    Case("build, a content file named as the record, no record", B, False, shown="dataRecord.json",
+         setup=lambda case_dir, d, c: (shutil.copy(os.path.join(c, "level0.json"), os.path.join(c, "dataRecord.json")),
+                                       os.remove(os.path.join(d, "dataRecord")))),
 ]
+for state, setup, shown in RECORD_STATES:
+    for command, how in ((R + ["Managed/A.dll"], "record, its name"), (R, "record, no names"), (B, "build")):
+        CASES.append(Case("%s, the record with %s" % (how, state), command, False, shown=shown, setup=setup))
 
 
 def run_case(index, case):
@@ -255,8 +305,10 @@ def main():
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     failed = 0
-    for index, case in enumerate(CASES):
-        why = run_case(index, case)
+    # Each case has a folder of its own: they run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        verdicts = list(pool.map(lambda item: run_case(*item), enumerate(CASES)))
+    for case, why in zip(CASES, verdicts):
         if why:
             failed += 1
             print("FAILED %s: %s" % (case.name, why))

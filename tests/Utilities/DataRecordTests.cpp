@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -194,4 +195,44 @@ TEST_F(DataRecordTest, AStoredRecordKeepsItsEntries)
     EXPECT_EQ(2u, record.size());
     EXPECT_EQ(DataRecordMatch::kMatches, MatchDataRecord(m_Folder, "mainData", "main", why)) << why;
     EXPECT_EQ(DataRecordMatch::kMatches, MatchDataRecord(m_Folder, "Managed/Game.dll", "compiled again", why)) << why;
+}
+
+// A record that cannot be read is never taken for an empty one: a writer
+// refuses it naming its line and leaves it as it is (a rewrite would drop
+// every entry), and the player's match says the same reason, not that the
+// build recorded no such file.
+TEST_F(DataRecordTest, ARecordThatCannotBeReadIsRefusedNamingItsLine)
+{
+    Write("mainData", "main");
+    std::string error;
+    ASSERT_TRUE(UpdateDataRecord(m_Folder, {"mainData"}, error)) << error;
+    const std::string good = Read(RecordPath());
+    const size_t last = good.rfind('\n', good.size() - 2) + 1;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"a size mistyped", good.substr(0, last) + std::string(64, 'a') + " 8x3 mainData\n", "line 4 is not"},
+        {"a sign before the size", good.substr(0, last) + std::string(64, 'a') + " +4 mainData\n", "line 4 is not"},
+        {"the last line cut", good.substr(0, good.size() - 10), "line 4 is cut off"},
+        {"CR LF line ends", std::regex_replace(good, std::regex("\n"), "\r\n"), "line 1 ends in a carriage return"},
+        {"no bytes", "", "it is empty"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(RecordPath(), std::ios::binary | std::ios::trunc) << c.text;
+        Write("Managed/Game.dll", "compiled again");
+        EXPECT_FALSE(UpdateDataRecord(m_Folder, {"Managed/Game.dll"}, error)) << c.what;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(RecordPath()), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(Read(RecordPath()), c.text) << c.what << ": the record was rewritten";
+        EXPECT_NE(DataRecordPlaceError(m_Folder).find(c.said), std::string::npos) << c.what;
+        std::string why;
+        DataRecord record;
+        EXPECT_EQ(DataRecordState::kUnusable, ReadDataRecord(m_Folder, record, why)) << c.what;
+        EXPECT_EQ(DataRecordMatch::kDiffers, MatchDataRecord(m_Folder, "mainData", "main", why)) << c.what;
+        EXPECT_NE(why.find(c.said), std::string::npos) << c.what << ": " << why;
+    }
 }
