@@ -135,6 +135,9 @@ def user_is_free(uid):
 
 
 # -- the nproc table -------------------------------------------------------
+#
+# Every run's home is its case folder, its temporary folder too: what the
+# managed runtime's crash handler writes goes with the case.
 
 def nproc_table(args, server, scratch, summary):
     cores = args.cores
@@ -147,7 +150,7 @@ def nproc_table(args, server, scratch, summary):
     # What a start needs, as the player says it at the smallest limit.
     home = scratch.case("nproc-need", mode=0o777)
     done = subprocess.run(user + ["prlimit", "--nproc=1", args.player, "--data", args.game, "--headless", "--frames", "1"],
-                          cwd=home, env=harness.player_env(home, HOME=home, data="data"), capture_output=True, text=True,
+                          cwd=home, env=harness.player_env(home, HOME=home, TMPDIR=home, data="data"), capture_output=True, text=True,
                           timeout=RUN_BOUND)
     need = stated(r"needs (\d+) of them", done.stdout + done.stderr)
     scratch.done(home, None)
@@ -161,7 +164,7 @@ def nproc_table(args, server, scratch, summary):
             if args.case and name not in args.case:
                 continue
             home = scratch.case(name.replace(":", "-"), mode=0o777)
-            env = harness.player_env(home, server.display if kind == "window" else None, HOME=home, data="data")
+            env = harness.player_env(home, server.display if kind == "window" else None, HOME=home, TMPDIR=home, data="data")
             if kind == "headless":
                 run = [args.player, "--data", args.game, "--headless", "--fixed-step", "0.05", "--frames", "600", "--input-script",
                        args.demo]
@@ -299,7 +302,7 @@ def read(path):
 def address_run(args, display, home, limit, cores, kind, how, delay):
     """One run: why it failed (or None), and a detail (its output when it
     failed)."""
-    env = harness.player_env(home, display if kind == "window" else None, HOME=home, data="data")
+    env = harness.player_env(home, display if kind == "window" else None, HOME=home, TMPDIR=home, data="data")
     log, out_path = os.path.join(home, "player.log"), os.path.join(home, "player.out")
     with open(out_path, "w") as out:
         process = started(address_command(args, limit, cores, kind, FRAMES, log), cwd=home, env=env, stdout=out,
@@ -351,7 +354,7 @@ def measured_peak(args, display, home, cores, kind):
     """The highest VmPeak in MiB of a run to the race under a limit that
     leaves room for anything (the player keeps to one allocator arena under
     any limit), and why it failed, if it did."""
-    env = harness.player_env(home, display if kind == "window" else None, HOME=home, data="data")
+    env = harness.player_env(home, display if kind == "window" else None, HOME=home, TMPDIR=home, data="data")
     log, out_path = os.path.join(home, "player.log"), os.path.join(home, "player.out")
     with open(out_path, "w") as out:
         process = started(address_command(args, GIB64, cores, kind, MEASURE_FRAMES[kind], log), cwd=home, env=env, stdout=out,
@@ -509,7 +512,7 @@ def who_table(args, scratch, summary):
             sleepers = [subprocess.Popen(as_user(uid) + ["sleep", "600"]) for _ in range(OTHERS)]
         try:
             done = subprocess.run(prefix + ["prlimit"] + limits + [args.player, "--data", args.game, "--headless", "--frames", "30"],
-                                  cwd=home, env=harness.player_env(home, HOME=home, data="data"), capture_output=True, text=True,
+                                  cwd=home, env=harness.player_env(home, HOME=home, TMPDIR=home, data="data"), capture_output=True, text=True,
                                   timeout=RUN_BOUND)
             out, status = done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired:
