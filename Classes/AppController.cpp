@@ -284,7 +284,9 @@ bool InitializeApplicationWithDataFolder(const std::string& dataFolder, const st
     {
         // The level is not to blame when a thread the run needs (its loading
         // thread among them) could not start: the player says that refusal.
-        if (RefusalTheRunNeeded())
+        // Nor when a signal ended the run before its loading thread was
+        // done: the thread was left, and the player ends without it.
+        if (RefusalTheRunNeeded() || GetPreloadManager().WasLoadingThreadLeft())
             return false;
         PrintConsoleMessage("The first level could not be loaded from \"%s\": %s; the player cannot go on\n",
                             AppendPathName(dataFolder, "mainData").c_str(), firstLevelFailure.c_str());

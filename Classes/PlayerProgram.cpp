@@ -49,7 +49,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sched.h>
 #include <unistd.h>
@@ -875,15 +879,202 @@ namespace
 
     // The managed runtime aborts with a crash report (or waits for ever)
     // when it cannot start its own threads: a limit or a stack size that
-    // leaves too few is said first. A thread or a process started later
-    // (the engine's, a message box's) may be refused all the same: where it
-    // was refused it is only recorded, and the run ends with the one line.
+    // leaves too few is said first, with how many a start runs at once
+    // here. A thread or a process started later (the engine's, a message
+    // box's) may be refused all the same: where it was refused it is only
+    // recorded, and the run ends with the one line.
     StageResult CheckThreadsAtStart()
     {
-        CanStartThreads(ThreadsAtStart());
-        if (SaidARefusedStart())
+        const int threads = ThreadsAtStart();
+        CanStartThreads(threads);
+        const StartRefusal refused = RefusalTheRunNeeded();
+        if (!refused)
+            return kGoOn;
+        std::string line = "vexel-player: " + refused.Text();
+        if (refused.processLimit != 0)
+            line += " (a start here needs " + std::to_string(threads + 1) + " of them at once, the main thread included)";
+        PrintErrorToConsoleAndLog(line + "; the player cannot go on");
+        return 1;
+    }
+
+    // ---- The address space ----------------------------------------------
+    //
+    // Under an address-space limit (ulimit -v) the memory the managed
+    // runtime, the GL driver and the engine need was met by whichever
+    // allocation failed first, in a thread that could not say so: the
+    // runtime's crash report, an abort from the audio kit, the GL driver's
+    // loader blaming a missing file, the runtime's allocator spinning for
+    // ever. The start is decided here instead, from the limit and what a
+    // start is measured to need, and an allocation refused all the same
+    // ends the run with the same one line.
+
+    // What a start needs beyond what the program and its libraries map
+    // when it is checked and beyond the threads' stacks: the managed
+    // runtime (its heaps and code), the GL driver with its code generator,
+    // and the engine's own heap through a race. Measured on the packages
+    // tools/setup.sh installs, headless and in a window alike, on one core
+    // to eight, with 40 MiB to spare; tools/limit_sweep.py --table address
+    // measures it again against what the player says.
+    constexpr unsigned long long kRuntimesAndDriver = 352ull << 20;
+    // Kept from the check on and let go of when an allocation is refused:
+    // the room the run's last line and its log need.
+    constexpr size_t kSpare = size_t(16) << 20;
+    // What a start maps before the check, where /proc cannot say.
+    constexpr unsigned long long kMappedWithoutProc = 64ull << 20;
+
+    struct AddressSpace
+    {
+        unsigned long long limit = 0; // 0: none
+        unsigned long long need = 0;
+        void* spare = nullptr;
+    };
+    AddressSpace gAddressSpace;
+
+    std::string Mebibytes(unsigned long long bytes, bool roundUp)
+    {
+        const unsigned long long mib = 1ull << 20;
+        if (bytes % mib != 0 && !roundUp && bytes % 1024 == 0)
+            return std::to_string(bytes / 1024) + " KiB";
+        return std::to_string(roundUp ? (bytes + mib - 1) / mib : bytes / mib) + " MiB";
+    }
+
+    // The limit and the need, as every line about the address space says
+    // them: the need rounded up, so that a limit of what is said is enough.
+    std::string AddressSpaceWords()
+    {
+        return "the address-space limit (RLIMIT_AS, ulimit -v) is " + Mebibytes(gAddressSpace.limit, false) + ", and a start here needs " +
+               Mebibytes(gAddressSpace.need, true);
+    }
+
+    // An arena of the C library's allocator for each thread that allocates
+    // reserves 64 MiB of address space, used or not: under a limit these
+    // took the room at random, and what a start needs could not be told.
+    // One arena for all, before any thread allocates.
+    void OneArenaUnderAnAddressSpaceLimit()
+    {
+        rlimit limit = {};
+        if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            mallopt(M_ARENA_MAX, 1);
+    }
+
+    unsigned long long MappedNow()
+    {
+        unsigned long long pages = 0;
+        FILE* statm = fopen("/proc/self/statm", "re");
+        const bool read = statm != nullptr && fscanf(statm, "%llu", &pages) == 1;
+        if (statm != nullptr)
+            fclose(statm);
+        return read ? pages * (unsigned long long)sysconf(_SC_PAGESIZE) : kMappedWithoutProc;
+    }
+
+    // The data folder's files (and its assemblies') are read whole, and
+    // what they hold is made from them: twice their size.
+    unsigned long long DataNeed(const std::string& dataFolder)
+    {
+        unsigned long long bytes = 0;
+        for (const std::string& folder : {dataFolder, dataFolder + "/Managed"})
+        {
+            std::error_code error;
+            for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            {
+                std::error_code sizeError;
+                const auto size = entry->is_regular_file(sizeError) ? entry->file_size(sizeError) : 0;
+                if (!sizeError)
+                    bytes += size;
+            }
+        }
+        return 2 * bytes;
+    }
+
+    // Each thread of a start has the default stack and its guard page.
+    unsigned long long StacksNeed()
+    {
+        size_t stack = 8u << 20;
+        pthread_attr_t attributes;
+        if (pthread_getattr_default_np(&attributes) == 0)
+        {
+            pthread_attr_getstacksize(&attributes, &stack);
+            pthread_attr_destroy(&attributes);
+        }
+        return (unsigned long long)ThreadsAtStart() * (stack + (unsigned long long)sysconf(_SC_PAGESIZE));
+    }
+
+    [[noreturn]] void EndOnAllocationRefused();
+
+    StageResult CheckAddressSpaceAtStart(const PlayerOptions& o)
+    {
+        rlimit limit = {};
+        if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return kGoOn;
+        gAddressSpace.limit = limit.rlim_cur;
+        gAddressSpace.need = MappedNow() + kRuntimesAndDriver + StacksNeed() + DataNeed(o.dataFolder) + kSpare;
+        if (gAddressSpace.limit < gAddressSpace.need)
+        {
+            PrintErrorToConsoleAndLog("vexel-player: cannot start the engine and its scripts: " + AddressSpaceWords() + "; the player cannot go on");
             return 1;
+        }
+        void* spare = mmap(nullptr, kSpare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        gAddressSpace.spare = spare == MAP_FAILED ? nullptr : spare;
+        std::set_new_handler(EndOnAllocationRefused);
         return kGoOn;
+    }
+
+    // An allocation refused under the limit after all, on any thread (the
+    // loading thread's audio kit, the engine's own): the run cannot go on
+    // with a part of itself missing, and a thread of the engine's cannot
+    // say so. The spare makes room for the line; the process ends where
+    // the refusal was, as it does for a lost display, and a second refusal
+    // (another thread's, or one while the line is said) waits for it.
+    [[noreturn]] void EndOnAllocationRefused()
+    {
+        static std::atomic<bool> ending{false};
+        thread_local bool endingHere = false;
+        if (endingHere)
+            _exit(1);
+        endingHere = true;
+        if (ending.exchange(true))
+            for (;;)
+                pause();
+        if (gAddressSpace.spare != nullptr)
+            munmap(gAddressSpace.spare, kSpare);
+        gAddressSpace.spare = nullptr;
+        PrintErrorToConsoleAndLog("vexel-player: an allocation was refused: " + AddressSpaceWords() + "; the player cannot go on");
+        if (gRun.log)
+            fflush(gRun.log);
+        fflush(stdout);
+        fflush(stderr);
+        _exit(1);
+    }
+
+    // ---- A signal while the loading thread works -------------------------
+
+    // What a signal leaves the loading thread to finish before the run ends
+    // without it: a first level loads well within it, even sanitized.
+    constexpr double kLoadingGraceSeconds = 5.0;
+
+    bool EndWasAsked()
+    {
+        return gInterrupted != 0;
+    }
+
+    // After a signal: whether the loading thread was left working (it had
+    // its grace to finish, or to stop as the shutdown stops it), so that
+    // the engine cannot be shut down under it. Said once.
+    bool LoadingThreadWasLeft()
+    {
+        PreloadManager* preload = GetPreloadManagerPtr();
+        if (preload == nullptr || !gInterrupted)
+            return false;
+        if (!preload->WasLoadingThreadLeft() && preload->HasPendingOperations())
+            preload->StopLoadingThread();
+        if (!preload->WasLoadingThreadLeft())
+            return false;
+        static bool said = false;
+        if (!said)
+            PrintErrorToConsoleAndLog("vexel-player: stopped by a signal while loading; the loading thread did not finish within " +
+                                      std::to_string(int(kLoadingGraceSeconds)) + " s and is left to the process's end");
+        said = true;
+        return true;
     }
 
     // The engine's start up to its first level, then the network for a
@@ -914,6 +1105,10 @@ namespace
         // A start-up that ended in a quit runs no frame but ends cleanly.
         if (controller.HasQuit())
             return kGoOn;
+        // A signal during the first level's load that the loading thread
+        // did not answer: a clean end too, without the engine's shutdown.
+        if (!launched && LoadingThreadWasLeft())
+            return 0;
         if (!launched)
             return 1;
         if (o.Networked())
@@ -938,6 +1133,10 @@ namespace
             const auto start = std::chrono::steady_clock::now();
             if (gInterrupted)
             {
+                // The shutdown stops the loading thread: one that does
+                // not stop is left with the engine.
+                if (LoadingThreadWasLeft())
+                    break;
                 OnTerminate(&controller);
                 break;
             }
@@ -1123,6 +1322,7 @@ namespace
 
 int RunPlayerProgram(int argc, char** argv)
 {
+    OneArenaUnderAnAddressSpaceLimit();
     PlayerOptions options;
     if (const StageResult end = ReadOptions(argc, argv, options))
         return *end;
@@ -1137,9 +1337,13 @@ int RunPlayerProgram(int argc, char** argv)
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
     const RunInProgress inProgress(options, session);
+    if (const StageResult end = CheckAddressSpaceAtStart(options))
+        return CloseLog(options, session, *end);
     if (const StageResult end = CheckThreadsAtStart())
         return CloseLog(options, session, *end);
     SetUpClockAndRecording(options, session);
+    // A signal ends the waits for the loading thread too.
+    GetPreloadManager().SetEndAsked(EndWasAsked, kLoadingGraceSeconds);
     // From here every way out, an error or not, goes through the one
     // shutdown at the end: returning with the engine's threads still
     // running tears down what they use under them.
@@ -1147,5 +1351,12 @@ int RunPlayerProgram(int argc, char** argv)
     const StageResult end = Launch(options, session, connecting);
     gRun.framesBegan = !end;
     const int status = end ? *end : RunFrames(options, *session.controller, connecting);
-    return EndRun(options, session, status, !end);
+    if (!LoadingThreadWasLeft())
+        return EndRun(options, session, status, !end);
+    // Not returned from: the process's exit would tear down what the
+    // loading thread still uses.
+    const int left = EndRun(options, session, status, !end, EngineAtEnd::kLeft);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(left);
 }

@@ -11,7 +11,8 @@ Each way is made for real around the player, and proven made:
   stack-root   each thread's default stack larger than the machine's memory
   stack-user   (ulimit -s 64 GiB), as root and as the ordinary user: the
                system's words, never the process limit
-  address      an address-space limit (ulimit -v 256 MiB)
+  address      an address-space limit (ulimit -v 256 MiB): named, with what a
+               start needs
   cgroup       a control group whose task limit (pids.max) is one above the
                player's main thread, proven by the group's count of refusals
                (where /sys/fs/cgroup is writable; skipped, and said, if not)
@@ -59,7 +60,7 @@ WAYS = {
     "limit-root": (False, ["--nproc=1"], None, None),
     "stack-root": (False, ["--stack=%d" % GIB64], NO_ROOM, LIMIT),
     "stack-user": (True, ["--stack=%d" % GIB64], NO_ROOM, LIMIT),
-    "address": (False, ["--as=%d" % (256 << 20)], NO_ROOM, LIMIT),
+    "address": (False, ["--as=%d" % (256 << 20)], "(RLIMIT_AS, ulimit -v) is 256 MiB, and a start here needs ", LIMIT),
     "cgroup": (False, [], NO_ROOM, LIMIT),
     "no-box": (False, [], "cannot start the message box (", LIMIT),
 }

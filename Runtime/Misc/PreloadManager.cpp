@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <chrono>
 
 // ---------------------------------------------------------------------------
 // PreloadData
@@ -363,8 +364,11 @@ void PreloadManager::WaitUntilLoadingThreadNeedsMainThread()
     // A thread that never gets there (a fault) must not hang the player.
     const double kGiveUpSeconds = 30.0;
     double waited = 0.0;
+    double endSeen = -1.0;
     while (!LoadingThreadNeedsMainThread())
     {
+        if (GraceIsOver(endSeen))
+            return;
         if (waited > kGiveUpSeconds)
         {
             WarningString("The loading thread did not come to a stop for the frame; the frame goes on without it");
@@ -389,8 +393,30 @@ void PreloadManager::FinishCompletedOperations()
     }
 }
 
+void PreloadManager::SetEndAsked(bool (*asked)(), double graceSeconds)
+{
+    m_EndAsked = asked;
+    m_GraceSeconds = graceSeconds;
+    m_Left = false;
+}
+
+bool PreloadManager::GraceIsOver(double& seen)
+{
+    if (m_Left)
+        return true;
+    if (m_EndAsked == nullptr || !m_EndAsked())
+        return false;
+    // The steady clock: the engine's own may stand still between frames.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (seen < 0.0)
+        seen = now;
+    m_Left = now - seen >= m_GraceSeconds;
+    return m_Left;
+}
+
 void PreloadManager::WaitForAllOperations()
 {
+    double endSeen = -1.0;
     while (HasPendingOperations())
     {
         StepPreloading();
@@ -398,6 +424,8 @@ void PreloadManager::WaitForAllOperations()
         // would hang the player. The work stays queued for a later start; the
         // refusal is the run's, said by the player.
         if (m_ThreadStartFailed && !m_Thread.IsRunning())
+            return;
+        if (GraceIsOver(endSeen))
             return;
         PersistentManager* pm = GetPersistentManager();
         if (pm == nullptr || !pm->HasObjectsToIntegrate())
@@ -413,16 +441,22 @@ bool PreloadManager::HasPendingOperations()
     return m_Current != nullptr || !m_Queue.empty();
 }
 
-void PreloadManager::StopLoadingThread()
+bool PreloadManager::StopLoadingThread()
 {
     m_Stopping = true;
     m_Thread.SignalQuit();
     m_WorkQueued.Signal();
     // A thread waiting for its operation's main-thread step is released by
     // running the step here.
+    double endSeen = -1.0;
     while (m_Thread.IsRunning())
     {
         StepPreloading();
+        if (GraceIsOver(endSeen))
+        {
+            m_Stopping = false;
+            return false;
+        }
         Thread::Sleep(0.01);
     }
     m_Thread.WaitForExit(true);
@@ -438,6 +472,7 @@ void PreloadManager::StopLoadingThread()
     m_Completed.clear();
     m_ScriptingDomain = nullptr;
     m_Stopping = false;
+    return true;
 }
 
 PreloadManager& GetPreloadManager()

@@ -133,7 +133,8 @@ public:
     void UpdatePreloading();
     void StepPreloading();
     // Returns when nothing is queued or in progress, or when the loading
-    // thread cannot be started (the work then stays queued).
+    // thread cannot be started (the work then stays queued), or when it was
+    // left after the end was asked (SetEndAsked).
     void WaitForAllOperations();
     bool HasPendingOperations();
 
@@ -141,7 +142,18 @@ public:
     int GetThreadPriority() const { return m_Thread.GetPriority(); }
     bool IsLoadingThreadRunning() const { return m_Thread.IsRunning(); }
     // Queued operations are dropped without resuming their coroutines.
-    void StopLoadingThread();
+    // False when the thread was left instead (SetEndAsked): it still runs.
+    bool StopLoadingThread();
+
+    // The process was asked to end (a signal): `asked` says whether it was.
+    // From the moment a wait for the loading thread sees it, the thread has
+    // `graceSeconds` more to finish what it is doing, and is then left: a
+    // thread stuck where nothing can stop it (the managed runtime's
+    // allocator spinning on an address space with no room) would hold the
+    // end for ever. The engine cannot then be shut down under it. Set
+    // again (null: never), it forgets a thread it left.
+    void SetEndAsked(bool (*asked)(), double graceSeconds);
+    bool WasLoadingThreadLeft() const { return m_Left; }
 
     // With a fixed-step clock every frame waits until the loading thread has
     // gone as far as it can without the main thread (idle, waiting for its
@@ -163,6 +175,9 @@ private:
     void FinishCompletedOperations();
     bool LoadingThreadNeedsMainThread();
     void WaitUntilLoadingThreadNeedsMainThread();
+    // While a wait goes on: whether the end was asked and the thread's
+    // grace is over (`seen` holds when the wait first saw it asked).
+    bool GraceIsOver(double& seen);
 
     Thread m_Thread;
     Semaphore m_HandOff;
@@ -179,6 +194,9 @@ private:
     bool m_ThreadStartFailed;
     bool m_Stopping;
     bool m_FramesWaitForLoading = false;
+    bool (*m_EndAsked)() = nullptr;
+    double m_GraceSeconds = 0.0;
+    bool m_Left = false;
 };
 
 PreloadManager& GetPreloadManager();

@@ -21,7 +21,10 @@ struct StartRefusal
 // on a user's processes and threads, a stack or a task the memory has no
 // room for, an address-space limit, a control group's limit on tasks. It is
 // the process limit only when the user's tasks are at it and this process
-// is bound by it (root, and a process with CAP_SYS_RESOURCE or CAP_SYS_ADMIN,
-// are not): a person is told to raise it only then. Otherwise the system's
-// words are said, with what was being started.
+// is bound by it, as the kernel reads both: root and a process with
+// CAP_SYS_RESOURCE or CAP_SYS_ADMIN are not bound, in the initial user
+// namespace only (root of a namespace of its own is the user who made it);
+// and all of the user's tasks count, where a PID namespace's /proc shows
+// only its own. A person is told to raise it only then. Otherwise the
+// system's words are said, with what was being started.
 StartRefusal ReadStartRefusal(const std::string& what, int error);

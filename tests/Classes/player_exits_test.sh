@@ -404,52 +404,138 @@ echo "a display kept from the search to the window; silent or gone after the sea
 # A limit on processes and threads that leaves the player too few is said in
 # one line naming it, with status 1: the managed runtime aborted with a crash
 # report under the smallest, and the others ended blaming the first level.
-# Root is not held to the limit: its runs are an ordinary user's.
-limit_home=$(mktemp -d) && chmod 777 "$limit_home"
+# Root is not held to the limit: its runs are an ordinary user's. Their homes
+# are the test's, open to that user, and go with the test however it ends.
+limit_home="$scratch/limit-homes"
+mkdir -p "$limit_home" && chmod 777 "$limit_home"
+sleepers=()
+cleanup_limits() {
+  [ ${#sleepers[@]} -gt 0 ] && kill "${sleepers[@]}" 2>/dev/null
+  rm -rf "$limit_home"
+}
+trap 'cleanup; cleanup_limits' EXIT
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 # The runs' own set-up first: a player the user cannot reach (a folder on its
 # way closed to others, as a temporary folder is) fails every run with
 # "Permission denied", which says nothing of the limit.
-"${as_user[@]}" test -x "$player" -a -r "$built/mainData" ||
-  fail "process limits: the user the runs take ($("${as_user[@]}" id -un 2>/dev/null)) cannot reach $player or $built: a folder on the way is closed to others"
-# 17 and the start's own need less one (it runs 5 threads beside the main
-# one, and 3 a core it may use) passed the player's first check and ended
-# in four lines, the limit's last and without the player's name.
-short=$((5 + 3 * $(nproc)))
-limits="1 2 10 $short"
-[ "$short" -gt 17 ] && limits="$limits 17"
-for n in $limits; do
-  out=$(timeout 120 "${as_user[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        prlimit --nproc=$n "$player" --data "$built" --headless --frames 30 2>&1); status=$?
+"${as_user[@]}" test -x "$player" -a -r "$built/mainData" -a -w "$limit_home" ||
+  fail "process limits: the user the runs take ($("${as_user[@]}" id -un 2>/dev/null)) cannot reach $player, $built or $limit_home: a folder on the way is closed to others"
+# <prefix...> -- <prlimit options...>: a headless run of the ordinary user's,
+# its output in $out and its status in $status.
+limited_run() {
+  local prefix=()
+  while [ "$1" != "--" ]; do prefix+=("$1"); shift; done; shift
+  out=$(timeout 120 "${prefix[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
+        XDG_RUNTIME_DIR="$limit_home/runtime" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        prlimit "$@" "$player" --data "$built" --headless --frames 30 2>&1); status=$?
   if grep -Eq "ERROR: [A-Za-z]+Sanitizer|runtime error:|corrupted|Segmentation fault|Got a SIG|Native stacktrace" <<<"$out"; then
-    fail "process limit $n: a crash or a sanitizer report: $out"
+    fail "$what: a crash or a sanitizer report: $out"
   fi
-  [ $status -eq 1 ] || fail "process limit $n: exit status $status, expected 1: $out"
-  said=$(grep -c "^vexel-player: " <<<"$out")
-  [ "$said" -eq 1 ] && grep -q "^vexel-player: .*(RLIMIT_NPROC, ulimit -u) is $n," <<<"$out" ||
-    fail "process limit $n: not one line naming the limit: $out"
+}
+# <what> <limit>: status 1 and one line of the player's, naming the limit.
+expect_limit_named() {
+  [ $status -eq 1 ] || fail "$1: exit status $status, expected 1: $out"
+  [ "$(grep -c "^vexel-player: " <<<"$out")" -eq 1 ] && grep -q "^vexel-player: .*(RLIMIT_NPROC, ulimit -u) is $2," <<<"$out" ||
+    fail "$1: not one line naming the limit: $out"
+}
+# What a start needs here is what the player says at the smallest limit (it
+# runs 5 threads beside the main one and 3 a core it may use: under
+# `taskset -c 0` 9, on two cores 12). The start's own need less one passed
+# the player's first check once and ended in four lines, the limit's last
+# and without the player's name; 17 did too.
+what="process limit 1"; limited_run "${as_user[@]}" -- --nproc=1
+expect_limit_named "$what" 1
+need=$(sed -n 's/^vexel-player: .*(a start here needs \([0-9]*\) of them at once.*/\1/p' <<<"$out")
+[ -n "$need" ] || fail "process limit 1: the line does not say what a start needs: $out"
+limits="2 $((need / 2)) $((need - 1))"
+[ $((need - 1)) -gt 17 ] && limits="$limits 17"
+for n in $limits; do
+  what="process limit $n"; limited_run "${as_user[@]}" -- --nproc=$n
+  expect_limit_named "$what" "$n"
 done
+# The kernel holds the user to the limit however it is seen from inside: as
+# root of a user namespace of its own (a rootless container), and in a PID
+# namespace whose /proc shows none of the user's processes outside it (here
+# 6, which take most of the limit). The line said the system's words.
+if "${as_user[@]}" unshare -r true 2>/dev/null; then
+  what="process limit 3 in a user namespace"; limited_run "${as_user[@]}" unshare -r -- --nproc=3
+  expect_limit_named "$what" 3
+  namespaces="a user namespace, "
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  for _ in 1 2 3 4 5 6; do "${as_user[@]}" sleep 300 & sleepers+=($!); done
+  what="process limit 9 in a PID namespace"; limited_run unshare --pid --fork --mount-proc --kill-child "${as_user[@]}" -- --nproc=9
+  kill "${sleepers[@]}" 2>/dev/null; wait "${sleepers[@]}" 2>/dev/null; sleepers=()
+  expect_limit_named "$what" 9
+  namespaces="${namespaces}a PID namespace, "
+fi
 # Each thread's default stack larger than the memory (ulimit -s 64 GiB): the
 # start's threads are refused for that, as root and as the ordinary user,
 # and the one line says the system's words, never the process limit (it was
 # named for every EAGAIN, and the player then hung in the managed runtime).
 # The address sanitizer's runtime does not take such a stack: not there.
 stacks=""
-if ! ldd "$player" | grep -q libasan; then
+sanitized=""
+ldd "$player" | grep -q libasan && sanitized=yes
+if [ -z "$sanitized" ]; then
   for who in root user; do
     run_as=(); [ $who = user ] && run_as=("${as_user[@]}")
-    out=$(timeout 120 "${run_as[@]}" env XDG_DATA_HOME="$limit_home/data" XDG_CACHE_HOME="$limit_home/cache" \
-          prlimit --stack=$((64 << 30)) "$player" --data "$built" --headless --frames 30 2>&1); status=$?
-    [ $status -eq 1 ] || fail "a 64 GiB stack as $who: exit status $status, expected 1: $out"
+    what="a 64 GiB stack as $who"; limited_run "${run_as[@]}" -- --stack=$((64 << 30))
+    [ $status -eq 1 ] || fail "$what: exit status $status, expected 1: $out"
     [ "$(grep -c "^vexel-player: " <<<"$out")" -eq 1 ] &&
       grep -q "^vexel-player: cannot start the threads the engine and its scripts start with: Resource temporarily unavailable; the player cannot go on$" <<<"$out" ||
-      fail "a 64 GiB stack as $who: not the one line with the system's words: $out"
+      fail "$what: not the one line with the system's words: $out"
     stacks="$stacks $who"
   done
 fi
-rm -rf "$limit_home"
-echo "process limits $limits: said in one line, status 1"
+echo "process limits 1 $limits (a start needs $need), ${namespaces}said in one line, status 1"
 [ -n "$stacks" ] && echo "a 64 GiB stack as$stacks: said in one line, status 1"
+
+# An address-space limit (ulimit -v) too small for a start is said in one
+# line naming it and what a start needs here, status 1; a limit of that need
+# runs the game. Below it the runtime crashed, the audio kit aborted, the GL
+# driver's loader blamed a missing file, or the loading thread spun for ever
+# in the runtime's allocator, deaf to SIGTERM. The address sanitizer's
+# runtime cannot start under such a limit at all: not there.
+if [ -z "$sanitized" ]; then
+  what="an address-space limit of 128 MiB"; limited_run -- --as=$((128 << 20))
+  [ $status -eq 1 ] && [ "$(grep -c "^vexel-player: " <<<"$out")" -eq 1 ] &&
+    grep -q "^vexel-player: cannot start the engine and its scripts: the address-space limit (RLIMIT_AS, ulimit -v) is 128 MiB, and a start here needs [0-9]* MiB; the player cannot go on$" <<<"$out" ||
+    fail "$what: not status 1 and the one line naming the limit and the need (status $status): $out"
+  room=$(sed -n 's/.* a start here needs \([0-9]*\) MiB;.*/\1/p' <<<"$out")
+  what="an address-space limit of 1 MiB less than the need"; limited_run -- --as=$(((room - 1) << 20))
+  [ $status -eq 1 ] && grep -q "limit (RLIMIT_AS, ulimit -v) is $((room - 1)) MiB, and a start here needs $room MiB;" <<<"$out" ||
+    fail "$what: not refused with the one line (status $status): $out"
+  what="an address-space limit of the need ($room MiB)"; limited_run -- --as=$((room << 20))
+  [ $status -eq 0 ] && grep -q "^frames: 30," <<<"$out" && ! grep -q "^vexel-player: " <<<"$out" ||
+    fail "$what: the game did not run (status $status): $out"
+  echo "an address-space limit below what a start needs ($room MiB) said in one line, status 1; the need runs"
+fi
+
+# A loading thread that never comes back (stuck where nothing can stop it,
+# as in the runtime's allocator with no room left) held the main thread's
+# wait for the first level: SIGTERM, SIGINT and SIGHUP were never answered.
+# The thread has a few seconds after the signal to finish, then the run
+# ends without it (status 0, one line), its outputs and saves written. A
+# stand-in for fopen holds the loading thread on the shared assets for good.
+stall=$(dirname "$player")/tests/Support/libvexel_stall_shim.so
+if [ -z "$sanitized" ] && [ -e "$stall" ]; then
+  rm -f "$scratch/stalled" "$scratch/stall.log"
+  LD_PRELOAD="$stall" VEXEL_STALL_OPEN=sharedassets0.assets VEXEL_STALL_NOTE="$scratch/stalled" \
+    "$player" --data "$built" --headless --frames 30 --log "$scratch/stall.log" >"$scratch/stall.out" 2>&1 &
+  player_pid=$!
+  for _ in $(seq 600); do [ -e "$scratch/stalled" ] && break; kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+  [ -e "$scratch/stalled" ] || fail "a stuck loading thread: the loading thread never opened the shared assets: $(cat "$scratch/stall.out")"
+  kill -TERM "$player_pid"
+  start=$SECONDS
+  for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$player_pid" 2>/dev/null && fail "SIGTERM with a stuck loading thread: still running 30 s after: $(cat "$scratch/stall.out")"
+  wait "$player_pid"; status=$?; player_pid=""
+  crashed "$scratch/stall.out" && fail "SIGTERM with a stuck loading thread: a crash: $(cat "$scratch/stall.out")"
+  [ $status -eq 0 ] && [ "$(grep -c "^vexel-player: " "$scratch/stall.out")" -eq 1 ] &&
+    grep -q "^vexel-player: stopped by a signal while loading; the loading thread did not finish within 5 s" "$scratch/stall.out" ||
+    fail "SIGTERM with a stuck loading thread: not status 0 and the one line (status $status): $(cat "$scratch/stall.out")"
+  echo "SIGTERM with a stuck loading thread: ended $((SECONDS - start)) s after, status 0, one line"
+fi
 echo "player exits: all cases passed"

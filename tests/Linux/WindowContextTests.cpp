@@ -1139,11 +1139,14 @@ TEST(WindowContextTest, ALocalServerThatTakesNoConnectionIsGivenUp)
 // Only the time the program itself runs counts as its server's silence.
 // The program and its server stopped together while it waits on it (a job
 // such as `xvfb-run vexel-player` stopped with Ctrl-Z and brought back, a
-// session frozen and thawed), the program continued a moment before its
-// server: the server answers, and nothing is cut (the stop was counted as
-// silence, and the wait cut at once). The program stopped alone while its
-// server is silent: the server gets the rest of the time-out once the
-// program runs again, not nothing.
+// session frozen and thawed), the program continued before its server: a
+// server that comes back within the time-out after the program's continue
+// (a moment, 2 s) answers, and nothing is cut (the stop was counted as
+// silence, and the wait cut at once); one that comes back later (7 s) is a
+// server that stopped answering, cut as any other 5 s after the program's
+// continue. The program stopped alone while its server is silent: the
+// server gets the rest of the time-out once the program runs again, not
+// nothing.
 TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
 {
     constexpr double kStop = kXServerAnswerSeconds + 0.3;
@@ -1151,17 +1154,26 @@ TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
     struct Case
     {
         const char* what;
-        bool serverBack;
-    } cases[] = {{"stopped with its server, continued first", true}, {"stopped alone while its server is silent", false}};
+        // When the server runs again after the program's continue (< 0: at
+        // the end), and whether it answers the wait then.
+        double serverBackAfter;
+        bool answered;
+    } cases[] = {{"stopped with its server, continued a moment before it", 0.03, true},
+                 {"stopped alone while its server is silent", -1.0, false},
+                 {"stopped with its server, continued 2 s before it", 2.0, true},
+                 {"stopped with its server, continued 7 s before it", kXServerAnswerSeconds + 2.0, false}};
+    constexpr int kRuns = int(sizeof cases / sizeof cases[0]);
     struct Running
     {
         std::unique_ptr<OwnDisplay> server;
         pid_t child = -1;
         int said = -1;
+        int go = -1;
         double waitedAfterContinued = 0.0;
+        bool serverContinued = false;
         int status = 0;
         std::string told;
-    } runs[2];
+    } runs[kRuns];
     // Whatever the test found, nothing is left stopped: the servers run
     // again before they are ended, and a child still there is ended.
     struct Release
@@ -1169,7 +1181,7 @@ TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
         Running* runs;
         ~Release()
         {
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < kRuns; ++i)
             {
                 if (runs[i].server && runs[i].server->Pid() > 0)
                     kill(runs[i].server->Pid(), SIGCONT);
@@ -1181,7 +1193,7 @@ TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
             }
         }
     } release{runs};
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kRuns; ++i)
     {
         Running& run = runs[i];
         run.server = std::make_unique<OwnDisplay>(false);
@@ -1219,51 +1231,80 @@ TEST(WindowContextTest, OnlyTheTimeTheProgramRunsCountsAsSilence)
         char byte = 0;
         ASSERT_EQ(1, read(said[0], &byte, 1)) << cases[i].what << ": the child did not connect";
         run.said = said[0];
-        // Its server stops, then the child waits on it.
+        run.go = go[1];
+    }
+    // Every server stops, then every child waits on its own, all from the
+    // same moment.
+    for (Running& run : runs)
+    {
         ASSERT_EQ(0, kill(run.server->Pid(), SIGSTOP));
-        ASSERT_EQ(1, write(go[1], "g", 1));
-        close(go[1]);
+        ASSERT_EQ(1, write(run.go, "g", 1));
+        close(run.go);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(kBeforeTheStop));
     for (Running& run : runs)
         ASSERT_EQ(0, kill(run.child, SIGSTOP));
     std::this_thread::sleep_for(std::chrono::duration<double>(kStop));
-    std::chrono::steady_clock::time_point continued[2];
-    for (int i = 0; i < 2; ++i)
+    const auto continued = std::chrono::steady_clock::now();
+    for (Running& run : runs)
+        kill(run.child, SIGCONT);
+    // Each server back at its moment, each child's end seen as it comes.
+    int left = kRuns;
+    while (left > 0 && SecondsSince(continued) < 20.0)
     {
-        kill(runs[i].child, SIGCONT);
-        continued[i] = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRuns; ++i)
+        {
+            Running& run = runs[i];
+            if (!run.serverContinued && cases[i].serverBackAfter >= 0.0 && SecondsSince(continued) >= cases[i].serverBackAfter)
+            {
+                kill(run.server->Pid(), SIGCONT);
+                run.serverContinued = true;
+            }
+            if (run.child > 0 && waitpid(run.child, &run.status, WNOHANG) == run.child)
+            {
+                run.waitedAfterContinued = SecondsSince(continued);
+                run.child = -1;
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    kill(runs[0].server->Pid(), SIGCONT);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kRuns; ++i)
     {
         Running& run = runs[i];
-        while (waitpid(run.child, &run.status, WNOHANG) == 0 && SecondsSince(continued[i]) < 20.0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        run.waitedAfterContinued = SecondsSince(continued[i]);
-        if (run.waitedAfterContinued >= 20.0)
+        if (run.child > 0)
         {
             kill(run.child, SIGKILL);
             waitpid(run.child, &run.status, 0);
+            run.waitedAfterContinued = 20.0;
+            run.child = -1;
         }
-        run.child = -1;
         char text[256] = {};
         const ssize_t got = read(run.said, text, sizeof text - 1);
         run.told.assign(text, size_t(std::max<ssize_t>(got, 0)));
         close(run.said);
+        kill(run.server->Pid(), SIGCONT);
     }
-    kill(runs[1].server->Pid(), SIGCONT);
-    // The server back: answered, nothing cut.
-    EXPECT_TRUE(WIFEXITED(runs[0].status) && WEXITSTATUS(runs[0].status) == 0)
-        << cases[0].what << ": status " << runs[0].status << ": " << runs[0].told;
-    // The server silent: cut, once the program had run the rest of the
-    // time-out (its slice caught by the stop counts a moment at most).
-    EXPECT_TRUE(WIFEXITED(runs[1].status) && WEXITSTATUS(runs[1].status) == 1) << cases[1].what << ": status " << runs[1].status;
-    EXPECT_EQ(runs[1].told, "the X display " + runs[1].server->Name() + " did not answer within 5 s") << cases[1].what;
-    EXPECT_GE(runs[1].waitedAfterContinued, kXServerAnswerSeconds - kBeforeTheStop - 0.5)
-        << cases[1].what << ": the time it was stopped was counted as the server's silence";
-    EXPECT_LT(runs[1].waitedAfterContinued, kXServerAnswerSeconds + 3.0) << cases[1].what;
+    for (int i = 0; i < kRuns; ++i)
+    {
+        const Running& run = runs[i];
+        if (cases[i].answered)
+        {
+            // The server back in time: answered, nothing cut.
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << cases[i].what << ": status " << run.status << ": "
+                                                                                << run.told;
+            continue;
+        }
+        // The server silent: cut, once the program had run the rest of the
+        // time-out (its slice caught by the stop counts a moment at most),
+        // before a server that comes back later.
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << cases[i].what << ": status " << run.status;
+        EXPECT_EQ(run.told, "the X display " + run.server->Name() + " did not answer within 5 s") << cases[i].what;
+        EXPECT_GE(run.waitedAfterContinued, kXServerAnswerSeconds - kBeforeTheStop - 0.5)
+            << cases[i].what << ": the time it was stopped was counted as the server's silence";
+        EXPECT_LT(run.waitedAfterContinued, cases[i].serverBackAfter >= 0.0 ? cases[i].serverBackAfter : kXServerAnswerSeconds + 3.0)
+            << cases[i].what;
+    }
 }
 
 namespace

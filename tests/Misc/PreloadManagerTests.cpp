@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -253,4 +254,59 @@ TEST_F(Preloading, FramesThatWaitForLoadingFinishWhatNeedsNoOtherFrame)
     for (PreloadManagerOperation* operation : std::vector<PreloadManagerOperation*>{slow, level, later})
         operation->Release();
     GetPreloadManagerServices() = saved;
+}
+
+namespace
+{
+std::atomic<bool> gEndAsked{false};
+bool EndAsked()
+{
+    return gEndAsked.load();
+}
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+// A loading thread stuck where nothing stops it (the managed runtime's
+// allocator spinning on an address space without room) held the player's
+// wait for its first level, and a signal did not end it. Every wait for the
+// thread ends once the end is asked and the thread's grace is over, not
+// before: a frame's under a fixed step, a load that must complete, the
+// stop at shutdown. The thread is then left.
+TEST_F(Preloading, AnEndAskedEndsEveryWaitForAStuckLoadingThreadAfterItsGrace)
+{
+    const double kGrace = 0.2;
+    gEndAsked = false;
+    manager->SetEndAsked(EndAsked, kGrace);
+    TestOperation* stuck = Block();
+    manager->SetFramesWaitForLoading(true);
+    TestOperation* urgent = new TestOperation("urgent", 0, true);
+    manager->QueueOperation(urgent);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread ask([] {
+        Thread::Sleep(0.3);
+        gEndAsked = true;
+    });
+    manager->UpdatePreloading();
+    const double waited = SecondsSince(start);
+    ask.join();
+    EXPECT_GE(waited, 0.3 + kGrace - 0.05) << "the wait ended before the end was asked and the grace was over";
+    EXPECT_LT(waited, 0.3 + kGrace + 5.0);
+    EXPECT_TRUE(manager->WasLoadingThreadLeft());
+    EXPECT_FALSE(urgent->IsDone());
+    // The waits after it end at once, the shutdown's stop too.
+    const auto again = std::chrono::steady_clock::now();
+    manager->WaitForAllOperations();
+    EXPECT_FALSE(manager->StopLoadingThread());
+    EXPECT_LT(SecondsSince(again), 1.0);
+    EXPECT_TRUE(manager->IsLoadingThreadRunning());
+    // Released, and no end asked any more: the thread finishes and stops.
+    stuck->released = true;
+    manager->SetEndAsked(nullptr, 0.0);
+    EXPECT_TRUE(manager->StopLoadingThread());
+    EXPECT_FALSE(manager->WasLoadingThreadLeft());
+    stuck->Release();
+    urgent->Release();
 }

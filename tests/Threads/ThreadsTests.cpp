@@ -7,6 +7,7 @@
 #include "tests/Support/UnderProcessLimit.h"
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,23 @@ namespace
         return kilobytes == 0 || setrlimit(RLIMIT_AS, &wanted) != 0 ? 4 : 0;
     }
 
+    // A user namespace of its own, this process's user mapped to its root
+    // (`unshare -r`, a rootless container): root inside, its user outside.
+    int InAUserNamespaceOfItsOwn()
+    {
+        const uid_t outside = geteuid();
+        // A process that left root is not dumpable: its /proc files stay
+        // root's, and its map could not be written.
+        prctl(PR_SET_DUMPABLE, 1);
+        if (unshare(CLONE_NEWUSER) != 0)
+            return 5;
+        FILE* map = fopen("/proc/self/uid_map", "w");
+        if (map == nullptr)
+            return 6;
+        const bool written = fprintf(map, "0 %u 1\n", unsigned(outside)) > 0;
+        return fclose(map) == 0 && written && getuid() == 0 ? 0 : 7;
+    }
+
     StartRefusal StartAThread(size_t stackSize = 0)
     {
         pthread_t thread;
@@ -289,6 +307,12 @@ TEST(StartRefusal, EachRefusalIsSaidForItsTrueReason)
         {"EAGAIN as root, whom the limit does not bind", asRoot(1), injected(EAGAIN), kNoRoom},
         {"EAGAIN as a user far from its limit", [] { return AsAnOrdinaryUser(10000); }, injected(EAGAIN), kNoRoom},
         {"EAGAIN as a user at its limit", [] { return AsAnOrdinaryUser(1); }, injected(EAGAIN), kLimitOf1},
+        // Root inside, the ordinary user outside: the kernel holds it to the
+        // limit (it was taken for root, and the limit never named).
+        {"EAGAIN as a user at its limit, root of a user namespace of its own",
+         [] { return AsAnOrdinaryUser(1) != 0 ? 1 : InAUserNamespaceOfItsOwn(); }, injected(EAGAIN), kLimitOf1},
+        {"EAGAIN as root, root of a user namespace of its own too", [asRoot] { return asRoot(1)() != 0 ? 1 : InAUserNamespaceOfItsOwn(); },
+         injected(EAGAIN), kNoRoom},
         {"the limit reached, really", [] { return AsAnOrdinaryUser(1); }, [] { return StartAThread(); }, kLimitOf1},
         {"a stack that cannot be mapped, as root", asRoot(1), [] { return StartAThread(size_t(1) << 47); }, kNoRoom},
         {"a stack that cannot be mapped, as a user", [] { return AsAnOrdinaryUser(10000); }, [] { return StartAThread(size_t(1) << 47); },
