@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,18 @@ namespace
         std::lock_guard<std::mutex> lock(h.mutex);
         h.held = false;
         h.released.notify_all();
+    }
+
+    // "disk full": the saves' writes fail with ENOSPC.
+    std::atomic<bool> gDiskFull{false};
+    int FullDisk(DurableFileStep step, const std::string&)
+    {
+        return step == kDurableStepWrite && gDiskFull ? ENOSPC : 0;
+    }
+    void SetDiskFull(bool full)
+    {
+        gDiskFull = full;
+        SetDurableFileFaultHook(full ? FullDisk : nullptr);
     }
 
     void (*gPause)(bool) = DefaultPause;
@@ -259,6 +272,12 @@ std::string RunPluginTestControl(const std::string& command)
         ResetSocialNetworks();
         ResetOverlayViews();
         ReleaseWriter();
+        SetDiskFull(false);
+    }
+    if (verb == "disk" && (rest == "full" || rest == "freed"))
+    {
+        SetDiskFull(rest == "full");
+        return "ok";
     }
     if (verb == "hold" && rest == "saves")
     {
