@@ -5,7 +5,7 @@
 // change, by the background saves' writer (DurableFile.h), so it is always
 // either the old or the new store and the caller never waits for the disk;
 // a file that cannot be read as a store is set aside.
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/DurableFileSystem.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
@@ -63,16 +64,21 @@ namespace
         h.released.notify_all();
     }
 
-    // "disk full": the saves' writes fail with ENOSPC.
-    std::atomic<bool> gDiskFull{false};
-    int FullDisk(DurableFileStep step, const std::string&)
+    // "disk full": the saves' writes fail as on a full disk, the system's
+    // own layer standing in for the rest.
+    class FullDisk : public DurableFileSystem
     {
-        return step == kDurableStepWrite && gDiskFull ? ENOSPC : 0;
-    }
+    public:
+        ssize_t Write(const std::string&, int, const void*, size_t) override
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
     void SetDiskFull(bool full)
     {
-        gDiskFull = full;
-        SetDurableFileFaultHook(full ? FullDisk : nullptr);
+        static FullDisk* full_disk = new FullDisk();
+        SetDurableFileSystem(full ? full_disk : nullptr);
     }
 
     void (*gPause)(bool) = DefaultPause;
