@@ -46,7 +46,7 @@ public class ScreenChecks : SceneCheck
                        "reset.done.title\tProgress reset\nreset.done.message\tDeleted.\nreset.done.button\tOK\n" +
                        "reset.kept.title\tProgress not reset\nreset.unsynced.message\tDeleted, not confirmed.\n" +
                        "reset.prefs.kept\tPreferences kept.\nreset.prefs.unreadable\tPreferences unreadable.\n" +
-                       "reset.prefs.failed\tPreferences not written.\nreset.store.kept\tStore kept.\n" +
+                       "reset.prefs.failed\tPreferences not written.\nreset.kept.message\tStore kept.\n" +
                        "reset.store.failed\tStore not written.\nreset.store.unreadable\tStore unreadable.\n" +
                        "reset.store.refused\tStore refused.\nreset.store.also\tStore not reset either.\n";
         foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
@@ -140,6 +140,9 @@ public class ScreenChecks : SceneCheck
         string calls = "";
         for (int i = 0; i < frames && m_BoxTitle == null; i++)
         {
+            // Every save made so far written before the next frame: the
+            // frames the box takes do not depend on the disk's speed.
+            _pluginTestControl("saves");
             yield return null;
             calls += _pluginTestControl("calls");
             ReadBox(calls);
@@ -414,6 +417,9 @@ public class ScreenChecks : SceneCheck
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
         yield return Frames(2);
         Check(m_Scores != null && m_Scores.Count == 0, "the next start completes an unfinished reset");
+        // Its note goes once the store has answered it stored.
+        _pluginTestControl("saves");
+        yield return Frames(2);
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and stores it as finished");
         RecordingTweens.Call close = m_Tweens.Last("color");
         Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
@@ -429,7 +435,7 @@ public class ScreenChecks : SceneCheck
                    "a race the store refused keeps its note");
         CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
         GameRecord.Reset();
-        Check(GameRecord.ResetStored(), "a reset is taken as stored until the store answers");
+        Check(!GameRecord.ResetAnswered() && !GameRecord.ResetStored(), "nothing is said of a reset before the store answers");
         yield return Frames(2);
         Check(!GameRecord.ResetStored(), "a reset the store refused is not said to be done");
         CheckEqual(1L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and keeps its note, stored");
@@ -439,6 +445,8 @@ public class ScreenChecks : SceneCheck
         // The reset's box says what each file came to. A full disk: neither
         // file takes it; it is said so, and the saves made once the disk is
         // freed store it and clear its note.
+        ExpectLog(LogType.Error, "prefs: No space left on device");
+        ExpectLog(LogType.Error, "game-service.json: No space left on device");
         _pluginTestControl("disk full");
         yield return StartCoroutine(ResetAndRead(120));
         CheckEqual("Progress not reset", m_BoxTitle, "on a full disk the box does not say the progress is reset");
@@ -454,6 +462,7 @@ public class ScreenChecks : SceneCheck
         _pluginTestControl("saves");
         yield return Frames(2);
         string store = StoredPath("Documents", "game-service.json");
+        ExpectLog(LogType.Error, "game-service.json: another program changed it");
         System.IO.File.WriteAllText(store, "{\"theirs\": true}\n");
         GameServiceBinding.ReportScore(1900, board);
         _pluginTestControl("saves");
@@ -469,6 +478,7 @@ public class ScreenChecks : SceneCheck
 
         // Another program's preferences: the reset is not saved over them.
         string prefs = StoredPath("prefs");
+        ExpectLog(LogType.Error, "prefs: another program changed it");
         System.IO.File.WriteAllText(prefs, "their own bytes\n");
         yield return StartCoroutine(ResetAndRead(120));
         CheckEqual("Progress not reset", m_BoxTitle, "a reset the preferences did not take is not said to be done");
