@@ -22,7 +22,9 @@ public class StubScreen : GameScreen
 // of the shown statistics, the best score per vehicle (strictly greater
 // only), the score on the local game service's leaderboard of the vehicle,
 // the pause screen's buttons one after the other, the settings switches,
-// the reset alert's cancel and confirm.
+// the reset alert's cancel and confirm, and the reset's box by what each
+// file came to (both saved, a slow disk, a full disk, another program's
+// store or preferences).
 public class ScreenChecks : SceneCheck
 {
     [System.Runtime.InteropServices.DllImport("__Internal")] static extern string _pluginTestControl(string command);

@@ -751,9 +751,13 @@ TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
         WaitForBackgroundSaves();
         EXPECT_EQ(c.answers, Answers()) << c.what;
         if (c.theirs)
+        {
             EXPECT_EQ("their own bytes\n", ReadFile(path)) << c.what;
+        }
         else if (!c.reset)
+        {
             EXPECT_EQ(20, json::parse(ReadFile(path))["scores"][0]["value"].get<int>()) << c.what;
+        }
         // The leaderboard lists what the store holds: a change it kept
         // another program's file for is undone.
         _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");

@@ -904,7 +904,7 @@ inline namespace save_fault_table
         SetLogConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
         SetBackgroundSaveHandler(SayReport);
         SetPluginAnswerObserver(CheckAnswer);
-        RecordGame game{home};
+        RecordGame game{home, nullptr, 0};
         body(game);
         fclose(gSaid.out);
     }
